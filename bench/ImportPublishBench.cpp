@@ -7,7 +7,7 @@
 // when a stage starts): "window_mb" the empty window, "load_peak_mb" adding and linking the files
 // with the estimates, "rss_before_mb" what the loaded board holds, "step_peak_mb" the command
 // measured (publish, save, assistance request) and "maxrss_mb" the highest of them.
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,7 +1,7 @@
 // The product detail page on every browser selection (at most 200 ms each), the connector
 // catalogue of 2,000 rows (at most 300 ms to load) and repricing after a variant change (at most
 // 20 ms), all against the local server over loopback.
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

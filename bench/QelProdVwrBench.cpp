@@ -3,7 +3,7 @@
 // `xvfb-run -a` with Mesa's software renderer (it skips itself offscreen).
 #include "productviewer/QelProdVwr.h"
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

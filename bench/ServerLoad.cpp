@@ -2,6 +2,8 @@
 // client logging in first and checking that its product file comes back byte-identical. Reports
 // calls per second, p50 and p99 latency per call and p99 of the logins (all clients log in at
 // once); exits non-zero on any error or corrupted file. A tool, not a timed test.
+// The clients stand for users at many computers: each logs in under a name of its own (copies of
+// the demo user), and the server is told that many logins may come from the one address.
 //   server_load [--clients N] [--calls N]
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
@@ -14,6 +16,8 @@
 #include <QMutex>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -46,7 +50,7 @@ void runClient(const QString& url, int index, int calls, ClientResult& result) {
     }
     result.latenciesMs.push_back(t.nsecsElapsed() / 1e6);
   };
-  timed([&] { access.Login(QStringLiteral("demo"), QStringLiteral("demo")); });
+  timed([&] { access.Login(QStringLiteral("load%1").arg(index), QStringLiteral("demo")); });
   result.loginMs = result.latenciesMs.back();
 
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
@@ -112,12 +116,35 @@ int main(int argc, char* argv[]) {
   QTemporaryDir dir;
   QProcess server;
   server.start(qelserverPath(),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), dir.filePath(QStringLiteral("load.db"))});
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
+                dir.filePath(QStringLiteral("load.db")), QStringLiteral("--login-address-attempts"),
+                QString::number(2 * clients)});
   if (!server.waitForStarted(10000) || !server.waitForReadyRead(30000)) {
     std::fprintf(stderr, "server_load: qelserver did not start\n");
     return 2;
   }
   const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(server.readLine().trimmed()));
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("load"));
+    db.setDatabaseName(dir.filePath(QStringLiteral("load.db")));
+    bool ok = db.open();
+    for (int c = 0; c < clients && ok; ++c) {
+      QSqlQuery q(db);
+      ok = q.prepare(QStringLiteral(
+          "INSERT INTO users SELECT 50000 + ?, 'load' || ?, salt, hash, iterations, companyid, "
+          "officeid, currencyid, currencyabbr, countryid, countryabbr, mail, fulladdress, rights "
+          "FROM users WHERE username = 'demo'"));
+      q.addBindValue(c);
+      q.addBindValue(c);
+      ok = ok && q.exec();
+    }
+    db.close();
+    if (!ok) {
+      std::fprintf(stderr, "server_load: cannot add the load users\n");
+      return 2;
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("load"));
 
   std::vector<ClientResult> results(static_cast<size_t>(clients));
   std::vector<QThread*> threads;

@@ -2,7 +2,7 @@
 // 20 ms per extraction with the package held once; product 100001 by number to a drawn board over
 // loopback at most 1 s; the side bar's layer list of a 60-layer board at most 20 ms.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,10 +1,9 @@
 #include "AppServer.h"
-#include "SeedCorpusBoard.h"
 
 #include "HttpGuard.h"
+#include "SeedCorpusBoard.h"
 
 #include <QFile>
-
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
@@ -12,12 +11,13 @@
 #include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QPasswordDigestor>
-#include <QRegularExpression>
+#include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QThreadPool>
 #include <QUrlQuery>
@@ -153,16 +153,24 @@ void Call::Require(int right) const {
 QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.prepare(sql)) {
-    qCWarning(lcServer) << "prepare failed:" << q.lastError().text() << sql;
-    throw HttpError{500, QStringLiteral("Database error")};
-  }
+  if (!q.prepare(sql)) ThrowDatabaseError(q.lastError(), sql);
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) {
-    qCWarning(lcServer) << "exec failed:" << q.lastError().text() << sql;
-    throw HttpError{500, QStringLiteral("Database error")};
-  }
+  if (!q.exec()) ThrowDatabaseError(q.lastError(), sql);
   return q;
+}
+
+void ThrowDatabaseError(const QSqlError& error, const QString& sql) {
+  // The database's own text names tables and columns: it goes to the log, never to the caller.
+  qCWarning(lcServer) << "database error:" << error.text() << sql;
+  constexpr int kSqliteFull = 13, kSqliteIoErr = 10;  // primary result codes (the low byte)
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+  if (ok && (code == kSqliteFull || code == kSqliteIoErr))
+    throw HttpError{
+        507, QStringLiteral(
+                 "The server could not write its database: its disk is full (or failing). Nothing "
+                 "was stored; try again later")};
+  throw HttpError{500, QStringLiteral("Database error")};
 }
 
 MemTable EmptyTable(const FieldList& fields) {
@@ -207,7 +215,7 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields) {
 }
 
 Transaction::Transaction(QSqlDatabase& db) : fDb(db) {
-  if (!fDb.transaction()) throw HttpError{500, QStringLiteral("Database error")};
+  if (!fDb.transaction()) ThrowDatabaseError(fDb.lastError(), QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction() {
@@ -215,7 +223,7 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-  if (!fDb.commit()) throw HttpError{500, QStringLiteral("Database error")};
+  if (!fDb.commit()) ThrowDatabaseError(fDb.lastError(), QStringLiteral("COMMIT"));
   fDone = true;
 }
 
@@ -226,7 +234,8 @@ QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iter
 // --- AppServer --------------------------------------------------------------------------------
 
 AppServer::AppServer(const ServerOptions& options, QObject* parent)
-    : QAbstractHttpServer(parent), fOptions(options) {
+    : QAbstractHttpServer(parent), fOptions(options), fLoginThrottle(options.loginAddressAttempts) {
+  fHeavyPool.setMaxThreadCount(2);
   fConnectionName = QStringLiteral("qelserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
   fDb.setDatabaseName(options.dbPath);
@@ -251,8 +260,14 @@ quint16 AppServer::Listen(quint16 port) {
   GuardOptions guard;
   guard.maxBodyBytes = fOptions.maxBodyBytes;
   guard.anonymousBodyBytes = fOptions.anonymousBodyBytes;
+  guard.userBodyBytes = fOptions.userBodyBytes;
   guard.requestTimeoutMs = fOptions.requestTimeoutMs;
-  guard.knownSession = [this](const QByteArray& token) { return fSessions.contains(token); };
+  guard.idleTimeoutMs = fOptions.idleTimeoutMs;
+  guard.sessionOwner = [this](const QByteArray& token) {
+    const auto it = fSessions.constFind(token);
+    return it == fSessions.cend() ? 0 : it->licenseId;
+  };
+  guard.answering = [this](const QTcpSocket* socket) { return fAnswering.contains(socket); };
   auto* tcp = new GuardedTcpServer(std::move(guard), this);
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     qCWarning(lcServer) << "cannot listen:" << tcp->errorString();
@@ -355,7 +370,9 @@ Reply AppServer::dispatch(const QHttpServerRequest& request) {
       if (call.AppId == 0) call.AppId = it->appId;
     }
     logRequest(method, path, call.AppId);
-    return route.handler(call);
+    Reply reply = route.handler(call);
+    reply.heavyUser = call.User().LicenseID;
+    return reply;
   }
   if (pathKnown) throw HttpError{405, QStringLiteral("The resource does not accept %1").arg(QString::fromLatin1(method))};
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
@@ -384,6 +401,16 @@ Reply AppServer::errorReply(const std::function<Reply()>& make) {
 
 bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
   Reply reply = errorReply([&] { return dispatch(request); });
+  // Heavy work waits for its threads with what it needs in memory (a published archive): one
+  // user's few such calls at once are queued, more are refused rather than queued without end.
+  constexpr int kMaxHeavyCallsPerUser = 2;
+  if (reply.work && reply.heavy && fHeavyCalls.value(reply.heavyUser) >= kMaxHeavyCallsPerUser) {
+    reply =
+        Reply::Bytes("You have large files being worked on already; try again when they are done",
+                     "text/plain; charset=utf-8");
+    reply.status = 503;
+    reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")});
+  }
   if (!reply.work) {
     send(request, socket, reply);
     return true;
@@ -391,12 +418,19 @@ bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* soc
   // The request lives as long as its connection; a connection gone meanwhile gets no answer.
   const QPointer<QTcpSocket> connection(socket);
   const QHttpServerRequest* pending = &request;
+  const QTcpSocket* key = socket;  // only a key: the socket may be gone when the work is done
+  ++fAnswering[key];
   auto deferred = std::make_shared<Reply>(std::move(reply));
-  QThreadPool::globalInstance()->start([this, deferred, connection, pending] {
+  QThreadPool& pool = deferred->heavy ? fHeavyPool : *QThreadPool::globalInstance();
+  if (deferred->heavy) ++fHeavyCalls[deferred->heavyUser];
+  pool.start([this, deferred, connection, pending, key] {
     deferred->work();
     QMetaObject::invokeMethod(
         this,
-        [this, deferred, connection, pending] {
+        [this, deferred, connection, pending, key] {
+          if (--fAnswering[key] <= 0) fAnswering.remove(key);
+          if (deferred->heavy && --fHeavyCalls[deferred->heavyUser] <= 0)
+            fHeavyCalls.remove(deferred->heavyUser);
           const Reply done = errorReply(deferred->after);
           if (connection) send(*pending, connection, done);
         },
@@ -422,8 +456,16 @@ void AppServer::send(const QHttpServerRequest& request, QTcpSocket* socket, cons
 
 // --- credentials and general ------------------------------------------------------------------
 
+namespace {
+// Longer names are no user's: refused before they reach the login limit's tables.
+constexpr int kMaxUserNameLength = 256;
+}  // namespace
+
 Reply AppServer::login(Call& call) {
   const QString userName = call.BodyString(QStringLiteral("UserName"));
+  if (userName.size() > kMaxUserNameLength)
+    throw HttpError{400, QStringLiteral("The field \"UserName\" is longer than %1 characters")
+                             .arg(kMaxUserNameLength)};
   const QString password = call.BodyString(QStringLiteral("Password"));
   const int appId = int(call.BodyInt(QStringLiteral("AppId"), false, 0));
   call.BodyInt(QStringLiteral("Build"), false, 0);
@@ -431,11 +473,12 @@ Reply AppServer::login(Call& call) {
   if (!kMd5Hex.match(password).hasMatch())
     throw HttpError{
         400, QStringLiteral("The field \"Password\" must be the password's MD5 as 32 hex digits")};
-  // Guessing is slowed down per user name and per address: while one waits, attempts are
-  // refused unheard (no hashing either), even with the right password.
+  // Guessing is slowed down per address and per user name from that address: an attempt counts
+  // when it arrives, and while one waits, attempts are refused unheard (no hashing either), even
+  // with the right password.
   const QString address = call.Request().remoteAddress().toString();
   if (const qint64 wait =
-          fLoginThrottle.WaitSecs(userName, address, QDateTime::currentDateTimeUtc());
+          fLoginThrottle.Attempt(userName, address, QDateTime::currentDateTimeUtc());
       wait > 0) {
     Reply refused = Reply::Bytes(
         QStringLiteral("Too many failed logins: try again in %1 seconds").arg(wait).toUtf8(),
@@ -444,6 +487,11 @@ Reply AppServer::login(Call& call) {
     refused.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(wait)});
     return refused;
   }
+  // From here the attempt counts until `after` settles it (it runs also when the connection is
+  // gone); an error before the hash is handed on settles it as failed.
+  auto unsettled = qScopeGuard([this, &userName, &address] {
+    fLoginThrottle.Failed(userName, address, QDateTime::currentDateTimeUtc());
+  });
   QSqlQuery q =
       Exec(call.Db(),
            QStringLiteral("SELECT licenseid, salt, hash, iterations FROM users WHERE username = ?"),
@@ -461,6 +509,7 @@ Reply AppServer::login(Call& call) {
   reply.work = [hash, secret = password.toLower().toLatin1(), salt, iterations] {
     *hash = HashSecret(secret, salt, iterations);
   };
+  unsettled.dismiss();
   reply.after = [this, hash, stored, known, licenseId, userName, address, appId]() -> Reply {
     int diff = hash->size() ^ stored.size();
     for (qsizetype i = 0; i < std::min(hash->size(), stored.size()); ++i)
@@ -469,7 +518,7 @@ Reply AppServer::login(Call& call) {
       fLoginThrottle.Failed(userName, address, QDateTime::currentDateTimeUtc());
       throw HttpError{401, QStringLiteral("Invalid user name or password")};
     }
-    fLoginThrottle.Succeeded(userName);
+    fLoginThrottle.Succeeded(userName, address);
 
     ServerUser user;
     if (!LoadUser(licenseId, user))

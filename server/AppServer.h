@@ -14,13 +14,16 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 class QHttpServerRequest;
+class QSqlError;
 class QSqlQuery;
+class QTcpSocket;
 
 namespace server {
 
@@ -72,6 +75,10 @@ struct Reply {
   // everyone else's calls. `work` touches nothing of the server's.
   std::function<void()> work;
   std::function<Reply()> after;
+  // Work that takes much memory or time (a board built, a large member unpacked): it waits for
+  // one of the few threads kept for such work, so a burst of it cannot take the whole machine.
+  bool heavy = false;
+  int heavyUser = 0;  // the licence whose call it is (set by the dispatcher)
 
   static Reply Json(const QJsonObject& object);
   static Reply Result(const QJsonValue& value);  // {"result": value}
@@ -125,7 +132,16 @@ struct ServerOptions {
   qint64 maxBodyBytes = 32ll * 1024 * 1024;
   // Bodies of requests without a known session: the bytes all of them together may announce.
   qint64 anonymousBodyBytes = 64ll * 1024 * 1024;
-  int requestTimeoutMs = 30000;  // a half-sent request silent this long is answered 408 and closed
+  qint64 userBodyBytes = 64ll * 1024 * 1024;  // the bodies of one user's requests not yet whole
+  int requestTimeoutMs = 30000;  // a request not all in by then (more for a large body) gets 408
+  int idleTimeoutMs = 15000;     // a connection with nothing under way is closed after this long
+  int loginAddressAttempts = LoginThrottle::kAddressFailures;  // failed or under way, per address
+  // The program that builds a published board from its CAM members in a process of its own
+  // (qelserver itself, `--build-board`), bounded to boardMemoryBytes and boardTimeoutMs. Empty:
+  // built in this process, off the serving thread.
+  QString boardBuilder;
+  qint64 boardMemoryBytes = 1024ll * 1024 * 1024;
+  int boardTimeoutMs = 120000;
   int pbkdf2Iterations = 60000;
   int sessionIdleHours = 12;
   // When set, the component-search token that browser/nexaraccesstoken hands out and POST graphql
@@ -192,12 +208,18 @@ private:
   std::vector<Route> fRoutes;
   QHash<QByteArray, Session> fSessions;
   LoginThrottle fLoginThrottle;
+  QHash<const QTcpSocket*, int> fAnswering;  // connections whose answer is being made off-thread
+  QThreadPool fHeavyPool;
+  QHash<int, int> fHeavyCalls;  // by licence: heavy calls running or waiting for fHeavyPool
 };
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;
 
 // Small SQL helpers for handlers: positional binding only, never text pasted into SQL.
 QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {});
+// A failed statement as the caller sees it: 507 with a clear text when the disk is full or
+// failing, else 500 "Database error"; the database's own text goes to the log only.
+[[noreturn]] void ThrowDatabaseError(const QSqlError& error, const QString& sql);
 // The query's rows as a table with these columns, in the order of the query's columns.
 MemTable ToTable(QSqlQuery& query, const FieldList& fields);
 // A table with these columns and no rows: what a client fetches to append rows to and post.
@@ -254,6 +276,13 @@ struct ShareTerms {
   double expire = 0;
 };
 ShareTerms ShareTermsOf(Call& call, int currentPartner);
+
+// Raises 400 when a member of the zip archive (a product file also) has a name that would not
+// unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
+void RequirePortableMembers(const QByteArray& archive);
+// A product's stored archive (empty when none), read through a connection of the calling thread's
+// own: for heavy work off the serving thread. Raises HttpError.
+QByteArray ReadArchiveOffThread(const QString& dbPath, int productId);
 
 // Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations);

@@ -1,8 +1,12 @@
 #include "HttpGuard.h"
 
+#include <QElapsedTimer>
 #include <QList>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <climits>
 
 namespace server {
 
@@ -20,7 +24,8 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
   QByteArray status;
   QByteArray text;
   switch (verdict) {
-    case HttpFraming::Verdict::Ok: return {};
+    case HttpFraming::Verdict::Ok:
+      return {};
     case HttpFraming::Verdict::TooLarge:
       status = "413 Payload Too Large";
       text = "The request body is larger than the server accepts (" + QByteArray::number(maxBody) +
@@ -28,7 +33,9 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
       break;
     case HttpFraming::Verdict::LengthRequired:
       status = "411 Length Required";
-      text = "The request must give its body's length (Content-Length); chunked bodies are not accepted";
+      text =
+          "The request must give its body's length (Content-Length); chunked bodies are not "
+          "accepted";
       break;
     case HttpFraming::Verdict::HeaderTooLarge:
       status = "431 Request Header Fields Too Large";
@@ -38,9 +45,13 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
       status = "400 Bad Request";
       text = "The request's Content-Length is not a number";
       break;
+    case HttpFraming::Verdict::BadRequestLine:
+      status = "400 Bad Request";
+      text = "The request does not begin with an HTTP request line (METHOD /path HTTP/1.1)";
+      break;
     case HttpFraming::Verdict::Busy:
       status = "503 Service Unavailable";
-      text = "The server holds too many bodies of requests without a session; try again later or log in first";
+      text = "The server holds too many request bodies of this kind at once; try again later";
       break;
     case HttpFraming::Verdict::Timeout:
       status = "408 Request Timeout";
@@ -53,11 +64,37 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
 
 }  // namespace
 
+bool BodyBudgets::Take(int room, qint64 bytes) {
+  qint64& held = fHeld[room];
+  if (held + bytes > limitOf(room)) {
+    if (held == 0) fHeld.remove(room);
+    return false;
+  }
+  held += bytes;
+  return true;
+}
+
+void BodyBudgets::Give(int room, qint64 bytes) {
+  const auto it = fHeld.find(room);
+  if (it == fHeld.end()) return;
+  *it -= bytes;
+  if (*it <= 0) fHeld.erase(it);
+}
+
+qint64 BodyBudgets::limitOf(int room) const {
+  if (room == kAnonymous) return fAnonymousLimit;
+  if (room == kSmall) return fSmallLimit;
+  return fUserLimit;
+}
+
 HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
   qsizetype pos = 0;
   while (pos < bytes.size()) {
     if (fInBody) {
       const qint64 take = std::min<qint64>(fBodyLeft, bytes.size() - pos);
+      // Counted as it arrives: a length announced and never sent holds no room.
+      if (fBudgets && !fBudgets->Take(fRoom, take)) return Verdict::Busy;
+      fHeld += fBudgets ? take : 0;
       fBodyLeft -= take;
       pos += take;
       if (fBodyLeft == 0) {
@@ -66,9 +103,24 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
       }
       continue;
     }
+    if (fHead.isEmpty()) {
+      // Empty lines between requests are allowed and ignored.
+      while (pos < bytes.size() && (bytes[pos] == '\r' || bytes[pos] == '\n')) ++pos;
+      if (pos == bytes.size()) break;
+      ++fRequestsBegun;
+      fBodyLength = 0;
+    }
     // Header block: up to and including the blank line.
     const qsizetype before = fHead.size();
     fHead.append(bytes.mid(pos));
+    // The request line is checked as soon as it is in: what is no HTTP is answered at once.
+    const qsizetype lineEnd = fHead.indexOf('\n');
+    if (lineEnd >= 0 && before <= lineEnd) {
+      static const QRegularExpression kRequestLine(
+          QStringLiteral("^[A-Z]{1,20} [!-~]+ HTTP/1\\.[01]\r?$"));
+      if (!kRequestLine.match(QString::fromLatin1(fHead.left(lineEnd))).hasMatch())
+        return Verdict::BadRequestLine;
+    }
     const qsizetype end = fHead.indexOf("\r\n\r\n");
     if (end < 0) {
       if (fHead.size() > kMaxHeaderBytes) return Verdict::HeaderTooLarge;
@@ -85,8 +137,8 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
 }
 
 void HttpFraming::Release() {
-  if (fBudget) fBudget->held -= fReserved;
-  fReserved = 0;
+  if (fBudgets && fHeld > 0) fBudgets->Give(fRoom, fHeld);
+  fHeld = 0;
 }
 
 HttpFraming::Verdict HttpFraming::headerDone() {
@@ -99,7 +151,8 @@ HttpFraming::Verdict HttpFraming::headerDone() {
     if (colon <= 0) continue;
     const QByteArray name = line.left(colon).trimmed().toLower();
     const QByteArray value = line.mid(colon + 1).trimmed();
-    if (name == "transfer-encoding" && value.toLower() != "identity") return Verdict::LengthRequired;
+    if (name == "transfer-encoding" && value.toLower() != "identity")
+      return Verdict::LengthRequired;
     if (name == "content-length") {
       bool ok = false;
       length = value.toLongLong(&ok);
@@ -108,22 +161,21 @@ HttpFraming::Verdict HttpFraming::headerDone() {
     }
     if (name == "x-session-token") token = value;
   }
-  // Bodies of requests without a known session share one budget: held connections that never
-  // finish their bodies cannot take the server's memory.
-  if (length > 0 && fBudget && !(fKnownSession && !token.isEmpty() && fKnownSession(token))) {
-    if (fBudget->held + length > fBudget->limit) return Verdict::Busy;
-    fBudget->held += length;
-    fReserved = length;
-  }
+  const int owner = fSessionOwner && !token.isEmpty() ? fSessionOwner(token) : 0;
+  fRoom = owner > 0                                ? owner
+          : length <= BodyBudgets::kSmallBodyBytes ? BodyBudgets::kSmall
+                                                   : BodyBudgets::kAnonymous;
+  fBodyLength = length;
   fBodyLeft = length;
   fInBody = length > 0;
   return Verdict::Ok;
 }
 
 GuardedTcpServer::GuardedTcpServer(GuardOptions options, QObject* parent)
-    : QTcpServer(parent), fOptions(std::move(options)), fBudget(std::make_shared<AnonymousBodyBudget>()) {
-  fBudget->limit = fOptions.anonymousBodyBytes;
-}
+    : QTcpServer(parent),
+      fOptions(std::move(options)),
+      fBudgets(std::make_shared<BodyBudgets>(
+          fOptions.anonymousBodyBytes, fOptions.smallBodyBytes, fOptions.userBodyBytes)) {}
 
 namespace {
 
@@ -145,6 +197,24 @@ void refuse(QTcpSocket* socket, HttpFraming::Verdict verdict, qint64 maxBody) {
   QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
 }
 
+// The timers of one connection: the deadline of the request under way and the idle limit.
+struct ConnectionClock {
+  QTimer* deadline = nullptr;
+  QTimer* idle = nullptr;
+  QElapsedTimer requestStart;
+  int requestSeen = 0;  // HttpFraming::RequestsBegun() when the deadline was set
+};
+
+// When the request under way must next be checked; negative when it is late now: its header
+// block not in after the timeout, or its body behind the least rate since the request began.
+qint64 nextCheckMs(const HttpFraming& framing, const ConnectionClock& clock, int timeoutMs) {
+  const qint64 elapsed = clock.requestStart.elapsed();
+  if (!framing.InBody()) return elapsed >= timeoutMs ? -1 : timeoutMs - elapsed;
+  const qint64 dueBy =
+      timeoutMs + framing.BodyReceived() * 1000 / GuardedTcpServer::kMinBodyBytesPerSec;
+  return elapsed >= dueBy ? -1 : dueBy - elapsed + 1;
+}
+
 }  // namespace
 
 void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
@@ -153,32 +223,63 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
     socket->deleteLater();
     return;
   }
-  auto framing = std::make_shared<HttpFraming>(fOptions.maxBodyBytes, fBudget, fOptions.knownSession);
+  auto framing =
+      std::make_shared<HttpFraming>(fOptions.maxBodyBytes, fBudgets, fOptions.sessionOwner);
   const qint64 maxBody = fOptions.maxBodyBytes;
-  // A request that stops coming mid-way: its header block or body not all in for the timeout.
-  auto* stalled = new QTimer(socket);
-  stalled->setSingleShot(true);
-  stalled->setInterval(fOptions.requestTimeoutMs);
-  connect(stalled, &QTimer::timeout, socket, [socket, framing, maxBody] {
-    if (!framing->MidRequest()) return;
-    framing->Release();
-    refuse(socket, HttpFraming::Verdict::Timeout, maxBody);
-  });
-  // Connected before the HTTP layer's own slot (it connects when it takes the pending
-  // connection), so it sees each chunk first; peek leaves the bytes for that layer.
-  connect(socket, &QTcpSocket::readyRead, socket, [socket, framing, maxBody, stalled] {
-    const HttpFraming::Verdict v = framing->Feed(socket->peek(socket->bytesAvailable()));
-    if (v == HttpFraming::Verdict::Ok) {
-      if (framing->MidRequest())
-        stalled->start();
-      else
-        stalled->stop();
+  const int requestTimeoutMs = fOptions.requestTimeoutMs;
+  auto clock = std::make_shared<ConnectionClock>();
+  // A request that is not all in by its deadline, however its bytes trickle.
+  clock->deadline = new QTimer(socket);
+  clock->deadline->setSingleShot(true);
+  connect(clock->deadline, &QTimer::timeout, socket,
+          [socket, framing, clock, maxBody, requestTimeoutMs] {
+            if (!framing->MidRequest()) return;
+            const qint64 next = nextCheckMs(*framing, *clock, requestTimeoutMs);
+            if (next >= 0) {
+              clock->deadline->start(int(std::min<qint64>(next, INT_MAX)));
+              return;
+            }
+            framing->Release();
+            refuse(socket, HttpFraming::Verdict::Timeout, maxBody);
+          });
+  // A connection that sends nothing, or nothing more after its answer, is closed; one whose
+  // request is under way has its deadline, one whose answer is being made or sent waits for it.
+  clock->idle = new QTimer(socket);
+  clock->idle->setSingleShot(true);
+  clock->idle->setInterval(fOptions.idleTimeoutMs);
+  const auto answering = fOptions.answering;
+  connect(clock->idle, &QTimer::timeout, socket, [socket, framing, clock, answering] {
+    if (framing->MidRequest() || socket->bytesToWrite() > 0 || (answering && answering(socket))) {
+      clock->idle->start();
       return;
     }
-    stalled->stop();
-    framing->Release();
-    refuse(socket, v, maxBody);
+    socket->disconnectFromHost();
   });
+  connect(socket, &QTcpSocket::bytesWritten, clock->idle, [clock] { clock->idle->start(); });
+  clock->idle->start();
+  // Connected before the HTTP layer's own slot (it connects when it takes the pending
+  // connection), so it sees each chunk first; peek leaves the bytes for that layer.
+  connect(socket, &QTcpSocket::readyRead, socket,
+          [socket, framing, maxBody, clock, requestTimeoutMs] {
+            clock->idle->start();
+            const HttpFraming::Verdict v = framing->Feed(socket->peek(socket->bytesAvailable()));
+            if (v != HttpFraming::Verdict::Ok) {
+              clock->deadline->stop();
+              framing->Release();
+              refuse(socket, v, maxBody);
+              return;
+            }
+            if (!framing->MidRequest()) {
+              clock->deadline->stop();
+              return;
+            }
+            if (framing->RequestsBegun() !=
+                clock->requestSeen) {  // a new request: its deadline starts now
+              clock->requestSeen = framing->RequestsBegun();
+              clock->requestStart.start();
+              clock->deadline->start(requestTimeoutMs);
+            }
+          });
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
   addPendingConnection(socket);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QTcpServer>
 
 #include <functional>
@@ -10,67 +11,117 @@ class QTcpSocket;
 
 namespace server {
 
-// The bytes that bodies of requests without a known session may hold in the server at once,
-// counted by the lengths they announce; shared by every connection.
-struct AnonymousBodyBudget {
-  qint64 limit = 0;
-  qint64 held = 0;
+// The body bytes the server holds for requests not yet whole, counted as they arrive (an
+// announced length costs nothing until it is sent) and shared by every connection. Bodies of
+// requests without a known session share one room, small ones (a login) another of their own, so
+// large anonymous bodies cannot crowd out the logins; each user's bodies have a room of their own.
+class BodyBudgets {
+public:
+  static constexpr int kAnonymous = 0;
+  static constexpr int kSmall = -1;  // anonymous bodies of at most kSmallBodyBytes
+  static constexpr qint64 kSmallBodyBytes = 64 * 1024;
+
+  BodyBudgets(qint64 anonymousLimit, qint64 smallLimit, qint64 userLimit)
+      : fAnonymousLimit(anonymousLimit), fSmallLimit(smallLimit), fUserLimit(userLimit) {}
+  // Takes bytes into the room (a licence ID, or kAnonymous / kSmall); false when the room is full.
+  bool Take(int room, qint64 bytes);
+  void Give(int room, qint64 bytes);
+  qint64 Held(int room) const { return fHeld.value(room); }
+
+private:
+  qint64 limitOf(int room) const;
+
+  qint64 fAnonymousLimit;
+  qint64 fSmallLimit;
+  qint64 fUserLimit;
+  QHash<int, qint64> fHeld;  // rooms that hold nothing are removed
 };
 
 struct GuardOptions {
   qint64 maxBodyBytes = 32ll * 1024 * 1024;
-  qint64 anonymousBodyBytes = 64ll * 1024 * 1024;  // AnonymousBodyBudget::limit
-  int requestTimeoutMs = 30000;  // a request that stays this long without a byte is dropped
-  // Whether a session token is one the server knows: who holds one may send large bodies.
-  std::function<bool(const QByteArray& token)> knownSession;
+  qint64 anonymousBodyBytes = 64ll * 1024 * 1024;  // the anonymous room of BodyBudgets
+  qint64 smallBodyBytes = 16ll * 1024 * 1024;      // the room of small anonymous bodies
+  qint64 userBodyBytes = 64ll * 1024 * 1024;       // each user's room
+  // A request's header block must be in this long after its first byte, and from then on its
+  // body must have come at kMinBodyBytesPerSec on average since that first byte: deadlines for
+  // the whole request, not for each byte, so a body trickled a byte at a time is cut off.
+  int requestTimeoutMs = 30000;
+  // A connection with no request under way and no answer to come is closed after this long.
+  int idleTimeoutMs = 15000;
+  // The licence a session token is of; 0 when the server knows no such session.
+  std::function<int(const QByteArray& token)> sessionOwner;
+  // Whether an answer to a request of this connection is still being made (work off the serving
+  // thread): such a connection is not idle.
+  std::function<bool(const QTcpSocket* socket)> answering;
 };
 
 // A TCP server that watches the HTTP framing of every connection before the HTTP layer reads it,
 // because that layer buffers a whole body before anyone can look at it: a request that announces
 // a body above the limit gets 413, one without a length (chunked) 411, header blocks above
-// 64 KiB 431, a body without a known session past the shared budget 503, each answered at once
-// with a text, and the connection is closed. A request whose header block or body stops coming
-// for the timeout gets 408 and is closed, so half-sent requests do not stay for ever.
+// 64 KiB 431, a request line that is no HTTP 400, a body past its room 503, each answered at once
+// with a text, and the connection is closed. A request not all in by its deadline gets 408 and is
+// closed, so half-sent and trickled requests do not stay for ever; an idle connection is closed.
 class GuardedTcpServer final : public QTcpServer {
   Q_OBJECT
 public:
   GuardedTcpServer(GuardOptions options, QObject* parent);
+
+  static constexpr qint64 kMinBodyBytesPerSec = 256 * 1024;
 
 protected:
   void incomingConnection(qintptr socketDescriptor) override;
 
 private:
   GuardOptions fOptions;
-  std::shared_ptr<AnonymousBodyBudget> fBudget;
+  std::shared_ptr<BodyBudgets> fBudgets;
 };
 
 // Parses the framing of a stream of HTTP/1.1 requests as the bytes come; the guard's state.
 class HttpFraming {
 public:
-  enum class Verdict { Ok, TooLarge, LengthRequired, HeaderTooLarge, BadRequest, Busy, Timeout };
+  enum class Verdict {
+    Ok,
+    TooLarge,
+    LengthRequired,
+    HeaderTooLarge,
+    BadRequest,
+    BadRequestLine,
+    Busy,
+    Timeout
+  };
   explicit HttpFraming(qint64 maxBodyBytes,
-                       std::shared_ptr<AnonymousBodyBudget> budget = {},
-                       std::function<bool(const QByteArray&)> knownSession = {})
-      : fMaxBody(maxBodyBytes), fBudget(std::move(budget)), fKnownSession(std::move(knownSession)) {}
+                       std::shared_ptr<BodyBudgets> budgets = {},
+                       std::function<int(const QByteArray&)> sessionOwner = {})
+      : fMaxBody(maxBodyBytes),
+        fBudgets(std::move(budgets)),
+        fSessionOwner(std::move(sessionOwner)) {}
   ~HttpFraming() { Release(); }
   HttpFraming(const HttpFraming&) = delete;
   HttpFraming& operator=(const HttpFraming&) = delete;
   Verdict Feed(const QByteArray& bytes);
   // A request has begun and is not all in: its header block or body is still to come.
   bool MidRequest() const { return fInBody || !fHead.isEmpty(); }
-  // The current request's share of the budget given back: it is answered or refused.
+  // Requests begun on this connection so far; the body length of the last, once its header is in.
+  int RequestsBegun() const { return fRequestsBegun; }
+  qint64 BodyLength() const { return fBodyLength; }
+  bool InBody() const { return fInBody; }
+  qint64 BodyReceived() const { return fBodyLength - fBodyLeft; }
+  // The current request's bytes given back to their room: it is answered or refused.
   void Release();
 
 private:
   Verdict headerDone();
 
   qint64 fMaxBody;
-  std::shared_ptr<AnonymousBodyBudget> fBudget;
-  std::function<bool(const QByteArray&)> fKnownSession;
-  QByteArray fHead;         // the header block read so far
-  qint64 fBodyLeft = 0;     // body bytes still to come for the current request
-  qint64 fReserved = 0;     // of the budget, for the current request's body
+  std::shared_ptr<BodyBudgets> fBudgets;
+  std::function<int(const QByteArray&)> fSessionOwner;
+  QByteArray fHead;      // the header block read so far
+  qint64 fBodyLeft = 0;  // body bytes still to come for the current request
+  qint64 fBodyLength = 0;
+  int fRoom = BodyBudgets::kAnonymous;  // where the current body's bytes are counted
+  qint64 fHeld = 0;                     // of that room, the current body's bytes
   bool fInBody = false;
+  int fRequestsBegun = 0;
 };
 
 }  // namespace server

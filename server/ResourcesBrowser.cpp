@@ -1,7 +1,7 @@
 // The "browser" family: products, their specifications, shares, folders, partners and the
 // office's lists.
 #include "AppServer.h"
-#include "CamArchiveBoard.h"
+#include "BoardBuilder.h"
 #include "SeedConnectors.h"
 #include "platform/NameValue.h"
 #include "product/trnProduct.h"
@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace server {
 
@@ -30,17 +32,18 @@ QString publishKey(const Call& call) {
 }
 
 // The product an earlier publish of the user with this key made; 0 when none (or no key).
-int publishedBefore(Call& call, const QString& key) {
+int publishedBefore(QSqlDatabase& db, int licenseId, const QString& key) {
   if (key.isEmpty()) return 0;
-  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT productid FROM publishkeys WHERE licenseid = ? AND key = ?"),
-                     {call.User().LicenseID, key});
+  QSqlQuery q =
+      Exec(db, QStringLiteral("SELECT productid FROM publishkeys WHERE licenseid = ? AND key = ?"),
+           {licenseId, key});
   return q.next() ? q.value(0).toInt() : 0;
 }
 
-void rememberPublishKey(Call& call, const QString& key, int productId) {
+void rememberPublishKey(QSqlDatabase& db, int licenseId, const QString& key, int productId) {
   if (key.isEmpty()) return;
-  Exec(call.Db(), QStringLiteral("INSERT INTO publishkeys VALUES(?, ?, ?, ?)"),
-       {call.User().LicenseID, key, productId, QDateTime::currentSecsSinceEpoch()});
+  Exec(db, QStringLiteral("INSERT INTO publishkeys VALUES(?, ?, ?, ?)"),
+       {licenseId, key, productId, QDateTime::currentSecsSinceEpoch()});
 }
 // Product numbers (boards and the rest, connectors): drawn only by who may publish.
 const QSet<int> kProductNumberSequences = {5, 61};
@@ -119,6 +122,84 @@ static bool sharedForManufacture(Call& call, int owner, const QList<int>& produc
   return false;
 }
 
+namespace {
+
+// A publish's data once it is checked, kept for the store that follows its heavy work.
+struct Publication {
+  QString key;
+  QString nvps;
+  QString number;
+  int owner = 0;
+  QList<int> relatedIds;
+  ServerUser publisher;
+};
+
+void requireFreeNumber(QSqlDatabase& db, const QString& number) {
+  QSqlQuery taken = Exec(db, QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"), {number});
+  if (taken.next())
+    throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
+}
+
+// Stores a checked publish with its package, in one transaction with its key.
+Reply storePublication(QSqlDatabase& db, Publication pub, const QByteArray& package) {
+  Transaction tx(db);
+  // The same key may have been stored while this one's board was built.
+  if (const int made = publishedBefore(db, pub.publisher.LicenseID, pub.key))
+    return Reply::Result(made);
+  requireFreeNumber(db, pub.number);
+  const int type = NvpValue(pub.nvps, QStringLiteral("ProductTypeID")).toInt();
+  // Connectors are a catalogue every user buys from: their price is the server's, never one a
+  // client computed (the office sets prices through its own tools).
+  if (type == 35 && !pub.publisher.Allow(rOffice)) pub.nvps = trustedConnectorNvps(db, pub.nvps);
+  const QString& nvps = pub.nvps;
+  QSqlQuery ins = Exec(
+      db,
+      QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
+                     "ownerid, publisherid, nvps, buildup, styleid, archive, created) "
+                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {pub.number, NvpValue(nvps, QStringLiteral("ProductName")),
+       NvpValue(nvps, QStringLiteral("Article")), NvpValue(nvps, QStringLiteral("Description")),
+       type, pub.owner, pub.publisher.LicenseID, nvps, NvpValue(nvps, QStringLiteral("Buildup")),
+       NvpValue(nvps, QStringLiteral("StyleID")).toInt(),
+       package.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(package),
+       QDateTime::currentSecsSinceEpoch()});
+  const int id = ins.lastInsertId().toInt();
+  // A new product's record names its own ID, like every record the server answers: the
+  // quotation, the cart and the panel editor know a published product by it.
+  QStringList lines = nvps.split(QStringLiteral("\r\n"));
+  NameValue::SetValue(lines, QStringLiteral("ProductID"), QString::number(id));
+  // Who published it is who called: a record that names nobody, or someone else, names the
+  // caller (a record that names the caller keeps its own wording of the name).
+  const ServerUser& publisher = pub.publisher;
+  if (NvpValue(nvps, QStringLiteral("PublisherID")).toInt() != publisher.LicenseID ||
+      NvpValue(nvps, QStringLiteral("PublisherName")).isEmpty()) {
+    NameValue::SetValue(lines, QStringLiteral("PublisherID"), QString::number(publisher.LicenseID));
+    NameValue::SetValue(lines, QStringLiteral("PublisherName"), publisher.UserName);
+  }
+  Exec(db, QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"),
+       {lines.join(QStringLiteral("\r\n")), id});
+  for (int rid : pub.relatedIds)
+    Exec(db, QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
+  // The fixture designers publish without related IDs; the board a test fixture is for is named
+  // by "BasedOnProd". Related to it (when the publisher may see it), pairing finds the fixture.
+  constexpr int kTestFixtureType = 24;
+  if (type == kTestFixtureType && pub.relatedIds.isEmpty()) {
+    const QString basedOn = NvpValue(nvps, QStringLiteral("BasedOnProd"));
+    QSqlQuery board =
+        Exec(db, QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {basedOn});
+    ProductRow row;
+    if (!basedOn.isEmpty() && board.next() && FindProduct(db, board.value(0).toInt(), row) &&
+        CanSee(db, publisher, row))
+      Exec(db, QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
+  }
+  rememberPublishKey(db, publisher.LicenseID, pub.key,
+                     id);  // in the publish's transaction: both are stored or neither
+  tx.Commit();
+  return Reply::Result(id);
+}
+
+}  // namespace
+
 void AppServer::registerBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/productid/{}"), true, [](Call& call) {
     // The ID of a number that exists, also when the user cannot see it: callers ask whether a
@@ -187,89 +268,81 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(id);
   });
 
-  addRoute("POST", QStringLiteral("browser/publishproduct"), true, [](Call& call) {
+  addRoute("POST", QStringLiteral("browser/publishproduct"), true, [this](Call& call) {
     call.Require(rPublish);
-    const QString key = publishKey(call);
-    if (const int made = publishedBefore(call, key)) return Reply::Result(made);
-    QString nvps = call.BodyString(QStringLiteral("NVPs"));
-    int owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
+    Publication pub;
+    pub.key = publishKey(call);
+    if (const int made = publishedBefore(call.Db(), call.User().LicenseID, pub.key))
+      return Reply::Result(made);
+    pub.nvps = call.BodyString(QStringLiteral("NVPs"));
+    pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
     const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
+    if (!zip.isEmpty()) RequirePortableMembers(zip);
     const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
     if (!related.isUndefined() && !related.isNull() && !related.isArray())
-      throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
-    QList<int> relatedIds;
+      throw HttpError{400,
+                      QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
     for (const QJsonValue& v : related.toArray()) {
       if (!v.isDouble() || v.toDouble() != double(v.toInt()))
         throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
-      relatedIds.append(v.toInt());
+      pub.relatedIds.append(v.toInt());
     }
     // The owner dialogs answer the trading firm's company number (BrvCoID); a company of that
     // number stands for its own ID.
-    if (owner != 0) {
-      QSqlQuery byBrv = Exec(call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"), {owner});
-      if (byBrv.next()) owner = byBrv.value(0).toInt();
+    if (pub.owner != 0) {
+      QSqlQuery byBrv = Exec(
+          call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"),
+          {pub.owner});
+      if (byBrv.next()) pub.owner = byBrv.value(0).toInt();
     }
-    if (owner == 0) owner = call.User().TrnCoID;
+    if (pub.owner == 0) pub.owner = call.User().TrnCoID;
     // A panel of boards that their owner shared with the user's company for manufacturing may be
     // published for that owner; any other foreign owner needs the office right.
-    if (owner != call.User().TrnCoID && !sharedForManufacture(call, owner, relatedIds)) call.Require(rOffice);
-    QSqlQuery company = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {owner});
-    if (!company.next()) throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(owner)};
-    for (int rid : relatedIds) VisibleProduct(call, rid);
+    if (pub.owner != call.User().TrnCoID && !sharedForManufacture(call, pub.owner, pub.relatedIds))
+      call.Require(rOffice);
+    QSqlQuery company =
+        Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {pub.owner});
+    if (!company.next())
+      throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(pub.owner)};
+    for (int rid : pub.relatedIds) VisibleProduct(call, rid);
 
-    Transaction tx(call.Db());
-    QString number = NvpValue(nvps, QStringLiteral("ProductNumber"));
-    if (number.isEmpty()) {
-      number = QString::number(nextSequence(call.Db(), 5));
-      nvps += QStringLiteral("\r\nProductNumber=") + number;
+    pub.number = NvpValue(pub.nvps, QStringLiteral("ProductNumber"));
+    if (pub.number.isEmpty()) {
+      Transaction tx(call.Db());
+      pub.number = QString::number(nextSequence(call.Db(), 5));
+      tx.Commit();
+      pub.nvps += QStringLiteral("\r\nProductNumber=") + pub.number;
     }
-    QSqlQuery taken = Exec(call.Db(), QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"), {number});
-    if (taken.next()) throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
-    const int type = NvpValue(nvps, QStringLiteral("ProductTypeID")).toInt();
-    // Connectors are a catalogue every user buys from: their price is the server's, never one a
-    // client computed (the office sets prices through its own tools).
-    if (type == 35 && !call.User().Allow(rOffice)) nvps = trustedConnectorNvps(call.Db(), nvps);
+    requireFreeNumber(call.Db(), pub.number);
+    pub.publisher = call.User();
     // A board published as CAM files only (the CAM import's package, a panel's flat Gerber
-    // files) is stored with its board, so that every module opens it.
-    const QByteArray package = TtrnProduct(nvps).IsBoard() ? WithBoardOfMembers(zip, number) : zip;
-    QSqlQuery ins = Exec(call.Db(),
-                         QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, "
-                                        "ownerid, publisherid, nvps, buildup, styleid, archive, created) "
-                                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {number, NvpValue(nvps, QStringLiteral("ProductName")), NvpValue(nvps, QStringLiteral("Article")),
-                          NvpValue(nvps, QStringLiteral("Description")), type, owner, call.User().LicenseID, nvps,
-                          NvpValue(nvps, QStringLiteral("Buildup")), NvpValue(nvps, QStringLiteral("StyleID")).toInt(),
-                          package.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(package),
-                          QDateTime::currentSecsSinceEpoch()});
-    const int id = ins.lastInsertId().toInt();
-    // A new product's record names its own ID, like every record the server answers: the
-    // quotation, the cart and the panel editor know a published product by it.
-    QStringList lines = nvps.split(QStringLiteral("\r\n"));
-    NameValue::SetValue(lines, QStringLiteral("ProductID"), QString::number(id));
-    // Who published it is who called: a record that names nobody, or someone else, names the
-    // caller (a record that names the caller keeps its own wording of the name).
-    const ServerUser& publisher = call.User();
-    if (NvpValue(nvps, QStringLiteral("PublisherID")).toInt() != publisher.LicenseID ||
-        NvpValue(nvps, QStringLiteral("PublisherName")).isEmpty()) {
-      NameValue::SetValue(lines, QStringLiteral("PublisherID"), QString::number(publisher.LicenseID));
-      NameValue::SetValue(lines, QStringLiteral("PublisherName"), publisher.UserName);
-    }
-    Exec(call.Db(), QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"), {lines.join(QStringLiteral("\r\n")), id});
-    for (int rid : relatedIds) Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, rid});
-    // The fixture designers publish without related IDs; the board a test fixture is for is named
-    // by "BasedOnProd". Related to it (when the publisher may see it), pairing finds the fixture.
-    constexpr int kTestFixtureType = 24;
-    if (type == kTestFixtureType && relatedIds.isEmpty()) {
-      const QString basedOn = NvpValue(nvps, QStringLiteral("BasedOnProd"));
-      QSqlQuery board = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {basedOn});
-      ProductRow row;
-      if (!basedOn.isEmpty() && board.next() && FindProduct(call.Db(), board.value(0).toInt(), row) &&
-          CanSee(call.Db(), call.User(), row))
-        Exec(call.Db(), QStringLiteral("INSERT INTO related VALUES(?, ?)"), {id, row.id});
-    }
-    rememberPublishKey(call, key, id);  // in the publish's transaction: both are stored or neither
-    tx.Commit();
-    return Reply::Result(id);
+    // files) is stored with its board, so that every module opens it. Building it is the heavy
+    // part: done within its bounds off the serving thread, the product stored when it is done.
+    if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
+      return storePublication(call.Db(), pub, zip);
+    const BoardBuildLimits limits{fOptions.boardBuilder, fOptions.boardMemoryBytes,
+                                  fOptions.boardTimeoutMs};
+    auto built = std::make_shared<QByteArray>();
+    auto failure = std::make_shared<std::optional<HttpError>>();
+    Reply reply;
+    reply.heavy = true;
+    reply.work = [built, failure, zip, number = pub.number, limits] {
+      try {
+        *built = PackageWithBoard(zip, number, limits);
+      } catch (const HttpError& e) {
+        *failure = e;
+      } catch (const std::bad_alloc&) {
+        *failure = HttpError{
+            422,
+            QStringLiteral(
+                "The board of these CAM files is too large to build; the product was not stored")};
+      }
+    };
+    reply.after = [this, pub, built, failure] {
+      if (*failure) throw **failure;
+      return storePublication(fDb, pub, *built);
+    };
+    return reply;
   });
 
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
@@ -409,6 +482,8 @@ void AppServer::registerBrowserRoutes() {
       row = VisibleProduct(call, productId);
       RequireModify(call, row);
     }
+    if (partner == row.ownerid)
+      throw HttpError{400, QStringLiteral("A product is not shared with the company that owns it")};
     QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT name FROM companies WHERE id = ?"), {row.ownerid});
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace server {
 
@@ -171,7 +172,9 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(EmptyTable(kQuotationFields));
   });
 
+  // A quotation is stored for ordering against it: who may order (or an office user) stores one.
   addRoute("POST", QStringLiteral("browser/insertmquotation"), true, [](Call& call) {
+    if (!call.User().Allow(rOffice)) call.Require(rPurchase);
     const MemTable rows = PostedRows(call, kQuotationFields);
     Transaction tx(call.Db());
     int lastId = 0;
@@ -183,6 +186,16 @@ void AppServer::registerBusinessRoutes() {
         throw HttpError{400, QStringLiteral("The field \"QuoteNumber\" must be the number without dashes")};
       const int productId = postedInt(rows, r, "ProductID");
       if (productId > 0) VisibleProduct(call, productId);  // 0: a modified copy that has no ID yet
+      // A quotation number is the company's that stored it first: another company's row under it
+      // would stand in for that company's quotation.
+      QSqlQuery first =
+          Exec(call.Db(),
+               QStringLiteral(
+                   "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
+               {number});
+      if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
+        throw HttpError{
+            409, QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
       QSqlQuery ins = Exec(call.Db(),
                            QStringLiteral("INSERT INTO quotations(licenseid, currencyid, stackupid, productid, prodtypeid, "
                                           "companyid, countryid, quotenumber, pricelist, days, qty, prices, nvps, prodnvps, "
@@ -203,17 +216,20 @@ void AppServer::registerBusinessRoutes() {
   addRoute("GET", QStringLiteral("browser/quotation"), true, [](Call& call) {
     const QString number = call.Query(QStringLiteral("QuoteNo"));
     if (number.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"QuoteNo\" is missing")};
-    QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT q.id, c.name, COALESCE(u.username, ''), o.name, oc.name, p.ownerid, q.nvps, "
-                                      "q.prodnvps, q.prices, q.licenseid, COALESCE(u.username, ''), q.quotenumber, "
-                                      "q.currencyid, q.productid, q.trncoid FROM quotations q "
-                                      "LEFT JOIN users u ON u.licenseid = q.licenseid "
-                                      "LEFT JOIN companies c ON c.id = q.trncoid "
-                                      "LEFT JOIN offices o ON o.id = c.officeid "
-                                      "LEFT JOIN products p ON p.id = q.productid "
-                                      "LEFT JOIN companies oc ON oc.id = p.ownerid "
-                                      "WHERE q.quotenumber = ? ORDER BY q.id DESC LIMIT 1"),
-                       {number});
+    QSqlQuery q = Exec(
+        call.Db(),
+        QStringLiteral(
+            "SELECT q.id, c.name, COALESCE(u.username, ''), o.name, oc.name, p.ownerid, q.nvps, "
+            "q.prodnvps, q.prices, q.licenseid, COALESCE(u.username, ''), q.quotenumber, "
+            "q.currencyid, q.productid, q.trncoid FROM quotations q "
+            "LEFT JOIN users u ON u.licenseid = q.licenseid "
+            "LEFT JOIN companies c ON c.id = q.trncoid "
+            "LEFT JOIN offices o ON o.id = c.officeid "
+            "LEFT JOIN products p ON p.id = q.productid "
+            "LEFT JOIN companies oc ON oc.id = p.ownerid "
+            "WHERE q.quotenumber = ? AND q.trncoid = (SELECT trncoid FROM quotations "
+            "WHERE quotenumber = ? ORDER BY id LIMIT 1) ORDER BY q.id DESC LIMIT 1"),
+        {number, number});
     MemTable table = EmptyTable({{QStringLiteral("QuoteID"), FieldType::Integer},
                                  {QStringLiteral("Company"), FieldType::String},
                                  {QStringLiteral("Contact"), FieldType::String},
@@ -533,26 +549,58 @@ void AppServer::registerBusinessRoutes() {
       address(p.value(5), name, addr, post, land, city, att, p.value(6));
       page << QStringLiteral("INVNAME=") + name << QStringLiteral("INVADDR=") + addr << QStringLiteral("INVPOST=") + post
            << QStringLiteral("INVLAND=") + land << QStringLiteral("INVATT=") + att;
-      QSqlQuery l = Exec(call.Db(),
-                         QStringLiteral("SELECT json_extract(body, '$.Amount'), COALESCE(json_extract(body, '$.Description'), ''), "
-                                        "json_extract(body, '$.LocalPrice'), json_extract(body, '$.EventTypeId') FROM positionlines "
-                                        "WHERE positionid = ? AND json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005) "
-                                        "ORDER BY row LIMIT 4"),
-                         {p.value(0)});
+      // Every price line that carries a price is printed, and the total is the sum of the price
+      // lines: the printed lines add up to the printed total, and that is the total of the order
+      // (deliveries and invoices are lines of other events). The document has four line places;
+      // past four, the fourth sums the rest.
+      QSqlQuery l =
+          Exec(call.Db(),
+               QStringLiteral("SELECT json_extract(body, '$.Amount'), COALESCE(json_extract(body, "
+                              "'$.Description'), ''), "
+                              "COALESCE(json_extract(body, '$.LocalPrice'), 0), json_extract(body, "
+                              "'$.EventTypeId') FROM positionlines WHERE positionid = ? AND "
+                              "json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005, 2006) "
+                              "ORDER BY row, rowid"),
+               {p.value(0)});
       // The cart names a product line by its kind's text code ("CARD" for a board); the customer
       // reads the product itself there.
       const QString product = p.value(10).toString().isEmpty() ? p.value(9).toString() : p.value(10).toString();
-      double total = 0;
-      for (int i = 1; l.next(); ++i) {
-        const qint64 qty = std::max<qint64>(1, l.value(0).toLongLong());
-        const double extended = l.value(2).toDouble() / 10000.0;
-        total += extended;
-        const QString description = l.value(3).toInt() == 2000 && !product.isEmpty() ? product : l.value(1).toString();
-        page << QStringLiteral("Q%1=%2").arg(i).arg(qty) << QStringLiteral("DESC%1=%2").arg(i).arg(description)
-             << QStringLiteral("UPRI%1=%2").arg(i).arg(QString::number(extended / double(qty), 'f', 2))
-             << QStringLiteral("EPRI%1=%2").arg(i).arg(QString::number(extended, 'f', 2));
+      struct PrintedLine {
+        qint64 qty;
+        QString description;
+        qint64 price;  // ten-thousandths
+      };
+      std::vector<PrintedLine> printed;
+      qint64 total = 0;
+      while (l.next()) {
+        const qint64 price = l.value(2).toLongLong();
+        const bool main = l.value(3).toInt() == 2000;
+        total += price;
+        if (!main && price == 0) continue;  // a cost line: nothing to the customer
+        printed.push_back({std::max<qint64>(1, l.value(0).toLongLong()),
+                           main && !product.isEmpty() ? product : l.value(1).toString(), price});
       }
-      page << QStringLiteral("TOTAL=") + QString::number(total, 'f', 2);
+      constexpr size_t kLinePlaces = 4;
+      if (printed.size() > kLinePlaces) {
+        qint64 rest = 0;
+        for (size_t i = kLinePlaces - 1; i < printed.size(); ++i) rest += printed[i].price;
+        printed.resize(kLinePlaces - 1);
+        printed.push_back({1, QStringLiteral("Other charges and rebates"), rest});
+      }
+      const auto money = [](qint64 tenThousandths) {
+        return QString::number(double(tenThousandths) / 10000.0, 'f', 2);
+      };
+      for (size_t i = 0; i < printed.size(); ++i) {
+        const PrintedLine& line = printed[i];
+        const int n = int(i) + 1;
+        page << QStringLiteral("Q%1=%2").arg(n).arg(line.qty)
+             << QStringLiteral("DESC%1=%2").arg(n).arg(line.description)
+             << QStringLiteral("UPRI%1=%2")
+                    .arg(n)
+                    .arg(QString::number(double(line.price) / 10000.0 / double(line.qty), 'f', 2))
+             << QStringLiteral("EPRI%1=%2").arg(n).arg(money(line.price));
+      }
+      page << QStringLiteral("TOTAL=") + money(total);
       page << p.value(1).toString().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);  // the product's own keys
       pages.append(page.join(QStringLiteral("\r\n")));
     }

@@ -206,7 +206,9 @@ void AppServer::registerCatalogRoutes() {
   // --- mail ------------------------------------------------------------------------------------
 
   // Stores a message the client composed; delivering it is the business's mail system's task.
+  // A mail goes out on the company's behalf (quotations, confirmations): who may order may send.
   addRoute("POST", QStringLiteral("general/mail"), true, [](Call& call) {
+    if (!call.User().Allow(rOffice)) call.Require(rPurchase);
     const QJsonValue recipients = call.Body().value(QStringLiteral("Recipients"));
     if (!recipients.isArray() || recipients.toArray().isEmpty())
       throw HttpError{400, QStringLiteral("The field \"Recipients\" must be a list of addresses")};

@@ -1,12 +1,16 @@
 // The "fileservices" family: a product's archive, stored and served back byte for byte.
 #include "AppServer.h"
-
 #include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
+
+#include <optional>
 
 namespace server {
 
@@ -29,6 +33,34 @@ QByteArray loadArchive(Call& call, int productId) {
   return q.value(0).toByteArray();
 }
 
+// A member name that unpacks to the same file on every client: a relative path of plain segments.
+// Refused are absolute and drive paths ("C:/x"), "..", control characters (a NUL cuts the name
+// short in C APIs), characters Windows forbids in names, segments Windows changes (a trailing dot
+// or space) and its device names (NUL, CON, COM1, ... also with an extension).
+bool portableMemberName(const QString& name) {
+  static const QRegularExpression kDevice(
+      QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"),
+      QRegularExpression::CaseInsensitiveOption);
+  if (name.trimmed().isEmpty() || name.size() > 1024) return false;
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringView(u"\\:*?\"<>|").contains(c))
+      return false;
+  for (const QString& segment : name.split(u'/')) {
+    if (segment.isEmpty() || segment == u"." || segment == u".." || segment.endsWith(u'.') ||
+        segment.endsWith(u' ') || kDevice.match(segment).hasMatch())
+      return false;
+  }
+  return true;
+}
+
+// A name as an error text may show it: control characters as "?", at most 200 characters.
+QString shownName(const QString& name) {
+  QString shown = name.left(200);
+  for (QChar& c : shown)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7f) c = u'?';
+  return shown;
+}
+
 ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
   try {
     return ZipArchive(std::move(bytes), mode);
@@ -38,6 +70,41 @@ ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
 }
 
 }  // namespace
+
+QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
+  // A connection of its own: a connection belongs to the thread that opened it.
+  const QString connection =
+      QStringLiteral("qelserver-reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QByteArray bytes;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(dbPath);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open()) ThrowDatabaseError(db.lastError(), QStringLiteral("open"));
+    QSqlQuery q =
+        Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+    if (q.next()) bytes = q.value(0).toByteArray();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return bytes;
+}
+
+void RequirePortableMembers(const QByteArray& archive) {
+  QByteArray bytes = archive;
+  restoreZipSignature(bytes);
+  QStringList names;
+  try {
+    names = ZipArchive(bytes, ZipArchive::Mode::Read).Names();
+  } catch (const EZipError&) {
+    return;  // no zip archive: nothing is unpacked from it
+  }
+  for (const QString& name : names)
+    if (!portableMemberName(name))
+      throw HttpError{
+          400, QStringLiteral(
+                   "The archive holds a file named \"%1\", which is not allowed in an archive")
+                   .arg(shownName(name))};
+}
 
 void AppServer::registerFileRoutes() {
   const auto getArchive = [](Call& call) {
@@ -52,34 +119,60 @@ void AppServer::registerFileRoutes() {
     RequireModify(call, row);
     const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
     if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
+    RequirePortableMembers(bytes);
     Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {bytes, row.id});
     return Reply::Result(true);
   });
 
-  addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [](Call& call) {
+  addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [this](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
     const QString name = call.Query(QStringLiteral("FileName"));
-    if (name.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
-    QByteArray bytes = loadArchive(call, row.id);
-    restoreZipSignature(bytes);
+    if (name.isEmpty())
+      throw HttpError{400, QStringLiteral("The parameter \"FileName\" is missing")};
     // Unpacked within the bounds the client keeps for the same archives: a member that would
-    // unpack past them (a zip bomb) fails while it streams, not after it has filled memory.
-    QByteArray member;
-    QString memberName;
-    try {
-      Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
-      int index = -1;
-      for (int i = 0; i < archive.Count() && index < 0; ++i)
-        if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) index = i;
-      if (index < 0) throw HttpError{404, QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
-      memberName = archive.Members()[index].name;
-      member = archive.Read(index);
-    } catch (const EArchiveError& e) {
-      throw HttpError{422, e.Message()};
-    }
-    ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
-    one.Add(memberName, member);
-    return Reply::Bytes(one.Commit(), "application/zip");
+    // unpack past them (a zip bomb) fails while it streams, not after it has filled memory. A
+    // member may still be large: the archive is read and unpacked off the serving thread, by one
+    // of the few threads kept for heavy work.
+    auto answer = std::make_shared<QByteArray>();
+    auto failure = std::make_shared<std::optional<HttpError>>();
+    Reply reply;
+    reply.heavy = true;
+    reply.work = [dbPath = fOptions.dbPath, productId = row.id, name, answer, failure] {
+      try {
+        QByteArray bytes = ReadArchiveOffThread(dbPath, productId);
+        if (bytes.isEmpty()) {
+          *failure = HttpError{404, QStringLiteral("The product's file archive was not found")};
+          return;
+        }
+        restoreZipSignature(bytes);
+        Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
+        int index = -1;
+        for (int i = 0; i < archive.Count() && index < 0; ++i)
+          if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) index = i;
+        if (index < 0) {
+          *failure = HttpError{
+              404,
+              QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
+          return;
+        }
+        ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
+        one.Add(archive.Members()[index].name, archive.Read(index));
+        *answer = one.Commit();
+      } catch (const HttpError& e) {
+        *failure = e;
+      } catch (const Exception& e) {
+        *failure = HttpError{422, e.Message()};
+      } catch (const std::bad_alloc&) {
+        *failure = HttpError{
+            507, QStringLiteral(
+                     "The server has not the memory to unpack the file now; try again later")};
+      }
+    };
+    reply.after = [answer, failure] {
+      if (*failure) throw **failure;
+      return Reply::Bytes(*answer, "application/zip");
+    };
+    return reply;
   });
 
   addRoute("GET", QStringLiteral("fileservices/productfilelist/{}"), true, [](Call& call) {
@@ -94,8 +187,10 @@ void AppServer::registerFileRoutes() {
     RequireModify(call, row);
     const QString name = call.BodyString(QStringLiteral("Filename"));
     const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
-    if (name.trimmed().isEmpty() || name.contains(u'\\') || name.startsWith(u'/') || name.split(u'/').contains(QStringLiteral("..")))
-      throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive").arg(name)};
+    if (!portableMemberName(name))
+      throw HttpError{
+          400,
+          QStringLiteral("The file name \"%1\" is not allowed in an archive").arg(shownName(name))};
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
     q.next();
     QByteArray bytes = q.value(0).toByteArray();

@@ -1,6 +1,5 @@
 // The "lumeth", "office" and "tessant" families.
 #include "AppServer.h"
-
 #include "orders/QuoteDetailData.h"
 
 #include <QDateTime>
@@ -8,7 +7,10 @@
 #include <QJsonDocument>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 namespace server {
 
@@ -19,15 +21,36 @@ qint64 jsonInt(const QJsonObject& o, const char* name) {
   return v.isDouble() ? qint64(v.toDouble()) : 0;
 }
 
-// The main line of a position (event 2000) carries its quantity and price.
+// A field that must be a whole number (absent or null: 0); raises 400 otherwise, so that 10.5
+// pieces are refused rather than stored as 10 and printed as 11.
+qint64 wholeNumber(const QJsonObject& o, const char* name) {
+  const QJsonValue v = o.value(QLatin1String(name));
+  if (v.isUndefined() || v.isNull()) return 0;
+  const double d = v.toDouble();
+  if (!v.isDouble() || d != std::trunc(d) || std::fabs(d) > 9.0e15)
+    throw HttpError{400,
+                    QStringLiteral("The field \"%1\" must be an integer").arg(QLatin1String(name))};
+  return qint64(d);
+}
+
+// The main line of a position (event 2000) carries its quantity and price. An order is made of
+// price lines only (the main line, a further quantity, charges and rebates, costs); deliveries
+// and invoices are events the business adds later, never the customer.
 constexpr qint64 kMainLine = 2000;
+constexpr qint64 kPriceEvents[] = {2000, 2002, 2005, 2006};
 constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
 
+struct QuotationRow {
+  QStringList days;
+  QStringList qtys;
+  QString prices;
+};
+
 // A position is ordered at a price the caller was quoted: its quotation (dashes removed) must be
-// stored for that product and for the caller's company (office users: any), its lead time and
-// quantity must be a cell of the quotation that has a price, and the main line may not be priced
-// below that cell. (The quotation's own discount and the cart's rebates travel as lines of their
-// own, so the main line is the cell's price or more; the position as a whole must still cost
+// stored for that product and for the caller's company (office users: any), and each of its main
+// lines must name a lead time and quantity that is a cell of the quotation with a price, priced
+// not below that cell. (The quotation's own discount and the cart's rebates travel as lines of
+// their own, so a main line is the cell's price or more; the position as a whole must still cost
 // something.) The client computes the order lines, so this is what keeps an order from naming a
 // cell nobody quoted or a price nobody offered.
 void requireQuotedPosition(Call& call, const QJsonObject& pos) {
@@ -35,48 +58,72 @@ void requireQuotedPosition(Call& call, const QJsonObject& pos) {
   number.remove(u'-');
   const qint64 productId = jsonInt(pos, "ProductId");
   const qint64 hours = jsonInt(pos, "QuotationHours");
-  qint64 qty = -1, linePrice = 0, total = 0;
+  std::vector<std::pair<qint64, qint64>> mains;  // pieces and price of each main line
+  qint64 total = 0;
   for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray()) {
     const QJsonObject line = l.toObject();
-    if (jsonInt(line, "Amount") < 0) throw HttpError{400, QStringLiteral("An order line's amount must not be negative")};
-    total += jsonInt(line, "LocalPrice");
-    if (jsonInt(line, "EventTypeId") != kMainLine) continue;
-    qty = jsonInt(line, "Amount");
-    linePrice = jsonInt(line, "LocalPrice");
+    const qint64 amount = wholeNumber(line, "Amount"), price = wholeNumber(line, "LocalPrice");
+    if (amount < 0)
+      throw HttpError{400, QStringLiteral("An order line's amount must not be negative")};
+    const qint64 event = wholeNumber(line, "EventTypeId");
+    if (std::find(std::begin(kPriceEvents), std::end(kPriceEvents), event) ==
+        std::end(kPriceEvents))
+      throw HttpError{
+          400, QStringLiteral("An order line's event must be 2000, 2002, 2005 or 2006, not %1")
+                   .arg(event)};
+    total += price;
+    if (event == kMainLine) mains.emplace_back(amount, price);
   }
-  if (qty <= 0) throw HttpError{400, QStringLiteral("A position must order a positive number of pieces")};
-  if (linePrice <= 0 || total <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
+  if (mains.empty())
+    throw HttpError{400, QStringLiteral("A position must order a positive number of pieces")};
+  for (const auto& [qty, price] : mains) {
+    if (qty <= 0)
+      throw HttpError{400, QStringLiteral("A position must order a positive number of pieces")};
+    if (price <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
+  }
+  if (total <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
   QSqlQuery q = Exec(call.Db(),
                      QStringLiteral("SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
                      {number, productId});
-  bool stored = false, own = false;
-  std::optional<qint64> quoted;
+  std::vector<QuotationRow> rows;
+  bool stored = false;
   while (q.next()) {
     stored = true;
     if (q.value(3).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
-    own = true;
-    if (hours % 24 != 0) continue;
-    const QStringList days = q.value(0).toString().split(u',', Qt::SkipEmptyParts);
-    const QStringList qtys = q.value(1).toString().split(u',', Qt::SkipEmptyParts);
-    const qsizetype day = days.indexOf(QString::number(hours / 24)), piece = qtys.indexOf(QString::number(qty));
-    if (day < 0 || piece < 0) continue;
-    for (const StoredQuotePrice& cell : ReadStoredQuotePrices(q.value(2).toString()))
-      if (cell.Day == day + 1 && cell.Qty == piece + 1) quoted = cell.Price;
-    if (!quoted) continue;
-    if (linePrice < *quoted * kMoney4)
-      throw HttpError{400, QStringLiteral("The quotation %1 prices %2 pieces in %3 days at %4, not %5")
-                               .arg(number)
-                               .arg(qty)
-                               .arg(hours / 24)
-                               .arg(*quoted)
-                               .arg(double(linePrice) / kMoney4)};
-    return;
+    rows.push_back({q.value(0).toString().split(u',', Qt::SkipEmptyParts),
+                    q.value(1).toString().split(u',', Qt::SkipEmptyParts), q.value(2).toString()});
   }
   if (!stored)
-    throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2").arg(number).arg(productId)};
-  if (!own) throw HttpError{403, QStringLiteral("The quotation %1 belongs to another company").arg(number)};
-  throw HttpError{400,
-                  QStringLiteral("The quotation %1 has no price for %2 pieces in %3 days").arg(number).arg(qty).arg(hours / 24)};
+    throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2")
+                             .arg(number)
+                             .arg(productId)};
+  if (rows.empty())
+    throw HttpError{403, QStringLiteral("The quotation %1 belongs to another company").arg(number)};
+  for (const auto& [qty, price] : mains) {
+    std::optional<qint64> quoted;
+    for (const QuotationRow& row : rows) {
+      if (hours % 24 != 0) break;
+      const qsizetype day = row.days.indexOf(QString::number(hours / 24)),
+                      piece = row.qtys.indexOf(QString::number(qty));
+      if (day < 0 || piece < 0) continue;
+      for (const StoredQuotePrice& cell : ReadStoredQuotePrices(row.prices))
+        if (cell.Day == day + 1 && cell.Qty == piece + 1) quoted = cell.Price;
+      if (quoted) break;
+    }
+    if (!quoted)
+      throw HttpError{400, QStringLiteral("The quotation %1 has no price for %2 pieces in %3 days")
+                               .arg(number)
+                               .arg(qty)
+                               .arg(hours / 24)};
+    if (price < *quoted * kMoney4)
+      throw HttpError{400,
+                      QStringLiteral("The quotation %1 prices %2 pieces in %3 days at %4, not %5")
+                          .arg(number)
+                          .arg(qty)
+                          .arg(hours / 24)
+                          .arg(*quoted)
+                          .arg(double(price) / kMoney4)};
+  }
 }
 
 // The addresses and contacts an order names are the ordering company's own: another company's
@@ -186,13 +233,7 @@ void AppServer::registerOtherRoutes() {
     const QJsonValue positions = order.value(QStringLiteral("Positions"));
     if (!positions.isArray() || positions.toArray().isEmpty())
       throw HttpError{400, QStringLiteral("The order needs at least one position")};
-    const auto intField = [](const QJsonObject& o, const char* name) {
-      const QJsonValue v = o.value(QLatin1String(name));
-      if (v.isUndefined() || v.isNull()) return qint64(0);
-      if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
-        throw HttpError{400, QStringLiteral("The field \"%1\" must be an integer").arg(QLatin1String(name))};
-      return qint64(v.toDouble());
-    };
+    const auto intField = wholeNumber;
     requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
     for (const QJsonValue& p : positions.toArray()) {
       if (!p.isObject()) throw HttpError{400, QStringLiteral("Each position must be an object")};

@@ -67,12 +67,12 @@ FieldList productFields() {
 QSqlQuery productQuery(Call& call, const QString& where, int folder) {
   QSqlQuery q(call.Db());
   if (!q.prepare(QString::fromLatin1(kProductSelect) + where + QStringLiteral(" ORDER BY p.prodno")))
-    throw HttpError{500, q.lastError().text()};
+    ThrowDatabaseError(q.lastError(), q.lastQuery());
   q.bindValue(QStringLiteral(":co"), call.User().TrnCoID);
   q.bindValue(QStringLiteral(":today"), today());
   if (where.contains(QStringLiteral(":office"))) q.bindValue(QStringLiteral(":office"), call.User().Allow(rOffice) ? 1 : 0);
   if (where.contains(QStringLiteral(":folder"))) q.bindValue(QStringLiteral(":folder"), folder);
-  if (!q.exec()) throw HttpError{500, q.lastError().text()};
+  if (!q.exec()) ThrowDatabaseError(q.lastError(), q.lastQuery());
   return q;
 }
 
@@ -91,8 +91,13 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner) {
   if (!kScopes.contains(terms.scope))
     throw HttpError{400, QStringLiteral("The field \"ScopeOfVisibility\" must be Quote, Order, Manuf or None")};
   const QJsonValue expire = call.Body().value(QStringLiteral("ExpireDate"));
+  constexpr double kLastDay = 2958465;  // 31.12.9999, the last day a date field shows
   if (!expire.isUndefined() && (!expire.isDouble() || expire.toDouble() < 0))
     throw HttpError{400, QStringLiteral("The field \"ExpireDate\" must be a day number, not negative")};
+  if (expire.toDouble() > kLastDay)
+    throw HttpError{
+        400, QStringLiteral("The field \"ExpireDate\" must be a day number up to %1 (31.12.9999)")
+                 .arg(qint64(kLastDay))};
   terms.expire = expire.toDouble();
   return terms;
 }
@@ -144,6 +149,8 @@ void AppServer::registerProductBrowserRoutes() {
     if (!user.Allow(rOffice) && (q.value(0).toInt() != user.TrnCoID || !user.Allow(rPublish)))
       throw HttpError{403, QStringLiteral("You may not change the share of product %1").arg(q.value(2).toString())};
     const ShareTerms terms = ShareTermsOf(call, q.value(1).toInt());
+    if (terms.partner == q.value(0).toInt())
+      throw HttpError{400, QStringLiteral("A product is not shared with the company that owns it")};
     Exec(call.Db(),
          QStringLiteral("UPDATE shares SET partnerid = ?, productalias = ?, scope = ?, expiredate = ? WHERE id = ?"),
          {terms.partner, call.BodyString(QStringLiteral("ProductAlias"), false), terms.scope, terms.expire, id});

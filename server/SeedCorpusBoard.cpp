@@ -2,12 +2,16 @@
 
 #include "AppServer.h"
 #include "CamArchiveBoard.h"
+#include "SeedPackages.h"
 #include "board/QelData.h"
+#include "board/QelFeature.h"
 #include "board/QelProdFile.h"
-#include "platform/Exception.h"
+#include "board/QelShapes.h"
 #include "camimport/DrillTools.h"
+#include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
+#include "readers/Recognizer.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -22,6 +26,7 @@ namespace server {
 namespace {
 
 constexpr const char* kNumber = "100010";
+constexpr int32_t kOuterTool = 2400000;  // the outer rout's cutter, D90
 
 // The seeding runs before the server answers anyone: a folder it cannot use stops the start with
 // the reason, rather than leaving the product missing without a word.
@@ -29,8 +34,26 @@ constexpr const char* kNumber = "100010";
   throw HttpError{500, QStringLiteral("--seed-board %1: %2").arg(folder, reason)};
 }
 
+bool isCamData(const QByteArray& bytes) {
+  QBuffer b;
+  b.setData(bytes);
+  b.open(QIODevice::ReadOnly);
+  switch (RecognizeFileType(b, false)) {
+    case ftGerber:
+    case ftXGerber:
+    case ftXGbrNoApt:
+    case ftSiebMeyer:
+    case ftDrill:
+    case ftExcellon:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The folder's CAM files zipped, as a customer sends them: Gerber and drill files by their usual
-// suffixes (the opener tells them apart by their content).
+// suffixes, and any other file whose content is Gerber or drill data (drill programs come as
+// ".txt", ".drd", ".tap" and more); the opener tells them apart by their content.
 QByteArray archiveOf(const QDir& dir) {
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   int added = 0;
@@ -40,26 +63,60 @@ QByteArray archiveOf(const QDir& dir) {
       QStringLiteral("*.gts"), QStringLiteral("*.gbs"), QStringLiteral("*.gtp"), QStringLiteral("*.gbp"),
       QStringLiteral("*.gko"), QStringLiteral("*.gm1"), QStringLiteral("*.gml"), QStringLiteral("*.g[0-9]"),
       QStringLiteral("*.cnc"), QStringLiteral("*.drl"), QStringLiteral("*.xln"), QStringLiteral("*.exc")};
-  QDir files(dir);
-  files.setNameFilters(camFiles);
-  files.setFilter(QDir::Files);
-  files.setSorting(QDir::Name | QDir::IgnoreCase);
-  for (const QString& name : files.entryList()) {
+  const QStringList named = QDir(dir).entryList(camFiles, QDir::Files);
+  for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
     QFile f(dir.filePath(name));
     if (!f.open(QIODevice::ReadOnly)) continue;
-    zip.Add(name, f.readAll());
+    const QByteArray bytes = f.readAll();
+    if (!named.contains(name) && !isCamData(bytes)) continue;
+    zip.Add(name, bytes);
     ++added;
   }
   return added ? zip.Commit() : QByteArray();
 }
 
-}  // namespace
+// A board made of a customer's files without a rout file ("---.gbr") has the contour the opener
+// drew from its fabrication drawing: the rout layer is that contour, cut with the 2.4 mm outer
+// tool (D90) as publishing writes it. The tool draws as a hair line, so the layer's box is the
+// board's edge, which the record's size is taken from.
+void addRoutLayer(TQelStepItem& step) {
+  if (step.FLayers.GetFirstItemWithLayerID(260)) return;
+  const TQelLayerItem* contour = step.FLayers.GetFirstItemWithLayerID(256);
+  if (!contour) return;
+  auto rout = std::make_unique<TQelLayerItem>(260);
+  rout->AddSetItem(0);
+  auto tool = std::make_unique<TQelShDrillTool>(0, false);
+  tool->SetTag(90);
+  tool->SetOrigWidth(kOuterTool);
+  TQelShape* shape = rout->FShapes.Add(std::move(tool));
+  for (qsizetype s = 0; s < contour->FSets.Count(); ++s) {
+    const TQelListFeature& features = contour->FSets.GetItem(s)->Features();
+    for (qsizetype i = 0; i < features.Count(); ++i) {
+      std::unique_ptr<TQelFeature> copy = features.GetItem(i)->Clone(TQelPoint(0, 0), 0, false);
+      copy->SetShape(shape);
+      rout->AddFeature(std::move(copy));
+    }
+  }
+  rout->CalculateBoundingBox(true);
+  step.AddLayerItem(std::move(rout), QStringLiteral("---.gbr"));
+}
 
-void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
-  if (folder.isEmpty()) return;
-  QSqlQuery known = Exec(db, QStringLiteral("SELECT 1 FROM products WHERE prodno = ?"),
-                         {QString::fromLatin1(kNumber)});
-  if (known.next()) return;
+// The route table of the rout layer's tools ("90=2.4"), in millimetres; empty when the layer uses
+// none of the rout D-codes.
+QByteArray routeTable(const TQelStepItem& step) {
+  const TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(260);
+  QByteArray text;
+  for (qsizetype i = 0; rout && i < rout->FShapes.Count(); ++i) {
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i));
+    if (!tool || tool->Tag() < 60 || tool->Tag() > 94) continue;
+    const int32_t dia = tool->OrigWidth() >= 1000 ? tool->OrigWidth() : tool->Width();
+    text += QByteArray::number(tool->Tag()) + '=' + QByteArray::number(dia / 1e6, 'g', 6) + "\r\n";
+  }
+  return text;
+}
+
+// Seeds the folder's board as a new product, or as the product older (its row ID) again.
+void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
   const QDir dir(folder);
   if (!dir.exists()) refuse(folder, QStringLiteral("the folder does not exist"));
   const QByteArray archive = archiveOf(dir);
@@ -72,6 +129,7 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   if (!board) refuse(folder, QStringLiteral("its files cannot be read: ") + reason);
   if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
+  addRoutLayer(*board->Step());
   // The board's size is its outline's (the line the router follows), not the box of every layer:
   // legends and frames may reach past the edge.
   TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
@@ -111,14 +169,20 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   }
 
   Transaction tx(db);
-  QSqlQuery ins = Exec(
-      db,
-      QStringLiteral("INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
-                     "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
-                     "VALUES(?, ?, ?, ?, 1, 1, ?, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
-      {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(), kPublisher,
-       QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(), QDateTime::currentSecsSinceEpoch()});
-  spec.SetProdID(ins.lastInsertId().toInt());
+  if (older > 0) {
+    spec.SetProdID(older);
+  } else {
+    QSqlQuery ins =
+        Exec(db,
+             QStringLiteral(
+                 "INSERT INTO products(prodno, name, article, description, typeid, ownerid, "
+                 "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, created) "
+                 "VALUES(?, ?, ?, ?, 1, 1, ?, '', 'Seeded product', '', 'CAM demo', ?, ?, ?)"),
+             {QString::fromLatin1(kNumber), name, spec.Article(), spec.Description(), kPublisher,
+              QStringLiteral("%1L FR4 1.6mm").arg(copper), style.toInt(),
+              QDateTime::currentSecsSinceEpoch()});
+    spec.SetProdID(ins.lastInsertId().toInt());
+  }
   const QString nvps = spec.GetNVPs();
   QBuffer stream;
   stream.open(QIODevice::WriteOnly);
@@ -127,13 +191,43 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   texts.BoardSpecs = nvps;
   texts.PubInfo = QStringLiteral("Published=seed\r\n");
   const std::unique_ptr<QBuffer> file = WriteProdFile(stream.data(), texts);
+  QByteArray archiveBytes = file->data();
+  if (const QByteArray table = routeTable(*board->Step()); !table.isEmpty())
+    archiveBytes = withMembers(archiveBytes, {{QStringLiteral("fresedim.txt"), table}});
   Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
-       {nvps, file->data(), spec.ProdID()});
+       {nvps, archiveBytes, spec.ProdID()});
   // The partner company may make panels of it for manufacturing.
-  Exec(db, QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
-                          "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
-       {QString::fromLatin1(kNumber), name});
+  if (older == 0)
+    Exec(db,
+         QStringLiteral(
+             "INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
+             "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
+         {QString::fromLatin1(kNumber), name});
+  Exec(db, QStringLiteral("INSERT OR IGNORE INTO settings VALUES('seeded-board-rout', '1')"));
   tx.Commit();
+}
+
+}  // namespace
+
+void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
+  if (folder.isEmpty()) return;
+  QSqlQuery known = Exec(db, QStringLiteral("SELECT id, archive FROM products WHERE prodno = ?"),
+                         {QString::fromLatin1(kNumber)});
+  if (!known.next()) {
+    seedBoard(db, folder, 0);
+    return;
+  }
+  // A board seeded before it got its rout layer is seeded once more, while its package is still
+  // the seed's (a product published since is left as it is); a folder that no longer gives the
+  // board leaves the product as it was.
+  QSqlQuery upgraded =
+      Exec(db, QStringLiteral("SELECT 1 FROM settings WHERE key = 'seeded-board-rout'"));
+  if (upgraded.next() || !IsSeedPackage(known.value(1).toByteArray())) return;
+  try {
+    seedBoard(db, folder, known.value(0).toInt());
+  } catch (const HttpError&) {
+    // the product stays as it was seeded before
+  }
 }
 
 }  // namespace server

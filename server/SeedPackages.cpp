@@ -8,6 +8,7 @@
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
 #include "platform/Codec1252.h"
+#include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
@@ -146,7 +147,9 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   }
   for (int32_t id : {256, 260}) {
     TQelLayerItem& contour = addLayer(step, id);
-    auto* tool = addShape<TQelShDrillTool>(contour, id == 256 ? 2400000 : 0, false);
+    // The rout layer is cut with the 2.4 mm outer cutter too: its box, the cut included, is the
+    // 62.4 x 42.4 mm the product's record gives, and D90 is what the route table says.
+    auto* tool = addShape<TQelShDrillTool>(contour, 2400000, false);
     // The outer rout's code, as the CAM import gives it: a panel of the board finds its boards'
     // outlines by it once flattened (without it they were taken for cut-outs).
     tool->SetTag(90);
@@ -243,22 +246,21 @@ QByteArray demoPdf(const QByteArray& text) {
 QByteArray packageOf(const QByteArray& boardStream,
                      const QString& nvps,
                      const QStringList& files,
-                     const QList<std::pair<QString, QByteArray>>& members) {
+                     QList<std::pair<QString, QByteArray>> members) {
   ProdFileTexts texts;
   texts.BoardSpecs = nvps;
   texts.PubInfo = QStringLiteral("Published=seed\r\n");
   texts.FileList = files.join(QStringLiteral("\r\n"));
   std::unique_ptr<QBuffer> file = WriteProdFile(boardStream, texts);
-  QByteArray bytes = file->data();
-  RestoreZipSignature(bytes);
-  ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
-  for (const auto& [name, data] : members) zip.Add(name, data);
-  zip.Add(QStringLiteral("TARNISREMARKS.TXT"), QByteArray("Demo product of the local server\r\n"));
-  QByteArray out = zip.Commit();
-  QBuffer marked(&out);
-  marked.open(QIODevice::ReadWrite);
-  MarkQelSignature(marked);
-  return out;
+  members.append(
+      {QStringLiteral("TARNISREMARKS.TXT"), QByteArray("Demo product of the local server\r\n")});
+  return withMembers(file->data(), members);
+}
+
+// The route table of the demo boards' rout layer, as publishing writes it beside the contour:
+// the outer cutter D90 is 2.4 mm, which the manufacturing checks insist on.
+std::pair<QString, QByteArray> routeTable() {
+  return {QStringLiteral("fresedim.txt"), QByteArray("90=2.4\r\n")};
 }
 
 // A binary STL triangle: normal (left zero, readers compute it), three corners, no attribute.
@@ -278,6 +280,28 @@ void stlTriangle(QByteArray& out, const std::array<float, 3>& a, const std::arra
 }
 
 }  // namespace
+
+bool IsSeedPackage(const QByteArray& productFile) {
+  QByteArray plain = productFile;
+  RestoreZipSignature(plain);
+  try {
+    return ZipArchive(plain).Read(QLatin1String(kProdFilePublishInfo)).startsWith("Published=seed");
+  } catch (const Exception&) {
+    return false;  // no zip archive, or none with the member
+  }
+}
+
+QByteArray withMembers(QByteArray productFile,
+                       const QList<std::pair<QString, QByteArray>>& members) {
+  RestoreZipSignature(productFile);
+  ZipArchive zip(productFile, ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, data] : members) zip.Add(name, data);
+  QByteArray out = zip.Commit();
+  QBuffer marked(&out);
+  marked.open(QIODevice::ReadWrite);
+  MarkQelSignature(marked);
+  return out;
+}
 
 QByteArray seedStlModel() {
   // An L-shaped bracket (mm): the profile in X and Y, extruded 20 mm along Z. The faces are fans
@@ -339,7 +363,7 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
   if (prodNo == QLatin1String("100001")) {
     const QString doc = QStringLiteral("Assembly notes.pdf");
     return packageOf(streamOf(*demoBoard()), nvps, {doc},
-                     {{doc, demoPdf("Demo controller board: assembly notes")}});
+                     {{doc, demoPdf("Demo controller board: assembly notes")}, routeTable()});
   }
   if (prodNo == QLatin1String("100002")) {
     std::unique_ptr<TQelBoard> board = demoBoard();
@@ -352,12 +376,20 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
     panel->SetBoundBox(TQelBox(0, 0, 10 * kMm * 2 + 3 * 60 * kMm + 2 * 3 * kMm,
                                10 * kMm * 2 + 2 * 40 * kMm + 3 * kMm));
     panel->AddFrameLayers();
+    // The panel's own rout is drawn as a hair line round the frame, so its box is the frame's
+    // 206 x 103 mm, and cut with the 2.4 mm outer cutter the route table names.
+    if (TQelLayerItem* rout = panel->FLayers.GetFirstItemWithLayerID(260))
+      for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
+        if (auto* tool = dynamic_cast<TQelShDrillTool*>(rout->FShapes.GetItem(i));
+            tool && tool->Tag() == 90)
+          tool->SetOrigWidth(2400000);
     board->CalculateGlobalBoundingBox();
     // The report beside the board, as the panel editor publishes it: the depanel editor reads
     // the panel's boards and tabs from it.
     return packageOf(streamOf(*board), nvps, {},
                      {{QString::fromLatin1(kProdFilePanelReport),
-                       Codec1252::encode(panel->GetPanelReport(QString()))}});
+                       Codec1252::encode(panel->GetPanelReport(QString()))},
+                      routeTable()});
   }
   if (prodNo == QLatin1String("100003")) {
     // The assembly's paste data for the top side, a layer the bare board does not have.
@@ -378,7 +410,7 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
                       {QStringLiteral("Bill of materials.xls"), xls}});
   }
   if (prodNo == QLatin1String("100005"))
-    return packageOf(streamOf(*demoBoard(false)), nvps, {}, {});
+    return packageOf(streamOf(*demoBoard(false)), nvps, {}, {routeTable()});
   if (prodNo == QLatin1String("100060"))
     return packageOf(QByteArray(), nvps, {}, {{QStringLiteral("image.stl"), seedStlModel()}});
   return packageOf(QByteArray(), nvps, {}, {});

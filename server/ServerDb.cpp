@@ -3,16 +3,16 @@
 #include "SeedFrames.h"
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
-#include "specs/ConnRules.h"
 #include "SeedQuotes.h"
-
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "specs/ConnRules.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace server {
@@ -373,10 +373,13 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                          // The demo board and its panel carry the specification a user sees in the
                          // product's frames: their sizes and the board's standard 4-layer build. The
                          // panel holds six boards (3 x 2), which is what makes it a panel product
-                         // to the program rather than a board; its size is the panel frame's.
-                         (p.id == 1 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
+                         // to the program rather than a board; its size is the panel frame's. The
+                         // partner's board is the demo board's two-layer twin and as large.
+                         (p.id == 1 || p.id == 5 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
                           : p.id == 2 ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
                                       : QString()) +
+                         // The assembly is released for manufacture, so that its packages can be made.
+                         (p.id == 3 ? QStringLiteral("\r\nAssyStatus=70") : QString()) +
                          (p.id == 1 || p.id == 2 ? QStringLiteral(
                                                        "\r\nLayers=4\r\nStyleID=4001"
                                                        "\r\nStyleName=4001: Standard 1.6mm 1oz"
@@ -470,11 +473,47 @@ void upgradeSeededPanel(QSqlDatabase& db) {
   tx.Commit();
 }
 
+// Databases seeded before the demo products carried what the manufacturing checks ask for (the
+// rout cutter and its route table, the partner board's size, the assembly's release) get it once,
+// for each product whose package is still the seed's; keys the user gave a record stay as given.
+void upgradeSeededPackages(QSqlDatabase& db) {
+  QSqlQuery seeded =
+      Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-packages'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  const struct {
+    int id;
+    const char* no;
+    const char* keys;
+  } products[] = {{1, "100001", ""},
+                  {2, "100002", ""},
+                  {3, "100003", "AssyStatus=70"},
+                  {5, "100005", "SizeX=62.4\r\nSizeY=42.4"}};
+  for (const auto& p : products) {
+    QSqlQuery q =
+        Exec(db, QStringLiteral("SELECT nvps, archive FROM products WHERE id = ? AND prodno = ?"),
+             {p.id, QString::fromLatin1(p.no)});
+    if (!q.next() || !IsSeedPackage(q.value(1).toByteArray())) continue;
+    QString nvps = q.value(0).toString();
+    for (const QString& line :
+         QString::fromLatin1(p.keys).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      const QString key = line.section(QLatin1Char('='), 0, 0);
+      if (!nvps.contains(QRegularExpression(QStringLiteral("(^|\n)") + key + QLatin1Char('='))))
+        nvps += QStringLiteral("\r\n") + line;
+    }
+    Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
+         {nvps, seedProductFile(QString::fromLatin1(p.no), nvps), p.id});
+  }
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-packages', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   upgradeSeededPanel(db);
+  upgradeSeededPackages(db);
   seedBusinessData(db);
   SeedStencilFrames(db);
   seedMoreAddresses(db);

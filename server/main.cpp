@@ -1,9 +1,11 @@
 // qelserver: the local application server. Prints the port it listens on as its first line.
 #include "AppServer.h"
+#include "BoardBuilder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
@@ -44,10 +46,44 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption requestLogOption(
       QStringLiteral("request-log"), QStringLiteral("Append every call as \"METHOD path app-id\" to this file."),
       QStringLiteral("file"));
-  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption, timeoutOption, iterationsOption,
-                     searchTokenOption,
-                     seedBoardOption, requestLogOption});
+  const QCommandLineOption userBodyOption(
+      QStringLiteral("user-body-mb"),
+      QStringLiteral("The bodies of one user's requests not yet whole, in MiB."),
+      QStringLiteral("mib"), QStringLiteral("64"));
+  const QCommandLineOption idleOption(
+      QStringLiteral("idle-timeout-ms"),
+      QStringLiteral("A connection with no request under way and no answer to come is closed after "
+                     "this long."),
+      QStringLiteral("ms"), QStringLiteral("15000"));
+  const QCommandLineOption loginAddressOption(
+      QStringLiteral("login-address-attempts"),
+      QStringLiteral("Logins from one address, failed or being checked, before it waits (many "
+                     "users behind one address "
+                     "need more)."),
+      QStringLiteral("n"), QStringLiteral("20"));
+  const QCommandLineOption boardMemoryOption(
+      QStringLiteral("board-memory-mb"),
+      QStringLiteral("The memory a published board may be built in, in MiB."),
+      QStringLiteral("mib"), QStringLiteral("1024"));
+  const QCommandLineOption boardTimeoutOption(
+      QStringLiteral("board-timeout-ms"),
+      QStringLiteral("The time a published board may take to build."), QStringLiteral("ms"),
+      QStringLiteral("120000"));
+  const QCommandLineOption buildBoardOption(
+      QStringLiteral("build-board"),
+      QStringLiteral("Internal: build the board of the package on standard input, write the "
+                     "package to standard output."),
+      QStringLiteral("number"));
+  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption,
+                     timeoutOption, iterationsOption, searchTokenOption, seedBoardOption,
+                     requestLogOption, userBodyOption, idleOption, loginAddressOption,
+                     boardMemoryOption, boardTimeoutOption, buildBoardOption});
   parser.process(app);
+  if (parser.isSet(buildBoardOption))
+    return server::BuildBoardProcess(parser.value(buildBoardOption));
+  // A write past a file size limit fails as a full disk does, with an answer, instead of ending the
+  // server.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (!parser.isSet(dbOption)) {
     std::fprintf(stderr, "qelserver: --db <file> is required\n");
@@ -63,11 +99,24 @@ int main(int argc, char* argv[]) {
   bool okTimeout = false;
   const qint64 anonymousMb = parser.value(anonymousBodyOption).toLongLong(&okAnonymous);
   const int timeoutMs = parser.value(timeoutOption).toInt(&okTimeout);
-  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter || iterations < 1000 ||
-      !okAnonymous || anonymousMb <= 0 || anonymousMb > 1024 || !okTimeout || timeoutMs < 100) {
-    std::fprintf(stderr,
-                 "qelserver: invalid --port, --max-body-mb, --anonymous-body-mb, --request-timeout-ms or "
-                 "--pbkdf2-iterations\n");
+  bool okUserBody = false, okIdle = false, okLogin = false, okBoardMemory = false,
+       okBoardTimeout = false;
+  const qint64 userBodyMb = parser.value(userBodyOption).toLongLong(&okUserBody);
+  const int idleMs = parser.value(idleOption).toInt(&okIdle);
+  const int loginAttempts = parser.value(loginAddressOption).toInt(&okLogin);
+  const qint64 boardMemoryMb = parser.value(boardMemoryOption).toLongLong(&okBoardMemory);
+  const int boardTimeoutMs = parser.value(boardTimeoutOption).toInt(&okBoardTimeout);
+  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter ||
+      iterations < 1000 || !okAnonymous || anonymousMb <= 0 || anonymousMb > 1024 || !okTimeout ||
+      timeoutMs < 100 || !okUserBody || userBodyMb <= 0 || userBodyMb > 4096 || !okIdle ||
+      idleMs < 100 || !okLogin || loginAttempts < 1 || !okBoardMemory || boardMemoryMb < 16 ||
+      boardMemoryMb > 65536 || !okBoardTimeout || boardTimeoutMs < 100) {
+    std::fprintf(
+        stderr,
+        "qelserver: invalid --port, --max-body-mb, --anonymous-body-mb, --user-body-mb, "
+        "--request-timeout-ms, "
+        "--idle-timeout-ms, --login-address-attempts, --board-memory-mb, --board-timeout-ms or "
+        "--pbkdf2-iterations\n");
     return 2;
   }
 
@@ -77,6 +126,12 @@ int main(int argc, char* argv[]) {
   options.maxBodyBytes = maxBodyMb * 1024 * 1024;
   options.anonymousBodyBytes = anonymousMb * 1024 * 1024;
   options.requestTimeoutMs = timeoutMs;
+  options.userBodyBytes = userBodyMb * 1024 * 1024;
+  options.idleTimeoutMs = idleMs;
+  options.loginAddressAttempts = loginAttempts;
+  options.boardBuilder = QCoreApplication::applicationFilePath();
+  options.boardMemoryBytes = boardMemoryMb * 1024 * 1024;
+  options.boardTimeoutMs = boardTimeoutMs;
   options.pbkdf2Iterations = iterations;
   options.searchToken = parser.value(searchTokenOption);
   options.seedBoardDir = parser.value(seedBoardOption);

@@ -343,31 +343,30 @@ int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
     }
     return result;
   }
-  // Bottom only: unsided and top-side rows go to the caller's bottom layer (the reader's top),
-  // bottom-side rows to a scratch layer.
-  TPnPParser parser(str, type, lays.Bottom, nullptr);
+  // Bottom only: the reader fills layers of its own, so that what came from each side is known
+  // whether or not the caller has a bottom layer. Unsided and top-side rows are the bottom side's
+  // placements of a one-sided file; when the file also holds bottom-side rows, its top side is
+  // dropped with a word, and only the bottom side's rows are taken.
+  TPnPParser parser(str, type, nullptr, nullptr);
   parser.Process();
   std::unique_ptr<TQelLayerItem> first = std::move(parser.fMadeTop);
   std::unique_ptr<TQelLayerItem> scratch = std::move(parser.fMadeBottom);
-  int result = 0;
   if (first && scratch) {
     ShowMsg(QStringLiteral(
                 "This PnP file contains data for both sides. The top side data has been ignored."),
             MsgKind::Error);
     first.reset();
   }
-  if (first) {
-    lays.NewBottom = std::move(first);
-    lays.Bottom = lays.NewBottom.get();
-    result = 2;
-  } else if (scratch) {
+  std::unique_ptr<TQelLayerItem> taken = first ? std::move(first) : std::move(scratch);
+  int result = 0;
+  if (taken) {
     if (!lays.Bottom) {
-      lays.NewBottom = std::move(scratch);
+      lays.NewBottom = std::move(taken);
       lays.Bottom = lays.NewBottom.get();
       result = 2;
     } else {
-      // The step owns the caller's layer: the scratch layer's placements join it instead.
-      moveComponents(*scratch, *lays.Bottom);
+      // The step owns the caller's layer: the placements join it, moving those of a known name.
+      moveComponents(*taken, *lays.Bottom);
     }
   }
   if (lays.Bottom) lays.Bottom->FLayerID.ID = 4241;

@@ -14,7 +14,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,32 @@ bool isLoopbackHost(const QString& host) {
   if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) return true;
   const QHostAddress address(host);
   return !address.isNull() && address.isLoopback();
+}
+
+// Of an error answer, the bytes read: its first lines are the message, the rest (a page, a
+// stack trace) is nothing a user reads, and may be endless.
+constexpr qint64 kMaxErrorBodyBytes = 64 * 1024;
+
+// The server's text of an error as a message shows it: its first lines, cut to a readable
+// length, without control characters (a page or a stack trace is not shown whole).
+QString shownServerText(const QByteArray& body) {
+  constexpr qsizetype kMaxChars = 400;
+  constexpr qsizetype kMaxLines = 8;
+  QString text = QString::fromUtf8(body.left(4 * kMaxChars)).trimmed();
+  for (QChar& c : text)
+    if ((c.unicode() < 0x20 && c != u'\n' && c != u'\t') || c.unicode() == 0x7f) c = u' ';
+  bool cut = body.size() > 4 * kMaxChars;
+  QStringList lines = text.split(u'\n');
+  if (lines.size() > kMaxLines) {
+    lines.resize(kMaxLines);
+    cut = true;
+  }
+  text = lines.join(u'\n');
+  if (text.size() > kMaxChars) {
+    text.truncate(kMaxChars);
+    cut = true;
+  }
+  return cut ? text.trimmed() + QStringLiteral(" …") : text;
 }
 
 }  // namespace
@@ -134,24 +163,43 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   timer.setSingleShot(true);
   bool timedOut = false;
   bool tooLarge = false;
+  bool errorCut = false;  // an error answer's body past kMaxErrorBodyBytes, left unread
+  int status = 0;
   EndpointAnswer answer;
   connect(&timer, &QTimer::timeout, &loop, [&] {
     timedOut = true;
     reply->abort();
   });
   // The answer is taken as it comes, so its size is checked before it is all in memory: first
-  // the length the server announces, then what it actually sends.
+  // the length the server announces, then what it actually sends. It is read into one buffer,
+  // sized once when the length is announced, so the cap is not doubled by copies on the way. Of
+  // an error answer only the first kMaxErrorBodyBytes are read.
   const auto take = [&] {
-    if (tooLarge || !reply->isOpen()) return;
+    if (tooLarge || errorCut || !reply->isOpen()) return;
+    if (status == 0) status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const bool failed = status != 0 && (status < 200 || status >= 300);
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if ((announced.isValid() && announced.toLongLong() > fMaxAnswerBytes) ||
-        answer.Body.size() + reply->bytesAvailable() > fMaxAnswerBytes) {
+    const qint64 cap = failed ? kMaxErrorBodyBytes : fMaxAnswerBytes;
+    if (!failed && ((announced.isValid() && announced.toLongLong() > cap) ||
+                    answer.Body.size() + reply->bytesAvailable() > cap)) {
       tooLarge = true;
       // Not from inside the reply's own signal: it would report its error twice.
       QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
       return;
     }
-    answer.Body += reply->readAll();
+    if (announced.isValid() && answer.Body.capacity() < std::min(announced.toLongLong(), cap))
+      answer.Body.reserve(qsizetype(std::min(announced.toLongLong(), cap)));
+    const qint64 n = std::min(reply->bytesAvailable(), cap - answer.Body.size());
+    if (n > 0) {
+      const qsizetype at = answer.Body.size();
+      answer.Body.resize(at + qsizetype(n));
+      const qint64 got = reply->read(answer.Body.data() + at, n);
+      answer.Body.resize(at + qsizetype(std::max<qint64>(0, got)));
+    }
+    if (failed && answer.Body.size() >= cap && reply->bytesAvailable() + answer.Body.size() > cap) {
+      errorCut = true;
+      QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
   };
   connect(reply, &QNetworkReply::metaDataChanged, &loop, take);
   connect(reply, &QNetworkReply::readyRead, &loop, take);
@@ -160,7 +208,8 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);  // no clicks re-enter mid-call
 
   take();
-  answer.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  answer.Status =
+      status != 0 ? status : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   answer.Headers = reply->rawHeaderPairs();
   if (timedOut)
     throw EBackendError(ErrorText(QStringLiteral("The server did not answer within %1 seconds").arg(fTimeoutMs / 1000.0), resource));
@@ -172,7 +221,7 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
   // would otherwise read a cut archive or table as if it were whole.
   const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
   const bool decoded = !reply->rawHeader("Content-Encoding").isEmpty();  // the length is of the encoded bytes
-  if (answer.Status >= 200 && answer.Status < 300 &&
+  if (answer.Status >= 200 && answer.Status < 300 && !errorCut &&
       (reply->error() != QNetworkReply::NoError ||
        (announced.isValid() && !decoded && answer.Body.size() != announced.toLongLong())))
     throw EBackendError(ErrorText(QStringLiteral("The connection was cut: the server's answer ended after %1 of %2 bytes (%3)")
@@ -181,7 +230,7 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
                                       .arg(reply->errorString()),
                                   resource));  // no whole answer: as if none came
   if (answer.Status < 200 || answer.Status >= 300) {
-    QString text = QString::fromUtf8(answer.Body).trimmed();
+    QString text = shownServerText(answer.Body);
     if (text.isEmpty())
       text = QStringLiteral("%1 %2").arg(answer.Status).arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     throw EBackendError(ErrorText(text, resource), answer.Status);

@@ -5,6 +5,7 @@
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
@@ -17,6 +18,34 @@ namespace {
 
 int64_t boxArea(const TQelBox& b) {
   return b.ZeroExtent() ? 0 : b.GetArea();
+}
+
+// An outline layer is the board's edge when the contour the router follows runs along it or inside
+// it: the contour's path may stand off the edge by up to its cutter's radius (reach), and a little
+// more for rounding. A rout inside the board, such as an ODB++ job's rout layer of one slit, is no
+// edge: the contour is.
+bool outlineSurroundsContour(const TQelBox& outline, const TQelBox& contourPath, int64_t reach) {
+  if (contourPath.ZeroExtent()) return true;
+  constexpr int64_t kSlack = 100000;  // 0.1 mm
+  reach += kSlack;
+  return int64_t{outline.W} - reach <= contourPath.W &&
+         int64_t{outline.E} + reach >= contourPath.E &&
+         int64_t{outline.S} - reach <= contourPath.S && int64_t{outline.N} + reach >= contourPath.N;
+}
+
+// The largest radius of a contour layer's cutters: a rout tool drawn thin may cut wide.
+int64_t cutterReach(const TQelLayerItem& contour) {
+  int64_t reach = 0;
+  for (qsizetype i = 0; i < contour.FShapes.Count(); ++i) {
+    const TQelShape* s = contour.FShapes.GetItem(i);
+    int64_t width = 0;
+    if (const auto* tool = dynamic_cast<const TQelShDrillTool*>(s))
+      width = std::max(tool->Width(), tool->OrigWidth());
+    else if (const auto* primitive = dynamic_cast<const TQelShPrimitive*>(s))
+      width = primitive->Width();
+    reach = std::max(reach, width / 2);
+  }
+  return reach;
 }
 
 }  // namespace
@@ -93,17 +122,26 @@ void TQelStepItem::AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) {
 TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   TQelCollection::CalculateBoundingBox(IncludeShapeSizes);
   TQelBox outline = TQelBox::Cleared();
+  TQelBox contourPath = TQelBox::Cleared();
+  int64_t reach = 0;
   FRouteBox = FBoundBox;
   for (qsizetype i = 0; i < FLayers.Count(); ++i) {
     TQelLayerItem& l = *FLayers.GetItem(i);
-    if (l.LayerID() == 256)
-      FRouteBox = l.CalculateBoundingBox(IncludeShapeSizes);
-    else if (l.LayerID() == 260)
+    if (l.LayerID() == 256) {
+      contourPath.Union(l.CalculateBoundingBox(false));
+      reach = std::max(reach, cutterReach(l));
+      FRouteBox = l.CalculateBoundingBox(IncludeShapeSizes);  // the layer keeps this box
+    } else if (l.LayerID() == 260) {
       outline = l.CalculateBoundingBox(false);
-    else
+    } else {
       FBoundBox.Union(l.CalculateBoundingBox(IncludeShapeSizes));
+    }
   }
-  if (!outline.ZeroExtent()) FBoundBox = outline;
+  const bool outlineDrawn = outline.W <= outline.E && outline.S <= outline.N;
+  if (!outline.ZeroExtent() && outlineSurroundsContour(outline, contourPath, reach))
+    FBoundBox = outline;
+  else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge
+    FBoundBox = contourPath;
   if (FBoundBox.ZeroExtent()) FBoundBox = FRouteBox;
   if (boxArea(FRouteBox) < boxArea(FBoundBox)) FRouteBox = FBoundBox;
   if (boxArea(FKeepOutBox) < boxArea(FRouteBox)) FKeepOutBox = FRouteBox;

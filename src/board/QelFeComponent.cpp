@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
+#include "platform/TextLines.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -40,24 +41,6 @@ QString linesText(const QStringList& lines) {
   QString s;
   for (const QString& line : lines) s += line + crlf;
   return s;
-}
-
-// Any line break ends a line; a break at the very end opens no further line.
-// Split by hand: a regular expression refuses text that holds an unpaired surrogate (as a file
-// can), which left the whole text one line that grew by a line break on every save.
-QStringList textLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  lines.append(text.mid(start));
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  return lines;
 }
 
 QString trimRight(QString s) {

@@ -89,7 +89,26 @@ void TODBJob::open(const TODBMembers& members, const QString& jobname) {
   // Rows no step had data for name no layer.
   for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i)
     if (!fRowHasData[static_cast<size_t>(i)]) FMatrix.ReplaceLayerID(i, 0);
+  warnUnplacedRows();
   if (!FWarnings.isEmpty()) ShowMsg(FWarnings, MsgKind::Warning);
+}
+
+// Rows with data whose range of layer IDs was full (a large rigid-flex job's coverlay, bend and
+// document rows) were read onto no layer: the user is told which, so none goes missing unseen.
+void TODBJob::warnUnplacedRows() {
+  QStringList rows;
+  for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i) {
+    if (fReadIDs[static_cast<size_t>(i)] != 0 || !fRowHasData[static_cast<size_t>(i)]) continue;
+    const TODBMatrixLayer row = FMatrix.GetLayer(i);
+    rows << QStringLiteral("%1 (%2)").arg(row.Name, row.LayType);
+  }
+  if (rows.isEmpty()) return;
+  warn(
+      QStringLiteral(
+          "No layer left for %1 of the job's layers: %2. Their data is read but shown on no layer; "
+          "link them to a layer in the ODB++ layer tree to see them.")
+          .arg(rows.size())
+          .arg(rows.join(QStringLiteral(", "))));
 }
 
 void TODBJob::loadUserSymbols(const TODBMembers& members) {

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "drawings/PDFCore.h"
 #include "geometry/QelLayers.h"
+#include "platform/TextLines.h"
 #include "product/trnProduct.h"
 
 #include <cmath>
@@ -23,7 +24,7 @@ int nextPinChunk(int remaining) { return remaining <= 49 ? remaining : 45; }
 TPDFContents::TPDFContents(TPdfDoc* pdf, TQelStepItem* AStep, const TTitleRec& Info, TtrnProduct* Prod,
                            const QString& Addl, bool Assy)
     : FInfo(Info), FPdfDoc(pdf), FProd(Prod), fT0(Info.Title) {
-  const QStringList lines = Addl.isEmpty() ? QStringList() : Addl.split(QStringLiteral("\r\n"));
+  const QStringList lines = textLines(Addl);
   if (Assy) {
     FBOM = lines;
     FHasBOM = true;

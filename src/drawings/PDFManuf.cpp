@@ -37,6 +37,38 @@ TQelShDrillTool* toolTagged(const TQelLayerItem& layer, int32_t tag) {
   return dynamic_cast<TQelShDrillTool*>(layer.FShapes.GetItemByTag(tag));
 }
 
+// The board the job makes: the step itself, or a panel's first board.
+const TQelStepItem* boardOf(const TQelStepItem* step) {
+  if (const auto* panel = dynamic_cast<const TQelStepContainer*>(step);
+      panel && panel->FEmbeddeds.Count() > 0)
+    return panel->FEmbeddeds.GetItem(0);
+  return step;
+}
+
+// The smallest hole of the board's drill layers of a kind, 0 when it has none.
+int32_t smallestHole(const TQelStepItem* board, TQelDrillLayerIDs kind) {
+  if (!board) return 0;
+  const int32_t d = board->MinimumHoleDiameter(kind);
+  return d >= 10000000 ? 0 : d;  // the board's answer when no drill layer holds a tool
+}
+
+// The first drill layer with holes that matches, for the name its file had in the package.
+const TQelLayerItem* drillLayer(const TQelStepItem* step, bool (*matches)(const TQelLayerID&)) {
+  if (!step) return nullptr;
+  for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = step->FLayers.GetItem(i);
+    if (l->FLayerID.IsDrill() && matches(l->FLayerID) && l->FeatureCount() > 0) return l;
+  }
+  return nullptr;
+}
+
+bool isUnplatedThrough(const TQelLayerID& id) {
+  return id.IsDrillNP();
+}
+bool isPlatedThrough(const TQelLayerID& id) {
+  return !id.IsBlind() && !id.IsBuried() && !id.IsDrillNP();
+}
+
 }  // namespace
 
 TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& job,
@@ -47,6 +79,24 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
   // sheets when the job gives no count of its own.
   if ((FJob.PanelSize.X <= 0 || FJob.PanelSize.Y <= 0) && FStep)
     FJob.PanelSize = FStep->FBoundBox.GetSize();
+  // Where the board is given, its size and smallest holes are what the job makes: a job text may
+  // leave them out or carry older values. Without a board the specification's minimum stands in
+  // for a hole the job does not name.
+  const TQelStepItem* board = boardOf(FStep);
+  if (board && !board->FBoundBox.ZeroExtent()) FJob.BoardSize = board->FBoundBox.GetSize();
+  const auto minimum = [&](int32_t& hole, TQelDrillLayerIDs kind, int32_t specUm) {
+    if (const int32_t d = smallestHole(board, kind); d > 0)
+      hole = d;
+    else if (hole <= 0 && FProd && specUm > 0)
+      hole = static_cast<int32_t>(std::min<int64_t>(int64_t{specUm} * 1000, INT32_MAX));
+  };
+  minimum(FJob.Drill.MinHole, DLIDAllButBuriedAndBlind, FProd ? FProd->MinThru() : 0);
+  minimum(FJob.BlindTop.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
+  minimum(FJob.BlindBot.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
+  // The drill programs are named as the package names them, where the job names none.
+  if (const TQelLayerItem* plated = drillLayer(FStep, isPlatedThrough);
+      plated && FJob.Drill.Filename.isEmpty())
+    FJob.Drill.Filename = plated->Name();
   if (FJob.PnlQty <= 0 && FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) {
     const int64_t panels = int64_t{FJob.MatlQty} * FJob.RawMatlPnl.Qty();
     FJob.PnlQty = panels > 0 && panels <= INT32_MAX ? static_cast<int32_t>(panels) : 0;
@@ -187,6 +237,10 @@ void TPDFManuf::DrawJobTable() {
   const QString raw = (FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) ? size(FJob.SheetSize, unitFmt)
                                                                      : size(FJob.PanelSize, unitFmt);
   const QString ary = (FJob.ArraySize.X > 0 && FJob.ArraySize.Y > 0) ? size(FJob.ArraySize, "0.0") : QString();
+  // A count the job does not give is left blank for the hand to fill in, not printed as 0.
+  const auto count = [](int32_t n) { return n > 0 ? QString::number(n) : QString(); };
+  const QString board =
+      FJob.BoardSize.X > 0 && FJob.BoardSize.Y > 0 ? size(FJob.BoardSize, "0.0") : QString();
   struct Cell {
     QString text;
     bool bold;
@@ -195,17 +249,19 @@ void TPDFManuf::DrawJobTable() {
   const float xs[] = {10, 35, 60, 85, 105, 130, 150, 175};
   const float ws[] = {25, 25, 25, 20, 25, 20, 25, 25};
   auto T = [&](const char* s) { return Cell{Translate(QLatin1String(s)), false}; };
+  // clang-format off
   const Cell rows[4][8] = {
-      {T("Order type"), {Translate(FJob.OrderModeStr()), true}, T("Order quantity"), {QString::number(FJob.Qty), false},
-       T("Board size"), {size(FJob.BoardSize, "0.0"), false}, T("Board thickness"), {thk(b.fThk), true}},
+      {T("Order type"), {Translate(FJob.OrderModeStr()), true}, T("Order quantity"), {count(FJob.Qty), false},
+       T("Board size"), {board, false}, T("Board thickness"), {thk(b.fThk), true}},
       {T("Cust. product #"), {FJob.ProdNr, false}, T("Raw material"), {raw, false}, T("Array size"), {ary, false},
        T("Finished Cu thickness"), {b.GetCuWt(true, in, true), true}},
-      {T("PO #"), {FJob.PoNr, false}, T("Raw matl qty"), {QString::number(FJob.MatlQty), false},
+      {T("PO #"), {FJob.PoNr, false}, T("Raw matl qty"), {count(FJob.MatlQty), false},
        T("Panel size"), {size(FJob.PanelSize, unitFmt), true}, T("Material style"),
        {b.fDefMatlRec.DisplayName(), false}},
       {T("Customer #"), {FJob.CustNr, false}, T("Order date"), {date(FJob.Ordered), false}, T("Delivery date"),
        {date(FJob.Due), false}, T("Core material"), {thk(b.fCore) + crlf() + b.GetCuWt(false, in, b.fLay < 3), false}},
   };
+  // clang-format on
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 8; ++c)
       p.TextBox(rows[r][c].text, {xs[c], ys[r]}, ws[c], kRowH, 5, true, rows[r][c].bold);
@@ -318,10 +374,8 @@ std::vector<TPDFManuf::ProcessRow> TPDFManuf::ProcessRows() const {
   auto eltest = [&] { add("El-test", 1, j.Eltest.Comment, {testText}); };
   if (j.Scoring.Enabled && !j.VcutAfterRout) vcut();
   if (j.Eltest.Enabled && !j.TestAfterRout) eltest();
-  if (j.Drill.Enabled && j.Drill.Depth == 0) {
-    QString name = j.Drill.Filename;
-    add("Drilling", 1, j.Drill.Comment, {T(L("Filename:")) + crlf() + name.replace(u'.', L("-NP."))});
-  }
+  if (j.Drill.Enabled && j.Drill.Depth == 0)
+    add("Drilling", 1, j.Drill.Comment, {T(L("Filename:")) + crlf() + unplatedDrillName()});
   if (j.Routing.Enabled)
     add("Depanelizing", 2, j.Routing.Comment,
         {j.Routing.ModeOpt2() ? T(L("Manual cut")) : T(L("Routing")),
@@ -422,7 +476,7 @@ void TPDFManuf::prepareToolLists() {
       // as an NP drill comes before the plated one), never a second plated drill.
       const bool unplated = l->FLayerID.IsDrillNP();
       if (unplated) {
-        name = dotted(name, QStringLiteral("-NP."));
+        name = unplatedDrillName();
         extractNP = false;
       } else if (i > 0) {
         name = dotted(name, QStringLiteral("-%1.").arg(i));
@@ -456,6 +510,16 @@ void TPDFManuf::prepareToolLists() {
         add(PrepareDrillLayer(*FStep, 262, FJob.Drill.ToolComp, active, false, false, np),
             FJob.JobNr + QStringLiteral("-TR.rou"));
       }
+}
+
+// The unplated through holes' program: the package's own file when the board has one (a KiCad
+// "-NPTH.drl"), else the plated program's name with "-NP", the file the unplated holes are split
+// off into.
+QString TPDFManuf::unplatedDrillName() const {
+  if (const TQelLayerItem* np = drillLayer(FStep, isUnplatedThrough); np && !np->Name().isEmpty())
+    return np->Name();
+  QString name = FJob.Drill.Filename;
+  return name.replace(u'.', QStringLiteral("-NP."));
 }
 
 void TPDFManuf::DrawToolListHead(const QString& title) {
@@ -574,7 +638,7 @@ void TPDFManuf::DrawMaterial() {
   const std::pair<const char*, QString> rows[] = {
       {"Sheet size", sheet ? sizeText(sh.X, sh.Y, "0.0") : QString()},
       {"Panel size", sizeText(bw, bh, "0.00")},
-      {"Sheet qty", sheet ? QString::number(FJob.MatlQty) : QString()},
+      {"Sheet qty", sheet && FJob.MatlQty > 0 ? QString::number(FJob.MatlQty) : QString()},
       {"Panel qty", FJob.PnlQty > 0 ? QString::number(FJob.PnlQty) : QString()},
       {"Material usage", usage}};
   for (const auto& [label, value] : rows) {

@@ -61,6 +61,7 @@ private:
   void DrawVcutRequirements();
   void DrawBevelRequirements();
   void DrawToolListHead(const QString& title);
+  QString unplatedDrillName() const;
   int32_t boardThickness() const;
   QString pageRef(const QString& text) const;
 

@@ -1,21 +1,22 @@
 #include "drawings/PDFUtils.h"
 
+#include "board/QelData.h"
 #include "drawings/PDFContents.h"
+#include "drawings/PDFCore.h"
+#include "drawings/PDFLayer.h"
 #include "drawings/PDFManuf.h"
 #include "drawings/PDFStackup.h"
 #include "drawings/PdfFlatten.h"
-#include "product/trnProduct.h"
-
-#include "board/QelData.h"
-#include "drawings/PDFCore.h"
-#include "drawings/PDFLayer.h"
 #include "drawings/QelPdf.h"
 #include "geometry/QelLayers.h"
 #include "panel/PanelDrawingHooks.h"
+#include "product/trnProduct.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -28,6 +29,31 @@ void frame(TPdfDoc& doc, const TTitleRec& rec) {
 }
 
 QByteArray bytesOf(std::unique_ptr<QBuffer> b) { return b ? b->data() : QByteArray(); }
+
+// A product record's size and copper count.
+struct BoardFigures {
+  float sizeX = 0;
+  float sizeY = 0;
+  int32_t layers = 0;
+  void restore(TtrnProduct& p) const {
+    p.SetSizeX(sizeX);
+    p.SetSizeY(sizeY);
+    p.SetLayers(layers);
+  }
+};
+
+// Puts the step's size and copper count into the record, where the step has them; returns what
+// the record held.
+BoardFigures takeBoardFigures(TQelStepItem& step, TtrnProduct& p) {
+  const BoardFigures old{p.SizeX(), p.SizeY(), p.Layers()};
+  const TQelBox box = step.FBoundBox;
+  if (!box.ZeroExtent()) {
+    p.SetSizeX(float(box.GetWidth() / 1e6));
+    p.SetSizeY(float(box.GetHeight() / 1e6));
+  }
+  if (const int copper = step.GetCopperLayerCount(); copper > 0) p.SetLayers(copper);
+  return old;
+}
 
 }  // namespace
 
@@ -115,6 +141,14 @@ std::unique_ptr<QBuffer> TPDFUtils::LayoutDrawing(TQelStepItem* Step, TTitleRec 
 std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, TtrnProduct* prod, TTitleRec info,
                                                 const QString& AddlDocs) {
   if (!Step) return nullptr;
+  // The set describes the board it draws: a board's or panel's size and copper count are the
+  // step's, whatever a default or older record says. The record is the caller's: it gets its own
+  // figures back when the set is written.
+  std::optional<BoardFigures> kept;
+  if (prod && (prod->IsBoard() || prod->IsPanel())) kept = takeBoardFigures(*Step, *prod);
+  const auto restore = qScopeGuard([&] {
+    if (kept) kept->restore(*prod);
+  });
   TPdfDoc doc;
   doc.AddMetadata(info.GetStrings());
   const std::unique_ptr<TQelStepItem> flat = flattenForDrawing(*Step);

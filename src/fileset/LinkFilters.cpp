@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
+#include "platform/TextLines.h"
 #include "platform/ZipHelpers.h"
 
 #include <QFile>
@@ -16,14 +17,6 @@
 namespace {
 
 const QString kImportFilters = QStringLiteral("ImportFilters");
-
-QStringList splitLines(const QString& AText) {
-  QStringList lines = AText.split(QLatin1Char('\n'));
-  for (QString& l : lines)
-    if (l.endsWith(QLatin1Char('\r'))) l.chop(1);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the last line's break
-  return lines;
-}
 
 QString keyOf(const QString& ALine) {
   const qsizetype eq = ALine.indexOf(QLatin1Char('='));
@@ -64,7 +57,7 @@ bool IsLinkFilterIgnoredName(const QString& AName) {
 
 TLinkFilter::TLinkFilter(const QString& AName, const QString& AContent, bool AGlobal)
     : fName(AName), fGlobal(AGlobal) {
-  QStringList lines = splitLines(AContent.toUpper());
+  QStringList lines = textLines(AContent.toUpper());
   QString value;
   if (takeSetting(lines, QStringLiteral("DRILLSCALE"), value)) {
     // The filter file is shared between users of every locale: either decimal mark is read.
@@ -150,7 +143,7 @@ void TLinkFilters::Create(TdmAccessZIV* AAccess) {
 
 void TLinkFilters::AddFilter(const QString& AName, const QString& AContent, bool AGlobal) {
   if (AName.isEmpty() || !AContent.contains(QLatin1Char('='))) return;
-  QStringList lines = splitLines(AContent);
+  QStringList lines = textLines(AContent);
   for (QString& line : lines) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const qsizetype dot = line.indexOf(QLatin1Char('.'));
@@ -177,7 +170,7 @@ void TLinkFilters::_Clear() {
 void TLinkFilters::AutoSelectFilter(const QString& AFilenames) {
   _Clear();
   QStringList names;
-  for (const QString& name : splitLines(AFilenames))
+  for (const QString& name : textLines(AFilenames))
     if (!name.isEmpty() && !IsLinkFilterIgnoredName(name)) names << name.toUpper();
 
   for (qsizetype i = 0; i < Count(); ++i) {

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -334,13 +334,19 @@ void TdlgFilters::SetRowLayer(int32_t layerID) {
   row->setText(1, layerCaption(layerID));
 }
 
+namespace {
+// The scale as the user typed it, "." and "," both taken as the user's decimal separator.
+QString userScaleText(const QString& typed) {
+  const QChar dp = userFormat().DecimalSeparator;
+  return QString(typed).replace(u'.', dp).replace(u',', dp);
+}
+}  // namespace
+
 void TdlgFilters::CheckScale() {
-  const QLocale locale;
-  QString text = edtScale->text();
-  text.replace(u'.', locale.decimalPoint()).replace(u',', locale.decimalPoint());
+  const QString text = userScaleText(edtScale->text());
   edtScale->setText(text);
-  bool ok = false;
-  const double scale = locale.toDouble(text, &ok);
+  double scale = 0;
+  const bool ok = TryUserStrToFloat(text, scale, userFormat());
   if (!ok) {
     ShowMsg(QStringLiteral("Drill scale must be a valid number"), MsgKind::Error);
   } else if (!IsUsualDrillScale(scale)) {
@@ -381,12 +387,8 @@ void TdlgFilters::SaveRows(const QString& name) {
     if (repeat > 0) key += u'.' + QString::number(repeat);
     filters.WriteString(name, key, row->text(0));
   }
-  const QLocale locale;
-  QString text = edtScale->text();
-  text.replace(u'.', locale.decimalPoint()).replace(u',', locale.decimalPoint());
-  bool ok = false;
-  double value = locale.toDouble(text, &ok);
-  if (!ok) value = 1.0;
+  double value = 1.0;
+  if (!TryUserStrToFloat(userScaleText(edtScale->text()), value, userFormat())) value = 1.0;
   const float scale = float(value);
   if (std::fabs(scale) > 1e-7 && std::fabs(scale - 1.0f) > 1e-7)
     filters.WriteString(name, QStringLiteral("DrillScale"), DrillScaleText(scale));
@@ -473,8 +475,12 @@ void TdlgFilters::done(int r) {
 
 bool TdlgFilters::eventFilter(QObject* watched, QEvent* event) {
   if (watched == eltContent && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter) {
+    // Every key that types something moves on to the next row; Tab and Enter also open its
+    // suffix. Keys that type nothing (arrows, modifiers) keep their usual meaning.
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    if (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter ||
+        !press->text().isEmpty()) {
       RowKey(key);
       return true;
     }

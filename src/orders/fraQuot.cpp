@@ -416,7 +416,9 @@ void TfraQuot::btnPriceClick() {
     fProduct->SetPkgQty(edPkgQty->value());
   }
   CalcPrices();
-  StoreQuote(true);
+  // Stored for who may order against it (the server refuses it from anyone else); the others
+  // see the prices and the number only.
+  StoreQuote(fAccess.AllowPurchase() || fAccess.AllowOffice());
   lblQuoteNo->setText(fQuoteNo);
   lblValid->setText(QString::number(kValidDays));
   btnPrint->setEnabled(fGrid->Quotes().ValidCount() > 0);

@@ -27,13 +27,6 @@ int64_t commonLength(int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
   return std::min(a1, b1) - std::max(a0, b0);
 }
 
-// Exact, so equal placements (every box placed, in any order) compare equal.
-int64_t placedArea(const std::vector<TQelBox>& v) {
-  int64_t sum = 0;
-  for (const TQelBox& b : v) sum = checkedAdd(sum, width64(b) * height64(b));
-  return sum;
-}
-
 int64_t boundingArea(const std::vector<TQelBox>& v) {
   if (v.empty()) return 0;
   TQelBox r = TQelBox::Cleared();
@@ -41,14 +34,11 @@ int64_t boundingArea(const std::vector<TQelBox>& v) {
   return width64(r) * height64(r);
 }
 
-// The one rule by which every stage ranks placements: the area placed, then the smaller
-// bounding box. Counting rewards leaving the big boards out for several small ones: on the
-// benchmark's hundred overfull sets the bin is 95.3 % full ranked by area and 88.8 % ranked by
-// count (BM_OccupancyAgainstReference). A complete placement beats every partial one (it holds
-// all the area), and complete ones compare by their bounding box.
+// The one rule by which every stage ranks placements: more boards placed, then the smaller
+// bounding box of them all. A panel is ordered by the number of boards it carries, so four small
+// boards beat three large ones though the three fill more of the frame.
 bool placesMore(const std::vector<TQelBox>& a, const std::vector<TQelBox>& b) {
-  const int64_t area = placedArea(a), other = placedArea(b);
-  return area > other || (area == other && boundingArea(a) < boundingArea(b));
+  return a.size() > b.size() || (a.size() == b.size() && boundingArea(a) < boundingArea(b));
 }
 
 double totalArea(const std::vector<TQelBox>& v) {

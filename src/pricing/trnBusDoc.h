@@ -37,8 +37,8 @@ public:
 class TdmAccessZIV;
 class TdmBrowserZIV;
 
-// The services over the logged-in backend client (products load through the installed product
-// backend); no pictures of off-the-shelf products yet.
+// The services over the logged-in backend client (products and the pictures of off-the-shelf
+// products load through the installed product backend).
 class TBackendBusDocServices : public TBusDocServices {
 public:
   TBackendBusDocServices(TdmAccessZIV& access, TdmBrowserZIV& browser)
@@ -48,7 +48,7 @@ public:
   MemTable* OfficeByCompany(int32_t companyId) override;
   int32_t ProductId(const QString& prodNr) override;
   std::unique_ptr<TtrnProduct> LoadProduct(int32_t id) override;
-  QImage ProductPicture(TtrnProduct&) override { return QImage(); }
+  QImage ProductPicture(TtrnProduct& prod) override;
 
 private:
   TdmAccessZIV& fAccess;

@@ -12,3 +12,10 @@ int32_t TBackendBusDocServices::ProductId(const QString& prodNr) { return fBrows
 std::unique_ptr<TtrnProduct> TBackendBusDocServices::LoadProduct(int32_t id) {
   return std::make_unique<TtrnProduct>(id);
 }
+
+QImage TBackendBusDocServices::ProductPicture(TtrnProduct& prod) {
+  QImage picture;
+  const QByteArray jpeg = prod.ProductImageData();  // empty unless an off-the-shelf product has one
+  if (!jpeg.isEmpty()) picture.loadFromData(jpeg, "JPEG");
+  return picture;
+}

@@ -153,16 +153,18 @@ void boardLines(TtrnProduct& p, InfoText& t) {
     t.line(QStringLiteral("Minimum blind hole"), mm(p.fMinBlind) + QStringLiteral(" mm"));
   if (p.fBuriedDepths > 0)
     t.line(QStringLiteral("Minimum buried hole"), p.MinBuriedStr() + QStringLiteral(" mm"));
+  // A rule the record does not give reads as absent, not as a unit without a number.
+  const auto rule = [&](const QString& v) { return v.isEmpty() ? M : v + QStringLiteral(" mm"); };
   if (p.fLayers > 0) {
     const QString s = p.fLayers >= 3 ? QStringLiteral(", outer") : QString();
-    t.line(QStringLiteral("Minimum track width") + s, p.TrackOStr() + QStringLiteral(" mm"));
-    t.line(QStringLiteral("Minimum clearance") + s, p.ClearOStr() + QStringLiteral(" mm"));
-    t.line(QStringLiteral("Minimum annular ring") + s, p.RingOStr() + QStringLiteral(" mm"));
+    t.line(QStringLiteral("Minimum track width") + s, rule(p.TrackOStr()));
+    t.line(QStringLiteral("Minimum clearance") + s, rule(p.ClearOStr()));
+    t.line(QStringLiteral("Minimum annular ring") + s, rule(p.RingOStr()));
   }
   if (p.fLayers > 2) {
-    t.line(QStringLiteral("Minimum track width, inner"), p.TrackIStr() + QStringLiteral(" mm"));
-    t.line(QStringLiteral("Minimum clearance, inner"), p.ClearIStr() + QStringLiteral(" mm"));
-    t.line(QStringLiteral("Minimum annular ring, inner"), p.RingIStr() + QStringLiteral(" mm"));
+    t.line(QStringLiteral("Minimum track width, inner"), rule(p.TrackIStr()));
+    t.line(QStringLiteral("Minimum clearance, inner"), rule(p.ClearIStr()));
+    t.line(QStringLiteral("Minimum annular ring, inner"), rule(p.RingIStr()));
   }
   if (p.fMinHoleClear > 0 || manuf)
     t.line(QStringLiteral("Minimum hole-to-Cu clearance"),

@@ -1,6 +1,7 @@
 #include "product/trnSpecLines.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/TextLines.h"
 
 #include <cmath>
 
@@ -21,22 +22,7 @@ SpecLines::SpecLines(const QString& text) {
 }
 
 QStringList SpecLines::splitLines(const QString& text) {
-  QStringList lines;
-  qsizetype start = 0;
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-  while (i < n) {
-    const QChar c = text[i];
-    if (c == u'\r' || c == u'\n') {
-      lines.append(text.mid(start, i - start));
-      if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  if (start < n) lines.append(text.mid(start));
-  return lines;
+  return textLines(text);
 }
 
 size_t SpecLines::NameHash::operator()(QStringView name) const noexcept {

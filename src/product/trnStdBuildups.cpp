@@ -384,8 +384,9 @@ public:
     fRows.insert(4037, {QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"),
                         QStringLiteral("1.6mm 1oz µstrip")});
     fRows.insert(18004, {regularBuild(2200, 18, 18, 35), QStringLiteral("2.2mm 1oz")});
-    // A High-Tg row of the selector whose FR-4 base (2026) the selector does not offer.
-    fRows.insert(2126, {regularBuild(800, 2, 50, 0) + u'|' + kHighTg, QStringLiteral("0.8mm 2oz (70um) High-Tg")});
+    // The FR-4 base of the selector's High-Tg row 2126: 0.8 mm with 2 oz plated outer foils. The
+    // High-Tg row derives from it like every other variant.
+    fRows.insert(2026, {regularBuild(800, 2, 50, 0), QStringLiteral("0.8mm 2oz (70um)")});
     for (int32_t layers : {22, 24, 26, 28, 30}) {
       const bool thick = layers >= 28;
       fRows.insert(layers * 1000 + 101,

@@ -415,10 +415,15 @@ void TfrmProdVwr::showOptimizer() {
 
 void TfrmProdVwr::optimizerClick() {
   // The calculator follows the optimizer's selected row: area of one panel, boards per panel,
-  // panels to make.
+  // panels to make. A row of no boards (or none chosen) prices nothing of a panel.
+  const TPanelRec rec = fraOptimal->SelPanelRec();
+  if (rec.Qty() == 0) {
+    fraCalc->Clear();
+    return;
+  }
   const TQelFrame frame = fraOptimal->SelFrame();
   fraCalc->SetPanelArea(float(double(frame.PanelSize.X) * double(frame.PanelSize.Y) / 1e18));
-  fraCalc->SetBrdsPerPnl(fraOptimal->SelPanelRec().Qty());
+  fraCalc->SetBrdsPerPnl(rec.Qty());
   try {
     fraCalc->SetPanels(fraOptimal->SelPnlQty());
   } catch (const Exception& e) {

@@ -56,22 +56,24 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
   };
   auto count = [&](QWidget* owner) {
     auto* e = edit(owner);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9+\\- ]*"_s), e));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9+\\-]*"_s), e));
     e->installEventFilter(this);
     return e;
   };
   auto label = [&](QWidget* owner, const QString& text) { return new QLabel(text, owner); };
 
-  QGridLayout* g = group(pnlHoleStat);
-  g->addWidget(label(pnlHoleStat, u"Plated"_s), 0, 1);
-  g->addWidget(label(pnlHoleStat, u"Unplated"_s), 0, 2);
-  g->addWidget(label(pnlHoleStat, u"Holes"_s), 1, 0);
-  g->addWidget(edtHoleP = count(pnlHoleStat), 1, 1);
-  g->addWidget(edtHoleU = count(pnlHoleStat), 1, 2);
-  g->addWidget(label(pnlHoleStat, u"Tools"_s), 2, 0);
-  g->addWidget(edtToolP = count(pnlHoleStat), 2, 1);
-  g->addWidget(edtToolU = count(pnlHoleStat), 2, 2);
-  rowMinHole = new QWidget(pnlHoleStat);
+  // The through-hole counts are always there to be typed, also for a board that has no holes yet;
+  // the hole statistics below show only with data (or in advanced mode).
+  QGridLayout* g = group(pnlThru);
+  g->addWidget(label(pnlThru, u"Plated"_s), 0, 1);
+  g->addWidget(label(pnlThru, u"Unplated"_s), 0, 2);
+  g->addWidget(label(pnlThru, u"Holes"_s), 1, 0);
+  g->addWidget(edtHoleP = count(pnlThru), 1, 1);
+  g->addWidget(edtHoleU = count(pnlThru), 1, 2);
+  g->addWidget(label(pnlThru, u"Tools"_s), 2, 0);
+  g->addWidget(edtToolP = count(pnlThru), 2, 1);
+  g->addWidget(edtToolU = count(pnlThru), 2, 2);
+  rowMinHole = new QWidget(pnlThru);
   {
     auto* r = new QHBoxLayout(rowMinHole);
     r->setContentsMargins(0, 0, 0, 0);
@@ -80,6 +82,8 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
     r->addWidget(label(rowMinHole, u"mm"_s));
   }
   g->addWidget(rowMinHole, 3, 0, 1, 3);
+
+  g = group(pnlHoleStat);
   g->addWidget(label(pnlHoleStat, u"Hole density"_s), 4, 0);
   g->addWidget(edtHoleDensity = edit(pnlHoleStat), 4, 1);
   rowHoleClear = new QWidget(pnlHoleStat);
@@ -182,7 +186,13 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
   g->addWidget(edtTestBot = edit(pnlTest), 0, 2);
   outer->addStretch(1);
 
-  for (QLineEdit* e : {edtTrackO, edtTrackI, edtClearO, edtClearI, edtRingO, edtRingI, edtHoleClear}) fMinTags[e] = 0;
+  for (QLineEdit* e :
+       {edtTrackO, edtTrackI, edtClearO, edtClearI, edtRingO, edtRingI, edtHoleClear}) {
+    fMinTags[e] = 0;
+    // Typing keeps the text as typed (a redisplay per key would break "0.1" at "0."); once the
+    // edit is done the field shows the value it holds, in the unit's form.
+    connect(e, &QLineEdit::editingFinished, this, [this, e] { showMin(e); });
+  }
 
   popUnit = new QMenu(this);
   auto* unitGroup = new QActionGroup(this);
@@ -284,7 +294,7 @@ void TfraProdSpecStat::loadProduct() {
   rowMinHole->setVisible(thru);
   pnlBlind->setVisible(blind);
   lblMinHole->setVisible(thru || blind);
-  pnlHoleStat->setVisible(adv || p.HoleDensity() + p.MinHoleClear() > 0 || thru);
+  pnlHoleStat->setVisible(adv || p.HoleDensity() + p.MinHoleClear() > 0);
   rowHoleClear->setVisible(adv || p.MinHoleClear() > 0);
   pnlBuried->setVisible(adv || p.BuriedDepths() > 0);
   pnlRout->setVisible(adv || p.RoutQty() > 0);

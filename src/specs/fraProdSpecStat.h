@@ -40,8 +40,8 @@ public:
   QLineEdit *edtHoleClear, *edtHoleDensity;
   QLineEdit *edtTrackO, *edtTrackI, *edtClearO, *edtClearI, *edtRingO, *edtRingI;
   QLineEdit *edtPerPnl, *edtProdPnl, *edtBoxArea, *edtBrdArea, *edtWeight, *edtTestTop, *edtTestBot;
-  QWidget *pnlMin, *pnlInner, *pnlBlind, *pnlHoleStat, *pnlBuried, *pnlRout, *pnlPanel, *pnlArea, *pnlWeight,
-      *pnlTest, *rowMinHole, *rowRingO, *rowHoleClear, *rowProdPnl;
+  QWidget *pnlMin, *pnlInner, *pnlBlind, *pnlThru, *pnlHoleStat, *pnlBuried, *pnlRout, *pnlPanel,
+      *pnlArea, *pnlWeight, *pnlTest, *rowMinHole, *rowRingO, *rowHoleClear, *rowProdPnl;
   QLabel *lblMinHole, *lblPerPnl, *lblProdPnl, *lblEstimateInfo;
   QList<QLabel*> lblUnits;
   QMenu* popUnit;

@@ -125,7 +125,13 @@ bool AddRegionByObjects(TQelStepItem& Step, int32_t SourceLayerID, int32_t Layer
     for (qsizetype i = 0; i < fs.Count(); ++i) {
       const TQelFeature* f = fs.GetItem(i);
       TQelShape* target = nullptr;
-      if (const TQelShape* shape = f->Shape()) {
+      const TQelShape* shape = f->Shape();
+      if (dynamic_cast<const TQelShDrillTool*>(shape) && layer.FShapes.Count() > 0 &&
+          dynamic_cast<TQelShPrimitive*>(layer.FShapes.Last())) {
+        // A drill tool has no outline to grow: the hole takes the last grown aperture, that of
+        // the openings it sits among.
+        target = layer.FShapes.Last();
+      } else if (shape) {
         auto it = grown.find(shape);
         if (it == grown.end()) {
           std::unique_ptr<TQelShape> copy = shape->Clone(0, false);

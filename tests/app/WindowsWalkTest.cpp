@@ -3,7 +3,7 @@
 // menu run in turn. Each window that opens is looked at as it opens and again at 1280 x 800, then
 // closed; no text of it may be cut short while the window has room for it.
 #include "CutTexts.h"
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
 #include "backend/ZivQelSession.h"

@@ -1,7 +1,7 @@
 // The assembly data manager's save against the local server over real HTTP; the stored archive is
 // read back by unzip, Python's zipfile and gerbv.
 #include "AdmFixture.h"
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 
 #include "backend/ZivConnection.h"
 #include "backend/dmAccessZIV.h"

@@ -201,33 +201,40 @@ TEST(PnPImport, KnownLayoutsReadWithoutTheDialog) {
   EXPECT_EQ(comps(both.Top).size(), 3);
   EXPECT_EQ(comps(both.Bottom).size(), 1);
 
-  // Bottom only, with a layer of the caller's: the scratch layer's component joins it.
-  TQelStepItem step(nullptr);
-  TQelLayerItem& bottom = compLayer(step, true);
-  TQelFeComponent& u3 = addComp(bottom, {"U3", 0, 0});
-  TCompLayers lays;
-  lays.Bottom = &bottom;
-  buf.seek(0);
-  EXPECT_EQ(ImportKnownLayout(buf, layout, lays, true), 0);
-  EXPECT_EQ(lays.NewBottom, nullptr);  // the step keeps owning its layer
-  EXPECT_EQ(comps(&bottom).size(), 4);
-  EXPECT_NEAR(u3.Location().X, 50800000, 2);  // moved, not doubled
-  EXPECT_NEAR(u3.Location().Y, 38100000, 2);
-
-  // Without one, a two-sided file keeps only its bottom side, after saying so.
-  QStringList said;
-  const MessageHandler was = setMessageHandler([&](const MessageRequest& r) {
-    said << r.text;
-    return mrOk;
-  });
-  buf.seek(0);
-  TCompLayers none;
-  EXPECT_EQ(ImportKnownLayout(buf, layout, none, true), 2);
-  setMessageHandler(was);
-  ASSERT_EQ(said.size(), 1);
-  EXPECT_TRUE(said.at(0).startsWith(QStringLiteral("This PnP file contains data for both sides.")));
-  ASSERT_EQ(comps(none.Bottom).size(), 1);
-  EXPECT_EQ(none.Bottom->LayerID(), 4241);
+  // Bottom only, a two-sided file: its top side is dropped with a word and its bottom side taken,
+  // whether the board has a bottom layer already (the component of a known name moves) or not.
+  for (const bool callerHasLayer : {true, false}) {
+    SCOPED_TRACE(callerHasLayer ? "into the board's bottom layer" : "into a new bottom layer");
+    TQelStepItem step(nullptr);
+    TCompLayers lays;
+    TQelFeComponent* u3 = nullptr;
+    if (callerHasLayer) {
+      TQelLayerItem& bottom = compLayer(step, true);
+      u3 = &addComp(bottom, {"U3", 0, 0});
+      lays.Bottom = &bottom;
+    }
+    QStringList said;
+    const MessageHandler was = setMessageHandler([&](const MessageRequest& r) {
+      said << r.text;
+      return mrOk;
+    });
+    buf.seek(0);
+    const int result = ImportKnownLayout(buf, layout, lays, true);
+    setMessageHandler(was);
+    EXPECT_EQ(result, callerHasLayer ? 0 : 2);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(
+        said.at(0).startsWith(QStringLiteral("This PnP file contains data for both sides.")));
+    ASSERT_NE(lays.Bottom, nullptr);
+    EXPECT_EQ(lays.NewBottom == nullptr, callerHasLayer);  // the step keeps owning its layer
+    const auto placed = comps(lays.Bottom);
+    ASSERT_EQ(placed.size(), 1);  // U3 only: no top-side part lands on the bottom
+    EXPECT_EQ(lays.Bottom->LayerID(), 4241);
+    if (u3) {
+      EXPECT_NEAR(u3->Location().X, 50800000, 2);  // moved, not doubled
+      EXPECT_NEAR(u3->Location().Y, 38100000, 2);
+    }
+  }
 }
 
 TEST(PnPImport, SettingsRoundTrip) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServerDb.h"
-#include "ServerProcess.h"
+#include "server/ServerDb.h"
+#include "server/ServerProcess.h"
 #include "assembly/Octopart.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 
 #include <gtest/gtest.h>

@@ -222,6 +222,38 @@ TEST_F(AccessTest, CutAndOversizedAnswersFailClearly) {
   EXPECT_EQ(access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get).Body, json);
 }
 
+// An error page is no message: what a server puts in a failed answer's body (a stack trace, a
+// secret, an endless stream) is shown by its first lines, cut to a readable length and without
+// control characters, and no more of it is read than that needs.
+TEST_F(AccessTest, AnErrorBodyIsShownCutToAReadableLength) {
+  QByteArray trace = "Stack trace:\n";
+  for (int i = 0; i < 2000; ++i)
+    trace += "  at frame " + QByteArray::number(i) + " of the server\n";
+  trace += "DB_PASSWORD=hunter2\n";
+  // clang-format off
+  const struct { const char* name; QByteArray head; QByteArray body; qint64 endless; const char* shown; } cases[] = {
+      {"StackTrace",   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + QByteArray::number(trace.size()) + "\r\n", trace, 0,
+                       "Stack trace:\n  at frame 0 of the server"},
+      {"EndlessError", "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\n", "Upstream failed: ", qint64{64} << 20, "Upstream failed: xxx"},
+      {"Escapes",      "HTTP/1.1 400 Bad Request\r\nContent-Length: 16\r\n", "bad \x1b[31mred\x07 ok", 0, "bad  [31mred  ok"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAnswer fake(c.head, c.body, c.endless);
+    access->SetServerUrl(fake.Url());
+    access->SetTimeoutMs(20000);
+    const QString text = error(
+        [&] { access->ExecuteEndpoint(QStringLiteral("browser/holidays"), HttpMethod::Get); });
+    EXPECT_TRUE(text.startsWith(QLatin1String(c.shown))) << text.left(200).toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nError during call to browser/holidays")))
+        << text.right(200).toStdString();
+    EXPECT_LE(text.size(), 500);
+    EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
+    EXPECT_FALSE(text.contains(QChar(0x1b)));
+  }
+}
+
 // The client's side of the publish key: the server stores the publish and the connection is cut
 // before its answer; the client sends it again with the same key and returns the product the
 // server names. A server that answers (an error too) is not asked twice.

@@ -295,6 +295,43 @@ TEST(QelStepItem, BoundBoxesAndCopperCount) {
   EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 10000000);
 }
 
+// The outline layer is the board's box when it runs round the contour, even a contour cut off the
+// edge by a wide cutter drawn thin; an outline layer that holds only a rout inside the contour (a
+// slit, level or a nanometre off) leaves the contour as the board.
+TEST(QelStepItem, OutlineIsTheBoxOnlyWhenItRunsRoundTheContour) {
+  const TQelBox board(0, 0, 60000000, 40000000);
+  // clang-format off
+  const struct { const char* name; TQelBox contour; TQelPoint from, to; TQelBox expected; } kCases[] = {
+      {"contour on the edge",           board,                                        {0, 0}, {60000000, 40000000}, board},
+      {"contour 1.2 mm off the edge",   TQelBox(-1200000, -1200000, 61200000, 41200000), {0, 0}, {60000000, 40000000}, board},
+      {"a level slit inside",           board, {20000000, 30000000}, {20450000, 30000000}, board},
+      {"a slit 1 nm off level inside",  TQelBox(0, 0, 164000000, 44000000), {68875000, 35799999}, {69325000, 35800000},
+                                        TQelBox(0, 0, 164000000, 44000000)},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem step(nullptr);
+    auto contour = std::make_unique<TQelLayerItem>(256);
+    auto tool = std::make_unique<TQelShDrillTool>(200000, false);  // drawn thin, cuts 2.4 mm
+    tool->SetOrigWidth(2400000);
+    TQelShape* cutter = contour->FShapes.Add(std::move(tool));
+    contour->AddFeature(std::make_unique<TQelFeSlotItem>(c.contour, cutter));
+    step.AddLayerItem(std::move(contour), QString());
+    auto outline = std::make_unique<TQelLayerItem>(260);
+    TQelShape* pen = roundPadShape(*outline, 100000);
+    if (c.from.X == 0 && c.to.X == 60000000) {
+      const TQelPoint corners[] = {{0, 0}, {60000000, 0}, {60000000, 40000000}, {0, 40000000}};
+      for (int i = 0; i < 4; ++i)
+        outline->AddFeature(std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], pen));
+    } else {
+      outline->AddFeature(std::make_unique<TQelFeLine>(c.from, c.to, pen));
+    }
+    step.AddLayerItem(std::move(outline), QString());
+    EXPECT_EQ(step.CalculateBoundingBox(true), c.expected);
+  }
+}
+
 TEST(QelStepItem, LoadStageTextAndEvents) {
   TQelStepItem step(nullptr);
   int fired = 0;

@@ -284,6 +284,61 @@ TEST(ODBJob, HoleStatisticsBySpan) {
   EXPECT_EQ(job.MinBuried(), 50000);
 }
 
+// A rigid-flex job as such jobs come: a 164 x 44 mm profile, two copper rows, a rout row that
+// holds one short slit inside the board, and more document rows than the documentation range has
+// layers for. The board is the profile, not the slit's box; the slit stays on its layer; the rows
+// left without a layer are named when the job opens.
+TEST(ODBJob, RigidFlexJobIsItsProfileAndNamesTheRowsItCouldNotPlace) {
+  QByteArray matrix = "STEP {\nNAME=flex\n}\n";
+  const auto layerRow = [](const char* context, const char* type, const QByteArray& name) {
+    return QByteArray("LAYER {\nCONTEXT=") + context + "\nTYPE=" + type + "\nNAME=" + name +
+           "\n}\n";
+  };
+  matrix += layerRow("BOARD", "SIGNAL", "top") + layerRow("BOARD", "SIGNAL", "bot") +
+            layerRow("BOARD", "ROUT", "rout");
+  std::vector<std::pair<QByteArray, QByteArray>> files = {
+      {"j/matrix/matrix", QByteArray()},
+      {"j/steps/flex/stephdr", "U=1\n"},
+      {"j/steps/flex/profile",
+       "U MM\nS P 0\nOB 0 0 I\nOS 164 0\nOS 164 44\nOS 0 44\nOS 0 0\nOE\nSE\n"},
+      {"j/steps/flex/layers/top/features", "U MM\n$0 r500\nP 10 10 0 P 0 0\nP 150 30 0 P 0 0\n"},
+      {"j/steps/flex/layers/bot/features", "U MM\n$0 r500\nP 10 10 0 P 0 0\n"},
+      {"j/steps/flex/layers/rout/features", QByteArray()},
+  };
+  for (int i = 1; i <= 10; ++i) {
+    const QByteArray name = "doc" + QByteArray::number(i);
+    matrix += layerRow("MISC", "DOCUMENT", name);
+    files.emplace_back("j/steps/flex/layers/" + name + "/features",
+                       "U MM\n$0 r200\nP 20 20 0 P 0 0\n");
+  }
+  files[0].second = matrix;
+  // The rout: one line of 0.45 mm, a slit in the flex part; level, or 1 nm off level as the
+  // job's own coordinates gave it.
+  for (const char* slit :
+       {"L 68.875 35.8 69.325 35.8 0 P 0\n", "L 68.875 35.799999 69.325 35.8 0 P 0\n"}) {
+    SCOPED_TRACE(slit);
+    files[5].second = QByteArray("U MM\n$0 r1000\n") + slit;
+    TODBMembers m;
+    for (const auto& [name, text] : files) m.add(QString::fromLatin1(name), text);
+    Answers none(mrOk);
+    const TODBJob job(m, QString(), 2);
+    const TQelBoard& board = *job.Board();
+    EXPECT_EQ(board.BoundBox(), TQelBox(0, 0, 164000000, 44000000));
+    EXPECT_EQ(board.Step()->FBoundBox, TQelBox(0, 0, 164000000, 44000000));
+    ASSERT_NE(layerOf(*board.Step(), 260), nullptr);
+    EXPECT_EQ(layerOf(*board.Step(), 260)->FeatureCount(), 1);
+
+    // Eight document rows took 128..135; the last two had none left and are named, once.
+    EXPECT_EQ(job.Matrix().GetLayer(10).LayerID, 135);
+    EXPECT_EQ(job.Matrix().GetLayer(11).LayerID, 0);
+    EXPECT_NE(job.Matrix().GetLayer(11).QelID, 0);  // its data is kept
+    EXPECT_TRUE(job.Warnings().contains(QLatin1String(
+        "No layer left for 2 of the job's layers: DOC9 (DOCUMENT), DOC10 (DOCUMENT)")))
+        << job.Warnings().toStdString();
+    EXPECT_EQ(none.warnings, 1);
+  }
+}
+
 TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
   Answers none(mrOk);
   const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},

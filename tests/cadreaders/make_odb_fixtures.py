@@ -6,6 +6,9 @@ bottom copper as RS-274X, into the folder given as the first argument:
                     stephdr, profile, features of several layers, one user symbol
   odbjob.tgz        the tree packed by tar czf (the root folder first)
   odbjob.zip        the tree packed by zip
+  rigidflex.zip     a rigid-flex job: a 164 x 44 mm profile, a rout layer of one short slit inside
+                    it (1 nm off level, as such jobs give it), and ten document rows, two more than
+                    the board has documentation layers for
   top.gbr, bottom.gbr   the pcb step's copper as RS-274X, for pictures to compare
 
 Some members are compressed with compress (".Z"), some folders are upper case, as jobs come.
@@ -289,6 +292,28 @@ def matrix():
     return out
 
 
+def rigid_flex():
+    root = os.path.join(OUT, "rigidflex")
+    rows = [("BOARD", "SIGNAL", "top"), ("BOARD", "SIGNAL", "bot"), ("BOARD", "ROUT", "rout")]
+    rows += [("MISC", "DOCUMENT", "doc%d" % i) for i in range(1, 11)]
+    files = {"matrix/matrix": "STEP {\n   COL=1\n   NAME=FLEX\n}\n\n" + "".join(
+        "LAYER {\n   ROW=%d\n   CONTEXT=%s\n   TYPE=%s\n   NAME=%s\n   POLARITY=POSITIVE\n}\n\n"
+        % (i + 1, ctx, typ, name.upper()) for i, (ctx, typ, name) in enumerate(rows))}
+    files["steps/flex/stephdr"] = "UNITS=MM\nX_DATUM=0\nY_DATUM=0\n"
+    files["steps/flex/profile"] = "U MM\nS P 0\nOB 0 0 I\nOS 164 0\nOS 164 44\nOS 0 44\nOS 0 0\nOE\nSE\n"
+    files["steps/flex/layers/top/features"] = "U MM\n$0 r500\nP 10 10 0 P 0 0\nP 150 30 0 P 0 0\n"
+    files["steps/flex/layers/bot/features"] = "U MM\n$0 r500\nP 10 10 0 P 0 0\n"
+    files["steps/flex/layers/rout/features"] = "U MM\n$0 r1000\nL 68.875 35.799999 69.325 35.8 0 P 0\n"
+    for i in range(1, 11):
+        files["steps/flex/layers/doc%d/features" % i] = "U MM\n$0 r200\nP 20 20 0 P 0 0\n"
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", newline="\n") as f:
+            f.write(text)
+    subprocess.run(["zip", "-qr", "rigidflex.zip", "rigidflex"], cwd=OUT, check=True)
+
+
 def main():
     write("matrix/matrix", matrix())
     write("steps/pcb/stephdr", "UNITS=INCH\nX_DATUM=0\nY_DATUM=0\n")
@@ -307,6 +332,7 @@ def main():
         f.write(BOTTOM_GBR)
     subprocess.run(["tar", "czf", "odbjob.tgz", "odbjob"], cwd=OUT, check=True)
     subprocess.run(["zip", "-qr", "odbjob.zip", "odbjob"], cwd=OUT, check=True)
+    rigid_flex()
 
 
 main()

@@ -1,8 +1,8 @@
 #include "backend/ZivRecords.h"
 #include "camimport/SelectOwner.h"
 
-#include "ServerDb.h"
-#include "ServerProcess.h"
+#include "server/ServerDb.h"
+#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "camimport/dlgSelectOwner.h"

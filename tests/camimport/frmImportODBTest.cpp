@@ -1,6 +1,6 @@
 // The import window with an ODB++ job and an old order package, offscreen with scripted answers.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"

@@ -1,7 +1,7 @@
 // The import window's package, outputs and specification commands offscreen, read back by the
 // peers a fabricator uses (unzip, gerbv) and against the local server.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

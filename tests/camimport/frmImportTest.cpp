@@ -1,4 +1,4 @@
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,19 +1,20 @@
-#include "drawings/PDFContents.h"
-
 #include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelShapes.h"
+#include "drawings/PDFContents.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFUtils.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
-#include "PeerRequired.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -81,6 +82,35 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
                                      shots + QStringLiteral("/drawings2-docset")});
 }
 
+// A board's set states the board's size and copper count over what the record says (a default
+// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
+TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  for (const int32_t id : {1280, 1281}) {
+    auto copper = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(1000000, ShRound, 0.f));
+    copper->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), pad));
+    step.AddLayerItem(std::move(copper), QString());
+  }
+  step.SetBoundBox(TQelBox(0, 0, 101600000, 50800000));
+  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  prod.SetSizeX(100);
+  prod.SetSizeY(100);
+  prod.SetLayers(4);
+  const auto stream = TPDFUtils::DocumentSet(&step, &prod, TTitleRec(), QString());
+  ASSERT_TRUE(stream);
+  QTemporaryDir tmp;
+  const QString text =
+      run(QStringLiteral("pdftotext"),
+          {save(stream->data(), tmp.filePath(QStringLiteral("set.pdf"))), QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("Board size: 101.6 x 50.8 mm"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
+  EXPECT_FLOAT_EQ(prod.SizeX(), 100.f);
+  EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
+  EXPECT_EQ(prod.Layers(), 4);
+}
+
 // 130 lines of materials after the header: pages of 59, 60 and 11 lines, listed as 2-4.
 TEST(DocumentSetTest, BillOfMaterialsPagination) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
@@ -104,6 +134,8 @@ TEST(DocumentSetTest, BillOfMaterialsPagination) {
 
 // A test fixture's pin list runs over continuation pages under a repeated header: 30 pins on the
 // contents page, then all that remain when at most 49, else 45; the contents count those pages.
+// The publish writes the list line by line, each line ending in CR LF: that last break adds no
+// row, so 34 pins still fit the contents page.
 TEST(DocumentSetTest, TestPinListPagination) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
@@ -112,33 +144,37 @@ TEST(DocumentSetTest, TestPinListPagination) {
   };
   const Case cases[] = {{99, {30, 75, 99}}, {80, {30, 75, 80}}, {79, {30, 79}}, {34, {34}}};
   QTemporaryDir tmp;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pins);
-    QStringList pins{QStringLiteral("Pin\tNet\tX\tY")};
-    for (int i = 1; i <= c.pins; ++i) pins << QStringLiteral("P%1\tN%1\t1.0\t2.0").arg(i);
-    TQelStepItem step(nullptr);
-    TtrnProduct fixture;
-    fixture.SetProdTypeID(24);
-    const auto stream = TPDFUtils::DocumentSet(&step, &fixture, TTitleRec(), pins.join(QStringLiteral("\r\n")));
-    const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("pins.pdf"))));
-    expectQpdfClean(path);
-    ASSERT_EQ(pdfPages(path), c.lastPinPerPage.size());
-    const QStringList pages = pagesOf(layoutText(path));
-    ASSERT_EQ(pages.size(), c.lastPinPerPage.size());
-    int first = 1;
-    for (int i = 0; i < pages.size(); ++i) {
-      const int last = c.lastPinPerPage[i];
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(first))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(last))) << "page " << i + 1;
-      EXPECT_FALSE(pages[i].contains(QStringLiteral("P%1 ").arg(last + 1))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("Pin"))) << "page " << i + 1;
-      EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(pages.size())));
-      if (i > 0) {
-        EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+  for (const Case& c : cases)
+    for (const QString& end : {QString(), QStringLiteral("\r\n")}) {
+      SCOPED_TRACE(c.pins);
+      SCOPED_TRACE(end.isEmpty() ? "no final break" : "final CR LF");
+      QStringList pins{QStringLiteral("Pin\tNet\tX\tY")};
+      for (int i = 1; i <= c.pins; ++i) pins << QStringLiteral("P%1\tN%1\t1.0\t2.0").arg(i);
+      TQelStepItem step(nullptr);
+      TtrnProduct fixture;
+      fixture.SetProdTypeID(24);
+      const auto stream = TPDFUtils::DocumentSet(&step, &fixture, TTitleRec(),
+                                                 pins.join(QStringLiteral("\r\n")) + end);
+      const QString path =
+          save(stream->data(), tmp.filePath(localName(QStringLiteral("pins.pdf"))));
+      expectQpdfClean(path);
+      ASSERT_EQ(pdfPages(path), c.lastPinPerPage.size());
+      const QStringList pages = pagesOf(layoutText(path));
+      ASSERT_EQ(pages.size(), c.lastPinPerPage.size());
+      int first = 1;
+      for (int i = 0; i < pages.size(); ++i) {
+        const int last = c.lastPinPerPage[i];
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(first))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("P%1 ").arg(last))) << "page " << i + 1;
+        EXPECT_FALSE(pages[i].contains(QStringLiteral("P%1 ").arg(last + 1))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Pin"))) << "page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("%1/%2").arg(i + 1).arg(pages.size())));
+        if (i > 0) {
+          EXPECT_TRUE(pages[i].contains(QStringLiteral("Test pin list (continued)")));
+        }
+        first = last + 1;
       }
-      first = last + 1;
     }
-  }
 }
 
 }  // namespace

@@ -209,9 +209,9 @@ TEST(DrawingCommand, PanelReportDump) {
 
 // The drill documents of a board whose unplated holes come in a drill file of their own, linked
 // as an NP drill (KiCad 5) or as the unplated through drill (KiCad 7): the traveller heads each
-// tool list with the file it drills (the plated file's name, and that name with -NP for the
-// unplated one, never a "-1" second plated file) and marks the unplated tools N; the document
-// set counts the holes its pages list; the NP drill's template lists them unplated.
+// tool list with the file it drills (the job's name for the plated program, the package's own
+// name for the unplated file, never a "-1" second plated file) and marks the unplated tools N; the
+// document set counts the holes its pages list; the NP drill's template lists them unplated.
 TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
   if (!pdfpeers::haveTools()) {
     QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
@@ -248,7 +248,7 @@ TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
     };
     EXPECT_TRUE(listed("board\\.drl", "T1\\s+0\\.80\\s+0\\.80\\s+2\\s+Y\\b"))
         << lists.toStdString();
-    EXPECT_TRUE(listed("board-NP\\.drl", "T1\\s+3\\.18\\s+3\\.18\\s+3\\s+N\\b"))
+    EXPECT_TRUE(listed("board-NPTH\\.drl", "T1\\s+3\\.18\\s+3\\.18\\s+3\\s+N\\b"))
         << lists.toStdString();
     EXPECT_FALSE(listed("board\\.drl", "T1\\s+3\\.18")) << lists.toStdString();
 
@@ -319,4 +319,61 @@ TEST(DrawingCommand, TravellerPanelAgreesWithItsCutPlan) {
       EXPECT_FALSE(text.contains(QStringLiteral("0.0%"))) << text.toStdString();
     }
   }
+}
+
+// The traveller's first page and the document set of a KiCad package, with a job text that gives
+// the job number, the quantity and the panel only: the board's size and smallest hole are the
+// board's, the counts the job does not give are blank (not 0), the unplated list is headed with
+// the package's own file name, and the set (no specification given) states the board's size and
+// copper count and no rule without its value.
+TEST(DrawingCommand, TravellerAndDocumentSetTakeTheBoardsFigures) {
+  if (!pdfpeers::haveTools()) {
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  }
+  QTemporaryDir dir;
+  dir.setAutoRemove(qEnvironmentVariableIsEmpty("QEL_KEEP_PDFS"));
+  const QString board =
+      packageBoard(kicadPackage(false), dir.filePath(QStringLiteral("board.qel")));
+  const QString jobFile = dir.filePath(QStringLiteral("job.txt"));
+  writeText(jobFile,
+            "JobNr=J9042\r\nQty=250\r\nPnl.X=230000000\r\nPnl.Y=240000000\r\nThru.En=T\r\n");
+  const QString traveller = dir.filePath(QStringLiteral("traveller.pdf"));
+  ASSERT_EQ(qeltool({QStringLiteral("traveller"), jobFile, board, QStringLiteral("-o"), traveller}),
+            0);
+  const QString text = pdfpeers::layoutText(traveller);
+  const auto shows = [&](const QString& pattern) {
+    return text.contains(QRegularExpression(pattern));
+  };
+  EXPECT_TRUE(text.contains(QStringLiteral("104.1x106.7")))
+      << text.toStdString();  // its cell wraps "mm"
+  EXPECT_FALSE(text.contains(QStringLiteral("0.0x0.0"))) << text.toStdString();
+  EXPECT_TRUE(shows(QStringLiteral("Order quantity +250\\b"))) << text.toStdString();
+  EXPECT_TRUE(shows(QStringLiteral("Raw matl qty +Panel size"))) << text.toStdString();  // blank
+  EXPECT_TRUE(shows(QStringLiteral("Min\\. hole: +0\\.8 mm"))) << text.toStdString();
+  EXPECT_FALSE(shows(QStringLiteral("Min\\. hole: +0\\.0 mm"))) << text.toStdString();
+  // The programs by the names the package gives them: the plated one (the job names none) and
+  // the unplated one, in the process table and over the tool lists.
+  EXPECT_TRUE(shows(QStringLiteral("Filename:\\s*board-PTH\\.drl"))) << text.toStdString();
+  EXPECT_GE(text.count(QStringLiteral("board-NPTH.drl")), 2) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("-NP.drl"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("NPTH-NP"))) << text.toStdString();
+
+  const QString docset = dir.filePath(QStringLiteral("docset.pdf"));
+  ASSERT_EQ(qeltool({QStringLiteral("docset"), board, QStringLiteral("-o"), docset}), 0);
+  const QString set = pdfText(docset);
+  EXPECT_TRUE(set.contains(QStringLiteral("Board size: 104.14 x 106.68 mm"))) << set.toStdString();
+  EXPECT_TRUE(set.contains(QStringLiteral("Conductive layers: 2"))) << set.toStdString();
+  EXPECT_FALSE(set.contains(QStringLiteral("inner"))) << set.toStdString();
+  EXPECT_FALSE(set.contains(QRegularExpression(QStringLiteral(": mm\\b")))) << set.toStdString();
+
+  // The layout drawing's drill pages count the board's holes per tool, plated and unplated.
+  const QString layout = dir.filePath(QStringLiteral("layout.pdf"));
+  ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("layout"), board,
+                     QStringLiteral("-o"), layout}),
+            0);
+  const QString drawn = pdfText(layout);
+  EXPECT_TRUE(drawn.contains(QRegularExpression(QStringLiteral("0\\.8\\d? 2 Yes\\b"))))
+      << drawn.toStdString();
+  EXPECT_TRUE(drawn.contains(QRegularExpression(QStringLiteral("3\\.18 3 No\\b"))))
+      << drawn.toStdString();
 }

@@ -2,7 +2,7 @@
 
 #include "PdfPeers.h"
 #include "TestPaths.h"
-#include "camimport/GerbvRender.h"
+#include "GerbvRender.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"

@@ -259,3 +259,39 @@ TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
   EXPECT_NEAR(right[0], left[0], 1.0);
   EXPECT_GT(left[1] - left[0], 30.0) << "rows are 17 mm apart: the comparison can tell them";
 }
+
+// The drilling's smallest hole: the board's where a board with holes is given, the
+// specification's (MinThruHole, µm) where none is, and the job's own entry only without either.
+TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem board(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(1000000, 1000000), tool, true));
+  board.AddLayerItem(std::move(drill), QStringLiteral("board.drl"));
+  board.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
+  // clang-format off
+  const struct { const char* name; TQelStepItem* step; int32_t specUm; int32_t jobNm; const char* shown; } kCases[] = {
+      {"board",                 &board,  400, 300000, "0.8 mm"},
+      {"specification",         nullptr, 400, 0,      "0.4 mm"},
+      {"the job's own entry",   nullptr, 0,   300000, "0.3 mm"},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct prod;
+    prod.SetMinThru(c.specUm);
+    TProductionJobRec job;
+    job.Drill.Enabled = true;
+    job.Drill.Depth = 1;
+    job.Drill.MinHole = c.jobNm;
+    const auto stream = TPDFUtils::ManufacturingDocumentation(c.step, job, &prod, TLangRecSet());
+    const QString text = pdfpeers::layoutText(
+        pdfpeers::save(stream->data(), dir.filePath(QStringLiteral("hole.pdf"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("Min\\. hole: +") + QRegularExpression::escape(QLatin1String(c.shown)))))
+        << text.toStdString();
+  }
+}

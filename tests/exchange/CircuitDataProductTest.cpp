@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "product/trnProdLayers.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,74 @@ TEST(CircuitDataFromProduct, CustomMaterialsAndColours) {
   QStringList colours;
   for (const TCDColor& c : cd.Custom.Colors) colours << c.Name;
   EXPECT_EQ(colours, (QStringList{"White", "Green"}));
+}
+
+// A layer's material in the package: a custom dielectric is grouped by the first row whose words
+// its name holds; a mask's sheet loses "SM-840/"; a halogen-free material says so in its remark;
+// a layer without a material of its own takes its style's default (a finish by its id).
+TEST(CircuitDataFromProduct, MaterialsOfTheLayers) {
+  const auto custom = [](TtrnProdLayerStyle style, const QString& name, const QString& ipc = {},
+                         bool halFree = false) {
+    TtrnProdLayer l(style, 1, 100, false, false);
+    l.Matl.Active = true;
+    l.Matl.Name = name;
+    l.Matl.IPC = ipc;
+    l.Matl.HalFree = halFree;
+    l.Matl.Descr = QStringLiteral("laminate ");
+    TCDMatl m;
+    m.Create(l);
+    return m;
+  };
+  // clang-format off
+  const struct { const char* name; const char* group; } kGroups[] = {
+      {"Isola 370HR",        "FR4"},        // a laminate's own name, no "FR-4" in it
+      {"Ventec VT-47",       "FR4"},
+      {"FR-1 paper",         "FR1"},
+      {"fr4 high tg",        "FR4"},        // without regard to case
+      {"FR5 FR4 blend",      "FR4"},        // the first matching row wins
+      {"Rogers RO4003C",     "CEM-1"},
+      {"Pyralux AP",         "CEM-5"},
+      {"Kapton polyimide",   "polyimide"},
+      {"Vecstar LCP",        "LCP"},
+      {"Unknown laminate",   ""},
+  };
+  // clang-format on
+  for (const auto& c : kGroups) {
+    SCOPED_TRACE(c.name);
+    const TCDMatl m = custom(plsDiel, QString::fromLatin1(c.name), QStringLiteral("4101/126"));
+    EXPECT_EQ(m.Style, "dielectric");
+    EXPECT_EQ(m.Substyle, QString::fromLatin1(c.group));
+    EXPECT_EQ(m.Attr.SlashSheet, std::vector<int32_t>{126});
+  }
+  const TCDMatl mask = custom(plsSolder, QStringLiteral("Green mask"), QStringLiteral("sm-840/T"));
+  EXPECT_EQ(mask.Style, "soldermask");
+  EXPECT_EQ(mask.Attr.SM840, "T");
+  EXPECT_EQ(custom(plsDiel, QStringLiteral("FR-4"), {}, true).Cmt, "Halogen-free laminate");
+  EXPECT_EQ(custom(plsDiel, QStringLiteral("FR-4"), {}, false).Cmt, "laminate ");
+
+  // Defaults by style, and finishes by id (13 is no finish the table knows).
+  // clang-format off
+  const struct { TtrnProdLayerStyle style; int32_t id; const char* name; const char* function; const char* group; } kDefaults[] = {
+      {plsCond,    1, "Copper",    "conductive",   "copper"},
+      {plsDiel,    0, "FR4",       "dielectric",   "FR4"},
+      {plsSolder,  0, "Soldermask","soldermask",   ""},
+      {plsGold,    0, "HardGold",  "final_finish", "g"},
+      {plsFinish,  2, "NoFinish",  "final_finish", "c_bare_copper"},
+      {plsFinish,  9, "PlatedGold","final_finish", "GS"},
+      {plsFinish, 11, "Special",   "final_finish", ""},
+      {plsFinish, 12, "ENEPIG",    "final_finish", "enepig"},
+      {plsFinish, 13, "",          "",             ""},
+  };
+  // clang-format on
+  for (const auto& c : kDefaults) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.id));
+    const TtrnProdLayer l(c.style, c.id, 100, false, false);
+    TCDMatl m;
+    m.Create(l);
+    EXPECT_EQ(m.Name, QString::fromLatin1(c.name));
+    EXPECT_EQ(m.Style, QString::fromLatin1(c.function));
+    EXPECT_EQ(m.Substyle, QString::fromLatin1(c.group));
+  }
 }
 
 // Blind and buried drill layers of the board step become one holes process each, counted by

@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
@@ -476,8 +478,14 @@ TEST_F(FilterManager, SaveAsWritesRepeatKeysAndTheScaleAsAFloatThatReadsBack) {
 }
 
 TEST_F(FilterManager, ScaleChecksAndRowKeys) {
+  // The scale is the user's number, whatever the system's locale says: here a decimal comma.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
   TdlgFilters dlg;
-  const QString dp = QLocale().decimalPoint();
+  const QString dp = u","_s;
   const std::pair<QString, QString> cases[] = {
       {u"10"_s, {}},
       {u"0.03937"_s, {}},
@@ -509,8 +517,23 @@ TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   EXPECT_EQ(dlg.eltContent->topLevelItemCount(), 2);
   EXPECT_EQ(dlg.eltContent->currentItem(), dlg.eltContent->topLevelItem(1));
   EXPECT_EQ(dlg.eltContent->topLevelItem(1)->text(1), u"Not selected"_s);
-  EXPECT_TRUE(dlg.eltContent->isPersistentEditorOpen(dlg.eltContent->topLevelItem(1), 0) ||
-              QApplication::focusWidget() != dlg.eltContent);
+  const auto* editor = dlg.eltContent->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());  // the new row's suffix is open for editing
+  QTest::keyClick(const_cast<QLineEdit*>(editor), Qt::Key_Escape);
+
+  // Any key that types moves on to the next row, appending one at the end, without editing;
+  // an arrow key keeps its meaning.
+  dlg.eltContent->setFocus();
+  dlg.eltContent->setCurrentItem(dlg.eltContent->topLevelItem(0));
+  QTest::keyClick(dlg.eltContent, Qt::Key_A);
+  EXPECT_EQ(dlg.eltContent->currentItem(), dlg.eltContent->topLevelItem(1));
+  QTest::keyClick(dlg.eltContent, Qt::Key_5);
+  EXPECT_EQ(dlg.eltContent->topLevelItemCount(), 3);
+  EXPECT_EQ(dlg.eltContent->currentItem(), dlg.eltContent->topLevelItem(2));
+  QTest::keyClick(dlg.eltContent, Qt::Key_Up);
+  EXPECT_EQ(dlg.eltContent->topLevelItemCount(), 3);
+  EXPECT_EQ(dlg.eltContent->currentItem(), dlg.eltContent->topLevelItem(1));
 
   // A click on a row's layer opens the layer menu under it; an entry sets the row's layer.
   QTreeWidgetItem* first = dlg.eltContent->topLevelItem(0);

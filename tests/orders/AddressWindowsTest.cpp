@@ -1,7 +1,7 @@
 // The address chooser offscreen against the local server: what each purpose lets the user save,
 // the inactive entries, the modal dialog, and the options dialog's order defaults that the cart
 // starts from.
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"

@@ -3,7 +3,7 @@
 // places three years of orders through the server's order resource (boards of several sizes and
 // layer counts, stencils, late and open ones), as a customer of some years would have them.
 //   orders_screens <output folder>        (run under Xvfb; writes orders-*.png)
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/QuoteEval.h"

@@ -3,7 +3,7 @@
 // breakdown, the free-price editor of an office user, and a CircuitData package quoted in the
 // quotation dialog.
 //   quote_screens <output folder>        (run under Xvfb; writes quote-*.png)
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

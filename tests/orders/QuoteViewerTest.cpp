@@ -3,7 +3,7 @@
 // number, the printed PDF and the mail the PDF viewer sends.
 
 #include "OrdersSessionTest.h"
-#include "ServerDb.h"
+#include "server/ServerDb.h"
 #include "TestPaths.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"

@@ -1,8 +1,8 @@
 // The quotation windows offscreen: the quote grid and the free-price editor alone, the quotation
 // frame, its wrapper and dialog against the local server over HTTP.
 
-#include "LoggedInServerTest.h"
-#include "ServerDb.h"
+#include "backend/LoggedInServerTest.h"
+#include "server/ServerDb.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

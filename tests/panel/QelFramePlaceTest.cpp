@@ -3,8 +3,8 @@
 
 #include "FramesTestKit.h"
 #include "PanelTestKit.h"
-#include "ServerDb.h"
-#include "ServerProcess.h"
+#include "server/ServerDb.h"
+#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeText.h"
 #include "panel/QelFrameSet.h"

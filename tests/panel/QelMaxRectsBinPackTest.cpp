@@ -159,9 +159,14 @@ TEST(TQelMaxRectsBinPack, OversizedTotalStopsAfterTheGreedyStage) {
   EXPECT_FLOAT_EQ(t.Utilization, 1.05f);  // (6400 + 2500 + 1600) / 10000
   EXPECT_EQ(t.Iterations, 6);
   EXPECT_EQ(t.Permutations, 0);
-  // The stage keeps the placement with the most area: the 80 alone (6400) beats 50 and 40 side
-  // by side (4100), though that places more boxes.
-  EXPECT_EQ(boxesOf(p.UsedRects()), (std::vector<TQelBox>{{0, 0, 80, 80}}));
+  // The stage keeps the placement with the most boxes: 50 and 40 side by side beat the 80 alone,
+  // though the 80 covers more of the bin.
+  auto used = boxesOf(p.UsedRects());
+  ASSERT_EQ(used.size(), 2u);
+  std::sort(used.begin(), used.end(),
+            [](const TQelBox& a, const TQelBox& b) { return a.E - a.W < b.E - b.W; });
+  EXPECT_EQ(used[0].E - used[0].W, 40);
+  EXPECT_EQ(used[1].E - used[1].W, 50);
   expectSoundPacking(boxesOf(p.UsedRects()), 100, 100, boxesOf(input));
 }
 
@@ -381,22 +386,22 @@ TEST(TQelMaxRectsBinPack, ContactScoreOfManyPlacedBoxesMatchesAWalk) {
   EXPECT_EQ(p.ScoreBox(40, 40, H::RectContactPointRule).Score1, -160);  // a gap in the grid: four sides
 }
 
-// Every stage ranks placements by one rule, the area placed: the search that runs on never swaps
-// the best placement for one of more boxes but less area, nor for an equal count of less area.
-// On both sets ranking by count ended below the best area the run itself had published.
-TEST(TQelMaxRectsBinPack, SearchKeepsTheBestByAreaAsTheGreedyStageDoes) {
-  const auto area = [](const TQelListBox& l) {
-    int64_t a = 0;
-    for (qsizetype i = 0; i < l.Count(); ++i)
-      a += int64_t(l.GetBox(i).E - l.GetBox(i).W) * (l.GetBox(i).N - l.GetBox(i).S);
-    return a;
+// Every stage ranks placements by one rule: more boxes, then the smaller bounding box. The
+// search that runs on never swaps the best placement for one of fewer boxes that covers more of
+// the bin, nor for an equal count in a larger bounding box.
+TEST(TQelMaxRectsBinPack, SearchKeepsTheMostBoxesAsTheGreedyStageDoes) {
+  const auto rank = [](const TQelListBox& l) {
+    TQelBox r = TQelBox::Cleared();
+    for (qsizetype i = 0; i < l.Count(); ++i) r.Union(l.GetBox(i));
+    const int64_t box = l.Count() == 0 ? 0 : int64_t(r.E - r.W) * (r.N - r.S);
+    return std::pair<qsizetype, int64_t>(l.Count(), -box);  // more boxes, then the smaller box
   };
   // clang-format off
-  // The first set places four boxes by hand (48 x 69, 27 x 63 and 12 x 65 side by side, 39 x 16
-  // above): 6417 of area. Ranked by count the run must keep four boxes; by area, three beat it.
-  const struct { const char* name; TQelListBox sizes; int64_t fourBoxArea; } kSets[] = {
-      {"three large beat four",  listOf({{0, 0, 48, 69}, {0, 0, 39, 16}, {0, 0, 12, 65}, {0, 0, 27, 63}, {0, 0, 41, 69}}), 6417},
-      {"equal counts",           listOf({{0, 0, 67, 31}, {0, 0, 54, 22}, {0, 0, 50, 30}, {0, 0, 66, 57}}), 0},
+  // The first set fits four boxes (48 x 69, 27 x 63 and 12 x 65 side by side, 39 x 16 above:
+  // 6417 of area), while three of them cover more (the 41 x 69 in place of the two small ones).
+  const struct { const char* name; TQelListBox sizes; qsizetype boxes; } kSets[] = {
+      {"four small beat three large", listOf({{0, 0, 48, 69}, {0, 0, 39, 16}, {0, 0, 12, 65}, {0, 0, 27, 63}, {0, 0, 41, 69}}), 4},
+      {"equal counts",                listOf({{0, 0, 67, 31}, {0, 0, 54, 22}, {0, 0, 50, 30}, {0, 0, 66, 57}}), 0},
   };
   // clang-format on
   for (const auto& c : kSets) {
@@ -404,9 +409,11 @@ TEST(TQelMaxRectsBinPack, SearchKeepsTheBestByAreaAsTheGreedyStageDoes) {
     TQelMaxRectsBinPack p(100, 100);
     TQelBinPackControl t;
     TQelListBox input = c.sizes;
-    int64_t bestPublished = 0;
+    std::pair<qsizetype, int64_t> bestPublished{0, 0};
+    bool published = false;
     t.OnNewBestFit = [&](TQelMaxRectsBinPack&) {  // called while the packer holds the hand-off
-      bestPublished = std::max(bestPublished, area(t.UsedRects));
+      bestPublished = published ? std::max(bestPublished, rank(t.UsedRects)) : rank(t.UsedRects);
+      published = true;
     };
     std::thread worker([&] { p.BinPack(input, t); });
     while (!t.Interrupt && !(t.AllCombinationsTried && t.Suspended()))
@@ -416,9 +423,10 @@ TEST(TQelMaxRectsBinPack, SearchKeepsTheBestByAreaAsTheGreedyStageDoes) {
     worker.join();
     const TQelListBox used = p.UsedRects();
     expectSoundPacking(boxesOf(used), 100, 100, boxesOf(c.sizes));
-    EXPECT_EQ(area(used), bestPublished);
-    if (c.fourBoxArea == 0) continue;
-    EXPECT_EQ(used.Count(), 3);
-    EXPECT_GT(area(used), c.fourBoxArea);
+    ASSERT_TRUE(published);
+    EXPECT_EQ(rank(used), bestPublished);
+    if (c.boxes > 0) {
+      EXPECT_EQ(used.Count(), c.boxes);
+    }
   }
 }

@@ -3,7 +3,7 @@
 // the focused object's view goes beside it as "<name>-object.png"; argument 2: seconds before it
 // closes (default 8).
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "paneleditor/dlgBatchCntnrSetup.h"
 

@@ -3,7 +3,7 @@
 // tabs, for a look or a screenshot. Argument 1: a PNG to save the window to; argument 2: "masks"
 // for masks mode, or "publish" for the publish dialog (saved instead of the window).
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"

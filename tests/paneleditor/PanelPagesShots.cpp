@@ -2,7 +2,7 @@
 // placed and the tool's outline at the pointer, the coupon page with a placed impedance coupon,
 // and masks mode with a peel-off area. Argument 1: the folder the PNGs are saved to.
 
-#include "../panel/PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"

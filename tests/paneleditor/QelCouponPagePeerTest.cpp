@@ -3,13 +3,14 @@
 
 #include "paneleditor/QelPanelPages.h"
 
-#include "../panel/PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
 #include "platform/ArchivePeers.h"
+#include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -48,7 +49,7 @@ QString render(TQelLayerItem& layer, const QString& dir, const QString& name) {
   if (!out) return {};
   const QString gbr = QDir(dir).filePath(name + QStringLiteral(".gbr"));
   const QString png = QDir(dir).filePath(name + QStringLiteral(".png"));
-  writeFile(gbr, out->data());
+  writeTestFile(gbr, out->data());
   const PeerResult r = runPeer(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
                                                           QStringLiteral("-B0.1"), QStringLiteral("-D500"),
                                                           QStringLiteral("-b#000000"), QStringLiteral("-f#FFFFFFFF"), gbr});

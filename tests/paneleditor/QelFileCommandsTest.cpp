@@ -21,8 +21,8 @@
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
 #include "TestPaths.h"
-#include "../panel/GerbvPeer.h"
-#include "../panel/PanelTestKit.h"
+#include "panel/GerbvPeer.h"
+#include "panel/PanelTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "paneleditor/QelPanelPages.h"
 
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -17,6 +17,7 @@
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/ArchivePeers.h"
+#include "TestPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -109,7 +110,7 @@ TEST_F(MasksOnServer, ANewPeelOffMaskUpdatesTheProductInPlace) {
       << added.join('|').toStdString();
   if (usePeer(QStringLiteral("unzip"))) {
     const QString path = QDir(root.path()).filePath(QStringLiteral("100001.zip"));
-    writeFile(path, bytes);
+    writeTestFile(path, bytes);
     const PeerResult r = runPeer(QStringLiteral("unzip"), {QStringLiteral("-l"), path});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains(entry.toUtf8())) << r.out.toStdString();

@@ -21,7 +21,7 @@
 #include "platform/ScriptedMessages.h"
 #include "widgets/dlgInputMemo.h"
 #include "TestPaths.h"
-#include "../panel/PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"

@@ -19,7 +19,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"

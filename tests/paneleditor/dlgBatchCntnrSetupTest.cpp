@@ -3,7 +3,7 @@
 
 #include "paneleditor/dlgBatchCntnrSetup.h"
 
-#include "../panel/FramesTestKit.h"
+#include "panel/FramesTestKit.h"
 #include "board/QelData.h"
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"

@@ -4,7 +4,7 @@
 
 #include "paneleditor/fraOptimalPnl.h"
 
-#include "PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "board/QelData.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/IniFile.h"

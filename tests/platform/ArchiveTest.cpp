@@ -2,6 +2,7 @@
 
 #include "PeerRequired.h"
 #include "platform/ArchivePeers.h"
+#include "TestPaths.h"
 #include "platform/ZipBombs.h"
 #include "platform/ZipArchive.h"
 
@@ -41,7 +42,7 @@ QByteArray packWith(const QString& program, QStringList args, const QString& out
   QStringList names;
   for (const auto& [name, data] : sampleFiles()) {
     QDir(dir.path()).mkpath(QFileInfo(name).path());
-    writeFile(dir.filePath(name), data);
+    writeTestFile(dir.filePath(name), data);
     names << name;
   }
   args << names;
@@ -189,7 +190,7 @@ TEST(Archive, EncryptedZipTakesMembersFromDevices) {
   QEL_REQUIRE_PEER("unzip");
   QTemporaryDir dir;
   const QByteArray big = randomBytes(3 << 20, 5);
-  writeFile(dir.filePath("big.bin"), big);
+  writeTestFile(dir.filePath("big.bin"), big);
   const QString path = dir.filePath("work.tqi");
   {
     QFile out(path);
@@ -332,7 +333,7 @@ TEST(Archive, ZipBombsFailFast) {
       << message.toStdString();
   if (usePeer("unzip")) {  // the fixture is a sound zip: only its size makes it hostile
     QTemporaryDir dir;
-    writeFile(dir.filePath("bomb.zip"), zeroBomb(int64_t{1} << 26, int64_t{1} << 26));
+    writeTestFile(dir.filePath("bomb.zip"), zeroBomb(int64_t{1} << 26, int64_t{1} << 26));
     EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("bomb.zip")}).exitCode, 0);
   }
 }

@@ -1,6 +1,7 @@
 #include "platform/ZipArchive.h"
 
 #include "platform/ArchivePeers.h"
+#include "TestPaths.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ QByteArray writeMembers() {
 
 QString saveTemp(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
   const QString path = dir.filePath(name);
-  writeFile(path, bytes);
+  writeTestFile(path, bytes);
   return path;
 }
 
@@ -79,7 +80,7 @@ TEST(ZipArchive, ReadsWhatTheZipCommandWrote) {
   };
   QStringList args{"-q", "-X", "out.zip"};
   for (const auto& [name, data] : files) {
-    writeFile(dir.filePath(name), data);
+    writeTestFile(dir.filePath(name), data);
     args << name;
   }
   ASSERT_EQ(runPeer("zip", args, dir.path()).exitCode, 0);

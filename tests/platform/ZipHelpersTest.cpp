@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/ArchivePeers.h"
+#include "TestPaths.h"
 #include "platform/ZipBombs.h"
 #include "platform/ZipArchive.h"
 
@@ -168,7 +169,7 @@ TEST(ZipHelpers, MergeAllKeepsOlderCopiesUnderVersionedNames) {
 
   if (usePeer("unzip")) {
     QTemporaryDir dir;
-    writeFile(dir.filePath("merged.zip"), dest->data());
+    writeTestFile(dir.filePath("merged.zip"), dest->data());
     EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("merged.zip")}).exitCode, 0);
   }
 

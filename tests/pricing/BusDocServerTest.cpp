@@ -1,6 +1,6 @@
 // The quotation and order confirmation built from what the local server returns over HTTP: the
 // seeded order's confirmation pages, a stored quotation and the office record.
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
@@ -17,6 +17,7 @@
 #include "PeerRequired.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -77,6 +78,26 @@ TEST_F(BusDocServer, StoredQuotationWithTheOfficeBlock) {
   EXPECT_TRUE(text.contains(QLatin1String("141123-2320-1234567")));
   EXPECT_TRUE(text.contains(QLatin1String("4,871")));
   EXPECT_TRUE(text.contains(QLatin1String("UL certified fabricator")));
+}
+
+// An off-the-shelf product's picture comes from its specification row on the server; a board has
+// none. The services load it for the business documents' product block.
+TEST_F(BusDocServer, TheOffTheShelfProductsPictureComesFromTheServer) {
+  auto access = login(QStringLiteral("office"));
+  TdmBrowserZIV browser(*access);
+  TdmOfficeZIV office(*access);
+  ZivProductBackend backend(browser, office);
+  ProductBackend* previous = setProductBackend(&backend);
+  TBackendBusDocServices services(*access, browser);
+  std::unique_ptr<TtrnProduct> cable = services.LoadProduct(61);
+  std::unique_ptr<TtrnProduct> board = services.LoadProduct(1);
+  const QImage picture = services.ProductPicture(*cable);
+  const QImage none = services.ProductPicture(*board);
+  setProductBackend(previous);
+  ASSERT_TRUE(cable->IsOTS());
+  EXPECT_FALSE(picture.isNull());
+  EXPECT_GT(picture.width(), 0);
+  EXPECT_TRUE(none.isNull());
 }
 
 // The command-line documents, the password passed in the environment.

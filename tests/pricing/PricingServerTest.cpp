@@ -1,6 +1,6 @@
 // The seeded price lists, holidays and office record over real HTTP from the local server, and a
 // quote grid of every seeded product priced from them.
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -96,6 +96,18 @@ TEST(TtrnProductInfo, MultilayerRulesNameOuterAndInner) {
   const QStringList l = infoLines(*p, 0);
   EXPECT_TRUE(l.contains("Minimum track width, outer: 0.15 mm"));
   EXPECT_TRUE(l.contains("Minimum track width, inner: 0.1 mm"));
+  // Rules the record does not give read as absent in both variants, never as " mm" alone.
+  auto bare = board(4);
+  bare->SetTrackO(150);
+  const QStringList customer = infoLines(*bare, 0);
+  EXPECT_TRUE(customer.contains("Minimum track width, inner: NO"))
+      << customer.join('\n').toStdString();
+  const QStringList factory = infoLines(*bare, 1);
+  EXPECT_TRUE(factory.contains(manufLine("Minimum clearance, inner", "-")))
+      << factory.join('\n').toStdString();
+  for (const QStringList& text : {customer, factory})
+    for (const QString& line : text)
+      EXPECT_NE(line.section(u':', 1).trimmed(), QStringLiteral("mm")) << line.toStdString();
 }
 
 TEST(TtrnProductInfo, FlexAndMetalBaseLines) {

@@ -52,6 +52,11 @@ TEST(StdBuildups, TextsOfIds) {
   EXPECT_EQ(StdBuildupCBD(2104), R"(1000=P 18 x 18 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
   EXPECT_EQ(StdBuildupDescr(2104), "2104: 1.0mm 1oz (35um) High-Tg");
   EXPECT_EQ(StdBuildupDescr(2101), "2101: 1.6mm 1oz (35um) High-Tg");
+  // 2026 is the FR-4 base of the High-Tg row 2126.
+  EXPECT_EQ(StdBuildupCBD(2026), "800=P 50 x 50 P");
+  EXPECT_EQ(StdBuildupDescr(2026), "2026: 0.8mm 2oz (70um)");
+  EXPECT_EQ(StdBuildupCBD(2126), R"(800=P 50 x 50 P|["FR-4 High-Tg Low-CTEz^4101/129^170"])");
+  EXPECT_EQ(StdBuildupDescr(2126), "2126: 0.8mm 2oz (70um) High-Tg");
   // Rows of the selector: plated outer foils of 18, 50 and 85 µm for 1, 2 and 3 oz, inner foils
   // as stated; another material keeps a description only.
   EXPECT_EQ(StdBuildupCBD(4073), "800=P 50 x 35 x 35 x 50 P");
@@ -111,8 +116,8 @@ TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
       {14001, 14003}, {14101, 14103}, {16001, 16003}, {16101, 16103}, {18001, 18004}, {18101, 18103},
       {20001, 20004}, {20101, 20103}, {22101, 22101}, {24101, 24101}, {26101, 26101}, {28101, 28101},
       {30101, 30101}};
-  const QList<int32_t> unstated{1002, 1007, 1011, 1013, 1014, 1017, 1019, 1025, 1026, 1027,
-                                1028, 1029, 1030, 2014, 2026, 2028, 4005, 4012, 8003};
+  const QList<int32_t> unstated{1002, 1007, 1011, 1013, 1014, 1017, 1019, 1025, 1026,
+                                1027, 1028, 1029, 1030, 2014, 2028, 4005, 4012, 8003};
   const QRegularExpression regular(QStringLiteral(R"(^\d+=(x|x \d+|P \d+( x \d+)+ P)(\|.*)?$)"));
   const QRegularExpression mm(QStringLiteral(R"((\d+(\.\d+)?)mm)"));
   int regularRows = 0;

@@ -7,9 +7,13 @@
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -68,6 +72,8 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"ViewerFolderRemove",  "POST", "browser/removeproductfromfolder", R"({"FolderId":100,"ProductId":1})", viewer, 403, "does not have the right"},
       {"ViewerAssemblyRfq",   "POST", "browser/createemsrfq", R"({"ProdNo":"100001","Suppliers":"1","Content":"x"})", viewer, 403, "does not have the right"},
       {"ViewerBoardNumber",   "GET",  "browser/seqnumber/5", {}, viewer, 403, "does not have the right"},
+      {"ViewerQuotation",     "POST", "browser/insertmquotation", R"({"fields":[],"rows":[]})", viewer, 403, "does not have the right"},
+      {"ViewerMail",          "POST", "general/mail", R"({"Recipients":["someone@example.com"],"Mime":"eA=="})", viewer, 403, "does not have the right"},
       {"ViewerConnectorNumber","GET", "browser/seqnumber/61", {}, viewer, 403, "does not have the right"},
       // Counting search hits is for a product the caller may read.
       {"PartnerLogsForeign",  "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})", partner, 403, ""},
@@ -78,6 +84,8 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"ShareNoPartner",      "POST", "browser/createshare", R"({"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "Unknown partner company 0"},
       {"ShareNegativeExpiry", "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":-5})", demo, 400, "not negative"},
       {"ShareExpiryText",     "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":"soon"})", demo, 400, "day number"},
+      {"ShareExpiryAbsurd",   "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":1e300})", demo, 400, "up to 2958465"},
+      {"ShareWithItsOwner",   "POST", "browser/createshare", R"({"PartnerId":1,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "company that owns it"},
       // Who has the rights still does all of it.
       {"DemoSearchToken",     "GET",  "browser/nexaraccesstoken", {}, demo, 200, ""},
       {"DemoImportFilters",   "POST", "lumeth/importfilters", R"({"ImportFilters":"kept"})", demo, 200, "true"},
@@ -194,15 +202,15 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
     EXPECT_TRUE(r.body.contains("not sent in time")) << r.body.toStdString();
   }
 
-  // Of the 1 MiB for bodies without a session, a held request takes 700 kB: the next one of the
-  // same kind is refused at once, a logged-in user's goes through.
+  // Of the 1 MiB for bodies without a session, a held request has sent 700 kB: the next one of
+  // the same kind is refused once its bytes would pass the room, a logged-in user's goes through.
   const QByteArray head = "POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
   const QByteArray body = R"({"ImportFilters":")" + QByteArray(700 * 1000, 'f') + R"("})";
   const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   QTcpSocket held;
   held.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(held.waitForConnected(10000));
-  held.write(head + length + "\r\n" + body.left(1000));
+  held.write(head + length + "\r\n" + body.left(700 * 1000));
   ASSERT_TRUE(held.waitForBytesWritten(10000));
   // The server has read the held request's head once a request behind it on a new connection
   // is answered; then the budget is taken.
@@ -215,6 +223,239 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
   ASSERT_TRUE(held.waitForReadyRead(10000));
   EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 408"));
   EXPECT_EQ(rawRequest(port, head + length + "\r\n" + body).status, 401);  // through the guard: no session
+}
+
+// Two connections announcing 32 MiB login bodies and sending a byte now and then used to hold the
+// room of every body without a session, so every login got 503. Now a body holds what has
+// arrived, small bodies have a room of their own, and a body that does not keep coming at the
+// least rate meets its deadline however its bytes trickle.
+TEST_F(HostileUserTest, TrickledBodiesHoldNoRoomAndMeetTheirDeadline) {
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("500")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  QTcpSocket trickles[2];
+  for (QTcpSocket& t : trickles) {
+    t.connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(t.waitForConnected(10000));
+    t.write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: 33554432\r\n\r\n{");
+    ASSERT_TRUE(t.waitForBytesWritten(10000));
+  }
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);
+  EXPECT_FALSE(login(port, QStringLiteral("demo")).isEmpty()) << "a login while the two trickle";
+  // A byte every tenth of a second restarted a per-byte timer for ever; the whole body's deadline
+  // does not move.
+  QByteArray answer;
+  for (int i = 0; i < 300 && answer.isEmpty(); ++i) {
+    trickles[0].write("x");
+    if (trickles[0].waitForReadyRead(100)) answer = trickles[0].readAll();
+  }
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+}
+
+// Connections that send nothing, or nothing more after their answer, were kept for ever (341 of
+// them took a server's descriptors). Each is closed once idle for the configured while.
+TEST_F(HostileUserTest, IdleConnectionsAreClosed) {
+  ServerProcess guarded({QStringLiteral("--idle-timeout-ms"), QStringLiteral("300")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  QTcpSocket silent, answered;
+  for (QTcpSocket* s : {&silent, &answered}) {
+    s->connectToHost(QStringLiteral("127.0.0.1"), guarded.Port());
+    ASSERT_TRUE(s->waitForConnected(10000));
+  }
+  answered.write("GET /general/ping HTTP/1.1\r\nHost: x\r\n\r\n");  // keep-alive
+  QByteArray reply;
+  while (!reply.contains("{\"result\":\"ok\"}") && answered.waitForReadyRead(10000))
+    reply += answered.readAll();
+  EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.toStdString();
+  for (QTcpSocket* s : {&silent, &answered}) {
+    if (s->state() != QAbstractSocket::UnconnectedState) s->waitForDisconnected(10000);
+    EXPECT_EQ(s->state(), QAbstractSocket::UnconnectedState);
+  }
+}
+
+// One user's bodies not yet whole have a room of their own: a session is no licence to hold
+// gigabytes. Another user is not held back, and what is given back may be taken again.
+TEST_F(HostileUserTest, OneUsersBodiesHaveARoom) {
+  ServerProcess guarded({QStringLiteral("--user-body-mb"), QStringLiteral("1")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(700 * 1000, 'f') + R"("})";
+  const QByteArray head =
+      "POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nContent-Type: "
+      "application/json\r\nContent-Length: " +
+      QByteArray::number(body.size()) + "\r\n";
+  QTcpSocket held;
+  held.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(held.waitForConnected(10000));
+  held.write(head + viewer + "\r\n" + body.left(600 * 1000));
+  ASSERT_TRUE(held.waitForBytesWritten(10000));
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);
+  const RawResponse refused = rawRequest(port, head + viewer + "\r\n" + body);
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_TRUE(refused.body.contains("too many request bodies")) << refused.body.toStdString();
+  EXPECT_EQ(rawRequest(port, head + demo + "\r\n" + body).status, 200);
+  held.abort();
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);
+  EXPECT_EQ(rawRequest(port, head + viewer + "\r\n" + body).status,
+            403);  // through the guard; no right to change them
+}
+
+// A product's archive holds only names that unpack as the same file on every client: no drive,
+// no absolute path, no "..", no control character (a NUL cuts the name short), no device name.
+TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
+  const QByteArray demo = session("demo");
+  const auto add = [&](const QByteArray& nameJson) {
+    return call(server->Port(), "POST", "fileservices/productfileaddfile/3",
+                R"({"Filename":")" + nameJson + R"(","Stream":"eA=="})", demo);
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray json; int status; } cases[] = {
+      {"Drive",          "C:/evil.txt",        400},
+      {"NulInName",      R"(nul\u0000.txt)",    400},
+      {"DeviceName",     "NUL.txt",            400},
+      {"DeviceInFolder", "gerber/com1.gbr",    400},
+      {"Backslash",      R"(a\\b.txt)",        400},
+      {"Absolute",       "/etc/passwd",        400},
+      {"Parent",         "a/../../b.txt",      400},
+      {"TrailingDot",    "top.",               400},
+      {"ControlChar",    R"(top\u0007.gbr)",    400},
+      {"Plain",          "gerber/top layer.gbr", 200},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = add(c.json);
+    EXPECT_EQ(r.status, c.status) << r.body.toStdString();
+    if (c.status == 400) {
+      EXPECT_TRUE(r.body.contains("is not allowed in an archive")) << r.body.toStdString();
+    }
+    EXPECT_FALSE(r.body.contains('\0'));
+  }
+  // A whole archive uploaded or published with such a name is refused alike.
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("C:/evil.txt"), "x");
+  const QByteArray stream = zip.Commit().toBase64();
+  EXPECT_EQ(call(server->Port(), "POST", "fileservices/productfile/3",
+                 R"({"Stream":")" + stream + R"("})", demo)
+                .status,
+            400);
+  const RawResponse published =
+      call(server->Port(), "POST", "browser/publishproduct",
+           R"({"NVPs":"ProductName=Evil\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo);
+  EXPECT_EQ(published.status, 400);
+  EXPECT_TRUE(published.body.contains("C:/evil.txt")) << published.body.toStdString();
+}
+
+// A quotation number is the company's that stored it first: another company cannot store a row
+// under it, and a row another company left under it (as an older server let it) does not hide the
+// quotation from its owner.
+TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
+  const QByteArray demo = session("demo"), partner = session("partner");
+  const QByteArray seeded = "14112323201234567";
+  const RawResponse empty = call(server->Port(), "GET", "browser/insertmquotation", {}, partner);
+  ASSERT_EQ(empty.status, 200);
+  MemTable rows = MemTable::FromJsonText(empty.body);
+  rows.Append();
+  const auto set = [&](const char* field, const QVariant& value) {
+    rows.SetCell(0, rows.FieldIndex(QLatin1String(field)), value);
+  };
+  set("LicenseID", 1003);
+  set("ProductID", 0);
+  set("QuoteNumber", QString::fromLatin1(seeded));
+  set("Days", QStringLiteral("10"));
+  set("Qty", QStringLiteral("100"));
+  set("Prices", QStringLiteral("11=1|500|0"));
+  const RawResponse taken =
+      call(server->Port(), "POST", "browser/insertmquotation", rows.ToJsonText(), partner);
+  EXPECT_EQ(taken.status, 409) << taken.body.toStdString();
+  EXPECT_TRUE(taken.body.contains("belongs to another company")) << taken.body.toStdString();
+  set("QuoteNumber", QStringLiteral("77770001"));
+  EXPECT_EQ(
+      call(server->Port(), "POST", "browser/insertmquotation", rows.ToJsonText(), partner).status,
+      200);
+
+  sql(QStringLiteral(
+          "INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
+          "VALUES(1003, 0, '%1', '10', '100', '11=1|500|0', 2)")
+          .arg(QString::fromLatin1(seeded)));
+  const RawResponse own =
+      call(server->Port(), "GET", "browser/quotation?QuoteNo=" + seeded, {}, demo);
+  EXPECT_EQ(own.status, 200) << own.body.toStdString();
+  MemTable quotation = MemTable::FromJsonText(own.body);
+  ASSERT_EQ(quotation.RecordCount(), 1);
+  quotation.First();
+  EXPECT_EQ(quotation.FieldByName(QStringLiteral("LicID")).AsInteger(), 1001);
+  EXPECT_EQ(call(server->Port(), "GET", "browser/quotation?QuoteNo=" + seeded, {}, partner).status,
+            403);
+}
+
+// A failing database answers without its own text (table and column names stay in the log), and
+// a full disk says so: "Database error" told the user nothing.
+TEST_F(HostileUserTest, DatabaseFailuresAnswerClearlyWithoutTheirText) {
+  ServerProcess fresh;
+  ASSERT_TRUE(fresh.Started()) << fresh.Error().toStdString();
+  const QByteArray demo =
+      "X-Session-Token: " + login(fresh.Port(), QStringLiteral("demo")) + "\r\n";
+  serverDb(fresh.DbPath(),
+           QStringLiteral("ALTER TABLE folderproducts RENAME TO folderproducts_moved"));
+  const RawResponse broken =
+      call(fresh.Port(), "GET", "browser/folderproducts?FolderId=100", {}, demo);
+  EXPECT_EQ(broken.status, 500);
+  EXPECT_EQ(broken.body, "Database error");
+
+  // The disk fills up: the server may write no file past 2 MiB more, and an archive of 4 MiB comes.
+  qint64 largest = 0;
+  for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+    largest = std::max(largest, QFileInfo(fresh.DbPath() + suffix).size());
+  const rlimit limit{rlim_t(largest + (2 << 20)), rlim_t(largest + (2 << 20))};
+  ASSERT_EQ(::prlimit(pid_t(fresh.Pid()), RLIMIT_FSIZE, &limit, nullptr), 0);
+  QByteArray noise(4 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  const RawResponse full = call(fresh.Port(), "POST", "fileservices/productfile/1",
+                                R"({"Stream":")" + noise.toBase64() + R"("})", demo);
+  EXPECT_EQ(full.status, 507) << full.body.toStdString();
+  EXPECT_TRUE(full.body.contains("its disk is full")) << full.body.toStdString();
+  EXPECT_EQ(call(fresh.Port(), "GET", "general/ping").status, 200);
+}
+
+// A published board is built within bounds, in a process of its own: one whose board needs more
+// memory than allowed, or more time, is refused with a clear text, nothing is stored, and the
+// server goes on serving (it used to grow to gigabytes and end in bad_alloc).
+TEST_F(HostileUserTest, APublishedBoardIsBuiltWithinBounds) {
+  // A few MB of zip that unpack to 24 MiB of Gerber flashes: millions of features.
+  QByteArray gerber = "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0100*%\nD10*\n";
+  gerber.reserve(24 << 20);
+  for (int i = 0; gerber.size() < (24 << 20); ++i)
+    gerber += "X" + QByteArray::number(i % 20000) + "Y" + QByteArray::number(i / 20000) + "D03*\n";
+  gerber += "M02*\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("top.gtl"), gerber);
+  const QByteArray body = R"({"NVPs":"ProductName=Flashes\r\nProductTypeID=1","Zip":")" +
+                          zip.Commit().toBase64() + R"("})";
+  // clang-format off
+  const struct { const char* name; QStringList options; const char* text; } cases[] = {
+      {"TooMuchMemory", {QStringLiteral("--board-memory-mb"), QStringLiteral("64")}, "needs more than the 64 MiB"},
+      {"TooLong",       {QStringLiteral("--board-timeout-ms"), QStringLiteral("200")}, "took longer than"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerProcess bounded(c.options);
+    ASSERT_TRUE(bounded.Started()) << bounded.Error().toStdString();
+    const QByteArray demo =
+        "X-Session-Token: " + login(bounded.Port(), QStringLiteral("demo")) + "\r\n";
+    const QVariant before =
+        serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0);
+    const RawResponse r = call(bounded.Port(), "POST", "browser/publishproduct", body, demo);
+    EXPECT_EQ(r.status, 422) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
+    EXPECT_EQ(
+        serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0),
+        before);
+    EXPECT_EQ(call(bounded.Port(), "GET", "general/ping").status, 200);
+  }
 }
 
 }  // namespace

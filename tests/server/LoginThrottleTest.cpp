@@ -1,64 +1,178 @@
 #include "LoginThrottle.h"
+
 #include "RawHttp.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QTcpSocket>
+
+#include <map>
+#include <memory>
+#include <vector>
 
 using server::LoginThrottle;
 
+namespace {
+
+// One failed attempt: heard (no wait) and settled as failed.
+void fail(LoginThrottle& throttle,
+          const QString& user,
+          const QString& address,
+          const QDateTime& now) {
+  ASSERT_EQ(throttle.Attempt(user, address, now), 0)
+      << user.toStdString() << " " << address.toStdString();
+  throttle.Failed(user, address, now);
+}
+
+}  // namespace
+
 // The waits a guesser meets, by the clock passed in: none for the first failures, then doubling
-// with each further one up to the cap; a success clears the user name; an old count is forgotten.
+// with each further one up to the cap; a success clears the name at its address; an old count is
+// forgotten.
 TEST(LoginThrottle, WaitsDoubleAfterTheAllowedFailuresAndAreForgotten) {
   const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
-  LoginThrottle throttle;
+  LoginThrottle throttle(1000);  // the address allows more than this test fails
   const QString address = QStringLiteral("10.0.0.7");
-  for (int i = 1; i < LoginThrottle::kUserFailures; ++i) {
-    throttle.Failed(QStringLiteral("Demo"), address, t0);
-    EXPECT_EQ(throttle.WaitSecs(QStringLiteral("demo"), address, t0), 0) << i;
-  }
+  for (int i = 0; i < LoginThrottle::kUserFailures; ++i)
+    fail(throttle, QStringLiteral("Demo"), address, t0);  // all heard
   // clang-format off
   const struct { int failures; qint64 wait; } waits[] = {{5, 30}, {6, 60}, {7, 120}, {9, 480}, {10, 900}, {40, 900}};
   // clang-format on
-  int failures = LoginThrottle::kUserFailures - 1;
+  int failures = LoginThrottle::kUserFailures;
+  QDateTime now = t0;
   for (const auto& w : waits) {
     while (failures < w.failures) {
-      throttle.Failed(QStringLiteral("DEMO"), address, t0);
+      now = now.addSecs(
+          LoginThrottle::kMaxWaitSecs);  // the wait is over: one attempt is heard, and fails
+      fail(throttle, QStringLiteral("DEMO"), address, now);
       ++failures;
     }
-    EXPECT_EQ(throttle.WaitSecs(QStringLiteral("demo"), QStringLiteral("10.0.0.8"), t0), w.wait) << w.failures;
+    EXPECT_EQ(throttle.Attempt(QStringLiteral("demo"), address, now), w.wait) << w.failures;
   }
-  EXPECT_EQ(throttle.WaitSecs(QStringLiteral("demo"), address, t0.addSecs(900)), 0);  // the wait is over
-  // The address has as many failures: every name from it waits; other addresses do not.
-  EXPECT_GT(throttle.WaitSecs(QStringLiteral("partner"), address, t0), 0);
-  EXPECT_EQ(throttle.WaitSecs(QStringLiteral("partner"), QStringLiteral("10.0.0.8"), t0), 0);
-  throttle.Succeeded(QStringLiteral("demo"));
-  EXPECT_EQ(throttle.WaitSecs(QStringLiteral("demo"), QStringLiteral("10.0.0.8"), t0), 0);
+  const QDateTime last = now;
+  // Refused attempts are not heard and do not count; the same name from elsewhere is heard.
+  EXPECT_EQ(throttle.Attempt(QStringLiteral("demo"), QStringLiteral("10.0.0.8"), last), 0);
+  throttle.Succeeded(QStringLiteral("demo"), QStringLiteral("10.0.0.8"));
+  throttle.Succeeded(QStringLiteral("demo"), address);  // the user proves itself at the address
+  EXPECT_EQ(throttle.Attempt(QStringLiteral("demo"), address, last), 0);
+  throttle.Succeeded(QStringLiteral("demo"), address);
   // Failures an hour and more apart start counting again.
   LoginThrottle slow;
-  for (int i = 0; i < 10; ++i) slow.Failed(QStringLiteral("viewer"), address, t0.addSecs(i * 3700));
-  EXPECT_EQ(slow.WaitSecs(QStringLiteral("viewer"), address, t0.addSecs(9 * 3700)), 0);
+  for (int i = 0; i < 10; ++i) fail(slow, QStringLiteral("viewer"), address, t0.addSecs(i * 3700));
+  EXPECT_EQ(slow.Attempt(QStringLiteral("viewer"), address, t0.addSecs(9 * 3700)), 0);
 }
 
-// Over HTTP: after five wrong passwords the right one is refused too (429, no hashing), other
-// users still log in, and an address that failed twenty times waits whatever name it tries.
+// An attempt counts when it arrives: attempts still being checked use up the allowance, so a
+// burst gets no more tries than the same attempts one after another. Successes settle theirs.
+TEST(LoginThrottle, AttemptsCountWhenTheyArrive) {
+  const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+  LoginThrottle throttle;
+  const QString address = QStringLiteral("10.0.0.9");
+  for (int i = 0; i < LoginThrottle::kUserFailures; ++i)
+    EXPECT_EQ(throttle.Attempt(QStringLiteral("viewer"), address, t0), 0) << i;
+  EXPECT_EQ(throttle.Attempt(QStringLiteral("viewer"), address, t0), LoginThrottle::kBusyWaitSecs);
+  for (int i = 0; i < LoginThrottle::kUserFailures; ++i)
+    throttle.Failed(QStringLiteral("viewer"), address, t0);
+  EXPECT_EQ(throttle.Attempt(QStringLiteral("viewer"), address, t0), LoginThrottle::kFirstWaitSecs);
+  // Logins that succeed leave nothing behind; the address counts only failures and those under way.
+  LoginThrottle busy(3);
+  for (int round = 0; round < 10; ++round) {
+    for (int i = 0; i < 3; ++i)
+      ASSERT_EQ(busy.Attempt(QStringLiteral("u%1").arg(i), address, t0), 0) << round;
+    EXPECT_GT(busy.Attempt(QStringLiteral("u9"), address, t0), 0);
+    for (int i = 0; i < 3; ++i) busy.Succeeded(QStringLiteral("u%1").arg(i), address);
+  }
+  EXPECT_EQ(busy.Entries(), 0);
+}
+
+// Names and addresses a guesser makes up do not grow the tables without end: past kMaxEntries the
+// oldest counts make room, also within the hour they would otherwise be kept.
+TEST(LoginThrottle, TablesAreBounded) {
+  const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+  LoginThrottle throttle;
+  for (int i = 0; i < 3 * LoginThrottle::kMaxEntries; ++i)
+    fail(throttle, QStringLiteral("name%1").arg(i),
+         QStringLiteral("10.%1.%2.%3").arg(i >> 16).arg((i >> 8) & 255).arg(i & 255),
+         t0.addSecs(i / 100));
+  EXPECT_LE(throttle.Entries(), 2 * LoginThrottle::kMaxEntries);
+}
+
+// Over HTTP: after five wrong passwords the right one is refused too (429, no hashing) from that
+// address, other users still log in, and an address that failed twenty times waits whatever name
+// it tries.
 TEST(LoginThrottleHttp, GuessingIsSlowedPerUserAndPerAddress) {
   ServerProcess fresh;
   ASSERT_TRUE(fresh.Started()) << fresh.Error().toStdString();
   const auto attempt = [&](const char* user, const QString& password) {
-    return call(fresh.Port(), "POST", "credentials/login",
-                R"({"UserName":")" + QByteArray(user) + R"(","Password":")" + md5(password) + R"("})");
+    return call(
+        fresh.Port(), "POST", "credentials/login",
+        R"({"UserName":")" + QByteArray(user) + R"(","Password":")" + md5(password) + R"("})");
   };
-  for (int i = 0; i < LoginThrottle::kUserFailures; ++i) EXPECT_EQ(attempt("viewer", QStringLiteral("guess")).status, 401) << i;
+  for (int i = 0; i < LoginThrottle::kUserFailures; ++i)
+    EXPECT_EQ(attempt("viewer", QStringLiteral("guess")).status, 401) << i;
   const RawResponse refused = attempt("viewer", kDemoPassword);
   EXPECT_EQ(refused.status, 429);
-  EXPECT_TRUE(refused.body.startsWith("Too many failed logins: try again in")) << refused.body.toStdString();
+  EXPECT_TRUE(refused.body.startsWith("Too many failed logins: try again in"))
+      << refused.body.toStdString();
   const qsizetype at = refused.headers.indexOf("Retry-After: ");
   ASSERT_GE(at, 0) << refused.headers.toStdString();
-  const int retry = refused.headers.mid(at + 13, refused.headers.indexOf('\r', at) - at - 13).toInt();
+  const int retry =
+      refused.headers.mid(at + 13, refused.headers.indexOf('\r', at) - at - 13).toInt();
   EXPECT_TRUE(retry > 0 && retry <= LoginThrottle::kFirstWaitSecs) << retry;
   EXPECT_EQ(attempt("demo", kDemoPassword).status, 200);
   for (int i = LoginThrottle::kUserFailures; i < LoginThrottle::kAddressFailures; ++i)
-    EXPECT_EQ(attempt(QByteArray("nobody" + QByteArray::number(i)).constData(), QStringLiteral("guess")).status, 401) << i;
+    EXPECT_EQ(
+        attempt(QByteArray("nobody" + QByteArray::number(i)).constData(), QStringLiteral("guess"))
+            .status,
+        401)
+        << i;
   EXPECT_EQ(attempt("demo", kDemoPassword).status, 429);
+}
+
+// A stranger guessing a user's password from another computer locks out the stranger, not the
+// user; and a thousand attempts written at once get the allowance of attempts, not a thousand
+// hashes, because each counts when it arrives.
+TEST(LoginThrottleHttp, AStrangerCannotLockOutTheUserAndABurstGetsNoMoreTries) {
+  ServerProcess fresh;
+  ASSERT_TRUE(fresh.Started()) << fresh.Error().toStdString();
+  const auto login = [&](const char* user, const QString& password, const QString& from) {
+    return call(
+        fresh.Port(), "POST", "credentials/login",
+        R"({"UserName":")" + QByteArray(user) + R"(","Password":")" + md5(password) + R"("})", {},
+        from);
+  };
+  const QString stranger = QStringLiteral("127.0.0.2"), user = QStringLiteral("127.0.0.1");
+  for (int i = 0; i < 3 * LoginThrottle::kUserFailures; ++i)
+    login("viewer", QStringLiteral("guess"), stranger);
+  EXPECT_EQ(login("viewer", kDemoPassword, stranger).status, 429);
+  EXPECT_EQ(login("viewer", kDemoPassword, user).status, 200);
+
+  // The burst: every request written before any answer is read.
+  const QString burstFrom = QStringLiteral("127.0.0.3");
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (int i = 0; i < 200; ++i) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->bind(QHostAddress(burstFrom));
+    s->connectToHost(QStringLiteral("127.0.0.1"), fresh.Port());
+    ASSERT_TRUE(s->waitForConnected(10000));
+    const QByteArray body =
+        R"({"UserName":"demo","Password":")" + md5(QStringLiteral("guess%1").arg(i)) + R"("})";
+    s->write(
+        "POST /credentials/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    sockets.push_back(std::move(s));
+  }
+  std::map<int, int> statuses;
+  for (auto& s : sockets) {
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && (s->waitForReadyRead(30000) || s->bytesAvailable()))
+      answer += s->readAll();
+    ++statuses[answer.mid(9, 3).toInt()];
+  }
+  EXPECT_EQ(statuses[401], LoginThrottle::kUserFailures) << "attempts hashed";
+  EXPECT_EQ(statuses[429], 200 - LoginThrottle::kUserFailures);
+  EXPECT_EQ(login("demo", kDemoPassword, burstFrom).status,
+            429);  // the right password comes too late
+  EXPECT_EQ(login("demo", kDemoPassword, user).status, 200);
 }

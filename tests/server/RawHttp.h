@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -17,9 +18,14 @@ struct RawResponse {
   QByteArray body;
 };
 
-// Sends bytes as they are and reads one response; the request asks to close afterwards.
-inline RawResponse rawRequest(quint16 port, const QByteArray& bytes, int timeoutMs = 10000) {
+// Sends bytes as they are and reads one response; the request asks to close afterwards. `from`
+// is the loopback address to send from (any 127.x.y.z), as if from another computer.
+inline RawResponse rawRequest(quint16 port,
+                              const QByteArray& bytes,
+                              int timeoutMs = 10000,
+                              const QString& from = {}) {
   QTcpSocket socket;
+  if (!from.isEmpty()) socket.bind(QHostAddress(from));
   socket.connectToHost(QStringLiteral("127.0.0.1"), port);
   if (!socket.waitForConnected(timeoutMs)) return {};
   socket.write(bytes);
@@ -43,13 +49,14 @@ inline RawResponse rawRequest(quint16 port, const QByteArray& bytes, int timeout
 }
 
 inline RawResponse call(quint16 port,
-                 const QByteArray& method,
-                 const QByteArray& path,
-                 const QByteArray& body = {},
-                 const QByteArray& extraHeaders = {}) {
+                        const QByteArray& method,
+                        const QByteArray& path,
+                        const QByteArray& body = {},
+                        const QByteArray& extraHeaders = {},
+                        const QString& from = {}) {
   QByteArray req = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
   if (!body.isNull()) req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-  return rawRequest(port, req + "\r\n" + body);
+  return rawRequest(port, req + "\r\n" + body, 10000, from);
 }
 
 inline QByteArray md5(const QString& text) {

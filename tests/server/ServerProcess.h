@@ -21,6 +21,7 @@ public:
   quint16 Port() const { return fPort; }
   QString Url() const { return QStringLiteral("http://127.0.0.1:%1/").arg(fPort); }
   const QString& DbPath() const { return fDbPath; }
+  qint64 Pid() const { return fProcess.processId(); }
   void Stop();
 
 private:

@@ -1,30 +1,31 @@
 #include "HttpGuard.h"
+#include "PeerRequired.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
+#include "board/QelStream.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QFile>
-#include <QSet>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,7 @@ TEST_F(ServerTest, MalformedRequestsGet4xxWithTextAndServerKeepsServing) {
       {"EmptyBody",            "POST", "credentials/login", "", {}, 400},
       {"NameIsNumber",         "POST", "credentials/login", R"({"UserName":5,"Password":")" + md5Demo + "\"}", {}, 400},
       {"PasswordNotMd5",       "POST", "credentials/login", R"({"UserName":"demo","Password":"demo"})", {}, 400},
+      {"NameTooLong",          "POST", "credentials/login", R"({"UserName":")" + QByteArray(257, 'n') + R"(","Password":")" + md5Demo + "\"}", {}, 400},
       {"WrongPassword",        "POST", "credentials/login", R"({"UserName":"demo","Password":")" + md5("nope") + "\"}", {}, 401},
       {"NoSession",            "GET",  "browser/holidays", QByteArray(), {}, 401},
       {"UnknownSession",       "GET",  "browser/holidays", QByteArray(), "X-Session-Token: 00ff\r\n", 401},
@@ -87,6 +89,10 @@ TEST_F(ServerTest, OversizedAndUnframedBodiesAreRefusedAtOnce) {
       {"Chunked",           "POST /credentials/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 411},
       {"HugeHeader",        "GET /general/ping HTTP/1.1\r\nHost: x\r\nX-Filler: " + QByteArray(70000, 'b') + "\r\n\r\n", 431},
       {"LengthNotNumber",   "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: ten\r\n\r\n", 400},
+      // What is no HTTP request line was closed without a word.
+      {"GarbageLine",       "GARBAGE\r\n\r\n", 400},
+      {"NoVersion",         "GET /general/ping\r\nHost: x\r\n\r\n", 400},
+      {"TlsHello",          QByteArray("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -103,7 +109,8 @@ TEST_F(ServerTest, BodyLimitIsAnOption) {
   ASSERT_TRUE(small.Started()) << small.Error().toStdString();
   const QByteArray justOver = "{\"UserName\":\"" + QByteArray(1024 * 1024, 'u') + "\"}";
   EXPECT_EQ(call(small.Port(), "POST", "credentials/login", justOver).status, 413);
-  const QByteArray under = "{\"UserName\":\"" + QByteArray(1000 * 1000, 'u') + "\",\"Password\":\"" + md5("x") + "\"}";
+  const QByteArray under = "{\"UserName\":\"x\",\"Pad\":\"" + QByteArray(1000 * 1000, 'u') +
+                           "\",\"Password\":\"" + md5("x") + "\"}";
   EXPECT_EQ(call(small.Port(), "POST", "credentials/login", under).status, 401);
 }
 
@@ -378,6 +385,11 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
       {"NegativePrice",     order(q, 1, 240, {{2000, 100, -45210000}}),   demo,    400, "price must be positive"},
       {"DiscountedToNought",order(q, 1, 240, {{2000, 100, 45210000}, {2005, 0, -45210000}}), demo, 400, "price must be positive"},
       {"NegativeOtherLine", order(q, 1, 240, {{2000, 100, 45210000}, {2001, -3, 0}}), demo, 400, "must not be negative"},
+      // Every main line is a quoted cell at its price, not only the last one.
+      {"UnquotedFirstMain", order(q, 1, 240, {{2000, 1000000, 1}, {2000, 100, 45210000}}), demo, 400, "no price for 1000000 pieces"},
+      {"CheapFirstMain",    order(q, 1, 240, {{2000, 100, 1}, {2000, 100, 45210000}}), demo, 400, "at 4521, not 0.0001"},
+      // Deliveries and invoices are the business's lines, not the customer's.
+      {"InvoiceLine",       order(q, 1, 240, {{2000, 100, 45210000}, {2003, 1, -45200000}}), demo, 400, "must be 2000, 2002, 2005 or 2006, not 2003"},
       // Addresses and contacts: the demo company's own, never the partner's (address 20, contact 60).
       {"OwnAddresses",      order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":11,"DeliveryAttId":52,"InvoiceAddrId":13,"InvoiceAttId":50,)"), demo, 200, "result"},
       {"ForeignDelivery",   order(q, 1, 240, {{2000, 100, 45210000}}, R"("DeliveryAddrId":20,)"), demo, 403, "address 20 is not one of your company's"},
@@ -392,6 +404,36 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
     EXPECT_EQ(r.status, c.status) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
   }
+  // Pieces are whole: 10.5 is refused, not stored as 10 and printed as 11.
+  QByteArray fractional = order(q, 1, 240, {{2000, 100, 45210000}});
+  fractional.replace(R"("Amount":100)", R"("Amount":100.5)");
+  const RawResponse half = call(port, "POST", "browser/createorder", fractional, demo);
+  EXPECT_EQ(half.status, 400);
+  EXPECT_TRUE(half.body.contains("\"Amount\" must be an integer")) << half.body.toStdString();
+  // A rebate of a kind the confirmation did not print: the printed lines and the total are the
+  // stored ones, one figure (4521.00 - 4520.00 = 1.00, not 4521.00).
+  const RawResponse rebated =
+      call(port, "POST", "browser/createorder",
+           order(q, 1, 240, {{2000, 100, 45210000}, {2006, 0, -45200000}}), demo);
+  ASSERT_EQ(rebated.status, 200) << rebated.body.toStdString();
+  const int orderId =
+      QJsonDocument::fromJson(rebated.body).object().value(QStringLiteral("result")).toInt();
+  const RawResponse confirmation =
+      call(port, "GET", "browser/orderconfirmation/" + QByteArray::number(orderId), {}, demo);
+  ASSERT_EQ(confirmation.status, 200) << confirmation.body.toStdString();
+  const QStringList page = QJsonDocument::fromJson(confirmation.body)
+                               .object()
+                               .value(QStringLiteral("result"))
+                               .toArray()
+                               .at(0)
+                               .toString()
+                               .split(QStringLiteral("\r\n"));
+  double printed = 0;
+  for (const QString& line : page)
+    if (line.startsWith(QStringLiteral("EPRI"))) printed += line.section(u'=', 1).toDouble();
+  EXPECT_TRUE(page.contains(QStringLiteral("TOTAL=1.00"))) << page.join(u' ').toStdString();
+  EXPECT_DOUBLE_EQ(printed, 1.00);
+  EXPECT_TRUE(page.contains(QStringLiteral("EPRI2=-4520.00"))) << page.join(u' ').toStdString();
   // The order's own (ordered-by) address too.
   const QByteArray foreignOrderer = QByteArray(order(q, 1, 240, {{2000, 100, 45210000}})).replace(R"({"OrderDate":1,)", R"({"OrderDate":1,"OrderByAddrId":20,"OrderByAttId":60,)");
   EXPECT_EQ(call(port, "POST", "browser/createorder", foreignOrderer, demo).status, 403);
@@ -537,6 +579,131 @@ TEST(SeededPanel, AnOlderDatabaseGetsThePanelUnlessItWasChanged) {
     }
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
   }
+}
+
+// Databases seeded before the demo products could be packaged get packages the checks accept
+// once: a product still as seeded gets its route table and, for the partner's board, its size; one
+// published since keeps its package and record.
+TEST(SeededPackages, AnOlderDatabaseGetsPackagesThatPassTheChecksUnlessPublishedSince) {
+  const QString old = QStringLiteral(
+      "ProductTypeID=1\r\nProductID=5\r\nProductNumber=100005\r\nProductName=Partner sensor "
+      "board\r\n"
+      "Article=DEMO-100005\r\nDescription=Partner sensor board");
+  for (const bool published : {false, true}) {
+    SCOPED_TRACE(published ? "published since" : "as seeded");
+    QTemporaryDir dir;
+    const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    // The package as the older seed wrote it: no route table.
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QLatin1String(kProdFilePublishInfo),
+            published ? QByteArray("Published=2026-12-01\r\n") : QByteArray("Published=seed\r\n"));
+    const QByteArray stored = zip.Commit();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(
+          q.prepare(QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = 5")));
+      q.addBindValue(old);
+      q.addBindValue(stored);
+      ASSERT_TRUE(q.exec());
+      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-packages'")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    ServerProcess(QStringList{}, dbPath).Stop();
+    {
+      QSqlDatabase db =
+          QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(dbPath);
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 5"), db);
+      ASSERT_TRUE(q.next());
+      QByteArray archive = q.value(1).toByteArray();
+      if (published) {
+        EXPECT_EQ(q.value(0).toString(), old);
+        EXPECT_EQ(archive, stored);
+      } else {
+        const TtrnProduct board(q.value(0).toString());
+        EXPECT_FLOAT_EQ(board.SizeX(), 62.4f);
+        EXPECT_EQ(board.Name(), QStringLiteral("Partner sensor board"));
+        RestoreZipSignature(archive);
+        const ZipArchive upgraded(archive);
+        EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");
+        EXPECT_GE(upgraded.IndexOf(QLatin1String(kProdFileBoard)), 0);
+      }
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  }
+}
+
+// A folder's board seeded before it got a rout layer is seeded again, with the rout layer and
+// its route table, while its package is still the seed's; the row stays the same product.
+TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("b"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // No outline or rout file: the fabrication drawing gives the contour.
+  write("b.fab.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+        "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("b.front.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.5*%\nD10*\nX10000000Y10000000D03*\nM02*\n");
+  const QString dbPath = dir.filePath(QStringLiteral("old.db"));
+  const auto stored = [&]() -> std::pair<int, QByteArray> {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+    db.setDatabaseName(dbPath);
+    EXPECT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT id, archive FROM products WHERE prodno = '100010'"), db);
+    std::pair<int, QByteArray> row{0, {}};
+    if (q.next()) row = {q.value(0).toInt(), q.value(1).toByteArray()};
+    db.close();
+    return row;
+  };
+  ServerProcess({QStringLiteral("--seed-board"), folder}, dbPath).Stop();
+  const auto [id, fresh] = stored();
+  ASSERT_GT(id, 0);
+  // As the older seed left it: the package without its route table, and no note of the rout layer.
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+    db.setDatabaseName(dbPath);
+    ASSERT_TRUE(db.open());
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QLatin1String(kProdFilePublishInfo), "Published=seed\r\n");
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.prepare(QStringLiteral("UPDATE products SET archive = ? WHERE id = ?")));
+    q.addBindValue(zip.Commit());
+    q.addBindValue(id);
+    ASSERT_TRUE(q.exec());
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-board-rout'")));
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  ServerProcess({QStringLiteral("--seed-board"), folder}, dbPath).Stop();
+  auto [again, archive] = stored();
+  QSqlDatabase::removeDatabase(QStringLiteral("older"));
+  EXPECT_EQ(again, id);
+  RestoreZipSignature(archive);
+  const ZipArchive upgraded(archive);
+  EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");
+  QBuffer boardStream;
+  boardStream.setData(upgraded.Read(QLatin1String(kProdFileBoard)));
+  boardStream.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(boardStream);
+  ASSERT_TRUE(board && board->Step());
+  TQelLayerItem* rout = board->Step()->FLayers.GetFirstItemWithLayerID(260);
+  ASSERT_NE(rout, nullptr);
+  EXPECT_EQ(rout->CalculateBoundingBox(true), TQelBox(0, 0, 50000000, 40000000));
 }
 
 // A board folder the server cannot make a product of stops its start with the reason: the

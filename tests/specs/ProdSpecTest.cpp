@@ -285,6 +285,35 @@ TEST(ProdSpecStat, CountsAndMinimumsRoundTrip) {
   EXPECT_EQ(p.TrackI(), 0);  // a 2-layer board has no inner minimums
 }
 
+// A board without holes yet (outside advanced mode) still offers its through-hole counts to type;
+// the hole statistics stay hidden without data. A count takes digits, "+" and "-" only, and a
+// minimum shows the value it holds once the edit is done.
+TEST(ProdSpecStat, CountsOfABoardWithoutHolesCanBeTyped) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetHolesPT(0);
+  p.SetHolesNP(0);
+  p.SetMinHoleClear(0);
+  ASSERT_EQ(p.HoleDensity(), 0);
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  for (QLineEdit* e : {stat.edtHoleP, stat.edtHoleU, stat.edtToolP, stat.edtToolU})
+    EXPECT_TRUE(e->isVisibleTo(&stat));
+  EXPECT_FALSE(stat.pnlHoleStat->isVisibleTo(&stat));
+  stat.show();
+  typeInto(stat.edtHoleP, u" 1 2"_s);
+  EXPECT_EQ(stat.edtHoleP->text(), u"12"_s);
+  stat.Product();
+  EXPECT_EQ(p.HolesPT(), 12);
+
+  stat.SetMinUnit(muMil);
+  typeInto(stat.edtTrackO, u"4"_s);
+  EXPECT_EQ(stat.edtTrackO->text(), u"4"_s);  // as typed while editing
+  emit stat.edtTrackO->editingFinished();
+  EXPECT_EQ(stat.edtTrackO->text(), u"4.02"_s);  // 102 µm in mil
+}
+
 TEST(ProdSpecStat, BoardWithoutLayersWritesTheDefaultMinimums) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetLayers(0);

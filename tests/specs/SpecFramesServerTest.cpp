@@ -1,4 +1,4 @@
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/ScriptedMessages.h"

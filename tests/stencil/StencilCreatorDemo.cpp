@@ -3,7 +3,7 @@
 // the product loaded, the placement panel, the reduction panel after a -10 % global adjustment,
 // and a selection in the delete panel. Without it the window stays open.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,7 +1,7 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
-#include "BackendFixture.h"
+#include "backend/BackendFixture.h"
 #include "StencilCreatorFrameWindow.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"

@@ -1,6 +1,6 @@
 // The stencil creator window offscreen: start-up in both modes, its commands, and products of the
 // local server loaded over HTTP.
-#include "BackendFixture.h"
+#include "backend/BackendFixture.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmBrowserZIV.h"

@@ -3,7 +3,7 @@
 // gerbv and unzip, the component list's filter and the split-or-edit dialog.
 #include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
-#include "camimport/GerbvRender.h"
+#include "GerbvRender.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"

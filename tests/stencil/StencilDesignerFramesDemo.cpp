@@ -2,7 +2,7 @@
 // of the server's placed around it, both sides on one stencil with their indicators, and a step
 // region, for screenshots. Argument 1: the folder the "stencil69-designer-*.png" pictures go to.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,6 +1,6 @@
 // The frame library's model: the editor's checks, texts, outline pick and saves, and the
 // manager's rows, deleting, activating, download and upload, against the local server.
-#include "BackendFixture.h"
+#include "backend/BackendFixture.h"
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

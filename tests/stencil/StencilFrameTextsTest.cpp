@@ -4,7 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
-#include "../platform/ScriptedMessages.h"
+#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

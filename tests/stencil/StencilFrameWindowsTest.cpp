@@ -1,6 +1,6 @@
 // The frame editor and frame manager windows offscreen against the local server, and the saved
 // frame file read back by gerbv.
-#include "BackendFixture.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "platform/ScriptedMessages.h"

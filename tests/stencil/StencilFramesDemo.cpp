@@ -2,7 +2,7 @@
 // Argument 1: a folder to save "stencil69-frame-manager.png" and "stencil69-frame-editor.png"
 // into; without it the manager stays open.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "platform/Messages.h"
 #include "stencil/formAEStencilFrame.h"

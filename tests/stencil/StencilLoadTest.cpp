@@ -5,8 +5,8 @@
 
 #include "board/QelData.h"
 #include "board/QelShapes.h"
-#include "../cadreaders/DxfTestKit.h"
-#include "../platform/ScriptedMessages.h"
+#include "cadreaders/DxfTestKit.h"
+#include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "stencil/dlgStencilOptions.h"
 
 #include "platform/IniFile.h"
-#include "../platform/ScriptedMessages.h"
+#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 

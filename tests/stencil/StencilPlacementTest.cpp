@@ -346,6 +346,30 @@ TEST(StencilSteps, RegionsRepeatOverAnArrayAndEmptyLayersGo) {
   EXPECT_EQ(StepLayerCount(f.step()), 1);
 }
 
+// By objects, a drill hole among the openings takes the last grown opening's aperture (a tool has
+// no outline to grow); a hole before any opening keeps its own size.
+TEST(StencilSteps, RegionsByObjectsGiveHolesTheLastGrownAperture) {
+  Fixture f;
+  TQelLayerItem& source = f.layer(4097);
+  source.AddSetItem(0);
+  TQelShape* tool = source.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(kMm, true));
+  const auto hole = [&](int32_t x) {
+    auto h = std::make_unique<TQelFeHoleItem>(TQelPoint(x, 10 * kMm), tool, true);
+    h->CalculateBoundingBox();
+    source.LastSet()->AddFeature(std::move(h));
+  };
+  hole(30 * kMm);                                     // before any opening: its own 1 mm
+  f.pad(4097, 10 * kMm, 10 * kMm, 4 * kMm, 2 * kMm);  // grown to 5 x 3 mm
+  hole(20 * kMm);                                     // after it: the 5 x 3 mm aperture
+  const int32_t t = StepLayerID(true, false, 80);
+  ASSERT_TRUE(AddRegionByObjects(f.step(), 4097, t, kMm / 2, nullptr));
+  const TQelListFeature& regions = f.layer(t).LastSet()->FFeatures;
+  ASSERT_EQ(regions.Count(), 3);
+  EXPECT_EQ(regions.GetItem(0)->BoundBox, TQelBox(29500000, 9500000, 30500000, 10500000));
+  EXPECT_EQ(regions.GetItem(1)->BoundBox, TQelBox(7500000, 8500000, 12500000, 11500000));
+  EXPECT_EQ(regions.GetItem(2)->BoundBox, TQelBox(17500000, 8500000, 22500000, 11500000));
+}
+
 // Objects near the step's edge: the oversize would carry the region past it; the region stops at
 // the edge instead of being lost, also on a board of an array whose column reaches the edge.
 TEST(StencilSteps, AnOversizedRegionStopsAtTheStepsEdge) {

@@ -3,7 +3,7 @@
 // by frame and after a frame script, the publish messages as the user sees them, the script
 // manager previewing a demonstration script in a library frame, and the options dialog.
 
-#include "ServerProcess.h"
+#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"

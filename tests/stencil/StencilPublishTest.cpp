@@ -9,7 +9,7 @@
 #include "board/QelShapes.h"
 #include "product/trnProduct.h"
 #include "TestPaths.h"
-#include "../platform/ScriptedMessages.h"
+#include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>

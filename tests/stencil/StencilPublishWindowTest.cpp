@@ -1,7 +1,7 @@
 // The creator window's Publish command against the local server: the protel-pnp board as a
 // product, a frame made by a script, both sides published separately and joined, the archives
 // fetched back and read by unzip and gerbv, and the design left as it was.
-#include "BackendFixture.h"
+#include "backend/BackendFixture.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmBrowserZIV.h"

@@ -1,6 +1,5 @@
 #include "PeerRequired.h"
 #include "TestPaths.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +31,6 @@ ToolRun qeltool(const QStringList& args) {
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "qeltool crashed";
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
-}
-
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-  QFile f(dir.filePath(name));
-  EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(content);
-  return f.fileName();
 }
 
 }  // namespace
@@ -220,7 +212,7 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
   const QByteArray bytes = whole.readAll();
-  const QString half = writeFile(dir, "half.gbr", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  const QString half = writeTestFile(dir.filePath("half.gbr"), bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
   const ToolRun cut = qeltool({"read", half});
   EXPECT_EQ(cut.exitCode, 0) << cut.err.toStdString();
   EXPECT_TRUE(cut.out.contains("without a stop command (M02)")) << cut.out.toStdString();
@@ -228,11 +220,11 @@ TEST(Qeltool, NothingReadIsAFailureAndACutFileIsWarnedAbout) {
   EXPECT_EQ(complete.exitCode, 0);
   EXPECT_FALSE(complete.out.contains("M02")) << complete.out.toStdString();
 
-  const QString empty = writeFile(dir, "empty.gbr", QByteArray());
-  const QString emptyZip = writeFile(dir, "empty.zip", QByteArray());
-  const QString text = writeFile(dir, "notes.txt", "Nothing here a CAM reader knows.\n");
-  const QString zeros = writeFile(dir, "zeros.tgz", QByteArray(4096, '\0'));
-  const QString drawsNothing = writeFile(dir, "nothing.gbr", "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
+  const QString empty = writeTestFile(dir.filePath("empty.gbr"), QByteArray());
+  const QString emptyZip = writeTestFile(dir.filePath("empty.zip"), QByteArray());
+  const QString text = writeTestFile(dir.filePath("notes.txt"), "Nothing here a CAM reader knows.\n");
+  const QString zeros = writeTestFile(dir.filePath("zeros.tgz"), QByteArray(4096, '\0'));
+  const QString drawsNothing = writeTestFile(dir.filePath("nothing.gbr"), "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.1*%\nM02*\n");
   // clang-format off
   const struct { const char* name; QStringList args; const char* error; } kFailures[] = {
       {"ReadText",      {"read", text},      "nothing was read from"},
@@ -334,6 +326,22 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     const ToolRun unknown = qeltool({"open", dir.filePath(QStringLiteral("odbjob.zip")), "--step", "nosuch"});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_TRUE(unknown.err.contains("PCB, PANEL")) << unknown.err.toStdString();
+
+    // A rigid-flex job whose rout layer is one slit inside the profile: the board is the profile,
+    // in the listing and in the picture's view, and the rows no layer was left for are named.
+    const QString flex = dir.filePath(QStringLiteral("rigidflex.zip"));
+    const ToolRun rigidFlex = qeltool({"open", flex});
+    ASSERT_EQ(rigidFlex.exitCode, 0) << rigidFlex.err.toStdString();
+    EXPECT_TRUE(rigidFlex.out.startsWith(QStringLiteral("Board box: 0 0 164000000 44000000\n")))
+        << rigidFlex.out.toStdString();
+    EXPECT_TRUE(rigidFlex.err.contains(QStringLiteral("DOC9 (DOCUMENT), DOC10 (DOCUMENT)")))
+        << rigidFlex.err.toStdString();
+    const QString svg = dir.filePath(QStringLiteral("rigidflex.svg"));
+    ASSERT_EQ(qeltool({"svg", flex, "-o", svg}).exitCode, 0);
+    QFile picture(svg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    const QString head = QString::fromUtf8(picture.read(400));
+    EXPECT_TRUE(head.contains(QStringLiteral("viewBox=\"0 0 164.0 44.0\""))) << head.toStdString();
   }
 
   // IPC-D-356 from pcb-rnd: a test pad per record, on the side its access code gives.
@@ -449,8 +457,7 @@ const QByteArray kMixedDrill =
 // column needed is refused with what is missing instead of reading nothing.
 TEST(Qeltool, PlacementsOfNoKnownLayoutReadByTheirColumnNames) {
   QTemporaryDir dir;
-  const QString named = writeFile(
-      dir, QStringLiteral("placements.txt"),
+  const QString named = writeTestFile(dir.filePath(QStringLiteral("placements.txt")),
       "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\nC3 5.08 7.62 180 Bottom\nC4 1 2 0 Bottom\n");
   const ToolRun open = qeltool({"open", named});
   ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
@@ -464,7 +471,7 @@ TEST(Qeltool, PlacementsOfNoKnownLayoutReadByTheirColumnNames) {
   EXPECT_EQ(tableRow(open.out, 4241).features, 2) << open.out.toStdString();
 
   const QString noRotation =
-      writeFile(dir, QStringLiteral("norot.txt"), "RefDes X Y Side\nR1 10.16 20.32 Top\n");
+      writeTestFile(dir.filePath(QStringLiteral("norot.txt")), "RefDes X Y Side\nR1 10.16 20.32 Top\n");
   for (const char* command : {"open", "svg"}) {
     SCOPED_TRACE(command);
     const ToolRun refused = qeltool({command, noRotation});
@@ -484,10 +491,10 @@ TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {
   QEL_REQUIRE_PEER("gerbv");
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  writeFile(dir, "board-PTH.drl", kMixedDrill);
+  writeTestFile(dir.filePath("board-PTH.drl"), kMixedDrill);
   QFile copper(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"));
   ASSERT_TRUE(copper.open(QIODevice::ReadOnly));
-  writeFile(dir, "board-F_Cu.gbr", copper.readAll());
+  writeTestFile(dir.filePath("board-F_Cu.gbr"), copper.readAll());
   runPeer(QStringLiteral("zip"), {"-q", "customer.zip", "board-PTH.drl", "board-F_Cu.gbr"}, dir.path());
 
   const ToolRun folder = qeltool({"export", dir.filePath("customer.zip"), dir.filePath("out")});
@@ -543,10 +550,10 @@ TEST(Qeltool, ZipsGivenForProductFilesAreReadWithinTheArchiveLimits) {
     EXPECT_TRUE(run.err.contains("archive bomb")) << run.err.toStdString();
   }
 
-  writeFile(dir, "board-PTH.drl", kMixedDrill);
+  writeTestFile(dir.filePath("board-PTH.drl"), kMixedDrill);
   QFile copper(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"));
   ASSERT_TRUE(copper.open(QIODevice::ReadOnly));
-  writeFile(dir, "board-F_Cu.gbr", copper.readAll());
+  writeTestFile(dir.filePath("board-F_Cu.gbr"), copper.readAll());
   runPeer(QStringLiteral("zip"), {"-q", "customer.zip", "board-PTH.drl", "board-F_Cu.gbr"}, dir.path());
   const QString customer = dir.filePath(QStringLiteral("customer.zip"));
   for (const char* command : {"dump", "roundtrip"}) {
@@ -572,10 +579,10 @@ TEST(Qeltool, EveryCommandThatReadsTellsOfAFileCutShort) {
   ASSERT_TRUE(gerber.open(QIODevice::ReadOnly));
   const QByteArray gerberBytes = gerber.readAll();
   const QString halfGerber =
-      writeFile(dir, "half.gbr", gerberBytes.left(gerberBytes.lastIndexOf('\n', gerberBytes.size() / 2) + 1));
-  const QString wholeGerber = writeFile(dir, "whole.gbr", gerberBytes);
-  const QString cutDrill = writeFile(dir, "cut.drl", kMixedDrill.left(kMixedDrill.indexOf("T2\nX20")));
-  const QString wholeDrill = writeFile(dir, "whole.drl", kMixedDrill);
+      writeTestFile(dir.filePath("half.gbr"), gerberBytes.left(gerberBytes.lastIndexOf('\n', gerberBytes.size() / 2) + 1));
+  const QString wholeGerber = writeTestFile(dir.filePath("whole.gbr"), gerberBytes);
+  const QString cutDrill = writeTestFile(dir.filePath("cut.drl"), kMixedDrill.left(kMixedDrill.indexOf("T2\nX20")));
+  const QString wholeDrill = writeTestFile(dir.filePath("whole.drl"), kMixedDrill);
   struct Case {
     QStringList args;
     const char* warning;  // empty: none

@@ -2,7 +2,7 @@
 // move display, the validity search while dragging, temporary drops, cancel against the zoom
 // gesture, scored panels, the delete's redraw rules, snap lines, inserting and the overlays.
 
-#include "../panel/PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "ViewerWidgetsKit.h"
 #include "board/QelFeTab.h"
 #include "panel/QelManipulations.h"

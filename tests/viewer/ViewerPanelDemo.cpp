@@ -4,7 +4,7 @@
 // photograph the screen; with a file name argument the window also saves its own picture, with a
 // second one it stays that many milliseconds (0: until closed, to drag and drop by hand).
 
-#include "../panel/PanelTestKit.h"
+#include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"

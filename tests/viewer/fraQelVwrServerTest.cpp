@@ -3,7 +3,7 @@
 
 #include "viewer/fraQelVwr.h"
 
-#include "LoggedInServerTest.h"
+#include "backend/LoggedInServerTest.h"
 #include "ViewerWidgetsKit.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"

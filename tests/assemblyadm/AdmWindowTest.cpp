@@ -1,0 +1,511 @@
+// The assembly data manager's window offscreen, with scripted answers: rights and share rules,
+// the close questions, tools driven by the mouse on the viewer, the add dialog and remarks.
+#include "assembly/AdmFixture.h"
+
+#include "assemblyadm/dlgADM.h"
+#include "assembly/Octopart.h"
+#include "assembly/Workbook.h"
+#include "assemblyadm/dlgAddComponent.h"
+#include "assembly/dlgPnPExport.h"
+#include "assembly/fraCompList.h"
+#include "assembly/fraComponent.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+using namespace adm;
+
+namespace {
+
+// A board of two resistors, two pads beside one of them, on the top side.
+std::unique_ptr<TQelBoard> smallBoard() {
+  auto board = std::make_unique<TQelBoard>(true);
+  TQelStepItem& step = *board->Step();
+  TQelLayerItem& top = shownLayer(step, LayCompTop);
+  addComp(top, {"R10", 10, 10, 0, "10k", "0603", "RC-10K"});
+  addComp(top, {"R11", 20, 10, 0, "10k", "0603", "RC-10K"});
+  TQelLayerItem& cu = shownLayer(step, LayCopperTop);
+  addPad(cu, 10.0, 9.8, 0.4);
+  addPad(cu, 11.0, 9.8, 0.4);
+  TQelLayerItem& outline = shownLayer(step, LayOutline);
+  TQelShape* brush = outline.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(mm(0.2), ShRound, 0.0f));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 0), mmPt(30, 0), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(30, 0), mmPt(30, 20), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(30, 20), mmPt(0, 20), brush));
+  outline.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 20), mmPt(0, 0), brush));
+  board->CalculateBoundingBox(true);
+  return board;
+}
+
+struct Window {
+  TtrnProduct prod{QStringLiteral("ProductTypeID=1\r\nProductNumber=100077")};
+  TdlgADM dlg;
+  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0, AdmServer* server = nullptr) : dlg(server) {
+    prod.SetProdTypeID(typeId);
+    prod.SetProdNr(QStringLiteral("100077"));
+    prod.SetAssyStatus(assyStatus);
+    dlg.rightsForTesting = rights;
+    dlg.boardLoader = [](const TtrnProduct&) { return smallBoard(); };
+    dlg.SetProd(&prod);
+    dlg.fActiveOrder = share > 9;
+    dlg.SetShare(share % 10);
+    dlg.resize(1400, 900);
+    dlg.show();
+    dlg.FormShow();
+    QApplication::processEvents();
+  }
+  QAction* a(const char* name) { return dlg.action(QString::fromLatin1(name)); }
+  QPoint screen(TQelPoint p) { return dlg.Viewer()->Viewer()->StepToScreenCoordinates(p); }
+  void click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    dlg.ImgMouseDown(Qt::LeftButton, mods, p);
+    dlg.ImgMouseUp(Qt::LeftButton, mods, p);
+  }
+  void drag(QPoint from, QPoint to) {
+    dlg.ImgMouseDown(Qt::LeftButton, Qt::NoModifier, from);
+    dlg.ImgMouseMove(Qt::LeftButton, Qt::NoModifier, to);
+    dlg.ImgMouseUp(Qt::LeftButton, Qt::NoModifier, to);
+  }
+  TQelFeComponent* comp(const char* des) {
+    TQelLayerItem* top = dlg.Model().Layer(LayCompTop);
+    return top ? dynamic_cast<TQelFeComponent*>(top->FSets.GetFeatureByDesig(QString::fromLatin1(des), true)) : nullptr;
+  }
+};
+
+}  // namespace
+
+TEST(AdmWindow, RightsAndShareRules) {
+  // clang-format off
+  const struct {
+    const char* name; int share; bool plus; int type; int status;
+    bool save; const char* label; const char* price; bool priceOn; bool exports;
+  } kCases[] = {
+    {"Own",              0,  true,  1,  0,  true,  "", "Prices", true, true},
+    {"QuoteShare",       1,  false, 1,  0,  false, "Warning: This product may not be modified by you.", "RFQ", false, false},
+    {"QuoteSharePlus",   1,  true,  1,  0,  false, "Warning: This product may not be modified by you.", "Prices", true, true},
+    {"ManufacturePlus",  3,  true,  1,  0,  true,  "", "Prices", true, true},
+    {"Mode13",           13, true,  1,  0,  false, "Warning: This product may not be modified while in production.", "Prices", true, true},
+    {"OrderedAssembly",  0,  true,  18, 30, false, "Warning: This PCBA product is locked, and may not be modified.", "Prices", true, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages msgs;
+    Window w(c.share, {c.plus, false, true}, c.type, c.status);
+    EXPECT_EQ(w.dlg.noSaveLabel()->text(), QString::fromUtf8(c.label));
+    EXPECT_EQ(w.dlg.noSaveLabel()->isVisible(), *c.label != 0);
+    EXPECT_EQ(w.a("btnPrice")->text(), QString::fromLatin1(c.price));
+    EXPECT_EQ(w.a("btnPrice")->isEnabled(), c.priceOn);
+    EXPECT_EQ(w.a("btnPnPExport")->isVisible(), c.exports);
+    EXPECT_EQ(w.a("btnOctopart")->isVisible(), c.exports);
+    // An edit enables Save only where the rules allow it, and never once the hint says "modified".
+    w.dlg.Model().SetProd(&w.prod);
+    w.dlg.SetModified(0);
+    w.dlg.UpdateButtons();
+    EXPECT_EQ(w.a("btnSave")->isEnabled(), c.save);
+    EXPECT_FALSE(w.a("btnEpNr")->isEnabled());
+    EXPECT_EQ(msgs.asked.count(kOrderedWarning), c.status == 30 ? 1 : 0);  // set and shown: one warning
+    if (c.share == 1) {
+      EXPECT_FALSE(w.a("btnPnPExport")->isEnabled());
+    }
+    EXPECT_TRUE(w.dlg.findChild<QToolBar*>(QStringLiteral("barSuper"))->isHidden());
+  }
+}
+
+TEST(AdmWindow, NotABoardOpensNothing) {
+  TtrnProduct stencil(QStringLiteral("ProductTypeID=2"));
+  stencil.SetProdTypeID(2);
+  int shown = 0;
+  const auto old = TdlgADM::setExecHook([&](TdlgADM&) { return ++shown; });
+  EXPECT_FALSE(TdlgADM::Execute(&stencil, 0, QString()));
+  EXPECT_EQ(shown, 0);
+  TdlgADM::setExecHook(old);
+
+  TTQProduct shared;
+  shared.ShareState = 2;
+  shared.Shares.resize(1);
+  shared.Shares[0].Scope = 3;
+  shared.LastOrdered = QDate(2025, 1, 1);
+  EXPECT_EQ(TdlgADM::ShareModeOf(shared), 13);
+}
+
+TEST(AdmWindow, CloseQuestionsInOrder) {
+  Window w(0, {true, false, true});
+  w.comp("R10")->SetAlert(true);
+  w.dlg.SetModified(0);
+  w.dlg.UpdateButtons();
+  ASSERT_TRUE(w.a("btnSave")->isEnabled());
+  {
+    ScriptedMessages msgs;
+    msgs.answers = {mrYes, mrNo};
+    w.dlg.close();
+    ASSERT_EQ(msgs.asked.size(), 2);
+    EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You have made changes to the product data which have not been saved.")));
+    EXPECT_TRUE(msgs.asked[1].startsWith(QStringLiteral("There are \"alerted\" (red text) components")));
+    EXPECT_TRUE(w.dlg.isVisible());
+  }
+  {
+    // Editing first: declining to abandon it keeps the window without asking more.
+    w.dlg.Comps()->Focus(w.dlg.Comps()->List().Count() > 0 ? 1 : -1);
+    w.dlg.Editor()->SetMode(1);
+    w.dlg.SetEditing(true);
+    ASSERT_TRUE(w.dlg.Editing());
+    ScriptedMessages msgs;
+    msgs.answers = {mrNo};
+    w.dlg.close();
+    ASSERT_EQ(msgs.asked.size(), 1);
+    EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You are currently in edit mode.")));
+    msgs.answers = {mrYes, mrYes, mrYes};
+    w.dlg.close();
+    EXPECT_EQ(msgs.asked.size(), 4);
+    EXPECT_FALSE(w.dlg.isVisible());
+    EXPECT_EQ(w.dlg.result(), QDialog::Rejected);  // nothing was saved
+  }
+}
+
+TEST(AdmWindow, EscapeAsksBeforeUnsavedEditsAreLostAndStoresTheZoom) {
+  Window w(0, {true, false, true});
+  const TextHandler oldText = setTextHandler([](const TextRequest&) -> std::optional<QString> { return QStringLiteral("2.25"); });
+  w.a("mnuZoom")->trigger();
+  setTextHandler(oldText);
+  w.dlg.SetModified(1);
+  w.dlg.UpdateButtons();
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  ASSERT_EQ(msgs.asked.size(), 1);
+  EXPECT_TRUE(msgs.asked[0].startsWith(QStringLiteral("You have made changes to the product data which have not been saved.")));
+  EXPECT_TRUE(w.dlg.isVisible());
+  EXPECT_TRUE(w.dlg.Model().AnyModified());
+  msgs.answers = {mrYes};
+  QTest::keyClick(&w.dlg, Qt::Key_Escape);
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_FALSE(w.dlg.isVisible());
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger(QStringLiteral("ADM"), QStringLiteral("Zoom"), 0), 22500);
+}
+
+TEST(AdmWindow, BomPdfButtonSaysItIsNotMadeYet) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  EXPECT_TRUE(w.a("btnPDF")->isVisible());
+  w.a("btnPDF")->setEnabled(true);
+  w.a("btnPDF")->trigger();
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Not yet implemented")});
+}
+
+TEST(AdmWindow, ExpandAndCollapseTakeTheSubRows) {
+  Window w(0, {true, false, true});
+  QTreeWidget* tree = w.dlg.Comps()->tree();
+  ASSERT_GT(tree->topLevelItemCount(), 0);
+  QTreeWidgetItem* cls = tree->topLevelItem(0);
+  ASSERT_GT(cls->childCount(), 0);
+  QTreeWidgetItem* part = cls->child(0);
+  ASSERT_GT(part->childCount(), 0);  // the resistor's two instances
+  const auto all = [&](bool expanded) { return cls->isExpanded() == expanded && part->isExpanded() == expanded; };
+  tree->setCurrentItem(cls);
+  w.dlg.PopupOpening();
+  ASSERT_TRUE(w.a("mnuExpand")->isEnabled());
+  w.a("mnuCollapse")->trigger();
+  EXPECT_TRUE(all(false));
+  w.a("mnuExpand")->trigger();
+  EXPECT_TRUE(all(true));
+  w.a("mnuCollapse")->trigger();
+  EXPECT_TRUE(all(false));
+}
+
+TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
+  Window w(0, {true, false, true});
+  QStringList searched;
+  int hits = 0;
+  w.dlg.partSearch = [&](const QString& mpn) {
+    searched << mpn;
+    TOctoPartResultSet set;
+    set.hits = hits;
+    if (hits > 0) {
+      TOctoPartResult r;
+      r.part.id = QStringLiteral("part-77");
+      r.part.mpn = QStringLiteral("rc-10k ");  // the component's number, case and blanks aside: no question
+      r.part.manufacturer.name = QStringLiteral("Maker");
+      set.results.push_back(r);
+    }
+    return set;
+  };
+  const CompList& list = w.dlg.Comps()->List();
+  const auto focusInstance = [&] {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).kind == CompRowKind::Instance) {
+        w.dlg.Comps()->Focus(i);
+        return;
+      }
+  };
+  ScriptedMessages msgs;
+  focusInstance();
+  w.a("btnOctopart")->trigger();
+  EXPECT_EQ(searched, QStringList{QStringLiteral("RC-10K")});
+  EXPECT_TRUE(w.comp("R10")->UID().isEmpty());
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+
+  hits = 1;
+  focusInstance();
+  w.a("btnOctopart")->trigger();
+  for (const char* des : {"R10", "R11"}) {
+    SCOPED_TRACE(des);
+    EXPECT_EQ(w.comp(des)->UID(), QStringLiteral("part-77"));
+    EXPECT_EQ(w.comp(des)->ManufName(), QStringLiteral("Maker"));
+    EXPECT_TRUE(w.comp(des)->OkBom());
+  }
+  EXPECT_TRUE(w.dlg.Model().AnyModified());
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+TEST(AdmWindow, BomExportWritesTheShownReport) {
+  QTemporaryDir dir;
+  QString proposed;
+  const FileNameHandler old = setFileNameHandler([&](const FileNameRequest& r) {
+    proposed = r.fileName;
+    return dir.filePath(QStringLiteral("report"));  // the extension is forced to .xls
+  });
+  {
+    Window w(0, {true, false, true});
+    ScriptedMessages msgs;
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    w.a("btnBomComp")->trigger();
+    ASSERT_EQ(w.dlg.pages()->currentIndex(), 1);
+    ASSERT_TRUE(w.a("btnBomExport")->isEnabled());
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(proposed, QStringLiteral("100077 Component list.xls"));
+    EXPECT_TRUE(msgs.asked.isEmpty());
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    EXPECT_FALSE(w.a("btnPDF")->isEnabled());
+    const TWorkbook book = TWorkbook::Load(dir.filePath(QStringLiteral("report.xls")));
+    ASSERT_EQ(book.SheetCount(), 1);
+    const QTableWidget* grid = w.dlg.findChild<QTableWidget*>(QStringLiteral("gridBom"));
+    const QList<QStringList>& rows = book.Sheets.at(0).Rows;
+    ASSERT_EQ(rows.size(), grid->rowCount());
+    for (int r = 0; r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c) {
+        const QString want = grid->item(r, c) ? grid->item(r, c)->text() : QString();
+        EXPECT_EQ(c < rows.at(r).size() ? rows.at(r).at(c) : QString(), want) << r << "," << c;
+      }
+    bool hasPart = false;
+    for (const QStringList& row : rows) hasPart = hasPart || row.contains(QStringLiteral("RC-10K"));
+    EXPECT_TRUE(hasPart);
+  }
+  {
+    // Shared for quotes (with the Plus right the button shows): refused with its message, no file.
+    QFile::remove(dir.filePath(QStringLiteral("report.xls")));
+    Window w(1, {true, false, true});
+    ScriptedMessages msgs;
+    w.a("btnBomComp")->trigger();
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    w.dlg.ExportBom();
+    EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("This product has been shared for quote purposes only. You may not export the BOM.")});
+    w.dlg.ExportPnP();
+    EXPECT_EQ(msgs.asked.last(), QStringLiteral("This product has been shared for quote purposes only. You may not export the PnP data."));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("report.xls"))));
+  }
+  setFileNameHandler(old);
+}
+
+TEST(AdmWindow, PnPExportOpensOnTheWindowsComponents) {
+  Window w(0, {true, false, true});
+  QStringList previewed;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TdlgPnPExport*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    const QTableWidget* g = dlg->previewGrid();
+    for (int r = 0; r < g->rowCount(); ++r)
+      for (int c = 0; c < g->columnCount(); ++c)
+        if (g->item(r, c)) previewed << g->item(r, c)->text();
+    dlg->reject();
+  });
+  w.a("btnPnPExport")->trigger();
+  EXPECT_TRUE(previewed.contains(QStringLiteral("R10")));
+  EXPECT_TRUE(previewed.contains(QStringLiteral("R11")));
+}
+
+TEST(AdmWindow, AlignByMouseInBothPickOrders) {
+  for (bool componentFirst : {true, false}) {
+    SCOPED_TRACE(componentFirst ? "ComponentFirst" : "PadsFirst");
+    Window w(0, {true, false, true});
+    ScriptedMessages msgs;
+    QAction* align = w.a("btnPnPAlign");
+    ASSERT_TRUE(align->isEnabled());
+    align->trigger();
+    ASSERT_EQ(w.dlg.CurrentTool(), toolAlign);
+    EXPECT_EQ(w.dlg.helpTitle()->text(), QStringLiteral("   Info: Align component layer"));
+    // Close enough that a pixel is far below the 0.1 mm pick square.
+    TQelViewer* v = w.dlg.Viewer()->Viewer();
+    v->SetZoomBox(TQelBox(mm(8), mm(8), mm(13), mm(12)));
+    v->DrawStepItem(true);
+    const QPoint onComp = w.screen(mmPt(10, 10));
+    const TQelPoint back = v->ScreenToStepCoordinates(onComp);
+    ASSERT_LT(std::abs(back.X - mm(10)) + std::abs(back.Y - mm(10)), 40000);
+    const QPoint padsFrom = w.screen(mmPt(9.7, 9.5)), padsTo = w.screen(mmPt(11.3, 9.9));
+    if (componentFirst) {
+      w.click(onComp);
+      w.drag(padsFrom, padsTo);
+    } else {
+      w.drag(padsFrom, padsTo);
+      w.click(onComp);
+    }
+    EXPECT_EQ(w.comp("R10")->Location(), mmPt(10.5, 9.8));
+    EXPECT_EQ(w.comp("R11")->Location(), mmPt(20.5, 9.8));
+    EXPECT_EQ(w.dlg.CurrentTool(), toolNone);  // align releases itself
+    EXPECT_TRUE(w.a("btnSave")->isEnabled());
+    EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+  }
+}
+
+TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
+  Window w(0, {true, false, true});
+  ScriptedMessages msgs;
+  QStringList titles;
+  const auto old = TdlgAddComponent::setExecHook([&](TdlgAddComponent& d) {
+    for (const char* text : {"", "10", "r10"}) {
+      d.edit()->setText(QString::fromLatin1(text));
+      d.tryAccept();
+      EXPECT_EQ(d.result(), 0);
+      titles.append(msgs.requests.back().caption);
+    }
+    EXPECT_EQ(d.edit()->text(), QStringLiteral("r12"));  // R10 and R11 are taken
+    d.tryAccept();
+    return d.result();
+  });
+  w.a("btnPnPAdd")->trigger();
+  ASSERT_EQ(w.dlg.CurrentTool(), toolAdd);
+  w.click(w.screen(mmPt(25, 15)));
+  TdlgAddComponent::setExecHook(old);
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("Designator not specified"), QStringLiteral("Invalid designator"),
+                                 QStringLiteral("Designator not unique")}));
+  TQelFeComponent* made = w.comp("R12");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(w.a("btnSave")->isEnabled());
+  EXPECT_EQ(w.dlg.CurrentTool(), toolAdd);  // add stays pressed
+}
+
+TEST(AdmWindow, RemarkFromADraggedBox) {
+  Window w(0, {true, false, true});
+  w.dlg.inputMemo = [](const QString& caption, const QString&, QString& text) {
+    EXPECT_EQ(caption, QStringLiteral("Place remark"));
+    text = QStringLiteral("Check this\nand that");
+    return true;
+  };
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));
+  TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
+  ASSERT_TRUE(rm);
+  EXPECT_EQ(rm->FeatureCount(), 6);
+  EXPECT_TRUE(w.dlg.Model().FModRemark);
+  EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+}
+
+TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
+  Window w(0, {true, false, true});
+  QStringList answers = {QStringLiteral("3,5"), QStringLiteral("2.25"), QStringLiteral("wide")};
+  const TextHandler old = setTextHandler([&](const TextRequest& r) -> std::optional<QString> {
+    EXPECT_EQ(r.caption, QStringLiteral("Change double-click zoom size"));
+    return answers.takeFirst();
+  });
+  ScriptedMessages msgs;
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 35000);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  w.a("mnuZoom")->trigger();
+  EXPECT_EQ(w.dlg.ZoomSize(), 22500);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("wide is not a valid number")});
+  setTextHandler(old);
+}
+
+namespace {
+
+// The product's stored files as a server would hand them to the import.
+class FilesServer final : public AdmServer {
+public:
+  QStringList asked;
+  std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
+  bool PostProductFile(int32_t, QIODevice&) override { return true; }
+  int32_t UpdateProduct(const QString&) override { return 1; }
+  std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString& name) override {
+    asked.append(name);
+    auto b = std::make_unique<QBuffer>();
+    b->setData("R1,1,2,0\r\n");
+    return b;
+  }
+  QString GetProductFileList(int32_t) override {
+    return QStringLiteral("100077-cmt.gbr\r\nBoardSpecs.txt\r\nparts.csv\r\nMessageToCAM.txt\r\n");
+  }
+  int32_t GetProductId(const QString&) override { return 0; }
+  int32_t GetProdReorderCount(int32_t) override { return 0; }
+};
+
+}  // namespace
+
+TEST(AdmWindow, ImportsFromTheProductAndFromDisk) {
+  FilesServer server;
+  Window w(0, {true, false, true}, 1, 0, &server);
+  int pnpCalls = 0;
+  w.dlg.pnpImport = [&](QIODevice& str, TCompLayers& lays, TQelPoint, bool bottomOnly) {
+    ++pnpCalls;
+    EXPECT_EQ(str.readAll(), QByteArray("R1,1,2,0\r\n"));
+    EXPECT_TRUE(bottomOnly);
+    const int made = lays.ensure(true);
+    TQelFeComponent& c = addComp(*lays.Bottom, {"R1", 1, 2});
+    c.SetBot(true);
+    return made;
+  };
+  ScriptedMessages msgs;
+  msgs.answers = {mrFirstCommand};
+  w.dlg.Import(2, true);
+  ASSERT_EQ(msgs.requests.size(), 1u);
+  EXPECT_EQ(msgs.requests[0].caption, QStringLiteral("Import Pick and Place data"));
+  EXPECT_EQ(msgs.requests[0].text, QStringLiteral("Select a Pick and Place data file to import"));
+  EXPECT_EQ(msgs.requests[0].buttons, QStringList{QStringLiteral("Embedded .csv file\r\nparts.csv")});
+  EXPECT_EQ(server.asked, QStringList{QStringLiteral("parts.csv")});
+  EXPECT_EQ(pnpCalls, 1);
+  ASSERT_TRUE(w.dlg.Model().Layer(LayCompBot));
+  EXPECT_EQ(w.dlg.Model().Layer(LayCompBot)->FeatureCount(), 1);
+  EXPECT_FALSE(w.dlg.Model().fSources[1].Present());  // a file of the product is not copied back
+  EXPECT_FALSE(w.a("btnPnPImpBot")->isEnabled());
+  EXPECT_TRUE(w.dlg.Model().FModBot);
+
+  // IPC-D-356 from disk: its copy is stored as N.ipc, and the test-point tools come on.
+  QTemporaryDir dir;
+  const QString ipc = dir.filePath(QStringLiteral("board test.ipc"));
+  QFile f(ipc);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("C  test\r\nP  UNITS CUST 1\r\n"
+          "317GND              R10   -1          A01X+010000Y+010000X0400Y0000R000\r\n999\r\n");
+  f.close();
+  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest& r) {
+    EXPECT_EQ(r.title, QStringLiteral("Import IPC-D-356 test point data"));
+    return ipc;
+  });
+  w.dlg.Import(4, false);
+  setFileNameHandler(oldFiles);
+  EXPECT_EQ(w.dlg.Model().fSources[3].name, QStringLiteral("100077.ipc"));
+  EXPECT_TRUE(w.dlg.Model().Layer(LayTestTop));
+  EXPECT_TRUE(w.a("btn356Merge")->isEnabled());
+  EXPECT_TRUE(w.dlg.Model().FMod356);
+}

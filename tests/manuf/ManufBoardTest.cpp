@@ -1,0 +1,196 @@
+// Packages and checks on boards and panels drawn with the panel engine's kit: assembly orders
+// with the board's and the assembly's members, an assembly whose bare board is its panel, the
+// outer profile and objects outside the contour.
+#include "panel/PanelTestKit.h"
+#include "board/QelData.h"
+#include "board/QelFeSegment.h"
+#include "manuf/Manuf.h"
+#include "platform/ZipArchive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A pad on a layer of its own, named as a customer's file would be.
+void addPadLayer(TQelStepItem& step, int32_t id, const QString& name) {
+  auto layer = std::make_unique<TQelLayerItem>(id);
+  TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(10, 5), pad));
+  step.AddLayerItem(std::move(layer), name);
+}
+
+// Board 12345 with copper, a top legend and a top paste layer; with a panel, two copies of it.
+std::unique_ptr<TManufProduct> product(const QString& nr, int32_t type) {
+  auto p = std::make_unique<TManufProduct>();
+  p->SetProdNr(nr);
+  p->SetProdTypeID(type);
+  return p;
+}
+
+std::unique_ptr<TQelStepItem> assemblyBoard() {
+  auto step = makeBoard(QStringLiteral("12345"), 20, 10);
+  addPadLayer(*step, 769, QStringLiteral("12345-legend.gbr"));
+  addPadLayer(*step, 775, QStringLiteral("12345-paste.gbr"));
+  return step;
+}
+
+// Assembly 67890 built on board 12345, as its loading leaves them; the placement list names the
+// step it was made from.
+struct AssemblyOrder {
+  TManuf m;
+  TManufAssemblyLists previous;
+  AssemblyOrder(int32_t orderType, bool dualZip, bool onPanel) {
+    auto assy = product(QStringLiteral("67890"), 18);
+    assy->SetName(QStringLiteral("Controller assembly"));
+    auto board = product(onPanel ? QStringLiteral("12399") : QStringLiteral("12345"), 1);
+    board->SetCamUserName(QStringLiteral("Anna Berg"));
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(assemblyBoard());
+    m.Assign(std::move(assy), std::move(board), std::move(doc));
+    if (onPanel) m.fPanel = makePanel(assemblyBoard(), 2, 1, mmBox(0, 0, 60, 30), mmPoint(5, 5));
+    m.fTarget = mtManuf;
+    m.fOrderType = orderType;
+    m.fDualZip = dualZip;
+    TManufAssemblyLists lists;
+    lists.PnP = [](TQelStepItem& step) { return QByteArray("placed from ") + step.Name().toUtf8(); };
+    lists.BOM = [](TQelStepItem&) { return QByteArray("R1\t10k\r\n"); };
+    previous = setManufAssemblyLists(lists);
+  }
+  ~AssemblyOrder() { setManufAssemblyLists(previous); }
+};
+
+QStringList sortedNames(const ZipArchive& zip) {
+  QStringList n = zip.Names();
+  n.sort();
+  return n;
+}
+
+TEST(ManufPackage, AssemblyOrdersSplitBoardAndAssemblyMembers) {
+  const QString board = QStringLiteral("Specifications.txt,StackupDrawing.pdf,12345-02.gbr,12345-legend.gbr,"
+                                       "12345-contour.gbr,12345-1280,12345-1281,12345-768,"
+                                       "12345-paste.gbr,12345.gbrjob,Description.txt");
+  // No components: the assembly drawing is empty and left out.
+  const QString assy =
+      QStringLiteral("Assembly specifications.txt,67890-PnP.csv,67890-BOM.xls,12345-legend.gbr,Description.txt");
+  // clang-format off
+  const struct { const char* name; int32_t type; bool dual; QString main, second, inner; } kCases[] = {
+      // The assembly archive carries the board's package as a member.
+      {"Type4", 4, false, assy + QStringLiteral(",12345.zip"), QString(), board},
+      // Both archives handed out.
+      {"Type4Dual", 4, true, board, assy, QString()},
+      // One archive: the assembly, its legends and pastes; no copper.
+      {"Type5", 5, false, QStringLiteral("Assembly specifications.txt,67890-PnP.csv,67890-BOM.xls,12345-legend.gbr,"
+                                          "12345-paste.gbr,12345.gbrjob,Description.txt"), QString(), QString()},
+  };
+  // clang-format on
+  const auto set = [](const QString& list) {
+    QStringList l = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    l.removeAll(QStringLiteral("12345-02.gbr"));  // named by the board kit, not by this case
+    l.sort();
+    return l;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AssemblyOrder order(c.type, c.dual, false);
+    order.m.BuildPackage();
+    ASSERT_TRUE(order.m.fOutput);
+    ZipArchive main(order.m.fOutput->data());
+    EXPECT_EQ(sortedNames(main), set(c.main));
+    EXPECT_EQ(bool(order.m.fOutput2), !c.second.isEmpty());
+    std::unique_ptr<ZipArchive> second;
+    if (order.m.fOutput2) {
+      second = std::make_unique<ZipArchive>(order.m.fOutput2->data());
+      EXPECT_EQ(sortedNames(*second), set(c.second));
+    }
+    if (!c.inner.isEmpty()) {
+      ZipArchive inner(main.Read(QStringLiteral("12345.zip")));
+      EXPECT_EQ(sortedNames(inner), set(c.inner));
+    }
+    ASSERT_EQ(bool(second), c.dual);
+    const ZipArchive& withLists = c.dual ? *second : main;
+    EXPECT_EQ(withLists.Read(QStringLiteral("67890-PnP.csv")), QByteArray("placed from 12345"));
+    EXPECT_TRUE(withLists.Read(QStringLiteral("Description.txt")).contains("67890-PnP.csv\tPick and place file."));
+  }
+}
+
+// The bare board is the assembly's panel: its layers are the flattened panel's, each board copy
+// in place, while the placement list still comes from the single board.
+TEST(ManufPackage, AnAssemblyOnItsPanelExportsThePanel) {
+  AssemblyOrder order(5, false, true);
+  order.m.BuildPackage();
+  ASSERT_TRUE(order.m.fOutput);
+  ZipArchive zip(order.m.fOutput->data());
+  EXPECT_EQ(zip.Read(QStringLiteral("67890-PnP.csv")), QByteArray("placed from 12345"));
+  const QStringList legends = zip.Names().filter(QStringLiteral("legend"));
+  ASSERT_EQ(legends.size(), 1) << zip.Names().join(QLatin1Char(',')).toStdString();
+  EXPECT_EQ(zip.Read(legends[0]).count("D03*"), 2);  // one flash per board copy
+  const QStringList specs = QString::fromLatin1(zip.Read(QStringLiteral("Assembly specifications.txt"))).split(QStringLiteral("\r\n"));
+  ASSERT_GE(specs.size(), 2);
+  EXPECT_TRUE(specs[0].startsWith(QStringLiteral("PCBA Product number (Part designation)"))) << specs[0].toStdString();
+  EXPECT_TRUE(specs[1].endsWith(QStringLiteral("12399"))) << specs[1].toStdString();
+}
+
+// Customer packages, and manufacturer packages with X2 attributes, get the outer profile: the
+// path of the contour's "Outer" rout as one polygon. The contour itself never leaves.
+TEST(ManufBoardLayers, OuterProfileFollowsTheRoutPath) {
+  const struct { TManufTarget target; bool x2, profile; } kCases[] = {
+      {mtCust, false, true}, {mtManuf, true, true}, {mtManuf, false, false}, {mtNone, true, false}};
+  for (const auto& c : kCases) {
+    TManuf m;
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(makeBoard(QStringLiteral("12345"), 20, 10));
+    m.Assign(product(QStringLiteral("12345"), 1), nullptr, std::move(doc));
+    m.fTarget = c.target;
+    m.fX2 = c.x2;
+    m.CheckBoardLayers();
+    SCOPED_TRACE(int(c.target));
+    EXPECT_EQ(m.fLayers->GetFirstItemWithLayerID(264), nullptr);
+    // The outline took the contour's ID: the system's own contour layer is gone.
+    ASSERT_NE(m.fLayers->GetFirstItemWithLayerID(256), nullptr);
+    EXPECT_EQ(m.fLayers->GetFirstItemWithLayerID(256)->Name(), QStringLiteral("12345---.gbr"));
+    TQelLayerItem* profile = m.fLayers->GetFirstItemWithLayerID(271);
+    ASSERT_EQ(profile != nullptr, c.profile);
+    if (!profile) continue;
+    EXPECT_EQ(profile->Name(), QStringLiteral("12345-pro.gbr"));
+    ASSERT_EQ(profile->FeatureCount(), 1);
+    auto* outline = dynamic_cast<TQelFePolygonItem*>(profile->FSets.GetItem(0)->FFeatures.GetItem(0));
+    ASSERT_NE(outline, nullptr);
+    // The cutter's centre runs 1.2 mm outside the 20 x 10 mm board.
+    EXPECT_EQ(outline->CalculateBoundingBox(), mmBox(-1.2, -1.2, 21.2, 11.2));
+    EXPECT_EQ(outline->Polygon().Outer().Segments().Count(), 4);
+  }
+}
+
+// In CAM mode a production layer whose objects reach more than 1.3 mm beyond the outline is named.
+TEST(ManufBoardLayers, ObjectsOutsideTheContour) {
+  const struct { int32_t layer; double x; bool named; } kCases[] = {
+      {1280, 10, false},    // inside
+      {1280, 20.7, false},  // its edge 1.2 mm beyond the outline
+      {1280, 21.0, true},   // its edge 1.5 mm beyond
+      {1281, -3, true},
+      {1792, 40, false},    // a user layer is not delivered
+  };
+  for (const auto& c : kCases) {
+    TManuf m;
+    auto step = std::make_unique<TQelStepItem>(nullptr);
+    auto rout = std::make_unique<TQelLayerItem>(260);
+    TQelShape* pen = rout->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.1), ShRound, 0.0f));
+    const TQelPoint corners[] = {mmPoint(0, 0), mmPoint(20, 0), mmPoint(20, 10), mmPoint(0, 10)};
+    for (int i = 0; i < 4; ++i) rout->AddFeature(std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], pen));
+    step->AddLayerItem(std::move(rout), QStringLiteral("12345---.gbr"));
+    auto layer = std::make_unique<TQelLayerItem>(c.layer);
+    TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(c.x, 5), pad));
+    step->AddLayerItem(std::move(layer), QStringLiteral("12345-layer.gbr"));
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(std::move(step));
+    m.Assign(product(QStringLiteral("12345"), 1), nullptr, std::move(doc));
+    m.fIsCAM = true;
+    m.CheckBoardLayers();
+    const QString line = QStringLiteral("Warning: Layer ") + TQelLayerID(c.layer).LayerName() +
+                         QStringLiteral(" looks like it has objects outside of the board contour. Please check and correct.");
+    EXPECT_EQ(m.fMsgs.contains(line), c.named) << c.layer << " at " << c.x << "\n" << m.LogText().toStdString();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,637 @@
+// Manufacturing packages and checks over HTTP against the local server; packages are read back
+// by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
+#include "backend/BackendFixture.h"
+#include "panel/PanelTestKit.h"
+#include "server/ServerDb.h"
+#include "TestPaths.h"
+#include "GerbvRender.h"
+#include "backend/ZivProductBackend.h"
+#include "backend/dmBrowserZIV.h"
+#include "backend/dmOfficeZIV.h"
+#include "board/QelData.h"
+#include "opening/QelOpenFiles.h"
+#include "board/QelProdFile.h"
+#include "manuf/Manuf.h"
+#include "platform/Messages.h"
+#include "platform/ZipArchive.h"
+#include "PeerRequired.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QByteArray kOutline =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD61C,2.0*%\n%ADD71C,2.0*%\n%ADD95C,0.5*%\nD10*\n"
+    "X0Y0D02*\nX60000000Y0D01*\nX60000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\n"
+    "D61*\nX10000000Y20000000D02*\nX14000000Y20000000D01*\n"
+    "D71*\nX20000000Y20000000D02*\nX24000000Y20000000D01*\n"
+    "D95*\nX0Y30000000D02*\nX60000000Y30000000D01*\nM02*\n";
+const QByteArray kCopper =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
+    "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
+
+struct Tool {
+  int exitCode = -1;
+  QString out, err;
+};
+
+Tool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  p.setProcessEnvironment(env);
+  p.start(program, args);
+  if (!p.waitForFinished(-1)) return {};
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ManufServerTest : public BackendTest {
+protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    access->Login(QStringLiteral("demo"), kDemoPassword);
+    fBrowser = std::make_unique<TdmBrowserZIV>(*access);
+    fOffice = std::make_unique<TdmOfficeZIV>(*access);
+    fBackend = std::make_unique<ZivProductBackend>(*fBrowser, *fOffice);
+    fPrevious = setProductBackend(fBackend.get());
+    fHandler = setMessageHandler([this](const MessageRequest& r) {
+      fBoxes << r.text;
+      return fAnswer;
+    });
+  }
+  void TearDown() override {
+    setMessageHandler(fHandler);
+    setProductBackend(fPrevious);
+  }
+
+  // A board product with an outline and a top copper layer, and further files in its archive.
+  int publishBoard(const QString& number, const QMap<QString, QByteArray>& extra) {
+    QByteArray zip;
+    {
+      ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+      archive.Add(number + QStringLiteral("---.gbr"), kOutline);
+      archive.Add(number + QStringLiteral("-02.gbr"), kCopper);
+      zip = archive.Commit();
+    }
+    QBuffer stream(&zip);
+    stream.open(QIODevice::ReadWrite);
+    std::unique_ptr<TQelBoard> board;
+    TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
+    const QString nvps = QStringLiteral("ProductNumber=") + number +
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
+    const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
+    const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+      QByteArray bytes = it.value();
+      QBuffer b(&bytes);
+      b.open(QIODevice::ReadOnly);
+      fBrowser->AddFileToProductFile(id, it.key(), b);
+    }
+    return id;
+  }
+
+  void sql(const QString& statement) { serverDb(server->DbPath(), statement); }
+
+  // Writes the package and its members to a folder and checks them with the peers.
+  void checkPackage(const QByteArray& package, const QString& folder) {
+    const QString zipPath = folder + QStringLiteral("/package.zip");
+    QFile f(zipPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package);
+    f.close();
+    EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), zipPath}).exitCode, 0);
+    EXPECT_EQ(run(QStringLiteral("zipinfo"), {QStringLiteral("-v"), zipPath}).exitCode, 0);
+    EXPECT_EQ(run(QStringLiteral("bsdtar"), {QStringLiteral("-tvf"), zipPath}).exitCode, 0);
+    ZipArchive zip(package);
+    // Copied members are the customer's bytes; the peers judge only what we generate.
+    static const QStringList kGenerated = {QStringLiteral("Specifications.txt"), QStringLiteral("Description.txt"),
+                                           QStringLiteral("Identification.txt"), QStringLiteral("X3.txt"),
+                                           QStringLiteral("StackupDrawing.pdf"), QStringLiteral("AssemblyDrawing.pdf")};
+    for (const QString& name : zip.Names()) {
+      const QString path = folder + QLatin1Char('/') + name;
+      QFile m(path);
+      ASSERT_TRUE(m.open(QIODevice::WriteOnly)) << name.toStdString();
+      m.write(zip.Read(name));
+      m.close();
+      if (name.endsWith(QStringLiteral(".gbr"))) {
+        const Tool g = run(QStringLiteral("gerbv"), {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"),
+                                                     path + QStringLiteral(".png"), path});
+        QString err = g.err;
+        err.remove(QRegularExpression(QStringLiteral("[^\\n]*Unknown RS-274X extension[^\\n]*\\n?")));
+        EXPECT_EQ(g.exitCode, 0) << name.toStdString();
+        EXPECT_TRUE(err.trimmed().isEmpty()) << name.toStdString() << ": " << err.toStdString();
+      } else if (!kGenerated.contains(name)) {
+        continue;
+      } else if (name.endsWith(QStringLiteral(".pdf"))) {
+        EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0) << name.toStdString();
+      } else if (name.endsWith(QStringLiteral(".gbrjob"))) {
+        const Tool py = run(QStringLiteral("python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import json,sys\nj=json.load(open(sys.argv[1]))\n"
+                                            "print('\\n'.join(sorted(f['Path'] for f in j.get('FilesAttributes',[]))))"),
+                             path});
+        EXPECT_EQ(py.exitCode, 0) << py.err.toStdString();
+      } else if (name.endsWith(QStringLiteral(".txt"))) {
+        const QByteArray text = zip.Read(name);
+        EXPECT_TRUE(text.endsWith("\r\n")) << name.toStdString();
+        EXPECT_FALSE(text.contains("\n") && text.count("\n") != text.count("\r\n")) << name.toStdString();
+        EXPECT_EQ(run(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("WINDOWS-1252"),
+                                                QStringLiteral("-t"), QStringLiteral("UTF-8"), path})
+                      .exitCode,
+                  0);
+      }
+    }
+  }
+
+  std::unique_ptr<TdmBrowserZIV> fBrowser;
+  std::unique_ptr<TdmOfficeZIV> fOffice;
+  std::unique_ptr<ZivProductBackend> fBackend;
+  ProductBackend* fPrevious = nullptr;
+  MessageHandler fHandler;
+  QStringList fBoxes;
+  int fAnswer = mrOk;
+};
+
+TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
+  const int id = publishBoard(QStringLiteral("730100"),
+                              {{QStringLiteral("730100-Notes.pdf"), QByteArray("%PDF-1.4 not really")},
+                               {QStringLiteral("drawing.bin"), QByteArray("\x01\x02", 2)},
+                               {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}});
+  ASSERT_GT(id, 0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730100"), rpt, ms, false, false, true)) << fBoxes.join("\n").toStdString() << rpt.toStdString();
+  ASSERT_TRUE(ms);
+  ZipArchive zip(ms->data());
+  const QStringList names = zip.Names();
+  for (const char* n : {"Specifications.txt", "730100.gbrjob", "fresedim.txt", "StackupDrawing.pdf", "730100-Notes.pdf",
+                        "drawing.bin", "Description.txt"})
+    EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n << " in " << names.join(",").toStdString();
+  const QString descr = QString::fromLatin1(zip.Read(QStringLiteral("Description.txt")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("drawing.bin\tBinary file\r\n")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("Description.txt\tThis file\r\n")));
+  EXPECT_TRUE(descr.contains(QStringLiteral("fresedim.txt\tDimension used for the routing file (diameters in mm)")));
+  QStringList lines = descr.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QStringList sorted = lines;
+  std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+  EXPECT_EQ(lines, sorted);
+  EXPECT_GE(names.filter(QRegularExpression(QStringLiteral("\\.gbr$"))).size(), 2) << names.join(",").toStdString();
+  // The plated, unplated and scoring routing layers split from the rout layer (gerbv renders them below).
+  for (int32_t id : {257, 258, 259})
+    EXPECT_TRUE(names.contains(QStringLiteral("730100") + TQelLayerID(id).FileSuffix(false))) << id << names.join(",").toStdString();
+  QTemporaryDir dir;
+  checkPackage(ms->data(), dir.path());
+}
+
+TEST_F(ManufServerTest, ManufacturerDownloadNeedsTheCAMSignature) {
+  ASSERT_GT(publishBoard(QStringLiteral("730200"), {{QStringLiteral("730200-Notes.pdf"), QByteArray("notes")},
+                                                    {QStringLiteral("drawing.bin"), QByteArray("x")}}),
+            0);
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  EXPECT_FALSE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, false, false, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Download forbidden. There are one or more errors in the data which must be "
+                                            "corrected by a CAM engineer."));
+  EXPECT_FALSE(ms);
+
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730200'"));
+  fBoxes.clear();
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, true, false, false)) << fBoxes.join("\n").toStdString();
+  ZipArchive zip(ms->data());
+  EXPECT_TRUE(zip.IndexOf(QStringLiteral("730200-Notes.pdf")) >= 0);
+  EXPECT_LT(zip.IndexOf(QStringLiteral("drawing.bin")), 0);  // not the product's own file
+  EXPECT_LT(zip.IndexOf(QStringLiteral("fresedim.txt")), 0);
+  QTemporaryDir dir;
+  checkPackage(ms->data(), dir.path());
+
+  sql(QStringLiteral("UPDATE products SET waste=1 WHERE prodno='730200'"));
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadProd(QStringLiteral("730200"), rpt, ms, false, false, false));
+}
+
+TEST_F(ManufServerTest, ChecksAndRefusals) {
+  ASSERT_GT(publishBoard(QStringLiteral("730300"), {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
+                                                    {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                                                    {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}}),
+            0);
+  // Loading runs before CAM mode is set: no message-file or range lines here, the foreign files
+  // and the malformed diameter all the same.
+  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
+                                          "specifications. Please check.")));
+  EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Error: Invalid Diameter in fresedim.txt: 61=0,35")));
+  EXPECT_FALSE(log.contains(QStringLiteral("Out of range")));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("There are errors on product 730300.\r\nIt is not ready for download to the "
+                                            "manufacturer."));
+
+  fBoxes.clear();
+  std::unique_ptr<QBuffer> ms;
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product730300."));
+
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("../730300"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Invalid product number: ../730300"));
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("799999"), ms, false));
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("Invalid product number: 799999"));
+
+  // A CAM package is built in spite of errors; the upload check reads it back.
+  fBoxes.clear();
+  QString camLog;
+  std::unique_ptr<QBuffer> cam = TManuf::DownloadForCAM(QStringLiteral("730300"), camLog, false, {});
+  ASSERT_TRUE(cam);
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("730300 has errors which must be addressed."));
+  QTemporaryDir dir;
+  checkPackage(cam->data(), dir.path());
+  EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("fresedim.txt")) >= 0);
+  const QString upload = TManuf::CheckForCAMUpload(QStringLiteral("730300"), *cam);
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: This product has not been signed for CAM. Please do so (if CAM "
+                                             "is completed).")))
+      << upload.toStdString();
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: MessageToCam.txt found in package with the following message: \r\n"
+                                             "         look here\r\n         and here\r\n")));
+  EXPECT_TRUE(upload.contains(QStringLiteral("Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5")));
+}
+
+TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
+  ASSERT_GT(publishBoard(QStringLiteral("730400"), {}), 0);
+  std::unique_ptr<QBuffer> ms;
+  ASSERT_TRUE(TManuf::DownloadRFQ(QStringLiteral("730400"), 1, ms, false)) << fBoxes.join("\n").toStdString();
+  ZipArchive zip(ms->data());
+  const QByteArray spec = zip.Read(QStringLiteral("Specifications.txt"));
+  EXPECT_TRUE(spec.contains("THE CONTENTS OF THIS ZIP FILE ARE ONLY FOR USE IN PREPARING A QUOTATION.\r\n"));
+}
+
+// An assembly whose user takes its linked panel: the board document is the base board's, the
+// panel comes as the panel's own document, and the panel is the bare-board product.
+TEST_F(ManufServerTest, AnAssemblyOnItsPanelLoadsBoardAndPanel) {
+  ASSERT_GT(publishBoard(QStringLiteral("730410"), {}), 0);
+  {
+    const std::unique_ptr<TQelBoard> panel =
+        makePanel(makeBoard(QStringLiteral("730410"), 20, 10), 2, 1, mmBox(0, 0, 60, 30), mmPoint(5, 5));
+    const QString nvps = QStringLiteral("ProductNumber=730411\r\nProductName=Panel\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=30");
+    const std::unique_ptr<QBuffer> zip = WriteToZipArchive(*panel, csSave, nvps, QString(), QString(), QString());
+    ASSERT_GT(fBrowser->PublishProduct(nvps, 0, zip.get(), {}), 0);
+  }
+  const QString assyNvps = QStringLiteral("ProductNumber=730412\r\nProductName=Assembled\r\nProductTypeID=18\r\n"
+                                          "BasedOnProd=730410\r\nAssyPanel=730411");
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(QStringLiteral("730412-notes.txt"), QByteArray("hand soldered\r\n"));
+    QByteArray bytes = archive.Commit();
+    QBuffer zip(&bytes);
+    zip.open(QIODevice::ReadOnly);
+    ASSERT_GT(fBrowser->PublishProduct(assyNvps, 0, &zip, {}), 0);
+  }
+  fAnswer = mrYes;
+  TManuf m;
+  m.fProdID = fBrowser->GetProductId(QStringLiteral("730412"));
+  m.fTarget = mtManuf;
+  m.LoadProduct();
+  EXPECT_EQ(fBoxes.value(0), QStringLiteral("There is a panel linked to this PCBA product. Do you wish to download data "
+                                            "for the panel rather than for the single board PCB?"));
+  EXPECT_FALSE(m.HasMessages(0)) << m.LogText().toStdString();
+  EXPECT_EQ(m.fProdB->ProdNr(), QStringLiteral("730411"));
+  ASSERT_TRUE(m.fBoard && m.fBoard->Step());
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(m.fBoard->Step()), nullptr);  // the single board
+  EXPECT_TRUE(m.fBoard->Step()->Layers().GetFirstItemWithLayerID(1280));
+  ASSERT_TRUE(m.fPanel && m.fPanel->Step());
+  auto* panel = dynamic_cast<TQelStepContainer*>(m.fPanel->Step());
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->FInstances.Count(), 2);
+}
+
+TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
+  ASSERT_GT(publishBoard(QStringLiteral("730500"), {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}}), 0);
+  ASSERT_GT(publishBoard(QStringLiteral("730501"), {{QStringLiteral("fresedim.txt"), QByteArray("95=2.0\r\n")}}), 0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730500'"));
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("p.zip"));
+  QProcess tool;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  tool.setProcessEnvironment(env);
+  const QStringList login = {QStringLiteral("--server"), server->Url(), QStringLiteral("--user"), QStringLiteral("demo")};
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730500"), QStringLiteral("cust"), out});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), out}).exitCode, 0);
+  // The product file itself, asked for under a zip's name: a zip archive that holds the board.
+  const QString native = out + QStringLiteral("-native.zip");
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730500"), QStringLiteral("native"), native});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-t"), native}).exitCode, 0);
+  EXPECT_TRUE(run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), native}).out.split(QLatin1Char('\n')).contains(QStringLiteral("board.qel")));
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("package")} + login +
+                                QStringList{QStringLiteral("730501"), QStringLiteral("cust"), out + QStringLiteral("2")});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 1);
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("2")));
+  tool.start(qeltoolPath(), QStringList{QStringLiteral("camcheck")} + login + QStringList{QStringLiteral("730501")});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  EXPECT_EQ(tool.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(tool.readAllStandardOutput())
+                  .contains(QStringLiteral("Error: Invalid D-Code in fresedim.txt: 95=2.0")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A real board seeded on the server from its customer's files, packaged as each kind the
+// command line builds. What the fabricator images must all arrive: every Gerber member renders
+// in gerbv like the file it came from, and the job file names members only.
+
+// A real two-sided board: its copper, masks and legends (draws and flashes) and its drill file;
+// its top mask stands in for the top paste. Its mechanical layers hold no outline around all of
+// its artwork: the outline is a rectangle around it. A few unplated holes come in a file of their
+// own.
+const QByteArray kOutlineAround =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX-11000000Y0D02*\nX105500000Y0D01*\n"
+    "X105500000Y164000000D01*\nX-11000000Y164000000D01*\nX-11000000Y0D01*\nM02*\n";
+const QByteArray kUnplatedDrill =
+    "M48\nMETRIC\nT1C3.2\nT2C2.1\n%\nT1\nX5.0Y5.0\nX95.0Y5.0\nX95.0Y155.0\nT2\nX5.0Y155.0\nM30\n";
+const struct {
+  const char* suffix;  // after the product number; the name gives the layer
+  const char* file;    // below the corpus
+} kSeededFiles[] = {
+    {"-02.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTL"},
+    {"-20.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBL"},
+    {"-01.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTS"},
+    {"-21.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBS"},
+    {"-00.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"},
+    {"-22.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GBO"},
+    {"-pt.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.GTS"},
+    {"--0.gbr", "gerbv/example/protel-pnp/SE_SG_IF_V2.TXT"},
+};
+
+bool havePeers(QString& missing) {
+  for (const char* tool : {"gerbv", "unzip"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) missing += QString::fromLatin1(tool) + ' ';
+  return missing.isEmpty();
+}
+
+// gerbv's picture of files drawn over each other, the first on top, in the board's window.
+struct Picture {
+  QStringList layers;  // a colour option, then its file, for each file
+  QString png;
+};
+
+// Draws the pictures, as many gerbv processes side by side as there are cores; the failures' texts.
+QString drawAll(const QList<Picture>& pictures) {
+  // The window holds the outline with a millimetre to spare, so that all pictures share one grid.
+  const auto inch = [](double mm) { return QString::number(mm / 25.4, 'f', 4); };
+  const QStringList common = {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-B0"),
+                              QStringLiteral("-D200"), QStringLiteral("-O") + inch(-12) + 'x' + inch(-1),
+                              QStringLiteral("-W") + inch(118.5) + 'x' + inch(166), QStringLiteral("-b#FFFFFF")};
+  const qsizetype lanes = std::max(2, QThread::idealThreadCount());
+  QString failures;
+  for (qsizetype first = 0; first < pictures.size(); first += lanes) {
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (qsizetype i = first; i < std::min(pictures.size(), first + lanes); ++i) {
+      running.push_back(std::make_unique<QProcess>());
+      running.back()->start(QStringLiteral("gerbv"),
+                            common + QStringList{QStringLiteral("-o"), pictures[i].png} + pictures[i].layers);
+    }
+    for (size_t k = 0; k < running.size(); ++k) {
+      QProcess& p = *running[k];
+      if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        failures += pictures[first + qsizetype(k)].layers.join(' ') + QStringLiteral(": ") +
+                    QString::fromLocal8Bit(p.readAllStandardError()) + '\n';
+    }
+  }
+  return failures;
+}
+
+// What the fabricator must receive of an original file, as files for gerbv. The legends lose what
+// their masks open (the scratch data every package but the stencil's carries); this gerbv reads
+// the format comment of a Protel drill file with leading zeros as if the zeros were left out, so
+// the drill file is given to it without that comment, and its coordinates then read as written.
+QStringList expectedLayers(const QString& folder, const QString& name) {
+  static const QString kInk = QStringLiteral("-f#000000FF"), kCleared = QStringLiteral("-f#FFFFFFFF");
+  const QString path = folder + QLatin1Char('/') + name;
+  for (const auto& [legend, mask] : {std::pair{"-00.gbr", "-01.gbr"}, std::pair{"-22.gbr", "-21.gbr"}})
+    if (name.endsWith(QLatin1String(legend)))
+      return {kCleared, QString(path).replace(QLatin1String(legend), QLatin1String(mask)), kInk, path};
+  if (name.endsWith(QLatin1String("--0.gbr"))) {
+    QFile in(path), out(path + QStringLiteral(".for-gerbv"));
+    if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+      for (const QByteArray& line : in.readAll().split('\n'))
+        if (!line.startsWith(";FILE_FORMAT")) out.write(line + '\n');
+    return {kInk, out.fileName()};
+  }
+  return {kInk, path};
+}
+
+TEST(ManufSeededBoard, EveryPackageKindKeepsTheArtworkAndNamesOnlyItsMembers) {
+  QString missing;
+  if (!havePeers(missing)) {
+    QEL_PEER_MISSING("gerbv", "unzip");
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("protelboard"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  QStringList originals;
+  for (const auto& f : kSeededFiles) {
+    const QString name = QStringLiteral("100010") + QString::fromLatin1(f.suffix);
+    ASSERT_TRUE(QFile::copy(corpusDir() + QLatin1Char('/') + QString::fromLatin1(f.file), folder + QLatin1Char('/') + name))
+        << f.file;
+    originals << name;
+  }
+  for (const auto& [suffix, bytes] : {std::pair{"---.gbr", kOutlineAround}, std::pair{"-np.gbr", kUnplatedDrill}}) {
+    QFile file(folder + QStringLiteral("/100010") + QLatin1String(suffix));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    originals << QFileInfo(file).fileName();
+  }
+  ServerProcess seeded({QStringLiteral("--seed-board"), folder});
+  ASSERT_TRUE(seeded.Started()) << seeded.Error().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+
+  // Each package is built once; each distinct member and each original is drawn once, all
+  // drawings side by side.
+  QList<Picture> pictures;
+  QHash<QByteArray, QString> drawn;  // what is drawn (member bytes, reference files) -> picture
+  const auto pictureOf = [&](const QByteArray& key, const QStringList& layers) {
+    auto it = drawn.constFind(key);
+    if (it != drawn.constEnd()) return *it;
+    const QString png = dir.filePath(QStringLiteral("picture%1.png").arg(pictures.size()));
+    pictures.append({layers, png});
+    return *drawn.insert(key, png);
+  };
+  struct Comparison {
+    QString kind, name, expected, member;  // pictures
+    bool mustDiffer = false;
+  };
+  std::vector<Comparison> comparisons;
+  static const QRegularExpression kCreationDate(QStringLiteral("%TF\\.CreationDate[^%]*%"));
+  for (const char* kind : {"cust", "manuf", "rfq", "paste"}) {
+    SCOPED_TRACE(kind);
+    const QString out = dir.filePath(QString::fromLatin1(kind));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString zipPath = out + QStringLiteral("/package.zip");
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"), seeded.Url(), QStringLiteral("--user"),
+                               QStringLiteral("demo"), QStringLiteral("100010"), QString::fromLatin1(kind), zipPath});
+    ASSERT_TRUE(tool.waitForFinished(-1));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const Tool listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});
+    ASSERT_EQ(listing.exitCode, 0);
+    const QStringList members = listing.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), zipPath, QStringLiteral("-d"), out}).exitCode, 0);
+
+    const QStringList jobs = members.filter(QRegularExpression(QStringLiteral("\\.gbrjob$")));
+    for (const QString& job : jobs) {
+      QFile f(out + QLatin1Char('/') + job);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QJsonArray files = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("FilesAttributes")).toArray();
+      EXPECT_FALSE(files.isEmpty()) << job.toStdString();
+      for (const QJsonValue& v : files) {
+        const QString path = v.toObject().value(QStringLiteral("Path")).toString();
+        EXPECT_TRUE(members.contains(path)) << path.toStdString() << " is no member of " << members.join(' ').toStdString();
+      }
+    }
+    if (strcmp(kind, "paste") != 0) {
+      EXPECT_EQ(jobs.size(), 1) << members.join(' ').toStdString();
+    }
+
+    int compared = 0;
+    for (const QString& name : originals) {
+      if (!members.contains(name)) continue;
+      QFile member(out + QLatin1Char('/') + name);
+      ASSERT_TRUE(member.open(QIODevice::ReadOnly)) << name.toStdString();
+      const QByteArray bytes = QString::fromLatin1(member.readAll()).remove(kCreationDate).toLatin1();
+      const QStringList expected = expectedLayers(folder, name);
+      const QString picture = pictureOf(bytes, {QStringLiteral("-f#000000FF"), member.fileName()});
+      comparisons.push_back({QString::fromLatin1(kind), name, pictureOf(expected.join('\n').toUtf8(), expected), picture});
+      ++compared;
+      // The comparison sees what the scratch data takes off a legend.
+      if (name.endsWith(QLatin1String("-22.gbr"))) {
+        const QStringList plain = {QStringLiteral("-f#000000FF"), folder + QLatin1Char('/') + name};
+        comparisons.push_back({QString::fromLatin1(kind), name, pictureOf(plain.join('\n').toUtf8(), plain), picture, true});
+      }
+    }
+    // The customer's package holds every layer; the others at least the legend and the paste.
+    if (strcmp(kind, "cust") == 0) {
+      EXPECT_EQ(compared, originals.size()) << members.join(' ').toStdString();
+    }
+    EXPECT_TRUE(strcmp(kind, "paste") == 0 || members.contains(QStringLiteral("100010-00.gbr"))) << members.join(' ').toStdString();
+    // The customer's and the stencil packages hold the paste (the fabricator's, production layers).
+    EXPECT_TRUE(strcmp(kind, "manuf") == 0 || strcmp(kind, "rfq") == 0 || members.contains(QStringLiteral("100010-pt.gbr")))
+        << members.join(' ').toStdString();
+  }
+
+  const QString failures = drawAll(pictures);
+  ASSERT_TRUE(failures.isEmpty()) << failures.toStdString();
+  for (const Comparison& c : comparisons) {
+    const QImage expected = QImage(c.expected).convertToFormat(QImage::Format_Grayscale8);
+    const QImage member = QImage(c.member).convertToFormat(QImage::Format_Grayscale8);
+    const double percent = 100 * difference(expected, member);
+    if (c.mustDiffer) {
+      EXPECT_GT(percent, 0.5) << c.kind.toStdString() << ": " << c.name.toStdString() << " kept what its mask opens";
+    } else {
+      EXPECT_LT(percent, 0.2) << c.kind.toStdString() << ": " << c.name.toStdString() << " differs from its original: "
+                              << percent << " %";
+    }
+  }
+}
+
+}  // namespace
+
+// Packages embed drawings, whose fonts need a GUI application; no display is needed.
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+// Every seeded product can be packaged, as a new user tries first: the demo boards, their panel,
+// the assembly and a board seeded from a customer's folder that brings no rout file and drill
+// programs named ".txt" and ".drd". Each package is read back by unzip; the folder's board keeps
+// both drill programs and gets the rout layer and route table publishing would give it.
+TEST(ManufSeededProducts, EverySeededProductPackagesInEveryKind) {
+  if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) {
+    QEL_PEER_MISSING("unzip");
+  }
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.filePath(QStringLiteral("sensor"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // The fabrication drawing draws the 50 x 40 mm edge; there is no outline or rout file.
+  write("sensor.fab.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+        "X50000000Y40000000D01*\nX0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("sensor.front.gbr", kCopper);
+  write("sensor.back.gbr", kCopper);
+  write("sensor.plated-drill.txt", "M48\nMETRIC\nT1C0.8\n%\nT1\nX10.0Y10.0\nX20.0Y10.0\nM30\n");
+  write("sensor.unplated.drd",
+        "M48\nMETRIC\nT1C3.2\n%\nT1\nX5.0Y5.0\nX45.0Y5.0\nX45.0Y35.0\nM30\n");
+  ServerProcess server({QStringLiteral("--seed-board"), folder});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  for (const char* product : {"100001", "100002", "100003", "100005", "100010"}) {
+    for (const char* kind : {"native", "cust", "manuf"}) {
+      SCOPED_TRACE(std::string(product) + " " + kind);
+      const QString zipPath = dir.filePath(
+          QStringLiteral("%1-%2.zip").arg(QLatin1String(product), QLatin1String(kind)));
+      QProcess tool;
+      tool.setProcessEnvironment(env);
+      tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"),
+                                 server.Url(), QStringLiteral("--user"), QStringLiteral("demo"),
+                                 QLatin1String(product), QLatin1String(kind), zipPath});
+      ASSERT_TRUE(tool.waitForFinished(-1));
+      EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+      const Tool listing = run(QStringLiteral("unzip"), {QStringLiteral("-Z1"), zipPath});
+      ASSERT_EQ(listing.exitCode, 0) << listing.err.toStdString();
+      const QStringList members = listing.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+      // The native package is the board document; the others hold the rout file and, for the
+      // customer's folder, both drill programs as they came.
+      if (strcmp(kind, "native") == 0) {
+        EXPECT_TRUE(members.contains(QStringLiteral("board.qel")))
+            << members.join(' ').toStdString();
+        continue;
+      }
+      EXPECT_EQ(members.filter(QRegularExpression(QStringLiteral("^\\d+---\\.gbr$"))).size(), 1)
+          << members.join(' ').toStdString();
+      if (strcmp(product, "100010") == 0) {
+        for (const char* member : {"sensor.plated-drill.txt", "sensor.unplated.drd"})
+          EXPECT_TRUE(members.contains(QLatin1String(member)))
+              << member << ": " << members.join(' ').toStdString();
+      }
+    }
+  }
+}

@@ -1,0 +1,703 @@
+#include "opening/QelOpenFiles.h"
+
+#include "product/FakeProductBackend.h"
+#include "readers/GerbvPixels.h"
+#include "TestPaths.h"
+#include "board/QelData.h"
+#include "board/QelFeComponent.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeText.h"
+#include "board/QelProdFile.h"
+#include "board/QelShapes.h"
+#include "platform/AppPaths.h"
+#include "platform/Archive.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
+#include "readers/QelInParser.h"
+#include "PeerRequired.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A 100 x 80 mm board drawn with D10 (0.5 mm) in millimetres.
+const QByteArray kOutline =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
+    "X0Y0D02*\nX100000000Y0D01*\nX100000000Y80000000D01*\nX0Y80000000D01*\nX0Y0D01*\nM02*\n";
+const QByteArray kCopper =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
+    "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
+const QByteArray kLegend =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD12C,0.2*%\nD12*\nX30000000Y30000000D03*\nM02*\n";
+const QByteArray kDrill = "M48\nMETRIC\nT01C0.800\n%\nT01\nX10.0Y10.0\nX20.0Y10.0\nM30\n";
+const QByteArray kBroken = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10Q,0.5*%\nD10*\nX0Y0D03*\nM02*\n";
+
+using Members = std::vector<std::pair<QString, QByteArray>>;
+
+QByteArray zipOf(const Members& members) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, bytes] : members) zip.Add(name, bytes);
+  return zip.Commit();
+}
+
+QStringList namesIn(const QByteArray& zip) {
+  return zip.isEmpty() ? QStringList() : ZipArchive(zip).Names();
+}
+
+std::unique_ptr<QBuffer> streamOf(const QByteArray& bytes) {
+  auto b = std::make_unique<QBuffer>();
+  b->setData(bytes);
+  b->open(QIODevice::ReadWrite);
+  return b;
+}
+
+TFileType openBytes(std::unique_ptr<TQelBoard>& board,
+                    const QString& name,
+                    QBuffer& stream,
+                    TFilePreserve fp = fpNonGraphic,
+                    bool qel1 = false) {
+  return TQelOpenFile::OpenStream(board, name, stream, qel1, QString(), fp, QString(), 0);
+}
+
+QList<int32_t> layerIds(const TQelStepItem& step) {
+  QList<int32_t> ids;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) ids << step.FLayers.GetItem(i)->LayerID();
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// What makes two boards the same for these tests: per layer, its ID, feature and aperture counts
+// and bound box, in the order of their IDs.
+QStringList fingerprint(const TQelStepItem& step) {
+  QStringList lines;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    TQelLayerItem& l = *step.FLayers.GetItem(i);
+    const TQelBox b = l.CalculateBoundingBox(true);
+    lines << QStringLiteral("%1 %2 %3 %4,%5,%6,%7")
+                 .arg(l.LayerID())
+                 .arg(l.FeatureCount())
+                 .arg(l.ShapeCount())
+                 .arg(b.W)
+                 .arg(b.S)
+                 .arg(b.E)
+                 .arg(b.N);
+  }
+  lines.sort();
+  return lines;
+}
+
+// A CAM archive as customers and our exports send it.
+Members camArchive() {
+  return {{QStringLiteral("board---.gbr"), kOutline},
+          {QStringLiteral("board-02.gbr"), kCopper},
+          {QStringLiteral("board-00.gbr"), kLegend},
+          {QStringLiteral("board--0.drl"), kDrill},
+          {QStringLiteral("readme.txt"), "for the operator\r\n"},
+          {QStringLiteral("board-02.gbr.v1"), kCopper}};
+}
+
+// Scratch folders for the program's temporary files.
+class OpenerTest : public testing::Test {
+protected:
+  void SetUp() override { setAppPathsRootForTesting(fRoot.path()); }
+  void TearDown() override {
+    SetQelOpenCacheName(QString());
+    setAppPathsRootForTesting(QString());
+  }
+  QTemporaryDir fRoot;
+};
+
+}  // namespace
+
+using QelOpenStream = OpenerTest;
+
+// Single files become a layer of a new board; what the opener cannot read leaves the board empty.
+// In every case the board comes back idle with its box calculated.
+TEST_F(QelOpenStream, SingleFilesByType) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    TFileType type;
+    QList<int32_t> layers;
+    const char* stepName;
+  } kCases[] = {
+      {"board-02.gbr", kCopper, ftXGerber, {1280}, ""},
+      {"board--0.drl", kDrill, ftDrill, {766}, ""},
+      {"place-at.xyr", ";XYR Tar\r\nR1\t100\t200\t90\t10k\r\n", ftXYR, {4240}, ""},
+      {"notes.txt", "nothing to draw here\r\n", ftText, {}, ""},
+      {"/data/customer-files/board---.gbr",
+       kOutline,
+       ftXGerber,
+       {256, 260},
+       "board"},  // the contour
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(false);  // not even a step yet
+    const auto stream = streamOf(c.bytes);
+    EXPECT_EQ(openBytes(board, QString::fromLatin1(c.name), *stream), c.type);
+    ASSERT_TRUE(board && board->Step());
+    EXPECT_EQ(layerIds(*board->Step()), c.layers);
+    EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+    EXPECT_EQ(board->BoundBox().ZeroExtent(), c.layers.isEmpty());
+    EXPECT_EQ(board->Step()->Name(), QLatin1String(c.stepName));
+  }
+}
+
+// A CAM archive opens as one board: the contour is read last whatever its place, names the step
+// and becomes the hidden outline 260 with the rout layer built from it; the caller's archive
+// keeps what the preserve mode says, never older copies.
+TEST_F(QelOpenStream, ArchiveOpensAsOneBoard) {
+  const struct {
+    TFilePreserve fp;
+    QStringList kept;
+  } kCases[] = {
+      {fpNonGraphic, {QStringLiteral("readme.txt")}},
+      {fpPaste, {QStringLiteral("board---.gbr"), QStringLiteral("readme.txt")}},
+      {fpAll,
+       {QStringLiteral("board---.gbr"), QStringLiteral("board-02.gbr"),
+        QStringLiteral("board-00.gbr"), QStringLiteral("board--0.drl"),
+        QStringLiteral("readme.txt")}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(int(c.fp));
+    std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+    board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1281), QStringLiteral("old"));
+    const auto stream = streamOf(zipOf(camArchive()));
+    EXPECT_EQ(openBytes(board, QStringLiteral("customer.zip"), *stream, c.fp), ftZip);
+    const TQelStepItem& step = *board->Step();
+    EXPECT_EQ(layerIds(step), (QList<int32_t>{256, 260, 766, 769, 1280}));  // a new board
+    EXPECT_EQ(step.Name(), QStringLiteral("board"));
+    const TQelLayerItem* outline = step.FLayers.GetFirstItemWithLayerID(260);
+    EXPECT_FALSE(outline->FLayerID.Visible);
+    EXPECT_EQ(outline->Name(), QStringLiteral("board-xb.gbr"));
+    EXPECT_EQ(board->BoundBox(), TQelBox(0, 0, 100000000, 80000000));
+    EXPECT_GT(step.FLayers.GetFirstItemWithLayerID(256)->FeatureCount(), 0);
+    EXPECT_EQ(namesIn(stream->data()), c.kept);
+    EXPECT_TRUE(stream->data().startsWith("PK"));
+  }
+}
+
+// The paste mode keeps paste layers and the contour only.
+TEST_F(QelOpenStream, PasteModeKeepsPasteLayers) {
+  const auto stream = streamOf(zipOf(
+      {{QStringLiteral("board-pt.gbr"), kLegend}, {QStringLiteral("board-top.gbr"), kCopper}}));
+  std::unique_ptr<TQelBoard> board;
+  openBytes(board, QStringLiteral("paste.zip"), *stream, fpPaste);
+  EXPECT_EQ(namesIn(stream->data()), QStringList{QStringLiteral("board-pt.gbr")});
+}
+
+// A reader's error reaches the caller, who still gets the board with what was read before it,
+// idle and boxed; the older-copy and non-graphic members are settled already.
+TEST_F(QelOpenStream, ReaderErrorsPropagateWithTheBoard) {
+  const auto stream = streamOf(zipOf(
+      {{QStringLiteral("board-02.gbr"), kCopper}, {QStringLiteral("board-00.gbr"), kBroken}}));
+  std::unique_ptr<TQelBoard> board;
+  try {
+    openBytes(board, QStringLiteral("broken.zip"), *stream);
+    ADD_FAILURE() << "no error";
+  } catch (const EParserException& e) {
+    EXPECT_TRUE(e.Message().startsWith(
+        QStringLiteral("An error was encountered while parsing board-00.gbr:\r\n")))
+        << e.Message().toStdString();
+  }
+  ASSERT_TRUE(board);
+  EXPECT_EQ(layerIds(*board->Step()), QList<int32_t>{1280});
+  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+  EXPECT_FALSE(board->BoundBox().ZeroExtent());
+}
+
+// An archive whose header admits to more than a CAM file can be fails before anything is
+// unpacked; the board comes back usable and the caller's stream unchanged.
+TEST_F(QelOpenStream, ArchiveBombFailsClearly) {
+  QByteArray zip = zipOf({{QStringLiteral("bomb.gbr"), QByteArray(100000, '0')}});
+  // Claim 3 GB unpacked in the local header and in the central directory.
+  const auto claim = [&zip](qsizetype at) {
+    const uint32_t size = 3000000000u;
+    for (int i = 0; i < 4; ++i) zip[at + i] = char((size >> (8 * i)) & 0xff);
+  };
+  claim(22);
+  claim(zip.indexOf(QByteArray("PK\x01\x02", 4)) + 24);
+  const auto stream = streamOf(zip);
+  std::unique_ptr<TQelBoard> board;
+  try {
+    openBytes(board, QStringLiteral("bomb.zip"), *stream);
+    ADD_FAILURE() << "no error";
+  } catch (const EArchiveError& e) {
+    EXPECT_TRUE(e.Message().contains(QLatin1String("too large"))) << e.Message().toStdString();
+  }
+  ASSERT_TRUE(board && board->Step());
+  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+  EXPECT_EQ(stream->data(), zip);
+}
+
+// An older package: headerless RS-274-D members read with the aperture wheel, the contour's rout
+// tools from "fresedim.txt". gerbv, given our header and the file, draws what we read.
+TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {
+  const QByteArray contour =
+      "G54D61*\r\nX0Y0D02*\r\nX20000Y0D01*\r\nX20000Y15000D01*\r\nX0Y15000D01*\r\nX0Y0D01*\r\n"
+      "G54D71*\r\nX5000Y5000D02*\r\nX15000Y5000D01*\r\nG54D510*\r\nX10000Y10000D03*\r\nM02*\r\n";
+  const QString cutters = QStringLiteral("61=2.0\r\n71=1.6\r\n");
+  const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour},
+                                      {QStringLiteral("fresedim.txt"), cutters.toLatin1()}}));
+  std::unique_ptr<TQelBoard> board;
+  TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
+                           QString(), 0);
+  TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
+  ASSERT_TRUE(outline);
+  const auto widthOf = [outline](int32_t dcode) {
+    for (qsizetype i = 0; i < outline->FShapes.Count(); ++i)
+      if (outline->FShapes.GetItem(i)->Tag() == dcode)
+        return static_cast<TQelShPrimitive*>(outline->FShapes.GetItem(i))->Width();
+    return -1;
+  };
+  EXPECT_EQ(widthOf(61), 2006600);  // 0.079 inch
+  EXPECT_EQ(widthOf(71), 1600200);  // 0.063 inch
+  EXPECT_EQ(widthOf(510), 254000);  // the wheel's square of 0.010 inch
+
+  const QString header = GerberWheelHeader(256, cutters, QString());
+  EXPECT_TRUE(
+      header.contains(QLatin1String("%ADD61C,0.079*%\r\n%ADD70C,0.094*%\r\n%ADD71C,0.063*%")));
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("1234---.gbr"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(header.toLatin1() + "\r\n" + contour);
+  out.close();
+  outline->FLayerID.SetID(1792);  // contour boxes leave the rout tools out; the picture needs them
+  const gerbvpixels::Result r = gerbvpixels::compare(*outline, file, 400, dir.path());
+  ASSERT_GE(r.share, 0) << r.failure.toStdString();
+  EXPECT_LT(r.share, 0.01);
+}
+
+// The contour's report names undefined D-codes: the error says what is missing, the report on
+// lines of its own and the hint after it.
+TEST_F(QelOpenStream, UndefinedDCodeInTheContour) {
+  const QByteArray contour = "G54D65*\r\nX0Y0D02*\r\nX20000Y0D01*\r\nM02*\r\n";
+  const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour}}));
+  std::unique_ptr<TQelBoard> board;
+  try {
+    TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
+                             QString(), 0);
+    ADD_FAILURE() << "no error";
+  } catch (const EUndefinedDCodeException& e) {
+    const QString m = e.Message();
+    EXPECT_TRUE(m.startsWith(
+        QStringLiteral("Some information is missing. Please contact your sales office.\r\n")));
+    EXPECT_TRUE(m.contains(QLatin1String("Undefined D-code encountered: D65")));
+    EXPECT_TRUE(m.endsWith(QStringLiteral("\r\nCheck if fresedim.txt is missing")));
+    EXPECT_FALSE(m.contains(QLatin1String("\r\n\r\nCheck")));
+  }
+  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+}
+
+namespace {
+
+// The board of camArchive(), read as a customer's archive.
+std::unique_ptr<TQelBoard> camBoard() {
+  std::unique_ptr<TQelBoard> board;
+  const auto stream = streamOf(zipOf(camArchive()));
+  openBytes(board, QStringLiteral("customer.zip"), *stream);
+  return board;
+}
+
+QByteArray productFileOf(TQelBoard& board,
+                         const QString& specs,
+                         const QString& pubInfo = QString()) {
+  return WriteToZipArchive(board, csSave, specs, pubInfo, QString(), QString())->data();
+}
+
+// A panel with one embedded board of its own.
+std::unique_ptr<TQelBoard> panelBoard() {
+  auto board = std::make_unique<TQelBoard>(false);
+  auto panel = std::make_unique<TQelStepContainer>(board.get());
+  auto embedded = std::make_unique<TQelStepItem>(panel.get());
+  embedded->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QStringLiteral("first"));
+  TQelStepItem* step = embedded.get();
+  panel->AddStepItem(std::move(embedded));
+  panel->AddInstance(step, TQelPoint(0, 0), 0, false);
+  board->SetStep(std::move(panel));
+  return board;
+}
+
+}  // namespace
+
+// A product file from disk gives back its board; the caller's stream holds the other members as
+// a plain zip archive ("PK"). A step without a name is named from the publish information.
+TEST_F(QelOpenStream, ProductFileFromDisk) {
+  std::unique_ptr<TQelBoard> original = camBoard();
+  original->Step()->SetName(QString());
+  const QByteArray product =
+      productFileOf(*original, QStringLiteral("ProductTypeID=1"),
+                    QStringLiteral("Header\r\npublishing info for 100123\r\nOwner: x\r\n"
+                                   "Publish timestamp: 2026-12-14 10:00\r\n"));
+  ASSERT_TRUE(product.startsWith("QEL"));
+  const QString path = fRoot.filePath(QStringLiteral("100123.qel"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(product);
+  file.close();
+
+  std::unique_ptr<TQelBoard> board;
+  std::unique_ptr<QBuffer> zip;
+  TQelOpenFile::OpenFile(board, path, zip);
+  ASSERT_TRUE(board && zip);
+  EXPECT_EQ(fingerprint(*board->Step()), fingerprint(*original->Step()));
+  EXPECT_EQ(board->Step()->Name(), QStringLiteral("100123=2026-12-14 10:00"));
+  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+  EXPECT_TRUE(zip->data().startsWith(QByteArray("PK\x03\x04", 4)));
+  EXPECT_EQ(namesIn(zip->data()),
+            (QStringList{QStringLiteral("BoardSpecs.txt"), QStringLiteral("PublishInfo.txt")}));
+
+  std::unique_ptr<QBuffer> none;  // a plain Gerber file leaves the caller's stream alone
+  const QString gerber = fRoot.filePath(QStringLiteral("board-02.gbr"));
+  QFile g(gerber);
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write(kCopper);
+  g.close();
+  TQelOpenFile::OpenFile(board, gerber, none);
+  EXPECT_EQ(none, nullptr);
+  EXPECT_THROW(TQelOpenFile::OpenFile(board, fRoot.filePath(QStringLiteral("missing.gbr")), none),
+               EFileError);
+}
+
+// A board product opened while a panel is shown joins it as an embedded step, moved to the origin
+// with its rout built for panelizing; a panel product replaces the shown panel; a stencil may
+// not join a panel, and the panel stays as it was.
+TEST_F(QelOpenStream, ProductsAndPanels) {
+  std::unique_ptr<TQelBoard> original = camBoard();
+  original->Step()->Offset(TQelPoint(5000000, -3000000));
+  original->CalculateBoundingBox(true);
+  const QByteArray product = productFileOf(*original, QStringLiteral("ProductTypeID=1"));
+
+  std::unique_ptr<TQelBoard> shown = panelBoard();
+  TQelStepContainer* panel = dynamic_cast<TQelStepContainer*>(shown->Step());
+  auto stream = streamOf(product);
+  EXPECT_EQ(openBytes(shown, QStringLiteral("100123"), *stream), ftQEL);
+  ASSERT_EQ(shown->Step(), panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 2);
+  TQelStepItem* joined = panel->FEmbeddeds.Last();
+  EXPECT_EQ(joined->Parent(), panel);
+  EXPECT_EQ(joined->BoundBox().SW(), TQelPoint(0, 0));
+  EXPECT_EQ(layerIds(*joined), layerIds(*original->Step()));
+  EXPECT_GT(joined->FLayers.GetFirstItemWithLayerID(256)->FeatureCount(), 0);
+
+  const auto stencil =
+      streamOf(productFileOf(*original, QStringLiteral("ProductName=S\r\nProductTypeID=2")));
+  try {
+    openBytes(shown, QStringLiteral("100124"), *stencil);
+    ADD_FAILURE() << "no error";
+  } catch (const EMppRestrictionViolation& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("A stencil product may not be added to a panel"));
+  }
+  EXPECT_EQ(shown->Step(), panel);
+  EXPECT_EQ(panel->FEmbeddeds.Count(), 2);
+  EXPECT_EQ(panel->LoadStage(), LSIdle);
+
+  const auto panelProduct =
+      streamOf(productFileOf(*panelBoard(), QStringLiteral("ProductTypeID=3")));
+  openBytes(shown, QStringLiteral("100125"), *panelProduct);
+  ASSERT_TRUE(dynamic_cast<TQelStepContainer*>(shown->Step()));
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 1);
+}
+
+// Placements kept as pick-and-place pads named "designator::value" become components.
+TEST_F(QelOpenStream, PickAndPlacePadsBecomeComponents) {
+  TQelBoard original(true);
+  auto layer = std::make_unique<TQelLayerItem>(4160);
+  TQelShape* pnp = layer->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShPnp, 90));
+  TQelShape* round = layer->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0));
+  const struct {
+    TQelShape* shape;
+    const char* name;
+  } kPads[] = {{pnp, "R1::10k"}, {pnp, "no separator"}, {round, "C1::1u"}};
+  for (const auto& p : kPads) {
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(1000000, 2000000), p.shape);
+    pad->SetName(QString::fromLatin1(p.name));
+    layer->AddFeature(std::move(pad));
+  }
+  original.Step()->AddLayerItem(std::move(layer), QStringLiteral("board-pnpt"));
+  auto bottom = std::make_unique<TQelLayerItem>(4161);  // no placement pads: stays
+  bottom->FShapes.Add(std::make_unique<TQelShBasic>(100000, ShRound, 0));
+  bottom->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), bottom->FShapes.GetItem(0)));
+  original.Step()->AddLayerItem(std::move(bottom), QStringLiteral("board-pnpb"));
+  original.CalculateBoundingBox(true);
+
+  auto stream = streamOf(productFileOf(original, QStringLiteral("ProductTypeID=1")));
+  std::unique_ptr<TQelBoard> board;
+  openBytes(board, QStringLiteral("100123"), *stream);
+  EXPECT_EQ(layerIds(*board->Step()), (QList<int32_t>{4161, 4240}));
+  const TQelLayerItem* components = board->Step()->FLayers.GetFirstItemWithLayerID(4240);
+  ASSERT_EQ(components->FeatureCount(), 1);
+  const auto* r1 =
+      dynamic_cast<const TQelFeComponent*>(components->FSets.GetItem(0)->FFeatures.GetItem(0));
+  ASSERT_TRUE(r1);
+  EXPECT_EQ(r1->Des(), QStringLiteral("R1"));
+  EXPECT_EQ(r1->Original(), QStringLiteral("10k"));
+  EXPECT_FLOAT_EQ(r1->Rot(), 90);
+  EXPECT_TRUE(r1->PnP());
+  EXPECT_EQ(r1->Location(), TQelPoint(1000000, 2000000));
+}
+
+// With a cache name, an opened archive is saved as a product file in the program's temporary
+// folder under a plain name: marked, holding our board and the kept members, and it opens again
+// as the same board.
+TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
+  SetQelOpenCacheName(
+      QStringLiteral("../../elsewhere/\x01"
+                     "100123"));
+  const auto stream = streamOf(zipOf(camArchive()));
+  std::unique_ptr<TQelBoard> board;
+  openBytes(board, QStringLiteral("customer.zip"), *stream, fpAll);
+  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+
+  const QString path = GetAppTempFolder() + QStringLiteral("~100123.tmp");
+  QFile cached(path);
+  ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << path.toStdString();
+  const QByteArray bytes = cached.readAll();
+  cached.close();
+  EXPECT_TRUE(bytes.startsWith("QEL"));
+  QByteArray plain = bytes;
+  RestoreZipSignature(plain);
+  QStringList names = namesIn(plain);
+  EXPECT_EQ(names.takeFirst(), QStringLiteral("board.qel"));
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("board---.gbr"), QStringLiteral("board--0.drl"),
+                                QStringLiteral("board-00.gbr"), QStringLiteral("board-02.gbr"),
+                                QStringLiteral("readme.txt")}));
+
+  std::unique_ptr<TQelBoard> again;
+  std::unique_ptr<QBuffer> zip;
+  TQelOpenFile::OpenFile(again, path, zip);
+  EXPECT_EQ(fingerprint(*again->Step()), fingerprint(*board->Step()));
+  EXPECT_TRUE(QelOpenCacheName().isEmpty());  // opening from disk caches nothing
+
+  SetQelOpenCacheName(QStringLiteral("../.."));  // nothing usable: refused, nothing written
+  const auto again2 = streamOf(zipOf(camArchive()));
+  openBytes(board, QStringLiteral("customer.zip"), *again2, fpAll);
+  EXPECT_EQ(QDir(GetAppTempFolder()).entryList(QDir::Files),
+            QStringList{QStringLiteral("~100123.tmp")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The server side, answered by a fake backend; tests/backend runs the same over HTTP.
+
+using QelOpenServer = OpenerTest;
+
+TEST_F(QelOpenServer, DownloadFileByNumberAndId) {
+  FakeProductBackend backend;
+  backend.productIds = {{QStringLiteral("100123"), 7},
+                        {QStringLiteral("100123-B"), 9},
+                        {QStringLiteral("100200"), 9}};
+  backend.files = {{7, QByteArray("QEL\x04 seven")}};
+  const struct {
+    const char* number;
+    bool nrIsId;
+  } kFound[] = {{"100123", false}, {"7", true}, {"100123-B", true}};  // the last cut to its digits
+  for (const auto& c : kFound) {
+    SCOPED_TRACE(c.number);
+    QBuffer stream;
+    QString drills = QStringLiteral("stale");
+    TQelOpenFile::DownloadFile(QString::fromLatin1(c.number), stream, drills, c.nrIsId);
+    EXPECT_EQ(stream.data(), QByteArray("QEL\x04 seven"));
+    EXPECT_TRUE(drills.isEmpty());
+  }
+  for (const char* number : {"999999", "100200", "100123-B"}) {  // unknown; known without archive
+    QBuffer stream;
+    QString drills;
+    try {
+      TQelOpenFile::DownloadFile(QString::fromLatin1(number), stream, drills, false);
+      ADD_FAILURE() << number;
+    } catch (const EProductNotFoundException& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate product data for product ") +
+                                 QLatin1String(number));
+    }
+  }
+}
+
+// Neighbours are looked for within 50 numbers; mixes: none gives an empty panel, an old one a
+// note, a current one leaves the board.
+TEST_F(QelOpenServer, NeighboursAndMixes) {
+  FakeProductBackend backend;
+  backend.productIds = {
+      {QStringLiteral("1003"), 3}, {QStringLiteral("1100"), 4}, {QStringLiteral("990"), 5}};
+  EXPECT_EQ(TQelOpenFile::NextProduct(1000, 1), 1003);
+  EXPECT_EQ(TQelOpenFile::NextProduct(1000, -1), 990);
+  EXPECT_EQ(TQelOpenFile::NextProduct(1003, 1), 1003);  // 1100 lies 97 away
+  backend.calls.clear();
+  EXPECT_EQ(TQelOpenFile::NextProduct(1040, 1), 1040);
+  EXPECT_EQ(backend.calls.size(), 50);
+  try {
+    TQelOpenFile::NextMix(1, 1);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("TQelOpenFile.NextMix not yet supported on ZIREvared"));
+  }
+
+  const auto mixWithFrame = [](const QString& frame) {
+    MemTable t;
+    t.AddField(QStringLiteral("NVPs"), FieldType::String);
+    t.AddField(QStringLiteral("Frame"), FieldType::String);
+    t.Append();
+    t.SetFieldValue(QStringLiteral("Frame"), frame);
+    return t;
+  };
+  backend.mixes = {{1001, mixWithFrame(QStringLiteral("Standard"))},
+                   {1002, mixWithFrame(QString())}};
+  QBuffer stream;
+  std::unique_ptr<TQelBoard> board = camBoard();
+  TQelBoard* shown = board.get();
+  TQelOpenFile::OpenMix(board, QStringLiteral("1002"), stream, fpAll, true);
+  EXPECT_EQ(board.get(), shown);
+  TQelOpenFile::OpenMix(board, QStringLiteral("1001"), stream, fpAll, false);
+  ASSERT_EQ(layerIds(*board->Step()), QList<int32_t>{1792});
+  const auto* note = dynamic_cast<const TQelFeTextItem*>(
+      board->Step()->FLayers.GetItem(0)->FSets.GetItem(0)->FFeatures.GetItem(0));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->Text(), QStringLiteral("Can not display mix created before 2014"));
+  EXPECT_EQ(note->Font()->CellHeight(), 3000000);
+  EXPECT_EQ(note->Location(), TQelPoint(0, 0));
+  TQelOpenFile::OpenMix(board, QStringLiteral("9"), stream, fpAll, true);
+  const auto* panel = dynamic_cast<const TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->GetIsEmpty());
+}
+
+// Opening a product by number while a panel shows keeps the archive the caller held and merges
+// the product's members into it.
+TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
+  std::unique_ptr<TQelBoard> original = camBoard();
+  FakeProductBackend backend;
+  backend.productIds = {{QStringLiteral("100123"), 7}};
+  backend.files = {{7, productFileOf(*original, QStringLiteral("ProductTypeID=1"))}};
+  std::unique_ptr<TQelBoard> shown = panelBoard();
+  QBuffer held;
+  held.setData(zipOf({{QStringLiteral("panel.txt"), "frame"}}));
+  held.open(QIODevice::ReadWrite);
+  QList<TQelLoadStage> stages;  // the shown panel's stages while the product loads
+  shown->Step()->FOnLoadStageChange = [&stages](TQelStepItem* step) {
+    if (stages.isEmpty() || stages.last() != step->LoadStage()) stages << step->LoadStage();
+  };
+  TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
+                            false);
+  EXPECT_EQ(stages, (QList<TQelLoadStage>{LSDownloading, LSParsing, LSIdle}));
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 2);
+  EXPECT_EQ(shown->Step()->LoadStage(), LSIdle);
+  QStringList names = namesIn(held.data());
+  names.sort();
+  EXPECT_EQ(names, (QStringList{QStringLiteral("BoardSpecs.txt"), QStringLiteral("panel.txt")}));
+
+  std::unique_ptr<TQelBoard> none;
+  try {
+    TQelOpenFile::OpenProduct(none, QStringLiteral("4711"), held, fpNonGraphic, QString(), 0,
+                              false);
+    ADD_FAILURE();
+  } catch (const EProductNotFoundException& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate product data for product 4711"));
+  }
+}
+
+// The corpus' hellboard layers zipped open as one board: every layer as its file alone reads.
+TEST_F(QelOpenStream, HellboardArchiveOpensAsOneBoard) {
+  const QDir dir(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
+  const QStringList files =
+      dir.entryList({QStringLiteral("*.gbr"), QStringLiteral("*.cnc")}, QDir::Files, QDir::Name);
+  ASSERT_EQ(files.size(), 6);
+  Members members;
+  QStringList expected;
+  for (const QString& name : files) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    members.emplace_back(name, f.readAll());
+    QString report;
+    const std::unique_ptr<TQelLayerItem> alone = TQelInParser::Parse(dir.filePath(name), report, 0);
+    expected << name + QStringLiteral(" %1").arg(alone->FeatureCount());
+  }
+  const auto stream = streamOf(zipOf(members));
+  std::unique_ptr<TQelBoard> board;
+  EXPECT_EQ(openBytes(board, QStringLiteral("hellboard.zip"), *stream), ftZip);
+  QStringList got;
+  for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) {
+    const TQelLayerItem& l = *board->Step()->FLayers.GetItem(i);
+    got << l.Name() + QStringLiteral(" %1").arg(l.FeatureCount());
+  }
+  // The set has no outline file, so the mapper takes its only drawing (fab) for the outline and
+  // the board also gets the rout layer built from it.
+  got.removeIf([](const QString& l) { return l.startsWith(QLatin1String("---.gbr ")); });
+  got.sort();
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(board->Step()->FLayers.GetFirstItemWithLayerID(766)->Name(),
+            QStringLiteral("hellboard.plated-drill.cnc"));
+  EXPECT_FALSE(board->BoundBox().ZeroExtent());
+}
+
+// A step exported as a zip of Gerber files opens again as the same board: copper, mask, legend and
+// drill layers with their IDs and features, and the contour, read last, rebuilds the rout layer.
+TEST_F(QelOpenStream, ExportedStepOpensAgain) {
+  Members members = camArchive();
+  members.emplace_back(QStringLiteral("board-01.gbr"), kLegend);  // the top solder mask
+  members.emplace_back(QStringLiteral("board-20.gbr"), kCopper);  // the bottom copper
+  std::unique_ptr<TQelBoard> original;
+  const auto in = streamOf(zipOf(members));
+  openBytes(original, QStringLiteral("board.zip"), *in);
+  const QList<int32_t> kept{766, 768, 769, 1280, 1281};
+  ASSERT_EQ(layerIds(*original->Step()), (QList<int32_t>{256, 260, 766, 768, 769, 1280, 1281}));
+
+  std::unique_ptr<QBuffer> zip;
+  original->Step()->ExportToGerberStreamZipped(zip, false, QString(), QString(), false, 1);
+  ASSERT_TRUE(zip);
+  std::unique_ptr<TQelBoard> board;
+  const auto exported = streamOf(zip->data());
+  EXPECT_EQ(openBytes(board, QStringLiteral("export.zip"), *exported), ftZip);
+  const auto features = [&kept](const TQelStepItem& step) {
+    QStringList lines;
+    for (int32_t id : kept) {
+      const TQelLayerItem* l = step.FLayers.GetFirstItemWithLayerID(id);
+      lines << (l ? QStringLiteral("%1 %2").arg(id).arg(l->FeatureCount())
+                  : QStringLiteral("%1 missing").arg(id));
+    }
+    return lines;
+  };
+  EXPECT_EQ(features(*board->Step()), features(*original->Step()));
+  const TQelLayerItem* rout = board->Step()->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  EXPECT_EQ(rout->FeatureCount(),
+            original->Step()->FLayers.GetFirstItemWithLayerID(256)->FeatureCount());
+  EXPECT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260));
+  EXPECT_EQ(board->BoundBox(), original->BoundBox());
+}
+
+// A board whose contour the opener draws from its outline gets drill data read ten times too
+// large scaled back; with the contour in the archive the board has one already and nothing runs.
+TEST_F(QelOpenStream, DrillScaleRepairedOnceTheContourIsDrawn) {
+  QByteArray drill = "M48\nMETRIC\nT01C0.800\n%\nT01\n";
+  for (int x = 0; x < 10; ++x)
+    for (int y = 0; y < 6; ++y)
+      drill += QStringLiteral("X%1.0Y%2.0\n").arg(x * 1000 / 9).arg(y * 800 / 5).toLatin1();
+  drill += "M30\n";
+  const QByteArray profile = "%TF.FileFunction,Profile,NP*%\n" + kOutline;
+  const struct {
+    const char* outlineName;
+    QByteArray outline;
+    int32_t drillEast;  // nm
+  } kCases[] = {{"outline.gbr", profile, 100000000}, {"board---.gbr", kOutline, 1000000000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.outlineName);
+    const auto stream = streamOf(zipOf({{QString::fromLatin1(c.outlineName), c.outline},
+                                        {QStringLiteral("board--0.drl"), drill}}));
+    std::unique_ptr<TQelBoard> board;
+    openBytes(board, QStringLiteral("board.zip"), *stream);
+    TQelLayerItem* holes = board->Step()->FLayers.GetFirstItemWithLayerID(766);
+    ASSERT_TRUE(holes);
+    EXPECT_EQ(holes->CalculateBoundingBox(false).E, c.drillEast);
+  }
+}
