@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -166,6 +167,10 @@ void TdlgQuoteTQ::Execute(TtrnProduct* product) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
   dlg.fraQuote->SetProduct(product);
+  // The dialog has no cart: no cart button, and no note of why the cart is out of reach (a panel
+  // of one's own is no product "shared for quotes only").
+  dlg.fraQuote->btnBasket->hide();
+  dlg.fraQuote->lblShared->hide();
   if (testRunner()) {
     testRunner()(&dlg);
     return;
