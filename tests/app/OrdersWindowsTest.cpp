@@ -508,7 +508,7 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   ASSERT_GE(out.size(), 3) << python.readAllStandardError().toStdString();
   EXPECT_EQ(out[0], QStringLiteral("10"));  // header, 4 periods, 5 orders (hidden ones too)
   EXPECT_EQ(out[1], QStringLiteral("Product|Order#|Area|Cost|Qty|Date"));
-  EXPECT_EQ(out[2], QStringLiteral("May 2025|1 orders|1.2 m²|2 500||"));  // six columns each
+  EXPECT_EQ(out[2], QStringLiteral("May 2025|1 order|1.2 m²|2 500||"));  // six columns each
   setUserFormatForTesting(std::nullopt);
 }
 

@@ -184,11 +184,19 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     EXPECT_TRUE(form.IsSaved());
     // The window stays open after publishing, and its "Price quotation" prices the published panel.
     EXPECT_EQ(closed.count(), 0);
-    QString quoted;
-    const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) { quoted = record.Name(); });
+    // The quotation names the product and is stored under it.
+    QString quoted, quotedNr;
+    int32_t quotedId = 0;
+    const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) {
+      quoted = record.Name();
+      quotedNr = record.ProdNr();
+      quotedId = record.ProdID();
+    });
     form.ActionPriceExecute();
     setPanelQuoteDialog(previousQuote);
-    EXPECT_EQ(quoted, QStringLiteral("Panelized ") + number);
+    EXPECT_EQ(quotedNr, number);
+    EXPECT_GT(quotedId, 0);
+    EXPECT_FALSE(quoted.startsWith(QStringLiteral("Panelized "))) << quoted.toStdString();
   }
   const QStringList during = logLines(logPath()).mid(before);
   ASSERT_FALSE(during.isEmpty());
