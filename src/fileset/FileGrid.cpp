@@ -328,9 +328,7 @@ QString TFileGrid::AddFiles(const QStringList& Files) {
     for (const Entry& e : entries) {
       AddImportFile(e.name, e.ft);
       if (e.name == odbName && fList.Count() > 0) {
-        // The job's name, without ".tgz" (or ".tar.gz"): it names the product.
-        fZipName = filenames::WithoutExt(QFileInfo(e.name).fileName());
-        if (fZipName.endsWith(QLatin1String(".tar"), Qt::CaseInsensitive)) fZipName.chop(4);
+        fZipName = QFileInfo(e.name).fileName();
         fODB = &fList.Last()->Stream();
       }
     }

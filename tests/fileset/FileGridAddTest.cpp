@@ -365,24 +365,6 @@ TEST(FileGridAdd, OdbJobBesideGerberAsksWhichToUse) {
   }
 }
 
-// A job packed as ".tgz" or ".tar.gz" is named without its packing: the name goes on the product.
-TEST(FileGridAdd, OdbJobIsNamedWithoutItsPacking) {
-  if (!haveTool("tar")) QEL_PEER_MISSING("tar");
-  Folder dir;
-  dir.write(u"job/matrix/matrix"_s, "STEP {\n COL=1\n NAME=PCB\n}\n");
-  dir.write(u"job/steps/pcb/stephdr"_s, "UNITS=MM\n");
-  for (const QString& packed : {u"rigidflex.tgz"_s, u"rigidflex.tar.gz"_s}) {
-    SCOPED_TRACE(packed.toStdString());
-    ASSERT_TRUE(dir.run(u"tar"_s, {u"czf"_s, packed, u"job"_s}));
-    ScriptedMessages messages;
-    TFileGrid grid;
-    grid.AddFiles(QStringList{dir.path(packed)});
-    ASSERT_TRUE(grid.IsODB()) << names(grid).join(u' ').toStdString();
-    EXPECT_EQ(grid.ZipName(), u"rigidflex"_s);
-    EXPECT_EQ(grid.CommonName(), u"rigidflex"_s);
-  }
-}
-
 // ---- events while adding ------------------------------------------------------------------------
 
 TEST(FileGridAdd, EventsWhileAddingStartNoSecondAddAndTheCursorComesBack) {
