@@ -23,22 +23,16 @@ int32_t gerberFirstDCode(const TQelLayerID& id, bool KeepDCodesForlnBoard) {
 
 }  // namespace
 
-std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(CopperLayers ABoard,
-                                                             int32_t Fmt,
-                                                             bool KeepSets,
-                                                             bool IgnoreDraws,
-                                                             bool KeepDCodesForlnBoard,
-                                                             bool KeepBVUL) {
+std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
+    int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL) {
   if (FLayerID.IsPnP()) return ExportXYRStream(this);
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToStream(this, opfGerber, ABoard.count, options,
-                                 gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
+  return TQelOutParser::ToStream(this, opfGerber, Tag(), options, gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
 }
 
 bool ExportLayerToGerber(TQelLayerItem& layer,
                          QIODevice& out,
-                         CopperLayers ABoard,
                          int32_t Fmt,
                          bool KeepSets,
                          bool IgnoreDraws,
@@ -53,17 +47,14 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
   }
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || layer.FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToDevice(out, &layer, opfGerber, ABoard.count, options,
+  return TQelOutParser::ToDevice(out, &layer, opfGerber, layer.Tag(), options,
                                  gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }
 
-void TQelLayerItem::ExportToGerberFile(const QString& ADirectory,
-                                       CopperLayers ABoard,
-                                       int32_t Fmt) {
+void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
   const QString fileName = SafeFileName(GetFileNameForExportToGerber());
   if (fileName.isEmpty()) throw EFileError(QStringLiteral("No file name for layer %1").arg(Name()));
-  const std::unique_ptr<QBuffer> stream =
-      ExportToGerberStream(ABoard, Fmt, false, false, true, false);
+  const std::unique_ptr<QBuffer> stream = ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||
@@ -75,6 +66,23 @@ void TQelLayerItem::ExportToGerberFile(const QString& ADirectory,
 // The step's exports
 
 namespace {
+
+// While a layer is written its Tag carries the step's copper layer count (the writer's "laycnt");
+// the Tag is the layer's drawing order otherwise, so it must come back whatever the writer does.
+class LayerTagForExport {
+public:
+  LayerTagForExport(TQelLayerItem& ALayer, int32_t ACopperCount)
+      : fLayer(ALayer), fSaved(ALayer.Tag()) {
+    fLayer.SetTag(ACopperCount);
+  }
+  ~LayerTagForExport() { fLayer.SetTag(fSaved); }
+  LayerTagForExport(const LayerTagForExport&) = delete;
+  LayerTagForExport& operator=(const LayerTagForExport&) = delete;
+
+private:
+  TQelLayerItem& fLayer;
+  int32_t fSaved;
+};
 
 void writeWholeFile(const QString& AFileName, const QByteArray& ABytes) {
   QSaveFile file(AFileName);
@@ -123,11 +131,12 @@ QStringList TQelStepItem::ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStre
       writeWholeFile(dir.filePath(name), zip.Read(i));
     }
   }
-  const CopperLayers board{GetCopperLayerCount()};
+  const int32_t copperCount = GetCopperLayerCount();
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
     if (layer.LayerID() == 4128) continue;
-    layer.ExportToGerberFile(ADirectory, board, Fmt);
+    const LayerTagForExport tag(layer, copperCount);
+    layer.ExportToGerberFile(ADirectory, Fmt);
   }
   return report;
 }
@@ -189,11 +198,14 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
   }
 
   ZipArchive zip(*AZipStream, ZipArchive::Mode::ReadWrite);
-  const CopperLayers board{GetCopperLayerCount()};
+  const int32_t copperCount = GetCopperLayerCount();
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
-    std::unique_ptr<QBuffer> gerber =
-        layer.ExportToGerberStream(board, Fmt, false, false, true, false);
+    std::unique_ptr<QBuffer> gerber;
+    {
+      const LayerTagForExport tag(layer, copperCount);
+      gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
+    }
     if (!gerber) continue;
     const QString name = &layer == unplated ? unplatedName : layer.GetFileNameForExportToGerber();
     const int existing = zip.IndexOf(name);
