@@ -5,9 +5,11 @@
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
+#include "geometry/QelBasePolygon.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 namespace {
@@ -184,20 +186,29 @@ void BM_MinimumNPHoleClearance(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimumNPHoleClearance)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The contour layer's unplated routs of a 2 mm tool.
+struct UnplatedRouts {
+  explicit UnplatedRouts(TQelLayerItem& contour) : layer(contour) {
+    auto made = std::make_unique<TQelShDrillTool>(2000000, false);
+    made->SetName(QStringLiteral("NP"));
+    tool = layer.FShapes.Add(std::move(made));
+  }
+  void operator()(const std::vector<TQelPoint>& path) const {
+    auto s = std::make_unique<TQelFeSlotItem>(path.front(), tool, false);
+    for (size_t i = 1; i < path.size(); ++i)
+      s->AddSegment(std::make_unique<TQelPolyStepItem>(path[i]));
+    layer.AddFeature(std::move(s));
+  }
+  TQelLayerItem& layer;
+  TQelShape* tool = nullptr;
+};
+
 // The same copper inside a rigid-flex outline of 2,000 short steps and 16 cut-outs, all unplated
 // routs of the contour layer: the plain product of copper and routs took minutes here.
 void BM_MinimumNPSlotClearance(benchmark::State& state) {
   auto step = drilledBoard(false);
   auto contour = std::make_unique<TQelLayerItem>(256);
-  auto tool = std::make_unique<TQelShDrillTool>(2000000, false);
-  tool->SetName(QStringLiteral("NP"));
-  TQelShape* t = contour->FShapes.Add(std::move(tool));
-  const auto slot = [&](const std::vector<TQelPoint>& path) {
-    auto s = std::make_unique<TQelFeSlotItem>(path.front(), t, false);
-    for (size_t i = 1; i < path.size(); ++i)
-      s->AddSegment(std::make_unique<TQelPolyStepItem>(path[i]));
-    contour->AddFeature(std::move(s));
-  };
+  const UnplatedRouts slot(*contour);
   std::vector<TQelPoint> outer;
   for (int i = 0; i <= 500; ++i)
     outer.emplace_back(-1000000 + i * 1004000, -1000000 - (i % 2) * 300000);
@@ -217,6 +228,64 @@ void BM_MinimumNPSlotClearance(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPSlotClearance());
 }
 BENCHMARK(BM_MinimumNPSlotClearance)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A rigid-flex job's shape: an outline rout of 256 short steps (its rounded corners drawn as
+// polylines) and a few cut-out routs beside copper regions of hundreds of edges each, many of them
+// within reach of the outline, on four layers. Every region near the rout was measured edge by
+// edge against every step of it, which froze the import window for the better part of a minute.
+void BM_MinimumNPSlotClearancePolygons(benchmark::State& state) {
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  constexpr int32_t kSize = 200000000;  // 200 mm
+  for (int32_t id : {1280, 1281, 1282, 1283}) {
+    auto cu = std::make_unique<TQelLayerItem>(id);
+    for (int i = 0; i < 400; ++i) {
+      // Round pours of 3 mm radius, 400 edges each, in a ring 1 mm inside the outline.
+      const int side = i / 100, k = i % 100;
+      const int32_t along = 5000000 + k * 1900000, inside = 4200000 + (id % 2) * 500000;
+      const TQelPoint at = side == 0   ? TQelPoint(along, inside)
+                           : side == 1 ? TQelPoint(kSize - inside, along)
+                           : side == 2 ? TQelPoint(kSize - along, kSize - inside)
+                                       : TQelPoint(inside, kSize - along);
+      auto region = TQelPolygonAdv::CreateOuterRegularPolygon(3000000, 400, 0.0);
+      region->Offset(at);
+      cu->AddFeature(std::make_unique<TQelFePolygonItem>(std::move(region)));
+    }
+    step->AddLayerItem(std::move(cu), QString());
+  }
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  const UnplatedRouts slot(*contour);
+  // The outline: four sides of 40 steps and four corners of 24 steps on a 10 mm radius.
+  std::vector<TQelPoint> outer;
+  const double r = 10000000;
+  const TQelPoint centres[4] = {{kSize - 10000000, 10000000},
+                                {kSize - 10000000, kSize - 10000000},
+                                {10000000, kSize - 10000000},
+                                {10000000, 10000000}};
+  for (int c = 0; c < 4; ++c) {
+    const double from = (c - 1) * M_PI / 2;
+    for (int k = 0; k <= 24; ++k) {
+      const double a = from + k * (M_PI / 2) / 24;
+      outer.emplace_back(int32_t(centres[c].X + r * std::cos(a)),
+                         int32_t(centres[c].Y + r * std::sin(a)));
+    }
+    const TQelPoint end = outer.back(), next = centres[(c + 1) % 4];
+    const double nextFrom = c * M_PI / 2;
+    const TQelPoint to(int32_t(next.X + r * std::cos(nextFrom)),
+                       int32_t(next.Y + r * std::sin(nextFrom)));
+    for (int k = 1; k < 40; ++k)
+      outer.emplace_back(end.X + int32_t(int64_t(to.X - end.X) * k / 40),
+                         end.Y + int32_t(int64_t(to.Y - end.Y) * k / 40));
+  }
+  outer.push_back(outer.front());
+  slot(outer);
+  for (int k = 0; k < 4; ++k) {
+    const int32_t x = 60000000 + (k % 2) * 60000000, y = 60000000 + (k / 2) * 60000000;
+    slot({{x, y}, {x + 20000000, y}, {x + 20000000, y + 5000000}, {x, y + 5000000}, {x, y}});
+  }
+  step->AddLayerItem(std::move(contour), QString());
+  for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPSlotClearance());
+}
+BENCHMARK(BM_MinimumNPSlotClearancePolygons)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MinimumAnnularRing(benchmark::State& state) {
   auto step = drilledBoard(true);

@@ -52,11 +52,15 @@ measured[redraw_million_zoomed_band]=$(count --toggle-collect='*redrawMillion*' 
 # The whole board on one thread: every drawing the bands share out (about 100 s under callgrind).
 measured[redraw_million_whole]=$(count --toggle-collect='*redrawMillion*' \
   "$bench" --benchmark_filter='MillionFeatures/100/1$' --benchmark_min_time=0)
+# The import's estimate of the unplated routs' clearance on a rigid-flex job's shape: an outline
+# of hundreds of steps beside copper regions of hundreds of edges (the estimate alone is counted).
+measured[np_slot_clearance_regions]=$(count --toggle-collect='TQelStepItem::MinimumNPSlotClearance*' \
+  "$bench" --benchmark_filter='MinimumNPSlotClearancePolygons' --benchmark_min_time=0)
 
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
   png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band \
-  redraw_million_whole; do
+  redraw_million_whole np_slot_clearance_regions; do
   n=${measured[$name]}
   ceiling=""
   [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")

@@ -7,3 +7,15 @@
 // sheets of "SheetSet" (Name=Value lists of widths and heights in millimetres, paired by position).
 QString seededFrameSet(bool companyVariant);
 QString seededSheetSet();
+
+class QSqlDatabase;
+
+namespace server {
+
+// The stencil frames: the two generic frames the designer sizes itself, the standard library
+// (owner 0) with its files, the campaign and registration-system frames, and frames of the demo
+// company and of its partner, each with its file. Seeded once; an older database whose company
+// frames are still as first seeded (without a file) has them brought up to date.
+void SeedStencilFrames(QSqlDatabase& db);
+
+}  // namespace server

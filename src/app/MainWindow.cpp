@@ -424,6 +424,7 @@ void MainWindow::askOpenProduct() {
   TextRequest request;
   request.caption = QStringLiteral("Open product");
   request.prompt = QStringLiteral("Product number:");
+  if (chosenProduct) request.value = chosenProduct();
   request.validator = [](const QString& text, QString& message) {
     if (text.trimmed().isEmpty()) return false;
     if (text.trimmed().contains(QLatin1Char(' '))) {

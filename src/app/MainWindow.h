@@ -83,6 +83,9 @@ public:
   std::function<void()> showOptions;
   // The command behind Log in…; the program sets it.
   std::function<void()> logIn;
+  // The number of the product the user chose (the browser's selection); File → Open product
+  // offers it. The program sets it.
+  std::function<QString()> chosenProduct;
 
 protected:
   void closeEvent(QCloseEvent* event) override;

@@ -304,6 +304,10 @@ int runProgram(QApplication& app) {
       documentRegistry().NotifyLogin();  // before the window shows: no server call runs inside a show
     }
   }
+  window.chosenProduct = [] {
+    const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
+    return p ? p->ProdNr() : QString();
+  };
   window.logIn = [&] {
     const bool loggedIn =
         TdlgLogin::Execute(access, store.get(), iniPath, AIENGINEERS) == TdlgLogin::Outcome::LoggedIn;

@@ -1,9 +1,8 @@
 #include "board/QelFeSlot.h"
 
 #include "board/QelFeSegment.h"
-#include "board/QelSlotGap.h"
 #include "board/QelShapes.h"
-#include "board/QelSvg.h"
+#include "board/QelSlotGap.h"
 #include "board/QelSvg.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/BinaryStream.h"
@@ -12,6 +11,7 @@
 #include "platform/NumberFormat.h"
 
 #include <QPointF>
+#include <QRectF>
 
 #include <algorithm>
 #include <cmath>
@@ -536,9 +536,36 @@ double SlotGapToPath(const TQelFeSlotItem& ASlot,
   };
   const size_t ns = slot.size() == 1 ? 1 : slot.size() - 1;
   const size_t np = path.size() == 1 ? 1 : path.size() - 1;
-  for (size_t i = 0; i < ns && best > 0; ++i) {
+  // Two segments are no nearer than their boxes: a rout of hundreds of steps beside a region of
+  // thousands of edges measures only the pairs whose boxes come within the best gap so far, its
+  // steps taken nearest to the path's box first.
+  const auto boxOf = [](const std::vector<QPointF>& pts, size_t k) {
+    const QPointF a = pts[k], b = pts[std::min(k + 1, pts.size() - 1)];
+    return QRectF(QPointF(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                  QPointF(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+  };
+  const auto boxGap = [](const QRectF& p, const QRectF& q) {
+    const double dx = std::max({0.0, q.left() - p.right(), p.left() - q.right()});
+    const double dy = std::max({0.0, q.top() - p.bottom(), p.top() - q.bottom()});
+    return std::sqrt(dx * dx + dy * dy);
+  };
+  std::vector<QRectF> pathBoxes(np);
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (size_t j = 0; j < np; ++j) {
+    const QRectF& b = pathBoxes[j] = boxOf(path, j);
+    left = std::min(left, b.left()), top = std::min(top, b.top());
+    right = std::max(right, b.right()), bottom = std::max(bottom, b.bottom());
+  }
+  const QRectF pathBox(QPointF(left, top), QPointF(right, bottom));
+  std::vector<std::pair<double, size_t>> slotOrder(ns);
+  for (size_t i = 0; i < ns; ++i) slotOrder[i] = {boxGap(boxOf(slot, i), pathBox), i};
+  std::sort(slotOrder.begin(), slotOrder.end());
+  for (const auto& [gapToPath, i] : slotOrder) {
+    if (best <= 0 || gapToPath >= best) break;
     const QPointF a = slot[i], b = slot[std::min(i + 1, slot.size() - 1)];
+    const QRectF slotBox = boxOf(slot, i);
     for (size_t j = 0; j < np && best > 0; ++j) {
+      if (boxGap(slotBox, pathBoxes[j]) >= best) continue;
       const QPointF c = path[j], d = path[std::min(j + 1, path.size() - 1)];
       if (segmentsCross(a, b, c, d)) {
         const double t = cross(c - a, d - c) / cross(b - a, d - c);

@@ -227,10 +227,14 @@ PanelTitleBlock StackupTitleBlock(const QString& name,
                                   int32_t styleId,
                                   const QString& styleName,
                                   const QString& appTitle,
+                                  const QString& userName,
                                   const QDate& today) {
   PanelTitleBlock t;
   t.Owner = QStringLiteral("Tarnis");
-  t.CreatedBy = QString(appTitle).remove(QStringLiteral("Import"), Qt::CaseInsensitive).trimmed();
+  t.CreatedBy =
+      !userName.trimmed().isEmpty()
+          ? userName.trimmed()
+          : QString(appTitle).remove(QStringLiteral("Import"), Qt::CaseInsensitive).trimmed();
   const QString style = styleName.mid(6).trimmed();
   if (isWholeNumber(name) && !name.trimmed().isEmpty()) {
     t.Title = name + QStringLiteral("\r\n") + name + QStringLiteral("\r\n") + style;

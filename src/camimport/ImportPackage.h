@@ -113,11 +113,13 @@ QString MappedFilterKey(int32_t layer, bool drill, const QStringList& used);
 // trimmed and in upper case.
 QString MappedFilterValue(const QString& fileName, const QString& commonName);
 
-// The title block of the stack-up drawing for the product name N.
+// The title block of the stack-up drawing for the product name N, created by the publishing user
+// (by the program, less "Import", when no user is logged in).
 PanelTitleBlock StackupTitleBlock(const QString& name,
                                   int32_t styleId,
                                   const QString& styleName,
                                   const QString& appTitle,
+                                  const QString& userName,
                                   const QDate& today);
 
 // The lines of "MessageToCAM.txt": the editor's message, the old order package's texts, the

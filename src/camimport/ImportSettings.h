@@ -31,7 +31,9 @@ struct ImportSettings {
   int32_t MinRing = 81;  // µm
   bool OpenFiles = true;
   bool DisableEstimates = false;
-  bool TitleBlockStackup = true;  // [Main]
+  // [Main]; off by default: the stack-up drawing's block is filled in (the user as its author),
+  // and publishing asks one window fewer.
+  bool TitleBlockStackup = false;
   QString TestPath;               // default: the start folder
   bool ShowWarnings = false;
 

@@ -115,6 +115,7 @@ void TMainGraphic::Clear() {
   fMessageToCAM.clear();
   fContourEditor.clear();
   FMarkNoNotExistAsked = false;
+  FNoOutlineTold = false;
   FDrillOffset = TQelPoint(0, 0);
   FRouteHighlight = false;
   FContourIDs.clear();
@@ -467,12 +468,14 @@ void TMainGraphic::SetTool(int32_t LayerID, const QString& ToolList) {
   if (!FFiles.LayerByID(LayerID)) return;
   for (const QString& line : ToolList.split(QRegularExpression(QStringLiteral("[\r\n]+")),
                                             Qt::SkipEmptyParts)) {
+    // "<tool>=<size>;<P or U>;<holes>", as the drill tab and the layer's tool list write it; the
+    // plating is the second field, whatever follows it.
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    const qsizetype semi = line.indexOf(QLatin1Char(';'), eq + 1);
     if (eq < 0) continue;
     const int32_t nr = line.left(eq).trimmed().toInt();
-    const int32_t size = line.mid(eq + 1, semi < 0 ? -1 : semi - eq - 1).trimmed().toInt();
-    const bool plated = semi >= 0 && line.mid(semi + 1).trimmed() == QLatin1String("P");
+    const QStringList fields = line.mid(eq + 1).split(QLatin1Char(';'));
+    const int32_t size = fields.value(0).trimmed().toInt();
+    const bool plated = fields.value(1).trimmed() == QLatin1String("P");
     SetTool(LayerID, nr, size, plated);
   }
 }

@@ -401,6 +401,7 @@ private:
   TQelPoint FMarkSize{0, 0};
   std::vector<int32_t> fPlacedIDs;  // object IDs of sets and shapes that placing added
   bool FMarkNoNotExistAsked = false;
+  bool FNoOutlineTold = false;  // the user heard once that no outline file is linked
   bool FMarkTopCreated = false;
   bool FMarkBotCreated = false;
   int32_t FLocalZoomMargin = 0;  // kept when no view is attached

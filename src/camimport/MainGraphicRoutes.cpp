@@ -649,7 +649,17 @@ void TMainGraphic::AutoContour() {
   // the board's edge as a closed chain around its notes, and stays a drawing itself.
   TQelLayerItem* outline = FFiles.LayerByID(260);
   if (!outline) outline = FFiles.LayerByID(1792);
-  if (!outline || outline->SetCount() == 0) return;
+  if (!outline || outline->SetCount() == 0) {
+    // The status line's "not yet defined" says nothing of why: told once a board, as a gap is.
+    if (!FNoOutlineTold && FBoard->Step()->GetCopperLayerCount() > 0) {
+      FNoOutlineTold = true;
+      ShowMsg(
+          QStringLiteral("No board contour was made: no file is linked as the board outline.\r\n"
+                         "Link the outline file, or select the board's edge on the Outline page."),
+          MsgKind::Information);
+    }
+    return;
+  }
   if (outline->LastSet()->FeatureCount() > 3000) return;
   ClearSelection();
 

@@ -177,8 +177,10 @@ QByteArray TfrmImport::MakeStackupDrawing() {
   const PanelDrawingHooks& hooks = panelDrawingHooks();
   if (!hooks.ProductStackupDrawing) return {};
   const QString name = edtName->text();
-  PanelTitleBlock title = StackupTitleBlock(name, fProd->StyleID(), fProd->StyleName(), fServices.appTitle,
-                                            currentDateTime().date());
+  const QString user =
+      fServices.access && fServices.access->LoggedIn() ? fServices.access->UserName() : QString();
+  PanelTitleBlock title = StackupTitleBlock(name, fProd->StyleID(), fProd->StyleName(),
+                                            fServices.appTitle, user, currentDateTime().date());
   editPanelTitleBlock(name, title, QString(), QString(), QString());  // the user may adjust it
   return hooks.ProductStackupDrawing(fProd->Buildups(0), title, GetDrillDepths());
 }

@@ -177,7 +177,8 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
               : QStringLiteral(")");
   dlg.lblInfo->setText(info);
 
-  if (ini.ReadBool(QStringLiteral("Main"), key, true)) {
+  // The stack-up drawing's editor is the user's choice in the import's options (off unless chosen).
+  if (ini.ReadBool(QStringLiteral("Main"), key, key != QLatin1String("TitleBlockStackup"))) {
     if (show)
       show(dlg);
     else

@@ -164,8 +164,15 @@ double CircleCircleIntersection(TQelPoint C1, TQelPoint C2, TQelPoint& P1, TQelP
   const double h = h2 > 0 ? std::sqrt(h2) : 0;
   const double mx = C1.X + dx * k / dist, my = C1.Y + dy * k / dist;
   const double vx = -dy * h / dist, vy = dx * h / dist;
-  P1 = {roundToNm(mx + vx), roundToNm(my + vy)};
-  P2 = {roundToNm(mx - vx), roundToNm(my - vy)};
+  // Nearly concentric circles of huge radii (an offset outline's arcs over short chords) meet far
+  // beyond the coordinate range: nowhere a board lies, so nowhere at all.
+  const auto point = [](double x, double y) {
+    return std::fabs(x) < double(INT32_MAX) && std::fabs(y) < double(INT32_MAX)
+               ? TQelPoint(roundToNm(x), roundToNm(y))
+               : QelNoPoint;
+  };
+  P1 = point(mx + vx, my + vy);
+  P2 = point(mx - vx, my - vy);
   return gap;
 }
 

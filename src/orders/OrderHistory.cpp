@@ -166,7 +166,8 @@ int TOrderHistory::Summarize(const TOrderHistFilter& filter) {
       }
     }
     p.Hidden = p.Count == 0;
-    p.CountText = QStringLiteral("%1 orders").arg(p.Count);
+    p.CountText =
+        p.Count == 1 ? QStringLiteral("1 order") : QStringLiteral("%1 orders").arg(p.Count);
     p.AreaText = AreaText(p.AreaDm2);
     p.CostText = FormatGrouped(p.Cost);
     fVisible += p.Count;

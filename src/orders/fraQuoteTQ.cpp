@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -137,7 +138,7 @@ TdlgQuoteTQ::Runner TdlgQuoteTQ::SetRunnerForTesting(Runner runner) {
 TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* browser)
     : QDialog(parent) {
   setObjectName(QStringLiteral("dlgQuoteTQ"));
-  setWindowTitle(QStringLiteral("QEL file history"));
+  setWindowTitle(QStringLiteral("Price quotation"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   fraQuote = new TfraQuot(this, access, browser);
@@ -166,6 +167,10 @@ void TdlgQuoteTQ::Execute(TtrnProduct* product) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
   dlg.fraQuote->SetProduct(product);
+  // The dialog has no cart: no cart button, and no note of why the cart is out of reach (a panel
+  // of one's own is no product "shared for quotes only").
+  dlg.fraQuote->btnBasket->hide();
+  dlg.fraQuote->lblShared->hide();
   if (testRunner()) {
     testRunner()(&dlg);
     return;

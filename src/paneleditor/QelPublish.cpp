@@ -9,7 +9,6 @@
 #include "panel/PanelPublishRules.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
-#include "platform/Codec1252.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
@@ -143,12 +142,6 @@ QString TFormMain::ActionPublishExecute() {
       ownerID = fAccess->UserTrnCoID();
     }
     std::unique_ptr<QBuffer> zip = packageBase(fProductStream);
-    // The package starts as the board's product file: the publish information is the panel's now.
-    QBuffer info;
-    info.setData(Codec1252::encode(GetPublishInfo()));
-    info.open(QIODevice::ReadOnly);
-    ZipReplaceFile(*zip, info, QStringLiteral("PublishInfo.txt"));
-    zip->seek(0);
     TtrnProduct& base = *fLogin->FProduct;
     base.SetProdTypeID(PanelProductType(base.ProdTypeID(), several));
     number = fLogin->Publish(*p, zip, name, art, descr + tail, GetPublishInfo(), ownerID);
@@ -174,6 +167,12 @@ QString TFormMain::ActionPublishExecute() {
 std::unique_ptr<TtrnProduct> TFormMain::PriceQuotationRecord() {
   Action("ActionRemarkAdd")->setChecked(false);
   TQelStepContainer* p = panel();
+  // The panel as its product holds it, unchanged since: that product is priced, so that the
+  // quotation names it and is found in the product's history.
+  if (p && fIsSaved && !fProdNr.isEmpty() && fBrowser) {
+    const int32_t id = fBrowser->GetProductId(fProdNr);
+    if (id > 0) return std::make_unique<TtrnProduct>(id);
+  }
   if (!p || !fLogin || !fLogin->PopulateProduct(*p)) return nullptr;
   return PanelQuoteRecord(fLogin->FProduct->GetNVPs(), fProdNr, p->GetCopperLayerCount(),
                           PanelEditorIsOfficeUser());

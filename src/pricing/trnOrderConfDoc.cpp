@@ -106,9 +106,12 @@ double orderSpecs(TBusDocWriter& w, const QStringList& p, double y) {
     w.Text(4.5, y, 11.5, y + 0.4, desc, true);
     // A price that is no number used to lose the whole confirmation: it prints as given, and
     // the board price, which needs the number, is left out.
+    // Only the panels' own row has a price per board (a tooling charge is no price of a board),
+    // in two decimals as every price here.
     double unit = 0, ext = 0;
-    if (panel && !upri.isEmpty() && TryStrToFloat(upri.trimmed(), unit))
-      w.Text(11.5, y, 13.5, y + 0.4, FormatFloat(QStringLiteral("0.000"), unit / brds), false, A::Trailing);
+    if (panel && i == 1 && !upri.isEmpty() && TryStrToFloat(upri.trimmed(), unit))
+      w.Text(11.5, y, 13.5, y + 0.4, FormatFloat(QStringLiteral("0.00"), unit / brds), false,
+             A::Trailing);
     w.Text(13.5, y, 15.5, y + 0.4, upri, false, A::Trailing);
     w.Text(15.5, y, 18.0, y + 0.4,
            TryStrToFloat(epri.trimmed(), ext) ? FormatFloat(QStringLiteral("0.00"), ext) : epri, true, A::Trailing);

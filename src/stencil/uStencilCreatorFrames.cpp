@@ -271,8 +271,12 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   trFrames->setProperty("chosen", QVariant::fromValue<void*>(Item));
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto restore = qScopeGuard([this, &d] {
-    // A row whose frame did not come may be clicked again to retry.
-    if (!d.fisFrame) trFrames->setProperty("chosen", QVariant());
+    // A row whose frame did not come may be clicked again to retry, and no frame is no choice
+    // made, whatever the row said.
+    if (!d.fisFrame) {
+      trFrames->setProperty("chosen", QVariant());
+      d.framePanel.frameChosen = QStringLiteral("Frame chosen: None");
+    }
     d.guidanceText = UpdateGuidance(d.guidanceInputs());
     d.ShowLayers({StLayerFrame}, 1, true, -1);
     syncControls();
@@ -289,6 +293,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     d.fFrameMove = TQelPoint(0, 0);
     step->FLayers.DeleteByLayerID(StLayerKeepIn);
   }
+  // The previous frame is gone: until the chosen one is in place there is none.
+  if (d.fisFrame) d.SetFrameLoaded(false);
   TStencilFrame* frame = frameOf(fFList, Item);
   f.focusedFrameId = frame ? frame->Id() : 0;
   f.focusedFrameLicensed = frame && frame->LicensedFrame();
@@ -411,6 +417,7 @@ void TfrmStencilCreator::edtSizeExit() {
   const bool sized = campaign ? SizeCampaignFrame(*frame, w, h, false) : GetSizeFromEdits(w, h, true);
   if (sized && w > 0 && h > 0 && d.StencilBoard) {
     d.SetFrameLoaded(true);
+    f.frameChosen = QStringLiteral("Frame chosen: ") + frame->Name();
     MakeFrameOutlineLayer(w, h, *d.StencilBoard);
     frame->SetAllowRounding(true);
     f.roundEnabled = true;
@@ -428,6 +435,7 @@ void TfrmStencilCreator::edtSizeExit() {
     f.roundEnabled = false;
     if (frame) frame->SetAllowRounding(false);
     d.SetFrameLoaded(false);
+    f.frameChosen = QStringLiteral("Frame chosen: None");
     if (!generic) {
       fFillingTools = true;
       trFrames->setCurrentItem(nullptr);

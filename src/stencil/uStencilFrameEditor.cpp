@@ -111,6 +111,7 @@ StencilFrameUser StencilFrameUserOfSession() {
   u.allowOffice = dmAccessZIV->AllowOffice();
   u.brvCoId = dmAccessZIV->UserBrvCoID();
   u.trnCoId = dmAccessZIV->UserTrnCoID();
+  u.officeId = dmAccessZIV->UserOfficeID();
   u.companyName = dmAccessZIV->UserTrnCoName();
   u.userName = dmAccessZIV->UserName();
   return u;

@@ -23,7 +23,8 @@ struct StencilFrameUser {
   bool allowOffice = false;
   int32_t brvCoId = 0;
   int32_t trnCoId = 0;
-  QString companyName;  // the user's company as the texts show it
+  int32_t officeId = 0;  // the user's sales office
+  QString companyName;   // the user's company as the texts show it
   QString userName;
 };
 // The logged-in user; an empty user offline.

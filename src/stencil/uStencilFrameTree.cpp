@@ -12,21 +12,32 @@ constexpr int32_t kOfficeWithoutIt = 5;
 
 }  // namespace
 
+bool CompanyHasOwnFrames(const TStencilFrameList& Frames) {
+  for (qsizetype i = 0; i < Frames.Count(); ++i)
+    if (Frames.Items(i)->OwnerId() != 0 && Frames.Items(i)->Active()) return true;
+  return false;
+}
+
+bool StencilFrameOffered(const TStencilFrame& Frame,
+                         const FrameTreeUser& User,
+                         bool OwnFrames,
+                         bool ShowAll) {
+  const TStencilFrame& f = Frame;
+  if (!User.allowOffice && OwnFrames && !ShowAll && f.OwnerId() == 0 && !f.Campaign()) return false;
+  if (!User.allowOffice && !OwnFrames && f.Id() >= kFirstCompanyFrameId && !f.Campaign())
+    return false;
+  return f.Id() != kOfficeHiddenFrame || User.officeId != kOfficeWithoutIt;
+}
+
 std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
                                                const FrameTreeUser& User,
                                                bool ShowAll,
                                                bool& OwnFrames) {
-  OwnFrames = false;
-  for (qsizetype i = 0; i < Frames.Count() && !OwnFrames; ++i)
-    OwnFrames = Frames.Items(i)->OwnerId() != 0 && Frames.Items(i)->Active();
+  OwnFrames = CompanyHasOwnFrames(Frames);
   std::vector<FrameTreeRow> rows;
   for (qsizetype i = 0; i < Frames.Count(); ++i) {
     const TStencilFrame& f = *Frames.Items(i);
-    if (!User.allowOffice && OwnFrames && !ShowAll && f.OwnerId() == 0 && !f.Campaign()) continue;
-    if (!User.allowOffice && !OwnFrames && f.Id() >= kFirstCompanyFrameId && !f.Campaign())
-      continue;
-    if (!f.Active()) continue;
-    if (f.Id() == kOfficeHiddenFrame && User.officeId == kOfficeWithoutIt) continue;
+    if (!f.Active() || !StencilFrameOffered(f, User, OwnFrames, ShowAll)) continue;
     FrameTreeRow row;
     row.frame = &f;
     row.id = f.Id();

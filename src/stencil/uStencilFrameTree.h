@@ -23,6 +23,15 @@ struct FrameTreeUser {
   QString companyName;  // for the owner column of office users
 };
 
+// Whether the user's company has active frames of its own: then the list leaves the standard ones
+// out.
+bool CompanyHasOwnFrames(const TStencilFrameList& Frames);
+// Whether the list offers the frame to the user while it is active; the frame manager's check
+// boxes say the same.
+bool StencilFrameOffered(const TStencilFrame& Frame,
+                         const FrameTreeUser& User,
+                         bool OwnFrames,
+                         bool ShowAll);
 // The rows for Frames; OwnFrames tells whether the user's company has active frames of its own.
 std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
                                                const FrameTreeUser& User,

@@ -26,22 +26,16 @@ int32_t gerberFirstDCode(const TQelLayerID& id, bool KeepDCodesForlnBoard) {
 
 }  // namespace
 
-std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(CopperLayers ABoard,
-                                                             int32_t Fmt,
-                                                             bool KeepSets,
-                                                             bool IgnoreDraws,
-                                                             bool KeepDCodesForlnBoard,
-                                                             bool KeepBVUL) {
+std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
+    int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL) {
   if (FLayerID.IsPnP()) return ExportXYRStream(this);
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToStream(this, opfGerber, ABoard.count, options,
-                                 gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
+  return TQelOutParser::ToStream(this, opfGerber, Tag(), options, gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
 }
 
 bool ExportLayerToGerber(TQelLayerItem& layer,
                          QIODevice& out,
-                         CopperLayers ABoard,
                          int32_t Fmt,
                          bool KeepSets,
                          bool IgnoreDraws,
@@ -56,7 +50,7 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
   }
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || layer.FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToDevice(out, &layer, opfGerber, ABoard.count, options,
+  return TQelOutParser::ToDevice(out, &layer, opfGerber, layer.Tag(), options,
                                  gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }
 
@@ -65,13 +59,12 @@ namespace {
 void writeLayerFile(TQelLayerItem& ALayer,
                     const QString& ADirectory,
                     const QString& AName,
-                    CopperLayers ABoard,
                     int32_t Fmt) {
   const QString fileName = SafeFileName(AName);
   if (fileName.isEmpty())
     throw EFileError(QStringLiteral("No file name for layer %1").arg(ALayer.Name()));
   const std::unique_ptr<QBuffer> stream =
-      ALayer.ExportToGerberStream(ABoard, Fmt, false, false, true, false);
+      ALayer.ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||
@@ -91,8 +84,7 @@ std::vector<QString> exportNames(const TQelListLayer& ALayers, QStringList& repo
     QString name = layer.GetFileNameForExportToGerber();
     if (taken.contains(name.toLower())) {
       const QFileInfo info(name);
-      const QString suffix =
-          info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+      const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
       const QString base = name.left(name.size() - suffix.size());
       QString unique = base + QLatin1Char('_') + QString::number(layer.LayerID()) + suffix;
       for (int n = 2; taken.contains(unique.toLower()); ++n)
@@ -110,16 +102,31 @@ std::vector<QString> exportNames(const TQelListLayer& ALayers, QStringList& repo
 
 }  // namespace
 
-void TQelLayerItem::ExportToGerberFile(const QString& ADirectory,
-                                       CopperLayers ABoard,
-                                       int32_t Fmt) {
-  writeLayerFile(*this, ADirectory, GetFileNameForExportToGerber(), ABoard, Fmt);
+void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
+  writeLayerFile(*this, ADirectory, GetFileNameForExportToGerber(), Fmt);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The step's exports
 
 namespace {
+
+// While a layer is written its Tag carries the step's copper layer count (the writer's "laycnt");
+// the Tag is the layer's drawing order otherwise, so it must come back whatever the writer does.
+class LayerTagForExport {
+public:
+  LayerTagForExport(TQelLayerItem& ALayer, int32_t ACopperCount)
+      : fLayer(ALayer), fSaved(ALayer.Tag()) {
+    fLayer.SetTag(ACopperCount);
+  }
+  ~LayerTagForExport() { fLayer.SetTag(fSaved); }
+  LayerTagForExport(const LayerTagForExport&) = delete;
+  LayerTagForExport& operator=(const LayerTagForExport&) = delete;
+
+private:
+  TQelLayerItem& fLayer;
+  int32_t fSaved;
+};
 
 void writeWholeFile(const QString& AFileName, const QByteArray& ABytes) {
   QSaveFile file(AFileName);
@@ -168,12 +175,13 @@ QStringList TQelStepItem::ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStre
       writeWholeFile(dir.filePath(name), zip.Read(i));
     }
   }
-  const CopperLayers board{GetCopperLayerCount()};
+  const int32_t copperCount = GetCopperLayerCount();
   const std::vector<QString> names = exportNames(FLayers, report);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
     if (layer.LayerID() == 4128) continue;
-    writeLayerFile(layer, ADirectory, names[size_t(l)], board, Fmt);
+    const LayerTagForExport tag(layer, copperCount);
+    writeLayerFile(layer, ADirectory, names[size_t(l)], Fmt);
   }
   return report;
 }
@@ -235,13 +243,16 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
   }
 
   ZipArchive zip(*AZipStream, ZipArchive::Mode::ReadWrite);
-  const CopperLayers board{GetCopperLayerCount()};
+  const int32_t copperCount = GetCopperLayerCount();
   QStringList renamed;  // the zip has no place for the report: the names alone keep layers apart
   const std::vector<QString> names = exportNames(FLayers, renamed);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
-    std::unique_ptr<QBuffer> gerber =
-        layer.ExportToGerberStream(board, Fmt, false, false, true, false);
+    std::unique_ptr<QBuffer> gerber;
+    {
+      const LayerTagForExport tag(layer, copperCount);
+      gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
+    }
     if (!gerber) continue;
     const QString name = &layer == unplated ? unplatedName : names[size_t(l)];
     const int existing = zip.IndexOf(name);

@@ -12,8 +12,8 @@
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
-#include "camimport/fraMainGraphic.h"
 #include "camimport/fraImportSidebar.h"
+#include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
@@ -24,6 +24,7 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "panel/PanelPublishRules.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/Dataset.h"
@@ -32,9 +33,9 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "widgets/DocumentRegistry.h"
-#include "specs/fraProdSpecBrd.h"
 #include "productviewer/QelProdVwr.h"
+#include "specs/fraProdSpecBrd.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,59 @@ protected:
     run(QStringLiteral("zip"), args, &code);
     EXPECT_EQ(code, 0) << "zip";
     return args[2];
+  }
+
+  // The customer's archive imported with the default settings and published as a user does it:
+  // the new board's number, "" when publishing did not come to an end.
+  QString publishedBoard() {
+    ImportWindowServices services;
+    services.access = access.get();
+    services.selectOwner = [](const QString&, const QString&, QString&) { return 0; };
+    Yes answers;
+    // The suite's boards share a name: each is published as a new product all the same.
+    MessageHandler asNewUser;
+    asNewUser = setMessageHandler([&](const MessageRequest& r) {
+      return r.caption == QStringLiteral("Product name conflict") ? int(mrFirstCommand)
+                                                                  : asNewUser(r);
+    });
+    const auto restore = qScopeGuard([&] { setMessageHandler(std::move(asNewUser)); });
+    auto w = std::make_unique<TfrmImport>(services);
+    w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return QStringList(); };
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w.get()) || !w->AddFiles({customerArchive()})) return {};
+    w->edtDescr->setText(QStringLiteral("Hell board, first run"));
+    w->Action(QStringLiteral("actFilePublish"))->trigger();
+    auto* checklist = w->findChild<TdlgImportChecklist*>();
+    EXPECT_TRUE(checklist) << answers.joined().toStdString();
+    if (!checklist) return {};
+    checklist->chkConfirm->setChecked(true);
+    QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->MRPProdNr().isEmpty()) << answers.joined().toStdString();
+    return w->MRPProdNr();
+  }
+
+  // The board as a 2 x 3 panel of the panel editor, published: the editor, which stays open on it.
+  std::unique_ptr<TFormMain> publishedPanel(const QString& boardNr) {
+    auto form = std::make_unique<TFormMain>(access.get());
+    form->SetProdNrProperty(boardNr);
+    form->show();
+    if (!QTest::qWaitFor([&] { return form->Board() && !form->Board()->StepIsEmpty(); }, 10000))
+      return nullptr;
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+    form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(3);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    form->Action(QStringLiteral("ActionInsertTabs"))->trigger();
+    form->findChild<QListWidget*>(QStringLiteral("CheckListBoxTabs"))
+        ->item(0)
+        ->setCheckState(Qt::Checked);
+    form->findChild<QToolButton*>(QStringLiteral("ButtonPlaceTabs"))->click();
+    const auto previous =
+        TDlgPublish::setRunner([](TDlgPublish&) { return int(QDialog::Accepted); });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    Yes answers;
+    form->Action(QStringLiteral("ActionPublish"))->trigger();
+    if (form->ProdNr().isEmpty() || form->ProdNr() == boardNr) return nullptr;
+    return form;
   }
 
   // The specification the server stored for a product number, read as a record.
@@ -416,4 +470,111 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
       EXPECT_FALSE(m.said.contains(QStringLiteral("could not be loaded"))) << m.said.toStdString();
     }
   }
+}
+
+namespace {
+
+// The product viewer's drill and rout tool list: "<layer>: <size> x<count> <plating>" per tool.
+QStringList viewerTools(const TfrmProdVwr& viewer) {
+  QStringList rows;
+  for (int r = 0; r < viewer.eltTools->topLevelItemCount(); ++r) {
+    const QTreeWidgetItem* layer = viewer.eltTools->topLevelItem(r);
+    for (int t = 0; t < layer->childCount(); ++t) {
+      const QTreeWidgetItem* tool = layer->child(t);
+      rows << layer->text(0) + QStringLiteral(": ") + tool->text(0) + QStringLiteral(" x") +
+                  tool->text(1) + QLatin1Char(' ') + tool->text(2);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+// The drill list of the product viewer and of the product page, for the published board and for
+// its panel: the plated drill program's tools read plated there, as the quote and order sheets
+// count them, and a panel keeps its plated and unplated tools of one size apart.
+TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
+  if (HasFatalFailure()) return;
+  const QString boardNr = publishedBoard();
+  ASSERT_FALSE(boardNr.isEmpty());
+  std::unique_ptr<TFormMain> panelEditor = publishedPanel(boardNr);
+  ASSERT_TRUE(panelEditor);
+  const QString panelNr = panelEditor->ProdNr();
+  for (const QString& number : {boardNr, panelNr}) {
+    SCOPED_TRACE(number.toStdString());
+    Yes answers;
+    TfrmProdVwr viewer;
+    viewer.SetProdNr(number);
+    const QStringList tools = viewerTools(viewer);
+    SCOPED_TRACE(tools.join(QStringLiteral(" | ")).toStdString());
+    // The board's holes are all plated (its only drill program says so).
+    const QStringList drills = tools.filter(QStringLiteral("Drill"));
+    ASSERT_FALSE(drills.isEmpty());
+    if (number == boardNr) {
+      for (const QString& row : drills) EXPECT_FALSE(row.endsWith(QStringLiteral("Unplated")));
+    }
+    // The panel's tab holes are unplated; no size shows twice with one plating.
+    if (number == panelNr) {
+      EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
+          << "plated tools";
+    }
+    QStringList seen;
+    for (const QString& row : tools) {
+      const QString key = row.section(u' ', 0, -3) + row.section(u' ', -1);  // without the count
+      EXPECT_FALSE(seen.contains(key)) << row.toStdString();
+      seen << key;
+    }
+  }
+}
+
+// The panel editor's "Price quotation" right after publishing prices the published panel: the
+// dialog names it by its number, and the stored quotation is in the panel's history.
+TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
+  if (HasFatalFailure()) return;
+  const QString boardNr = publishedBoard();
+  ASSERT_FALSE(boardNr.isEmpty());
+  DocumentRegistry registry;
+  const PanelQuoteDialog previous = setPanelQuoteDialog({});
+  RegisterQuoteCommands(registry);  // the program's quotation dialog for the editor
+  const auto restore = qScopeGuard([&] {
+    TdlgQuoteTQ::SetRunnerForTesting({});
+    setPanelQuoteDialog(previous);
+  });
+  std::unique_ptr<TFormMain> editor = publishedPanel(boardNr);
+  ASSERT_TRUE(editor);
+  const QString panelNr = editor->ProdNr();
+  QString quoteNo, title, name, number;
+  TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
+    title = dlg->windowTitle();
+    TfraQuot& f = *dlg->fraQuote;
+    EXPECT_NE(f.Product(), nullptr);
+    if (!f.Product()) return 0;
+    name = f.Product()->Name();
+    number = f.Product()->ProdNr();
+    f.fGrid->SetDayStr(QStringLiteral("10"));
+    f.fGrid->SetQtyStr(QStringLiteral("10"));
+    f.btnPrice->click();
+    quoteNo = f.QuoteNo();
+    // No cart in the dialog, and no word of a share: the panel is the user's own.
+    EXPECT_FALSE(f.btnBasket->isVisibleTo(&f));
+    EXPECT_FALSE(f.lblShared->isVisibleTo(&f));
+    shot(*dlg, "9-panel-editor-quote");
+    return 0;
+  });
+  Yes answers;
+  QAction* price = editor->Action(QStringLiteral("ActionPrice"));
+  ASSERT_TRUE(price->isVisible());
+  price->trigger();
+  EXPECT_EQ(title, QStringLiteral("Price quotation"));
+  EXPECT_EQ(number, panelNr);
+  EXPECT_FALSE(name.startsWith(QStringLiteral("Panelized"))) << name.toStdString();
+  ASSERT_FALSE(quoteNo.isEmpty()) << answers.joined().toStdString();
+  MemTable* history = dmBrowserZIV().GetProdQuotes(dmBrowserZIV().GetProductId(panelNr));
+  ASSERT_TRUE(history);
+  QStringList stored;
+  for (history->First(); !history->Eof(); history->Next())
+    stored << history->FieldByName(QStringLiteral("quotenumber")).AsString();
+  EXPECT_TRUE(stored.contains(QString(quoteNo).remove(u'-')))
+      << stored.join(u' ').toStdString() << " / " << quoteNo.toStdString();
 }

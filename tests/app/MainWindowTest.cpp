@@ -457,4 +457,18 @@ TEST_F(DocumentsTest, MenusAndOpenShortcut) {
   EXPECT_EQ(tabTitles(window), QStringList{"c.gbr"});
 }
 
+// File → Open product offers the number of the product the user chose.
+TEST_F(DocumentsTest, OpenProductOffersTheChosenNumber) {
+  MainWindow window(registry, nullptr, nullptr, iniPath);
+  window.chosenProduct = [] { return QStringLiteral("100101"); };
+  QAction* openProduct = nullptr;
+  for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
+    if (a->text() == "Open &product...") openProduct = a;
+  ASSERT_NE(openProduct, nullptr);
+  ScriptedInputs inputs({std::nullopt});  // cancelled
+  openProduct->trigger();
+  ASSERT_EQ(inputs.textRequests().size(), 1u);
+  EXPECT_EQ(inputs.textRequests()[0].value, QStringLiteral("100101"));
+}
+
 }  // namespace

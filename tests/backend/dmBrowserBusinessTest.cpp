@@ -335,7 +335,7 @@ TEST_F(BusinessTest, Catalogues) {
 TEST_F(BusinessTest, StencilFramesRoundTrip) {
   TdmLumethZIV lumeth(*access);
   lumeth.GetStencilFrames();
-  ASSERT_EQ(lumeth.FDMTStencilFrames.RecordCount(), 10);  // nine standard ones and ours
+  ASSERT_EQ(lumeth.FDMTStencilFrames.RecordCount(), 11);  // nine standard ones and our two
   EXPECT_FALSE(lumeth.FDMTStencilFrames.HasField(QStringLiteral("companyname")));
 
   QByteArray gerber("%FSLAX46Y46*%\n%MOMM*%\nM02*\n");
@@ -348,7 +348,7 @@ TEST_F(BusinessTest, StencilFramesRoundTrip) {
   EXPECT_DOUBLE_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("SizeY")).AsFloat(), 350.5);
   EXPECT_EQ(lumeth.FDMTStencilFrames.FieldByName(QStringLiteral("DefReduction")).AsInteger(), -1);
   EXPECT_EQ(lumeth.GetStencilFrame(id)->data(), gerber);
-  EXPECT_EQ(lumeth.GetStencilFrame(3), nullptr);  // a frame without a file
+  EXPECT_EQ(lumeth.GetStencilFrame(2), nullptr);  // a frame without a file
 
   // An update keeps owner and frame type.
   browser->UpdateStencilFrame(TZivStencilFrame::Create(0, QStringLiteral("Renamed"), 50000, 50000, 100, 5, 9, true), id);
@@ -383,8 +383,9 @@ TEST_F(BusinessTest, StencilFramesRoundTrip) {
   const auto office = loggedIn(QStringLiteral("office"));
   TdmLumethZIV officeLumeth(*office);
   officeLumeth.GetStencilFrames();
-  EXPECT_EQ(officeLumeth.FDMTStencilFrames.RecordCount(), 12);
-  officeLumeth.FDMTStencilFrames.Locate([](MemTable& t) { return t.FieldByName(QStringLiteral("ID")).AsInteger() == 4; });
+  EXPECT_EQ(officeLumeth.FDMTStencilFrames.RecordCount(), 13);
+  officeLumeth.FDMTStencilFrames.Locate(
+      [](MemTable& t) { return t.FieldByName(QStringLiteral("ID")).AsInteger() == 2003; });
   EXPECT_EQ(officeLumeth.FDMTStencilFrames.FieldByName(QStringLiteral("companyname")).AsString(), QStringLiteral("Partner Assembly Ltd"));
 
   browser->DeleteStencilFrame(id);

@@ -5,19 +5,25 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "board/QelSlotGap.h"
 #include "board/SvgTextLines.h"
+#include "geometry/QelBasePolygon.h"
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPointF>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -419,3 +425,64 @@ TEST_F(QelFeSlotTest, StreamRecordEndsWithFlagsAndSteps) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain measure of a slot's gap to a closed path of straight steps: every pair of segments,
+// the nearest of their ends to the other segment, none when they cross.
+double plainSlotGap(const std::vector<QPointF>& slot, std::vector<QPointF> path, double routWidth) {
+  path.push_back(path.front());
+  const auto toSegment = [](QPointF p, QPointF a, QPointF b) {
+    const QPointF ab = b - a;
+    const double len = QPointF::dotProduct(ab, ab);
+    const double t = len == 0 ? 0 : std::clamp(QPointF::dotProduct(p - a, ab) / len, 0.0, 1.0);
+    const QPointF d = p - (a + ab * t);
+    return std::sqrt(QPointF::dotProduct(d, d));
+  };
+  const auto side = [](QPointF a, QPointF b, QPointF p) {
+    const double c = (b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x());
+    return (c > 0) - (c < 0);
+  };
+  double best = INFINITY;
+  for (size_t i = 0; i + 1 < slot.size(); ++i)
+    for (size_t j = 0; j + 1 < path.size(); ++j) {
+      const QPointF a = slot[i], b = slot[i + 1], c = path[j], d = path[j + 1];
+      if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+        return -routWidth / 2;
+      best = std::min(
+          {best, toSegment(c, a, b), toSegment(d, a, b), toSegment(a, c, d), toSegment(b, c, d)});
+    }
+  return best - routWidth / 2;
+}
+
+}  // namespace
+
+// A long rout beside regions of many edges is measured by the pairs of steps whose boxes come
+// near, not by every pair: the gap stays what every pair gives, wherever the nearest pair lies.
+TEST_F(QelFeSlotTest, GapToARegionAgreesWithEveryPairOfSteps) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> wiggle(-400000, 400000);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    // A zigzag rout of 80 steps along x, and a region of 150 edges somewhere beside or over it.
+    std::vector<QPointF> route;
+    auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(0, 0), &tool2, false);
+    route.emplace_back(0, 0);
+    for (int k = 1; k <= 80; ++k) {
+      const TQelPoint p(k * mm, wiggle(rng));
+      slot->AddSegment(std::make_unique<TQelPolyStepItem>(p));
+      route.emplace_back(p.X, p.Y);
+    }
+    std::unique_ptr<TQelPolygonAdv> region =
+        TQelPolygonAdv::CreateOuterRegularPolygon(3 * mm + wiggle(rng) * 5, 150, double(round));
+    region->Offset(TQelPoint(int32_t(rng() % (90 * mm)) - 5 * mm, 2 * mm + wiggle(rng) * 10));
+    const TQelPolygon& ring = region->Outer();
+    std::vector<QPointF> path{QPointF(ring.Start.X, ring.Start.Y)};
+    for (qsizetype i = 0; i < ring.Segments().Count(); ++i)
+      path.emplace_back(ring.Segments().GetItem(i)->EndLocation.X,
+                        ring.Segments().GetItem(i)->EndLocation.Y);
+    TQelPoint onPath, onSlot;
+    EXPECT_NEAR(SlotGapToPath(*slot, ring, true, onPath, onSlot), plainSlotGap(route, path, 2 * mm),
+                1e-3);
+  }
+}

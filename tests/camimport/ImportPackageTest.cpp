@@ -109,20 +109,22 @@ TEST(ImportPackage, MemberNames) {
 
 TEST(ImportPackage, StackupTitleBlockFollowsTheName) {
   const QDate day(2026, 3, 4);
-  const PanelTitleBlock numbered = StackupTitleBlock(QStringLiteral("123456"), 4010, QStringLiteral("4L-01 FR4 1.6mm"),
-                                                     QStringLiteral("Tarnis Quorvane Import"), day);
+  const PanelTitleBlock numbered =
+      StackupTitleBlock(QStringLiteral("123456"), 4010, QStringLiteral("4L-01 FR4 1.6mm"),
+                        QStringLiteral("Tarnis Quorvane Import"), QString(), day);
   EXPECT_EQ(numbered.Owner, QStringLiteral("Tarnis"));
-  EXPECT_EQ(numbered.CreatedBy, QStringLiteral("Tarnis Quorvane"));
+  EXPECT_EQ(numbered.CreatedBy, QStringLiteral("Tarnis Quorvane"));  // no user logged in
   EXPECT_EQ(numbered.Title, QStringLiteral("123456\r\n123456\r\nFR4 1.6mm"));
   EXPECT_EQ(numbered.DrawingNr, QStringLiteral("4010-123456"));
   EXPECT_EQ(numbered.DocType, QStringLiteral("Stackup drawing"));
   EXPECT_EQ(numbered.Sheet, QStringLiteral("1/1"));
   EXPECT_TRUE(numbered.Rev.isEmpty());
-  const PanelTitleBlock named = StackupTitleBlock(QStringLiteral("Controller board"), 2001, QStringLiteral("2L-01 FR4"),
-                                                  QStringLiteral("import Tool"), day);
+  const PanelTitleBlock named =
+      StackupTitleBlock(QStringLiteral("Controller board"), 2001, QStringLiteral("2L-01 FR4"),
+                        QStringLiteral("import Tool"), QStringLiteral(" demo "), day);
   EXPECT_EQ(named.Title, QStringLiteral("Controller board\r\nFR4"));
   EXPECT_EQ(named.DrawingNr, QStringLiteral("2001-Controller"));
-  EXPECT_EQ(named.CreatedBy, QStringLiteral("Tool"));
+  EXPECT_EQ(named.CreatedBy, QStringLiteral("demo"));  // the publishing user
 }
 
 TEST(ImportPackage, MessageToCamLeavesEmptyPartsOut) {

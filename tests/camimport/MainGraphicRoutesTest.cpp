@@ -388,3 +388,82 @@ TEST(AddRouteLayer, AsksForUnknownToolsAndSkipsOnCancel) {
 }
 
 }  // namespace
+
+// A real board's outline: about 250 short lines on two apertures of 0.2 mm, its rounded corners
+// drawn as polylines of short chords, six of its lines stopping short of the next one's start.
+QByteArray polylineOutline(const std::vector<std::pair<size_t, double>>& gaps) {
+  const double w = 96.5, h = 39.1, r = 2.0;
+  std::vector<std::pair<double, double>> p;
+  const double cx[4] = {w - r, w - r, r, r}, cy[4] = {r, h - r, h - r, r};
+  for (int c = 0; c < 4; ++c) {
+    const double from = (c - 1) * M_PI / 2;
+    for (int k = 0; k < 40; ++k) {
+      const double a = from + k * (M_PI / 2) / 40;
+      p.push_back({cx[c] + r * std::cos(a), cy[c] + r * std::sin(a)});
+    }
+    const double a = c * M_PI / 2;
+    const double x0 = cx[c] + r * std::cos(a), y0 = cy[c] + r * std::sin(a);
+    const double x1 = cx[(c + 1) % 4] + r * std::cos(a), y1 = cy[(c + 1) % 4] + r * std::sin(a);
+    for (int k = 0; k < 22; ++k) p.push_back({x0 + (x1 - x0) * k / 22, y0 + (y1 - y0) * k / 22});
+  }
+  const auto xy = [](double x, double y) {
+    return "X" + QByteArray::number(qint64(std::llround(x * 1e6))) + "Y" +
+           QByteArray::number(qint64(std::llround(y * 1e6)));
+  };
+  QByteArray g = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.200000*%\n%ADD11C,0.200000*%\n";
+  for (size_t k = 0; k < p.size(); ++k) {
+    const auto [x0, y0] = p[k];
+    const auto [x1, y1] = p[(k + 1) % p.size()];
+    double gap = 0;
+    for (const auto& [at, mm] : gaps)
+      if (at == k) gap = mm;
+    const double len = std::hypot(x1 - x0, y1 - y0), back = std::min(gap / len, 0.9);
+    g += QByteArray(k % 62 < 40 ? "D11*\n" : "D10*\n") + xy(x0, y0) + "D02*\n" +
+         xy(x1 - (x1 - x0) * back, y1 - (y1 - y0) * back) + "D01*\n";
+  }
+  return g + "M02*\n";
+}
+
+TEST(AutoContour, PolylineOutlineWithSixGaps) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  QBuffer file;
+  file.setData(polylineOutline(
+      {{45, 0.025}, {70, 0.031}, {100, 0.064}, {150, 0.162}, {180, 0.191}, {230, 0.276}}));
+  file.open(QIODevice::ReadOnly);
+  QString report;
+  g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("outline.gko"), 260, report));
+  ScriptedMessages messages;
+  g.AutoContour();
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(routesOf(g).size(), 1u) << messages.texts().front().toStdString();
+  EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("6 gap(s) were joined")))
+      << messages.texts().front().toStdString();
+}
+
+// Copper without any outline file or drawing: the user is told once why there is no contour, not
+// at every later attempt; a new board is told again.
+TEST(AutoContour, NoOutlineFileIsToldOnce) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  auto copper = brushLayer(1280);
+  addRect(*copper, 0, 0, 100, 80, 1);
+  g.LoadImage(1, 1280, std::move(copper));
+  ScriptedMessages messages;
+  g.AutoContour();
+  g.AutoContour();
+  EXPECT_TRUE(routesOf(g).empty());
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_TRUE(messages.texts().front().startsWith(
+      QStringLiteral("No board contour was made: no file is linked as the board outline.")));
+  g.Clear();
+  g.AutoContour();
+  EXPECT_EQ(messages.texts().size(), 1) << "a board without copper has nothing to tell";
+  auto again = brushLayer(1280);
+  addRect(*again, 0, 0, 100, 80, 1);
+  g.LoadImage(1, 1280, std::move(again));
+  g.AutoContour();
+  EXPECT_EQ(messages.texts().size(), 2);
+}

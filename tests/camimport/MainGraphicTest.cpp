@@ -229,6 +229,32 @@ TEST(MainGraphic, ToolVisibilityAndToolSettings) {
     EXPECT_FALSE(g.Board()->Step()->Layers().GetItem(i)->FLayerID.Visible);
 }
 
+// The drill tab hands its tools on as "<tool>=<size>;<P or U>;<holes>": the plating is the second
+// field, not what follows the first semicolon (which took every tool of a plated program for an
+// unplated one, and the published board's holes with it).
+TEST(MainGraphic, ToolListSetsThePlatingOfToolAndHoles) {
+  // clang-format off
+  const struct { const char* list; bool plated; } cases[] = {
+      {"1=300000;P;2", true},
+      {"1=300000;U;2", false},
+      {"1=300000;P",   true},
+      {"1=300000",     false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    TMainGraphic g;
+    g.LoadImage(1, 512, drillLayer(512, 0.3, {mm(1, 1), mm(2, 2)}));
+    g.SetTool(512, QString::fromLatin1(c.list));
+    const TQelShape* tool = g.GetFile(1)->Shapes().GetItem(0);
+    EXPECT_EQ(tool->Name() != QStringLiteral("NP"), c.plated);
+    const TQelListFeature& holes = g.GetFile(1)->LastSet()->Features();
+    for (qsizetype i = 0; i < holes.Count(); ++i)
+      EXPECT_EQ(static_cast<const TQelFeMech*>(holes.GetItem(i))->Plating(), c.plated);
+    EXPECT_EQ(g.GetFile(1)->DrillToolReport(false).contains(QStringLiteral(",NP")), !c.plated);
+  }
+}
+
 TEST(MainGraphic, PlugToolRegistersItsTargetLayer) {
   TMainGraphic g;
   g.LoadImage(1, 512, drillLayer(512, 0.3, {mm(1, 1), mm(2, 2)}));

@@ -61,6 +61,10 @@ protected:
     serverDb(db, QStringLiteral("INSERT INTO partners VALUES(1, %1, 'OK')").arg(unlinkedId));
     serverDb(db, QStringLiteral("INSERT INTO partners VALUES(1, 4, 'Pending')"));
     serverDb(db, QStringLiteral("UPDATE partners SET status = 'Ended' WHERE companyid = 2"));
+    // A board the demo user published for the partner company, as a publish for another owner
+    // leaves it: the partner owns it, and the share back goes to the publisher's company.
+    serverDb(db, QStringLiteral("INSERT INTO products(prodno, name, typeid, ownerid, publisherid, nvps) "
+                                "VALUES('100901', 'Sensor board', 1, 2, 1001, 'ProductTypeID=1')"));
   }
   void SetUp() override { ASSERT_TRUE(server->Started()) << server->Error().toStdString(); }
 
@@ -110,11 +114,11 @@ int SelectOwnerTest::unlinkedId = 0;
 TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {
   const auto access = loggedIn(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
-  const int before = sharesOf(browser, QStringLiteral("100001"));
+  const int before = sharesOf(browser, QStringLiteral("100901"));
   QString company = QStringLiteral("stale");
 
   // A partner with the share box ticked: its company at the trading firm, its name, one share.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100901"),
                 {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), true}}, company),
             5002);
   EXPECT_EQ(shownPartners,
@@ -122,7 +126,7 @@ TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {
   EXPECT_EQ(company, QStringLiteral("Partner Assembly Ltd"));
   MemTable* shares = browser.GetShares();  // the module's list table took no partner filter along
   ASSERT_TRUE(shares->Locate([](MemTable& t) {
-    return t.FieldByName(QStringLiteral("ProductNumber")).AsString() == u"100001" &&
+    return t.FieldByName(QStringLiteral("ProductNumber")).AsString() == u"100901" &&
            t.FieldByName(QStringLiteral("ProductAlias")).AsString() == u"Sensor board";
   }));
   EXPECT_EQ(shares->FieldByName(QStringLiteral("PartnerId")).AsInteger(),
@@ -130,22 +134,22 @@ TEST_F(SelectOwnerTest, OffersActivePartnersAndReturnsTheChosenOwner) {
   EXPECT_EQ(shares->FieldByName(QStringLiteral("ScopeOfVisibility")).AsString(),
             QStringLiteral("Manuf"));
   EXPECT_EQ(shares->FieldByName(QStringLiteral("ExpireDate")).AsFloat(), 0.0);
-  EXPECT_EQ(sharesOf(browser, QStringLiteral("100001")), before + 1);
+  EXPECT_EQ(sharesOf(browser, QStringLiteral("100901")), before + 1);
 
   // The own company, whatever the share box says: the user's company, no name, no share.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100901"),
                 {{QStringLiteral("0"), QString(), true}}, company),
             5001);
   EXPECT_TRUE(company.isEmpty());
   // A partner without the share box.
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100901"),
                 {{QStringLiteral("2"), QStringLiteral("Partner Assembly Ltd"), false}}, company),
             5002);
-  EXPECT_EQ(sharesOf(browser, QStringLiteral("100001")), before + 1);
+  EXPECT_EQ(sharesOf(browser, QStringLiteral("100901")), before + 1);
 
   // Not confirmed.
   company = QStringLiteral("stale");
-  EXPECT_EQ(run(*access, browser, QStringLiteral("100001"), {}, company),
+  EXPECT_EQ(run(*access, browser, QStringLiteral("100901"), {}, company),
             ProductOwnerSelection::kCancelled);
   EXPECT_TRUE(company.isEmpty());
 }

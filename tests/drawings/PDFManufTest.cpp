@@ -14,7 +14,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "platform/UserFormat.h"
+
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -265,6 +269,10 @@ TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
 TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
   if (!pdfpeers::haveTools())
     QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  // The traveller writes its figures in the user's format: a decimal point here, whatever the
+  // locale the suite runs under.
+  setUserFormatForTesting(UserFormatSettings{});
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
   TQelStepItem board(nullptr);
   auto drill = std::make_unique<TQelLayerItem>(766);
   TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, true));

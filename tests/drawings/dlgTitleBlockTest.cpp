@@ -36,7 +36,24 @@ protected:
   QTemporaryDir dir;
 };
 
+// The stack-up drawing's editor shows only once the user asked for it in the import's options.
+TEST_F(TitleBlockEditor, StackupEditorIsShownOnlyWhenSwitchedOn) {
+  TTitleRec t = stackup();
+  bool shown = false;
+  TdlgTitleBlock::EditTitleBlock(QStringLiteral("P1"), t, QString(), QString(), QString(),
+                                 [&](TdlgTitleBlock&) { shown = true; });
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(t.Rev, QStringLiteral("A"));  // filled in all the same
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), true);
+  TdlgTitleBlock::EditTitleBlock(QStringLiteral("P1"), t, QString(), QString(), QString(),
+                                 [&](TdlgTitleBlock&) { shown = true; });
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), true);
   TTitleRec t = stackup();
   bool shown = false;
   const TTitleBlockOptions opts = TdlgTitleBlock::EditTitleBlock(
@@ -133,7 +150,7 @@ TEST_F(TitleBlockEditor, DoNotShowAgainWritesTheSwitchOfItsKind) {
                                  });
   TIniFile ini(ConfigIniPath());
   EXPECT_FALSE(ini.ReadBool(QStringLiteral("Main"), QStringLiteral("TitleBlockDocSet"), true));
-  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), true));
+  EXPECT_FALSE(ini.ValueExists(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup")));
 }
 
 }  // namespace

@@ -417,6 +417,12 @@ TEST(QelIntersect, Circles) {
   EXPECT_EQ(p, TQelPoint(4, -3));
   EXPECT_EQ(NearestCircleCircleIntersection({0, 0}, {100, 0}, {7, 7}, p, 20, 25), 0);  // almost concentric
   EXPECT_EQ(p, TQelPoint(7, 7));
+  // Two circles of a kilometre's radius whose centres lie a nanometre apart meet far beyond the
+  // coordinates a board has: no point, rather than a range error.
+  TQelPoint f1(-7, -7), f2(-7, -7);
+  EXPECT_EQ(CircleCircleIntersection({0, 0}, {1, 0}, f1, f2, 1e12, 1e12 + 0.5), 0);
+  EXPECT_EQ(f1, QelNoPoint);
+  EXPECT_EQ(f2, QelNoPoint);
 }
 
 TEST(QelIntersect, ArcCentres) {

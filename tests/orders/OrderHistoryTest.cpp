@@ -110,6 +110,7 @@ TEST_F(OrderHistoryTest, FiltersAndPeriodSums) {
   EXPECT_EQ(may.AreaText, QStringLiteral("1.1 m²"));  // 110.5 dm²
   EXPECT_EQ(may.CostText, QStringLiteral("4 000"));
   EXPECT_EQ(h.Periods()[1].AreaText, QStringLiteral("10.0 dm²"));
+  EXPECT_EQ(h.Periods()[1].CountText, QStringLiteral("1 order"));  // not "1 orders"
 
   TOrderHistFilter byProduct;
   byProduct.FilterChecked = true;

@@ -811,7 +811,7 @@ TEST_F(QuoteServerTest, DefaultsCartEventAndThePanelEditorsPriceCommand) {
   TtrnProduct* quoted = nullptr;
   TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
     quoted = dlg->fraQuote->Product();
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("QEL file history"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Price quotation"));
     return 0;
   });
   panelQuoteDialog()(*other);

@@ -492,16 +492,23 @@ TEST(OrderConfTest, InfoAndComments) {
 TEST_F(BusDoc, OrderConfirmationPages) {
   TOrderConfRec conf;
   EXPECT_TRUE(CreateOrderConfPdf(conf, services).isEmpty());
-  conf.Pages << confPage(QStringLiteral("TERMS=0\r\nBrdsOnPanel=4\r\nQ1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\n"
-                                        "EPRI1=100\r\nTOTAL=NOK  1 234,00\r\nTHICK=1.6\r\n"))
-             << confPage(QStringLiteral("TERMS=30\r\nDELIVTERMS=EXW\r\nQ1=5\r\nDESC1=Stencil\r\nUPRI1=n/a\r\n"
-                                        "EPRI1=oops\r\nTOTAL=500\r\nProductTypeID=2\r\n"));
+  conf.Pages << confPage(QStringLiteral(
+                    "TERMS=0\r\nBrdsOnPanel=4\r\nQ1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\n"
+                    "EPRI1=100\r\nQ2=1\r\nDESC2=Tooling\r\nUPRI2=424.00\r\nEPRI2=424.00\r\n"
+                    "TOTAL=NOK  1 234,00\r\nTHICK=1.6\r\n"))
+             << confPage(QStringLiteral(
+                    "TERMS=30\r\nDELIVTERMS=EXW\r\nQ1=5\r\nDESC1=Stencil\r\nUPRI1=n/a\r\n"
+                    "EPRI1=oops\r\nTOTAL=500\r\nProductTypeID=2\r\n"));
   const QString path = keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf.pdf"));
   picture(path, QStringLiteral("orderconf"));
   const QString text = layoutText(path);
-  for (const char* s : {"Page 1 of 2", "Page 2 of 2", "DDP Bergen Incoterms 2020", "EXW Shenzhen Incoterms 2020",
-                        "Prepaid", "Net 30 days", "2.500", "1 234,00", "oops", "Gate B", "ORDER CONFIRMATION"})
+  for (const char* s :
+       {"Page 1 of 2", "Page 2 of 2", "DDP Bergen Incoterms 2020", "EXW Shenzhen Incoterms 2020",
+        "Prepaid", "Net 30 days", "2.50", "1 234,00", "oops", "Gate B", "ORDER CONFIRMATION"})
     EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
+  // The board price is the panels' row's alone, in two decimals: none for the tooling.
+  EXPECT_FALSE(text.contains(QLatin1String("2.500")));
+  EXPECT_FALSE(text.contains(QLatin1String("106.0")));
   const QString info = run(QStringLiteral("pdfinfo"), {path});
   EXPECT_EQ(infoValue(info, QStringLiteral("Subject")),
             QStringLiteral("Order confirmation for order 123.45 (your order PO-9)"));

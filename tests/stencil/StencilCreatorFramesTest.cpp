@@ -6,15 +6,16 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
+#include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -67,6 +68,28 @@ TEST(CreatorFrames, LibraryFrameLoadsAroundTheDataWithItsTextsThicknessAndReduct
   EXPECT_TRUE(w.said().last().startsWith(QLatin1String("The default global reduction is set to -10%, and the current global "
                                                                "reduction is set to -5%.")))
       << w.said().last().toStdString();
+}
+
+// A library frame whose file does not come places nothing: the frame before it is gone as well,
+// and the status says no frame is chosen rather than naming the one that failed.
+TEST(CreatorFrames, FrameWhoseFileDoesNotComeIsNoChoice) {
+  FrameWindow w;
+  w.genericFrame(QStringLiteral("250"), QStringLiteral("200"));
+  ASSERT_TRUE(w.d().fisFrame);
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: Generic"));
+  w.frameFile.clear();
+  w.choose(kLibrary);
+  EXPECT_FALSE(w.d().fisFrame);
+  EXPECT_EQ(w.frame(), nullptr);
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
+  EXPECT_EQ(w.said().join('|'),
+            QStringLiteral("No frame file came for the frame \"Library 400x300\"."));
+  // Given its file, the same row is the choice it says.
+  w.frameFile = libraryFrameFile();
+  w.messages.add(mrOk);  // the reduced openings' deviation warning of the adopted -10 %
+  w.choose(kLibrary);
+  EXPECT_TRUE(w.d().fisFrame);
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: Library 400x300"));
 }
 
 TEST(CreatorFrames, GenericFrameSizesFromTheFields) {
@@ -330,4 +353,65 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   EXPECT_TRUE(form.designer().fisPT && form.designer().fisPB);
   EXPECT_TRUE(form.designer().fisPILocal);
   EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
+}
+
+// The demo user's frame list is what the frame manager ticks, and every frame it lists is put in
+// place when chosen: the company's own frames come with their files.
+TEST_F(CreatorFrameServerTest, DemoUserListsWhatTheManagerTicksAndEachFramePlaces) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  access->Login(QStringLiteral("demo"), kDemoPassword);
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  QBuffer zip(&archive);
+  zip.open(QIODevice::ReadOnly);
+  TdmBrowserZIV browser(*access);
+  ASSERT_GT(browser.PublishProduct(
+                QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77124"), 0,
+                &zip, {}),
+            0);
+
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, access.get());
+  form.show();
+  form.FormShow();
+  form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"))->setText(QStringLiteral("77124"));
+  form.btnBvNrClick();
+  ASSERT_TRUE(form.designer().fisPT) << messages.texts().join(u'|').toStdString();
+
+  StencilFrameUser user;
+  user.brvCoId = access->UserBrvCoID();
+  user.trnCoId = access->UserTrnCoID();
+  user.officeId = access->UserOfficeID();
+  std::vector<FrameManagerRow> rows;
+  ASSERT_TRUE(FrameManagerRows(form.fFList, user, rows));
+  QList<int32_t> ticked, listed;
+  for (const FrameManagerRow& r : rows)
+    if (r.checked) ticked << r.id;
+  auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    listed << tree->topLevelItem(i)->data(0, Qt::UserRole).toInt();
+  std::sort(ticked.begin(), ticked.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, ticked);
+  EXPECT_TRUE(listed.contains(2001) && listed.contains(2002)) << "the company's own frames";
+
+  // What choosing a frame asks of this board: the campaign frame's size limit is accepted; the
+  // reduction notes are left as they are.
+  QStringList asked;
+  const MessageHandler previous = setMessageHandler([&](const MessageRequest& request) {
+    asked << request.text;
+    if (!ScriptedMessages::isQuestion(request)) return int(mrOk);
+    return request.text.contains(QStringLiteral("accept a size")) ? int(mrYes) : int(mrNo);
+  });
+  const auto restore = qScopeGuard([&] { setMessageHandler(previous); });
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree->topLevelItem(i);
+    SCOPED_TRACE(item->text(0).toStdString());
+    tree->setCurrentItem(item);
+    form.trFramesItemFocused(item);
+    EXPECT_TRUE(form.designer().fisFrame) << asked.join(u'|').toStdString();
+    EXPECT_NE(StencilLayer(*form.designer().StencilBoard, StLayerFrame), nullptr);
+    EXPECT_EQ(form.viewer()->ExtraText(0), QStringLiteral("Frame chosen: ") + item->text(0));
+  }
 }

@@ -1,6 +1,7 @@
 // The frame library's model: the editor's checks, texts, outline pick and saves, and the
 // manager's rows, deleting, activating, download and upload, against the local server.
 #include "backend/BackendFixture.h"
+#include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
@@ -495,6 +496,7 @@ TEST_F(FrameLibraryServerTest, RefusedNewFrameKeepsTheEditorsTexts) {
 
 TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
   login("demo");
+  fList.Add(frame(7, 0, 120, 10, 300, 300, "Built in"));
   std::vector<FrameManagerRow> rows;
   ASSERT_TRUE(FrameManagerRows(fList, fUser, rows));
   for (const FrameManagerRow& r : rows) EXPECT_TRUE(r.id != 1 && r.id != 2);
@@ -506,8 +508,17 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
   ASSERT_NE(row(1003), nullptr);
   EXPECT_TRUE(row(1003)->grey);
   EXPECT_FALSE(row(1003)->checked);
-  EXPECT_TRUE(row(3)->red);
-  EXPECT_EQ(row(3)->size, QString());  // the built-in frames show no columns
+  EXPECT_TRUE(row(7)->red);
+  EXPECT_EQ(row(7)->size, QString());  // the built-in frames show no columns
+  // The company's own frames are ticked; the standard ones beside them are not offered in the
+  // designer, so their boxes are neither ticked nor to be ticked.
+  ASSERT_NE(row(2001), nullptr);
+  EXPECT_TRUE(row(2001)->checked);
+  EXPECT_FALSE(row(2001)->fixed);
+  EXPECT_EQ(row(2001)->size, QStringLiteral("400x300"));
+  EXPECT_FALSE(row(10646)->checked);
+  EXPECT_TRUE(row(10646)->fixed);
+  EXPECT_TRUE(row(10646)->grey);
   EXPECT_EQ(row(10646)->size, QStringLiteral("400x300"));
   EXPECT_EQ(row(10646)->company, QString());  // a customer sees no company or ID column
 
@@ -541,7 +552,7 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
   // Another company's frame stays refused by the server even if the client let it through.
   auto partner = loggedIn(QStringLiteral("partner"));
   EXPECT_TRUE(error([&] {
-                TdmBrowserZIV(*partner).DeleteStencilFrame(3);
+                TdmBrowserZIV(*partner).DeleteStencilFrame(2001);
               }).contains(QStringLiteral("another company")));
 }
 
@@ -566,8 +577,8 @@ TEST_F(FrameLibraryServerTest, OfficeRowsAndSort) {
   };
   EXPECT_EQ(shown(QString()).size(), qsizetype(rows.size()));
   const QList<int32_t> partner = shown(QStringLiteral("PARTNER"));  // the company column
-  EXPECT_TRUE(partner.contains(4));
-  EXPECT_FALSE(partner.contains(3));
+  EXPECT_TRUE(partner.contains(2003));
+  EXPECT_FALSE(partner.contains(2001));
   const auto numbered =
       std::find_if(rows.begin(), rows.end(), [](const FrameManagerRow& r) { return r.id >= 100; });
   ASSERT_NE(numbered, rows.end());
@@ -605,26 +616,34 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
     EXPECT_EQ(box.GetWidth(), 584 * kMm);
     EXPECT_EQ(box.GetHeight(), 584 * kMm);
   }
+  // A frame of the company's that has no file yet.
+  QBuffer empty;
+  empty.open(QIODevice::ReadWrite);
+  const int32_t bare = TdmBrowserZIV(*access).PostStencilFrame(
+      TZivStencilFrame::Create(5001, QStringLiteral("No file yet"), 30000, 30000, 120, -1, 1,
+                               false),
+      empty);
+  ASSERT_GT(bare, 0);
   {
-    ScriptedMessages messages;  // frame 3 has no file: the user is told, nothing asked
-    EXPECT_EQ(DownloadManagedFrame(3, folder), QString());
+    ScriptedMessages messages;  // the frame has no file: the user is told, nothing asked
+    EXPECT_EQ(DownloadManagedFrame(bare, folder), QString());
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("3-pf.gbr")));
+    EXPECT_TRUE(messages.texts()[0].contains(QString::number(bare) + QStringLiteral("-pf.gbr")));
   }
   {
     // A file whose name lacks the ID: asked; Cancel sends nothing.
     ScriptedInputs inputs({}, {path(QStringLiteral("1001-pf.gbr"))});
     ScriptedMessages messages{mrFirstCommand + 1};
-    EXPECT_FALSE(UploadManagedFrame(3, folder));
+    EXPECT_FALSE(UploadManagedFrame(bare, folder));
     std::unique_ptr<QBuffer> none;
-    EXPECT_FALSE(DownloadFrameGerber(3, none));
+    EXPECT_FALSE(DownloadFrameGerber(bare, none));
   }
   {
     ScriptedInputs inputs({}, {path(QStringLiteral("1001-pf.gbr"))});
     ScriptedMessages messages{mrFirstCommand};
-    EXPECT_TRUE(UploadManagedFrame(3, folder));
+    EXPECT_TRUE(UploadManagedFrame(bare, folder));
     std::unique_ptr<QBuffer> now;
-    ASSERT_TRUE(DownloadFrameGerber(3, now));
+    ASSERT_TRUE(DownloadFrameGerber(bare, now));
     EXPECT_EQ(now->data(), library);
   }
   // The configured folder is empty by default.

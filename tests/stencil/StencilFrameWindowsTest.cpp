@@ -214,22 +214,22 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
   EXPECT_EQ(itemOf(form.trFrames, 1), nullptr);
   EXPECT_EQ(itemOf(form.trFrames, 10646), nullptr);  // public
   ASSERT_NE(itemOf(form.trFrames, id), nullptr);
-  ASSERT_NE(itemOf(form.trFrames, 4), nullptr);
+  ASSERT_NE(itemOf(form.trFrames, 2003), nullptr);
 
   // "Licensed" down hides the unlicensed frames until it is released.
   form.btnLicensed->click();
-  EXPECT_TRUE(itemOf(form.trFrames, 4)->isHidden());
+  EXPECT_TRUE(itemOf(form.trFrames, 2003)->isHidden());
   EXPECT_FALSE(itemOf(form.trFrames, id)->isHidden());
   form.btnLicensed->click();
-  EXPECT_FALSE(itemOf(form.trFrames, 4)->isHidden());
+  EXPECT_FALSE(itemOf(form.trFrames, 2003)->isHidden());
 
   // "Sort" narrows by company, name or ID; an empty text shows every frame again.
   {
     ScriptedInputs inputs({QStringLiteral("partner")});
     form.btnSort->click();
   }
-  EXPECT_FALSE(itemOf(form.trFrames, 4)->isHidden());
-  EXPECT_TRUE(itemOf(form.trFrames, 3)->isHidden());
+  EXPECT_FALSE(itemOf(form.trFrames, 2003)->isHidden());
+  EXPECT_TRUE(itemOf(form.trFrames, 2001)->isHidden());
   {
     ScriptedInputs inputs({QString()});
     form.btnSort->click();
@@ -250,7 +250,7 @@ TEST_F(FrameWindowsTest, ManagerTreeFiltersAndRefusals) {
   EXPECT_TRUE(form.btnEdit->isEnabled());
   ASSERT_NE(StencilLayer(*form.board(), StLayerFrame), nullptr);
   EXPECT_GE(form.board()->Step()->CalculateBoundingBox(false).GetWidth(), 736 * kMm);
-  form.trFrames->setCurrentItem(itemOf(form.trFrames, 4));
+  form.trFrames->setCurrentItem(itemOf(form.trFrames, 2003));
   EXPECT_EQ(StencilLayer(*form.board(), StLayerFrame), nullptr);
   // The office's company owns none of these: deleting only shows the refusal.
   ScriptedMessages messages;
@@ -280,17 +280,23 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
                                "You may not delete a frame which is not owned by your company.")}));
   }
   EXPECT_NE(byId(10646), nullptr);
+  // Beside the company's own frames a public frame is not offered in the designer: its box is
+  // neither ticked nor the user's to tick.
+  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Unchecked);
+  EXPECT_FALSE(itemOf(form.trFrames, 10646)->flags() & Qt::ItemIsUserCheckable);
+  EXPECT_EQ(itemOf(form.trFrames, 2001)->checkState(0), Qt::Checked);
+  EXPECT_TRUE(itemOf(form.trFrames, 2001)->flags() & Qt::ItemIsUserCheckable);
   {
-    // Switching a public frame off is the office's: the server refuses with its own words.
+    // Switching a public frame is the office's: the server refuses with its own words.
     ScriptedMessages messages;
-    itemOf(form.trFrames, 10646)->setCheckState(0, Qt::Unchecked);
+    itemOf(form.trFrames, 10646)->setCheckState(0, Qt::Checked);
     QApplication::processEvents();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("another company")))
         << messages.texts()[0].toStdString();
   }
   EXPECT_TRUE(byId(10646)->Active());
-  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Checked);  // the box shows it as it is
+  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Unchecked);  // shown as it is
   // Add new: the manager refills after the editor said OK.
   int opened = 0;
   form.openEditor = [&](TStencilFrameList&, const QString&, int32_t frameId) {

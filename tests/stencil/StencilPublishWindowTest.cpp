@@ -470,11 +470,11 @@ TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
     ASSERT_FALSE(demo.isEmpty());
     Dialog.eltScripts->setCurrentItem(demo.first());
     ASSERT_NE(Dialog.trFrames->currentItem(), nullptr);
-    EXPECT_EQ(Dialog.trFrames->currentItem()->text(0), QStringLiteral("Standard 584 x 584"));
+    EXPECT_EQ(Dialog.trFrames->currentItem()->text(0), QStringLiteral("Demo frame 400 x 300"));
     TQelLayerItem* frame =
         Dialog.previewBoard() ? StencilLayer(*Dialog.previewBoard(), StLayerFrame) : nullptr;
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(FrameCuttingBox(*frame).GetWidth(), 584 * kMm);
+    EXPECT_EQ(FrameCuttingBox(*frame).GetWidth(), 400 * kMm);
   };
   {
     CaptionAnswers answers({});
