@@ -70,7 +70,8 @@ void BM_ProdSpecs_Load100Selections(benchmark::State& state) {
   }
   std::unique_ptr<TQelBoard> board;
   QBuffer archive;
-  TQelOpenFile::OpenProduct(board, QStringLiteral("100001"), archive, fpNonGraphic, QString(), 0, false);
+  static_cast<void>(TQelOpenFile::OpenProduct(board, QStringLiteral("100001"), archive,
+                                              fpNonGraphic, QString(), 0, false));
   const std::unique_ptr<TTQProduct> brd = browserRow(QStringLiteral("100001"));
   TTQProduct assy;
   assy.SetProdTypeID(18);

@@ -111,7 +111,7 @@ void BM_Reopen_48x100k(benchmark::State& state) {
   for (auto _ : state) {
     board.reset();
     std::unique_ptr<QBuffer> zip;
-    TQelOpenFile::OpenFile(board, file, zip);
+    static_cast<void>(TQelOpenFile::OpenFile(board, file, zip));
     benchmark::DoNotOptimize(board.get());
   }
   // What came back: the panel's copies and the features of its board.

@@ -56,7 +56,8 @@ void openBytes(benchmark::State& state,
     stream.setData(bytes);
     stream.open(QIODevice::ReadWrite);
     std::unique_ptr<TQelBoard> board;
-    TQelOpenFile::OpenStream(board, name, stream, false, QString(), fpNonGraphic, QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, name, stream, false, QString(), fpNonGraphic,
+                                               QString(), 0));
     benchmark::DoNotOptimize(board.get());
     state.PauseTiming();  // freeing the board is not opening it
     qsizetype read = 0;

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.setData(bytes);
   stream.open(QIODevice::ReadWrite);
   try {
-    TQelOpenFile::OpenStream(board, name, stream, qel1, QStringLiteral("M48\r\nMETRIC\r\n%"), fp,
-                             QString(), 2000000);
+    static_cast<void>(TQelOpenFile::OpenStream(
+        board, name, stream, qel1, QStringLiteral("M48\r\nMETRIC\r\n%"), fp, QString(), 2000000));
   } catch (const Exception&) {
   }
   if (!board || !board->Step()) __builtin_trap();  // the caller must always get a board back

@@ -19,7 +19,9 @@ std::unique_ptr<TQelBoard> BoardOfCamArchive(const QByteArray& AArchive, const Q
   RestoreZipSignature(archive);
   std::unique_ptr<TQelBoard> board;
   try {
-    TQelOpenFile::OpenStream(board, AFileName, archive, false, QString(), fpNonGraphic, QString(), 0);
+    // What the readers found damaged is the server side's to report (see TQelOpened).
+    static_cast<void>(TQelOpenFile::OpenStream(board, AFileName, archive, false, QString(),
+                                               fpNonGraphic, QString(), 0));
   } catch (const Exception& e) {
     AReason = e.Message();
     return nullptr;

@@ -30,13 +30,9 @@ std::unique_ptr<QWidget> frameOf(std::unique_ptr<TQelBoard> board, QBuffer* pack
 std::unique_ptr<QWidget> openCamFile(const QString& path) {
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> package;
-  QString linking;
-  TQelOpenFile::OpenFile(board, path, package, &linking);
-  // Files of an archive that could not have the layer they claimed: the user must know which.
-  QStringList warnings;
-  for (const QString& line : linking.split(QStringLiteral("\r\n")))
-    if (line.startsWith(QLatin1String("Warning: "))) warnings << line.mid(9);
-  if (!warnings.isEmpty()) ShowMsg(warnings.join(QStringLiteral("\r\n")), MsgKind::Warning);
+  // Damaged files, and files of an archive that could not have the layer they claimed: the user
+  // must know which before working with the board.
+  ShowOpenWarnings(TQelOpenFile::OpenFile(board, path, package), path);
   if (!board || board->StepIsEmpty())
     throw Exception(QStringLiteral("\"%1\" holds nothing that can be shown").arg(QFileInfo(path).fileName()));
   return frameOf(std::move(board), package.get());

@@ -102,7 +102,9 @@ void ProductDetailPane::ShowProduct(const TTQProduct* product) {
       fFiles = browser.GetProductFileList(fProduct->ProdID()).split(QRegularExpression(u"[\r\n]+"_s), Qt::SkipEmptyParts);
       if (fProduct->IsBoard() || fProduct->IsAssy() || fProduct->IsTestFixture()) {
         QBuffer archive;
-        TQelOpenFile::OpenProduct(fBoard, fProduct->ProdNr(), archive, fpNonGraphic, QString(), 0, false);
+        // A preview of a published product: its files were checked when it was published.
+        static_cast<void>(TQelOpenFile::OpenProduct(fBoard, fProduct->ProdNr(), archive,
+                                                    fpNonGraphic, QString(), 0, false));
       }
     } catch (const Exception&) {
       fBoard.reset();  // a product without a readable package is shown without its board

@@ -6,6 +6,7 @@
 #include "board/QelSvg.h"
 #include "platform/NumberFormat.h"
 
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -76,6 +77,19 @@ QString svgColorText(int32_t AColor) {
   const QString bgr =
       QStringLiteral("%1").arg(uint32_t(AColor) & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
   return QLatin1Char('#') + bgr.mid(4, 2) + bgr.mid(2, 2) + bgr.mid(0, 2);
+}
+
+bool StepSvgDrawsFeatures(const TQelStepItem& AStep) {
+  const bool top = AStep.FLayers.IsVisible(kCopperTop) || AStep.FLayers.IsVisible(kTopMask);
+  const std::array<int32_t, 5> drawn =
+      top ? std::array<int32_t, 5>{kContour, kTopMask, kCopperTop, kTopLegend, kThroughDrill}
+          : std::array<int32_t, 5>{kContour, kBottomMask, kCopperBottom, kBottomLegend,
+                                   kThroughDrill};
+  for (const int32_t id : drawn)
+    if (const TQelLayerItem* layer = AStep.FLayers.GetFirstItemWithLayerID(id);
+        layer && layer->FeatureCount() > 0)
+      return true;
+  return false;
 }
 
 void WriteStepToSvg(TQelStepItem& AStep, QByteArray& AOut) {

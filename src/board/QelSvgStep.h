@@ -22,6 +22,10 @@ class TQelStepItem;
 void WriteStepToSvg(TQelStepItem& AStep, QByteArray& AOut);
 void WriteStepToSvgTop(TQelStepItem& AStep, QByteArray& AOut);
 void WriteStepToSvgBottom(TQelStepItem& AStep, QByteArray& AOut);
+// Whether WriteStepToSvg draws any feature: it draws only the layers of a finished board's side
+// (contour, mask, copper, legend, through drill), so a step of test pads or placements alone
+// gives a picture with nothing in it.
+bool StepSvgDrawsFeatures(const TQelStepItem& AStep);
 // The layer ALayerID alone, at the caller's opacity (percent) and colour.
 void WriteStepToSvgLayer(TQelStepItem& AStep,
                          QByteArray& AOut,

@@ -383,7 +383,9 @@ bool ProductBrowser::ExportCircuitData(const QString& fileName) {
     QBuffer archive;
     archive.open(QIODevice::ReadWrite);
     try {
-      TQelOpenFile::OpenProduct(board, p->ProdNr(), archive, fpNonGraphic, QString(), 0, false);
+      ShowOpenWarnings(
+          TQelOpenFile::OpenProduct(board, p->ProdNr(), archive, fpNonGraphic, QString(), 0, false),
+          p->ProdNr());
     } catch (const Exception&) {
       board.reset();  // a product without data: the package from its specification alone
     }

@@ -169,7 +169,15 @@ void THpglParser::readBytes(const QByteArray& bytes) {
     }
   }
   // A last command without its ";" is still meant; a label without its terminator is not.
-  if (fMakeLayer && !fCurrCommand.isEmpty() && fCurrCommand != QLatin1String("LB")) ProcessCommand();
+  if (fMakeLayer && !fCurrCommand.isEmpty() && fCurrCommand != QLatin1String("LB")) {
+    // One that stops amid its parameters is most often a file cut short, perhaps inside a
+    // number: its last point may be wrong, and whatever followed is missing.
+    if (!fInBuff.trimmed().isEmpty())
+      Report(QStringLiteral("The file ends inside the command %1%2 without its \";\": it may be "
+                            "incomplete, and its last point wrong.")
+                 .arg(fCurrCommand, fInBuff.trimmed().right(40)));
+    ProcessCommand();
+  }
 }
 
 bool THpglParser::IsCommand(const QString& mnemonic) {

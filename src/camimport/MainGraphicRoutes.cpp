@@ -6,7 +6,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "camimport/MainGraphic.h"
-#include "camimport/OutlineGaps.h"
+#include "fileset/OutlineGaps.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"

@@ -7,13 +7,13 @@
 #include "camimport/ImportParsing.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
-#include "camimport/OutlineGuess.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/LinkFilters.h"
+#include "fileset/OutlineGuess.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -92,7 +92,7 @@ void TfrmImport::LinkLoneOutline() {
   if (i < 0) return;
   grid.PerformFileLink(i, 260, true);
   if (grid.ImportFiles()[i]->Layer().ID == 260) {
-    grid.ImportFiles()[i]->LinkMethod = QStringLiteral("Outline around the copper");
+    grid.ImportFiles()[i]->LinkMethod = kLoneOutlineMethod;
     grid.UpdateGrid();
   }
 }

@@ -181,7 +181,7 @@ bool TfrmImport::loadODBJobFirst() {
   std::unique_ptr<TODBJob> job;
   std::unique_ptr<TODBMembers> members;
   try {
-    Archive archive(grid.ODB()->data());
+    Archive archive(grid.ODB()->data(), QString(), CamArchiveLimits());
     members = std::make_unique<TODBMembers>(archive);
     progress->SetInfo(QStringLiteral("Reading the job's layers"));
     progress->SetPosition(1);

@@ -119,10 +119,13 @@ std::unique_ptr<QBuffer> TManuf::productContent(const TManufProduct& p, const QS
 // Reader failures do not stop loading; they become error lines of the log.
 void TManuf::readBoard(std::unique_ptr<TQelBoard>& into, QBuffer& stream, const QString& name, bool nonGraphicOnly) {
   try {
-    if (nonGraphicOnly)
-      TQelOpenFile::OpenStream(into, name, stream, false, QString(), fpNonGraphic, QString(), 0);
-    else
-      TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
+    const TQelOpened opened =
+        nonGraphicOnly ? TQelOpenFile::OpenStream(into, name, stream, false, QString(),
+                                                  fpNonGraphic, QString(), 0)
+                       : TQelOpenFile::OpenProduct(into, name, stream, fpAll, QString(), 0, false);
+    // A damaged file in the package is read as far as it goes: the log says which and what.
+    for (const QString& line : opened.Warnings().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      fMsgs << QStringLiteral("Warning: ") + line;
   } catch (const EUndefinedDCodeException& e) {
     ReportUndefinedDCodes(e.Message());
   } catch (const Exception& e) {

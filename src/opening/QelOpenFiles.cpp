@@ -1,10 +1,12 @@
 #include "opening/QelOpenFiles.h"
 
 #include "board/QelData.h"
+#include "fileset/OutlineGuess.h"
 #include "fileset/trnFileMapper.h"
 #include "geometry/QelLayers.h"
 #include "platform/Archive.h"
 #include "platform/Codec1252.h"
+#include "platform/Messages.h"
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/ZipHelpers.h"
@@ -84,16 +86,29 @@ TQelOpenFile::TQelOpenFile(std::unique_ptr<TQelBoard> ABoard,
       FBVText(BVText),
       FRouteWidth(RouteWidth) {}
 
-TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
-                                   const QString& AFileName,
-                                   QBuffer& AStream,
-                                   bool QEL1,
-                                   const QString& Drills,
-                                   TFilePreserve fp,
-                                   const QString& BVText,
-                                   int32_t RouteWidth,
-                                   QString* ALinkReport,
-                                   QString* AReadReport) {
+QString TQelOpened::Warnings() const {
+  QString text = ReadReport;
+  for (const QString& line : LinkReport.split(QStringLiteral("\r\n")))
+    if (line.startsWith(QLatin1String("Warning: "))) text += line.mid(9) + QStringLiteral("\r\n");
+  return text.trimmed();
+}
+
+void ShowOpenWarnings(const TQelOpened& AOpened, const QString& AFileName) {
+  const QString warnings = AOpened.Warnings();
+  if (warnings.isEmpty()) return;
+  ShowMsg(QStringLiteral("Opened %1, but some of its data may be missing or wrong:\r\n%2")
+              .arg(baseName(AFileName), warnings),
+          MsgKind::Warning);
+}
+
+TQelOpened TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
+                                    const QString& AFileName,
+                                    QBuffer& AStream,
+                                    bool QEL1,
+                                    const QString& Drills,
+                                    TFilePreserve fp,
+                                    const QString& BVText,
+                                    int32_t RouteWidth) {
   if (!ABoard) ABoard = std::make_unique<TQelBoard>(true);
   if (!ABoard->Step()) ABoard->SetStep(std::make_unique<TQelStepItem>(ABoard.get()));  // read into
   setStage(ABoard->Step(), LSParsing);
@@ -111,14 +126,10 @@ TFileType TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
     opener.open();
   } catch (...) {  // handed back whatever went wrong, then raised on
     opener.handBack(ABoard);
-    if (ALinkReport) *ALinkReport = opener.FLinkReport;
-    if (AReadReport) *AReadReport = opener.FReadReport;
     throw;
   }
   opener.handBack(ABoard);
-  if (ALinkReport) *ALinkReport = opener.FLinkReport;
-  if (AReadReport) *AReadReport = opener.FReadReport;
-  return opener.FFileType;
+  return {opener.FFileType, opener.FLinkReport, opener.FReadReport};
 }
 
 void TQelOpenFile::open() {
@@ -271,9 +282,8 @@ void TQelOpenFile::ReadXYR(int32_t ALayerID) {
 }
 
 void TQelOpenFile::keepReport(const QString& AReport) {
-  const QString warnings = TQelInParser::CriticalWarnings(AReport);
-  if (warnings.isEmpty()) return;
-  FReadReport += baseName(FFileName) + QStringLiteral(": ") + warnings + QStringLiteral("\r\n");
+  const QString warnings = TQelInParser::CriticalWarnings(AReport, baseName(FFileName));
+  if (!warnings.isEmpty()) FReadReport += warnings + QStringLiteral("\r\n");
 }
 
 // A step holds one layer per ID: a file read onto a layer that an earlier file of the archive
@@ -299,10 +309,30 @@ void TQelOpenFile::addLayer(std::unique_ptr<TQelLayerItem> ALayer) {
     }
   }
   const int32_t id = ALayer->LayerID();
+  TQelLayerItem* layer = ALayer.get();
   if (target->AddLayerItem(std::move(ALayer), QString()) != -1) {
     FReadLayerID = id;
+    FReadLayer = layer;
     FLayerAdded = true;
   }
+}
+
+// An archive's outline may carry a name that no naming scheme knows: as in the import window, the
+// one RS-274X member left unlinked that draws a closed path around the copper becomes the
+// outline, unless a member already is.
+qsizetype TQelOpenFile::linkLoneOutline(const std::vector<TQelLayerItem*>& AUnlinked) {
+  TQelStepItem* target = targetStep();
+  if (AUnlinked.empty() || target->FLayers.GetFirstItemWithLayerID(260) ||
+      target->FLayers.GetFirstItemWithLayerID(256))
+    return -1;
+  TQelBox copper = TQelBox::Cleared();
+  for (qsizetype i = 0; i < target->FLayers.Count(); ++i)
+    if (TQelLayerItem* l = target->FLayers.GetItem(i); TQelLayerID(l->LayerID()).IsCopper())
+      copper.Union(l->CalculateBoundingBox(false));
+  const qsizetype lone =
+      LoneOutline(std::vector<const TQelLayerItem*>(AUnlinked.begin(), AUnlinked.end()), copper);
+  if (lone >= 0) AUnlinked[size_t(lone)]->FLayerID.SetID(260);
+  return lone;
 }
 
 // Older product packages hold RS-274-D files whose apertures were a fixed wheel: circles D100 to
@@ -415,7 +445,9 @@ void TQelOpenFile::OpenArchive() {
   FLinkReport = mapper.FMethod;
   const int contour = mapper.IndexOf(256);
   if (contour >= 0) mapper.SwapFiles(contour, mapper.GetCount() - 1);  // the contour is read last
-  QString members;
+  QStringList members;
+  std::vector<TQelLayerItem*> unlinked;  // RS-274X members read onto no layer
+  std::vector<qsizetype> unlinkedLine;   // their lines in members
   for (int i = 0; i < mapper.GetCount(); ++i) {
     const TtrnFile& file = mapper.GetFile(i);
     FFileName = file.Name;
@@ -423,20 +455,29 @@ void TQelOpenFile::OpenArchive() {
     FStream = static_cast<QBuffer*>(file.Stream);
     FStream->seek(0);
     FReadLayerID = -1;
+    FReadLayer = nullptr;
     FLayerAdded = false;
     const bool read = OpenByType(file.LayerID);
     // A file the mapper left unlinked is read onto the layer its name has in the catalogue.
     const int32_t id = read ? FReadLayerID : file.LayerID;
-    members += file.Name + QStringLiteral(": ") +
-               (id > 0 ? TQelLayerID(id).LayerName() : QStringLiteral("Not used"));
+    QString line = file.Name + QStringLiteral(": ") +
+                   (id > 0 ? TQelLayerID(id).LayerName() : QStringLiteral("Not used"));
     if (id > 0 && file.LayerID <= 0)
-      members += QStringLiteral(" (layer file name)");
+      line += QStringLiteral(" (layer file name)");
     else if (id > 0 && !file.Method.isEmpty())
-      members += QStringLiteral(" (") + file.Method + QLatin1Char(')');
-    if (read && !FLayerAdded) members += QStringLiteral(" (nothing read)");
-    members += QStringLiteral("\r\n");
+      line += QStringLiteral(" (") + file.Method + QLatin1Char(')');
+    if (read && !FLayerAdded) line += QStringLiteral(" (nothing read)");
+    if (FLayerAdded && FReadLayer && id <= 0 && file.FileType == ftXGerber) {
+      unlinked.push_back(FReadLayer);
+      unlinkedLine.push_back(members.size());
+    }
+    members << line;
   }
-  FLinkReport += members;
+  if (const qsizetype lone = linkLoneOutline(unlinked); lone >= 0)
+    members[unlinkedLine[size_t(lone)]] =
+        mapper.GetFile(int(unlinkedLine[size_t(lone)])).Name + QStringLiteral(": ") +
+        TQelLayerID(260).LayerName() + QStringLiteral(" (") + kLoneOutlineMethod + QLatin1Char(')');
+  for (const QString& line : members) FLinkReport += line + QStringLiteral("\r\n");
   if (TQelStepContainer* p = panel(); p && !p->FEmbeddeds.IsEmpty()) {
     addToPanel(extractLastEmbedded(*p));
   }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QBuffer;
 class TQelBoard;
@@ -37,44 +38,57 @@ struct EMppRestrictionViolation : Exception {
   using Exception::Exception;
 };
 
+// What an opening tells besides the board. A board read from a damaged file looks whole: the
+// readers' critical warnings are all that says otherwise, so the result cannot be dropped unseen.
+struct [[nodiscard]] TQelOpened {
+  TFileType FileType = ftOther;  // the type opened; an archive ends as ftZip
+  // How the members of an archive were linked: the sources that linked them, a "Warning: " line
+  // for every file that could not have the layer it claimed, and a line per member with the layer
+  // it got.
+  QString LinkReport;
+  // The readers' critical warnings (damage, a file cut short, a stroke lost), each file's on a
+  // line of its own under its name; empty when every file read whole.
+  QString ReadReport;
+
+  // What the user must hear before working with the board: the read report, then the files of
+  // an archive that could not have the layer they claimed; empty when there is nothing to tell.
+  QString Warnings() const;
+};
+
+// Tells the user through ShowMsg what Warnings() holds, naming the file opened; nothing when it
+// is empty. For every window that opens a board.
+void ShowOpenWarnings(const TQelOpened& AOpened, const QString& AFileName);
+
 class TQelOpenFile {
 public:
-  // Opens AStream into ABoard (a new board when null) and returns the type opened; an archive
-  // ends as ftZip. Whatever happens, also when a reader raises, ABoard receives the opener's
-  // board (it may be a new one), idle, with its bound box calculated when it was empty. A
-  // product file or archive in AStream comes back as a plain zip archive ("PK") holding the
-  // members that stay (see TFilePreserve); whoever saves or uploads it marks it first.
-  // ALinkReport, when given, receives how the members of an archive were linked: the sources
-  // that linked them, a warning for every file that could not have the layer it claimed, and a
-  // line per member with the layer it got. AReadReport, when given, receives the readers'
-  // critical warnings (damage, a file cut short), each file's under its name.
-  static TFileType OpenStream(std::unique_ptr<TQelBoard>& ABoard,
-                              const QString& AFileName,
-                              QBuffer& AStream,
-                              bool QEL1,
-                              const QString& Drills,
-                              TFilePreserve fp,
-                              const QString& BVText,
-                              int32_t RouteWidth,
-                              QString* ALinkReport = nullptr,
-                              QString* AReadReport = nullptr);
+  // Opens AStream into ABoard (a new board when null). Whatever happens, also when a reader
+  // raises, ABoard receives the opener's board (it may be a new one), idle, with its bound box
+  // calculated when it was empty. A product file or archive in AStream comes back as a plain zip
+  // archive ("PK") holding the members that stay (see TFilePreserve); whoever saves or uploads it
+  // marks it first.
+  static TQelOpened OpenStream(std::unique_ptr<TQelBoard>& ABoard,
+                               const QString& AFileName,
+                               QBuffer& AStream,
+                               bool QEL1,
+                               const QString& Drills,
+                               TFilePreserve fp,
+                               const QString& BVText,
+                               int32_t RouteWidth);
   // A file from disk. For a product file or an archive, AZipStream is replaced by the archive
   // with the members that stayed. Raises EFileError when the file cannot be read.
-  static void OpenFile(std::unique_ptr<TQelBoard>& ABoard,
-                       const QString& AFileName,
-                       std::unique_ptr<QBuffer>& AZipStream,
-                       QString* ALinkReport = nullptr,
-                       QString* AReadReport = nullptr);
+  static TQelOpened OpenFile(std::unique_ptr<TQelBoard>& ABoard,
+                             const QString& AFileName,
+                             std::unique_ptr<QBuffer>& AZipStream);
   // A product from the server by its number. AMemoryStream receives the product's archive; when
   // a panel is shown and AMemoryStream already holds an archive, that one's members are merged
   // back in afterwards.
-  static void OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
-                          const QString& AProductNumber,
-                          QBuffer& AMemoryStream,
-                          TFilePreserve fp,
-                          const QString& BVText,
-                          int32_t RouteWidth,
-                          bool NrIsID);
+  static TQelOpened OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
+                                const QString& AProductNumber,
+                                QBuffer& AMemoryStream,
+                                TFilePreserve fp,
+                                const QString& BVText,
+                                int32_t RouteWidth,
+                                bool NrIsID);
   // The product's file archive into AMemoryStream; Drills is emptied. Raises
   // EProductNotFoundException "Unable to locate product data for product <number>".
   static void DownloadFile(const QString& ProductNumber,
@@ -111,6 +125,8 @@ private:
   bool OpenByType(int32_t ALayerID);
   void ReadImage(int32_t ALayerID);
   void addLayer(std::unique_ptr<TQelLayerItem> ALayer);
+  // Links the lone outline among the unlinked layers (see LoneOutline): its index, or -1.
+  qsizetype linkLoneOutline(const std::vector<TQelLayerItem*>& AUnlinked);
   void ReadXYR(int32_t ALayerID);
   void OpenProductFile();
   void OpenArchive();
@@ -142,6 +158,7 @@ private:
   QString FLinkReport;
   QString FReadReport;  // the readers' warnings, by file
   int32_t FReadLayerID = -1;  // the layer the last file became
+  TQelLayerItem* FReadLayer = nullptr;  // the layer the last file was read into; the step owns it
   bool FLayerAdded = false;   // the last file became a layer of the board
 };
 

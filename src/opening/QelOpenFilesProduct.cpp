@@ -51,7 +51,7 @@ void TQelOpenFile::OpenProductFile() {
   if (FZipFileCount != 0) return;
   if (FBoard->Step()) FBoard->Step()->SetLoadStageInfo(QStringLiteral("Qel"));
   RestoreZipSignature(*FStream);
-  Archive archive(FStream->data(), FFileName);
+  Archive archive(FStream->data(), FFileName, CamArchiveLimits());
   FZipFileCount = archive.Count();
 
   if (panel()) {

@@ -31,11 +31,9 @@ int32_t productIdOf(const QString& AProductNumber) {
 
 }  // namespace
 
-void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
-                            const QString& AFileName,
-                            std::unique_ptr<QBuffer>& AZipStream,
-                            QString* ALinkReport,
-                            QString* AReadReport) {
+TQelOpened TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
+                                  const QString& AFileName,
+                                  std::unique_ptr<QBuffer>& AZipStream) {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EFileError(QStringLiteral("Cannot open file \"") + AFileName + QStringLiteral("\": ") +
@@ -44,19 +42,19 @@ void TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
   stream->setData(file.readAll());
   stream->open(QIODevice::ReadWrite);
   SetQelOpenCacheName(QString());
-  const TFileType type =
-      OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0,
-                 ALinkReport, AReadReport);
-  if (type == ftZip || type == ftQEL) AZipStream = std::move(stream);
+  TQelOpened opened =
+      OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0);
+  if (opened.FileType == ftZip || opened.FileType == ftQEL) AZipStream = std::move(stream);
+  return opened;
 }
 
-void TQelOpenFile::OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
-                               const QString& AProductNumber,
-                               QBuffer& AMemoryStream,
-                               TFilePreserve fp,
-                               const QString& BVText,
-                               int32_t RouteWidth,
-                               bool /*NrIsID: the number is always looked up*/) {
+TQelOpened TQelOpenFile::OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
+                                     const QString& AProductNumber,
+                                     QBuffer& AMemoryStream,
+                                     TFilePreserve fp,
+                                     const QString& BVText,
+                                     int32_t RouteWidth,
+                                     bool /*NrIsID: the number is always looked up*/) {
   std::unique_ptr<QBuffer> kept;
   if (ABoard && dynamic_cast<TQelStepContainer*>(ABoard->Step()) && AMemoryStream.size() > 0) {
     kept = std::make_unique<QBuffer>();
@@ -72,8 +70,10 @@ void TQelOpenFile::OpenProduct(std::unique_ptr<TQelBoard>& ABoard,
   const std::unique_ptr<QBuffer> fetched = requireProductBackend().GetProduct(id);
   if (ABoard && ABoard->Step()) ABoard->Step()->SetLoadStageInfo(AProductNumber);
   loadStream(AMemoryStream, fetched ? fetched->data() : QByteArray());
-  OpenStream(ABoard, AProductNumber, AMemoryStream, true, QString(), fp, BVText, RouteWidth);
+  TQelOpened opened =
+      OpenStream(ABoard, AProductNumber, AMemoryStream, true, QString(), fp, BVText, RouteWidth);
   if (kept) ZipMergeAll(kept.get(), &AMemoryStream);
+  return opened;
 }
 
 void TQelOpenFile::DownloadFile(const QString& ProductNumber,

@@ -394,8 +394,9 @@ void TFormMain::OpenFiles(const QStringList& files) {
     OpenBoard(
         [this](std::unique_ptr<TQelBoard>& board, const QString& name) {
           std::unique_ptr<QBuffer> zip;
-          TQelOpenFile::OpenFile(board, name, zip);
+          const TQelOpened opened = TQelOpenFile::OpenFile(board, name, zip);
           if (zip && fWorkStream) fWorkStream->setData(zip->data());
+          ShowOpenWarnings(opened, name);
         },
         file);
     const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
@@ -446,7 +447,7 @@ bool TFormMain::FileReplaceBoardAccept(const QString& fileName) {
   std::unique_ptr<TQelBoard> opened;
   try {
     std::unique_ptr<QBuffer> zip;
-    TQelOpenFile::OpenFile(opened, fileName, zip);
+    ShowOpenWarnings(TQelOpenFile::OpenFile(opened, fileName, zip), fileName);
   } catch (const Exception& e) {
     ShowMsg(QStringLiteral("An error occurred opening ") + fileName + QStringLiteral(":\r\n") + e.Message(),
             MsgKind::Error);

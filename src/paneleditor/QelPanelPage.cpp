@@ -685,8 +685,9 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
         };
       else if (!fetch)
         fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
-          TQelOpenFile::OpenProduct(board, nr, *fWorkStream, fpNonGraphic, QString(),
-                                    GetRouteWidth(), false);
+          ShowOpenWarnings(TQelOpenFile::OpenProduct(board, nr, *fWorkStream, fpNonGraphic,
+                                                     QString(), GetRouteWidth(), false),
+                           nr);
         };
       OpenBoard(fetch, Name);
       if (mix) {

@@ -315,7 +315,9 @@ void PanelEditorPages::ImageMouseUp(TMouseButton Button, TShiftState Shift, QPoi
       if (!OpenCouponProduct) {
         coupon = std::make_unique<TQelBoard>(false);
         QBuffer ms;
-        TQelOpenFile::OpenProduct(coupon, fBrdCouponRec.ProdNr, ms, fpNonGraphic, QString(), 0, false);
+        ShowOpenWarnings(TQelOpenFile::OpenProduct(coupon, fBrdCouponRec.ProdNr, ms, fpNonGraphic,
+                                                   QString(), 0, false),
+                         fBrdCouponRec.ProdNr);
       }
       if (coupon && coupon->Step()) {
         TQelStepItem* cs = coupon->Step();

@@ -47,7 +47,9 @@ std::vector<ChooserRow> serverRows() {
 QImage productPicture(const QString& prodNr) {
   std::unique_ptr<TQelBoard> board;
   QBuffer stream;
-  TQelOpenFile::OpenProduct(board, prodNr, stream, fpNonGraphic, QString(), 0, false);
+  // A thumbnail of a published product: its files were checked when it was published.
+  static_cast<void>(
+      TQelOpenFile::OpenProduct(board, prodNr, stream, fpNonGraphic, QString(), 0, false));
   if (!board || !board->Step()) return {};
   TQelStepItem& step = *board->Step();
   return qelRenderStep(step, step.BoundBox(), QSize(240, 160));

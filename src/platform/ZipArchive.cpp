@@ -1,10 +1,13 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/Archive.h"
 #include "platform/Clock.h"
 
 #include <zip.h>
 
-#include "platform/LazyZip.h"
+// clang-format off
+#include "platform/LazyZip.h"  // after libzip's own header, whose declarations its macros take
+// clang-format on
 
 #include <QBuffer>
 #include <QDateTime>
@@ -240,10 +243,45 @@ QByteArray ZipArchive::Read(int index) const {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(fZip, entry, 0, &st) < 0) fail(QString::fromUtf8(zip_strerror(fZip)));
+  // Every archive read is somebody's upload or download: a member is held whole, so it is
+  // refused on the size its directory states, and stopped while it unpacks should it grow past
+  // that size, the limit of a member, of the whole archive, or the ratio of a likely bomb.
+  const ArchiveLimits limits = CamArchiveLimits();
+  const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
+  const auto tooLarge = [&](qint64 size) {
+    raise(QStringLiteral("Zip member \"%1\" is too large: %2 bytes unpacked, more than the %3 a "
+                         "member may hold")
+              .arg(name)
+              .arg(size)
+              .arg(limits.maxMemberSize));
+  };
+  if (sizeKnown && st.size > zip_uint64_t(limits.maxMemberSize))
+    tooLarge(st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
+                 ? std::numeric_limits<qint64>::max()
+                 : qint64(st.size));
+  // The packed size the directory states is what libzip reads of the member; unknown, the ratio
+  // cannot be told, and the member limit alone holds.
+  const bool packedKnown = (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size > 0;
+  const double packed = packedKnown ? double(st.comp_size) : 0;
+  const auto bomb = [&] {
+    return QStringLiteral(
+               "Zip member \"%1\" unpacks to more than %2 times its packed size: "
+               "refused as a likely archive bomb")
+        .arg(name)
+        .arg(limits.maxRatio);
+  };
+  // Libzip reads no more than the stated size: a ratio the directory admits to is refused before
+  // anything is unpacked.
+  if (sizeKnown && packedKnown && st.size > zip_uint64_t(limits.ratioFromSize) &&
+      double(st.size) > limits.maxRatio * packed)
+    raise(bomb());
   zip_file_t* file = zip_fopen_index(fZip, entry, 0);
   if (!file) fail(QString::fromUtf8(zip_strerror(fZip)));
+  const auto refuse = [&](const QString& why) {
+    zip_fclose(file);
+    raise(why);
+  };
   QByteArray out;
-  const bool sizeKnown = st.valid & ZIP_STAT_SIZE;
   if (sizeKnown) out.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(st.size, kMaxReserve)));
   char chunk[kChunk];
   for (;;) {
@@ -255,11 +293,22 @@ QByteArray ZipArchive::Read(int index) const {
     }
     if (n == 0) break;
     out.append(chunk, static_cast<qsizetype>(n));
-    if (sizeKnown && static_cast<zip_uint64_t>(out.size()) > st.size) {
+    const qint64 size = out.size();
+    if (sizeKnown && static_cast<zip_uint64_t>(size) > st.size) {
       zip_fclose(file);
       fail(QStringLiteral("the data is larger than its header says"));
     }
+    if (size > limits.maxMemberSize) {
+      zip_fclose(file);
+      tooLarge(size);
+    }
+    if (fUnpacked + size > limits.maxTotalSize)
+      refuse(QStringLiteral("The zip archive unpacks to more than the limit of %1 bytes in total")
+                 .arg(limits.maxTotalSize));
+    if (packedKnown && size > limits.ratioFromSize && double(size) > limits.maxRatio * packed)
+      refuse(bomb());
   }
+  fUnpacked += out.size();
   if (const int rc = zip_fclose(file); rc != 0) {
     zip_error_t error;
     zip_error_init_with_code(&error, rc);

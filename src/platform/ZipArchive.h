@@ -48,7 +48,10 @@ public:
   int IndexOf(const QString& name, Qt::CaseSensitivity cs = Qt::CaseSensitive) const;
   // The decompressed size the directory states; -1 when it states none. Raises for a bad index.
   qint64 Size(int index) const;
-  // The decompressed bytes; raises for a bad index, a damaged or encrypted member.
+  // The decompressed bytes; raises for a bad index, a damaged or encrypted member, and beyond
+  // the limits of a customer's archive (CamArchiveLimits): a member the directory states larger
+  // than a member may be, one that unpacks past that or at the ratio of a likely bomb, and
+  // members read from this archive that together pass the limit of the whole.
   QByteArray Read(int index) const;
   QByteArray Read(const QString& name) const;  // raises when absent
 
@@ -99,4 +102,5 @@ private:
   std::list<QByteArray> fPending;  // data of added or replaced members until the next commit
   std::vector<std::pair<uint64_t, QByteArray>> fChanged;  // libzip index -> data not yet written
   bool fModified = false;
+  mutable int64_t fUnpacked = 0;  // bytes Read has unpacked, against the limit of the whole
 };

@@ -1,6 +1,5 @@
 #include "platform/ZipHelpers.h"
 
-#include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
@@ -14,19 +13,6 @@ std::unique_ptr<QBuffer> newStream(const QByteArray& bytes) {
   stream->setData(bytes);
   stream->open(QIODevice::ReadWrite);
   return stream;
-}
-
-// A member is read whole into memory: one whose directory states more than a member of a product
-// file or customer's archive may hold is refused before it is unpacked. libzip stops a member that
-// unpacks to more than its directory states, so the stated size bounds the read.
-QByteArray readBounded(const ZipArchive& zip, int index) {
-  const qint64 limit = CamArchiveLimits().maxMemberSize;
-  if (const qint64 size = zip.Size(index); size > limit)
-    throw EZipError(QStringLiteral("Zip member \"%1\" is too large: %2 bytes unpacked, more than the %3 a member may hold")
-                        .arg(zip.Name(index))
-                        .arg(size)
-                        .arg(limit));
-  return zip.Read(index);
 }
 
 bool isEmptyStream(QIODevice& stream) {
@@ -57,14 +43,14 @@ bool IsVersionedFileName(const QString& AName) {
 }
 
 std::unique_ptr<QBuffer> ZipReadEntry(const ZipArchive& AZip, int Index) {
-  return newStream(readBounded(AZip, Index));
+  return newStream(AZip.Read(Index));
 }
 
 std::unique_ptr<QBuffer> ZipExtractFile(QIODevice& AZipStream, const QString& AName) {
   if (isEmptyStream(AZipStream)) return nullptr;
   const ZipArchive zip(AZipStream);
   const int index = zip.IndexOf(AName);
-  return index < 0 ? nullptr : newStream(readBounded(zip, index));
+  return index < 0 ? nullptr : newStream(zip.Read(index));
 }
 
 void ZipDeleteMarked(const QList<bool>& AFlags, QIODevice& AZipStream) {

@@ -19,7 +19,7 @@ class ZipArchive;
 bool IsVersionedFileName(const QString& AName);
 
 // Member Index of an open archive, decompressed, as a new stream positioned at 0. Like
-// ZipExtractFile, it refuses a member larger than CamArchiveLimits admits (EZipError).
+// ZipExtractFile, it refuses a member beyond the limits ZipArchive::Read holds it to (EZipError).
 std::unique_ptr<QBuffer> ZipReadEntry(const ZipArchive& AZip, int Index);
 
 // The member named AName as a new stream positioned at 0; nullptr when it is absent or the stream

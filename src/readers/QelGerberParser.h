@@ -205,6 +205,7 @@ private:
   int32_t FDigitsX = 0, FDigitsY = 0;
   bool FPositive = true;
   bool FDataStart = false;
+  bool FStopped = false;  // M02 (or M00) was read
   int32_t FRepeatX = 1, FRepeatY = 1, FStepX = 0, FStepY = 0;
   bool FDark = true;
   QString FGroupName;

@@ -93,6 +93,11 @@ void TGerberParser::read(const QByteArray& bytes) {
     }
   }
   closeRegion();
+  // A Gerber file ends with its stop command: one without it was most likely cut short.
+  if (!FStopped)
+    FReport << QStringLiteral(
+        "Warning: End of file encountered without a stop command (M02). The file may be "
+        "incomplete.");
   closingLines();
 }
 
@@ -259,6 +264,7 @@ void TGerberParser::handleWord() {
       return;
     case 'M':
       FDrawExp = deOff;
+      if (n == 0 || n == 2) FStopped = true;
       return;
     default:  // N
       return;

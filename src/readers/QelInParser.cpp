@@ -30,6 +30,11 @@ QString code00(QChar letter, int32_t number) {
   return letter + QString::number(number).rightJustified(2, QLatin1Char('0'));
 }
 
+bool isAsciiLetter(QChar c) {
+  return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+         (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
 bool isWordChar(QChar c) {
   return c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
          (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
@@ -94,6 +99,7 @@ bool readCodeNumber(const Char* text, qsizetype size, int32_t& number) {
 
 // The head of the report section that CriticalWarnings takes out.
 const QString kCriticalHead = QStringLiteral("Critical warnings:");
+const QString kUndefinedDCode = QStringLiteral("Undefined D-code encountered: D");
 
 }  // namespace
 
@@ -413,8 +419,7 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
   }
 
   for (const QString& number : fInvalidApt.lines())
-    if (isUnsignedInteger(number))
-      fReport.add(QStringLiteral("Undefined D-code encountered: D") + number);
+    if (isUnsignedInteger(number)) fReport.add(kUndefinedDCode + number);
 
   if (fWarning.contains(kNegative)) {
     const int32_t id = fLayOut->LayerID();
@@ -437,9 +442,30 @@ void TQelInParser::finishReading(const QByteArray& bytes, qsizetype stopPos) {
 }
 
 QString TQelInParser::CriticalWarnings(const QString& report) {
-  if (!report.startsWith(kCriticalHead)) return QString();
-  const qsizetype end = report.indexOf(QStringLiteral("\r\n\r\n"));
-  return report.mid(kCriticalHead.size(), end < 0 ? -1 : end - kCriticalHead.size()).trimmed();
+  QString warnings;
+  if (report.startsWith(kCriticalHead)) {
+    const qsizetype end = report.indexOf(QStringLiteral("\r\n\r\n"));
+    warnings =
+        report.mid(kCriticalHead.size(), end < 0 ? -1 : end - kCriticalHead.size()).trimmed();
+  }
+  // A stroke or flash with an aperture the file never defines is not drawn: data lost, as with
+  // damage, though the report lists it among the parsing messages.
+  for (const QStringView line : QStringView(report).split(u'\n')) {
+    const QStringView text = line.trimmed();
+    if (!text.startsWith(kUndefinedDCode)) continue;
+    if (!warnings.isEmpty()) warnings += QStringLiteral("\r\n");
+    warnings += text.toString();
+  }
+  return warnings;
+}
+
+QString TQelInParser::CriticalWarnings(const QString& report, const QString& fileName) {
+  QString named;
+  for (const QString& line :
+       CriticalWarnings(report).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+    named += (named.isEmpty() ? QString() : QStringLiteral("\r\n")) + fileName +
+             QStringLiteral(": ") + line;
+  return named;
 }
 
 QString TQelInParser::buildReport() const {
@@ -535,6 +561,7 @@ void TQelInParser::parseWords(const Char* text, qsizetype size) {
   const View block(text, size);
   const auto blockText = [&] { return textOf(block); };
   bool coordinates = false;  // coordinates not yet consumed by D01 to D03
+  bool afterNumber = false;  // the word before was a coordinate
   qsizetype i = 0;
   while (i < size) {
     qsizetype end = std::min(i + 2, size);
@@ -543,6 +570,13 @@ void TQelInParser::parseWords(const Char* text, qsizetype size) {
     const Char* const digits = text + i + 1;  // after the letter
     i = end;
     const QChar letter(word.at(0));
+    // A byte damaged inside a number ("X25&23") splits it: the coordinate read is wrong, and
+    // the rest of the number would be skipped as a word of no known letter.
+    if (afterNumber && !isAsciiLetter(letter))
+      fWarning.add(QStringLiteral("Invalid character in a coordinate, \"") + textOf(word) +
+                   QStringLiteral("\" ignored: ") + blockText());
+    afterNumber = letter == QLatin1Char('X') || letter == QLatin1Char('Y') ||
+                  letter == QLatin1Char('I') || letter == QLatin1Char('J');
     const bool isCode =
         letter == QLatin1Char('D') || letter == QLatin1Char('G') || letter == QLatin1Char('M');
     int32_t number = 0;

@@ -102,9 +102,13 @@ public:
   static std::unique_ptr<TQelLayerItem> Parse(const QString& fileName,
                                               QString& report,
                                               int32_t layerId);
-  // The critical warnings of a report that Parse gave (damage, a file cut short), one a line;
-  // empty when it has none. The parsing messages and file comments are no warnings.
+  // The critical warnings of a report that Parse gave (damage, a file cut short), one a line,
+  // then the parsing messages of undefined D-codes (a stroke lost); empty when it has none. The
+  // other parsing messages and the file comments are no warnings.
   static QString CriticalWarnings(const QString& report);
+  // The same, each line under the name of the file it came from ("top.gbr: ..."), so that the
+  // warnings of several files read together still say which file is damaged.
+  static QString CriticalWarnings(const QString& report, const QString& fileName);
 
   TQelInParser(QIODevice& stream,
                int32_t layerId,

@@ -154,7 +154,11 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       QSet<const TQelLayerItem*> before;
       if (Board && Board->Step())
         for (qsizetype i = 0; i < Board->Step()->FLayers.Count(); ++i) before.insert(Board->Step()->FLayers.GetItem(i));
-      TQelOpenFile::OpenStream(Board, name, Stream, false, QString(), fpNonGraphic, QString(), 0);
+      // A paste file cut short makes a stencil short of openings: the user hears it before the
+      // stencil is made, let alone published.
+      ShowOpenWarnings(TQelOpenFile::OpenStream(Board, name, Stream, false, QString(), fpNonGraphic,
+                                                QString(), 0),
+                       TQelLayerID(LayerID).LayerName());
       if (TQelStepItem* step = Board ? Board->Step() : nullptr)
         for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
           if (!before.contains(step->FLayers.GetItem(i))) step->FLayers.GetItem(i)->FLayerID = TQelLayerID(LayerID);

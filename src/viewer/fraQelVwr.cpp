@@ -462,7 +462,9 @@ void TfraQelVwr::AddToBatch(const QString& AProdNr,
   holdViewer();
   {
     const auto back = qScopeGuard([this] { releaseViewer(); });
-    TQelOpenFile::OpenProduct(FBoard, AProdNr, *FProdMs, fpNonGraphic, QString(), 0, false);
+    ShowOpenWarnings(
+        TQelOpenFile::OpenProduct(FBoard, AProdNr, *FProdMs, fpNonGraphic, QString(), 0, false),
+        AProdNr);
   }
   panel = dynamic_cast<TQelStepContainer*>(FBoard->Step());
   if (!panel || panel->FEmbeddeds.Count() <= before) return;  // nothing was embedded

@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+
+#include <vector>
 
 namespace {
 
@@ -51,15 +54,56 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
                                  gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }
 
-void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
-  const QString fileName = SafeFileName(GetFileNameForExportToGerber());
-  if (fileName.isEmpty()) throw EFileError(QStringLiteral("No file name for layer %1").arg(Name()));
-  const std::unique_ptr<QBuffer> stream = ExportToGerberStream(Fmt, false, false, true, false);
+namespace {
+
+void writeLayerFile(TQelLayerItem& ALayer,
+                    const QString& ADirectory,
+                    const QString& AName,
+                    int32_t Fmt) {
+  const QString fileName = SafeFileName(AName);
+  if (fileName.isEmpty())
+    throw EFileError(QStringLiteral("No file name for layer %1").arg(ALayer.Name()));
+  const std::unique_ptr<QBuffer> stream =
+      ALayer.ExportToGerberStream(Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||
       !file.commit())
     throw EFileError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+}
+
+// The file name of each layer of an export, in layer order. Layers read from one file share its
+// name (a netlist's two sides, a placement file's): under one name the second would overwrite the
+// first, so a name already taken gets the layer's ID before its extension ("net_4169.ipc"), and
+// report says so.
+std::vector<QString> exportNames(const TQelListLayer& ALayers, QStringList& report) {
+  std::vector<QString> names;
+  QSet<QString> taken;
+  for (qsizetype l = 0; l < ALayers.Count(); ++l) {
+    const TQelLayerItem& layer = *ALayers.GetItem(l);
+    QString name = layer.GetFileNameForExportToGerber();
+    if (taken.contains(name.toLower())) {
+      const QFileInfo info(name);
+      const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+      const QString base = name.left(name.size() - suffix.size());
+      QString unique = base + QLatin1Char('_') + QString::number(layer.LayerID()) + suffix;
+      for (int n = 2; taken.contains(unique.toLower()); ++n)
+        unique = base + QLatin1Char('_') + QString::number(layer.LayerID()) + QLatin1Char('_') +
+                 QString::number(n) + suffix;
+      report << QStringLiteral("%1 (%2): written as %3, its name being taken")
+                    .arg(layer.Name(), layer.FLayerID.LayerName(), unique);
+      name = unique;
+    }
+    taken.insert(name.toLower());
+    names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
+  writeLayerFile(*this, ADirectory, GetFileNameForExportToGerber(), Fmt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,11 +176,12 @@ QStringList TQelStepItem::ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStre
     }
   }
   const int32_t copperCount = GetCopperLayerCount();
+  const std::vector<QString> names = exportNames(FLayers, report);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
     if (layer.LayerID() == 4128) continue;
     const LayerTagForExport tag(layer, copperCount);
-    layer.ExportToGerberFile(ADirectory, Fmt);
+    writeLayerFile(layer, ADirectory, names[size_t(l)], Fmt);
   }
   return report;
 }
@@ -199,6 +244,8 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
 
   ZipArchive zip(*AZipStream, ZipArchive::Mode::ReadWrite);
   const int32_t copperCount = GetCopperLayerCount();
+  QStringList renamed;  // the zip has no place for the report: the names alone keep layers apart
+  const std::vector<QString> names = exportNames(FLayers, renamed);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
     std::unique_ptr<QBuffer> gerber;
@@ -207,7 +254,7 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
       gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
     }
     if (!gerber) continue;
-    const QString name = &layer == unplated ? unplatedName : layer.GetFileNameForExportToGerber();
+    const QString name = &layer == unplated ? unplatedName : names[size_t(l)];
     const int existing = zip.IndexOf(name);
     if (existing >= 0)
       zip.Replace(existing, gerber->data());

@@ -1,5 +1,7 @@
 #include "app/BoardOpeners.h"
 
+#include "TestPaths.h"
+#include "app/MainWindow.h"
 #include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
@@ -12,11 +14,10 @@
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "product/ProductBackend.h"
-#include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,26 @@ TEST_F(BoardOpenersTest, BoardFilesOpenInViewerTabs) {
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_TRUE(messages.texts()[0].contains("is not a file this program reads"));
   EXPECT_EQ(window.documentTabs()->count(), 3);
+}
+
+// A Gerber file cut in half opens as far as it goes, and the user is told which file and what:
+// File > Open passes the readers' report on as the opener hands it back.
+TEST_F(BoardOpenersTest, ADamagedFileOpensWithAWarning) {
+  MainWindow window(registry, nullptr, nullptr, dir.filePath("tarnis.ini"));
+  QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString half = file("half.gto", bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  ScriptedMessages messages;
+  ASSERT_TRUE(window.openFile(half));
+  ASSERT_EQ(messages.requests().size(), 1u) << messages.texts().join('\n').toStdString();
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Warning);
+  EXPECT_TRUE(messages.texts()[0].contains(
+      "half.gto: End of file encountered without a stop command (M02)"))
+      << messages.texts()[0].toStdString();
+  TfraQelVwr* frame = current(window);
+  ASSERT_TRUE(frame && frame->Board());
+  EXPECT_GT(frame->Board()->Step()->FLayers.GetItem(0)->FeatureCount(), 0);  // what could be read
 }
 
 // Products by number against the local server.

@@ -130,7 +130,8 @@ protected:
     QBuffer stream(&zip);
     stream.open(QIODevice::ReadWrite);
     std::unique_ptr<TQelBoard> board;
-    TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
+                                               QString(), fpNonGraphic, QString(), 0));
     // The top paste layer as a reader makes it from a customer's file.
     QByteArray gerber = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.2*%\nD10*\n";
     for (int i = 0; i < 8; ++i) gerber += QStringLiteral("X%1Y20000000D03*\n").arg(20000000 + i * 2540000).toLatin1();

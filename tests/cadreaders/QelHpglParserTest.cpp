@@ -73,8 +73,10 @@ QString errorOf(const QByteArray& bytes) {
 const struct { const char* name; QByteArray input; QStringList features; const char* report; } kCommands[] = {
     {"Lines",           "IN;SP1;PU0,0;PD400,0,400,400;", {"L 0,0>10000000,0", "L 10000000,0>10000000,10000000"}, ""},
     {"PackedCommands",  "PU0,0PD100,0;",                 {"L 0,0>2500000,0"}, ""},
-    {"LastWithoutSemi", "PU0,0;PD100,0",                 {"L 0,0>2500000,0"}, ""},  // was lost
-    {"Relative",        "PD;PR;PD10,10,10,10",           {"L 0,0>250000,250000", "L 250000,250000>500000,500000"}, ""},
+    // Read (it was lost once), but a plot that stops amid a command's numbers was most often cut.
+    {"LastWithoutSemi", "PU0,0;PD100,0",                 {"L 0,0>2500000,0"}, "The file ends inside the command PD100,0 without its \";\": it may be incomplete, and its last point wrong.\r\n"},
+    {"LastBareCommand", "PU0,0;PD100,0;PU",              {"L 0,0>2500000,0"}, ""},
+    {"Relative",        "PD;PR;PD10,10,10,10;",           {"L 0,0>250000,250000", "L 250000,250000>500000,500000"}, ""},
     {"PenUpLastPair",   "PR;PU10,10,20,20;PA;PD0,0;",    {"L 500000,500000>0,0"}, ""},
     {"LeadingMinus",    "PD-10,-20;",                    {"L 0,0>-250000,-500000"}, ""},
     {"Unmatched",       "PD1,2,3;",                      {}, "Polyline ignored. Unmatched coordinates: PD1,2,3\r\n"},

@@ -70,8 +70,8 @@ QString packageBoard(const QByteArray& package, const QString& path) {
   stream.setData(package);
   stream.open(QIODevice::ReadWrite);
   std::unique_ptr<TQelBoard> board;
-  TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(),
-                           fpNonGraphic, QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
+                                             QString(), fpNonGraphic, QString(), 0));
   EXPECT_TRUE(board && board->Step());
   if (!board || !board->Step()) return path;
   board->CalculateGlobalBoundingBox();

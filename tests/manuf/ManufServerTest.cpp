@@ -96,7 +96,8 @@ protected:
     QBuffer stream(&zip);
     stream.open(QIODevice::ReadWrite);
     std::unique_ptr<TQelBoard> board;
-    TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
+                                               QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
                          QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
     const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());

@@ -291,11 +291,10 @@ TEST_F(CadArchiveSets, OpenedBoardHoldsEveryLayerMember) {
     zip.setData(zipOf(set.members));
     zip.open(QIODevice::ReadWrite);
     std::unique_ptr<TQelBoard> board;
-    QString report;
-    ASSERT_EQ(TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), zip, false,
-                                       QString(), fpNonGraphic, QString(), 0, &report),
-              ftZip)
-        << set.cad;
+    const TQelOpened opened = TQelOpenFile::OpenStream(
+        board, QStringLiteral("customer.zip"), zip, false, QString(), fpNonGraphic, QString(), 0);
+    ASSERT_EQ(opened.FileType, ftZip) << set.cad;
+    const QString& report = opened.LinkReport;
     const TQelStepItem& step = *board->Step();
     std::map<QString, std::vector<int32_t>> layers;  // by file name
     for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
@@ -388,9 +387,9 @@ TEST_F(CadArchiveSets, TwoFilesClaimingOneLayerAreBothKept) {
       << mapper.FMethod.toStdString();
 
   std::unique_ptr<TQelBoard> board;
-  QString report;
-  TQelOpenFile::OpenStream(board, QStringLiteral("twice.zip"), zip, false, QString(), fpAll,
-                           QString(), 0, &report);
+  const QString report = TQelOpenFile::OpenStream(board, QStringLiteral("twice.zip"), zip, false,
+                                                  QString(), fpAll, QString(), 0)
+                             .LinkReport;
   std::map<QString, std::vector<int32_t>> layers;
   for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) {
     const TQelLayerItem& l = *board->Step()->FLayers.GetItem(i);

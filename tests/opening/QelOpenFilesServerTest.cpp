@@ -46,8 +46,8 @@ protected:
     }
     QBuffer stream(&zip);
     stream.open(QIODevice::ReadWrite);
-    TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false, QString(),
-                             fpNonGraphic, QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
+                                               QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
                          QStringLiteral("\r\nProductName=Opened\r\nProductTypeID=1");
     const std::unique_ptr<QBuffer> product =
@@ -99,8 +99,8 @@ TEST_F(OpenerServerTest, PublishedProductOpensByNumber) {
 
   std::unique_ptr<TQelBoard> board;
   QBuffer stream;
-  TQelOpenFile::OpenProduct(board, QStringLiteral("700100"), stream, fpNonGraphic, QString(), 0,
-                            false);
+  static_cast<void>(TQelOpenFile::OpenProduct(board, QStringLiteral("700100"), stream, fpNonGraphic,
+                                              QString(), 0, false));
   ASSERT_TRUE(board && board->Step());
   EXPECT_EQ(fingerprint(*board->Step()), fingerprint(*published->Step()));
   EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
@@ -120,8 +120,8 @@ TEST_F(OpenerServerTest, PublishedProductOpensByNumber) {
       notFound([&] { TQelOpenFile::DownloadFile(QStringLiteral("799999"), none, drills, false); }),
       QStringLiteral("Unable to locate product data for product 799999"));
   EXPECT_EQ(notFound([&] {
-              TQelOpenFile::OpenProduct(board, QStringLiteral("799999"), none, fpAll, QString(), 0,
-                                        false);
+              static_cast<void>(TQelOpenFile::OpenProduct(board, QStringLiteral("799999"), none,
+                                                          fpAll, QString(), 0, false));
             }),
             QStringLiteral("Unable to locate product data for product 799999"));
 }

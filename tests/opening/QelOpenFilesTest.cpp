@@ -64,7 +64,7 @@ TFileType openBytes(std::unique_ptr<TQelBoard>& board,
                     QBuffer& stream,
                     TFilePreserve fp = fpNonGraphic,
                     bool qel1 = false) {
-  return TQelOpenFile::OpenStream(board, name, stream, qel1, QString(), fp, QString(), 0);
+  return TQelOpenFile::OpenStream(board, name, stream, qel1, QString(), fp, QString(), 0).FileType;
 }
 
 QList<int32_t> layerIds(const TQelStepItem& step) {
@@ -150,6 +150,41 @@ TEST_F(QelOpenStream, SingleFilesByType) {
     EXPECT_EQ(board->BoundBox().ZeroExtent(), c.layers.isEmpty());
     EXPECT_EQ(board->Step()->Name(), QLatin1String(c.stepName));
   }
+}
+
+// The readers' report comes back with the board, whatever opened it: each damaged member of an
+// archive by its name and what is wrong, the members read whole not at all; and what the user
+// must hear also names the files that could not have the layer they claimed.
+TEST_F(QelOpenStream, DamageComesBackWithTheBoard) {
+  QByteArray flipped = kCopper;
+  flipped.replace("X50000000Y10000000D01", "X50000&00Y10000000D01");
+  const auto stream =
+      streamOf(zipOf({{QStringLiteral("board-02.gbr"), kCopper},
+                      {QStringLiteral("board-07.gbr"), kLegend.left(kLegend.indexOf("M02"))},
+                      {QStringLiteral("board--0.drl"), kDrill},
+                      {QStringLiteral("copy-02.gbr"), flipped}}));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  EXPECT_EQ(opened.FileType, ftZip);
+  const QStringList lines = opened.ReadReport.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  EXPECT_EQ(lines, (QStringList{"board-07.gbr: End of file encountered without a stop command "
+                                "(M02). The file may be incomplete.",
+                                "copy-02.gbr: Invalid character in a coordinate, \"&00\" ignored: "
+                                "X50000&00Y10000000D01"}))
+      << opened.ReadReport.toStdString();
+  EXPECT_TRUE(opened.Warnings().startsWith(opened.ReadReport.trimmed()));
+  EXPECT_TRUE(opened.Warnings().contains(QStringLiteral("copy-02.gbr is not used")))
+      << opened.Warnings().toStdString();
+  EXPECT_EQ(board->Step()->FLayers.Count(), 4);  // work goes on with what could be read
+
+  const auto whole = streamOf(
+      zipOf({{QStringLiteral("board-02.gbr"), kCopper}, {QStringLiteral("board--0.drl"), kDrill}}));
+  std::unique_ptr<TQelBoard> clean;
+  EXPECT_EQ(TQelOpenFile::OpenStream(clean, QStringLiteral("whole.zip"), *whole, false, QString(),
+                                     fpNonGraphic, QString(), 0)
+                .Warnings(),
+            QString());
 }
 
 // A CAM archive opens as one board: the contour is read last whatever its place, names the step
@@ -249,8 +284,8 @@ TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {
   const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour},
                                       {QStringLiteral("fresedim.txt"), cutters.toLatin1()}}));
   std::unique_ptr<TQelBoard> board;
-  TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
-                           QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true,
+                                             QString(), fpAll, QString(), 0));
   TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
   ASSERT_TRUE(outline);
   const auto widthOf = [outline](int32_t dcode) {
@@ -286,8 +321,8 @@ TEST_F(QelOpenStream, UndefinedDCodeInTheContour) {
   const auto stream = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour}}));
   std::unique_ptr<TQelBoard> board;
   try {
-    TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true, QString(), fpAll,
-                             QString(), 0);
+    static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("1234"), *stream, true,
+                                               QString(), fpAll, QString(), 0));
     ADD_FAILURE() << "no error";
   } catch (const EUndefinedDCodeException& e) {
     const QString m = e.Message();
@@ -349,7 +384,7 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
 
   std::unique_ptr<TQelBoard> board;
   std::unique_ptr<QBuffer> zip;
-  TQelOpenFile::OpenFile(board, path, zip);
+  static_cast<void>(TQelOpenFile::OpenFile(board, path, zip));
   ASSERT_TRUE(board && zip);
   EXPECT_EQ(fingerprint(*board->Step()), fingerprint(*original->Step()));
   EXPECT_EQ(board->Step()->Name(), QStringLiteral("100123=2026-12-14 10:00"));
@@ -364,9 +399,10 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
   ASSERT_TRUE(g.open(QIODevice::WriteOnly));
   g.write(kCopper);
   g.close();
-  TQelOpenFile::OpenFile(board, gerber, none);
+  static_cast<void>(TQelOpenFile::OpenFile(board, gerber, none));
   EXPECT_EQ(none, nullptr);
-  EXPECT_THROW(TQelOpenFile::OpenFile(board, fRoot.filePath(QStringLiteral("missing.gbr")), none),
+  EXPECT_THROW(static_cast<void>(TQelOpenFile::OpenFile(
+                   board, fRoot.filePath(QStringLiteral("missing.gbr")), none)),
                EFileError);
 }
 
@@ -477,7 +513,7 @@ TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
 
   std::unique_ptr<TQelBoard> again;
   std::unique_ptr<QBuffer> zip;
-  TQelOpenFile::OpenFile(again, path, zip);
+  static_cast<void>(TQelOpenFile::OpenFile(again, path, zip));
   EXPECT_EQ(fingerprint(*again->Step()), fingerprint(*board->Step()));
   EXPECT_TRUE(QelOpenCacheName().isEmpty());  // opening from disk caches nothing
 
@@ -587,8 +623,8 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
   shown->Step()->FOnLoadStageChange = [&stages](TQelStepItem* step) {
     if (stages.isEmpty() || stages.last() != step->LoadStage()) stages << step->LoadStage();
   };
-  TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic, QString(), 0,
-                            false);
+  static_cast<void>(TQelOpenFile::OpenProduct(shown, QStringLiteral("100123"), held, fpNonGraphic,
+                                              QString(), 0, false));
   EXPECT_EQ(stages, (QList<TQelLoadStage>{LSDownloading, LSParsing, LSIdle}));
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 2);
   EXPECT_EQ(shown->Step()->LoadStage(), LSIdle);
@@ -598,8 +634,8 @@ TEST_F(QelOpenServer, ProductIntoPanelMergesTheHeldArchive) {
 
   std::unique_ptr<TQelBoard> none;
   try {
-    TQelOpenFile::OpenProduct(none, QStringLiteral("4711"), held, fpNonGraphic, QString(), 0,
-                              false);
+    static_cast<void>(TQelOpenFile::OpenProduct(none, QStringLiteral("4711"), held, fpNonGraphic,
+                                                QString(), 0, false));
     ADD_FAILURE();
   } catch (const EProductNotFoundException& e) {
     EXPECT_EQ(e.Message(), QStringLiteral("Unable to locate product data for product 4711"));

@@ -184,8 +184,8 @@ TEST_F(StepExportTest, OpenedAgainTheZipGivesBackTheLayers) {
   copy.setData(zip->data());
   copy.open(QIODevice::ReadWrite);
   std::unique_ptr<TQelBoard> board;
-  TQelOpenFile::OpenStream(board, QStringLiteral("B1.zip"), copy, false, QString(), fpAll,
-                           QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("B1.zip"), copy, false,
+                                             QString(), fpAll, QString(), 0));
   ASSERT_TRUE(board && board->Step());
   for (int32_t id : {1280, 768, 769, 766}) {
     SCOPED_TRACE(id);

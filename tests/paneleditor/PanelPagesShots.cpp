@@ -43,7 +43,8 @@ void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
   QBuffer stream;
   stream.setData(zip.Commit());
   stream.open(QIODevice::ReadWrite);
-  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(), fpNonGraphic, QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false,
+                                             QString(), fpNonGraphic, QString(), 0));
   board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(769), TQelLayerID(769).LayerName());
 }
 

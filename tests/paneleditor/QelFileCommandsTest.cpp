@@ -52,8 +52,8 @@ void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
   QBuffer stream;
   stream.setData(zip.Commit());
   stream.open(QIODevice::ReadWrite);
-  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
-                           fpNonGraphic, QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false,
+                                             QString(), fpNonGraphic, QString(), 0));
 }
 
 QString run(const QString& program, const QStringList& args, int* code = nullptr) {
@@ -105,6 +105,24 @@ TEST(PanelSaveAsName, FollowsTheNumberAndTheMode) {
                         Case{"/data/x/board.qel", false, "board-Panelized.qel"}})
     EXPECT_EQ(PanelSaveAsName(QString::fromLatin1(c.prodNr), c.plain), QString::fromLatin1(c.expected))
         << c.prodNr;
+}
+
+// A board file cut short opens as far as it could be read, and the user is told which file and
+// what before working on with it.
+TEST_F(FileCommands, ADamagedFileJoinsThePanelWithAWarning) {
+  QFile whole(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  const QString half = fRoot.filePath(QStringLiteral("half.gto"));
+  QFile cut(half);
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1));
+  cut.close();
+  ScriptedMessages messages;
+  fForm->OpenFiles({half});
+  EXPECT_TRUE(messages.texts().join('\n').contains(
+      QStringLiteral("half.gto: End of file encountered without a stop command (M02)")))
+      << messages.texts().join('\n').toStdString();
 }
 
 TEST_F(FileCommands, TabChecksBeforeSaving) {

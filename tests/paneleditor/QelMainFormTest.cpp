@@ -53,8 +53,8 @@ void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
   QBuffer stream;
   stream.setData(zip.Commit());
   stream.open(QIODevice::ReadWrite);
-  TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false, QString(),
-                           fpNonGraphic, QString(), 0);
+  static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("hellboard.zip"), stream, false,
+                                             QString(), fpNonGraphic, QString(), 0));
 }
 
 class PanelEditor : public testing::Test {

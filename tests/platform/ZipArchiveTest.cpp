@@ -1,8 +1,10 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/Archive.h"
 #include "platform/ArchivePeers.h"
 #include "TestPaths.h"
 #include "platform/Clock.h"
+#include "platform/ZipBombs.h"
 
 #include <gtest/gtest.h>
 
@@ -274,6 +276,37 @@ TEST(ZipArchive, ErrorsNameTheMember) {
     }
   }
   EXPECT_EQ(zip.Names(), ZipArchive(writeMembers()).Names());  // failed edits changed nothing
+}
+
+// Every zip the program reads is somebody's upload or download, and a member is held whole: Read
+// keeps to the limits of a customer's archive whoever calls it, refusing a member on the size its
+// directory states, or while it unpacks at the ratio of a bomb, before memory fills. A member that
+// packs well but within reason reads.
+TEST(ZipArchive, ReadKeepsToTheArchiveLimits) {
+  const int64_t limit = CamArchiveLimits().maxMemberSize;
+  // clang-format off
+  const struct { const char* name; QByteArray zip; const char* refusal; } kCases[] = {
+      {"StatedTooLarge", zeroBomb(limit + (int64_t{16} << 20), limit + (int64_t{16} << 20)), "is too large"},
+      {"RatioOfABomb",   zeroBomb(int64_t{64} << 20, int64_t{64} << 20),                   "likely archive bomb"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ZipArchive(c.zip).Read(0);
+      ADD_FAILURE() << "the member was unpacked";
+    } catch (const EZipError& e) {
+      EXPECT_TRUE(e.Message().contains(QLatin1String(c.refusal))) << e.what();
+      EXPECT_TRUE(e.Message().contains("zeros.bin")) << e.what();
+    }
+  }
+  // Text of a real board packs tens to one: read whole.
+  QByteArray text;
+  for (int i = 0; text.size() < (4 << 20); ++i)
+    text += "X" + QByteArray::number(i * 37) + "Y" + QByteArray::number(i * 11) + "D01*\n";
+  ZipArchive written(QByteArray(), ZipArchive::Mode::ReadWrite);
+  written.Add("top.gbr", text);
+  EXPECT_EQ(ZipArchive(written.Commit()).Read(0), text);
 }
 
 // A member taken from a file sits between members added from memory, keeps its bytes once the

@@ -493,6 +493,31 @@ TEST(QelInParser, CoordinatesBeforeTheFirstOperationOnlyMove) {
   EXPECT_FALSE(p.report.contains(QStringLiteral("Undefined D-code")));
 }
 
+// Damage that leaves a file readable is a critical warning, the lost strokes of an undefined
+// D-code among them: a byte flipped inside a coordinate splits the number, whose rest would
+// otherwise be skipped as a word of no known letter. Whole blocks, also with a sign or a
+// sequence number, warn of nothing.
+TEST(QelInParser, DamageInsideBlocksIsACriticalWarning) {
+  // clang-format off
+  const struct { const char* name; QByteArray body; const char* warning; } kCases[] = {
+      {"Whole",          "D10*X10000Y0D02*X20000Y-5000D01*N12X0Y0D03*",  ""},
+      {"AmpersandInX",   "D10*X10000Y0D02*X20&00Y0D01*",                 "Invalid character in a coordinate, \"&00\" ignored: X20&00Y0D01"},
+      {"QuoteInY",       "D10*X10000Y0D02*X20000Y2'00D01*",              "Invalid character in a coordinate, \"'00\" ignored: X20000Y2'00D01"},
+      {"UndefinedDCode", "D10*X10000Y0D02*D77*X20000Y0D01*",             "Undefined D-code encountered: D77"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(kHead + c.body + "M02*");
+    EXPECT_EQ(TQelInParser::CriticalWarnings(p.report), QString::fromLatin1(c.warning))
+        << p.report.toStdString();
+    if (*c.warning) {
+      EXPECT_EQ(TQelInParser::CriticalWarnings(p.report, QStringLiteral("top.gbr")),
+                QStringLiteral("top.gbr: ") + QString::fromLatin1(c.warning));
+    }
+  }
+}
+
 // Most blocks are read straight from the file's bytes; one broken by a line break is gathered
 // as text first. Both readings must give the same points and the same messages.
 TEST(QelInParser, BlocksReadFromBytesAndFromText) {

@@ -1,18 +1,19 @@
 // The designer's state behind its window: mode rules, guidance texts, reset and "New".
+#include "StencilPasteFixture.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/AppPaths.h"
+#include "platform/ZipBombs.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilFrameTree.h"
-#include "StencilPasteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QMap>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <stdexcept>
@@ -1394,4 +1395,18 @@ TEST(FillAdjustmentTree, RowsFollowTheSetTagsThroughSelectiveAndGlobalAdjustment
   f.d.FillAdjustmentTree();
   EXPECT_EQ(f.d.adjustmentRows,
             Rows({top("100% Global"), {QStringLiteral("Bottom"), QStringLiteral("100% Global")}, {QStringLiteral("Bottom"), QStringLiteral("Fiducial")}}));
+}
+
+// A product's archive from the server is anybody's upload: its board stream is unpacked within
+// the limits of a customer's archive, so a bomb is refused with the reason before memory fills.
+TEST(StencilDesigner, AProductArchiveBombIsRefusedWithTheReason) {
+  StencilDesigner designer;
+  QString told;
+  designer.questions.inform = [&told](const QString& text) { told = text; };
+  EXPECT_FALSE(
+      designer.LoadProductArchive(zeroBomb(int64_t{64} << 20, int64_t{64} << 20, "board.qel"),
+                                  QStringLiteral("Bomb"), QStringLiteral("700001")));
+  EXPECT_TRUE(told.startsWith(QStringLiteral("The product 700001 could not be read: ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("likely archive bomb"))) << told.toStdString();
 }

@@ -132,6 +132,27 @@ TEST(LoadStencilLayer, RefusedFiles) {
   EXPECT_FALSE(StencilReportHasError(QStringLiteral("File parsing messages:\r\nok\r\n\r\nFile comments:\r\nno errors here")));
 }
 
+// A paste file cut short loads as far as it goes, and the user hears it before a stencil is made
+// of it: the readers' report comes back from the opener with the board.
+TEST(LoadStencilLayer, APasteFileCutShortIsToldAboutAndLoaded) {
+  QByteArray paste =
+      gerber({QStringLiteral("10C,0.5")},
+             {QStringLiteral("D10*"), QStringLiteral("X1000000Y1000000D03*"),
+              QStringLiteral("X2000000Y1000000D03*"), QStringLiteral("X3000000Y1000000D03*")});
+  const Loaded whole = load(paste, StLayerPasteTop);
+  ASSERT_TRUE(whole.ok);
+  EXPECT_TRUE(whole.messages.isEmpty()) << whole.messages.join(QLatin1Char('|')).toStdString();
+  paste.truncate(paste.indexOf("X3000000"));
+  const Loaded cut = load(paste, StLayerPasteTop);
+  ASSERT_TRUE(cut.ok);
+  ASSERT_EQ(cut.messages.size(), 1) << cut.messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("without a stop command (M02)")))
+      << cut.messages[0].toStdString();
+  TQelLayerItem* layer = StencilLayer(*cut.board, StLayerPasteTop);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->FeatureCount(), 2);
+}
+
 // What the user reads when opening the data raised, by the kind of failure.
 TEST(LoadStencilLayer, OpenErrorTexts) {
   const QString closing = QStringLiteral("The program can not load your file. Please send the file(s) to you local sales office/agent for support.");

@@ -15,6 +15,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -383,10 +384,38 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     ASSERT_EQ(pads.exitCode, 0) << pads.err.toStdString();
     const ToolRun back = qeltool({"read", dir.filePath("pads.gbr"), "4168"});
     EXPECT_TRUE(back.out.contains(QStringLiteral("Features: %1\n").arg(top))) << back.out.toStdString();
+    // The board view draws no test pads: the picture is refused with the layers it could draw,
+    // not written empty.
     const ToolRun svg = qeltool({"svg", net.fileName(), "-o", dir.filePath("pads.svg")});
-    EXPECT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    EXPECT_EQ(svg.exitCode, 1);
+    EXPECT_TRUE(svg.err.contains("--layer: 4168")) << svg.err.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("pads.svg")));
+    const ToolRun oneSide =
+        qeltool({"svg", net.fileName(), "--layer", "4169", "-o", dir.filePath("bottom.svg")});
+    EXPECT_EQ(oneSide.exitCode, 0) << oneSide.err.toStdString();
+    // Both sides come from one file of one name: each is exported under a name of its own, into
+    // a folder and a zip, and read back holds its side's pads.
     const ToolRun exported = qeltool({"export", net.fileName(), dir.filePath("pads")});
-    EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    const QStringList files = QDir(dir.filePath("pads")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"board.net", "board_4169.net"}));
+    const ToolRun zipped = qeltool({"export", net.fileName(), dir.filePath("pads.zip")});
+    ASSERT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
+    QDir(dir.path()).mkdir("padszip");
+    runPeer(QStringLiteral("unzip"),
+            {"-q", dir.filePath("pads.zip"), "-d", dir.filePath("padszip")});
+    EXPECT_EQ(QDir(dir.filePath("padszip")).entryList(QDir::Files, QDir::Name), files);
+    for (const char* folder : {"pads", "padszip"})
+      for (const auto& [member, layer, pads] :
+           {std::tuple{"board.net", "4168", top}, std::tuple{"board_4169.net", "4169", bottom}}) {
+        SCOPED_TRACE(std::string(folder) + "/" + member);
+        const ToolRun side = qeltool(
+            {"read",
+             QDir(dir.filePath(QString::fromLatin1(folder))).filePath(QString::fromLatin1(member)),
+             layer});
+        EXPECT_TRUE(side.out.contains(QStringLiteral("Features: %1\n").arg(pads)))
+            << side.out.toStdString();
+      }
   }
 
   // DXF: the drawing's extent as ezdxf measures it, inserts expanded.
@@ -440,6 +469,19 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
   ASSERT_EQ(placed.exitCode, 0) << placed.err.toStdString();
   EXPECT_EQ(tableRow(placed.out, 4240).features, topParts) << placed.out.toStdString();
   EXPECT_EQ(tableRow(placed.out, 4241).features, bottomParts) << placed.out.toStdString();
+  // Both sides exported, each under a name of its own: opened again, each holds its side's parts.
+  const ToolRun placements = qeltool({"export", pnp, dir.filePath("placed")});
+  ASSERT_EQ(placements.exitCode, 0) << placements.err.toStdString();
+  const QDir placedDir(dir.filePath("placed"));
+  EXPECT_EQ(placedDir.entryList(QDir::Files, QDir::Name),
+            (QStringList{"pptKicad.txt", "pptKicad_4241.txt"}));
+  for (const auto& [member, parts] :
+       {std::pair{"pptKicad.txt", topParts}, std::pair{"pptKicad_4241.txt", bottomParts}}) {
+    SCOPED_TRACE(member);
+    const ToolRun back = qeltool({"open", placedDir.filePath(QString::fromLatin1(member))});
+    EXPECT_TRUE(back.out.contains(QStringLiteral("\tfeatures %1\t").arg(parts)))
+        << back.out.toStdString() << back.err.toStdString();
+  }
 }
 
 namespace {
@@ -608,4 +650,137 @@ TEST(Qeltool, EveryCommandThatReadsTellsOfAFileCutShort) {
     else
       EXPECT_FALSE(told.contains(QLatin1String("may be incomplete"))) << told.toStdString();
   }
+}
+
+// "export" of an input that holds nothing refuses it, as "open", "svg" and "png" do, rather than
+// printing "Layers written" over a folder or zip with nothing in it.
+TEST(Qeltool, ExportOfAnEmptyInputIsRefused) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* name : {"empty.gbr", "empty.drl", "empty.zip", "empty.tgz"}) {
+    SCOPED_TRACE(name);
+    const QString input = writeTestFile(dir.filePath(QString::fromLatin1(name)), QByteArray());
+    for (const char* target : {"out", "out.zip"}) {
+      const ToolRun run = qeltool({"export", input, dir.filePath(QString::fromLatin1(target))});
+      EXPECT_EQ(run.exitCode, 1) << run.out.toStdString();
+      EXPECT_FALSE(run.out.contains("Layers written")) << run.out.toStdString();
+      EXPECT_TRUE(run.err.contains("Nothing to export")) << run.err.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(target))));
+    }
+  }
+}
+
+namespace {
+
+// A small top copper layer whose every coordinate is a six-digit number.
+const QByteArray kCopperTop =
+    "G04 copper*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\n%ADD11R,0.060X0.060*%\nD10*\n"
+    "X010000Y010000D02*\nX250000Y010000D01*\nX250000Y150000D01*\nD11*\nX020000Y020000D03*\n"
+    "X240000Y140000D03*\nM02*\n";
+
+}  // namespace
+
+// Damage inside a file that still parses is told by every command that reads it, as the readers
+// tell it, through the one opener: a byte flipped inside a coordinate, a stroke with an aperture
+// the file never defines; and "vet" tells of a Gerber file cut in half, an HP-GL plot cut inside
+// a number is told too. The whole file reads without a word.
+TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QByteArray flippedX = kCopperTop, flippedY = kCopperTop, undefined = kCopperTop;
+  flippedX.replace("X250000Y010000D01", "X25&000Y010000D01");
+  flippedY.replace("Y150000D01", "Y1'0000D01");
+  undefined.replace("D11*\n", "D12*\n");
+  // clang-format off
+  const struct { const char* name; QByteArray bytes; const char* told; } kFiles[] = {
+      {"whole.gtl",     kCopperTop, ""},
+      {"flippedx.gtl",  flippedX,   "Invalid character in a coordinate, \"&000\" ignored"},
+      {"flippedy.gtl",  flippedY,   "Invalid character in a coordinate, \"'0000\" ignored"},
+      {"undefined.gtl", undefined,  "Undefined D-code encountered: D12"},
+  };
+  // clang-format on
+  QStringList commands{"read", "open", "svg", "export"};
+#ifdef QELTOOL_HAS_PNG
+  commands << "png";
+#endif
+  for (const auto& f : kFiles) {
+    const QString input = writeTestFile(dir.filePath(QString::fromLatin1(f.name)), f.bytes);
+    for (const QString& command : commands) {
+      SCOPED_TRACE(std::string(f.name) + " " + command.toStdString());
+      QStringList args{command, input};
+      if (command == QLatin1String("svg")) args << "-o" << dir.filePath("x.svg");
+      if (command == QLatin1String("png")) args << dir.filePath("x.png");
+      if (command == QLatin1String("export")) args << dir.filePath("x");
+      const ToolRun run = qeltool(args);
+      EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+      const QString told = run.out + run.err;
+      if (*f.told) {
+        EXPECT_TRUE(told.contains(QLatin1String(f.told))) << told.toStdString();
+        if (command != QLatin1String("read")) {
+          EXPECT_TRUE(told.contains(QLatin1String(f.name))) << told.toStdString();
+        }
+      } else {
+        EXPECT_FALSE(told.contains("Invalid character") || told.contains("Undefined D-code"))
+            << told.toStdString();
+      }
+    }
+  }
+
+  // The stencil designer's older reader: a Gerber file cut in half says so.
+  QFile gerber(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/SE_SG_IF_V2.GTO"));
+  ASSERT_TRUE(gerber.open(QIODevice::ReadOnly));
+  const QByteArray bytes = gerber.readAll();
+  const ToolRun half =
+      qeltool({"vet", writeTestFile(dir.filePath("half.gbr"),
+                                    bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1))});
+  EXPECT_EQ(half.exitCode, 0);
+  EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
+  const ToolRun whole = qeltool({"vet", gerber.fileName()});
+  EXPECT_FALSE(whole.out.contains("M02")) << whole.out.toStdString();
+
+  // HP-GL cut inside the last number of a stroke: read, with a warning that it may be cut.
+  const QString cut = writeTestFile(dir.filePath("cut.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,4");
+  const ToolRun plot = qeltool({"open", cut});
+  EXPECT_EQ(plot.exitCode, 0) << plot.err.toStdString();
+  EXPECT_TRUE(plot.err.contains("ends inside the command PD")) << plot.err.toStdString();
+  const ToolRun ended = qeltool(
+      {"open", writeTestFile(dir.filePath("ended.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,400;")});
+  EXPECT_FALSE(ended.err.contains("ends inside")) << ended.err.toStdString();
+}
+
+// The outline of a real board often comes under a name no scheme knows, and draws the board's
+// holes as closed paths too, with a zero-width aperture: "open" links it as the outline, as the
+// import window does, when it alone draws a closed path around the copper.
+TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  for (const char* copper : {"board.GTL", "board.GBL", "board.GTS"})
+    writeTestFile(dir.filePath(QString::fromLatin1(copper)), kCopperTop);
+  writeTestFile(dir.filePath("board.TXT"),
+                "M48\nINCH,LZ\nT1C0.035\n%\nT1\nX0300Y1300\nX2300Y0300\nM30\n");
+  // The board's edge 0.1 mm outside the copper's box, and two mounting holes drawn as circles.
+  const QByteArray outline =
+      "G04 mechanical*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0*%\nD10*\nG01*\n"
+      "X0Y0D02*\nX260000Y0D01*\nX260000Y160000D01*\nX0Y160000D01*\nX0Y0D01*\n"
+      "G75*\nX030000Y130000D02*\nG03X030000Y130000I010000J0D01*\n"
+      "X230000Y030000D02*\nG03X230000Y030000I010000J0D01*\nG01*\nM02*\n";
+  writeTestFile(dir.filePath("board.dat"), outline);
+  QEL_REQUIRE_PEER("zip");
+  const QStringList members{"board.GTL", "board.GBL", "board.GTS", "board.TXT", "board.dat"};
+  runPeer(QStringLiteral("zip"), QStringList{"-q", "customer.zip"} + members, dir.path());
+  const ToolRun run = qeltool({"open", dir.filePath("customer.zip")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.out.contains("\n  board.dat: Board outline (Outline around the copper)\n"))
+      << run.out.toStdString();
+  const TableRow edge = tableRow(run.out, 260);
+  EXPECT_EQ(std::vector<qint64>(edge.box, edge.box + 4),
+            (std::vector<qint64>{0, 0, 660400000, 406400000}))
+      << run.out.toStdString();
+  EXPECT_GT(tableRow(run.out, 256).features, 0) << run.out.toStdString();  // the contour made of it
+
+  // A second file that draws the same: the user decides, nothing is linked.
+  writeTestFile(dir.filePath("copy.dat"), outline);
+  runPeer(QStringLiteral("zip"), QStringList{"-q", "two.zip", "copy.dat"} + members, dir.path());
+  const ToolRun two = qeltool({"open", dir.filePath("two.zip")});
+  EXPECT_TRUE(two.out.contains("\n  board.dat: Not used\n")) << two.out.toStdString();
 }

@@ -23,12 +23,14 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   OpenAnyFile(board, args.at(0), QString(), warnings, &zip);
   if (!warnings.trimmed().isEmpty()) err << warnings.trimmed() << '\n';
   TQelStepItem* step = board ? board->Step() : nullptr;
-  if (!step || step->FLayers.IsEmpty()) {
-    err << "Nothing to export: " << args.at(0) << " holds no layers.\n";
-    return 1;
-  }
   if (dynamic_cast<TQelStepContainer*>(step)) {
     err << args.at(0) << " holds a panel; only boards are exported here.\n";
+    return 1;
+  }
+  // An empty or unreadable input gives a board without features: refused, as "open" refuses it,
+  // rather than reported as written.
+  if (!step || !BoardHasFeatures(board.get())) {
+    err << "Nothing to export: " << args.at(0) << " holds no layers.\n";
     return 1;
   }
   if (args.at(1).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {

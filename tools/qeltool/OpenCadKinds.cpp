@@ -49,7 +49,7 @@ std::unique_ptr<TQelBoard> openODB(const QByteArray& bytes,
     return chosen < 0 ? mrFirstCommand + int(steps.size()) : mrFirstCommand + int(chosen);
   });
   const auto restore = qScopeGuard([&] { setMessageHandler(previous); });
-  Archive archive(bytes, fileName);
+  Archive archive(bytes, fileName, CamArchiveLimits());
   const TODBMembers members(archive);
   TODBJob job(members, QString());
   if (!job.Board() || !job.Board()->Step())
@@ -116,6 +116,13 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
   return boardOf(std::move(layers), name);
 }
 
+bool BoardHasFeatures(const TQelBoard* board) {
+  const TQelStepItem* step = board ? board->Step() : nullptr;
+  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i)
+    if (step->FLayers.GetItem(i)->FeatureCount() > 0) return true;
+  return false;
+}
+
 void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
                  const QString& fileName,
                  const QString& stepName,
@@ -135,10 +142,10 @@ void OpenAnyFile(std::unique_ptr<TQelBoard>& board,
     }
   }
   std::unique_ptr<QBuffer> kept;
-  QString readReport;
   const auto hand = qScopeGuard([&] {
-    warnings += readReport;
     if (archive) *archive = std::move(kept);
   });
-  TQelOpenFile::OpenFile(board, fileName, kept, linking, &readReport);
+  const TQelOpened opened = TQelOpenFile::OpenFile(board, fileName, kept);
+  warnings += opened.ReadReport;
+  if (linking) *linking = opened.LinkReport;
 }

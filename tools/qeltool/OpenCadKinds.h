@@ -18,6 +18,10 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
                                        const QString& stepName,
                                        QString& warnings);
 
+// Whether any layer of the board's step holds a feature: an empty or unreadable file gives a
+// board, but nothing to show or export.
+bool BoardHasFeatures(const TQelBoard* board);
+
 // Any file as "qeltool open" opens it into board: OpenCadKind, a board's native stream, else as
 // the program's Open does (a product file, a CAM archive, one Gerber, drill or XYR file). Every reader's warnings go to
 // warnings; archive, when given, receives what stays of a product file or archive, linking how an

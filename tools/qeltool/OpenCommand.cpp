@@ -48,13 +48,6 @@ QStringList testPadNets(const TQelStepItem& step) {
   return sorted;
 }
 
-bool hasFeatures(const TQelBoard* board) {
-  const TQelStepItem* step = board ? board->Step() : nullptr;
-  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i)
-    if (step->FLayers.GetItem(i)->FeatureCount() > 0) return true;
-  return false;
-}
-
 constexpr const char* kUsage = "Usage: qeltool open FILE [--step NAME]\n";
 
 // Opens a file as the program's "Open" does (a product file, a CAM archive, one Gerber, drill
@@ -117,7 +110,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << error << '\n';
     return 1;
   }
-  if (!hasFeatures(board.get())) {
+  if (!BoardHasFeatures(board.get())) {
     err << "qeltool open: nothing was read from " << input << '\n';
     return 1;
   }

@@ -139,8 +139,9 @@ int run(const QStringList& args, QTextStream&, QTextStream& err) {
     }
     std::unique_ptr<TQelLayerItem> layer =
         TQelInParser::Parse(file, report, layerIdFor(file, used));
-    if (const QString warnings = TQelInParser::CriticalWarnings(report); !warnings.isEmpty())
-      err << QFileInfo(file).fileName() << ": " << warnings << '\n';
+    if (const QString warnings = TQelInParser::CriticalWarnings(report, QFileInfo(file).fileName());
+        !warnings.isEmpty())
+      err << warnings << '\n';
     layer->FLayerID.SetVisible(true);
     board.AddLayerItem(std::move(layer), QFileInfo(file).fileName());
   }

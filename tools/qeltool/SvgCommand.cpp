@@ -40,7 +40,7 @@ std::unique_ptr<TQelBoard> readBoard(const QString& input, QString& report) {
   auto board = std::make_unique<TQelBoard>(true);
   QString parsed;
   board->AddLayerItem(TQelInParser::Parse(input, parsed, 1280), QFileInfo(input).fileName());
-  report += TQelInParser::CriticalWarnings(parsed);
+  report += TQelInParser::CriticalWarnings(parsed, QFileInfo(input).fileName());
   return board;
 }
 
@@ -93,6 +93,15 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   text.reserve(qsizetype(std::min<qint64>(QFileInfo(input).size() * 3, qint64(1) << 30)) + 65536);
   offerHugePages(text.data(), size_t(text.capacity()));
   if (layerId == 0) {
+    if (!StepSvgDrawsFeatures(*step)) {
+      err << "qeltool svg: the board view draws none of the layers of " << input
+          << "; draw one with --layer:";
+      for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
+        if (const TQelLayerItem* l = step->FLayers.GetItem(i); l->FeatureCount() > 0)
+          err << ' ' << l->LayerID() << " (" << l->FLayerID.LayerName() << ')';
+      err << '\n';
+      return 1;
+    }
     WriteStepToSvg(*step, text);
   } else {
     if (!step->FLayers.GetFirstItemWithLayerID(layerId)) {

@@ -1,4 +1,4 @@
-#include "camimport/OutlineGaps.h"
+#include "fileset/OutlineGaps.h"
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"

@@ -1,15 +1,16 @@
-#include "camimport/OutlineGuess.h"
+#include "fileset/OutlineGuess.h"
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "camimport/OutlineGaps.h"
 #include "fileset/ImportFiles.h"
+#include "fileset/OutlineGaps.h"
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
 
 #include <QBuffer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 bool DrawsOutlineAround(const TQelLayerItem& layer, const TQelBox& copper) {
@@ -38,10 +39,21 @@ bool DrawsOutlineAround(const TQelLayerItem& layer, const TQelBox& copper) {
   return around == crSurrounds || around == crIdentical;
 }
 
+qsizetype LoneOutline(const std::vector<const TQelLayerItem*>& unlinked, const TQelBox& copper) {
+  qsizetype found = -1;
+  for (size_t i = 0; i < unlinked.size(); ++i) {
+    if (!unlinked[i] || !DrawsOutlineAround(*unlinked[i], copper)) continue;
+    if (found >= 0) return -1;  // two candidates: the user knows better
+    found = qsizetype(i);
+  }
+  return found;
+}
+
 qsizetype LoneOutlineFile(const TImportFiles& files, const TQelBox& copper) {
   // An outline is a few hundred strokes; a file far larger is artwork, not worth reading twice.
   constexpr qint64 kLargestOutline = 1 << 20;
-  qsizetype found = -1;
+  std::vector<std::unique_ptr<TQelLayerItem>> read;
+  std::vector<qsizetype> index;  // of each read layer in files
   for (qsizetype i = 0; i < files.Count(); ++i) {
     const TImportFile& f = *files[i];
     if (f.Layer().ID > 0 || f.FileType() != ftXGerber || f.Stream().size() > kLargestOutline)
@@ -57,9 +69,12 @@ qsizetype LoneOutlineFile(const TImportFiles& files, const TQelBox& copper) {
     } catch (const Exception&) {
       continue;  // a file that cannot be read is no outline; linking it by hand says why
     }
-    if (!layer || !DrawsOutlineAround(*layer, copper)) continue;
-    if (found >= 0) return -1;  // two candidates: the user knows better
-    found = i;
+    if (!layer) continue;
+    read.push_back(std::move(layer));
+    index.push_back(i);
   }
-  return found;
+  std::vector<const TQelLayerItem*> layers;
+  for (const auto& layer : read) layers.push_back(layer.get());
+  const qsizetype lone = LoneOutline(layers, copper);
+  return lone < 0 ? -1 : index[size_t(lone)];
 }

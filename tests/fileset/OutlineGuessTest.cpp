@@ -1,4 +1,4 @@
-#include "camimport/OutlineGuess.h"
+#include "fileset/OutlineGuess.h"
 
 #include "fileset/ImportFiles.h"
 #include "geometry/QelBase.h"

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
+#include <vector>
 
 struct TQelBox;
 class TImportFiles;
@@ -12,6 +15,13 @@ class TQelLayerItem;
 bool DrawsOutlineAround(const TQelLayerItem& layer, const TQelBox& copper);
 
 // An archive's outline may carry a name that no naming scheme knows, and stays unlinked. Of the
-// RS-274X files that are still unlinked, the one that draws an outline around the copper is taken
-// for it: its index in files, or -1 when none or more than one does.
+// layers read from RS-274X files that are still unlinked, the one that draws an outline around the
+// copper is taken for it: its index, or -1 when none or more than one does. The rule of every way
+// an archive is opened: the import window and the board opener.
+qsizetype LoneOutline(const std::vector<const TQelLayerItem*>& unlinked, const TQelBox& copper);
+
+// The link method a file linked by that rule shows.
+inline const QString kLoneOutlineMethod = QStringLiteral("Outline around the copper");
+
+// The same over an import's files: its index in files, or -1.
 qsizetype LoneOutlineFile(const TImportFiles& files, const TQelBox& copper);
