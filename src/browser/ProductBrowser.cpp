@@ -121,9 +121,9 @@ ProductBrowser::ProductBrowser(TdmAccessZIV& access, QWidget* parent)
   fView->setModel(fModel);
   fView->header()->setStretchLastSection(true);
   fView->header()->resizeSection(0, 90);
-  fView->header()->resizeSection(1, 160);
+  fView->header()->resizeSection(1, 180);  // "Demo controller assembly" whole
   // Number and name in sight: the pane opens at least this wide; the other columns scroll.
-  fView->setMinimumWidth(90 + 160 + 2 * fView->frameWidth() +
+  fView->setMinimumWidth(90 + 180 + 2 * fView->frameWidth() +
                          fView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fView));
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 3);

@@ -427,10 +427,12 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
             << '\n';
   QStringList findings = inspector.findings();
   findings.removeDuplicates();
-  // The product browser lists a product's fields after its number and name: the pane shows those
-  // two, the others are read by scrolling sideways or widening the pane, as in a file manager.
-  static const QRegularExpression browsed(
-      QStringLiteral("(column header [2-9]|cell \\(\\d+, [2-9]\\)) of tvProducts "));
+  // Lists of a record's many fields in a side panel, beside the board or the charts: the product
+  // browser, the fixture's pins and connectors, the order history. Their first two columns (number
+  // and name) show; the others are read by scrolling sideways or widening the panel, as in a file
+  // manager.
+  static const QRegularExpression browsed(QStringLiteral(
+      "(column header [2-9]|cell \\(\\d+, [2-9]\\)) of (tvProducts|eltPins|eltConn|eltOrders) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
