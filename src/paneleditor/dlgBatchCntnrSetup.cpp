@@ -312,7 +312,9 @@ void TdlgBatchCntnrSetup::buildForm() {
   left->addLayout(okCancel);
 
   fProdVwr = new TfraQelVwr(this);
-  fProdVwr->setMinimumSize(500, 400);
+  // Room for the layer list beside the picture and for the status line's size, board count and
+  // occupancy under it.
+  fProdVwr->setMinimumSize(700, 400);
   main->addWidget(fProdVwr, 1);
 
   // Menus of the content field: variables for texts, macros for user shapes.

@@ -78,6 +78,13 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   pnlView = panel(161, QStringLiteral("Normal view"), QStringLiteral("Current view mode\r\n(click to change)"));
   pnlUnit = panel(41, QStringLiteral("mm"), QStringLiteral("Unit of measure\r\n(click to change)"));
   pnlPos = panel(200, QString(), QStringLiteral("Mouse pointer position"));
+  // The view mode (down to its usual text) and the pointer's position give way in a narrow viewer,
+  // so the board's size stays whole.
+  for (auto [p, least] : {std::pair{pnlView, 90}, std::pair{pnlPos, 0}}) {
+    p->setMinimumWidth(least);
+    p->setMaximumWidth(p->width());
+    p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  }
   pnlBound = panel(161, QString(), QStringLiteral("Product dimensions\r\n(size of bound box)"));
   // The board size is at least as wide as the others but grows to its text, which an inch size
   // or the window's own font (a style sheet's, known only once shown) makes longer.

@@ -70,12 +70,19 @@ QString withoutMnemonic(QString text) {
   return text;
 }
 
-// A pane that scrolls only up and down: it gives its texts its whole width, so what it cuts at
-// the side is cut; what lies below its fold is read by scrolling.
+// A pane that does not scroll sideways: it gives its texts its whole width, or hides its scroll
+// bar, so what it cuts at the side is cut; what lies below its fold is read by scrolling, unless
+// it has no scroll bar that way either.
 bool scrollsVertically(const QWidget* viewport) {
   const auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
-  return area && area->viewport() == viewport && area->widgetResizable() && area->widget() &&
-         area->widget()->width() <= viewport->width();
+  return area && area->viewport() == viewport && area->widget() &&
+         ((area->widgetResizable() && area->widget()->width() <= viewport->width()) ||
+          area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+}
+
+bool scrollsUpAndDown(const QWidget* viewport) {
+  const auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
+  return area && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
 }
 
 // Widgets scrolled sideways in an area, or drawn over a view's cells, are cut by scrolling, not by
@@ -95,7 +102,8 @@ QRect visiblePart(const QWidget* w, const QWidget* top, bool inSightNow = false)
   QRect shown(w->mapTo(top, QPoint(0, 0)), w->size());
   bool belowFold = false;  // inside such a pane: its parents' height does not cut either
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    belowFold = belowFold || (!inSightNow && p != top && scrollsVertically(p));
+    belowFold =
+        belowFold || (!inSightNow && p != top && scrollsVertically(p) && scrollsUpAndDown(p));
     QRect clip(p->mapTo(top, QPoint(0, 0)), p->size());
     if (belowFold) {
       clip.setTop(shown.top());
@@ -166,7 +174,18 @@ void checkView(QAbstractItemView& view, QStringList& found) {
       // The delegate's own measure: text, icon, check box and margins as they are painted.
       QStyleOptionViewItem cell = option;
       cell.font = font;
-      const int needs = view.itemDelegateForIndex(index)->sizeHint(cell, index).width();
+      int needs = view.itemDelegateForIndex(index)->sizeHint(cell, index).width();
+      // A size the program set for the row says nothing of its text: the text, its check box and
+      // icon as the style lays them out.
+      if (index.data(Qt::SizeHintRole).isValid()) {
+        const QStyle& style = *view.style();
+        const int margin =
+            2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        needs = textWidth(text.section(QLatin1Char('\n'), 0, 0), font, Qt::AutoText) + margin;
+        if (index.data(Qt::CheckStateRole).isValid())
+          needs += style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + margin;
+        if (!index.data(Qt::DecorationRole).isNull()) needs += view.iconSize().width() + margin;
+      }
       const int has = std::max(0, std::min(rect.width(), view.viewport()->width() - rect.left()));
       if (needs > has + kSlack)
         found << line(QStringLiteral("cell (%1, %2) of %3").arg(r).arg(c).arg(viewName(view)),

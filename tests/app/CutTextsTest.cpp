@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
@@ -77,6 +78,15 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
                     new QTableWidgetItem(QStringLiteral("161226-0553-51964 (modified for quote)")));
          t->horizontalHeader()->setStretchLastSection(true);
          return t;
+       }},
+      // A row whose size the program set: measured by its text, not by that size.
+      {"cell",
+       [](QWidget* p) {
+         auto* l = new QListWidget(p);
+         auto* row = new QListWidgetItem(QStringLiteral("Paste mask bottom (orig.)"), l);
+         row->setSizeHint(QSize(0, 18));
+         row->setCheckState(Qt::Checked);
+         return l;
        }},
       {"column header",
        [](QWidget* p) {
