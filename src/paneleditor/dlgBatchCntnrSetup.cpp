@@ -46,6 +46,8 @@ QLineEdit* numberEdit(QWidget* parent, const QString& name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setMaximumWidth(90);
+  e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000.0")) +
+                     16);  // a size whole
   return e;
 }
 

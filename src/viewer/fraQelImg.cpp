@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -199,6 +200,15 @@ void TfraQelImg::ClearPos() {
 void TfraQelImg::HideBoundAndPos() {
   pnlBound->hide();
   pnlPos->hide();
+}
+
+void TfraQelImg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A viewer too narrow for the view mode beside the unit and the board's size leaves the mode out
+  // (it is in the view's menu too) rather than cut the size.
+  const int spacing = pnlBottom->layout()->spacing();
+  pnlView->setVisible(width() >= pnlView->minimumWidth() + pnlUnit->width() +
+                                     pnlBound->sizeHint().width() + 3 * spacing);
 }
 
 void TfraQelImg::SetBoardBound(const TQelBox& Value) {

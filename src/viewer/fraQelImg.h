@@ -91,6 +91,7 @@ public:
   void FrameMouseWheel(QWheelEvent* event);
 
 protected:
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
