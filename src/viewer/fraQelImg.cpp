@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
   setIndent(3);
@@ -79,13 +81,6 @@ TfraQelImg::TfraQelImg(QWidget* AOwner) : QWidget(AOwner) {
   pnlView = panel(161, QStringLiteral("Normal view"), QStringLiteral("Current view mode\r\n(click to change)"));
   pnlUnit = panel(41, QStringLiteral("mm"), QStringLiteral("Unit of measure\r\n(click to change)"));
   pnlPos = panel(200, QString(), QStringLiteral("Mouse pointer position"));
-  // The view mode (down to its usual text) and the pointer's position give way in a narrow viewer,
-  // so the board's size stays whole.
-  for (auto [p, least] : {std::pair{pnlView, 90}, std::pair{pnlPos, 0}}) {
-    p->setMinimumWidth(least);
-    p->setMaximumWidth(p->width());
-    p->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  }
   pnlBound = panel(161, QString(), QStringLiteral("Product dimensions\r\n(size of bound box)"));
   // The board size is at least as wide as the others but grows to its text, which an inch size
   // or the window's own font (a style sheet's, known only once shown) makes longer.
@@ -204,11 +199,20 @@ void TfraQelImg::HideBoundAndPos() {
 
 void TfraQelImg::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // A viewer too narrow for the view mode beside the unit and the board's size leaves the mode out
-  // (it is in the view's menu too) rather than cut the size.
+  fitStatusLine();
+}
+
+void TfraQelImg::fitStatusLine() {
+  // A narrow viewer narrows the pointer's position, then leaves out the view mode (it is in the
+  // view's menu too), rather than cut the board's size.
+  constexpr int kViewWidth = 161, kPosWidth = 200;
   const int spacing = pnlBottom->layout()->spacing();
-  pnlView->setVisible(width() >= pnlView->minimumWidth() + pnlUnit->width() +
-                                     pnlBound->sizeHint().width() + 3 * spacing);
+  int needed = pnlBound->sizeHint().width() + 3 * spacing;
+  for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
+    if (p->isVisibleTo(pnlBottom)) needed += p->width() + spacing;
+  pnlView->setVisible(width() >= needed + kViewWidth);
+  pnlPos->setFixedWidth(
+      std::clamp(width() - needed - (pnlView->isVisibleTo(this) ? kViewWidth : 0), 0, kPosWidth));
 }
 
 void TfraQelImg::SetBoardBound(const TQelBox& Value) {
@@ -228,6 +232,7 @@ void TfraQelImg::SetBoardBound(const TQelBox& Value) {
     pnlBound->setText(user(Format(QStringLiteral("%f*%f inch=%f inch²"), {w, h, w * h})));
     pnlUnit->setText(QStringLiteral("inch"));
   }
+  fitStatusLine();
 }
 
 void TfraQelImg::SetCursorPos(TQelPoint Value) {
@@ -303,6 +308,7 @@ void TfraQelImg::ShowBound() {
     ClearBound();
   }
   ShowViewMode();
+  fitStatusLine();
 }
 
 void TfraQelImg::SetExtra(int n, bool Hint, const QString& Value) {
@@ -324,6 +330,7 @@ void TfraQelImg::SetExtra(int n, bool Hint, const QString& Value) {
   p->Tag = w;
   p->setFixedWidth(w);
   p->show();
+  fitStatusLine();
 }
 
 QString TfraQelImg::GetExtra(int n, bool Hint) const {

@@ -96,6 +96,7 @@ protected:
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  void fitStatusLine();
   void imgMouseDown(QMouseEvent* e);
   void imgMouseMove(QMouseEvent* e);
   void imgMouseUp(QMouseEvent* e);
