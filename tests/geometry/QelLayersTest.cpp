@@ -222,6 +222,12 @@ TEST(QelLayerID, NamesAndTexts) {
   EXPECT_EQ(TQelLayerID(1283).FileSuffix(true), "-03.gbi");
   EXPECT_EQ(TQelLayerID(1539).FileSuffix(true), "-04.gbi");
   EXPECT_EQ(TQelLayerID(1283).GerberFileFunction(6, false), "%TF.FileFunction,Copper,L3,Inr*%\r\n");
+  // A writer that knows no copper count still names a layer for the bottom side.
+  for (const int32_t count : {0, 1}) {
+    EXPECT_EQ(TQelLayerID(4241).GerberFileFunction(count, true), "Component,L2,Bot");
+    EXPECT_EQ(TQelLayerID(1281).GerberFileFunction(count, true), "Copper,L2,Bot");
+  }
+  EXPECT_EQ(TQelLayerID(4241).GerberFileFunction(4, true), "Component,L4,Bot");
   EXPECT_EQ(TQelLayerID(1072).PasteEtchThickness(), 50);
   EXPECT_EQ(TQelLayerID(1092).PasteEtchThickness(), 250);
   EXPECT_EQ(TQelLayerID(805).PasteEtchThickness(), 0);
