@@ -188,6 +188,7 @@ public:
   TSelectMode FSelectMode = smNone;
   TQelPoint fPMouseDown, fPMouseUp;
   int32_t fClickSlack = 0;  // nm around a click that still count as on a feature (a few pixels)
+  TQelBox fPickedBox;  // what the last selection took: the drawn box, or a click's feature's box
   TQelBox fSelectBox;
   int fSelectedLayerID = -1;
   bool fManualZoom = false, fMouseOverViewer = false;

@@ -189,6 +189,7 @@ TQelBox StencilDesigner::DrawnBox() {
 
 int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly) {
   fSelectBox = TQelBox(0, 0, 0, 0);
+  fPickedBox = Box;
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (LayerID < 0 || !step) return 0;
   EnsureWorkLayers();
@@ -223,7 +224,7 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
       guidanceText = UpdateGuidance(guidanceInputs());
       return selected();
     }
-    drawn = hit->BoundBox;
+    drawn = fPickedBox = hit->BoundBox;
     criteria = TQelBoxCheckResults{crIdentical};
     if (instanceHighlightVisible())
       fInsideInstanceOne = fPanelReport.FirstInstanceBox().Check(drawn) == crSurrounds;
@@ -392,10 +393,10 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
       break;
     case gmDeleteObjects:
       count = SelectInBox(Box, layer, false);
-      // The publish information lists what the user chose to delete.
+      // The publish information lists what the user chose to delete (a click by its opening).
       if (count > 0)
         if (const TQelLayerItem* paste = layerOf(step, layer))
-          LogSelection(Box, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
+          LogSelection(fPickedBox, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
       modeControls.deleteSelectedEnabled = count > 0;
       break;
     case gmSplitFeatures: {

@@ -302,6 +302,8 @@ TEST(Transfer, AClickTakesTheFeatureUnderThePoint) {
     if (c.selected == 1) {
       EXPECT_EQ(dynamic_cast<const TQelFeLine*>(sel[0]) != nullptr, c.down == pt(3, 0))
           << "a track only off the pads";
+      // The log a script replays names what was taken, not the click's zero box.
+      EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fBox, sel[0]->BoundBox);
     }
     if (c.said) {
       ASSERT_EQ(f.asked.size(), 1);
