@@ -1,8 +1,8 @@
 // The quotation windows offscreen: the quote grid and the free-price editor alone, the quotation
 // frame, its wrapper and dialog against the local server over HTTP.
 
+#include "PeerRequired.h"
 #include "backend/LoggedInServerTest.h"
-#include "server/ServerDb.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -24,14 +24,15 @@
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
-#include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
-#include "PeerRequired.h"
+#include "server/ServerDb.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -908,4 +909,47 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(quotedNr.isEmpty());
   TdlgQuoteTQ::SetRunnerForTesting({});
+}
+
+TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  // The product's class and the user's preferred one: the stricter shows, in the order 2, 2+, 3.
+  // clang-format off
+  const struct { int32_t product; int32_t preferred; const char* shown; } cases[] = {
+      {2, 1, "2"},  {2, 2, "2"}, {2, 3, "3"}, {2, 4, "2+"},
+      {3, 2, "3"},  {3, 4, "3"},
+      {4, 2, "2+"}, {4, 3, "3"},
+      {0, 3, "3"},  // no class of its own: the preferred one
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.product << " preferred " << c.preferred);
+    TIniFile(ConfigIniPath())
+        .WriteInteger(QStringLiteral("Order"), QStringLiteral("IPCClass"), c.preferred);
+    TtrnProduct p(board->GetNVPs());
+    p.SetProdID(1);
+    p.SetIPCClass(c.product);
+    frame.SetProduct(&p);
+    EXPECT_EQ(frame.cbIPC->currentText(), QString::fromLatin1(c.shown));
+    frame.SetProduct(nullptr);
+  }
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Order"));
+
+  // What the user sets goes into the product with the next "Get Price", not before.
+  board->SetIPCClass(2);
+  board->SetULCert(false);
+  frame.SetProduct(board.get());
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("10"));
+  frame.cbIPC->setCurrentIndex(2);  // "2+"
+  frame.chkULCert->setChecked(false);
+  EXPECT_EQ(board->IPCClass(), 2);
+  frame.btnPriceClick();
+  EXPECT_EQ(board->IPCClass(), 4);
+  EXPECT_FALSE(board->ULCert());
+  frame.SetProduct(nullptr);
 }
