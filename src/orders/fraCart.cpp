@@ -431,7 +431,9 @@ void TfraCart::btnOrderClick() {
   ctx.FRate = fFRate;
   ctx.NokRate = fNokRate;
   TEMSOrder order = BuildCartOrder(fPositions, ctx);
-  const bool altShip = pnlShip->isVisible() && !rbAccept->isChecked();
+  // The panel's own state, not whether a window shows it: the choice is the order's, on screen or
+  // not.
+  const bool altShip = !pnlShip->isHidden() && !rbAccept->isChecked();
   const int32_t orderId = fBrowser.CreateOrder(order, true, altShip);  // a backend error leaves the cart as it is
   if (orderId <= 0) {
     ShowMsg(QStringLiteral("Something went wrong while placing the order. No order id returned."), MsgKind::Error);

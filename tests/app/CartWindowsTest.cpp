@@ -1,12 +1,12 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
-#include "orders/OrdersSessionTest.h"
-#include "server/ServerDb.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
+#include "orders/OrdersSessionTest.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraAddress.h"
 #include "orders/fraCart.h"
@@ -14,6 +14,7 @@
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -22,8 +23,8 @@
 #include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "server/ServerDb.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -532,4 +534,35 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.show();
   QTest::qWait(200);
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+}
+
+TEST_F(CartServerTest, HolidaysOnTheWayAskForAChoiceThatGoesWithTheOrder) {
+  // Ordered on Thursday 18 December: 5 and 15 working days both pass Christmas.
+  setClockForTesting([] { return QDateTime(QDate(2025, 12, 18), QTime(9, 0)); });
+  const auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto board = product(1);
+  quoteIntoCart(cart, *board);
+  ASSERT_EQ(cart.Count(), 2);
+  ASSERT_TRUE(cart.GetPositions(0).HasHolidays);
+  EXPECT_FALSE(cart.pnlShip->isHidden());
+  const QColor plain = cart.tree->topLevelItem(0)->foreground(0).color();
+  EXPECT_NE(cart.tree->topLevelItem(0)->foreground(6).color(), plain);  // the ship date in red
+  cart.chkTerms->setChecked(true);
+  EXPECT_FALSE(cart.btnOrder->isEnabled());  // neither choice made yet
+  cart.rbAlternatives->setChecked(true);
+  ASSERT_TRUE(cart.btnOrder->isEnabled());
+  Answers answers({false});
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.showPdf = [](const QByteArray&, const QString&, TSendMail*) { return true; };
+  cart.btnOrderClick();  // the cart is not on screen: the choice counts all the same
+  ASSERT_EQ(placed, 1) << answers.messages.join(u'|').toStdString();
+  const QVariantList last =
+      serverDb(server->DbPath(),
+               QStringLiteral("SELECT altship FROM orders ORDER BY id DESC LIMIT 1"))
+          .rows;
+  ASSERT_EQ(last.size(), 1);
+  EXPECT_EQ(last.first().toInt(), 1);
 }
