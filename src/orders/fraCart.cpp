@@ -1,12 +1,10 @@
 #include "orders/fraCart.h"
 
-#include "orders/AddressTree.h"
-#include "orders/fraAddress.h"
-#include "widgets/SmokeyQuartzKamri.h"
-
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -14,18 +12,20 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnOrderConfDoc.h"
 #include "pricing/trnPriceList.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -290,8 +290,10 @@ TCartPos TfraCart::GetPositions(int index) const {
   return index >= 0 && index < Count() ? fPositions[size_t(index)] : TCartPos();
 }
 
+// Whole units with the user's grouping: a bare number text of Qt turns a million into
+// "1.23457e+06".
 QString TfraCart::money(Amount a) const {
-  return QLocale().toString(double(Round(a.toDouble())));
+  return FormatFloat(QStringLiteral(",0"), a.toDouble(), userFormat());
 }
 
 void TfraCart::LoadTree() {
@@ -300,7 +302,8 @@ void TfraCart::LoadTree() {
   Reprice(fPositions, fRCurrID, fNokRate);
   const QLocale loc;
   const auto unit = [&](Amount a, int qty) {
-    return qty > 0 ? loc.toString(a.toDouble() / qty, 'f', 2) : QString();
+    return qty > 0 ? FormatFloat(QStringLiteral(",0.00#"), a.toDouble() / qty, userFormat())
+                   : QString();
   };
   for (const TCartPos& p : fPositions) {
     auto* node = new QTreeWidgetItem(tree);

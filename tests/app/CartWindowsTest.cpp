@@ -566,3 +566,31 @@ TEST_F(CartServerTest, HolidaysOnTheWayAskForAChoiceThatGoesWithTheOrder) {
   ASSERT_EQ(last.size(), 1);
   EXPECT_EQ(last.first().toInt(), 1);
 }
+
+TEST_F(CartServerTest, LargeTotalsAndSmallUnitPricesKeepTheirDigits) {
+  setUserFormatForTesting(UserFormatSettings{});  // grouping "," and decimal "."
+  const auto restoreFormat = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto board = product(1);
+  TtrnPriceQuote big;
+  big.Valid = true;
+  big.Days = 10;
+  big.Qty = 8;
+  big.RBase = Amount::fromValue(1234567);
+  cart.AddPosition(big, *board, QStringLiteral("1411-2323-2012-34567"));
+  TtrnPriceQuote small = big;
+  small.RBase = Amount::fromValue(1);
+  cart.AddPosition(small, *board, QStringLiteral("1411-2323-2012-34567"));
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 2);
+  ASSERT_EQ(cart.GetPositions(0).RetailTotal(), Amount::fromValue(1234567));
+  ASSERT_EQ(cart.GetPositions(1).RetailTotal(), Amount::fromValue(1));
+  // A million in whole units with its grouping, never in exponent form; a unit price keeps a
+  // third decimal when it has one.
+  EXPECT_EQ(cart.tree->topLevelItem(0)->text(5), QStringLiteral("1,234,567"));
+  EXPECT_EQ(cart.tree->topLevelItem(0)->text(3), QStringLiteral("154,320.875"));
+  EXPECT_EQ(cart.tree->topLevelItem(1)->text(3), QStringLiteral("0.125"));
+  EXPECT_EQ(cart.tree->topLevelItem(1)->text(5), QStringLiteral("1"));
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,234,568")))
+      << cart.lblPrice->text().toStdString();
+}
