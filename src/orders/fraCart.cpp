@@ -1,10 +1,12 @@
 #include "orders/fraCart.h"
 
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
+#include "widgets/SmokeyQuartzKamri.h"
+
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
-#include "orders/AddressTree.h"
-#include "orders/fraAddress.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -19,13 +21,12 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
-#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QEvent>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>

@@ -1,12 +1,12 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
+#include "orders/OrdersSessionTest.h"
+#include "server/ServerDb.h"
 #include "TestPaths.h"
-#include "app/MainWindow.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
-#include "orders/OrdersSessionTest.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraAddress.h"
 #include "orders/fraCart.h"
@@ -23,8 +23,8 @@
 #include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "server/ServerDb.h"
 #include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 // places three years of orders through the server's order resource (boards of several sizes and
 // layer counts, stencils, late and open ones), as a customer of some years would have them.
 //   orders_screens <output folder>        (run under Xvfb; writes orders-*.png)
+#include "server/ServerDb.h"
+#include "server/ServerProcess.h"
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -11,20 +13,18 @@
 #include "orders/dlgPackList.h"
 #include "orders/fraProdHistory.h"
 #include "platform/AppPaths.h"
-#include "platform/Clock.h"
 #include "platform/Dataset.h"
+#include "platform/Clock.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
-#include "server/ServerDb.h"
-#include "server/ServerProcess.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QHash>
 #include <QJsonDocument>
+#include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabBar>

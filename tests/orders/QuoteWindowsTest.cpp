@@ -1,8 +1,8 @@
 // The quotation windows offscreen: the quote grid and the free-price editor alone, the quotation
 // frame, its wrapper and dialog against the local server over HTTP.
 
-#include "PeerRequired.h"
 #include "backend/LoggedInServerTest.h"
+#include "server/ServerDb.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -24,15 +24,15 @@
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
-#include "productviewer/QelProdVwr.h"
-#include "server/ServerDb.h"
 #include "widgets/DocumentRegistry.h"
+#include "productviewer/QelProdVwr.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
