@@ -6,8 +6,8 @@
 #include "board/QelFeSlot.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
-#include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilTypes.h"
+#include "stencil/uStencilDesigner.h"
 
 #include <algorithm>
 #include <unordered_map>

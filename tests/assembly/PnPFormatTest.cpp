@@ -1,11 +1,11 @@
 #include "assembly/PnPFormat.h"
 
 #include "CompFixture.h"
-#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "assembly/PnPImport.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // the product loaded, the placement panel, the reduction panel after a -10 % global adjustment,
 // and a selection in the delete panel. Without it the window stays open.
 
+#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "server/ServerProcess.h"
 #include "stencil/uStencilCreator.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
