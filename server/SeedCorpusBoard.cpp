@@ -38,17 +38,7 @@ bool isCamData(const QByteArray& bytes) {
   QBuffer b;
   b.setData(bytes);
   b.open(QIODevice::ReadOnly);
-  switch (RecognizeFileType(b, false)) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftExcellon:
-      return true;
-    default:
-      return false;
-  }
+  return IsGerberOrDrill(RecognizeFileType(b, false));
 }
 
 // The folder's CAM files zipped, as a customer sends them: Gerber and drill files by their usual
