@@ -103,10 +103,11 @@ int32_t TdmBrowserZIV::PublishProduct(const QString& ANVPs, int32_t AnOwnerID, Q
       if (e.StatusCode() != 0 || attempt == 2) throw;  // the server answered: its answer stands
     }
   }
-  const QJsonValue result = answer.Result(resource);
+  const QJsonObject json = answer.Json(resource);
+  const QJsonValue result = json.value(QStringLiteral("result"));
   // The server builds the board of a package of CAM files itself; what its readers found damaged
   // in them is the publisher's to hear, whichever module published.
-  if (const QString warnings = answer.Json(resource).value(QStringLiteral("warnings")).toString();
+  if (const QString warnings = json.value(QStringLiteral("warnings")).toString();
       !warnings.isEmpty())
     ShowMsg(QStringLiteral("The product was published, but the server found some of its files "
                            "damaged; its data may be missing or wrong:\r\n") +
