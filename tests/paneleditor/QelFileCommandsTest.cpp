@@ -14,6 +14,7 @@
 #include "panel/PanelScript.h"
 #include "paneleditor/QelPanelPages.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/SafeFileName.h"
 #include "platform/UserFormat.h"
 #include "platform/ScriptedMessages.h"
@@ -38,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -229,21 +231,32 @@ TEST_F(FileCommands, AFailedSaveChangesNothing) {
   EXPECT_FALSE(fForm->IsSaved());
 }
 
+// The title block is dated by the program's clock in the user's short date format, and the
+// publish time stamp comes from the same clock.
 TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
   PanelDrawingHooks hooks;
   hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
-    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8();
+    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8();
   };
   const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0), QTimeZone(3600)); });
+  UserFormatSettings dotted;
+  dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  dotted.DateSeparator = QLatin1Char('.');
+  setUserFormatForTesting(dotted);
   const QString a = fForm->ActionPanelDrawingExecute();
   const QString b = fForm->ActionPanelDrawingExecute();
+  const QString stamp = fForm->GetPublishInfo().split(QStringLiteral("\r\n")).value(3);
+  setUserFormatForTesting(std::nullopt);
+  setClockForTesting({});
   setPanelDrawingHooks(previous);
   ASSERT_FALSE(a.isEmpty());
   EXPECT_NE(a, b);
   EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
   QFile f(a);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard."));
+  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
+  EXPECT_EQ(stamp, QStringLiteral("Publish timestamp: 2025-02-03T10:00:00+01:00"));
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
