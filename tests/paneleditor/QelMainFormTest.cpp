@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "panel/PanelTestKit.h"
 #include "server/ServerProcess.h"
@@ -340,11 +341,17 @@ TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {
   auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
   form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.8); });
   {
+    // The widths are written as the user writes numbers.
+    UserFormatSettings comma;
+    comma.DecimalSeparator = QLatin1Char(',');
+    setUserFormatForTesting(comma);
     ScriptedMessages no{mrFirstCommand + 1};
     form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    setUserFormatForTesting(std::nullopt);
     ASSERT_EQ(no.texts().size(), 1);
     EXPECT_TRUE(no.texts()[0].startsWith(QStringLiteral(
-        "The specified cutting tool diameter for the outer contour of this product is 0.8 mm.")));
+        "The specified cutting tool diameter for the outer contour of this product is 0,8 mm.")));
+    EXPECT_TRUE(no.texts()[0].endsWith(QStringLiteral("continue with a cutter diameter of 1 mm?")));
     EXPECT_TRUE(form->Board()->StepIsEmpty());  // No clears the window
   }
   {
