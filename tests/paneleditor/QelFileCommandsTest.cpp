@@ -457,6 +457,22 @@ TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("small.qel does not match the size of any board in the panel")));
   }
+  {
+    // A panel and a board without a contour are refused; the panel keeps its board.
+    std::unique_ptr<TQelStepItem> bare = makeBoard(QStringLiteral("N"), 100, 50);
+    bare->FLayers.DeleteByLayerID(260);
+    const QString noContour = saveBoard("nocontour.qel", std::move(bare));
+    const std::unique_ptr<TQelBoard> other =
+        makePanel(makeBoard(QStringLiteral("P"), 100, 50), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+    const QString panelFile = saveBoard("panel.qel", other->SetStep(nullptr));
+    ScriptedMessages messages;
+    EXPECT_FALSE(form.FileReplaceBoardAccept(panelFile));
+    EXPECT_FALSE(form.FileReplaceBoardAccept(noContour));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("You may not add a panel to a panel"),
+                           noContour + QStringLiteral(" does not have a valid contour")}));
+    EXPECT_EQ(panel->Embeddeds().First()->Name(), QStringLiteral("A"));
+  }
   const QString turned = saveBoard("B.qel", makeBoard(QStringLiteral("B"), 50, 100));
   ScriptedMessages none;
   ASSERT_TRUE(form.FileReplaceBoardAccept(turned));
