@@ -13,6 +13,7 @@
 #include "panel/QelManipulations.h"
 #include "panel/PanelScript.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/SafeFileName.h"
@@ -356,6 +357,41 @@ TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
   const QString decimalComma = lines()[6];
   setUserFormatForTesting(std::nullopt);
   EXPECT_EQ(decimalComma, QStringLiteral("Board thickness: 1,61 mm"));
+}
+
+// A panel of several products must stay under 7 dm² for a user without the marketing right,
+// also when it is manufactured as individual boards.
+TEST_F(FileCommands, AMultiProductPanelStaysUnder7dm2) {
+  // clang-format off
+  const struct { const char* name; double w, h; bool saved; } cases[] = {
+      {"SMALL", 20, 20, true}, {"LARGE", 300, 250, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As the opener does, the product joins the panel's boards; here it is placed at once, right
+    // of the panel, as the user would drop it.
+    fForm->SetProductFetcher([&c](std::unique_ptr<TQelBoard>& b, const QString&) {
+      auto* onto = dynamic_cast<TQelStepContainer*>(b->Step());
+      ASSERT_NE(onto, nullptr);
+      std::unique_ptr<TQelStepItem> step = makeBoard(QString::fromLatin1(c.name), c.w, c.h);
+      step->moveToOrigin();
+      const TQelPoint at(onto->BoundBox().E + mm(5), onto->BoundBox().S);
+      onto->AddInstance(onto->FEmbeddeds.GetItem(onto->AddStepItem(std::move(step))), at, 0, false);
+    });
+    fForm->AddProductToPanel(fForm.get(), QString::fromLatin1(c.name), 0, 0);
+    ASSERT_TRUE(panel());
+    ASSERT_GE(panel()->Embeddeds().Count(), 2);
+    fForm->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->SetItemIndex(1);
+    const TQelBox box = panel()->BoundBox();
+    ASSERT_EQ((double(box.E) - box.W) * (double(box.N) - box.S) / 1e12 > 70000, !c.saved);
+    ScriptedMessages messages;
+    EXPECT_EQ(fForm->FileSaveAsBeforeExecute(), c.saved);
+    EXPECT_EQ(messages.texts(),
+              c.saved
+                  ? QStringList()
+                  : QStringList{QStringLiteral("A multi-product panel must be less than 7dm²")});
+  }
 }
 
 // "&New" leaves nothing of the last board: the panel page, protection on, no product stream, no
