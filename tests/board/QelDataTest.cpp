@@ -911,6 +911,79 @@ TEST(QelListLayer, ViewerVisibility) {
   EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
 }
 
+// The side view shows each layer by its ID, and the default view of a product picks its mode from
+// the layers it holds.
+TEST(QelListLayer, SideViewAndDefaultViewModes) {
+  // clang-format off
+  // Columns: top with components; bottom with components; stencil top; stencil bottom.
+  const struct { int32_t id; bool topComps, bottomComps, stencilTop, stencilBottom; } kSide[] = {
+      {256,  true,  true,  true,  true},  {259,  true,  true,  true,  true},
+      {260,  false, false, false, false}, {261,  false, false, true,  true},
+      {296,  false, false, true,  true},  {272,  true,  false, false, false},
+      {384,  true,  false, false, false}, {393,  true,  false, false, false},
+      {768,  true,  false, false, false}, {736,  true,  false, false, false},
+      {751,  true,  false, false, false}, {752,  false, false, false, false},
+      {719,  false, false, false, false}, {720,  false, true,  false, false},
+      {735,  false, true,  false, false}, {280,  false, true,  false, false},
+      {394,  false, true,  false, false}, {1024, false, true,  false, false},
+      {1025, false, true,  false, false}, {297,  false, false, true,  false},
+      {775,  false, false, true,  false}, {298,  false, false, false, true},
+      {1031, false, false, false, true},  {512,  true,  true,  false, false},
+      {527,  true,  true,  false, false}, {528,  false, false, false, false},
+      {765,  true,  true,  false, false}, {766,  true,  true,  false, false},
+      {1280, true,  false, true,  false}, {1536, true,  false, true,  false},
+      {1281, false, true,  false, true},  {1537, false, true,  false, true},
+      {1282, false, false, false, false}, {4240, true,  false, false, false},
+      {4241, false, true,  false, false},
+  };
+  // clang-format on
+  TQelListLayer side;
+  for (const auto& r : kSide) side.Add(std::make_unique<TQelLayerItem>(r.id));
+  const auto visible = [](const TQelListLayer& list) {
+    std::vector<bool> v;
+    for (qsizetype i = 0; i < list.Count(); ++i) v.push_back(list.GetItem(i)->FLayerID.Visible);
+    return v;
+  };
+  const auto column = [&](bool (*pick)(const std::decay_t<decltype(kSide[0])>&)) {
+    std::vector<bool> v;
+    for (const auto& r : kSide) v.push_back(pick(r));
+    return v;
+  };
+  side.SetsideVisible(true, false, true);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.topComps; }));
+  side.SetsideVisible(false, false, true);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.bottomComps; }));
+  side.SetsideVisible(true, true, false);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.stencilTop; }));
+  side.SetsideVisible(false, true, false);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.stencilBottom; }));
+
+  const struct {
+    const char* what;
+    std::vector<int32_t> ids;
+    const char* prodNr;
+    int mode;
+    std::vector<bool> visible;
+  } kModes[] = {
+      {"fixture", {4177, 1280, 260, 4181}, "1", 3, {true, false, true, false}},
+      {"depanel tool", {4137, 256, 4136, 1280}, "1", 4, {true, true, true, false}},
+      {"assembly drawing", {4226, 4231, 4233, 1280}, "1", 5, {true, false, true, false}},
+      {"stencil product", {775, 1280, 800, 1031}, "P12", 2, {true, false, true, true}},
+      {"single copper layer",
+       {1280, 384, 768, 385, 4099},
+       "12345",
+       1,
+       {true, false, true, true, false}},  // the cover layer only where no mask is
+  };
+  for (const auto& c : kModes) {
+    SCOPED_TRACE(c.what);
+    TQelListLayer list;
+    for (int32_t id : c.ids) list.Add(std::make_unique<TQelLayerItem>(id));
+    EXPECT_EQ(list.SetDefaultViewerVisibility(QString::fromLatin1(c.prodNr)), c.mode);
+    EXPECT_EQ(visible(list), c.visible);
+  }
+}
+
 // Layers of no catalogue kind show their file's name: never the folder they were opened from,
 // and never one name for two files.
 TEST(QelListLayer, ViewerNamesOfFileLayers) {
