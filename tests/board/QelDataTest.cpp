@@ -378,6 +378,50 @@ TEST(QelListFeature, BinarySearchesAndPadWidths) {
   EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 0), 300000);
 }
 
+// Moving what meets a box into one set, the sums over the sets and the lookups by place.
+TEST(QelListSet, MoveIntoOneSetSumsAndLookups) {
+  TQelLayerItem layer(512);
+  TQelShape* plated = drillTool(layer, 800000, true);
+  TQelShape* unplated = drillTool(layer, 800000, false);
+  layer.AddSetItem(0);
+  layer.LastSet()->FFeatures.Add(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), plated, true));
+  layer.LastSet()->FFeatures.Add(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(10000000, 0), plated, true));
+  layer.AddSetItem(QelClearColor);
+  TQelFeature* np = layer.LastSet()->FFeatures.Add(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 5000000), unplated, false));
+  layer.CalculateBoundingBox(true);
+  TQelListSet& sets = layer.FSets;
+
+  EXPECT_EQ(sets.PlatedHolesCount(), 2);
+  EXPECT_EQ(sets.FeatureCountInBox(TQelBox(-1000000, -1000000, 1000000, 6000000), {crSurroundedBy}),
+            2);  // the feature inside the box
+  EXPECT_EQ(sets.GetSetByFeature(np), sets.GetItem(1));
+  EXPECT_EQ(sets.GetItem(0)->FFeatures.IndexOfLocation({10000000, 0}), 1);
+  EXPECT_EQ(sets.GetItem(0)->FFeatures.IndexOfLocation({10000000, 1}), -1);
+  EXPECT_EQ(
+      sets.GetItem(0)->FFeatures.IndexOfIntersectingBoundBox(TQelBox(9900000, -10, 9900010, 10)),
+      1);
+
+  // Copies keep the source; an index beyond the list makes a new set of the given colour.
+  const TQelBox nearOrigin(-1000000, -1000000, 1000000, 6000000);
+  EXPECT_EQ(sets.MoveToSetBySelection(nearOrigin, 7, 0, true), 2);
+  ASSERT_EQ(sets.Count(), 3);
+  EXPECT_EQ(sets.GetItem(2)->Color(), 0);
+  EXPECT_EQ(sets.GetItem(2)->FeatureCount(), 2);
+  EXPECT_EQ(sets.FeatureCount(), 5);
+  // Moves empty the sources; the set moved into keeps what it had.
+  EXPECT_EQ(sets.MoveToSetBySelection(nearOrigin, 2, 0, false), 2);
+  EXPECT_EQ(sets.GetItem(0)->FeatureCount(), 1);
+  EXPECT_EQ(sets.GetItem(1)->FeatureCount(), 0);
+  EXPECT_EQ(sets.GetItem(2)->FeatureCount(), 4);
+  EXPECT_EQ(sets.GetSetByFeature(np), sets.GetItem(2));
+  sets.PurgeSets();
+  ASSERT_EQ(sets.Count(), 2);
+  EXPECT_EQ(sets.GetItem(0)->FeatureCount(), 1);
+  EXPECT_EQ(sets.GetItem(1)->FeatureCount(), 4);
+}
+
 // A fractional step rotation used to file the rotated aperture under one key and look it up
 // under another, so the copy failed with "Assertion failure".
 TEST(QelListShape, RotatedAperturesAreFiledAndFoundUnderOneKey) {
