@@ -295,6 +295,57 @@ TEST(QelStepItem, BoundBoxesAndCopperCount) {
   EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 10000000);
 }
 
+// The smallest hole by kind of drill layer (tools below 20 µm ignored), the unplated through
+// layer's marking, and the names a flipped step takes.
+TEST(QelStepItem, HoleMinimaUnplatedMarkingAndFlipNames) {
+  TQelStepItem step(nullptr);
+  const auto drillLayer = [&](int32_t id, std::initializer_list<int32_t> widths) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    for (int32_t w : widths) {
+      TQelShape* tool = drillTool(*l, w, true);
+      l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), tool, true));
+    }
+    return step.AddLayerItem(std::move(l), QString());  // the index when appended
+  };
+  ASSERT_GE(drillLayer(766, {300000, 10000}), 0);
+  ASSERT_GE(drillLayer(737, {200000}), 0);
+  ASSERT_GE(drillLayer(4609, {150000}), 0);
+  ASSERT_GE(drillLayer(765, {500000}), 0);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 150000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDBuried), 150000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDBlind), 200000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDAllButBuriedAndBlind), 300000);  // not the stray tool
+  TQelStepItem strayOnly(nullptr);
+  auto through = std::make_unique<TQelLayerItem>(766);
+  drillTool(*through, 10000, true);
+  strayOnly.AddLayerItem(std::move(through), QString());
+  EXPECT_EQ(strayOnly.MinimumHoleDiameter(DLIDAll), 10000000);
+
+  step.MarkNPHolesUnplated();
+  const auto firstHole = [&](int32_t id) {
+    return static_cast<TQelFeMech*>(
+        step.FLayers.GetFirstItemWithLayerID(id)->LastSet()->FFeatures.GetItem(0));
+  };
+  EXPECT_FALSE(firstHole(765)->Plating());
+  EXPECT_EQ(firstHole(765)->Shape()->Name(), QStringLiteral("NP"));
+  EXPECT_TRUE(firstHole(766)->Plating());  // only the unplated through layer
+  EXPECT_EQ(firstHole(766)->Shape()->Name(), QString());
+
+  // clang-format off
+  const struct { const char* name; const char* flip; const char* unflipped; } kNames[] = {
+      {"Board",               "BoardFlipped",  "Board"},
+      {"BoardFLIPPED",        "Board",         "Board"},
+      {"xflippedyFlipped",    "xy",            "xy"},
+  };
+  // clang-format on
+  for (const auto& c : kNames) {
+    SCOPED_TRACE(c.name);
+    step.SetName(QString::fromLatin1(c.name));
+    EXPECT_EQ(step.GetFlipName(), QString::fromLatin1(c.flip));
+    EXPECT_EQ(step.GetUnFlippedName(), QString::fromLatin1(c.unflipped));
+  }
+}
+
 // The outline layer is the board's box when it runs round the contour, even a contour cut off the
 // edge by a wide cutter drawn thin; an outline layer that holds only a rout inside the contour (a
 // slit, level or a nanometre off) leaves the contour as the board.
