@@ -15,6 +15,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "paneleditor/QelLogin.h"
 #include "paneleditor/fraProdChooser.h"
@@ -29,7 +30,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QDebug>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -233,9 +233,8 @@ void TFormMain::CheckRouteWidth() {
   int32_t rw = predefinedRouteWidth(Board()->Step());
   if (rw <= 0) rw = RouteWidths[0];
   if (rw < RouteWidths[5] && !flex) {
-    const QLocale loc;
-    const QString w = loc.toString(rw / 1e6, 'g', 6);
-    const QString min = loc.toString(RouteWidths[5] / 1e6, 'g', 6);
+    const QString w = FormatFloat(QStringLiteral("0.######"), rw / 1e6, userFormat());
+    const QString min = FormatFloat(QStringLiteral("0.######"), RouteWidths[5] / 1e6, userFormat());
     const QString text =
         QStringLiteral("The specified cutting tool diameter for the outer contour of this product is ") +
         w + QStringLiteral(" mm.") + QStringLiteral("\n\r") +

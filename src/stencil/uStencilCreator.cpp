@@ -67,6 +67,7 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -979,6 +980,7 @@ void TfrmStencilCreator::connectViewer() {
     TQelViewer* v = fViewer->Viewer();
     if (!fDesigner->fIsFormActivated || !v) return;
     fMouseButtonDown = e->button();
+    fPressAt = e->position().toPoint();
     guarded([&] {
       v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
                    e->position().toPoint());
@@ -1011,9 +1013,19 @@ void TfrmStencilCreator::connectViewer() {
     }
     const TQelPoint up = v->ScreenToStepCoordinates(e->position().toPoint());
     switch (e->button()) {
-      case Qt::LeftButton:
-        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up, e->modifiers(), e->position().toPoint()); });
+      case Qt::LeftButton: {
+        // A hand that moves a pixel or two between press and release still clicks; a click
+        // takes what lies within a few pixels of it.
+        const QPoint at = e->position().toPoint();
+        const bool click = (at - fPressAt).manhattanLength() <= 2;
+        fDesigner->fClickSlack = std::abs(v->ScreenToStepCoordinates(at + QPoint(3, 0)).X -
+                                          v->ScreenToStepCoordinates(at).X);
+        guarded([&] {
+          releaseLeft(fDesigner->fPMouseDown, click ? fDesigner->fPMouseDown : up, e->modifiers(),
+                      at);
+        });
         break;
+      }
       case Qt::RightButton:
         fDesigner->fPMouseUp = up;
         guarded([&] { releaseRight(e); });

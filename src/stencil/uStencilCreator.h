@@ -11,6 +11,7 @@
 #include "stencil/uStencilScriptRun.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -353,6 +354,7 @@ private:
   int fStepListThickness = -2;     // the stencil thickness the region list was filled for
   bool fPublished = false;
   Qt::MouseButton fMouseButtonDown = Qt::NoButton;  // of the last press; kept after the release
+  QPoint fPressAt;                                  // where on the image that press was
   bool fServerBusy = false;  // a server call of this window's connection is waiting
   std::function<void(bool)>
       fPreviousBusyHook;  // set by publishing, which ends the window with its result

@@ -13,7 +13,9 @@
 #include "panel/QelManipulations.h"
 #include "panel/PanelScript.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/SafeFileName.h"
 #include "platform/UserFormat.h"
 #include "platform/ScriptedMessages.h"
@@ -38,6 +40,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -229,21 +232,32 @@ TEST_F(FileCommands, AFailedSaveChangesNothing) {
   EXPECT_FALSE(fForm->IsSaved());
 }
 
+// The title block is dated by the program's clock in the user's short date format, and the
+// publish time stamp comes from the same clock.
 TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
   PanelDrawingHooks hooks;
   hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
-    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8();
+    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8();
   };
   const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0), QTimeZone(3600)); });
+  UserFormatSettings dotted;
+  dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  dotted.DateSeparator = QLatin1Char('.');
+  setUserFormatForTesting(dotted);
   const QString a = fForm->ActionPanelDrawingExecute();
   const QString b = fForm->ActionPanelDrawingExecute();
+  const QString stamp = fForm->GetPublishInfo().split(QStringLiteral("\r\n")).value(3);
+  setUserFormatForTesting(std::nullopt);
+  setClockForTesting({});
   setPanelDrawingHooks(previous);
   ASSERT_FALSE(a.isEmpty());
   EXPECT_NE(a, b);
   EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
   QFile f(a);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard."));
+  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
+  EXPECT_EQ(stamp, QStringLiteral("Publish timestamp: 2025-02-03T10:00:00+01:00"));
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
@@ -345,6 +359,41 @@ TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
   EXPECT_EQ(decimalComma, QStringLiteral("Board thickness: 1,61 mm"));
 }
 
+// A panel of several products must stay under 7 dm² for a user without the marketing right,
+// also when it is manufactured as individual boards.
+TEST_F(FileCommands, AMultiProductPanelStaysUnder7dm2) {
+  // clang-format off
+  const struct { const char* name; double w, h; bool saved; } cases[] = {
+      {"SMALL", 20, 20, true}, {"LARGE", 300, 250, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As the opener does, the product joins the panel's boards; here it is placed at once, right
+    // of the panel, as the user would drop it.
+    fForm->SetProductFetcher([&c](std::unique_ptr<TQelBoard>& b, const QString&) {
+      auto* onto = dynamic_cast<TQelStepContainer*>(b->Step());
+      ASSERT_NE(onto, nullptr);
+      std::unique_ptr<TQelStepItem> step = makeBoard(QString::fromLatin1(c.name), c.w, c.h);
+      step->moveToOrigin();
+      const TQelPoint at(onto->BoundBox().E + mm(5), onto->BoundBox().S);
+      onto->AddInstance(onto->FEmbeddeds.GetItem(onto->AddStepItem(std::move(step))), at, 0, false);
+    });
+    fForm->AddProductToPanel(fForm.get(), QString::fromLatin1(c.name), 0, 0);
+    ASSERT_TRUE(panel());
+    ASSERT_GE(panel()->Embeddeds().Count(), 2);
+    fForm->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->SetItemIndex(1);
+    const TQelBox box = panel()->BoundBox();
+    ASSERT_EQ((double(box.E) - box.W) * (double(box.N) - box.S) / 1e12 > 70000, !c.saved);
+    ScriptedMessages messages;
+    EXPECT_EQ(fForm->FileSaveAsBeforeExecute(), c.saved);
+    EXPECT_EQ(messages.texts(),
+              c.saved
+                  ? QStringList()
+                  : QStringList{QStringLiteral("A multi-product panel must be less than 7dm²")});
+  }
+}
+
 // "&New" leaves nothing of the last board: the panel page, protection on, no product stream, no
 // number, no outer dimensions.
 TEST_F(FileCommands, NewStartsOverEntirely) {
@@ -402,29 +451,43 @@ TEST_F(FileCommands, UnpanelizeForgetsTheScript) {
 
 namespace {
 
+// A panel of two copies of a 100 x 50 mm board, whose board the window may replace.
+class ReplaceBoard : public testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(fRoot.path());
+    fAccess.SetOfflineMode(true);
+    fForm = std::make_unique<TFormMain>(&fAccess);
+    fForm->FormShow();
+    fForm->Action(QStringLiteral("FileReplaceBoard"))->setVisible(true);
+    fForm->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("A"), 100, 50));
+    });
+    fForm->AddProductToPanel(fForm.get(), QStringLiteral("A"), 0, 0);
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
+    fForm->Action(QStringLiteral("ActionPanelize"))->trigger();
+    fPanel = dynamic_cast<TQelStepContainer*>(fForm->Board()->Step());
+    ASSERT_NE(fPanel, nullptr);
+    ASSERT_EQ(fPanel->Instances().Count(), 2);
+  }
+  void TearDown() override { setAppPathsRootForTesting(QString()); }
+
+  QTemporaryDir fRoot;
+  TdmAccessZIV fAccess;
+  std::unique_ptr<TFormMain> fForm;
+  TQelStepContainer* fPanel = nullptr;
+};
+
 // A panel of a 100 x 50 mm board, one of whose copies lies at 270 degrees, takes a 50 x 100 mm
 // board from a product file: every copy turns by 90 degrees (270 wraps to 0), and boards of no
 // size in the panel, and panels, are refused with the window's messages.
-TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
-  QLocale::setDefault(QLocale::c());
-  QTemporaryDir root;
-  setAppPathsRootForTesting(root.path());
-  TdmAccessZIV access;
-  access.SetOfflineMode(true);
-  TFormMain form(&access);
-  form.FormShow();
-  form.Action(QStringLiteral("FileReplaceBoard"))->setVisible(true);
-  form.SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
-    b = std::make_unique<TQelBoard>(false);
-    b->SetStep(makeBoard(QStringLiteral("A"), 100, 50));
-  });
-  form.AddProductToPanel(&form, QStringLiteral("A"), 0, 0);
-  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
-  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
-  form.Action(QStringLiteral("ActionPanelize"))->trigger();
-  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_EQ(panel->Instances().Count(), 2);
+TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
+  TFormMain& form = *fForm;
+  TQelStepContainer* panel = fPanel;
+  const QTemporaryDir& root = fRoot;
   panel->Instances().GetItem(1)->SetRotation(270);
 
   const auto saveBoard = [&](const char* file, std::unique_ptr<TQelStepItem> step) {
@@ -443,6 +506,22 @@ TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
     EXPECT_FALSE(form.FileReplaceBoardAccept(saveBoard("small.qel", makeBoard(QStringLiteral("S"), 40, 40))));
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("small.qel does not match the size of any board in the panel")));
+  }
+  {
+    // A panel and a board without a contour are refused; the panel keeps its board.
+    std::unique_ptr<TQelStepItem> bare = makeBoard(QStringLiteral("N"), 100, 50);
+    bare->FLayers.DeleteByLayerID(260);
+    const QString noContour = saveBoard("nocontour.qel", std::move(bare));
+    const std::unique_ptr<TQelBoard> other =
+        makePanel(makeBoard(QStringLiteral("P"), 100, 50), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+    const QString panelFile = saveBoard("panel.qel", other->SetStep(nullptr));
+    ScriptedMessages messages;
+    EXPECT_FALSE(form.FileReplaceBoardAccept(panelFile));
+    EXPECT_FALSE(form.FileReplaceBoardAccept(noContour));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("You may not add a panel to a panel"),
+                           noContour + QStringLiteral(" does not have a valid contour")}));
+    EXPECT_EQ(panel->Embeddeds().First()->Name(), QStringLiteral("A"));
   }
   const QString turned = saveBoard("B.qel", makeBoard(QStringLiteral("B"), 50, 100));
   ScriptedMessages none;
@@ -464,6 +543,41 @@ TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
   RestoreZipSignature(bytes);
   const ZipArchive zip(bytes, ZipArchive::Mode::Read);
   EXPECT_TRUE(zip.Names().contains(QStringLiteral("fresedim.txt"))) << zip.Names().join(u',').toStdString();
+}
+
+// A replacement whose copper file was cut short takes the board's place, as far as it could be
+// read, and the user is told which file and what.
+TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
+  const QByteArray outline =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
+      "X0Y0D02*\nX100000000Y0D01*\nX100000000Y50000000D01*\nX0Y50000000D01*\nX0Y0D01*\nM02*\n";
+  const QByteArray copper =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX10000000Y10000000D02*\n"
+      "X50000000Y10000000D01*\nX50000000Y40000000D01*\nM02*\n";
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("B---.gbr"), outline);
+    zip.Add(QStringLiteral("B-02.gbr"),
+            cut ? copper.left(copper.indexOf("X50000000Y40000000")) : copper);
+    const QString file =
+        writeTestFile(fRoot.filePath(cut ? QStringLiteral("cut.zip") : QStringLiteral("whole.zip")),
+                      zip.Commit());
+    ScriptedMessages messages;
+    ASSERT_TRUE(fForm->FileReplaceBoardAccept(file)) << messages.texts().join('\n').toStdString();
+    EXPECT_NE(fPanel->Embeddeds().First()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
+    const QString told = messages.texts().join('\n');
+    if (cut) {
+      EXPECT_TRUE(told.contains(
+          QStringLiteral("Opened cut.zip, but some of its data may be missing or wrong")))
+          << told.toStdString();
+      EXPECT_TRUE(told.contains(
+          QStringLiteral("B-02.gbr: End of file encountered without a stop command (M02)")))
+          << told.toStdString();
+    } else {
+      EXPECT_EQ(told, QString());
+    }
+  }
 }
 
 }  // namespace

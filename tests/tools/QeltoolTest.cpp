@@ -525,6 +525,37 @@ TEST(Qeltool, PlacementsOfNoKnownLayoutReadByTheirColumnNames) {
   }
 }
 
+// The program's own "Export PnP" in its standard profile names no column: tab-separated
+// designator, side, X, Y, rotation and description, CR LF, the description quoted where it holds a
+// tab (the rows' shape is the writer's, held by PnPFormat.DefaultRowsOfBothSides). "type" calls it
+// placement data and "open" reads both sides back, far from the origin as a customer's board is.
+TEST(Qeltool, TheProgramsOwnPlacementExportIsReadBack) {
+  QTemporaryDir dir;
+  const QString exported = writeTestFile(dir.filePath(QStringLiteral("100010.txt")),
+                                         "R1\tTOP\t260.5\t190.25\t90\tResistor 10K 0603\r\n"
+                                         "U7\tTOP\t271.125\t185.5\t0\tMCU QFN32\r\n"
+                                         "R9\tBOTTOM\t262.0\t191.0\t270\t\"REG\t3V3\"\r\n");
+  const ToolRun type = qeltool({"type", exported});
+  EXPECT_EQ(type.out.trimmed(), QStringLiteral("Pick & Place")) << type.err.toStdString();
+  const ToolRun open = qeltool({"open", exported});
+  ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+  EXPECT_TRUE(open.err.contains("100010.txt: read as this program's placement export"))
+      << open.err.toStdString();
+  EXPECT_EQ(tableRow(open.out, 4240).features, 2) << open.out.toStdString();
+  const TableRow bottom = tableRow(open.out, 4241);
+  EXPECT_EQ(bottom.features, 1) << open.out.toStdString();
+  EXPECT_EQ((bottom.box[0] + bottom.box[2]) / 2, 262000000);
+  EXPECT_EQ((bottom.box[1] + bottom.box[3]) / 2, 191000000);
+
+  // Other text stays text; a file naming its columns is placement data too.
+  const QString notes =
+      writeTestFile(dir.filePath(QStringLiteral("notes.txt")), "R1 on top, 90 degrees\r\n");
+  EXPECT_EQ(qeltool({"type", notes}).out.trimmed(), QStringLiteral("Text"));
+  const QString named = writeTestFile(dir.filePath(QStringLiteral("named.txt")),
+                                      "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\n");
+  EXPECT_EQ(qeltool({"type", named}).out.trimmed(), QStringLiteral("Pick & Place"));
+}
+
 // An archive exported goes to the fabricator as read: gerbv finds every hole of the plated drill
 // file round, the unplated ones too, whether the layers go into a folder or a zip.
 TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {
@@ -682,8 +713,8 @@ const QByteArray kCopperTop =
 
 // Damage inside a file that still parses is told by every command that reads it, as the readers
 // tell it, through the one opener: a byte flipped inside a coordinate, a stroke with an aperture
-// the file never defines; and "vet" tells of a Gerber file cut in half, an HP-GL plot cut inside
-// a number is told too. The whole file reads without a word.
+// the file never defines; "vet" tells of a Gerber file cut in half and of a flipped byte in a
+// real one, an HP-GL plot cut inside a number is told too. The whole file reads without a word.
 TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -737,6 +768,16 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
   const ToolRun whole = qeltool({"vet", gerber.fileName()});
   EXPECT_FALSE(whole.out.contains("M02")) << whole.out.toStdString();
+  EXPECT_FALSE(whole.err.contains("Invalid character")) << whole.err.toStdString();
+  // A byte flipped inside the first coordinate of the real file, which the older reader passes.
+  QByteArray flipped = bytes;
+  const qsizetype at = flipped.indexOf("\nX2281Y2655D02*");
+  ASSERT_GE(at, 0);
+  flipped[at + 3] = '&';
+  const ToolRun damaged = qeltool({"vet", writeTestFile(dir.filePath("flipped.GTO"), flipped)});
+  EXPECT_EQ(damaged.exitCode, 0) << damaged.err.toStdString();
+  EXPECT_TRUE(damaged.err.contains("flipped.GTO: Invalid character in a coordinate, \"&81\""))
+      << damaged.out.toStdString() << damaged.err.toStdString();
 
   // HP-GL cut inside the last number of a stroke: read, with a warning that it may be cut.
   const QString cut = writeTestFile(dir.filePath("cut.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,4");
