@@ -48,7 +48,8 @@ TdlgShareEdit::TdlgShareEdit(const TShareRec& share, bool adding, TdmBrowserZIV&
   fScope->setCurrentIndex(qMax(0, fScope->findData(share.Scope)));
   fExpires = new QCheckBox(QStringLiteral("Expires on"), this);
   fExpires->setObjectName(QStringLiteral("chkExpires"));
-  fExpire = new QDateEdit(share.Expire.isValid() ? share.Expire : currentDateTime().date().addYears(1), this);
+  fExpire = new QDateEdit(
+      share.Expire.isValid() ? share.Expire : currentDateTime().date().addYears(1), this);
   fExpire->setObjectName(QStringLiteral("edExpire"));
   fExpire->setCalendarPopup(true);
   fExpires->setChecked(share.Expire.isValid());
