@@ -435,8 +435,8 @@ TEST(QelViewerPanel, SnapEdgeIsTheFramesInnerEdgeOnlyForAFixedFrameWithBoards) {
   const TQelBox b = rig.panel().BoundBox();
   const int32_t halfRout = rig.panel().FEmbeddeds.First()->RouteWidth() / 2;
   ASSERT_GT(halfRout, 0);
-  EXPECT_EQ(rig.v().SnapEdge(),
-            TQelBox(b.W + mm(10) - halfRout, b.S + mm(8) - halfRout, b.E - mm(6) + halfRout, b.N - mm(4) + halfRout));
+  EXPECT_EQ(rig.v().SnapEdge(), TQelBox(b.W + mm(10) - halfRout, b.S + mm(8) - halfRout,
+                                        b.E - mm(6) + halfRout, b.N - mm(4) + halfRout));
 
   auto empty = std::make_unique<TQelBoard>(false);
   auto bare = std::make_unique<TQelStepContainer>(empty.get());
