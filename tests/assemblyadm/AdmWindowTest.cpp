@@ -573,7 +573,7 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
 
   focus(QStringLiteral("R11"), CompRowKind::Instance);
   button(QStringLiteral("Highlight instance"))->click();
-  EXPECT_EQ(v->ZoomBox(), TQelBox::CreateCentered(35000 * 1000, mmPt(20, 10)));
+  EXPECT_EQ(v->ZoomBox(), TQelBox::CreateCentered(w.dlg.ZoomSize() * 1000, mmPt(20, 10)));
   const QPoint at = w.screen(mmPt(20, 10));
   QRect drawn = rings();
   EXPECT_NEAR(drawn.center().x(), at.x(), 1);
