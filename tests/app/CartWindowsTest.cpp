@@ -181,6 +181,41 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
     }
   }
 
+  // The order history has a line per position: today's date, the product, its pieces, all they
+  // cost (the builder's price lines) and the area of all of them; not yet delivered.
+  {
+    MemTable* history = browser->GetMyOrderHistory();
+    ASSERT_NE(history, nullptr);
+    std::vector<int> lines;
+    for (int r = 0; r < history->RecordCount(); ++r) {
+      history->SetRecNo(r);  // 0-based
+      if (history->FieldByName(QStringLiteral("internordernumber")).AsInteger() == 700000 + orderId)
+        lines.push_back(r);
+    }
+    ASSERT_EQ(lines.size(), expected.Positions.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      history->SetRecNo(lines[i]);
+      const TEMSPosition& want = expected.Positions[i];
+      double cost = 0;
+      for (const TEMSPositionLine& l : want.PositionLines)
+        if (l.EventTypeId == 2000 || l.EventTypeId == 2002 || l.EventTypeId == 2005 ||
+            l.EventTypeId == 2006)
+          cost += l.LocalPrice;
+      EXPECT_EQ(history->FieldByName(QStringLiteral("ordered")).AsString(),
+                currentDateTime().toUTC().date().toString(QStringLiteral("d.M.yyyy")));
+      EXPECT_EQ(history->FieldByName(QStringLiteral("productnumber")).AsString(), board->ProdNr());
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Qty")).AsInteger(), 20);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Retail")).AsInteger(),
+                std::llround(cost / 10000.0));
+      EXPECT_NEAR(history->FieldByName(QStringLiteral("dm2")).AsFloat(), 20 * double(board->Area()),
+                  1e-3);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("quotationhours")).AsInteger(),
+                want.QuotationHours);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("late")).AsInteger(), -10000);
+    }
+  }
+
   // The confirmation: a sound PDF that names the internal order number.
   ASSERT_FALSE(pdf.isEmpty());
   const QString number = QString::number(700000 + orderId);
