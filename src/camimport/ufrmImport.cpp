@@ -629,6 +629,16 @@ void TfrmImport::bindFrames() {
     fraLays->Link(isTop ? 769 : 1025,
                   isTop ? QStringLiteral("Marks silk top") : QStringLiteral("Marks silk bottom"),
                   0);
+    // Marks on a side without legend are printed only when the product orders a legend there.
+    if (fProd && (isTop ? fProd->LegendTopID() : fProd->LegendBotID()) <= 2) {
+      constexpr int32_t kWhite = 5;
+      const QString name = TtrnProduct::SpecCodeName(0, kWhite);
+      if (isTop)
+        fProd->SetLegendTopID(kWhite), fProd->SetLegendTopName(name);
+      else
+        fProd->SetLegendBotID(kWhite), fProd->SetLegendBotName(name);
+      fraBrd->SetProduct(fProd.get());
+    }
     UpdateProductFromBoard();
   };
   g.OnMirror = [this](void*) {

@@ -418,6 +418,82 @@ TEST_F(ImportWindowTest, UnlinkingTheMaskResetsTheProductsMask) {
   EXPECT_EQ(w->Product()->SolderTopName(), QStringLiteral("None"));
 }
 
+// A mark placed on a side without legend makes that legend layer; the product then orders a
+// white legend on that side (a colour already chosen stays), and keeps it through the board frame.
+TEST_F(ImportWindowTest, AMarkOnASideWithoutLegendOrdersALegend) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString file = writeFile(
+      QStringLiteral("cu.gbr"),
+      "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nX20000Y10000D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({file}));
+  w->FileGrid()->Grid().PerformFileLink(0, 1280, true);
+  TtrnProduct& p = *w->Product();
+  ASSERT_EQ(p.LegendTopID(), 2);
+  p.SetLegendBotID(7);  // chosen, as the board frame shows once the product is handed to it again
+  TMainGraphic& g = w->Graphic()->Graphic();
+  for (const auto& [button, id] : {std::pair{slbLegendTop, 769}, std::pair{slbLegendBot, 1025}}) {
+    g.SetGraphicMode(gmPlaceCE);
+    g.Symbols.Layer = button;
+    g.PlaceModeSymbol(
+        TQelBox(TQelPoint(0, 0), TQelPoint(1000000, 1000000)));  // too small: only the layer
+    EXPECT_TRUE(g.Files().LayerByID(id)) << id;
+  }
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.LegendTopID(), 5);
+  EXPECT_EQ(p.LegendTopName(), QStringLiteral("White"));
+  EXPECT_EQ(p.LegendBotID(), 7);
+}
+
+// Linking a mask or legend file while the product says "None" brings the import's default
+// colour; a colour the user chose stays; unlinking each of them says "None" again.
+TEST_F(ImportWindowTest, MaskAndLegendLinksSetAndClearTheProductsColours) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString file = writeFile(QStringLiteral("art.gbr"),
+                                 "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({file}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  TtrnProduct& p = *w->Product();
+  struct Case {
+    int32_t layer;
+    int32_t table;  // of the colour names: 0 legend, 1 solder mask
+    int32_t defaultId;
+    std::function<int32_t()> id;
+    std::function<QString()> name;
+    std::function<void(int32_t)> setId;
+  };
+  const Case cases[] = {
+      {768, 1, 6, [&] { return p.SolderTopID(); }, [&] { return p.SolderTopName(); },
+       [&](int32_t v) { p.SetSolderTopID(v); }},
+      {769, 0, 5, [&] { return p.LegendTopID(); }, [&] { return p.LegendTopName(); },
+       [&](int32_t v) { p.SetLegendTopID(v); }},
+      {1024, 1, 6, [&] { return p.SolderBotID(); }, [&] { return p.SolderBotName(); },
+       [&](int32_t v) { p.SetSolderBotID(v); }},
+      {1025, 0, 5, [&] { return p.LegendBotID(); }, [&] { return p.LegendBotName(); },
+       [&](int32_t v) { p.SetLegendBotID(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    c.setId(2);
+    grid.PerformFileLink(0, c.layer, true);
+    ASSERT_EQ(grid.Files(0)->Layer().ID, c.layer);
+    EXPECT_EQ(c.id(), c.defaultId);
+    EXPECT_EQ(c.name(), TtrnProduct::SpecCodeName(c.table, c.defaultId));
+    grid.PerformFileLink(0, 0, true);
+    EXPECT_EQ(c.id(), 2);
+    EXPECT_EQ(c.name(), QStringLiteral("None"));
+    c.setId(9);  // chosen by the user before the link: kept
+    grid.PerformFileLink(0, c.layer, true);
+    EXPECT_EQ(c.id(), 9);
+    grid.PerformFileLink(0, 0, true);
+  }
+}
+
 TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
   TIniFile(ConfigIniPath())
       .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
