@@ -625,6 +625,13 @@ void TfrmImport::bindFrames() {
   g.OnAutoContour = [this](void*, const QString& info, int mode, int dia) {
     AutoContourDone(info, mode, dia);
   };
+  // A route layer read back (the "---" file of a package) becomes routes, tool by tool.
+  g.OnForceContour = [this](void* sender) {
+    const auto* brush = static_cast<const TQelShBasic*>(sender);  // the editor's round brush
+    const ReadBackRoute r = RouteOfRouteTool(brush->Tag(), brush->Width(), fDefaultRout);
+    AddRoutes(r.mode, r.dia, r.plated, 0);
+    rt->DisableRouteButtons();
+  };
   g.OnAddNotationMarkLayer = [this](bool isTop, int) {
     fraLays->Link(isTop ? 769 : 1025,
                   isTop ? QStringLiteral("Marks silk top") : QStringLiteral("Marks silk bottom"),
