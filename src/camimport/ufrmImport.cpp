@@ -5,7 +5,6 @@
 #include "backend/dmAccessZIV.h"
 #include "cadreaders/QelODBParser.h"  // the window owns the job
 #include "camimport/ImportODB.h"
-#include "widgets/InputMemo.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
@@ -23,19 +22,21 @@
 #include "platform/Messages.h"
 #include "platform/SafeFileName.h"
 #include "product/trnProduct.h"
-#include "widgets/AboutBox.h"
-#include "widgets/OpenDocument.h"
-#include "widgets/ShellUtils.h"
-#include "widgets/SmokeyQuartzKamri.h"
-#include "widgets/dlgBugReport.h"
-#include "widgets/dlgTeamViewer.h"
-#include "widgets/dmToolBar.h"
+#include "readers/DrillConventions.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/dlgQelInspector.h"
+#include "widgets/AboutBox.h"
+#include "widgets/InputMemo.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/dlgBugReport.h"
+#include "widgets/dlgTeamViewer.h"
+#include "widgets/dmToolBar.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -883,6 +884,7 @@ void TfrmImport::ResetProduct() {
   ReadDefaults();
   fUnsaved = false;
   fParser->Reset();
+  ForgetLeadingZerosOmitted();  // a new customer's drill files are asked about afresh
   fMinFeatureState = fDisableEstimates ? 1 : -1;
   fMinHoleClearState = fDisableEstimates ? 0 : -1;
   fraStat->lblEstimateInfo->hide();

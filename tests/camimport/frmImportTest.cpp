@@ -176,6 +176,31 @@ TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// The answer about a drill file's zero suppression holds for one product: a new product asks
+// again (the question tells the user to reload and answer otherwise when the result is wrong).
+TEST_F(ImportWindowTest, ANewProductAsksAboutDrillZerosAgain) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString drill =
+      writeFile(QStringLiteral("board.drl"), "M48\nINCH\nT1C0.02\n%\nT1\nX1234Y5678\nM30\n");
+  ScriptedMessages messages{mrYes, mrFirstCommand, mrYes};  // Discard the work in between
+  auto w = shown();
+  const auto zeroQuestions = [&] {
+    const QStringList texts = messages.texts();
+    return std::count_if(texts.begin(), texts.end(), [](const QString& t) {
+      return t.startsWith(QStringLiteral("Unable to determine if drill file uses leading"));
+    });
+  };
+  for (int round = 1; round <= 2; ++round) {
+    if (round == 2) w->Action(QStringLiteral("actFileNew"))->trigger();
+    ASSERT_TRUE(w->AddFiles({drill}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    grid.PerformFileLink(0, 512, true);
+    ASSERT_EQ(grid.Files(0)->Layer().ID, 512);
+    EXPECT_EQ(zeroQuestions(), round);
+  }
+}
+
 TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   ScriptedMessages messages;
   auto w = shown();
