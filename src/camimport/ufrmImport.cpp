@@ -661,9 +661,10 @@ void TfrmImport::bindFrames() {
     fraLays->TriggerAt({}, QStringLiteral("mnuLayerBottom"));
     ApplyVisibleLayers();
   };
-  g.OnShowSymbols = [this](void*) {
-    fraLays->Link(4099, QString(), 0);
-    fraLays->SetVisibility(4099, true);
+  g.OnShowSymbols = [this](void* sender) {
+    const int32_t id = sender && sender == mg->Graphic().LayRemark() ? 4096 : 4099;
+    fraLays->Link(id, QString(), 0);
+    fraLays->SetVisibility(id, true);
     ApplyVisibleLayers();
   };
   g.OnRequestDrillDepth = [this](int layer, int& depth) {

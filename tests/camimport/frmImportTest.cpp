@@ -472,6 +472,19 @@ TEST_F(ImportWindowTest, AMarkOnASideWithoutLegendOrdersALegend) {
   EXPECT_EQ(p.LegendBotID(), 7);
 }
 
+// A placed remark brings its own layer, "Remarks", into the side bar, shown; other marks the
+// symbol layer.
+TEST_F(ImportWindowTest, APlacedRemarkShowsTheRemarksLayer) {
+  ScriptedMessages messages;
+  auto w = shown();
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.PlaceRemark(TQelBox(TQelPoint(0, 0), TQelPoint(5000000, 5000000)),
+                            QStringLiteral("Keep this copper")));
+  EXPECT_TRUE(w->Sidebar()->IsLinked(4096));
+  EXPECT_TRUE(w->Sidebar()->Visibility(4096));
+  EXPECT_FALSE(w->Sidebar()->IsLinked(4099));
+}
+
 // Linking a mask or legend file while the product says "None" brings the import's default
 // colour; a colour the user chose stays; unlinking each of them says "None" again.
 TEST_F(ImportWindowTest, MaskAndLegendLinksSetAndClearTheProductsColours) {
