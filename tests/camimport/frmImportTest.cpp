@@ -732,6 +732,37 @@ TEST_F(ImportWindowTest, ReplacingALinkedFileReloadsItsLayer) {
             QStringList{QStringLiteral("There are no contents in board.top.gbr.")});
 }
 
+// A replacement whose attributes name another layer still replaces the file's layer: the board
+// keeps the layer the user linked, not a second layer of the attributes' choice.
+TEST_F(ImportWindowTest, AReplacementStaysOnTheLinkedLayer) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString original =
+      writeFile(QStringLiteral("board.gbr"),
+                "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D03*\r\nM02*\r\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({original}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.PerformFileLink(0, 1280, true);
+  ASSERT_EQ(grid.Files(0)->Layer().ID, 1280);
+  const QString replacement = writeFile(
+      QStringLiteral("board-B_Cu.gbr"),
+      "%TF.FileFunction,Copper,L2,Bot*%\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\n"
+      "D10*\r\nX0Y0D03*\r\nX1000000Y0D03*\r\nX2000000Y0D03*\r\nM02*\r\n");
+  const FileNameHandler previous =
+      setFileNameHandler([&](const FileNameRequest&) { return replacement; });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
+  w->FileGrid()->SelectIndex(0);
+  w->FileGrid()->mnuContextReplaceClick();
+  const TQelListLayer& layers = w->Graphic()->Graphic().Board()->Step()->Layers();
+  const TQelLayerItem* top = layers.GetFirstItemWithLayerID(1280);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->FeatureCount(), 3);
+  EXPECT_FALSE(layers.GetFirstItemWithLayerID(1281));
+  EXPECT_EQ(grid.Files(0)->Layer().ID, 1280);
+}
+
 // An archive that brings its product's specification fills the name, article and description and
 // keeps the stack-up it names, whatever copper the files bring.
 TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
