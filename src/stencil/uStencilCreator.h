@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QBuffer;
@@ -312,6 +313,8 @@ private:
   bool footprintListTop() const;
   void showTransferWarnings();
   void connectViewer();
+  // The size of the outline that follows the pointer in the current mode, if it has one.
+  std::optional<TQelPoint> pointerOutline() const;
   void redraw(const TQelBox& zoom);
   void showInfo();
   void loadGerber(bool top);
