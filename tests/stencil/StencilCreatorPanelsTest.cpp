@@ -475,6 +475,8 @@ TEST(CreatorOutline, PlacingModesDrawTheirOutlineAtThePointerAndEraseItOnLeaving
   const QPoint p1(200, 300), p2(500, 400);
   const auto drawnAt = [&](const char* what, int32_t width, int32_t height) {
     SCOPED_TRACE(what);
+    // The mode may have listed new layers; let the window lay itself out before the picture is kept.
+    QApplication::processEvents();
     const QImage before = v->Picture().copy();
     enter();
     QTest::mouseMove(img, p1);
@@ -510,6 +512,7 @@ TEST(CreatorOutline, PlacingModesDrawTheirOutlineAtThePointerAndEraseItOnLeaving
     enter();
     QTest::mouseMove(img, p1);
     QTest::mouseClick(img, Qt::LeftButton, {}, p1);
+    QApplication::processEvents();
     const QImage after = v->Picture().copy();
     const TQelBox zoom = v->ZoomBox();
     QTest::mouseMove(img, p2);
