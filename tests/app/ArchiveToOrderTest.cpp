@@ -4,10 +4,9 @@
 // ordered. Each step is checked by what the user sees: the windows' values, the published packages
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
-#include "backend/LoggedInServerTest.h"
 #include "ModulesOnProduct.h"
-#include "orders/NewUserAnswers.h"
 #include "TestPaths.h"
+#include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
@@ -19,6 +18,7 @@
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
 #include "orders/CartCommands.h"
+#include "orders/NewUserAnswers.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
@@ -32,6 +32,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "productviewer/QelProdVwr.h"
 #include "specs/fraProdSpecBrd.h"
@@ -445,6 +446,17 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral("Hell board, first run")));
   EXPECT_FALSE(text.contains(QStringLiteral("CARD")));
   EXPECT_TRUE(text.contains(QStringLiteral("PO-hell-1")));
+  // The ordered board and panel have left "Never ordered" for "Ordered".
+  {
+    TTQProductList never, ordered;
+    never.LoadProducts(*dmBrowserZIV().GetFolderProducts(1));
+    ordered.LoadProducts(*dmBrowserZIV().GetFolderProducts(4));
+    for (const QString& number : {boardNr, panelNr}) {
+      SCOPED_TRACE(number.toStdString());
+      EXPECT_EQ(never.FindByNumber(number), nullptr);
+      EXPECT_NE(ordered.FindByNumber(number), nullptr);
+    }
+  }
 
   // --- past the order: the board and its panel open in every module ----------------------------
   // Each shows the board as published: its copper layers, and the size of the board as the import

@@ -1,26 +1,26 @@
 #include "browser/ProductBrowser.h"
 
-#include "server/ServerProcess.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
-#include "readers/QelInParser.h"
-#include "exchange/CircuitData.h"
-#include "platform/ScriptedMessages.h"
-#include "platform/ZipArchive.h"
-#include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
 #include "browser/dlgSelectCompany.h"
 #include "browser/dlgShareEdit.h"
-#include "PeerRequired.h"
+#include "exchange/CircuitData.h"
+#include "opening/QelOpenFiles.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+#include "server/ServerProcess.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +31,13 @@
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -168,10 +170,16 @@ TEST_F(ProductBrowserTest, ListsFindsSelectsAndOpens) {
   browser.show();
   browser.Refresh();
   EXPECT_EQ(folderNames(*browser.folderTree()),
-            (QStringList{"Never ordered", "Shared with me", "Shopping list", "Wastebasket", "Controllers", "  Prototypes"}));
-  EXPECT_EQ(shown(browser), (QStringList{"100001", "100002", "100003", "100004", "100060", "100061"}));
-  EXPECT_EQ(browser.productView()->model()->data(browser.productView()->model()->index(2, 1)).toString(),
-            QStringLiteral("Demo controller assembly"));
+            (QStringList{"Never ordered", "Ordered", "Shared with me", "Shopping list",
+                         "Wastebasket", "Controllers", "  Prototypes"}));
+  EXPECT_EQ(shown(browser), (QStringList{"100002", "100003", "100004", "100060", "100061"}));
+  EXPECT_EQ(
+      browser.productView()->model()->data(browser.productView()->model()->index(1, 1)).toString(),
+      QStringLiteral("Demo controller assembly"));
+  // The ordered board has left "Never ordered": it is found in "Ordered".
+  EXPECT_TRUE(browser.FindByNumber(QStringLiteral("100001")));
+  EXPECT_EQ(browser.CurrentFolderID(), 4);
+  EXPECT_EQ(browser.folderTree()->currentItem()->text(0), QStringLiteral("Ordered"));
 
   // Found in the folder "Shared with me", then selected; the owner is the partner.
   EXPECT_TRUE(browser.FindByNumber(QStringLiteral(" 100005 ")));
@@ -335,7 +343,7 @@ TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
   if (!have("python3")) QEL_PEER_MISSING("python3");
   ProductBrowser browser(*access);
   browser.Refresh();
-  ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100001")));
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100001")));
   const QString path = dir.filePath(QStringLiteral("100001.cdjson"));
   ASSERT_TRUE(browser.ExportCircuitData(path));
   const Tool py = run(QStringLiteral("python3"),
@@ -352,7 +360,7 @@ TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
   EXPECT_FALSE(back.Prods.front().Layers.empty());
   EXPECT_EQ(back.Hdr.Company, QStringLiteral("Demo Electronics AS"));
 
-  ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100003")));  // an assembly: no package
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100003")));  // an assembly: no package
   ScriptedMessages messages;
   EXPECT_FALSE(browser.ExportCircuitData(dir.filePath(QStringLiteral("assembly.cdjson"))));
   EXPECT_EQ(messages.texts().size(), 1u);
@@ -404,8 +412,46 @@ TEST_F(ProductBrowserTest, IsTheMainWindowsLeftPane) {
   productBrowser()->Refresh();
   // The seeded products of the demo company; tests before this one may have published more.
   const QStringList listed = shown(*productBrowser());
-  for (const char* seeded : {"100001", "100002", "100003", "100004", "100060", "100061"})
+  for (const char* seeded :
+       {"100002", "100003", "100004", "100060", "100061"})  // 100001 was ordered
     EXPECT_TRUE(listed.contains(QString::fromLatin1(seeded))) << seeded;
   ASSERT_TRUE(productBrowser()->SelectProduct(QStringLiteral("100002")));
   ASSERT_TRUE(productBrowser()->OpenProduct);  // the double-click reaches the window's tabs
+}
+
+// Modules act on the product the user chose last: a product clicked in the browser over the tab in
+// front, a tab brought to the front over an earlier click; a list read again chooses nothing.
+TEST_F(ProductBrowserTest, ModulesActOnTheProductChosenLast) {
+  DocumentRegistry registry;
+  RegisterProductBrowser(registry, *access);
+  registry.RegisterProductOpener([](const QString& prodNr) {
+    return std::unique_ptr<QWidget>(std::make_unique<QLabel>(prodNr));
+  });
+  MainWindow window(registry, nullptr, nullptr, dir.filePath(QStringLiteral("tarnis.ini")));
+  window.resize(1200, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ProductBrowser& browser = *productBrowser();
+  browser.Refresh();
+  ASSERT_TRUE(window.openProduct(QStringLiteral("100002")));
+  ASSERT_TRUE(window.openProduct(QStringLiteral("100003")));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  const auto click = [&](const QString& number) {
+    ASSERT_TRUE(browser.SelectProduct(number));
+    const QRect row = browser.productView()->visualRect(browser.productView()->currentIndex());
+    QTest::mouseClick(browser.productView()->viewport(), Qt::LeftButton, {}, row.center());
+  };
+  click(QStringLiteral("100002"));
+  EXPECT_EQ(window.currentProduct(), QStringLiteral("100003"));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100002"));
+  window.documentTabs()->setCurrentIndex(0);
+  window.documentTabs()->setCurrentIndex(1);
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  browser.Refresh();  // keeps 100002 selected
+  EXPECT_EQ(browser.SelectedProdNr(), QStringLiteral("100002"));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  click(QStringLiteral("100002"));  // the selected product clicked again
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100002"));
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100001")));  // a module selects its product
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100001"));
 }
