@@ -172,7 +172,12 @@ void TfrmImport::UpdateProductFromBoard() {
       measures.NPClear = [&g] { return g.MinNPClear(); };
       fEstimating = true;
       const auto done = qScopeGuard([this] { fEstimating = false; });
-      minima = measureOffThread(measures, due, mg->Viewer());
+      try {
+        minima = measureOffThread(measures, due, mg->Viewer());
+      } catch (const Exception& e) {
+        ShowMsg(e.Message(), MsgKind::Error);  // the values are left to the user, as when called off
+        minima.reset();
+      }
       // The estimates walk every feature of a large board with tens of megabytes of lists made
       // and freed on the way; the allocator would keep that memory, in the process's size beside
       // the board.
