@@ -175,7 +175,8 @@ void TfrmImport::UpdateProductFromBoard() {
       try {
         minima = measureOffThread(measures, due, mg->Viewer());
       } catch (const Exception& e) {
-        ShowMsg(e.Message(), MsgKind::Error);  // the values are left to the user, as when called off
+        // Told, and the values are left to the user, as when the work is called off.
+        ShowMsg(e.Message(), MsgKind::Error);
         minima.reset();
       }
       // The estimates walk every feature of a large board with tens of megabytes of lists made
