@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -732,5 +733,34 @@ TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
     EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
                             [&](const QString& r) { return server.Error().contains(r); }))
         << server.Error().toStdString();
+  }
+}
+
+// A number outside its range stops the server before it listens, and the message names that option.
+TEST(ServerOptions, NumbersOutOfRangeAreNamed) {
+  QTemporaryDir dir;
+  const struct {
+    QStringList args;
+    const char* named;
+  } cases[] = {
+      {{"--port", "70000"}, "--port"},
+      {{"--max-body-mb", "0"}, "--max-body-mb"},
+      {{"--idle-timeout-ms", "ten"}, "--idle-timeout-ms"},
+      {{"--pbkdf2-iterations", "10"}, "--pbkdf2-iterations"},
+      {{"--board-memory-mb", "8"}, "--board-memory-mb"},
+  };
+  for (const auto& c : cases) {
+    QProcess server;
+    server.start(qelserverPath(), QStringList{"--db", dir.filePath("s.db")} + c.args);
+    ASSERT_TRUE(server.waitForFinished(10000)) << c.named;
+    EXPECT_EQ(server.exitCode(), 2) << c.named;
+    const QString err = QString::fromUtf8(server.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromLatin1(c.named))) << err.toStdString();
+    for (const auto& other : cases) {  // only the wrong one is named
+      if (other.named != c.named) {
+        EXPECT_FALSE(err.contains(QString::fromLatin1(other.named))) << err.toStdString();
+      }
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.db"))) << c.named;
   }
 }
