@@ -1,12 +1,12 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
-#include "orders/OrdersSessionTest.h"
-#include "server/ServerDb.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
+#include "orders/OrdersSessionTest.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraAddress.h"
 #include "orders/fraCart.h"
@@ -23,8 +23,8 @@
 #include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "server/ServerDb.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +177,41 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
       EXPECT_EQ(b.Amount, w.Amount);
       EXPECT_EQ(b.LocalPrice, w.LocalPrice);
       EXPECT_EQ(b.LinkId, 1);
+    }
+  }
+
+  // The order history has a line per position: today's date, the product, its pieces, all they
+  // cost (the builder's price lines) and the area of all of them; not yet delivered.
+  {
+    MemTable* history = browser->GetMyOrderHistory();
+    ASSERT_NE(history, nullptr);
+    std::vector<int> lines;
+    for (int r = 0; r < history->RecordCount(); ++r) {
+      history->SetRecNo(r);  // 0-based
+      if (history->FieldByName(QStringLiteral("internordernumber")).AsInteger() == 700000 + orderId)
+        lines.push_back(r);
+    }
+    ASSERT_EQ(lines.size(), expected.Positions.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      history->SetRecNo(lines[i]);
+      const TEMSPosition& want = expected.Positions[i];
+      double cost = 0;
+      for (const TEMSPositionLine& l : want.PositionLines)
+        if (l.EventTypeId == 2000 || l.EventTypeId == 2002 || l.EventTypeId == 2005 ||
+            l.EventTypeId == 2006)
+          cost += l.LocalPrice;
+      EXPECT_EQ(history->FieldByName(QStringLiteral("ordered")).AsString(),
+                currentDateTime().toUTC().date().toString(QStringLiteral("d.M.yyyy")));
+      EXPECT_EQ(history->FieldByName(QStringLiteral("productnumber")).AsString(), board->ProdNr());
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Qty")).AsInteger(), 20);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Retail")).AsInteger(),
+                std::llround(cost / 10000.0));
+      EXPECT_NEAR(history->FieldByName(QStringLiteral("dm2")).AsFloat(), 20 * double(board->Area()),
+                  1e-3);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("quotationhours")).AsInteger(),
+                want.QuotationHours);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("late")).AsInteger(), -10000);
     }
   }
 
