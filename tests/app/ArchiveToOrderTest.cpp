@@ -4,9 +4,10 @@
 // ordered. Each step is checked by what the user sees: the windows' values, the published packages
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
-#include "ModulesOnProduct.h"
-#include "TestPaths.h"
 #include "backend/LoggedInServerTest.h"
+#include "ModulesOnProduct.h"
+#include "orders/NewUserAnswers.h"
+#include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
@@ -18,7 +19,6 @@
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
 #include "orders/CartCommands.h"
-#include "orders/NewUserAnswers.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"

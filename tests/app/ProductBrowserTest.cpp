@@ -1,26 +1,27 @@
 #include "browser/ProductBrowser.h"
 
-#include "PeerRequired.h"
+#include "server/ServerProcess.h"
 #include "TestPaths.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
+#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
-#include "browser/dlgSelectCompany.h"
-#include "browser/dlgShareEdit.h"
+#include "readers/QelInParser.h"
 #include "exchange/CircuitData.h"
-#include "opening/QelOpenFiles.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
-#include "readers/QelInParser.h"
-#include "server/ServerProcess.h"
 #include "widgets/DocumentRegistry.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "browser/dlgSelectCompany.h"
+#include "browser/dlgShareEdit.h"
+#include "platform/Clock.h"
+#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -252,8 +253,15 @@ TEST_F(ProductBrowserTest, SharesThroughTheDialogAndRefusalsKeepItOpen) {
   ProductBrowser browser(*access);
   browser.Refresh();
   ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100003")));
+  // A new share offers an expiry a year from the program's today, not the machine's.
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
   whenShown<TdlgShareEdit>([](TdlgShareEdit& dlg) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Create product share"));
+    EXPECT_EQ(dlg.expireEdit()->date(), QDate(2025, 5, 6));
+    EXPECT_FALSE(dlg.expiresCheck()->isChecked());
     EXPECT_EQ(dlg.aliasEdit()->text(), QStringLiteral("Demo controller assembly|DEMO-100003|Demo controller assembly"));
     ASSERT_EQ(dlg.partnerBox()->count(), 1);
     dlg.partnerBox()->setCurrentIndex(0);
