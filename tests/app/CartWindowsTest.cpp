@@ -1,6 +1,7 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
+#include "CutTexts.h"
 #include "TestPaths.h"
 #include "app/MainWindow.h"
 #include "backend/dmAccessZIV.h"
@@ -483,11 +484,13 @@ TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
   EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);  // beside the order panel, as high
   EXPECT_EQ(fra->height(), cart.pnlOrder->height());
   fra->btnCancel->click();
-  cart.resize(640, 460);  // a narrow pane: the chooser gets narrower, the order panel stays clear
+  cart.resize(
+      640, 460);  // a narrow pane: the order panel goes below the list, the chooser over the list
   cart.layout()->activate();
   cart.btnShip->click();
-  EXPECT_EQ(fra->x(), 0);
-  EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);
+  EXPECT_GE(fra->x(), 0);
+  EXPECT_EQ(fra->geometry().right(), cart.tree->geometry().right());
+  EXPECT_LT(fra->geometry().bottom(), cart.pnlOrder->y());
   fra->btnCancel->click();
   cart.resize(1100, 460);
   cart.layout()->activate();
@@ -569,6 +572,18 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.show();
   QTest::qWait(200);
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+  // Wide, and as narrow as the main window's side pane: every quantity, price and date in sight
+  // without scrolling sideways; in the pane the names give way (whole in their tips).
+  for (const int width : {1100, 480}) {
+    cart.resize(width, 600);
+    settle();
+    QStringList cut = cutTexts(cart);
+    if (width < 1000)
+      cut.removeIf([](const QString& c) {
+        return c.startsWith(QLatin1String("cell (")) && c.contains(QLatin1String(", 1) of"));
+      });
+    EXPECT_EQ(cut.join(u'\n').toStdString(), "") << "at " << width << " px";
+  }
 }
 
 TEST_F(CartServerTest, HolidaysOnTheWayAskForAChoiceThatGoesWithTheOrder) {
