@@ -109,8 +109,14 @@ void AppServer::registerProductBrowserRoutes() {
     if (!f.next()) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
     if (f.value(0).toInt() != 0 && f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
     QString where;
-    if (folder == 1)  // "Never ordered": every product of the company
-      where = QStringLiteral("WHERE p.ownerid = :co");
+    // The company's own products: those it never ordered, and those it did.
+    const QString ordered = QStringLiteral(
+        "EXISTS(SELECT 1 FROM positions po JOIN orders o ON o.id = po.orderid "
+        "WHERE po.productid = p.id AND o.companyid = :co)");
+    if (folder == 1)  // "Never ordered"
+      where = QStringLiteral("WHERE p.ownerid = :co AND NOT ") + ordered;
+    else if (folder == 4)  // "Ordered"
+      where = QStringLiteral("WHERE p.ownerid = :co AND ") + ordered;
     else if (folder == 2)  // "Shared with me": what partners share with the company, not expired
       where = QStringLiteral(
           "WHERE p.ownerid <> :co AND EXISTS(SELECT 1 FROM shares s WHERE s.partnerid = :co "
@@ -180,6 +186,8 @@ void AppServer::registerProductBrowserRoutes() {
 // Browser seed: the fixed folders the browser shows, a share made by the demo company, and more
 // companies of the first office for the owner search.
 void SeedProductBrowser(QSqlDatabase& db) {
+  // Ordered products have a folder of their own beside "Never ordered"; older databases get it too.
+  Exec(db, QStringLiteral("INSERT OR IGNORE INTO folders VALUES(4, 0, 'Ordered', 0)"));
   QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-browser'"));
   if (seeded.next()) return;
   Transaction tx(db);

@@ -95,6 +95,10 @@ MainWindow::MainWindow(DocumentRegistry& registry,
   fTabs->setMovable(true);
   fTabs->setDocumentMode(true);
   connect(fTabs, &QTabWidget::tabCloseRequested, this, &MainWindow::closeTab);
+  connect(fTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    const QWidget* tab = fTabs->widget(index);
+    productChosen(tab ? tab->property(kProductProperty).toString() : QString());
+  });
   // Without documents the work area says how to get one, rather than lying empty.
   fStack = new QStackedWidget(this);
   auto* empty = new QWidget(fStack);
@@ -405,6 +409,16 @@ bool MainWindow::openProduct(const QString& prodNr) {
 QString MainWindow::currentProduct() const {
   const QWidget* tab = fTabs->currentWidget();
   return tab && fStack->currentWidget() == fTabs ? tab->property(kProductProperty).toString() : QString();
+}
+
+QString MainWindow::productToActOn() const {
+  if (!fLastChosen.isEmpty()) return fLastChosen;
+  if (const QString tab = currentProduct(); !tab.isEmpty()) return tab;
+  return chosenProduct ? chosenProduct() : QString();
+}
+
+void MainWindow::productChosen(const QString& prodNr) {
+  if (!prodNr.isEmpty()) fLastChosen = prodNr;
 }
 
 bool MainWindow::openArgument(const QString& argument) {

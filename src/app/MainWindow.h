@@ -45,6 +45,12 @@ public:
   bool openProduct(const QString& prodNr);
   // The number of the product whose tab is in front; empty when a file's tab or none is.
   QString currentProduct() const;
+  // The product the modules act on: the one the user chose last, by selecting it in the browser
+  // (productChosen) or by bringing its tab to the front; before any choice the tab in front, else
+  // the browser's selection.
+  QString productToActOn() const;
+  // The user chose prodNr in the browser (empty chooses nothing).
+  void productChosen(const QString& prodNr);
   // A command-line argument: an existing file, else a product number.
   bool openArgument(const QString& argument);
   // Closes a tab, now or, while long work runs, when it ends.
@@ -124,4 +130,5 @@ private:
   QList<QWidget*> fPendingTabCloses;  // tabs' widgets to close when the long work ends
   bool fPendingWindowClose = false;
   bool fServerBusy = false;
+  QString fLastChosen;  // the product the user chose last
 };

@@ -92,12 +92,11 @@ struct Session {
   ZivQelSession qel;
 };
 
-// The product the module commands act on: the open tab's where a product tab is in front, else
-// the browser's selection.
+// The product the module commands act on: the one the user chose last, in the browser or by
+// its tab.
 QString chosenProdNr() {
   for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* window = qobject_cast<MainWindow*>(w); window && !window->currentProduct().isEmpty())
-      return window->currentProduct();
+    if (auto* window = qobject_cast<MainWindow*>(w)) return window->productToActOn();
   const TTQProduct* p = productBrowser() ? productBrowser()->SelectedProduct() : nullptr;
   return p ? p->ProdNr() : QString();
 }
@@ -119,8 +118,12 @@ void RegisterProductBrowser(DocumentRegistry& registry, TdmAccessZIV& access) {
   registry.RegisterPane({QStringLiteral("ProductBrowser"), QStringLiteral("Product browser"), Qt::LeftDockWidgetArea,
                          [&access](QWidget* parent) -> QWidget* {
                            auto* browser = new ProductBrowser(access, parent);
-                           if (auto* window = qobject_cast<MainWindow*>(parent ? parent->window() : nullptr))
+                           if (auto* window =
+                                   qobject_cast<MainWindow*>(parent ? parent->window() : nullptr)) {
                              browser->OpenProduct = [window](const QString& number) { window->openProduct(number); };
+                             QObject::connect(browser, &ProductBrowser::productChosen, window,
+                                              &MainWindow::productChosen);
+                           }
                            return browser;
                          }});
 }

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
+#include "platform/Cancellation.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
@@ -262,6 +263,7 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
   ClearanceResult r;
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t h = 0; h < holes.size(); ++h) {
+      ThrowIfCancelled();  // nothing is marked before the end
       TQelFeature& hole = *holes[h];
       const double half = hole.Shape()->BoundBox.GetWidth() / 2.0;
       int64_t radius =
@@ -313,6 +315,7 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
   // near[k][i]: copper feature i lies within reach of rout k (empty: measure every pair).
   std::vector<std::vector<bool>> near;
   const auto measure = [&](size_t i, TQelFeature& f) {
+    ThrowIfCancelled();
     for (size_t k = 0; k < slotFeatures.size(); ++k) {
       TQelFeSlotItem* slot = slotFeatures[k];
       if (!near.empty() && !near[k][i]) continue;
@@ -332,6 +335,7 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
     const FeatureGrid grid(copper, InitialSearchMargin / 4);
     near.assign(slotFeatures.size(), std::vector<bool>(copper.size(), false));
     for (size_t ks = 0; ks < slotFeatures.size(); ++ks) {
+      ThrowIfCancelled();
       TQelFeSlotItem* slot = slotFeatures[ks];
       // The rout's width counts whole: however the distance is taken, to the path or its edge,
       // copper outside this reach of every step is farther than the margin.
@@ -376,20 +380,27 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
 }
 
 int32_t TQelStepItem::MinimumNPClearance() {
+  const auto replace = [this](const QString& from, const QString& to) {
+    ReplaceTmp(from, to);
+    if (auto* panel = dynamic_cast<TQelStepContainer*>(this))
+      for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i)
+        panel->FEmbeddeds.GetItem(i)->ReplaceTmp(from, to);
+  };
+  const auto mark = [&](const QString& win, const QString& lose) {
+    replace(win, QStringLiteral("HIGHLIGHTME!"));
+    replace(lose, QString());
+  };
   QelProgress().Init(2);
   const int32_t h = MinimumNPHoleClearance();
   QelProgress().Advance(1);
-  const int32_t s = MinimumNPSlotClearance();
+  int32_t s = 0;
+  try {
+    s = MinimumNPSlotClearance();
+  } catch (const ECancelled&) {
+    replace(QStringLiteral("MinimumNPHoleClearance"), QString());  // called off: as it was found
+    throw;
+  }
   QelProgress().Advance(1);
-  auto mark = [this](const QString& win, const QString& lose) {
-    ReplaceTmp(win, QStringLiteral("HIGHLIGHTME!"));
-    ReplaceTmp(lose, QString());
-    if (auto* panel = dynamic_cast<TQelStepContainer*>(this))
-      for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i) {
-        panel->FEmbeddeds.GetItem(i)->ReplaceTmp(win, QStringLiteral("HIGHLIGHTME!"));
-        panel->FEmbeddeds.GetItem(i)->ReplaceTmp(lose, QString());
-      }
-  };
   if ((h != 0 && h < s) || (h > 0 && s == 0)) {
     mark(QStringLiteral("MinimumNPHoleClearance"), QStringLiteral("MinimumNPSlotClearance"));
     return h;

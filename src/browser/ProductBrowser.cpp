@@ -83,7 +83,7 @@ ProductBrowser* gBrowser = nullptr;
 constexpr int kFolderIdRole = Qt::UserRole;
 
 // The fixed folders in the order the tree shows them, before the company's own.
-const int32_t kFixedOrder[] = {1, 2, 5, 3};
+const int32_t kFixedOrder[] = {1, 4, 2, 5, 3};
 
 }  // namespace
 
@@ -140,9 +140,17 @@ ProductBrowser::ProductBrowser(TdmAccessZIV& access, QWidget* parent)
   connect(fView, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
     if (index.isValid() && OpenProduct) OpenProduct(fList.Item(index.row())->ProdNr());
   });
-  connect(fView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+  const auto choose = [this](bool again) {
+    const QString number = SelectedProdNr();
+    if (number.isEmpty() || (number == fChosen && !again)) return;
+    fChosen = number;
+    emit productChosen(number);
+  };
+  connect(fView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, choose] {
     emit productSelected(SelectedProdNr());
+    choose(false);
   });
+  connect(fView, &QAbstractItemView::clicked, this, [choose] { choose(true); });
   connect(fView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (!SelectedProduct()) return;
     std::unique_ptr<QMenu> menu = contextMenu();
@@ -285,8 +293,9 @@ bool ProductBrowser::SelectAndRefresh(const QString& prodNr) {
   const QString before = SelectedProdNr();
   Refresh();
   if (SelectProduct(number)) return true;
-  // Not in the shown folder: the company's own products, then those shared with it.
-  for (int32_t folder : {1, 2}) {
+  // Not in the shown folder: the company's own products (never ordered, ordered), then those
+  // shared with it.
+  for (int32_t folder : {1, 4, 2}) {
     if (folder == shown || !fList.FFolders.FolderByID(folder)) continue;
     if (loadProducts(folder) && SelectProduct(number)) return true;
   }

@@ -78,6 +78,9 @@ public:
 
 signals:
   void productSelected(const QString& prodNr);
+  // A product was chosen: clicked, or the selection moved to another product (a list read again
+  // that keeps its selection chooses nothing).
+  void productChosen(const QString& prodNr);
 
 private:
   void loadFolders();
@@ -94,6 +97,7 @@ private:
   QTreeView* fView;
   ProductListModel* fModel;
   bool fFilling = false;  // the folder tree is being rebuilt: its selection is not the user's
+  QString fChosen;        // the product last chosen here
 };
 
 // The program's browser while its window lives (nullptr before and after); modules reach it here.

@@ -363,6 +363,17 @@ bool CheckMinimumValues(TtrnProduct& prod, const TImportFacts& facts, TCheckPage
   return true;
 }
 
+TMinimaDue MinimaDue(const TtrnProduct& prod, int32_t featureState, int32_t holeClearState) {
+  const bool inner = prod.Layers() > 2;
+  TMinimaDue due;
+  due.Track = featureState == -1 && prod.Layers() > 0;
+  due.Ring =
+      due.Track || (featureState != -1 && (prod.RingO() == 0 || prod.RingO() == 251 ||
+                                           (inner && (prod.RingI() == 0 || prod.RingI() == 251))));
+  due.NPClear = holeClearState == -1 && prod.MinHoleClear() == 0;  // the user's value stays
+  return due;
+}
+
 bool EstimateMinimumValues(TtrnProduct& prod,
                            const TFeatureMinima& minima,
                            int32_t& featureState,
@@ -370,7 +381,8 @@ bool EstimateMinimumValues(TtrnProduct& prod,
   bool note = false;
   const bool inner = prod.Layers() > 2;
   const auto ringOf = [](int32_t nm) { return nm == INT32_MAX ? 251 : nm / 1000; };
-  if (featureState == -1 && prod.Layers() > 0) {
+  const TMinimaDue due = MinimaDue(prod, featureState, holeClearState);
+  if (due.Track) {
     const auto [trackO, trackI] = minima.Track();
     const auto [ringO, ringI] = minima.Ring();
     if (prod.TrackO() == 0 || prod.TrackO() == 601) prod.SetTrackO(trackO / 1000);
@@ -384,16 +396,13 @@ bool EstimateMinimumValues(TtrnProduct& prod,
     }
     featureState = 0;
     note = true;
-  } else if (featureState != -1 && (prod.RingO() == 0 || prod.RingO() == 251 ||
-                                    (inner && (prod.RingI() == 0 || prod.RingI() == 251)))) {
+  } else if (due.Ring) {
     const auto [ringO, ringI] = minima.Ring();
     prod.SetRingO(ringOf(ringO));
     if (inner) prod.SetRingI(ringOf(ringI));
     note = true;
   }
-  if (holeClearState == -1) {
-    if (prod.MinHoleClear() == 0) prod.SetMinHoleClear(minima.NPClear() / 1000);
-    holeClearState = 0;
-  }
+  if (due.NPClear) prod.SetMinHoleClear(minima.NPClear() / 1000);
+  if (holeClearState == -1) holeClearState = 0;
   return note;
 }

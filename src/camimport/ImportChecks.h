@@ -67,6 +67,14 @@ struct TFeatureMinima {
   std::function<QPair<int32_t, int32_t>()> Ring;
   std::function<int32_t()> NPClear;
 };
+// Which measures EstimateMinimumValues will ask for, so they can be taken beforehand.
+struct TMinimaDue {
+  bool Track = false;
+  bool Ring = false;
+  bool NPClear = false;
+  bool Any() const { return Track || Ring || NPClear; }
+};
+TMinimaDue MinimaDue(const TtrnProduct& prod, int32_t featureState, int32_t holeClearState);
 // Fills the product's unset minimum values from a board with a valid contour. featureState and
 // holeClearState: -1 stale, 0 estimated, 1 the user's. True when the estimate note is to be shown.
 bool EstimateMinimumValues(TtrnProduct& prod,

@@ -10,6 +10,7 @@
 #include "geometry/QelLayers.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -343,7 +344,12 @@ public:
   void GetReferencePoint(const TQelBox& box, TPadMode& mode, TQelPoint& point);
 
   // --- design checks -------------------------------------------------------------------------
-  TQelPoint MinRing();
+  TQelPoint MinRing() { return MinRing(DrillSpans()); }
+  // The drill layers' spans, asked of OnRequestDrillDepth on the calling thread: a worker that
+  // measures the ring takes them along rather than call into the window.
+  QHash<int32_t, int32_t> DrillSpans();
+  // Called off between holes when its thread's cancel flag is set (ECancelled, FMinRing kept).
+  TQelPoint MinRing(const QHash<int32_t, int32_t>& spans);
   TQelPoint MinTrack();
   int32_t MinNPClear();
   bool NotationIsHiRes();

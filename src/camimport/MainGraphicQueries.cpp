@@ -7,6 +7,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/Cancellation.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
@@ -183,7 +184,20 @@ QString TMainGraphic::AnnotationFieldReport() const {
 
 // --- design checks ---------------------------------------------------------------------------
 
-TQelPoint TMainGraphic::MinRing() {
+QHash<int32_t, int32_t> TMainGraphic::DrillSpans() {
+  QHash<int32_t, int32_t> spans;
+  TQelListLayer& layers = FBoard->Step()->Layers();
+  for (qsizetype d = 0; d < layers.Count(); ++d) {
+    const TQelLayerItem& drill = *layers.GetItem(d);
+    if (!drill.FLayerID.IsDrill() || drill.SetCount() == 0) continue;
+    int span = 0;
+    if (OnRequestDrillDepth) OnRequestDrillDepth(drill.LayerID(), span);
+    spans.insert(drill.LayerID(), span);
+  }
+  return spans;
+}
+
+TQelPoint TMainGraphic::MinRing(const QHash<int32_t, int32_t>& spans) {
   TQelPoint result(kNothing, kNothing);
   TQelStepItem& step = *FBoard->Step();
   const int n = step.GetCopperLayerCount();
@@ -198,8 +212,7 @@ TQelPoint TMainGraphic::MinRing() {
   for (qsizetype d = 0; d < layers.Count(); ++d) {
     const TQelLayerItem& drill = *layers.GetItem(d);
     if (!drill.FLayerID.IsDrill() || drill.SetCount() == 0) continue;
-    int span = 0;
-    if (OnRequestDrillDepth) OnRequestDrillDepth(drill.LayerID(), span);
+    const int span = spans.value(drill.LayerID());
     if ((span >= 528 && span <= 543) || span == 765 || span == 0) continue;
     for (qsizetype s = 0; s < drill.SetCount(); ++s) {
       const TQelListFeature& fs = drill.FSets.GetItem(s)->Features();
@@ -219,14 +232,18 @@ TQelPoint TMainGraphic::MinRing() {
     if (layers.GetItem(i)->FLayerID.IsCopper()) copper.push_back(layers.GetItem(i));
   std::vector<int64_t> ringOf(copper.size(), int64_t(kNothing));
   std::atomic<size_t> next{0};
+  const std::atomic<bool>* cancel = CancelScope::Current();
   const auto work = [&] {
-    for (size_t k = next++; k < copper.size(); k = next++) {
+    const CancelScope scope(cancel);  // the helpers stop with the thread that asked
+    for (size_t k = next++; k < copper.size() && !CancelRequested(); k = next++) {
       const TQelLayerItem& src = *copper[k];
       if (std::none_of(holes.begin(), holes.end(), [&](const Hole& h) { return h.span.IsConnected(src.LayerID(), n); }))
         continue;
       std::unique_ptr<TQelLayerItem> sorted = src.Clone(0, 0, 0, false);
-      for (qsizetype s = 0; s < sorted->SetCount(); ++s) sorted->FSets.GetItem(s)->Features().SortByXCoordinate();
+      for (qsizetype s = 0; s < sorted->SetCount(); ++s)
+        sorted->FSets.GetItem(s)->Features().SortByXCoordinate();
       for (const Hole& h : holes) {
+        if (CancelRequested()) return;
         if (!h.span.IsConnected(src.LayerID(), n)) continue;
         QString style;
         const int32_t w = sorted->MaxPadWidthAtPoint(h.at, style, h.dia);
@@ -240,6 +257,7 @@ TQelPoint TMainGraphic::MinRing() {
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
   for (std::thread& t : pool) t.join();
+  ThrowIfCancelled();
   for (size_t k = 0; k < copper.size(); ++k) {
     if (ringOf[k] == kNothing) continue;
     int32_t& target = copper[k]->FLayerID.IsCopperInner() ? result.Y : result.X;

@@ -204,8 +204,9 @@ private:
   bool ConnectionLost();
   TImportFacts ImportFacts();
   void UnlinkLayer(int32_t layer, bool silent);
-  bool CheckBeforePublish();
-  bool CheckMinimumValues();
+  // The facts are gathered once per publish: gathering asks about thin notation lines.
+  bool CheckBeforePublish(const TImportFacts& facts);
+  bool CheckMinimumValues(const TImportFacts& facts);
   QString GetDrillDepths() const;
   void OpsImportSpecs();
   void OpsCircuitData();
@@ -345,6 +346,7 @@ private:
   int32_t fDefaultLegend = 5;
   int32_t fDefaultRout = 1600000;
   bool fDisableEstimates = false;
+  bool fEstimating = false;  // the minimum values are being measured off the window's thread
   int32_t fMinFeatureState = -1;
   int32_t fMinHoleClearState = -1;
   QString fMRUPath;      // the folder files were opened from last

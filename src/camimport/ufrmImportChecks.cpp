@@ -7,6 +7,7 @@
 #include "camimport/ImportODB.h"
 #include "camimport/ImportPackage.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/MinimumEstimate.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
@@ -22,13 +23,20 @@
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
+#include "viewer/QelDrawVisitor.h"
+#include "viewer/QelViewer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
 
 #include <malloc.h>
+
+#include <optional>
 
 namespace {
 
@@ -37,6 +45,48 @@ struct WaitCursor {
   WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// Takes the due measures on a worker. Meanwhile the event loop turns, so the window paints, and
+// the progress window with Cancel holds every window's input, so nothing changes the board. The
+// viewer shows no minimum highlight until the worker is done: the clearance rewrites its markers.
+// None when the user called the work off.
+std::optional<TFeatureMinima> measureOffThread(const TFeatureMinima& minima,
+                                               TMinimaDue due,
+                                               TQelViewer* viewer) {
+  TQelDrawVisitor* visitor = viewer ? viewer->Visitor() : nullptr;
+  const bool ring = visitor && visitor->HighlightMinRing();
+  const bool clearance = visitor && visitor->HighlightMinNPClearance();
+  if (visitor) {
+    visitor->SetHighlightMinRing(false);
+    visitor->SetHighlightMinNPClearance(false);
+  }
+  const auto restore = qScopeGuard([&] {
+    if (!visitor) return;
+    visitor->SetHighlightMinRing(ring);
+    visitor->SetHighlightMinNPClearance(clearance);
+  });
+  MinimumEstimate estimate(minima, due);
+  if (!estimate.Done()) {
+    // Over the caller's wait cursor: Cancel is live.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    auto progress = TfrmProgress::_Create(0, 100, QStringLiteral("Estimating minimum values..."));
+    progress->AllowCancel([&estimate] { estimate.Cancel(); });
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(TfrmProgress::kRefreshIntervalMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (estimate.Done())
+        loop.quit();
+      else
+        progress->SetPosition(estimate.Percent());
+    });
+    poll.start();
+    progress->show();
+    loop.exec();
+  }
+  return estimate.Finish();
+}
 
 int32_t featureCount(TMainGraphic& g, int32_t id) {
   TQelBoard* b = g.Board();
@@ -64,16 +114,10 @@ bool TfrmImport::ConnectionLost() {
 
 void TfrmImport::UpdateProductFromBoard() {
   if (!fProd) return;
+  // The estimate below turns the event loop while it waits: what that brings here waits for it.
+  if (fEstimating) return;
   const WaitCursor wait;
   if (ConnectionLost()) return;
-  std::unique_ptr<TfrmProgress> progress;
-  if (fMinFeatureState == -1 || fMinHoleClearState == -1) {
-    progress = TfrmProgress::_Create(0, 5, QStringLiteral("Estimating minimum values..."), 100);
-    progress->show();
-  }
-  const auto step = [&](int n) {
-    if (progress) progress->SetPosition(n);
-  };
   TtrnProduct& p = *fProd;
   if (p.Name().isEmpty()) p.SetName(edtName->text());
   if (p.Article().isEmpty()) p.SetArticle(edtArt->text());
@@ -111,29 +155,44 @@ void TfrmImport::UpdateProductFromBoard() {
   if (fODBJob) ApplyODBHoleCounts(*fODBJob, p);  // a job's holes are no files of the drill tab
   if (p.HolesBB() + p.HolesBT() >= 1 && p.MinBlind() <= 25500) p.SetMicrovias(true);
 
-  step(1);
   const bool contour = g.ValidContour();
   if (contour) {
-    TFeatureMinima minima;
-    minima.Track = [&g] {
-      const TQelPoint t = g.MinTrack();
-      return QPair<int32_t, int32_t>(t.X, t.Y);
-    };
-    minima.Ring = [&g] {
-      const TQelPoint r = g.MinRing();
-      return QPair<int32_t, int32_t>(r.X, r.Y);
-    };
-    minima.NPClear = [&g] { return g.MinNPClear(); };
-    int32_t holeState = fMinHoleClearState;
-    step(2);
-    if (EstimateMinimumValues(p, minima, fMinFeatureState, holeState))
+    const TMinimaDue due = MinimaDue(p, fMinFeatureState, fMinHoleClearState);
+    std::optional<TFeatureMinima> minima = TFeatureMinima();
+    if (due.Any()) {
+      TFeatureMinima measures;
+      measures.Track = [&g] {
+        const TQelPoint t = g.MinTrack();
+        return QPair<int32_t, int32_t>(t.X, t.Y);
+      };
+      measures.Ring = [&g, spans = due.Ring ? g.DrillSpans() : QHash<int32_t, int32_t>()] {
+        const TQelPoint r = g.MinRing(spans);
+        return QPair<int32_t, int32_t>(r.X, r.Y);
+      };
+      measures.NPClear = [&g] { return g.MinNPClear(); };
+      fEstimating = true;
+      const auto done = qScopeGuard([this] { fEstimating = false; });
+      try {
+        minima = measureOffThread(measures, due, mg->Viewer());
+      } catch (const Exception& e) {
+        // Told, and the values are left to the user, as when the work is called off.
+        ShowMsg(e.Message(), MsgKind::Error);
+        minima.reset();
+      }
+      // The estimates walk every feature of a large board with tens of megabytes of lists made
+      // and freed on the way; the allocator would keep that memory, in the process's size beside
+      // the board.
+      malloc_trim(0);
+    }
+    if (!minima) {
+      // Called off: the minimum values are the user's to give until the layers change again,
+      // rather than measured anew at every click.
+      fMinFeatureState = 1;
+      fMinHoleClearState = 0;
+    } else if (EstimateMinimumValues(p, *minima, fMinFeatureState, fMinHoleClearState)) {
       fraStat->lblEstimateInfo->show();
-    fMinHoleClearState = holeState;
-    // The estimates walk every feature of a large board with tens of megabytes of lists made and
-    // freed on the way; the allocator would keep that memory, in the process's size beside the board.
-    malloc_trim(0);
+    }
   }
-  step(4);
   const auto linked = [this](int32_t id) { return fraLays->IsLinked(id); };
   p.SetPeelOffTop(linked(772));
   p.SetPeelOffBot(linked(1028));
@@ -233,15 +292,15 @@ void TfrmImport::UnlinkLayer(int32_t layer, bool silent) {
   }
 }
 
-bool TfrmImport::CheckBeforePublish() {
+bool TfrmImport::CheckBeforePublish(const TImportFacts& facts) {
   if (!fProd) return false;
-  return ::CheckBeforePublish(*fProd, ImportFacts());
+  return ::CheckBeforePublish(*fProd, facts);
 }
 
-bool TfrmImport::CheckMinimumValues() {
+bool TfrmImport::CheckMinimumValues(const TImportFacts& facts) {
   if (!fProd) return false;
   TCheckPage page = TCheckPage::None;
-  const bool ok = ::CheckMinimumValues(*fProd, ImportFacts(), page);
+  const bool ok = ::CheckMinimumValues(*fProd, facts, page);
   if (page == TCheckPage::Specs) Action(QStringLiteral("actOpsSpecs"))->trigger();
   if (page == TCheckPage::Stats) Action(QStringLiteral("actOpsStats"))->trigger();
   return ok;

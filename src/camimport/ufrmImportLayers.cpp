@@ -91,8 +91,11 @@ void TfrmImport::LinkLoneOutline() {
   const qsizetype i = LoneOutlineFile(grid.ImportFiles(), copper);
   if (i < 0) return;
   grid.PerformFileLink(i, 260, true);
-  if (grid.ImportFiles()[i]->Layer().ID == 260) {
-    grid.ImportFiles()[i]->LinkMethod = kLoneOutlineMethod;
+  if (TImportFile& f = *grid.ImportFiles()[i]; f.Layer().ID == 260) {
+    // Found by what it draws: its style is the outline's, whatever its name suggested.
+    f.LinkMethod = kLoneOutlineMethod;
+    f.Style = TQelLayerID(260).LayerStyle();
+    f.Side = TQelLayerID(260).LayerSide();
     grid.UpdateGrid();
   }
 }

@@ -401,7 +401,8 @@ void TfrmImport::FilePublish() {
   if (!fg->Grid().IsUnlinkedOK()) return;
   if (edtName->text().isEmpty()) edtName->setText(fg->Grid().CommonName());
   UpdateProductFromBoard();
-  if (!CheckBeforePublish() || !CheckMinimumValues()) return;
+  const TImportFacts facts = ImportFacts();
+  if (!CheckBeforePublish(facts) || !CheckMinimumValues(facts)) return;
   if (TFileGrid& grid = fg->Grid(); !grid.IsODB() && grid.AutoLink() && !grid.Filter() &&
                                     AskYesNo(QStringLiteral("Would you like to save the current file mapping as a link filter?")))
     Action(QStringLiteral("actConfigLinkMap"))->trigger();

@@ -191,6 +191,11 @@ int32_t TFileGrid::CntNonImageFiles() const {
 QString TFileGrid::CommonName() const {
   try {
     QString s = fZipName.isEmpty() ? fList.CommonPart() : fZipName;
+    // A job keeps its packed file's name for its member; the product is named without the packing.
+    if (IsODB())
+      for (const QLatin1String packing : {QLatin1String(".tgz"), QLatin1String(".gz"),
+                                          QLatin1String(".tar"), QLatin1String(".zip")})
+        if (s.endsWith(packing, Qt::CaseInsensitive)) s.chop(packing.size());
     if (s.endsWith(QLatin1Char('-'))) s.chop(1);
     return s;
   } catch (const std::exception&) {

@@ -348,13 +348,15 @@ void TQelProgress::Init(uint8_t AStepCount) {
 
 uint8_t TQelProgress::Advance(int ASteps) {
   Fraction = 0;
-  Step = static_cast<uint8_t>(std::clamp<int>(Step + ASteps, 0, StepCount));
-  return Step;
+  const auto step = static_cast<uint8_t>(std::clamp<int>(Step + ASteps, 0, StepCount));
+  Step = step;
+  return step;
 }
 
 uint8_t TQelProgress::Percent() const {
-  if (StepCount == 0) return 0;
-  const int64_t percent = Round((Step + double(Fraction)) / StepCount * 100);
+  const uint8_t count = StepCount;
+  if (count == 0) return 0;
+  const int64_t percent = Round((Step + double(Fraction)) / count * 100);
   return static_cast<uint8_t>(std::clamp<int64_t>(percent, 0, 100));
 }
 
@@ -367,5 +369,5 @@ TQelProgress& QelProgress() { return gProgress; }
 void resetQelUnitStateForTesting() {
   gNextObjectID = 0;
   gStreamLayerID = 0;
-  gProgress = TQelProgress();
+  gProgress.Init(0);
 }

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -440,12 +441,14 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Unit-level state shared by the whole model, on the UI thread only.
+// Unit-level state shared by the whole model.
 
+// Written by the thread doing the long work (a worker, for the import's estimates), read by the
+// window's timer: each field is atomic on its own, so a reading may mix two moments of one step.
 struct TQelProgress {
-  uint8_t Step = 0;
-  uint8_t StepCount = 0;
-  float Fraction = 0;  // 0 to 1, the part of the current step done
+  std::atomic<uint8_t> Step{0};
+  std::atomic<uint8_t> StepCount{0};
+  std::atomic<float> Fraction{0};  // 0 to 1, the part of the current step done
 
   void Init(uint8_t AStepCount);
   uint8_t Advance(int ASteps);

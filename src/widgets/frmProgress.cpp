@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -50,6 +51,32 @@ TfrmProgress::TfrmProgress(int32_t min, int32_t max, const QString& text, int32_
 }
 
 TfrmProgress::~TfrmProgress() = default;
+
+void TfrmProgress::AllowCancel(std::function<void()> onCancel) {
+  if (fCancel) return;
+  fOnCancel = std::move(onCancel);
+  fCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  fCancel->setObjectName(QStringLiteral("btnCancel"));
+  layout()->addWidget(fCancel);
+  layout()->setAlignment(fCancel, Qt::AlignRight);
+  setWindowModality(Qt::ApplicationModal);
+  connect(fCancel, &QPushButton::clicked, this, &TfrmProgress::cancel);
+  adjustSize();
+}
+
+void TfrmProgress::reject() {
+  if (fCancel)
+    cancel();
+  else
+    QDialog::reject();
+}
+
+void TfrmProgress::cancel() {
+  if (!fCancel->isEnabled()) return;  // asked once
+  fCancel->setEnabled(false);
+  SetInfo(QStringLiteral("Cancelling..."));
+  fOnCancel();
+}
 
 void TfrmProgress::SetInfo(const QString& text) {
   if (text == fInfo) return;

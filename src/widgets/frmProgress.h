@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QTimer;
 
 // The progress window of long work: a line of text over a bar. The caller owns it, shows it
@@ -26,6 +28,10 @@ public:
                                                int32_t AutoStep = 0);
   ~TfrmProgress() override;
 
+  // For work on another thread while the caller's event loop turns: a "Cancel" button (and Esc)
+  // that calls onCancel, and the window holds every other window's input until it is freed.
+  void AllowCancel(std::function<void()> onCancel);
+
   void SetInfo(const QString& text);
   QString Info() const { return fInfo; }
   void SetMin(int32_t value);
@@ -41,12 +47,19 @@ public:
   int64_t refreshCount() const { return fRefreshes; }
   static constexpr int kRefreshIntervalMs = 33;
 
+protected:
+  // Esc asks the work to stop, as Cancel does; the window stays until the work has stopped.
+  void reject() override;
+
 private:
+  void cancel();
   TfrmProgress(int32_t min, int32_t max, const QString& text, int32_t autoStep);
   void refresh(bool force);
 
   QLabel* fLabel;
   QProgressBar* fBar;
+  QPushButton* fCancel = nullptr;
+  std::function<void()> fOnCancel;
   QTimer* fAutoTimer = nullptr;
   QElapsedTimer fSinceRefresh;
   QString fInfo;

@@ -32,6 +32,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "productviewer/QelProdVwr.h"
 #include "specs/fraProdSpecBrd.h"
@@ -445,6 +446,17 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
   EXPECT_TRUE(text.contains(QStringLiteral("Hell board, first run")));
   EXPECT_FALSE(text.contains(QStringLiteral("CARD")));
   EXPECT_TRUE(text.contains(QStringLiteral("PO-hell-1")));
+  // The ordered board and panel have left "Never ordered" for "Ordered".
+  {
+    TTQProductList never, ordered;
+    never.LoadProducts(*dmBrowserZIV().GetFolderProducts(1));
+    ordered.LoadProducts(*dmBrowserZIV().GetFolderProducts(4));
+    for (const QString& number : {boardNr, panelNr}) {
+      SCOPED_TRACE(number.toStdString());
+      EXPECT_EQ(never.FindByNumber(number), nullptr);
+      EXPECT_NE(ordered.FindByNumber(number), nullptr);
+    }
+  }
 
   // --- past the order: the board and its panel open in every module ----------------------------
   // Each shows the board as published: its copper layers, and the size of the board as the import

@@ -101,10 +101,10 @@ protected:
   void TearDown() override { setUserFormatForTesting(std::nullopt); }
 
   static std::unique_ptr<TdmAccessZIV> login(const QString& user) { return connect(user); }
-  // The product as the browser lists it (folder 1 holds every product of the company).
+  // The ordered products as the browser lists them (folder 4, "Ordered": the seeded board).
   static std::unique_ptr<TTQProductList> products(TdmBrowserZIV& browser) {
     auto list = std::make_unique<TTQProductList>();
-    list->LoadProducts(*browser.GetFolderProducts(1));
+    list->LoadProducts(*browser.GetFolderProducts(4));
     return list;
   }
 

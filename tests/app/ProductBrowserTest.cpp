@@ -32,11 +32,13 @@
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -169,10 +171,16 @@ TEST_F(ProductBrowserTest, ListsFindsSelectsAndOpens) {
   browser.show();
   browser.Refresh();
   EXPECT_EQ(folderNames(*browser.folderTree()),
-            (QStringList{"Never ordered", "Shared with me", "Shopping list", "Wastebasket", "Controllers", "  Prototypes"}));
-  EXPECT_EQ(shown(browser), (QStringList{"100001", "100002", "100003", "100004", "100060", "100061"}));
-  EXPECT_EQ(browser.productView()->model()->data(browser.productView()->model()->index(2, 1)).toString(),
-            QStringLiteral("Demo controller assembly"));
+            (QStringList{"Never ordered", "Ordered", "Shared with me", "Shopping list",
+                         "Wastebasket", "Controllers", "  Prototypes"}));
+  EXPECT_EQ(shown(browser), (QStringList{"100002", "100003", "100004", "100060", "100061"}));
+  EXPECT_EQ(
+      browser.productView()->model()->data(browser.productView()->model()->index(1, 1)).toString(),
+      QStringLiteral("Demo controller assembly"));
+  // The ordered board has left "Never ordered": it is found in "Ordered".
+  EXPECT_TRUE(browser.FindByNumber(QStringLiteral("100001")));
+  EXPECT_EQ(browser.CurrentFolderID(), 4);
+  EXPECT_EQ(browser.folderTree()->currentItem()->text(0), QStringLiteral("Ordered"));
 
   // Found in the folder "Shared with me", then selected; the owner is the partner.
   EXPECT_TRUE(browser.FindByNumber(QStringLiteral(" 100005 ")));
@@ -343,7 +351,7 @@ TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
   if (!have("python3")) QEL_PEER_MISSING("python3");
   ProductBrowser browser(*access);
   browser.Refresh();
-  ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100001")));
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100001")));
   const QString path = dir.filePath(QStringLiteral("100001.cdjson"));
   ASSERT_TRUE(browser.ExportCircuitData(path));
   const Tool py = run(QStringLiteral("python3"),
@@ -360,7 +368,7 @@ TEST_F(ProductBrowserTest, ExportsCircuitDataThatPythonReads) {
   EXPECT_FALSE(back.Prods.front().Layers.empty());
   EXPECT_EQ(back.Hdr.Company, QStringLiteral("Demo Electronics AS"));
 
-  ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100003")));  // an assembly: no package
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100003")));  // an assembly: no package
   ScriptedMessages messages;
   EXPECT_FALSE(browser.ExportCircuitData(dir.filePath(QStringLiteral("assembly.cdjson"))));
   EXPECT_EQ(messages.texts().size(), 1u);
@@ -412,8 +420,46 @@ TEST_F(ProductBrowserTest, IsTheMainWindowsLeftPane) {
   productBrowser()->Refresh();
   // The seeded products of the demo company; tests before this one may have published more.
   const QStringList listed = shown(*productBrowser());
-  for (const char* seeded : {"100001", "100002", "100003", "100004", "100060", "100061"})
+  for (const char* seeded :
+       {"100002", "100003", "100004", "100060", "100061"})  // 100001 was ordered
     EXPECT_TRUE(listed.contains(QString::fromLatin1(seeded))) << seeded;
   ASSERT_TRUE(productBrowser()->SelectProduct(QStringLiteral("100002")));
   ASSERT_TRUE(productBrowser()->OpenProduct);  // the double-click reaches the window's tabs
+}
+
+// Modules act on the product the user chose last: a product clicked in the browser over the tab in
+// front, a tab brought to the front over an earlier click; a list read again chooses nothing.
+TEST_F(ProductBrowserTest, ModulesActOnTheProductChosenLast) {
+  DocumentRegistry registry;
+  RegisterProductBrowser(registry, *access);
+  registry.RegisterProductOpener([](const QString& prodNr) {
+    return std::unique_ptr<QWidget>(std::make_unique<QLabel>(prodNr));
+  });
+  MainWindow window(registry, nullptr, nullptr, dir.filePath(QStringLiteral("tarnis.ini")));
+  window.resize(1200, 800);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ProductBrowser& browser = *productBrowser();
+  browser.Refresh();
+  ASSERT_TRUE(window.openProduct(QStringLiteral("100002")));
+  ASSERT_TRUE(window.openProduct(QStringLiteral("100003")));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  const auto click = [&](const QString& number) {
+    ASSERT_TRUE(browser.SelectProduct(number));
+    const QRect row = browser.productView()->visualRect(browser.productView()->currentIndex());
+    QTest::mouseClick(browser.productView()->viewport(), Qt::LeftButton, {}, row.center());
+  };
+  click(QStringLiteral("100002"));
+  EXPECT_EQ(window.currentProduct(), QStringLiteral("100003"));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100002"));
+  window.documentTabs()->setCurrentIndex(0);
+  window.documentTabs()->setCurrentIndex(1);
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  browser.Refresh();  // keeps 100002 selected
+  EXPECT_EQ(browser.SelectedProdNr(), QStringLiteral("100002"));
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100003"));
+  click(QStringLiteral("100002"));  // the selected product clicked again
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100002"));
+  ASSERT_TRUE(browser.SelectAndRefresh(QStringLiteral("100001")));  // a module selects its product
+  EXPECT_EQ(window.productToActOn(), QStringLiteral("100001"));
 }

@@ -29,13 +29,21 @@ protected:
 
 TEST_F(ProductBrowserResources, SeededFoldersProductsAndShares) {
   const auto demo = loggedIn(QStringLiteral("demo"));
+  // The company's products part by their orders: the seeded order is for 100001.
   const TTQProductList all = listOf(*demo, 1);
-  EXPECT_EQ(numbers(all), (QStringList{"100001", "100002", "100003", "100004", "100060", "100061"}));
+  EXPECT_EQ(numbers(all), (QStringList{"100002", "100003", "100004", "100060", "100061"}));
+  EXPECT_EQ(all.FFolders.FolderByID(1)->Name, QStringLiteral("Never ordered"));
   ASSERT_NE(all.FFolders.FolderByID(100), nullptr);
   EXPECT_EQ(all.FFolders.FolderByID(100)->Name, QStringLiteral("Controllers"));
   EXPECT_EQ(all.FFolders.FolderByID(102), nullptr);  // the partner's folder
+  const TTQProductList ordered = listOf(*demo, 4);
+  EXPECT_EQ(numbers(ordered), QStringList{"100001"});
+  ASSERT_NE(ordered.FFolders.FolderByID(4), nullptr);
+  EXPECT_EQ(ordered.FFolders.FolderByID(4)->Name, QStringLiteral("Ordered"));
+  // The partner ordered nothing; the demo company's order is not its own.
+  EXPECT_TRUE(numbers(listOf(*loggedIn(QStringLiteral("partner")), 4)).isEmpty());
 
-  const TTQProduct* board = all.FindByNumber(QStringLiteral("100001"));
+  const TTQProduct* board = ordered.FindByNumber(QStringLiteral("100001"));
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->ReorderCount, 1);
   EXPECT_EQ(board->LastOrdered, QDate(2023, 11, 14));

@@ -5,11 +5,13 @@
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
+#include "platform/Cancellation.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -620,6 +622,48 @@ TEST(QelStepItem, NPHoleClearanceMeasuresEveryNeighbour) {
   step.ReplaceTmp(QStringLiteral("MinimumNPHoleClearance"), QString());
   EXPECT_EQ(step.MinimumNPClearance(), 50000);
   EXPECT_TRUE(nearest->TempStr().contains("HIGHLIGHTME!"));
+}
+
+// The import measures the clearance on a worker the user may call off: the measure stops with
+// ECancelled and leaves no marker behind, where a finished one marks the nearest pair.
+TEST(QelStepItem, NPClearanceCalledOffLeavesNoMarker) {
+  constexpr int32_t mm = 1000000;
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(765);
+  drill->AddFeature(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, mm, false), false));
+  auto rout = std::make_unique<TQelLayerItem>(256);
+  auto slot =
+      std::make_unique<TQelFeSlotItem>(TQelPoint(0, 5 * mm), drillTool(*rout, mm, false), false);
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * mm, 5 * mm)));
+  slot->CalculateBoundingBox();
+  rout->AddFeature(std::move(slot));
+  auto cu = std::make_unique<TQelLayerItem>(1280);
+  TQelShape* pad = roundPadShape(*cu, mm);
+  addPad(*cu, pad, {2 * mm, 0});
+  addPad(*cu, pad, {5 * mm, 3 * mm});
+  step.AddLayerItem(std::move(drill), QString());
+  step.AddLayerItem(std::move(rout), QString());
+  step.AddLayerItem(std::move(cu), QString());
+  const auto markers = [&] {
+    QStringList all;
+    for (qsizetype l = 0; l < step.FLayers.Count(); ++l)
+      for (qsizetype s = 0; s < step.FLayers.GetItem(l)->FSets.Count(); ++s) {
+        const TQelListFeature& fl = step.FLayers.GetItem(l)->FSets.GetItem(s)->FFeatures;
+        for (qsizetype f = 0; f < fl.Count(); ++f) all << fl.GetItem(f)->TempStr();
+      }
+    return all.join(QLatin1Char('|'));
+  };
+  const QString before = markers();
+  std::atomic<bool> cancel{true};
+  {
+    const CancelScope scope(&cancel);
+    EXPECT_THROW(step.MinimumNPClearance(), ECancelled);
+    EXPECT_THROW(step.MinimumNPSlotClearance(), ECancelled);
+  }
+  EXPECT_EQ(markers(), before);
+  EXPECT_EQ(step.MinimumNPClearance(), 1000000);  // hole and slot each 1 mm from a pad
+  EXPECT_NE(markers(), before);
 }
 
 // An unplated rout slot, 1 mm tool, from (0, 0) to (10, 0) mm, is measured against traces, arcs

@@ -319,4 +319,54 @@ TEST(EstimateMinimumValues, FillsOnlyUnsetValuesOncePerStalePeriod) {
   EXPECT_FALSE(EstimateMinimumValues(p, minima, featureState, holeState));
 }
 
+// The worker takes beforehand what MinimaDue names: the estimate must ask for exactly that.
+TEST(EstimateMinimumValues, AsksForWhatMinimaDueNames) {
+  struct Case {
+    const char* what;
+    int32_t layers, featureState, holeState, ringO, minHoleClear;
+    bool track, ring, clear;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"stale board",                   2, -1, -1,   0,   0, true,  true,  true},
+      {"no copper",                     0, -1, -1,   0,   0, false, false, true},
+      {"the user's clearance",          2, -1, -1,   0, 300, true,  true,  false},
+      {"estimated, ring placeholder",   2,  0,  0, 251,   0, false, true,  false},
+      {"the user's, ring set",          2,  1,  0, 100,   0, false, false, false},
+      {"the user's, clearance stale",   2,  1, -1, 100,   0, false, false, true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TtrnProduct p;
+    p.SetLayers(c.layers);
+    p.SetRingO(c.ringO);
+    p.SetMinHoleClear(c.minHoleClear);
+    const TMinimaDue due = MinimaDue(p, c.featureState, c.holeState);
+    EXPECT_EQ(due.Track, c.track);
+    EXPECT_EQ(due.Ring, c.ring);
+    EXPECT_EQ(due.NPClear, c.clear);
+    bool track = false, ring = false, clear = false;
+    TFeatureMinima minima;
+    minima.Track = [&] {
+      track = true;
+      return QPair<int32_t, int32_t>(100000, INT32_MAX);
+    };
+    minima.Ring = [&] {
+      ring = true;
+      return QPair<int32_t, int32_t>(100000, INT32_MAX);
+    };
+    minima.NPClear = [&] {
+      clear = true;
+      return 200000;
+    };
+    int32_t featureState = c.featureState, holeState = c.holeState;
+    EstimateMinimumValues(p, minima, featureState, holeState);
+    EXPECT_EQ(track, due.Track);
+    EXPECT_EQ(ring, due.Ring);
+    EXPECT_EQ(clear, due.NPClear);
+    EXPECT_EQ(holeState, 0);
+  }
+}
+
 }  // namespace

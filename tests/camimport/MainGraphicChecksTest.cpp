@@ -1,10 +1,12 @@
 // Board queries and design checks on small drawn boards of known figures.
 
 #include "GraphicFixture.h"
+#include "platform/Cancellation.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 
 namespace {
@@ -47,6 +49,21 @@ TEST_F(RingBoard, MinRingFollowsTheDrillSpans) {
   // B drilled through instead: its 0.3 mm inner-2 pad is missing, the top ring stays.
   spans[513] = 766;
   EXPECT_EQ(g.MinRing(), TQelPoint(150000, 50000));
+}
+
+// Measured on the import's worker with the spans taken beforehand on the window's thread; called
+// off, it stops with ECancelled, its helper threads too, and keeps the step's last minimum.
+TEST_F(RingBoard, MinRingOnAWorkerTakesTheSpansAlongAndCanBeCalledOff) {
+  g.OnRequestDrillDepth = [&](int layer, int& depth) { depth = spans[layer]; };
+  const QHash<int32_t, int32_t> taken = g.DrillSpans();
+  g.OnRequestDrillDepth = nullptr;  // the window is not asked from the worker
+  std::atomic<bool> cancel{true};
+  {
+    const CancelScope scope(&cancel);
+    EXPECT_THROW(g.MinRing(taken), ECancelled);
+  }
+  EXPECT_EQ(g.Board()->Step()->FMinRing, TQelPoint(2147483647, 2147483647));
+  EXPECT_EQ(g.MinRing(taken), TQelPoint(150000, 50000));
 }
 
 TEST(MinRing, ThroughHoleBoardAgreesWithTheBoardCheck) {

@@ -811,6 +811,41 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   EXPECT_EQ(TtrnProduct(specs->FieldByName(QStringLiteral("nvps")).AsString()).StyleID(), 2001);
 }
 
+// Windows from "Publish" to the checklist for a board whose notation has lines thinner than the
+// standard process prints: the line-width question once, though two checks read the board.
+TEST_F(ImportPublishTest, ThinNotationLinesAreAskedAboutOnce) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  auto w = shown(publishingAs(QStringLiteral("demo"), server, access));
+  QStringList files = hellboardWithNpth(root.path());
+  const QString legend = root.filePath(QStringLiteral("hellboard.legend.gbr"));
+  writeTestFile(
+      legend,
+      "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0040*%\nD10*\nX10000Y10000D02*\nX20000Y10000D01*\n"
+      "M02*\n");  // a 0.1 mm line
+  files << legend;
+  ASSERT_TRUE(w->AddFiles(files));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->FullName() == legend) grid.PerformFileLink(i, 769, true);
+  w->Graphic()->Graphic().AutoContour();
+  w->edtName->setText(QStringLiteral("Thin"));
+  grid.SetAutoLink(true);
+  ASSERT_EQ(grid.Filter(), nullptr);
+  // Thin lines kept (the high-resolution process), the two masks the files lack, no link filter.
+  ScriptedMessages messages({mrFirstCommand + 1, mrFirstCommand, mrFirstCommand, mrNo});
+  w->Action(QStringLiteral("actFilePublish"))->trigger();
+  const auto asked = std::count_if(
+      messages.requests().begin(), messages.requests().end(), [](const MessageRequest& r) {
+        return r.caption == QStringLiteral("Modify notation line widths");
+      });
+  EXPECT_EQ(asked, 1) << messages.texts().join(u'|').toStdString();
+  auto* checklist = w->findChild<TdlgImportChecklist*>();
+  ASSERT_TRUE(checklist) << messages.texts().join(u'|').toStdString();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(checklist));
+}
+
 // A panel on the board is packaged flat and is back afterwards: the same panel object, the same
 // stream (flattening the panel itself used to rename, retag and re-sort its steps' layers).
 TEST_F(ImportPublishTest, APanelIsPutBackAfterPackaging) {

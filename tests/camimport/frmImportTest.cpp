@@ -260,6 +260,12 @@ TEST_F(ImportWindowTest, AnOutlineUnderAnUnknownNameIsLinkedByWhatItDraws) {
     const TQelBox size = w->Graphic()->Graphic().BoardSize();
     if (isClosed) {
       EXPECT_EQ(size, TQelBox(TQelPoint(0, 0), TQelPoint(96500000, 39100000)));
+      // The file list shows the outline's style, not what the name suggested.
+      const TFileGrid& grid = w->FileGrid()->Grid();
+      const qsizetype at = grid.FileIndexOf(260);
+      ASSERT_GE(at, 0);
+      EXPECT_EQ(grid.Files(at)->Style, TQelLayerID(260).LayerStyle());
+      EXPECT_EQ(grid.Files(at)->Side, TQelLayerID(260).LayerSide());
     } else {
       EXPECT_TRUE(size.ZeroExtent());
     }

@@ -365,6 +365,25 @@ TEST(FileGridAdd, OdbJobBesideGerberAsksWhichToUse) {
   }
 }
 
+// A job packed as ".tgz", ".tar.gz" or ".zip" names the product without its packing; the job keeps
+// its file's name, which its member in the published package carries.
+TEST(FileGridAdd, OdbJobNamesTheProductWithoutItsPacking) {
+  if (!haveTool("tar")) QEL_PEER_MISSING("tar");
+  Folder dir;
+  dir.write(u"job/matrix/matrix"_s, "STEP {\n COL=1\n NAME=PCB\n}\n");
+  dir.write(u"job/steps/pcb/stephdr"_s, "UNITS=MM\n");
+  for (const QString& packed : {u"rigidflex.tgz"_s, u"rigidflex.tar.gz"_s}) {
+    SCOPED_TRACE(packed.toStdString());
+    ASSERT_TRUE(dir.run(u"tar"_s, {u"czf"_s, packed, u"job"_s}));
+    ScriptedMessages messages;
+    TFileGrid grid;
+    grid.AddFiles(QStringList{dir.path(packed)});
+    ASSERT_TRUE(grid.IsODB()) << names(grid).join(u' ').toStdString();
+    EXPECT_EQ(grid.ZipName(), packed);
+    EXPECT_EQ(grid.CommonName(), u"rigidflex"_s);
+  }
+}
+
 // ---- events while adding ------------------------------------------------------------------------
 
 TEST(FileGridAdd, EventsWhileAddingStartNoSecondAddAndTheCursorComesBack) {

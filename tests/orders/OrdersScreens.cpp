@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
 
   {  // the seeded board's history, on its shipments
     TTQProductList list;
-    list.LoadProducts(*browser.GetFolderProducts(1));
+    list.LoadProducts(*browser.GetFolderProducts(4));  // "Ordered"
     QWidget window;
     window.setWindowTitle(QStringLiteral("Product history of 100001"));
     auto* layout = new QVBoxLayout(&window);

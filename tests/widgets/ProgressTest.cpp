@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -31,6 +32,27 @@ TEST(TfrmProgress, RangeAndClampedPosition) {
   progress->SetInfo("Linking layers");
   EXPECT_EQ(progress->findChild<QLabel*>()->text(), "Linking layers");  // text shows at once
   EXPECT_EQ(progress->findChild<QProgressBar*>()->value(), 6);
+}
+
+// Work on a worker is called off from the window: Cancel and Esc ask once, and the window stays
+// (holding every other window's input) until the work has stopped and the caller frees it.
+TEST(TfrmProgress, CancelAsksTheWorkOnceAndTheWindowStays) {
+  auto progress = TfrmProgress::_Create(0, 100, "Estimating minimum values...");
+  EXPECT_EQ(progress->findChild<QPushButton*>(), nullptr);  // only work that can stop offers it
+  int asked = 0;
+  progress->AllowCancel([&] { ++asked; });
+  progress->show();
+  EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+  auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->text(), "Cancel");
+  QTest::keyClick(progress.get(), Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_FALSE(cancel->isEnabled());
+  EXPECT_EQ(progress->Info(), "Cancelling...");
+  QTest::keyClick(progress.get(), Qt::Key_Escape);
+  EXPECT_EQ(asked, 1);
 }
 
 TEST(TfrmProgress, RepaintsAtMostAboutThirtyTimesASecond) {
