@@ -302,6 +302,9 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
       !dynamic_cast<TQelFeSlotItem*>(
           lastSetOf(*rout).FeatureCount() > 0 ? rout->LastSet()->FFeatures.First() : nullptr)) {
     TQelBox box = src ? src->CalculateBoundingBox(false) : TQelBox::Cleared();
+    // Made again without its outline (a board going into a panel), the rout keeps to the edge
+    // found before: copper reaching past it, a layer's title, is no part of the board.
+    if (box.ZeroExtent() && FProfile.IsValidPolygon()) box = FProfile.BoundBox();
     // Without an outline the board is as large as its copper: a fabrication drawing or a legend
     // may reach far past the edge.
     if (box.ZeroExtent()) box = copperBox(*this);

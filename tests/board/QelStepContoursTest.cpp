@@ -241,6 +241,16 @@ TEST_F(StepContourTest, WithoutAnOuterContourTheRouterGoesAroundTheBox) {
   EXPECT_EQ(step.FProfileRoute.BoundBox(), TQelBox(9 * mm, 9 * mm, 31 * mm, 26 * mm));
   EXPECT_EQ(step.FProfile.BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
   EXPECT_EQ(step.RouteWidth(), 2 * mm);
+  // Made again without the outline, as for a panel, the rout keeps to that profile: copper that
+  // reaches past it (a layer's title beside the board) moves neither the cutter nor the board.
+  step.FLayers.DeleteByLayerID(260);
+  TQelLayerItem& copper = addLayer(1280);
+  Drawing(copper).start({0, 0}, 10).line({50 * mm, 40 * mm});
+  step.CalculateBoundingBox(true);
+  step.AddRouteLayer(nullptr, "", 2 * mm, true, "", false);
+  ASSERT_TRUE(step.GetOuterSlot());
+  EXPECT_EQ(step.GetOuterSlot()->Segments().BoundBox(), TQelBox(9 * mm, 9 * mm, 31 * mm, 26 * mm));
+  EXPECT_EQ(step.BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
 
   // Without an outline layer the copper's box is taken, not a drawing's that reaches past it.
   TQelStepItem bare(nullptr);
