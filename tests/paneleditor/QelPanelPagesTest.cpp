@@ -243,9 +243,14 @@ TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {
   // A rectangle over the whole first board with its rout, where its tabs are.
   TQelViewer* v = form->VwrFrame()->Viewer();
   const TQelBox b0 = panel->Instances().GetItem(0)->RouteBox();
-  // A margin well above a pixel: the tabs' boxes reach the route box's edge.
-  const QPoint a = v->StepToScreenCoordinates({b0.W - 2000000, b0.S - 2000000});
-  const QPoint c = v->StepToScreenCoordinates({b0.E + 2000000, b0.N + 2000000});
+  // The tabs' boxes reach the route box's edge, and offscreen the view is small: a pixel spans
+  // millimetres. The rectangle reaches two pixels past the route box.
+  const int32_t pixel = v->ScreenToStepCoordinates(QPoint(41, 10)).X -
+                        v->ScreenToStepCoordinates(QPoint(40, 10)).X;
+  ASSERT_GT(pixel, 0);
+  const int32_t margin = 2 * pixel;
+  const QPoint a = v->StepToScreenCoordinates({b0.W - margin, b0.S - margin});
+  const QPoint c = v->StepToScreenCoordinates({b0.E + margin, b0.N + margin});
   p.ButtonRemoveTabs->click();
   p.ImageMouseDown(mbLeft, {ssLeft, ssCtrl}, a);
   p.ImageMouseUp(mbLeft, {ssCtrl}, c);
@@ -257,11 +262,7 @@ TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {
   ASSERT_EQ(tabCount(), all);
   p.ImageMouseDown(mbLeft, {ssLeft}, a);
   p.ImageMouseUp(mbLeft, {}, c);
-  // Without Ctrl the same places go on every board: the other board loses tabs it kept above.
-  // With the rout beside the boards, two of its tabs on the frame side are left (noted for a
-  // closer look: the panel's box does not start at the origin here).
-  EXPECT_EQ(panel->Instances().GetItem(0)->FTabs.Count(), 0);
-  EXPECT_LT(tabCount(), afterCtrl);
+  EXPECT_EQ(tabCount(), 0);  // without Ctrl the same tabs go from every board
 }
 
 // Tabs at the route centres open the soldermask only where the tabs meet the boards' edges: at the
