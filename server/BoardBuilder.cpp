@@ -40,11 +40,27 @@ HttpError tooLarge(const BoardBuildLimits& limits) {
                .arg(limits.memoryBytes >> 20)};
 }
 
+// What the builder writes: the warnings, then the package (see BuildBoardProcess).
+QByteArray framed(const PackageAndWarnings& built) {
+  const QByteArray warnings = built.warnings.toUtf8();
+  return QByteArray::number(warnings.size()) + '\n' + warnings + built.package;
+}
+
+PackageAndWarnings unframed(const QByteArray& output) {
+  const qsizetype end = output.indexOf('\n');
+  bool ok = false;
+  const qsizetype length = end > 0 && end <= 20 ? output.left(end).toLongLong(&ok) : -1;
+  if (!ok || length < 0 || length > output.size() - end - 1)
+    throw HttpError{500, QStringLiteral("The server's board builder gave no answer it could read; "
+                                        "the product was not stored")};
+  return {output.mid(end + 1 + length), QString::fromUtf8(output.mid(end + 1, length))};
+}
+
 }  // namespace
 
-QByteArray PackageWithBoard(const QByteArray& package,
-                            const QString& number,
-                            const BoardBuildLimits& limits) {
+PackageAndWarnings PackageWithBoard(const QByteArray& package,
+                                    const QString& number,
+                                    const BoardBuildLimits& limits) {
   if (limits.program.isEmpty()) return WithBoardOfMembers(package, number);
   QProcess builder;
   builder.setProgram(limits.program);
@@ -76,7 +92,7 @@ QByteArray PackageWithBoard(const QByteArray& package,
   }
   if (builder.exitStatus() != QProcess::NormalExit || builder.exitCode() != kBuilt)
     throw tooLarge(limits);
-  return builder.readAllStandardOutput();
+  return unframed(builder.readAllStandardOutput());
 }
 
 int BuildBoardProcess(const QString& number) {
@@ -84,8 +100,8 @@ int BuildBoardProcess(const QString& number) {
   QFile out;
   if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly)) return 2;
   try {
-    const QByteArray package = WithBoardOfMembers(in.readAll(), number);
-    return out.write(package) == package.size() && out.flush() ? kBuilt : 2;
+    const QByteArray answer = framed(WithBoardOfMembers(in.readAll(), number));
+    return out.write(answer) == answer.size() && out.flush() ? kBuilt : 2;
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }

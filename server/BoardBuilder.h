@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CamArchiveBoard.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,15 +16,16 @@ struct BoardBuildLimits {
   int timeoutMs = 120000;
 };
 
-// The package a board product is stored with (WithBoardOfMembers), built within the limits.
-// Raises HttpError 422 when the board needs more memory or time than they allow. Meant for a
-// worker thread: it touches nothing of the server's.
-QByteArray PackageWithBoard(const QByteArray& package,
-                            const QString& number,
-                            const BoardBuildLimits& limits);
+// The package a board product is stored with (WithBoardOfMembers), built within the limits, with
+// the warnings of reading its members. Raises HttpError 422 when the board needs more memory or
+// time than they allow. Meant for a worker thread: it touches nothing of the server's.
+PackageAndWarnings PackageWithBoard(const QByteArray& package,
+                                    const QString& number,
+                                    const BoardBuildLimits& limits);
 
-// The builder's side (`qelserver --build-board NUMBER`): the package from standard input, the
-// package with its board to standard output. Returns the process's exit code.
+// The builder's side (`qelserver --build-board NUMBER`): the package from standard input; to
+// standard output the length of the warnings' UTF-8 in decimal and a line feed, the warnings,
+// then the package with its board. Returns the process's exit code.
 int BuildBoardProcess(const QString& number);
 
 }  // namespace server

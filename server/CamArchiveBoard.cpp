@@ -11,17 +11,21 @@
 
 namespace server {
 
-std::unique_ptr<TQelBoard> BoardOfCamArchive(const QByteArray& AArchive, const QString& AFileName,
-                                             const QString& ANumber, QString& AReason) {
+std::unique_ptr<TQelBoard> BoardOfCamArchive(const QByteArray& AArchive,
+                                             const QString& AFileName,
+                                             const QString& ANumber,
+                                             QString& AReason,
+                                             QString& AWarnings) {
+  AWarnings.clear();
   QBuffer archive;
   archive.setData(AArchive);
   archive.open(QIODevice::ReadWrite);
   RestoreZipSignature(archive);
   std::unique_ptr<TQelBoard> board;
   try {
-    // What the readers found damaged is the server side's to report (see TQelOpened).
-    static_cast<void>(TQelOpenFile::OpenStream(board, AFileName, archive, false, QString(),
-                                               fpNonGraphic, QString(), 0));
+    AWarnings = TQelOpenFile::OpenStream(board, AFileName, archive, false, QString(), fpNonGraphic,
+                                         QString(), 0)
+                    .Warnings();
   } catch (const Exception& e) {
     AReason = e.Message();
     return nullptr;
@@ -35,18 +39,19 @@ std::unique_ptr<TQelBoard> BoardOfCamArchive(const QByteArray& AArchive, const Q
   return board;
 }
 
-QByteArray WithBoardOfMembers(const QByteArray& APackage, const QString& ANumber) {
-  if (APackage.isEmpty()) return APackage;
+PackageAndWarnings WithBoardOfMembers(const QByteArray& APackage, const QString& ANumber) {
+  if (APackage.isEmpty()) return {APackage, {}};
   try {
     QByteArray plain = APackage;
     RestoreZipSignature(plain);
-    if (ZipArchive(plain).IndexOf(QLatin1String(kProdFileBoard)) >= 0) return APackage;
+    if (ZipArchive(plain).IndexOf(QLatin1String(kProdFileBoard)) >= 0) return {APackage, {}};
   } catch (const Exception&) {
-    return APackage;  // no zip archive: stored as it came
+    return {APackage, {}};  // no zip archive: stored as it came
   }
-  QString reason;
-  const std::unique_ptr<TQelBoard> board = BoardOfCamArchive(APackage, ANumber + QStringLiteral(".zip"), ANumber, reason);
-  if (!board) return APackage;
+  QString reason, warnings;
+  const std::unique_ptr<TQelBoard> board =
+      BoardOfCamArchive(APackage, ANumber + QStringLiteral(".zip"), ANumber, reason, warnings);
+  if (!board) return {APackage, {}};
   QBuffer stream;
   stream.open(QIODevice::ReadWrite);
   board->WriteToStream(stream);
@@ -55,7 +60,7 @@ QByteArray WithBoardOfMembers(const QByteArray& APackage, const QString& ANumber
   package.setData(APackage);
   package.open(QIODevice::ReadWrite);
   AddFileToZipArchive(package, stream, QLatin1String(kProdFileBoard));
-  return package.data();
+  return {package.data(), warnings};
 }
 
 }  // namespace server

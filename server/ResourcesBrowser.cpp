@@ -140,8 +140,11 @@ void requireFreeNumber(QSqlDatabase& db, const QString& number) {
     throw HttpError{409, QStringLiteral("The product number %1 is already in use").arg(number)};
 }
 
-// Stores a checked publish with its package, in one transaction with its key.
-Reply storePublication(QSqlDatabase& db, Publication pub, const QByteArray& package) {
+// Stores a checked publish with its package, in one transaction with its key. The answer is the
+// new product's ID, and the warnings of reading its CAM members when there are any: the member
+// "warnings" beside "result", which a client that does not know it passes over.
+Reply storePublication(QSqlDatabase& db, Publication pub, const PackageAndWarnings& built) {
+  const QByteArray& package = built.package;
   Transaction tx(db);
   // The same key may have been stored while this one's board was built.
   if (const int made = publishedBefore(db, pub.publisher.LicenseID, pub.key))
@@ -195,7 +198,9 @@ Reply storePublication(QSqlDatabase& db, Publication pub, const QByteArray& pack
   rememberPublishKey(db, publisher.LicenseID, pub.key,
                      id);  // in the publish's transaction: both are stored or neither
   tx.Commit();
-  return Reply::Result(id);
+  if (built.warnings.isEmpty()) return Reply::Result(id);
+  return Reply::Json(
+      QJsonObject{{QStringLiteral("result"), id}, {QStringLiteral("warnings"), built.warnings}});
 }
 
 }  // namespace
@@ -319,10 +324,10 @@ void AppServer::registerBrowserRoutes() {
     // files) is stored with its board, so that every module opens it. Building it is the heavy
     // part: done within its bounds off the serving thread, the product stored when it is done.
     if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
-      return storePublication(call.Db(), pub, zip);
+      return storePublication(call.Db(), pub, {zip, {}});
     const BoardBuildLimits limits{fOptions.boardBuilder, fOptions.boardMemoryBytes,
                                   fOptions.boardTimeoutMs};
-    auto built = std::make_shared<QByteArray>();
+    auto built = std::make_shared<PackageAndWarnings>();
     auto failure = std::make_shared<std::optional<HttpError>>();
     Reply reply;
     reply.heavy = true;

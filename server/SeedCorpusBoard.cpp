@@ -15,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
@@ -38,17 +39,7 @@ bool isCamData(const QByteArray& bytes) {
   QBuffer b;
   b.setData(bytes);
   b.open(QIODevice::ReadOnly);
-  switch (RecognizeFileType(b, false)) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftExcellon:
-      return true;
-    default:
-      return false;
-  }
+  return IsGerberOrDrill(RecognizeFileType(b, false));
 }
 
 // The folder's CAM files zipped, as a customer sends them: Gerber and drill files by their usual
@@ -123,10 +114,14 @@ void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
   if (archive.isEmpty())
     refuse(folder, QStringLiteral("the folder holds no Gerber or drill files (*.gbr, *.gtl, *.drl, *.cnc, ...)"));
   const QString name = dir.dirName();
-  QString reason;
-  const std::unique_ptr<TQelBoard> board =
-      BoardOfCamArchive(archive, name + QStringLiteral(".zip"), QString::fromLatin1(kNumber), reason);
+  QString reason, warnings;
+  const std::unique_ptr<TQelBoard> board = BoardOfCamArchive(
+      archive, name + QStringLiteral(".zip"), QString::fromLatin1(kNumber), reason, warnings);
   if (!board) refuse(folder, QStringLiteral("its files cannot be read: ") + reason);
+  if (!warnings.isEmpty())  // seeded all the same, as the program opens such a board
+    qWarning().noquote() << QStringLiteral(
+                                "--seed-board %1: some of its data may be missing or wrong:\n%2")
+                                .arg(folder, warnings);
   if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
   addRoutLayer(*board->Step());

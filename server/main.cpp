@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
@@ -89,58 +90,59 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "qelserver: --db <file> is required\n");
     return 2;
   }
-  bool okPort = false;
-  bool okBody = false;
-  bool okIter = false;
-  const uint port = parser.value(portOption).toUInt(&okPort);
-  const qint64 maxBodyMb = parser.value(maxBodyOption).toLongLong(&okBody);
-  const int iterations = parser.value(iterationsOption).toInt(&okIter);
-  bool okAnonymous = false;
-  bool okTimeout = false;
-  const qint64 anonymousMb = parser.value(anonymousBodyOption).toLongLong(&okAnonymous);
-  const int timeoutMs = parser.value(timeoutOption).toInt(&okTimeout);
-  bool okUserBody = false, okIdle = false, okLogin = false, okBoardMemory = false,
-       okBoardTimeout = false;
-  const qint64 userBodyMb = parser.value(userBodyOption).toLongLong(&okUserBody);
-  const int idleMs = parser.value(idleOption).toInt(&okIdle);
-  const int loginAttempts = parser.value(loginAddressOption).toInt(&okLogin);
-  const qint64 boardMemoryMb = parser.value(boardMemoryOption).toLongLong(&okBoardMemory);
-  const int boardTimeoutMs = parser.value(boardTimeoutOption).toInt(&okBoardTimeout);
-  if (!okPort || port > 65535 || !okBody || maxBodyMb <= 0 || maxBodyMb > 1024 || !okIter ||
-      iterations < 1000 || !okAnonymous || anonymousMb <= 0 || anonymousMb > 1024 || !okTimeout ||
-      timeoutMs < 100 || !okUserBody || userBodyMb <= 0 || userBodyMb > 4096 || !okIdle ||
-      idleMs < 100 || !okLogin || loginAttempts < 1 || !okBoardMemory || boardMemoryMb < 16 ||
-      boardMemoryMb > 65536 || !okBoardTimeout || boardTimeoutMs < 100) {
-    std::fprintf(
-        stderr,
-        "qelserver: invalid --port, --max-body-mb, --anonymous-body-mb, --user-body-mb, "
-        "--request-timeout-ms, "
-        "--idle-timeout-ms, --login-address-attempts, --board-memory-mb, --board-timeout-ms or "
-        "--pbkdf2-iterations\n");
+  // Every number is checked against its range; the message names each option that is wrong.
+  struct Bound {
+    const QCommandLineOption& option;
+    qint64 min, max;
+    qint64 value = 0;
+  };
+  constexpr qint64 kMax = std::numeric_limits<int>::max();
+  Bound bounds[] = {{portOption, 0, 65535},          {maxBodyOption, 1, 1024},
+                    {anonymousBodyOption, 1, 1024},  {userBodyOption, 1, 4096},
+                    {timeoutOption, 100, kMax},      {idleOption, 100, kMax},
+                    {loginAddressOption, 1, kMax},   {boardMemoryOption, 16, 65536},
+                    {boardTimeoutOption, 100, kMax}, {iterationsOption, 1000, kMax}};
+  QStringList wrong;
+  for (Bound& b : bounds) {
+    bool ok = false;
+    b.value = parser.value(b.option).toLongLong(&ok);
+    if (!ok || b.value < b.min || b.value > b.max)
+      wrong
+          << QStringLiteral("--%1 (%2 to %3)").arg(b.option.names().first()).arg(b.min).arg(b.max);
+  }
+  if (!wrong.isEmpty()) {
+    std::fprintf(stderr, "qelserver: invalid %s\n", qPrintable(wrong.join(QStringLiteral(", "))));
     return 2;
   }
+  const auto value = [&bounds](const QCommandLineOption& AOption) {
+    for (const Bound& b : bounds)
+      if (&b.option == &AOption) return b.value;
+    return qint64(0);
+  };
+  constexpr qint64 kMiB = 1024 * 1024;
+  const auto port = quint16(value(portOption));
 
   server::ServerOptions options;
   options.dbPath = parser.value(dbOption);
   options.demoPassword = parser.value(passwordOption);
-  options.maxBodyBytes = maxBodyMb * 1024 * 1024;
-  options.anonymousBodyBytes = anonymousMb * 1024 * 1024;
-  options.requestTimeoutMs = timeoutMs;
-  options.userBodyBytes = userBodyMb * 1024 * 1024;
-  options.idleTimeoutMs = idleMs;
-  options.loginAddressAttempts = loginAttempts;
+  options.maxBodyBytes = value(maxBodyOption) * kMiB;
+  options.anonymousBodyBytes = value(anonymousBodyOption) * kMiB;
+  options.requestTimeoutMs = int(value(timeoutOption));
+  options.userBodyBytes = value(userBodyOption) * kMiB;
+  options.idleTimeoutMs = int(value(idleOption));
+  options.loginAddressAttempts = int(value(loginAddressOption));
   options.boardBuilder = QCoreApplication::applicationFilePath();
-  options.boardMemoryBytes = boardMemoryMb * 1024 * 1024;
-  options.boardTimeoutMs = boardTimeoutMs;
-  options.pbkdf2Iterations = iterations;
+  options.boardMemoryBytes = value(boardMemoryOption) * kMiB;
+  options.boardTimeoutMs = int(value(boardTimeoutOption));
+  options.pbkdf2Iterations = int(value(iterationsOption));
   options.searchToken = parser.value(searchTokenOption);
   options.seedBoardDir = parser.value(seedBoardOption);
   options.requestLog = parser.value(requestLogOption);
   try {
     server::AppServer appServer(options);
-    const quint16 actual = appServer.Listen(quint16(port));
+    const quint16 actual = appServer.Listen(port);
     if (actual == 0) {
-      std::fprintf(stderr, "qelserver: cannot listen on 127.0.0.1:%u\n", port);
+      std::fprintf(stderr, "qelserver: cannot listen on 127.0.0.1:%u\n", unsigned(port));
       return 1;
     }
     std::printf("%u\n", unsigned(actual));

@@ -2,15 +2,16 @@
 
 #include "backend/Base64JsonBody.h"
 #include "backend/dmAccessZIV.h"
+#include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
 #include <QIODevice>
 #include <QJsonArray>
-#include <QUuid>
 #include <QJsonObject>
 #include <QSet>
 #include <QUrl>
+#include <QUuid>
 
 namespace {
 
@@ -93,15 +94,25 @@ int32_t TdmBrowserZIV::PublishProduct(const QString& ANVPs, int32_t AnOwnerID, Q
   // instead of making a second one.
   const QList<QPair<QByteArray, QByteArray>> key = {
       {QByteArrayLiteral("Idempotency-Key"), QUuid::createUuid().toByteArray(QUuid::WithoutBraces)}};
-  QJsonValue result;
+  EndpointAnswer answer;
   for (int attempt = 1;; ++attempt) {
     try {
-      result = fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body, key).Result(resource);
+      answer = fAccess.ExecuteEndpoint(resource, HttpMethod::Post, body, key);
       break;
     } catch (const EBackendError& e) {
       if (e.StatusCode() != 0 || attempt == 2) throw;  // the server answered: its answer stands
     }
   }
+  const QJsonObject json = answer.Json(resource);
+  const QJsonValue result = json.value(QStringLiteral("result"));
+  // The server builds the board of a package of CAM files itself; what its readers found damaged
+  // in them is the publisher's to hear, whichever module published.
+  if (const QString warnings = json.value(QStringLiteral("warnings")).toString();
+      !warnings.isEmpty())
+    ShowMsg(QStringLiteral("The product was published, but the server found some of its files "
+                           "damaged; its data may be missing or wrong:\r\n") +
+                warnings,
+            MsgKind::Warning);
   return result.isDouble() ? result.toInt() : 0;
 }
 

@@ -195,37 +195,11 @@ std::vector<std::pair<QString, QByteArray>> ODBExtraArchiveFiles(const TODBMembe
 
 bool ODBListsFile(const QString& name, TFileType ft, const QString& archiveName) {
   if (name.compare(archiveName, Qt::CaseInsensitive) == 0) return false;
-  switch (ft) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftXYR:
-    case ftExcellon:
-    case ftRar:
-    case ftQEL:
-    case ftODB:
-      return false;
-    default:
-      return true;
-  }
+  return !IsGerberOrDrill(ft) && ft != ftXYR && ft != ftRar && ft != ftQEL && ft != ftODB;
 }
 
 bool ODBShowsAsText(TFileType ft) {
-  switch (ft) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftText:
-    case ftUnused:
-    case ftExcellon:
-      return true;
-    default:
-      return false;
-  }
+  return IsGerberOrDrill(ft) || ft == ftText || ft == ftUnused;
 }
 
 int ODBLayerTreeHeight(int rows, int pageHeight, int noteHeight) {

@@ -15,17 +15,7 @@ QString GridFileName(const QString& name, const QString& common, bool hideZipFol
 
 QString GridLayerText(const TImportFile& f) {
   const int32_t id = f.Layer().ID;
-  switch (f.FileType()) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftExcellon:
-      break;
-    default:
-      if (id <= 0) return QStringLiteral("N/A");
-  }
+  if (!IsGerberOrDrill(f.FileType()) && id <= 0) return QStringLiteral("N/A");
   if (id < 0) return QStringLiteral("Not selected");
   if (id == 0) return QStringLiteral("Not used");
   return TQelLayerID(id).LayerName();
@@ -125,16 +115,5 @@ TFileType FileTypeOfMenuTag(int32_t tag) {
 }
 
 bool IsDrawableType(TFileType ft) {
-  switch (ft) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftExcellon:
-    case ftHpgl:
-      return true;
-    default:
-      return false;
-  }
+  return IsGerberOrDrill(ft) || ft == ftHpgl;
 }

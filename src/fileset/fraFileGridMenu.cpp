@@ -8,6 +8,7 @@
 #include "fileset/fraFileGrid.h"
 #include "fileset/trnFileMapper.h"
 #include "platform/Messages.h"
+#include "readers/Recognizer.h"
 #include "widgets/OpenDocumentCopy.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
@@ -28,20 +29,7 @@ constexpr int kMethodColumn = 5;  // the rule that linked the file automatically
 constexpr int kRowHeight = 18;
 
 bool isTextViewerType(TFileType ft) {
-  switch (ft) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftSiebMeyer:
-    case ftDrill:
-    case ftExcellon:
-    case ftDXF:
-    case ft356:
-    case ftUnused:
-      return true;
-    default:
-      return false;
-  }
+  return IsGerberOrDrill(ft) || ft == ftDXF || ft == ft356 || ft == ftUnused;
 }
 
 }  // namespace

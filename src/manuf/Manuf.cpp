@@ -7,6 +7,7 @@
 #include "opening/QelOpenFiles.h"
 #include "platform/Messages.h"
 #include "platform/SafeFileName.h"
+#include "platform/TextLines.h"
 #include "readers/QelInParser.h"
 #include "readers/Recognizer.h"
 
@@ -190,7 +191,7 @@ void TManuf::LoadProduct() {
   fDims.clear();
   if (CheckProductFiles(productFileList(*fProdB))) {
     if (auto dims = productContent(*fProdB, QStringLiteral("fresedim.txt")))
-      fDims = QString::fromLatin1(dims->data()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+      fDims = textLines(QString::fromLatin1(dims->data()));
     while (!fDims.isEmpty() && fDims.last().isEmpty()) fDims.removeLast();
   }
   CheckFresedim();

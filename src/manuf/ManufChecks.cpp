@@ -1,12 +1,12 @@
 // The check driver of TManuf, the checks made while loading, the checks by product kind and the
 // summary of check-only runs.
-#include "manuf/Manuf.h"
-
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "manuf/Manuf.h"
 #include "platform/Messages.h"
+#include "platform/TextLines.h"
 #include "platform/UserFormat.h"
 
 #include <QBuffer>
@@ -15,10 +15,6 @@
 
 namespace {
 const QString kCRLF = QStringLiteral("\r\n");
-
-QStringList textLines(const QString& s) {
-  return s.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-}
 
 bool startsI(const QString& s, const QString& p) { return s.startsWith(p, Qt::CaseInsensitive); }
 bool endsI(const QString& s, const QString& p) { return s.endsWith(p, Qt::CaseInsensitive); }
@@ -215,9 +211,8 @@ bool TManuf::CheckProductFiles(const QString& fileList) {
   if (message && fProdB) {
     if (auto content = productContent(*fProdB, QStringLiteral("MessageToCAM.txt")); content && content->size() > 0) {
       fMsgs << QStringLiteral("Warning: MessageToCam.txt found in package with the following message: ");
-      QStringList lines = textLines(QString::fromLatin1(content->data()));
-      if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-      for (const QString& l : lines) fMsgs << QStringLiteral("         ") + l;
+      for (const QString& l : textLines(QString::fromLatin1(content->data())))
+        fMsgs << QStringLiteral("         ") + l;
     }
   }
   return hasDims;

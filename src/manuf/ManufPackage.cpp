@@ -1,14 +1,14 @@
 // The three package kinds of TManuf, member names and descriptions, the specification text and
 // the drawings.
-#include "manuf/Manuf.h"
-
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
 #include "drawings/PDFUtils.h"
 #include "exchange/GbrJob.h"
+#include "manuf/Manuf.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
 #include "platform/SafeFileName.h"
+#include "platform/TextLines.h"
 #include "platform/ZipArchive.h"
 #include "readers/Recognizer.h"
 
@@ -22,8 +22,9 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 bool startsI(const QString& s, const QString& p) { return s.startsWith(p, Qt::CaseInsensitive); }
 bool endsI(const QString& s, const QString& p) { return s.endsWith(p, Qt::CaseInsensitive); }
-bool containsI(const QString& s, const QString& p) { return s.contains(p, Qt::CaseInsensitive); }
-QStringList textLines(const QString& s) { return s.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))); }
+bool containsI(const QString& s, const QString& p) {
+  return s.contains(p, Qt::CaseInsensitive);
+}
 
 std::unique_ptr<QBuffer> newBuffer(const QByteArray& bytes = {}) {
   auto b = std::make_unique<QBuffer>();
@@ -51,9 +52,7 @@ TTitleRec titleBlock() {
 
 QByteArray TManuf::TextBytes(const QString& text) {
   QString out;
-  QStringList lines = textLines(text);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  for (const QString& l : lines) out += l + kCRLF;
+  for (const QString& l : textLines(text)) out += l + kCRLF;
   return Codec1252::encode(out);
 }
 

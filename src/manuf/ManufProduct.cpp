@@ -1,6 +1,7 @@
 #include "manuf/ManufProduct.h"
 
 #include "platform/Dataset.h"
+#include "platform/TextLines.h"
 #include "product/ProductBackend.h"
 
 #include <QRegularExpression>
@@ -68,7 +69,7 @@ QString TManufProduct::CAMInitials() const {
 QString TManufProduct::StripCmt(const QString& cmt) {
   static const char* const kDrop[] = {"@ASSY", "@MANU", "@OC", "@SHIP", "requires ul"};
   QStringList kept;
-  for (QString line : cmt.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+  for (QString line : textLines(cmt)) {
     if (line.trimmed().isEmpty()) continue;
     bool drop = false;
     for (const char* tag : kDrop) drop = drop || line.contains(QLatin1String(tag), Qt::CaseInsensitive);
@@ -82,7 +83,7 @@ QString TManufProduct::StripCmt(const QString& cmt) {
 QString TManufProduct::CmtOC() const {
   QStringList r;
   for (const QString& text : {fOwnerCmt, fShipCmt, CmtPopup()})
-    for (QString line : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+    for (QString line : textLines(text)) {
       if (!line.contains(QStringLiteral("@OC"), Qt::CaseInsensitive)) continue;
       line.remove(QStringLiteral("@MANU"), Qt::CaseInsensitive);
       line.remove(QStringLiteral("@OC:"), Qt::CaseInsensitive);

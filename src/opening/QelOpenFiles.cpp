@@ -124,6 +124,15 @@ TQelOpened TQelOpenFile::OpenStream(std::unique_ptr<TQelBoard>& ABoard,
                       RouteWidth);
   try {
     opener.open();
+  } catch (Exception& e) {
+    opener.handBack(ABoard);
+    // The files of an archive read before the one that failed stay on the board: what they lost
+    // is told with the error, or it would go unheard.
+    if (!opener.FReadReport.isEmpty())
+      e.SetMessage(e.Message() +
+                   QStringLiteral("\r\n\r\nThe files read before it have warnings:\r\n") +
+                   opener.FReadReport.trimmed());
+    throw;
   } catch (...) {  // handed back whatever went wrong, then raised on
     opener.handBack(ABoard);
     throw;
@@ -232,13 +241,14 @@ void TQelOpenFile::ReadImage(int32_t ALayerID) {
   QString report;
   std::unique_ptr<TQelLayerItem> read =
       TQelInParser::Parse(*FStream, FFileName, ALayerID, false, report, FFileType);
-  keepReport(report);
-  if (!read) return;  // the previous board's layer: nothing is read
-  if (read->LayerID() == 256 && report.contains(QLatin1String("undefined"), Qt::CaseInsensitive))
+  if (read && read->LayerID() == 256 &&
+      report.contains(QLatin1String("undefined"), Qt::CaseInsensitive))
     // The report runs over several lines; the hint stands on a line of its own after it.
     throw EUndefinedDCodeException(
         QStringLiteral("Some information is missing. Please contact your sales office.\r\n") +
         report.trimmed() + QStringLiteral("\r\nCheck if fresedim.txt is missing"));
+  keepReport(report);  // after the error above, which tells this file's report itself
+  if (!read) return;   // the previous board's layer: nothing is read
 
   TQelStepItem* target = targetStep();
   TQelLayerItem* layer = read.get();

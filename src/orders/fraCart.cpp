@@ -14,6 +14,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnOrderConfDoc.h"
 #include "pricing/trnPriceList.h"
@@ -290,8 +291,10 @@ TCartPos TfraCart::GetPositions(int index) const {
   return index >= 0 && index < Count() ? fPositions[size_t(index)] : TCartPos();
 }
 
+// Whole units with the user's grouping: a bare number text of Qt turns a million into
+// "1.23457e+06".
 QString TfraCart::money(Amount a) const {
-  return QLocale().toString(double(Round(a.toDouble())));
+  return FormatFloat(QStringLiteral(",0"), a.toDouble(), userFormat());
 }
 
 void TfraCart::LoadTree() {
@@ -300,7 +303,8 @@ void TfraCart::LoadTree() {
   Reprice(fPositions, fRCurrID, fNokRate);
   const QLocale loc;
   const auto unit = [&](Amount a, int qty) {
-    return qty > 0 ? loc.toString(a.toDouble() / qty, 'f', 2) : QString();
+    return qty > 0 ? FormatFloat(QStringLiteral(",0.00#"), a.toDouble() / qty, userFormat())
+                   : QString();
   };
   for (const TCartPos& p : fPositions) {
     auto* node = new QTreeWidgetItem(tree);
@@ -431,7 +435,9 @@ void TfraCart::btnOrderClick() {
   ctx.FRate = fFRate;
   ctx.NokRate = fNokRate;
   TEMSOrder order = BuildCartOrder(fPositions, ctx);
-  const bool altShip = pnlShip->isVisible() && !rbAccept->isChecked();
+  // The panel's own state, not whether a window shows it: the choice is the order's, on screen or
+  // not.
+  const bool altShip = !pnlShip->isHidden() && !rbAccept->isChecked();
   const int32_t orderId = fBrowser.CreateOrder(order, true, altShip);  // a backend error leaves the cart as it is
   if (orderId <= 0) {
     ShowMsg(QStringLiteral("Something went wrong while placing the order. No order id returned."), MsgKind::Error);

@@ -2,6 +2,11 @@
 
 Exception::Exception(QString message) : fMessage(std::move(message)), fUtf8(fMessage.toUtf8()) {}
 
+void Exception::SetMessage(QString message) {
+  fMessage = std::move(message);
+  fUtf8 = fMessage.toUtf8();
+}
+
 const char* Exception::what() const noexcept { return fUtf8.constData(); }
 
 EIntOverflow::EIntOverflow() : Exception(QStringLiteral("Integer overflow")) {}

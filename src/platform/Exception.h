@@ -10,6 +10,9 @@ class Exception : public std::exception {
 public:
   explicit Exception(QString message);
   const QString& Message() const noexcept { return fMessage; }
+  // For a handler that adds what it knows and raises the same exception on (`throw;`), so that
+  // its kind, which callers may catch by, stays.
+  void SetMessage(QString message);
   const char* what() const noexcept override;
 
 private:

@@ -530,6 +530,20 @@ TFileType RecognizeFileTypeOfFile(const QString& fileName) {
   return RecognizeFileType(file, true);
 }
 
+bool IsGerberOrDrill(TFileType fileType) {
+  switch (fileType) {
+    case ftGerber:
+    case ftXGerber:
+    case ftXGbrNoApt:
+    case ftSiebMeyer:
+    case ftDrill:
+    case ftExcellon:
+      return true;
+    default:
+      return false;
+  }
+}
+
 QString FileTypeName(TFileType fileType) {
   return FileTypeName(static_cast<int>(fileType));
 }

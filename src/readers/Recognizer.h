@@ -64,6 +64,9 @@ TFileType RecognizeFileType(QIODevice& stream,
 // RecognizeFileType of a file, archives probed. Raises EFileError when the file cannot be opened.
 TFileType RecognizeFileTypeOfFile(const QString& fileName);
 
+// Whether the kind is Gerber or drill data: the CAM data the readers draw into a layer.
+bool IsGerberOrDrill(TFileType fileType);
+
 QString FileTypeName(TFileType fileType);
 QString FileTypeName(int fileType);  // "Other" outside the known kinds
 

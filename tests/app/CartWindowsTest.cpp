@@ -14,6 +14,7 @@
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -40,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -532,4 +534,63 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.show();
   QTest::qWait(200);
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+}
+
+TEST_F(CartServerTest, HolidaysOnTheWayAskForAChoiceThatGoesWithTheOrder) {
+  // Ordered on Thursday 18 December: 5 and 15 working days both pass Christmas.
+  setClockForTesting([] { return QDateTime(QDate(2025, 12, 18), QTime(9, 0)); });
+  const auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto board = product(1);
+  quoteIntoCart(cart, *board);
+  ASSERT_EQ(cart.Count(), 2);
+  ASSERT_TRUE(cart.GetPositions(0).HasHolidays);
+  EXPECT_FALSE(cart.pnlShip->isHidden());
+  const QColor plain = cart.tree->topLevelItem(0)->foreground(0).color();
+  EXPECT_NE(cart.tree->topLevelItem(0)->foreground(6).color(), plain);  // the ship date in red
+  cart.chkTerms->setChecked(true);
+  EXPECT_FALSE(cart.btnOrder->isEnabled());  // neither choice made yet
+  cart.rbAlternatives->setChecked(true);
+  ASSERT_TRUE(cart.btnOrder->isEnabled());
+  Answers answers({false});
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.showPdf = [](const QByteArray&, const QString&, TSendMail*) { return true; };
+  cart.btnOrderClick();  // the cart is not on screen: the choice counts all the same
+  ASSERT_EQ(placed, 1) << answers.messages.join(u'|').toStdString();
+  const QVariantList last =
+      serverDb(server->DbPath(),
+               QStringLiteral("SELECT altship FROM orders ORDER BY id DESC LIMIT 1"))
+          .rows;
+  ASSERT_EQ(last.size(), 1);
+  EXPECT_EQ(last.first().toInt(), 1);
+}
+
+TEST_F(CartServerTest, LargeTotalsAndSmallUnitPricesKeepTheirDigits) {
+  setUserFormatForTesting(UserFormatSettings{});  // grouping "," and decimal "."
+  const auto restoreFormat = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto board = product(1);
+  TtrnPriceQuote big;
+  big.Valid = true;
+  big.Days = 10;
+  big.Qty = 8;
+  big.RBase = Amount::fromValue(1234567);
+  cart.AddPosition(big, *board, QStringLiteral("1411-2323-2012-34567"));
+  TtrnPriceQuote small = big;
+  small.RBase = Amount::fromValue(1);
+  cart.AddPosition(small, *board, QStringLiteral("1411-2323-2012-34567"));
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 2);
+  ASSERT_EQ(cart.GetPositions(0).RetailTotal(), Amount::fromValue(1234567));
+  ASSERT_EQ(cart.GetPositions(1).RetailTotal(), Amount::fromValue(1));
+  // A million in whole units with its grouping, never in exponent form; a unit price keeps a
+  // third decimal when it has one.
+  EXPECT_EQ(cart.tree->topLevelItem(0)->text(5), QStringLiteral("1,234,567"));
+  EXPECT_EQ(cart.tree->topLevelItem(0)->text(3), QStringLiteral("154,320.875"));
+  EXPECT_EQ(cart.tree->topLevelItem(1)->text(3), QStringLiteral("0.125"));
+  EXPECT_EQ(cart.tree->topLevelItem(1)->text(5), QStringLiteral("1"));
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,234,568")))
+      << cart.lblPrice->text().toStdString();
 }

@@ -1,7 +1,9 @@
-#include "BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
+
+#include "BackendFixture.h"
 #include "backend/dmLumethZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
@@ -102,6 +104,34 @@ TEST_F(BrowserTest, PublishAndFilesRoundTripByteIdentical) {
   ASSERT_EQ(related->RecordCount(), 1);
   EXPECT_EQ(related->FieldByName(QStringLiteral("prodname")).AsString(), QStringLiteral("Published panel"));
   EXPECT_EQ(related->FieldByName(QStringLiteral("prodtype")).AsInteger(), 3);
+}
+
+// The server builds the board of a package of CAM files; what it found damaged in them is told
+// to the publisher, and the product is published all the same.
+TEST_F(BrowserTest, PublishTellsTheServersWarnings) {
+  const QByteArray copper =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX10000000Y10000000D02*\n"
+      "X50000000Y10000000D01*\nX50000000Y40000000D01*\nM02*\n";
+  QByteArray flipped = copper;
+  flipped.replace("X50000000Y40000000", "X50000000Y4&000000");
+  for (const QByteArray& top : {copper, flipped}) {
+    SCOPED_TRACE(top.toStdString());
+    QByteArray zip = zipOf(QStringLiteral("board-02.gbr"), top);
+    QBuffer zipStream(&zip);
+    zipStream.open(QIODevice::ReadOnly);
+    ScriptedMessages messages;
+    EXPECT_GT(browser->PublishProduct(QStringLiteral("ProductName=Board\r\nProductTypeID=1"), 0,
+                                      &zipStream, {}),
+              0);
+    if (top == copper) {
+      EXPECT_EQ(messages.texts(), QStringList());
+    } else {
+      ASSERT_EQ(messages.texts().size(), 1);
+      EXPECT_TRUE(messages.texts()[0].contains(
+          QStringLiteral("board-02.gbr: Invalid character in a coordinate, \"&000000\"")))
+          << messages.texts()[0].toStdString();
+    }
+  }
 }
 
 TEST_F(BrowserTest, PublishRightsAndResults) {

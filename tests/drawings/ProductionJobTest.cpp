@@ -233,3 +233,16 @@ TEST(LangRecTest, LookupAndBothForms) {
 }
 
 }  // namespace
+
+TEST(ProductionJobTest, OrderModeNamesTheRepeatsAndCallsAnyOtherNew) {
+  // clang-format off
+  const struct { int32_t mode; const char* text; } cases[] = {
+      {0, "New order"}, {1, "Repeat order"}, {2, "Updated repeat"}, {3, "New order"}, {-1, "New order"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    TProductionJobRec job;
+    job.OrderMode = c.mode;
+    EXPECT_EQ(job.OrderModeStr(), QString::fromLatin1(c.text)) << c.mode;
+  }
+}

@@ -1296,3 +1296,13 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
 }
 
 }  // namespace
+
+// A comment typed line by line ends with a break; it lists its lines and no empty one after them.
+TEST(ManufChecks, CommentLinesEndWithTheLastTypedLine) {
+  Offline r(1, true);
+  r.m.fMsgs.clear();
+  r.m.AddCommentLines(QStringLiteral("first\r\nsecond\r\n"), QStringLiteral("Comment"));
+  EXPECT_EQ(r.m.fMsgs, (QStringList{QStringLiteral("Comment: Comment added to specification.txt:"),
+                                    QStringLiteral("Comment content: first"),
+                                    QStringLiteral("Comment content: second")}));
+}

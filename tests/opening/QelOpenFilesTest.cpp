@@ -230,24 +230,42 @@ TEST_F(QelOpenStream, PasteModeKeepsPasteLayers) {
   EXPECT_EQ(namesIn(stream->data()), QStringList{QStringLiteral("board-pt.gbr")});
 }
 
-// A reader's error reaches the caller, who still gets the board with what was read before it,
-// idle and boxed; the older-copy and non-graphic members are settled already.
+// A reader's error reaches the caller, of the kind the reader raised, who still gets the board
+// with what was read before it, idle and boxed; the older-copy and non-graphic members are
+// settled already. The damage of the files read before it is told with the error.
 TEST_F(QelOpenStream, ReaderErrorsPropagateWithTheBoard) {
-  const auto stream = streamOf(zipOf(
-      {{QStringLiteral("board-02.gbr"), kCopper}, {QStringLiteral("board-00.gbr"), kBroken}}));
-  std::unique_ptr<TQelBoard> board;
-  try {
-    openBytes(board, QStringLiteral("broken.zip"), *stream);
-    ADD_FAILURE() << "no error";
-  } catch (const EParserException& e) {
-    EXPECT_TRUE(e.Message().startsWith(
-        QStringLiteral("An error was encountered while parsing board-00.gbr:\r\n")))
-        << e.Message().toStdString();
+  QByteArray flipped = kCopper;
+  flipped.replace("X50000000Y10000000D01", "X50000&00Y10000000D01");
+  const struct {
+    QByteArray first;
+    const char* told;  // after the error
+  } kCases[] = {
+      {kCopper, ""},
+      {flipped,
+       "\r\n\r\nThe files read before it have warnings:\r\nboard-02.gbr: Invalid character in a "
+       "coordinate, \"&00\" ignored: X50000&00Y10000000D01"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.told);
+    const auto stream = streamOf(zipOf(
+        {{QStringLiteral("board-02.gbr"), c.first}, {QStringLiteral("board-00.gbr"), kBroken}}));
+    std::unique_ptr<TQelBoard> board;
+    try {
+      openBytes(board, QStringLiteral("broken.zip"), *stream);
+      ADD_FAILURE() << "no error";
+    } catch (const EParserException& e) {
+      EXPECT_TRUE(e.Message().startsWith(
+          QStringLiteral("An error was encountered while parsing board-00.gbr:\r\n")))
+          << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().endsWith(QLatin1String(c.told))) << e.Message().toStdString();
+      EXPECT_EQ(e.Message().count(QLatin1String("have warnings")), *c.told ? 1 : 0);
+      EXPECT_EQ(QString::fromUtf8(e.what()), e.Message());
+    }
+    ASSERT_TRUE(board);
+    EXPECT_EQ(layerIds(*board->Step()), QList<int32_t>{1280});
+    EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+    EXPECT_FALSE(board->BoundBox().ZeroExtent());
   }
-  ASSERT_TRUE(board);
-  EXPECT_EQ(layerIds(*board->Step()), QList<int32_t>{1280});
-  EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
-  EXPECT_FALSE(board->BoundBox().ZeroExtent());
 }
 
 // An archive whose header admits to more than a CAM file can be fails before anything is

@@ -3,6 +3,7 @@
 // places three years of orders through the server's order resource (boards of several sizes and
 // layer counts, stencils, late and open ones), as a customer of some years would have them.
 //   orders_screens <output folder>        (run under Xvfb; writes orders-*.png)
+#include "server/ServerDb.h"
 #include "server/ServerProcess.h"
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHash>
+#include <QJsonDocument>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -91,7 +93,10 @@ QString quoteOrder(TdmBrowserZIV& browser, int32_t licenseId, int order, int pro
 }
 
 // 48 orders over three years, one every three weeks or so, with their shipping events.
-void placeOrders(TdmBrowserZIV& browser, int32_t licenseId, const QList<int>& products) {
+void placeOrders(TdmBrowserZIV& browser,
+                 const QString& dbPath,
+                 int32_t licenseId,
+                 const QList<int>& products) {
   const qint64 day = 86400;
   const qint64 now = currentDateTime().toSecsSinceEpoch();
   for (int i = 0; i < 48; ++i) {
@@ -104,16 +109,23 @@ void placeOrders(TdmBrowserZIV& browser, int32_t licenseId, const QList<int>& pr
     const qint64 price = qint64(qty) * (900 + 37 * (i % 17));
     TEMSPosition pos = TEMSPosition::Create(0, 1, 11, 52, 13, 50, 1, product, 1, due - day, due, leadDays * 24,
                                             quoteOrder(browser, licenseId, i, product, leadDays, qty, price), QString(), 1);
-    pos.PositionLines.push_back(TEMSPositionLine::Create(0, 1, Money4(price) * 10000, 0, ordered, qty,
-                                                         2000, 0, 1, 1, 1, 1, 1, 1, QStringLiteral("Boards"), 0));
-    // Most arrive on time, some early, a few late; the newest are still on their way.
-    if (i >= 3) {
-      const int late = i % 9 == 0 ? 4 : i % 7 == 0 ? 1 : i % 5 == 0 ? -2 : 0;
-      pos.PositionLines.push_back(TEMSPositionLine::Create(0, 2, 0, 0, due + late * day, qty, 2001, 0, 1, 1, 1, 1, 1, 1,
-                                                           QStringLiteral("Shipped"), 0));
-    }
+    pos.PositionLines.push_back(TEMSPositionLine::Create(0, 1, Money4(price) * 10000, 0, ordered,
+                                                         qty, 2000, 0, 1, 1, 1, 1, 1, 1,
+                                                         QStringLiteral("Boards"), 0));
     order.Positions.push_back(pos);
-    browser.CreateOrder(order, false, false);
+    const int32_t orderId = browser.CreateOrder(order, false, false);
+    // Most arrive on time, some early, a few late; the newest are still on their way. Shipping
+    // is the server's event, not an order line a client sends: it goes into the database.
+    if (i < 3) continue;
+    const int late = i % 9 == 0 ? 4 : i % 7 == 0 ? 1 : i % 5 == 0 ? -2 : 0;
+    const TEMSPositionLine shipped = TEMSPositionLine::Create(
+        0, 2, 0, 0, due + late * day, qty, 2001, 0, 1, 1, 1, 1, 1, 1, QStringLiteral("Shipped"), 0);
+    const QVariant position =
+        serverDb(dbPath, QStringLiteral("SELECT id FROM positions WHERE orderid = ?"), {orderId})
+            .rows.value(0);
+    serverDb(dbPath, QStringLiteral("INSERT INTO positionlines VALUES(?, 2, ?)"),
+             {position,
+              QString::fromUtf8(QJsonDocument(shipped.ToJson()).toJson(QJsonDocument::Compact))});
   }
 }
 
@@ -136,7 +148,7 @@ int main(int argc, char** argv) {
   access.SetServerUrl(server.Url());
   access.Login(QStringLiteral("demo"), kDemoPassword);
   TdmBrowserZIV browser(access);
-  placeOrders(browser, access.UserLicenseID(), publishProducts(browser));
+  placeOrders(browser, server.DbPath(), access.UserLicenseID(), publishProducts(browser));
   bool ok = true;
 
   {  // the seeded board's history, on its shipments

@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
@@ -908,4 +909,47 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(quotedNr.isEmpty());
   TdlgQuoteTQ::SetRunnerForTesting({});
+}
+
+TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  // The product's class and the user's preferred one: the stricter shows, in the order 2, 2+, 3.
+  // clang-format off
+  const struct { int32_t product; int32_t preferred; const char* shown; } cases[] = {
+      {2, 1, "2"},  {2, 2, "2"}, {2, 3, "3"}, {2, 4, "2+"},
+      {3, 2, "3"},  {3, 4, "3"},
+      {4, 2, "2+"}, {4, 3, "3"},
+      {0, 3, "3"},  // no class of its own: the preferred one
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.product << " preferred " << c.preferred);
+    TIniFile(ConfigIniPath())
+        .WriteInteger(QStringLiteral("Order"), QStringLiteral("IPCClass"), c.preferred);
+    TtrnProduct p(board->GetNVPs());
+    p.SetProdID(1);
+    p.SetIPCClass(c.product);
+    frame.SetProduct(&p);
+    EXPECT_EQ(frame.cbIPC->currentText(), QString::fromLatin1(c.shown));
+    frame.SetProduct(nullptr);
+  }
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Order"));
+
+  // What the user sets goes into the product with the next "Get Price", not before.
+  board->SetIPCClass(2);
+  board->SetULCert(false);
+  frame.SetProduct(board.get());
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("10"));
+  frame.cbIPC->setCurrentIndex(2);  // "2+"
+  frame.chkULCert->setChecked(false);
+  EXPECT_EQ(board->IPCClass(), 2);
+  frame.btnPriceClick();
+  EXPECT_EQ(board->IPCClass(), 4);
+  EXPECT_FALSE(board->ULCert());
+  frame.SetProduct(nullptr);
 }

@@ -171,3 +171,46 @@ TEST(QelPanelFlatten, TurnedCopiesLandWhereTheInstanceTransformPutsThem) {
     best = std::min(best, set.FFeatures.GetItem(f)->Location().SqrDistanceBetween(expected));
   EXPECT_LE(best, 32 * 32) << expected.AsText().toStdString();
 }
+
+TEST(QelPanelFlatten, TwoBoardsWithoutTabsOrScoringSendTheContourAsOutline) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FInstances.Delete(2);  // B takes the third place, inside the frame
+  const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
+  panel.AddInstance(panel.FEmbeddeds.GetItem(b), mmPoint(51, 5), 0, false);
+  panel.CalculateBoundingBox(true);
+  const auto flatHas = [](const TQelLayerItem& L, const QString& name) {
+    int n = 0;
+    for (qsizetype s = 0; s < L.SetCount(); ++s)
+      for (qsizetype f = 0; f < L.FSets.GetItem(s)->FeatureCount(); ++f)
+        n += L.FSets.GetItem(s)->FFeatures.GetItem(f)->Name() == name;
+    return n;
+  };
+  // clang-format off
+  const struct { const char* name; bool twoBoards; } cases[] = {
+      {"TwoBoards", true},   // contour and outline change places
+      {"OneBoard", false},   // the layers stay as they are
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.twoBoards) panel.FInstances.Delete(panel.FInstances.Count() - 1), panel.PurgeEmbeddeds();
+    ASSERT_EQ(panel.FEmbeddeds.Count(), c.twoBoards ? 2 : 1);
+    const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+    const TQelLayerItem& contour = *flat->FLayers.GetFirstItemWithLayerID(c.twoBoards ? 260 : 256);
+    const TQelLayerItem& outline = *flat->FLayers.GetFirstItemWithLayerID(c.twoBoards ? 256 : 260);
+    // The boards' rout, renumbered for manufacture, and the panel's own "Outer" go together.
+    EXPECT_EQ(flatHas(contour, QStringLiteral("SlotUnPlated")), c.twoBoards ? 3 : 2);
+    EXPECT_EQ(flatHas(contour, QStringLiteral("Outer")), 1);
+    // Names go with the layer IDs: the file named as the outline carries the cutter's path.
+    const QString contourName =
+        c.twoBoards ? QStringLiteral("-outline.gbr") : QStringLiteral("-contour.gbr");
+    EXPECT_TRUE(contour.Name().endsWith(contourName)) << contour.Name().toStdString();
+    // The outline keeps the boards' outlines only: its own "Outer" is dropped.
+    EXPECT_EQ(outline.FeatureCount(), c.twoBoards ? 3 : 2);
+    EXPECT_EQ(flatHas(outline, QStringLiteral("Outer")), 0);
+    const QString outlineName =
+        c.twoBoards ? QStringLiteral("-contour.gbr") : QStringLiteral("-outline.gbr");
+    EXPECT_TRUE(outline.Name().endsWith(outlineName)) << outline.Name().toStdString();
+  }
+}

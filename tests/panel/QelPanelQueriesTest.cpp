@@ -4,6 +4,7 @@
 
 #include "PanelTestKit.h"
 #include "board/QelFeComponent.h"
+#include "board/QelFeTab.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ TEST(QelPanelQueries, HoleMinimaAndDrillSpans) {
   EXPECT_EQ(panel.GetDrillDepths(), QStringLiteral("766"));
   EXPECT_GE(panel.GetCopperLayerCount(), 2);
   EXPECT_FALSE(panel.HasBVAndULSet());
+  // Tab holes count for every hole and for through holes, never for buried or blind ones (the
+  // board has none of those: 10 mm stands for "no hole").
+  // clang-format off
+  const struct { double tabHole; TQelDrillLayerIDs kind; double expected; } cases[] = {
+      {0.5, DLIDAll, 0.3}, {0.2, DLIDAll, 0.2}, {0.2, DLIDAllButBuriedAndBlind, 0.2},
+      {0.2, DLIDBuried, 10}, {0.2, DLIDBlind, 10},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tabHole << " " << int(c.kind));
+    panel.FTabShapes.Clear();
+    panel.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(c.tabHole), mm(0.3), 0, 0, 0));
+    EXPECT_EQ(panel.MinimumHoleDiameter(c.kind), mm(c.expected));
+  }
+  // A legend set named like the marking set in another letter case is not the marking set.
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  auto legend = std::make_unique<TQelLayerItem>(769);
+  legend->GetOrCreateSet(QStringLiteral("bv/ul"));
+  board.AddLayerItem(std::move(legend), QStringLiteral("D-legend"));
+  EXPECT_FALSE(panel.HasBVAndULSet());
+  board.FLayers.GetFirstItemWithLayerID(769)->GetOrCreateSet(QStringLiteral("BV/UL"));
+  EXPECT_TRUE(panel.HasBVAndULSet());
 }
 
 TEST(QelPanelQueries, StepAndRepeatScript) {

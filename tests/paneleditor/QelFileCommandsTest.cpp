@@ -402,29 +402,43 @@ TEST_F(FileCommands, UnpanelizeForgetsTheScript) {
 
 namespace {
 
+// A panel of two copies of a 100 x 50 mm board, whose board the window may replace.
+class ReplaceBoard : public testing::Test {
+protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale::c());
+    setAppPathsRootForTesting(fRoot.path());
+    fAccess.SetOfflineMode(true);
+    fForm = std::make_unique<TFormMain>(&fAccess);
+    fForm->FormShow();
+    fForm->Action(QStringLiteral("FileReplaceBoard"))->setVisible(true);
+    fForm->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("A"), 100, 50));
+    });
+    fForm->AddProductToPanel(fForm.get(), QStringLiteral("A"), 0, 0);
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+    fForm->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
+    fForm->Action(QStringLiteral("ActionPanelize"))->trigger();
+    fPanel = dynamic_cast<TQelStepContainer*>(fForm->Board()->Step());
+    ASSERT_NE(fPanel, nullptr);
+    ASSERT_EQ(fPanel->Instances().Count(), 2);
+  }
+  void TearDown() override { setAppPathsRootForTesting(QString()); }
+
+  QTemporaryDir fRoot;
+  TdmAccessZIV fAccess;
+  std::unique_ptr<TFormMain> fForm;
+  TQelStepContainer* fPanel = nullptr;
+};
+
 // A panel of a 100 x 50 mm board, one of whose copies lies at 270 degrees, takes a 50 x 100 mm
 // board from a product file: every copy turns by 90 degrees (270 wraps to 0), and boards of no
 // size in the panel, and panels, are refused with the window's messages.
-TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
-  QLocale::setDefault(QLocale::c());
-  QTemporaryDir root;
-  setAppPathsRootForTesting(root.path());
-  TdmAccessZIV access;
-  access.SetOfflineMode(true);
-  TFormMain form(&access);
-  form.FormShow();
-  form.Action(QStringLiteral("FileReplaceBoard"))->setVisible(true);
-  form.SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
-    b = std::make_unique<TQelBoard>(false);
-    b->SetStep(makeBoard(QStringLiteral("A"), 100, 50));
-  });
-  form.AddProductToPanel(&form, QStringLiteral("A"), 0, 0);
-  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
-  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
-  form.Action(QStringLiteral("ActionPanelize"))->trigger();
-  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
-  ASSERT_NE(panel, nullptr);
-  ASSERT_EQ(panel->Instances().Count(), 2);
+TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
+  TFormMain& form = *fForm;
+  TQelStepContainer* panel = fPanel;
+  const QTemporaryDir& root = fRoot;
   panel->Instances().GetItem(1)->SetRotation(270);
 
   const auto saveBoard = [&](const char* file, std::unique_ptr<TQelStepItem> step) {
@@ -464,6 +478,41 @@ TEST(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
   RestoreZipSignature(bytes);
   const ZipArchive zip(bytes, ZipArchive::Mode::Read);
   EXPECT_TRUE(zip.Names().contains(QStringLiteral("fresedim.txt"))) << zip.Names().join(u',').toStdString();
+}
+
+// A replacement whose copper file was cut short takes the board's place, as far as it could be
+// read, and the user is told which file and what.
+TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
+  const QByteArray outline =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
+      "X0Y0D02*\nX100000000Y0D01*\nX100000000Y50000000D01*\nX0Y50000000D01*\nX0Y0D01*\nM02*\n";
+  const QByteArray copper =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX10000000Y10000000D02*\n"
+      "X50000000Y10000000D01*\nX50000000Y40000000D01*\nM02*\n";
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("B---.gbr"), outline);
+    zip.Add(QStringLiteral("B-02.gbr"),
+            cut ? copper.left(copper.indexOf("X50000000Y40000000")) : copper);
+    const QString file =
+        writeTestFile(fRoot.filePath(cut ? QStringLiteral("cut.zip") : QStringLiteral("whole.zip")),
+                      zip.Commit());
+    ScriptedMessages messages;
+    ASSERT_TRUE(fForm->FileReplaceBoardAccept(file)) << messages.texts().join('\n').toStdString();
+    EXPECT_NE(fPanel->Embeddeds().First()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
+    const QString told = messages.texts().join('\n');
+    if (cut) {
+      EXPECT_TRUE(told.contains(
+          QStringLiteral("Opened cut.zip, but some of its data may be missing or wrong")))
+          << told.toStdString();
+      EXPECT_TRUE(told.contains(
+          QStringLiteral("B-02.gbr: End of file encountered without a stop command (M02)")))
+          << told.toStdString();
+    } else {
+      EXPECT_EQ(told, QString());
+    }
+  }
 }
 
 }  // namespace

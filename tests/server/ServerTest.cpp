@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -266,16 +267,28 @@ TEST_F(ServerTest, PublishedTestFixtureIsRelatedToItsBoard) {
 // A board published as CAM files only (as the CAM import publishes) is stored with the board made
 // of them, marked as a product file, its members kept; the record names who published it. Other
 // packages are stored as they came.
-TEST_F(ServerTest, ABoardPublishedAsCamFilesIsStoredWithItsBoard) {
+namespace {
+
+// The corpus' hellboard zipped as a customer sends it; the member named cut holds only the first
+// half of its lines, as an upload broken off.
+QByteArray hellboardZip(const QString& cut = {}) {
   const QDir folder(corpusDir() + QStringLiteral("/gerbv/example/hellboard"));
   ZipArchive cam(QByteArray(), ZipArchive::Mode::ReadWrite);
   for (const QString& name : folder.entryList({QStringLiteral("hellboard.*")}, QDir::Files, QDir::Name)) {
     QFile f(folder.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    cam.Add(name, f.readAll());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray bytes = f.readAll();
+    cam.Add(name, name == cut ? bytes.left(bytes.lastIndexOf('\n', bytes.size() / 2) + 1) : bytes);
   }
+  return cam.Commit();
+}
+
+}  // namespace
+
+TEST_F(ServerTest, ABoardPublishedAsCamFilesIsStoredWithItsBoard) {
+  const QByteArray camZip = hellboardZip();
+  const ZipArchive cam(camZip);
   ASSERT_GE(cam.Count(), 5);
-  const QByteArray camZip = cam.Commit();
   ZipArchive notes(QByteArray(), ZipArchive::Mode::ReadWrite);
   notes.Add(QStringLiteral("readme.txt"), "The files follow by mail.\r\n");
   const QByteArray notesZip = notes.Commit();
@@ -319,6 +332,31 @@ TEST_F(ServerTest, ABoardPublishedAsCamFilesIsStoredWithItsBoard) {
     const RawResponse record = call(server->Port(), "GET", "browser/product?ProdId=" + QByteArray::number(id), {}, demo);
     EXPECT_TRUE(record.body.contains("PublisherID=1001")) << record.body.toStdString();
     EXPECT_TRUE(record.body.contains("PublisherName=demo")) << record.body.toStdString();
+  }
+}
+
+// A board published as CAM files of which one was cut short is stored, as far as it could be
+// read, and the answer tells the publisher which file and what, beside the product's ID; a whole
+// board's answer tells nothing more.
+TEST_F(ServerTest, ADamagedBoardPublishedAsCamFilesIsToldToThePublisher) {
+  const QByteArray demo =
+      "X-Session-Token: " + login(server->Port(), QStringLiteral("demo")) + "\r\n";
+  for (const QString& cut : {QString(), QStringLiteral("hellboard.back.gbr")}) {
+    SCOPED_TRACE(cut.toStdString());
+    const QByteArray body = R"({"NVPs":"ProductTypeID=1\r\nProductName=Cut","Zip":")" +
+                            hellboardZip(cut).toBase64() + R"("})";
+    const RawResponse r = call(server->Port(), "POST", "browser/publishproduct", body, demo);
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    const QJsonObject answer = QJsonDocument::fromJson(r.body).object();
+    EXPECT_GT(answer.value(QStringLiteral("result")).toInt(), 0) << r.body.toStdString();
+    const QString warnings = answer.value(QStringLiteral("warnings")).toString();
+    if (cut.isEmpty()) {
+      EXPECT_FALSE(answer.contains(QStringLiteral("warnings"))) << r.body.toStdString();
+    } else {
+      EXPECT_TRUE(warnings.startsWith(QStringLiteral(
+          "hellboard.back.gbr: End of file encountered without a stop command (M02)")))
+          << r.body.toStdString();
+    }
   }
 }
 
@@ -732,5 +770,34 @@ TEST(SeededCorpusBoard, AFolderThatGivesNoProductStopsTheStart) {
     EXPECT_TRUE(std::any_of(c.reasons.begin(), c.reasons.end(),
                             [&](const QString& r) { return server.Error().contains(r); }))
         << server.Error().toStdString();
+  }
+}
+
+// A number outside its range stops the server before it listens, and the message names that option.
+TEST(ServerOptions, NumbersOutOfRangeAreNamed) {
+  QTemporaryDir dir;
+  const struct {
+    QStringList args;
+    const char* named;
+  } cases[] = {
+      {{"--port", "70000"}, "--port"},
+      {{"--max-body-mb", "0"}, "--max-body-mb"},
+      {{"--idle-timeout-ms", "ten"}, "--idle-timeout-ms"},
+      {{"--pbkdf2-iterations", "10"}, "--pbkdf2-iterations"},
+      {{"--board-memory-mb", "8"}, "--board-memory-mb"},
+  };
+  for (const auto& c : cases) {
+    QProcess server;
+    server.start(qelserverPath(), QStringList{"--db", dir.filePath("s.db")} + c.args);
+    ASSERT_TRUE(server.waitForFinished(10000)) << c.named;
+    EXPECT_EQ(server.exitCode(), 2) << c.named;
+    const QString err = QString::fromUtf8(server.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromLatin1(c.named))) << err.toStdString();
+    for (const auto& other : cases) {  // only the wrong one is named
+      if (other.named != c.named) {
+        EXPECT_FALSE(err.contains(QString::fromLatin1(other.named))) << err.toStdString();
+      }
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("s.db"))) << c.named;
   }
 }

@@ -682,8 +682,8 @@ const QByteArray kCopperTop =
 
 // Damage inside a file that still parses is told by every command that reads it, as the readers
 // tell it, through the one opener: a byte flipped inside a coordinate, a stroke with an aperture
-// the file never defines; and "vet" tells of a Gerber file cut in half, an HP-GL plot cut inside
-// a number is told too. The whole file reads without a word.
+// the file never defines; "vet" tells of a Gerber file cut in half and of a flipped byte in a
+// real one, an HP-GL plot cut inside a number is told too. The whole file reads without a word.
 TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -737,6 +737,16 @@ TEST(Qeltool, DamageInsideAFileIsToldByEveryCommand) {
   EXPECT_TRUE(half.out.contains("without a stop command (M02)")) << half.out.toStdString();
   const ToolRun whole = qeltool({"vet", gerber.fileName()});
   EXPECT_FALSE(whole.out.contains("M02")) << whole.out.toStdString();
+  EXPECT_FALSE(whole.err.contains("Invalid character")) << whole.err.toStdString();
+  // A byte flipped inside the first coordinate of the real file, which the older reader passes.
+  QByteArray flipped = bytes;
+  const qsizetype at = flipped.indexOf("\nX2281Y2655D02*");
+  ASSERT_GE(at, 0);
+  flipped[at + 3] = '&';
+  const ToolRun damaged = qeltool({"vet", writeTestFile(dir.filePath("flipped.GTO"), flipped)});
+  EXPECT_EQ(damaged.exitCode, 0) << damaged.err.toStdString();
+  EXPECT_TRUE(damaged.err.contains("flipped.GTO: Invalid character in a coordinate, \"&81\""))
+      << damaged.out.toStdString() << damaged.err.toStdString();
 
   // HP-GL cut inside the last number of a stroke: read, with a warning that it may be cut.
   const QString cut = writeTestFile(dir.filePath("cut.hpgl"), "IN;SP1;PU0,0;PD400,0,400,400,0,4");

@@ -27,18 +27,8 @@ constexpr int kPngQuality = 80;
 
 // Gerber, drill and placement data: read into one layer each, as the viewer takes them.
 bool isImageFile(const QString& file) {
-  switch (RecognizeFileTypeOfFile(file)) {
-    case ftGerber:
-    case ftXGerber:
-    case ftXGbrNoApt:
-    case ftDrill:
-    case ftExcellon:
-    case ftSiebMeyer:
-    case ftXYR:
-      return true;
-    default:
-      return false;
-  }
+  const TFileType type = RecognizeFileTypeOfFile(file);
+  return IsGerberOrDrill(type) || type == ftXYR;
 }
 
 // A layer ID for a file: drill data on the through drill, the rest on copper layers in the order
