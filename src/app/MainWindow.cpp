@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/RecentFiles.h"
 #include "backend/dmAccessZIV.h"
 #include "geometry/QelBase.h"
 #include "platform/AppPaths.h"
@@ -8,7 +9,6 @@
 #include "platform/Messages.h"
 #include "widgets/AboutBox.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/RecentFiles.h"
 #include "widgets/ShellUtils.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -501,8 +502,8 @@ void MainWindow::restoreLayout() {
     restoreState(state);
     return;
   }
-  // A first start: the side panes take a fifth of the window each, or what they need up to a
-  // third (the rest scrolls), so the open document keeps the most room.
+  // A first start: the side panes take a fifth of the window each, or what they need up to two
+  // fifths (the rest scrolls), so the open document keeps the most room.
   QList<QDockWidget*> docks;
   QList<int> widths;
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {
@@ -510,9 +511,11 @@ void MainWindow::restoreLayout() {
     if (dock->isHidden() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)) continue;
     const auto* scroll = qobject_cast<const QScrollArea*>(dock->widget());
     const QWidget* content = scroll && scroll->widget() ? scroll->widget() : dock->widget();
-    const int needs = content ? content->minimumSizeHint().expandedTo(content->minimumSize()).width() : 0;
+    int needs = content ? content->minimumSizeHint().expandedTo(content->minimumSize()).width() : 0;
+    // The pane's own scroll bar and frame beside what it holds.
+    if (scroll) needs += scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth();
     docks << dock;
-    widths << std::max(width() / 5, std::min(needs, width() / 3));
+    widths << std::max(width() / 5, std::min(needs, 2 * width() / 5));
   }
   if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
 }

@@ -7,6 +7,7 @@
 #include "widgets/HtmlGridDelegate.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -19,12 +20,16 @@ TfraProdProps::TfraProdProps(QWidget* parent) : QWidget(parent) {
   v->setSpacing(0);
   tab = new QTabBar(this);
   tab->setExpanding(false);
+  // Every page's caption in sight: the pane opens as wide as its tabs and its sheet need.
+  tab->setUsesScrollButtons(false);
   for (const QString& t : {u"  General  "_s, u"  Specifications  "_s, u"  Statistics  "_s, u"  Options  "_s}) tab->addTab(t);
   v->addWidget(tab);
   HtmlGridDelegate* html = nullptr;
   grid = NewHistoryGrid(this, &html);
   grid->horizontalHeader()->setVisible(false);
   grid->verticalHeader()->setDefaultSectionSize(19);
+  grid->setMinimumWidth(ProductPropertiesWidth() + 2 * grid->frameWidth() +
+                        grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid));
   v->addWidget(grid, 1);
   connect(tab, &QTabBar::currentChanged, this, [this] {
     if (!fFilling) tabChange();

@@ -109,6 +109,9 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   fProps = new TfraProdProps();
   pnlProps = titled(u"Product specifications"_s, fProps, left);
   fProps->hide();
+  // Hidden until a product is selected, the sheet still sets the pane's width, so the pane opens
+  // as wide as the sheet and its tabs need.
+  left->setMinimumWidth(fProps->minimumSizeHint().width());
   lv->addWidget(pnlProps, 3);
 
   auto* buttons = new QWidget(left);

@@ -199,6 +199,7 @@ public:
   TQelFeComponent* AddComponentAt(TQelPoint p, bool fiducial, const QString& des, const TQelFeComponent* copyFrom);
   void ResetPicks();
   int FAlignMode = 0;
+  bool fSnapRefused = false;  // the last SnapSearch told the user it found more than one point
   TQelPoint FAlignPt;
   bool fHasFirstPick = false;
   TQelFeComponent* fCurrComp = nullptr;

@@ -85,6 +85,7 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
   if (!snap) return box;
   TQelStepItem* step = SearchStep();
   snap = false;
+  fSnapRefused = false;
   if (!step) {
     kind = pkNone;
     return box;
@@ -117,6 +118,7 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
       });
       if (failed) {
         ShowMsg(QStringLiteral("Please select only one component pick point"), MsgKind::Error);
+        fSnapRefused = true;
         kind = pkNone;
         snap = false;
         return found;
@@ -143,6 +145,7 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
       });
       if (failed) {
         ShowMsg(QStringLiteral("Please select only one test point"), MsgKind::Error);
+        fSnapRefused = true;
         kind = pkNone;
         snap = false;
         return found;
@@ -155,19 +158,26 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
         {LayCopperTop, topShown}, {LayCopperBot, botShown}, {LayMaskTop, topShown}, {LayMaskBot, botShown}};
     for (const auto& [id, sideShown] : copper) {
       if (!sideShown || !shownIn(*step, id, lay)) continue;
-      int count = 0;
-      TQelBox pads = TQelBox::Cleared();
+      // The pads the box holds whole are the part's; those it only cuts at its edge are its
+      // neighbours', whose centre would put the part beside its own. A click, which holds no
+      // pad whole, takes the pads it touches.
+      int touched = 0, whole = 0;
+      TQelBox touchedPads = TQelBox::Cleared(), wholePads = TQelBox::Cleared();
       eachFeature(*lay, [&](TQelFeature* f) {
-        if (dynamic_cast<TQelFePadItem*>(f) && inBox(box, *f)) {
-          pads.Union(f->BoundBox);
-          ++count;
+        if (!dynamic_cast<TQelFePadItem*>(f) || !inBox(box, *f)) return false;
+        touchedPads.Union(f->BoundBox);
+        ++touched;
+        const TQelBoxCheckResult held = box.Check(f->BoundBox);
+        if (held == crSurrounds || held == crIdentical) {
+          wholePads.Union(f->BoundBox);
+          ++whole;
         }
         return false;
       });
-      if (count > 0) {
+      if (touched > 0) {
         kind = pkCopper;
         snap = true;
-        return pads;
+        return whole > 0 ? wholePads : touchedPads;
       }
     }
   }
@@ -199,7 +209,21 @@ bool AssemblyDataManager::SecondPick(const TQelBox& box, int tool) {
   TQelPoint p = box.GetCenter();
   if (kind > pkNone) {
     bool snap = true;
+    const int wanted = kind;
     p = SnapSearch(box, kind, snap).GetCenter();
+    // Bare board is no target: the layer (or the part) would go where nothing is to match. The
+    // first pick stays, so the user picks again.
+    if (kind == pkNone) {
+      if (!fSnapRefused)
+        ShowMsg(wanted == pkCopper
+                    ? QStringLiteral("No pad was found there. Pick the part's pads: click "
+                                     "them or draw a box around them.")
+                : wanted == pkTestPoint
+                    ? QStringLiteral("No test point was found there. Pick a test point.")
+                    : QStringLiteral("No component was found there. Pick the part's marker."),
+                MsgKind::Information);
+      return false;
+    }
   }
   const bool done = tool == toolMove ? MoveComponent(p, kind) : AlignLayers(p, kind, tool);
   if (done) {

@@ -1,5 +1,6 @@
 #include "assembly/PnPImport.h"
 
+#include "assembly/PnPFormat.h"
 #include "board/QelFeComponent.h"
 #include "cadreaders/CadText.h"
 #include "cadreaders/QelPnPParser.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -325,32 +327,15 @@ QStringList PnPSourceLines(const QByteArray& bytes) {
   return lines;
 }
 
-int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
-  const auto type = static_cast<TPnPParserType>(layout);
-  if (!bot) {
-    TPnPParser parser(str, type, lays.Top, lays.Bottom);
-    parser.Process();
-    int result = 0;
-    if (!lays.Top && parser.fMadeTop) {
-      lays.NewTop = std::move(parser.fMadeTop);
-      lays.Top = lays.NewTop.get();
-      result |= 1;
-    }
-    if (!lays.Bottom && parser.fMadeBottom) {
-      lays.NewBottom = std::move(parser.fMadeBottom);
-      lays.Bottom = lays.NewBottom.get();
-      result |= 2;
-    }
-    return result;
-  }
-  // Bottom only: the reader fills layers of its own, so that what came from each side is known
-  // whether or not the caller has a bottom layer. Unsided and top-side rows are the bottom side's
-  // placements of a one-sided file; when the file also holds bottom-side rows, its top side is
-  // dropped with a word, and only the bottom side's rows are taken.
-  TPnPParser parser(str, type, nullptr, nullptr);
-  parser.Process();
-  std::unique_ptr<TQelLayerItem> first = std::move(parser.fMadeTop);
-  std::unique_ptr<TQelLayerItem> scratch = std::move(parser.fMadeBottom);
+namespace {
+
+// Bottom only: the reader filled layers of its own, so that what came from each side is known
+// whether or not the caller has a bottom layer. Unsided and top-side rows are the bottom side's
+// placements of a one-sided file; when the file also holds bottom-side rows, its top side is
+// dropped with a word, and only the bottom side's rows are taken.
+int takeBottomOnly(std::unique_ptr<TQelLayerItem> first,
+                   std::unique_ptr<TQelLayerItem> scratch,
+                   TCompLayers& lays) {
   if (first && scratch) {
     ShowMsg(QStringLiteral(
                 "This PnP file contains data for both sides. The top side data has been ignored."),
@@ -371,6 +356,136 @@ int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
   }
   if (lays.Bottom) lays.Bottom->FLayerID.ID = 4241;
   return result;
+}
+
+// A line as the export writes it with its standard profile: fields end at the separator only
+// (the import's quoted fields also end at a blank); a field in double quotes, as the export
+// writes one holding the separator or a quote, loses them and its doubled quotes count once.
+QStringList exportFields(const QString& line, QChar separator) {
+  QStringList fields;
+  QString field;
+  bool quoted = false, started = false;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const QChar ch = line.at(i);
+    if (quoted) {
+      if (ch != u'"')
+        field += ch;
+      else if (i + 1 < line.size() && line.at(i + 1) == u'"')
+        field += ch, ++i;
+      else
+        quoted = false;
+    } else if (ch == separator) {
+      fields << field;
+      field.clear();
+      started = false;
+    } else if (ch == u'"' && !started) {
+      quoted = started = true;
+    } else {
+      field += ch;
+      started = true;
+    }
+  }
+  fields << field;
+  return fields;
+}
+
+// The export's standard profile as a layout to read.
+struct OwnExportLayout {
+  TPnPFormat profile;
+  PnPColumns columns;
+  OwnExportLayout() {
+    const auto col = [&](int i) { return i < profile.Cols.size() ? profile.Cols.at(i) : 0; };
+    columns.Des = col(0), columns.Text = col(1), columns.X = col(2), columns.Y = col(3);
+    columns.Rot = col(4), columns.Lay = col(5);
+  }
+  // The data lines split into fields; none for a layout this reader does not take.
+  QList<QStringList> rows(const QStringList& lines) const {
+    QList<QStringList> out;
+    if (profile.Fixed || profile.QuoteID != 0) return out;
+    const QChar separator = profile.SepChar().at(0);
+    for (qsizetype i = profile.HeaderLines().size(); i < lines.size(); ++i)
+      if (!lines.at(i).trimmed().isEmpty()) out << exportFields(lines.at(i), separator);
+    return out;
+  }
+  // Whether the row is one the export writes; bottom tells its side.
+  bool rowFits(const QStringList& row, bool& bottom) const {
+    const QString side = cellAt(row, columns.Lay);
+    bottom = side == profile.TextB;
+    if (cellAt(row, columns.Des).trimmed().isEmpty() || !(bottom || side == profile.TextT))
+      return false;
+    double v = 0;
+    bool whole = false;
+    cellAt(row, columns.Rot).toInt(&whole);
+    return whole && TryStrToFloat(cellAt(row, columns.X), v) &&
+           TryStrToFloat(cellAt(row, columns.Y), v);
+  }
+  // The component's rotation again: the export turns it clockwise when asked, then the bottom's
+  // opposite.
+  QString rotation(const QString& cell, bool bottom) const {
+    int64_t n = cell.toInt();
+    if (bottom && profile.Opposite && n > 0) n = 360 - n;
+    if (!profile.CCW) n = 360 - n;
+    n %= 360;
+    if (n < 0) n += 360;
+    return QString::number(n);
+  }
+};
+
+}  // namespace
+
+bool IsOwnPnPExport(const QStringList& lines) {
+  const OwnExportLayout own;
+  const QList<QStringList> rows = own.rows(lines);
+  bool bottom = false;
+  return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](const QStringList& r) {
+    return own.rowFits(r, bottom);
+  });
+}
+
+int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays, bool bot) {
+  const OwnExportLayout own;
+  PnPConvert units;
+  units.Unit = own.profile.UnitID;
+  XyrTables t;
+  for (const QStringList& row : own.rows(lines)) {
+    bool bottom = false;
+    if (!own.rowFits(row, bottom)) continue;
+    XyrRow r;
+    r.Des = cellAt(row, own.columns.Des).trimmed();
+    r.X = ConvertCell(cellAt(row, own.columns.X), false, bottom, units);
+    r.Y = ConvertCell(cellAt(row, own.columns.Y), false, bottom, units);
+    r.Rot = own.rotation(cellAt(row, own.columns.Rot), bottom);
+    r.Descr = cellAt(row, own.columns.Text).trimmed();
+    (bottom ? t.Bot : t.Top) << r;
+  }
+  if (!bot) return AddComponents(t.Top, lays, false) | AddComponents(t.Bot, lays, true);
+  TCompLayers read;
+  AddComponents(t.Top, read, false);
+  AddComponents(t.Bot, read, true);
+  return takeBottomOnly(std::move(read.NewTop), std::move(read.NewBottom), lays);
+}
+
+int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {
+  const auto type = static_cast<TPnPParserType>(layout);
+  if (!bot) {
+    TPnPParser parser(str, type, lays.Top, lays.Bottom);
+    parser.Process();
+    int result = 0;
+    if (!lays.Top && parser.fMadeTop) {
+      lays.NewTop = std::move(parser.fMadeTop);
+      lays.Top = lays.NewTop.get();
+      result |= 1;
+    }
+    if (!lays.Bottom && parser.fMadeBottom) {
+      lays.NewBottom = std::move(parser.fMadeBottom);
+      lays.Bottom = lays.NewBottom.get();
+      result |= 2;
+    }
+    return result;
+  }
+  TPnPParser parser(str, type, nullptr, nullptr);
+  parser.Process();
+  return takeBottomOnly(std::move(parser.fMadeTop), std::move(parser.fMadeBottom), lays);
 }
 
 void PnPImportSettings::Load(const TIniFile& ini, bool bottomBoxes) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,12 @@ namespace workbook_detail {
 
 void fail(const QString& fileName, const QString& reason) {
   throw EWorkbookError(QStringLiteral("Cannot read \"%1\": %2").arg(fileName, reason));
+}
+
+QString xmlAttribute(const QXmlStreamReader& xml, QLatin1String name) {
+  for (const QXmlStreamAttribute& a : xml.attributes())
+    if (a.name() == name) return a.value().toString();
+  return {};
 }
 
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits,

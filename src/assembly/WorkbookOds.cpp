@@ -16,15 +16,9 @@
 namespace workbook_detail {
 namespace {
 
-QString attribute(const QXmlStreamReader& xml, QLatin1String name) {
-  for (const QXmlStreamAttribute& a : xml.attributes())
-    if (a.name() == name) return a.value().toString();
-  return {};
-}
-
 int64_t repeatCount(const QXmlStreamReader& xml, QLatin1String name) {
   bool ok = false;
-  const int64_t n = attribute(xml, name).toLongLong(&ok);
+  const int64_t n = xmlAttribute(xml, name).toLongLong(&ok);
   return ok && n > 1 ? std::min<int64_t>(n, int64_t{1} << 40) : 1;
 }
 
@@ -42,7 +36,7 @@ void appendParagraph(QXmlStreamReader& xml, QString& text, int depth = 0) {
       const QStringView name = xml.name();
       if (name == QLatin1String("s")) {
         bool ok = false;
-        const int n = attribute(xml, QLatin1String("c")).toInt(&ok);
+        const int n = xmlAttribute(xml, QLatin1String("c")).toInt(&ok);
         text += QString(ok ? std::clamp(n, 1, 1024) : 1, u' ');
         xml.skipCurrentElement();
       } else if (name == QLatin1String("tab")) {
@@ -82,19 +76,19 @@ QString displayedText(QXmlStreamReader& xml) {
 
 // The cell's text; the reader stands after the cell's end tag.
 QString cellText(QXmlStreamReader& xml) {
-  const QString type = attribute(xml, QLatin1String("value-type"));
+  const QString type = xmlAttribute(xml, QLatin1String("value-type"));
   QString value;
   if (type == QLatin1String("float") || type == QLatin1String("percentage") ||
       type == QLatin1String("currency")) {
     double v = 0;
-    if (TryStrToFloat(attribute(xml, QLatin1String("value")), v)) value = WorkbookNumberText(v);
+    if (TryStrToFloat(xmlAttribute(xml, QLatin1String("value")), v)) value = WorkbookNumberText(v);
   } else if (type == QLatin1String("date")) {
-    const QString iso = attribute(xml, QLatin1String("date-value"));
+    const QString iso = xmlAttribute(xml, QLatin1String("date-value"));
     QDateTime dt = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!dt.isValid()) dt = QDateTime(QDate::fromString(iso, Qt::ISODate), QTime(0, 0));
     if (dt.isValid()) value = DateTimeToStr(dt, userFormat());
   } else if (type == QLatin1String("boolean")) {
-    value = attribute(xml, QLatin1String("boolean-value")) == QLatin1String("true")
+    value = xmlAttribute(xml, QLatin1String("boolean-value")) == QLatin1String("true")
                 ? QStringLiteral("TRUE")
                 : QStringLiteral("FALSE");
   }
@@ -174,7 +168,7 @@ QList<TWorkbookSheet> readOds(const QByteArray& bytes,
   while (!xml.atEnd()) {
     xml.readNext();
     if (xml.isStartElement() && xml.name() == QLatin1String("table")) {
-      SheetBuilder sheet(limits, budget, fileName, attribute(xml, QLatin1String("name")));
+      SheetBuilder sheet(limits, budget, fileName, xmlAttribute(xml, QLatin1String("name")));
       readTable(xml, sheet);
       sheets.append(sheet.take());
     }

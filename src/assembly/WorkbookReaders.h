@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class QXmlStreamReader;
 class ZipArchive;
 
 namespace workbook_detail {
@@ -37,6 +38,9 @@ private:
   const QString& fFileName;
   TWorkbookSheet fSheet;
 };
+
+// The value of the current element's attribute of that name; empty when it has none.
+QString xmlAttribute(const QXmlStreamReader& xml, QLatin1String name);
 
 // Each returns the sheets in workbook order.
 QList<TWorkbookSheet> readXls(const QByteArray& bytes,

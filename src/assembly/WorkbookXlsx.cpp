@@ -25,12 +25,6 @@ struct Relationship {
   QString type;
 };
 
-QString attribute(const QXmlStreamReader& xml, QLatin1String name) {
-  for (const QXmlStreamAttribute& a : xml.attributes())
-    if (a.name() == name) return a.value().toString();
-  return {};
-}
-
 // Text written by Excel escapes control characters as "_xHHHH_".
 QString decodeEscapes(const QString& text) {
   if (!text.contains(QLatin1String("_x"))) return text;
@@ -86,10 +80,10 @@ QHash<QString, Relationship> readRelationships(const QByteArray& bytes,
   while (!xml.atEnd()) {
     xml.readNext();
     if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship")) continue;
-    if (attribute(xml, QLatin1String("TargetMode")) == QLatin1String("External")) continue;
-    rels.insert(attribute(xml, QLatin1String("Id")),
-                {resolveTarget(base, attribute(xml, QLatin1String("Target"))),
-                 attribute(xml, QLatin1String("Type"))});
+    if (xmlAttribute(xml, QLatin1String("TargetMode")) == QLatin1String("External")) continue;
+    rels.insert(xmlAttribute(xml, QLatin1String("Id")),
+                {resolveTarget(base, xmlAttribute(xml, QLatin1String("Target"))),
+                 xmlAttribute(xml, QLatin1String("Type"))});
   }
   checkXml(xml, fileName, member);
   return rels;
@@ -146,12 +140,12 @@ std::vector<NumberKind> readStyles(const QByteArray& bytes,
     xml.readNext();
     if (xml.isStartElement()) {
       if (xml.name() == QLatin1String("numFmt")) {
-        custom.insert(attribute(xml, QLatin1String("numFmtId")).toInt(),
-                      classifyFormat(attribute(xml, QLatin1String("formatCode"))));
+        custom.insert(xmlAttribute(xml, QLatin1String("numFmtId")).toInt(),
+                      classifyFormat(xmlAttribute(xml, QLatin1String("formatCode"))));
       } else if (xml.name() == QLatin1String("cellXfs")) {
         inCellXfs = true;
       } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
-        const int id = attribute(xml, QLatin1String("numFmtId")).toInt();
+        const int id = xmlAttribute(xml, QLatin1String("numFmtId")).toInt();
         kinds.push_back(custom.value(id, builtinFormatKind(id)));
       }
     } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
@@ -221,8 +215,8 @@ QString numberText(const QString& value, NumberKind kind, bool date1904) {
 }
 
 QString cellText(QXmlStreamReader& xml, const SheetContext& ctx, const QString& fileName) {
-  const QString type = attribute(xml, QLatin1String("t"));
-  const int style = attribute(xml, QLatin1String("s")).toInt();
+  const QString type = xmlAttribute(xml, QLatin1String("t"));
+  const int style = xmlAttribute(xml, QLatin1String("s")).toInt();
   QString value;
   bool inlineText = false;
   int depth = 1;
@@ -277,12 +271,12 @@ void readSheet(const QByteArray& bytes,
     if (!xml.isStartElement()) continue;
     if (xml.name() == QLatin1String("row")) {
       bool ok = false;
-      const int64_t r = attribute(xml, QLatin1String("r")).toLongLong(&ok);
+      const int64_t r = xmlAttribute(xml, QLatin1String("r")).toLongLong(&ok);
       row = ok && r > 0 ? r - 1 : row + 1;
       col = -1;
     } else if (xml.name() == QLatin1String("c")) {
       if (row < 0) row = 0;
-      const int64_t c = columnOfReference(attribute(xml, QLatin1String("r")));
+      const int64_t c = columnOfReference(xmlAttribute(xml, QLatin1String("r")));
       col = c >= 0 ? c : col + 1;
       sheet.setCell(row, col, cellText(xml, ctx, fileName));
     }
@@ -352,13 +346,13 @@ QList<TWorkbookSheet> readXlsx(const QByteArray& bytes,
       xml.readNext();
       if (!xml.isStartElement()) continue;
       if (xml.name() == QLatin1String("workbookPr")) {
-        const QString v = attribute(xml, QLatin1String("date1904"));
+        const QString v = xmlAttribute(xml, QLatin1String("date1904"));
         date1904 =
             v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
       } else if (xml.name() == QLatin1String("sheet")) {
-        const Relationship rel = rels.value(attribute(xml, QLatin1String("id")));
+        const Relationship rel = rels.value(xmlAttribute(xml, QLatin1String("id")));
         if (!rel.type.isEmpty() && !rel.type.endsWith(QLatin1String("/worksheet"))) continue;
-        refs.append({attribute(xml, QLatin1String("name")), rel.target});
+        refs.append({xmlAttribute(xml, QLatin1String("name")), rel.target});
       }
     }
     checkXml(xml, fileName, workbookPart);

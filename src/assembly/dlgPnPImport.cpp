@@ -73,6 +73,10 @@ int TdlgPnPImport::Execute(
     str.seek(0);
     return ImportKnownLayout(str, layout, lays, bot);
   }
+  // The program's own export names no column; it is read back as it was written.
+  str.seek(0);
+  if (const QStringList lines = PnPSourceLines(str.readAll()); IsOwnPnPExport(lines))
+    return ImportOwnPnPExport(lines, lays, bot);
   TdlgPnPImport dlg(QApplication::activeWindow(), bot);
   dlg.SetFileStream(&str);
   dlg.SetAlerts(alert);

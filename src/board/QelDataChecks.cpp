@@ -197,8 +197,9 @@ int32_t TQelStepItem::MinimumHoleDiameter(TQelDrillLayerIDs DrillLayerIDs) const
         break;
     }
     if (!take) continue;
-    const int32_t w = l.FShapes.MinimumWidth();
-    if (w < 20000) continue;
+    // Tools below 20 µm are stray apertures, not holes; they must not hide the layer's holes.
+    const int32_t w = l.FShapes.MinimumWidth(20000);
+    if (w < 0) continue;
     if (best < 0 || w < best) best = w;
   }
   return best < 0 ? 10000000 : best;

@@ -272,8 +272,10 @@ bool TQelInstanceItem::BoxInside(const TQelBox& ABox) const {
 
 bool TQelInstanceItem::IntersectsWith(const TQelInstanceItem& AInstance) const {
   const TQelListPolyStep& mine = keepOutContour();
-  if (mine.IsEmpty()) return false;
   const TQelListPolyStep& theirs = AInstance.keepOutContour();
+  // A board without an outline has no contour to cross (nor a box to shrink): as seen from either
+  // side.
+  if (mine.IsEmpty() || theirs.IsEmpty()) return false;
   TQelBox k = theirs.BoundBox();
   k.Expand(-kTolerance);
   auto across = [&](TQelPoint v) { return AInstance.GlobalToLocalPoint(LocalToGlobalPoint(v)); };

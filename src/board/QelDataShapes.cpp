@@ -64,7 +64,7 @@ int32_t TQelListShape::GetMaxWidth() const {
   return result;
 }
 
-int32_t TQelListShape::MinimumWidth() const {
+int32_t TQelListShape::MinimumWidth(int32_t AtLeast) const {
   int32_t result = -1;
   for (qsizetype i = 0; i < Count(); ++i) {
     int32_t w;
@@ -74,7 +74,7 @@ int32_t TQelListShape::MinimumWidth() const {
       w = prim->Width();
     else
       continue;
-    if (result < 0 || w < result) result = w;
+    if (w >= AtLeast && (result < 0 || w < result)) result = w;
   }
   return result;
 }

@@ -284,7 +284,8 @@ public:
   TQelShape* GetScoringTool();
   int32_t HighestUsedShapeTag() const;
   int32_t GetMaxWidth() const;
-  int32_t MinimumWidth() const;  // -1 without drill tools and primitives
+  // -1 without drill tools and primitives; widths below AtLeast are passed over.
+  int32_t MinimumWidth(int32_t AtLeast = INT32_MIN) const;
   void SetMinimumWidth(int32_t Value);
   void SortByWidth();
   void SortByToolSize();

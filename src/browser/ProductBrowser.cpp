@@ -5,12 +5,12 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
+#include "browser/dlgShareEdit.h"
 #include "exchange/CircuitData.h"
 #include "manuf/Manuf.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "browser/dlgShareEdit.h"
 #include "widgets/dmImageList.h"
 
 #include <QAbstractTableModel>
@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStyle>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -120,7 +121,10 @@ ProductBrowser::ProductBrowser(TdmAccessZIV& access, QWidget* parent)
   fView->setModel(fModel);
   fView->header()->setStretchLastSection(true);
   fView->header()->resizeSection(0, 90);
-  fView->header()->resizeSection(1, 160);
+  fView->header()->resizeSection(1, 180);  // "Demo controller assembly" whole
+  // Number and name in sight: the pane opens at least this wide; the other columns scroll.
+  fView->setMinimumWidth(90 + 180 + 2 * fView->frameWidth() +
+                         fView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fView));
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 3);
   layout->addWidget(split, 1);

@@ -3,6 +3,7 @@
 #include "backend/ZivRecords.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
@@ -47,7 +48,8 @@ TdlgShareEdit::TdlgShareEdit(const TShareRec& share, bool adding, TdmBrowserZIV&
   fScope->setCurrentIndex(qMax(0, fScope->findData(share.Scope)));
   fExpires = new QCheckBox(QStringLiteral("Expires on"), this);
   fExpires->setObjectName(QStringLiteral("chkExpires"));
-  fExpire = new QDateEdit(share.Expire.isValid() ? share.Expire : QDate::currentDate().addYears(1), this);
+  fExpire = new QDateEdit(
+      share.Expire.isValid() ? share.Expire : currentDateTime().date().addYears(1), this);
   fExpire->setObjectName(QStringLiteral("edExpire"));
   fExpire->setCalendarPopup(true);
   fExpires->setChecked(share.Expire.isValid());

@@ -11,10 +11,10 @@
 #include "cadreaders/QelODBMatrix.h"
 #include "cadreaders/QelODBSymbols.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/Clock.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 
-#include <QDate>
-#include <QLocale>
 #include <QHash>
 #include <QSet>
 
@@ -121,7 +121,8 @@ QString FeaturesReader::substitute(QString text) const {
     text.replace(QLatin1String("$$layer"), name, Qt::CaseInsensitive);
   }
   if (text.contains(QLatin1String("$$date"), Qt::CaseInsensitive))
-    text.replace(QLatin1String("$$date"), QLocale().toString(QDate::currentDate(), QLocale::ShortFormat), Qt::CaseInsensitive);
+    text.replace(QLatin1String("$$date"), DateToStr(currentDateTime().date(), userFormat()),
+                 Qt::CaseInsensitive);
   return text;
 }
 

@@ -136,7 +136,8 @@ void TODBJob::addHoleStatistics(const TQelLayerItem& layer, int32_t depthID) {
   const TQelLayerID depth(depthID);
   const int32_t features = static_cast<int32_t>(layer.FeatureCount());
   const int32_t shapes = static_cast<int32_t>(layer.ShapeCount());
-  const int32_t minWidth = layer.FShapes.MinimumWidth();
+  // Tools below 20 µm are stray apertures, not holes; they must not hide the layer's holes.
+  const int32_t minWidth = layer.FShapes.MinimumWidth(20000);
   int32_t* minimum = &fMinThru;
   if (depth.IsBuried()) {
     ++fBuriedCnt;
@@ -165,7 +166,7 @@ void TODBJob::addHoleStatistics(const TQelLayerItem& layer, int32_t depthID) {
     fToolsP += static_cast<int32_t>(platedTools.size());
     fToolsNP += shapes - static_cast<int32_t>(platedTools.size());
   }
-  if (minWidth >= 20000 && minWidth < *minimum) *minimum = minWidth;
+  if (minWidth >= 0 && minWidth < *minimum) *minimum = minWidth;
 }
 
 std::vector<TODBOverviewRow> TODBJob::OverviewRows() const {

@@ -281,3 +281,11 @@ QByteArray ProblemReportZip(const TFileGrid& files, QString& baseName) {
   }
   return zip.Commit();
 }
+
+ReadBackRoute RouteOfRouteTool(int dCode, int32_t size, int32_t defaultRout) {
+  ReadBackRoute r;
+  r.mode = dCode >= 80 && dCode <= 89 ? 1 : dCode >= 90 && dCode <= 94 ? 0 : dCode == 95 ? 3 : 2;
+  r.plated = dCode >= 60 && dCode < 70;
+  r.dia = dCode > 94 || size > 499999 ? size : defaultRout;
+  return r;
+}

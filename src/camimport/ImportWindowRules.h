@@ -66,3 +66,13 @@ QByteArray ProblemReportZip(const TFileGrid& files, QString& baseName);
 // "You have unsaved work in the import module" with its two command buttons; true keeps the work
 // (the second button, 101), false discards it.
 bool AskKeepUnsavedWork(bool unsaved, bool closing);
+
+// The route that a tool of a route layer read back stands for: its D-code gives the kind
+// (80..89 inner, 90..94 outer, 95 scoring, else track; 60..69 plated); the tool's own size is the
+// cutter from D95 up or above 0.5 mm, else the default cutter.
+struct ReadBackRoute {
+  int mode = 2;
+  int32_t dia = 0;
+  bool plated = false;
+};
+ReadBackRoute RouteOfRouteTool(int dCode, int32_t size, int32_t defaultRout);

@@ -110,7 +110,7 @@ public:
   TNotifyEvent OnGModeChange;
   TNotifyEvent OnMirror;
   TNotifyEvent OnShowBotLayer;
-  TNotifyEvent OnShowSymbols;
+  TNotifyEvent OnShowSymbols;  // Sender: the remark layer after a remark, else the editor or null
   TNotifyEvent OnShowTopLayer;
   TRequestDrillDepthEvent OnRequestDrillDepth;
   TRequestProductInfoEvent OnRequestProductInfo;

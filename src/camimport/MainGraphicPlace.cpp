@@ -386,7 +386,7 @@ bool TMainGraphic::PlaceRemark(const TQelBox& box, const QString& text) {
                    FormatFloat(QStringLiteral("0.0###"), c.X / 1e6) + QStringLiteral(", Y=") +
                    FormatFloat(QStringLiteral("0.0###"), c.Y / 1e6) + QStringLiteral(":\r\n") + text +
                    QStringLiteral("\r\n\r\n");
-  if (OnShowSymbols) OnShowSymbols(this);
+  if (OnShowSymbols) OnShowSymbols(FLayRemark);  // the remark layer asks to be shown
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include "backend/dmAccessZIV.h"
 #include "cadreaders/QelODBParser.h"  // the window owns the job
 #include "camimport/ImportODB.h"
-#include "widgets/InputMemo.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
@@ -23,19 +22,21 @@
 #include "platform/Messages.h"
 #include "platform/SafeFileName.h"
 #include "product/trnProduct.h"
-#include "widgets/AboutBox.h"
-#include "widgets/OpenDocument.h"
-#include "widgets/ShellUtils.h"
-#include "widgets/SmokeyQuartzKamri.h"
-#include "widgets/dlgBugReport.h"
-#include "widgets/dlgTeamViewer.h"
-#include "widgets/dmToolBar.h"
+#include "readers/DrillConventions.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/dlgQelInspector.h"
+#include "widgets/AboutBox.h"
+#include "widgets/InputMemo.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/dlgBugReport.h"
+#include "widgets/dlgTeamViewer.h"
+#include "widgets/dmToolBar.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -625,10 +626,27 @@ void TfrmImport::bindFrames() {
   g.OnAutoContour = [this](void*, const QString& info, int mode, int dia) {
     AutoContourDone(info, mode, dia);
   };
+  // A route layer read back (the "---" file of a package) becomes routes, tool by tool.
+  g.OnForceContour = [this](void* sender) {
+    const auto* brush = static_cast<const TQelShBasic*>(sender);  // the editor's round brush
+    const ReadBackRoute r = RouteOfRouteTool(brush->Tag(), brush->Width(), fDefaultRout);
+    AddRoutes(r.mode, r.dia, r.plated, 0);
+    rt->DisableRouteButtons();
+  };
   g.OnAddNotationMarkLayer = [this](bool isTop, int) {
     fraLays->Link(isTop ? 769 : 1025,
                   isTop ? QStringLiteral("Marks silk top") : QStringLiteral("Marks silk bottom"),
                   0);
+    // Marks on a side without legend are printed only when the product orders a legend there.
+    if (fProd && (isTop ? fProd->LegendTopID() : fProd->LegendBotID()) <= 2) {
+      constexpr int32_t kWhite = 5;
+      const QString name = TtrnProduct::SpecCodeName(0, kWhite);
+      if (isTop)
+        fProd->SetLegendTopID(kWhite), fProd->SetLegendTopName(name);
+      else
+        fProd->SetLegendBotID(kWhite), fProd->SetLegendBotName(name);
+      fraBrd->SetProduct(fProd.get());
+    }
     UpdateProductFromBoard();
   };
   g.OnMirror = [this](void*) {
@@ -643,9 +661,10 @@ void TfrmImport::bindFrames() {
     fraLays->TriggerAt({}, QStringLiteral("mnuLayerBottom"));
     ApplyVisibleLayers();
   };
-  g.OnShowSymbols = [this](void*) {
-    fraLays->Link(4099, QString(), 0);
-    fraLays->SetVisibility(4099, true);
+  g.OnShowSymbols = [this](void* sender) {
+    const int32_t id = sender && sender == mg->Graphic().LayRemark() ? 4096 : 4099;
+    fraLays->Link(id, QString(), 0);
+    fraLays->SetVisibility(id, true);
     ApplyVisibleLayers();
   };
   g.OnRequestDrillDepth = [this](int layer, int& depth) {
@@ -866,6 +885,7 @@ void TfrmImport::ResetProduct() {
   ReadDefaults();
   fUnsaved = false;
   fParser->Reset();
+  ForgetLeadingZerosOmitted();  // a new customer's drill files are asked about afresh
   fMinFeatureState = fDisableEstimates ? 1 : -1;
   fMinHoleClearState = fDisableEstimates ? 0 : -1;
   fraStat->lblEstimateInfo->hide();

@@ -2,6 +2,7 @@
 // and file functions are read back by the recognition and must stay exactly as they are.
 #include "geometry/QelLayers.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
@@ -408,6 +409,9 @@ QString TQelLayerID::FileSuffix(bool Over10) const {
 QString TQelLayerID::GerberFileFunction(int32_t layers, bool brief) const {
   const int32_t id = ID;
   const QString L = num(layers);
+  // The bottom side is copper layer 2 at least: a caller that knew no count ("L0") would name
+  // no layer at all.
+  const QString bottom = num(std::max(layers, 2));
   const auto text = [](const char* s) { return QString::fromLatin1(s); };
   static const char* const kMasksTop[] = {"Soldermask,Top",       "Legend,Top",      "Carbonmask,Top",
                                           "Goldmask,Top",         "Peelablemask,Top", "Glue,Top",
@@ -468,7 +472,10 @@ QString TQelLayerID::GerberFileFunction(int32_t layers, bool brief) const {
     case 766: v = QStringLiteral("Plated,1,") + L + QStringLiteral(",PTH,Drill"); break;
     case 765: v = QStringLiteral("NonPlated,1,") + L + QStringLiteral(",NPTH,Drill"); break;
     case 1280: case 1536: v = text("Copper,L1,Top"); break;
-    case 1281: case 1537: v = QStringLiteral("Copper,L") + L + QStringLiteral(",Bot"); break;
+    case 1281:
+    case 1537:
+      v = QStringLiteral("Copper,L") + bottom + QStringLiteral(",Bot");
+      break;
     case 4096: v = text("OtherDrawing,Remarks"); break;
     case 4097: v = text("Other,HighLight"); break;
     case 4128: v = text("Other,Product number"); break;
@@ -478,7 +485,9 @@ QString TQelLayerID::GerberFileFunction(int32_t layers, bool brief) const {
     case 4168: v = text("Other,TestPoints_top"); break;
     case 4169: v = text("Other,TestPoints_bottom"); break;
     case 4240: v = text("Component,L1,Top"); break;
-    case 4241: v = QStringLiteral("Component,L") + L + QStringLiteral(",Bot"); break;
+    case 4241:
+      v = QStringLiteral("Component,L") + bottom + QStringLiteral(",Bot");
+      break;
     default: break;
   }
   if (!v.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "manuf/Manuf.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/TextLines.h"
 #include "platform/UserFormat.h"
@@ -348,7 +349,7 @@ void TManuf::CheckDepanel() {
                             "place by a suction cup.")
           << QStringLiteral("Info: Add screwdriver flip for PCB and fixture. ")
           << QStringLiteral("Info: Add chamfer to screw holes. ");
-    const QDate today = QDate::currentDate();
+    const QDate today = currentDateTime().date();
     fMsgs << QStringLiteral("Warning: Add the following text to the Depanel fixture in Solidworks: BV:") + basedOn.ProdNr() +
                  QStringLiteral(". ") + fProd->Name() +
                  (basedOn.Article().isEmpty() ? QString() : QStringLiteral(" Art: ") + basedOn.Article()) +

@@ -119,7 +119,9 @@ void TManuf::CheckHoles() {
       overlapLines << QStringLiteral("Warning: Overlapping holes (") + ManufMmText(a.W) + QStringLiteral(" and ") +
                           ManufMmText(holes[size_t(j)].W) + QStringLiteral(") at ") + at + QStringLiteral(" @HO");
     }
-    const int32_t mw = layer->FShapes.MinimumWidth();
+    // Tools below 20 µm are stray apertures, not holes; they must not stand for the layer's
+    // smallest hole.
+    const int32_t mw = layer->FShapes.MinimumWidth(20000);
     const int32_t m = mw < 0 ? -1 : int32_t(std::lround(mw / 1000.0));
     if (id.IsBuried()) {
       ++buriedLayers;

@@ -6,6 +6,7 @@
 #include "exchange/GbrJob.h"
 #include "manuf/Manuf.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/SafeFileName.h"
 #include "platform/TextLines.h"
@@ -44,7 +45,7 @@ QString memberName(const QString& name) {
 TTitleRec titleBlock() {
   TTitleRec t;
   t.CreatedBy = GetVersionInfoValue(QStringLiteral("FileDescription"));
-  t.Date = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+  t.Date = currentDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
   t.Sheet = QStringLiteral("1/1");
   return t;
 }

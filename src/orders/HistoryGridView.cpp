@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <algorithm>
+
 QTableWidget* NewHistoryGrid(QWidget* parent, HtmlGridDelegate** delegate) {
   auto* grid = new QTableWidget(parent);
   auto* html = new HtmlGridDelegate(grid);
@@ -32,6 +34,13 @@ void ShowHistoryGrid(QTableWidget& grid, const HistoryGrid& content) {
     GridAddRow(grid, content.Rows[r]);
     const int icon = r < content.RowIcons.size() ? content.RowIcons[r] : 0;
     if (icon > 0 && grid.item(int(r), 0)) grid.item(int(r), 0)->setIcon(TdmImageList::Instance().imgProduct(icon));
+  }
+  // A column as wide as its widest cell: the numbers and dates in the user's format are often
+  // longer than the layout's widths allow for ("141123-2320-1234567", "14 Nov 2023 23:20").
+  for (int c = 0; c < grid.columnCount(); ++c) {
+    const int laidOut = grid.columnWidth(c);
+    grid.resizeColumnToContents(c);
+    grid.setColumnWidth(c, std::max(laidOut, grid.columnWidth(c)));
   }
   grid.setUpdatesEnabled(true);
 }

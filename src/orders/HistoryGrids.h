@@ -139,6 +139,9 @@ void FillProductSearchGrid(HistoryGrid& grid,
                            const QString& text,
                            int32_t field);
 
+// The width a product's property sheet lays its label and value columns out in.
+int ProductPropertiesWidth();
+
 // The two-column property sheet of a product; the page is "Option", "Stat", "Spec" or the
 // general page, by what the page name contains.
 void FillProductPropertiesGrid(HistoryGrid& grid,

@@ -230,13 +230,22 @@ void optionPage(Sheet& s, TtrnProduct& p, const THistoryUser& u) {
 
 }  // namespace
 
+namespace {
+constexpr int kLabelWidth = 180;
+constexpr int kValueWidth = 280;  // the longest value whole: the tariff code with its words
+}  // namespace
+
+int ProductPropertiesWidth() {
+  return kLabelWidth + kValueWidth;
+}
+
 void FillProductPropertiesGrid(HistoryGrid& grid,
                                TtrnProduct& product,
                                const QString& pageName,
                                bool links,
                                const THistoryUser& user) {
   grid.Reduce();
-  grid.Setup({180, 260}, QStringLiteral("L L"), QStringLiteral("Property\tValue"));
+  grid.Setup({kLabelWidth, kValueWidth}, QStringLiteral("L L"), QStringLiteral("Property\tValue"));
   Sheet s(grid);
   if (pageName.contains(QLatin1String("Option"))) {
     optionPage(s, product, user);

@@ -1,12 +1,10 @@
 #include "orders/fraCart.h"
 
-#include "orders/AddressTree.h"
-#include "orders/fraAddress.h"
-#include "widgets/SmokeyQuartzKamri.h"
-
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
+#include "orders/AddressTree.h"
+#include "orders/fraAddress.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -21,12 +19,14 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QDateTime>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -36,7 +36,9 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -59,11 +61,15 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
   showPdf = [](const QByteArray& pdf, const QString& name, TSendMail* mail) { return TdlgPdfVwr::Execute(pdf, name, mail); };
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
+  fTop = top;
   tree = new QTreeWidget(this);
   tree->setHeaderLabels({QStringLiteral("Product #"), QStringLiteral("Product name"), QStringLiteral("Quantity"),
                          QStringLiteral("Unit price"), QStringLiteral("Line price"), QStringLiteral("Price"),
                          QStringLiteral("Ship date"), QStringLiteral(" ")});
+  // Each column as wide as its title and values, the name taking the rest: every price in sight.
+  tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+  tree->header()->setStretchLastSection(false);
   top->addWidget(tree, 1);
   pnlOrder = new QWidget(this);
   auto* order = new QVBoxLayout(pnlOrder);
@@ -216,11 +222,46 @@ void TfraCart::showAddresses() {
   lblInvoiceTo->setText(html(QStringLiteral("Invoice to"), ContactInfo(fInvAddrID, fInvAttID)));
 }
 
+// The lines' width with every column whole, the name at its title's or its longest value's width.
+int TfraCart::linesWidth() const {
+  const QHeaderView& header = *tree->header();
+  return header.length() - header.sectionSize(1) +
+         std::max(header.sectionSizeHint(1),
+                  static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(1)) +
+         2 * tree->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
+
+QSize TfraCart::sizeHint() const {
+  const QMargins m = layout()->contentsMargins();
+  return QWidget::sizeHint().expandedTo(QSize(linesWidth() + m.left() + m.right(), 0));
+}
+
+void TfraCart::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Beside the order panel while every column fits there, else above it: the lines' prices read
+  // without scrolling sideways.
+  const QMargins m = layout()->contentsMargins();
+  const bool beside = linesWidth() + fTop->spacing() + pnlOrder->minimumSizeHint().width() <=
+                      width() - m.left() - m.right();
+  fTop->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+}
+
+// The address list covers the cart's lines: left of the order panel, or over the list above it.
+int TfraCart::addressRight() const {
+  return fTop->direction() == QBoxLayout::LeftToRight ? pnlOrder->x() - 1
+                                                      : tree->geometry().right();
+}
+
+int TfraCart::addressHeight() const {
+  return fTop->direction() == QBoxLayout::LeftToRight ? pnlOrder->height()
+                                                      : tree->geometry().bottom() + 1;
+}
+
 void TfraCart::btnShipClick() {
   btnShip->setEnabled(false);
   btnInvoice->setEnabled(false);
   try {
-    fAddrFrame->ShowFrame(1, pnlOrder->x() - 1, pnlOrder->height(), fShipAddrID, fShipAttID);
+    fAddrFrame->ShowFrame(1, addressRight(), addressHeight(), fShipAddrID, fShipAttID);
   } catch (const Exception& e) {
     AddressFrameClosed();
     ShowMsg(e.Message(), MsgKind::Error);
@@ -231,7 +272,7 @@ void TfraCart::btnInvoiceClick() {
   btnShip->setEnabled(false);
   btnInvoice->setEnabled(false);
   try {
-    fAddrFrame->ShowFrame(2, pnlOrder->x() - 1, pnlOrder->height(), fInvAddrID, fInvAttID);
+    fAddrFrame->ShowFrame(2, addressRight(), addressHeight(), fInvAddrID, fInvAttID);
   } catch (const Exception& e) {
     AddressFrameClosed();
     ShowMsg(e.Message(), MsgKind::Error);
@@ -310,6 +351,7 @@ void TfraCart::LoadTree() {
     auto* node = new QTreeWidgetItem(tree);
     node->setText(0, p.ProductNr);
     node->setText(1, p.ProductName);
+    node->setToolTip(1, p.ProductName);  // the name gives way to the prices in a narrow pane
     node->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
     node->setText(3, unit(p.RetailTotal(), p.Qty));
     node->setText(5, money(p.RetailTotal()));
@@ -324,6 +366,7 @@ void TfraCart::LoadTree() {
     const auto child = [&](const QString& name, int32_t tag, const QString& price, const QColor& color = QColor()) {
       auto* c = new QTreeWidgetItem(node);
       c->setText(1, name);
+      c->setToolTip(1, name);
       c->setText(4, price);
       c->setData(0, Qt::UserRole, tag);
       if (color.isValid()) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +32,7 @@ class TfraCart final : public QWidget {
   Q_OBJECT
 public:
   TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices& docs, QWidget* owner = nullptr);
+  QSize sizeHint() const override;  // wide enough for every column of the lines
   ~TfraCart() override;
 
   void Init();
@@ -85,8 +87,13 @@ signals:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
+  QBoxLayout* fTop = nullptr;  // the lines beside the order panel, or above it
+  int linesWidth() const;
+  int addressRight() const;
+  int addressHeight() const;
   void chkTermsClick();
   void updateOrderButton();
   void HideAddressFrame();

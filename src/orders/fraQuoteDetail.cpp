@@ -16,18 +16,19 @@
 #include "pricing/trnBusDoc.h"
 #include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
+#include "productviewer/QelProdVwr.h"
+#include "specs/fraProdSpec.h"
+#include "utils/TextFormat.h"
 #include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
-#include "specs/fraProdSpec.h"
-#include "utils/TextFormat.h"
-#include "productviewer/QelProdVwr.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -228,6 +229,9 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     tree->setHeaderLabels({QStringLiteral("Quotation"), QStringLiteral("Date"), other, QStringLiteral("Days"),
                            QStringLiteral("Qty")});
     tree->setRootIsDecorated(false);
+    // Each column as wide as its title and values: the days and quantities in sight beside the
+    // number.
+    tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     // The gradient of the original trees ends in this pink.
     tree->setStyleSheet(

@@ -17,6 +17,7 @@
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -37,7 +38,6 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -70,9 +70,9 @@ QString TFormMain::GetPublishInfo() const {
   line(QStringLiteral("Application name: ") + QApplication::applicationDisplayName());
   line(QStringLiteral("Application build number: %1")
            .arg(fAccess ? fAccess->ConnectionInfo.BuildNumber : 0));
-  line(QStringLiteral("Publish timestamp: ") + QDateTime::currentDateTime().toOffsetFromUtc(
-                                                   QDateTime::currentDateTime().offsetFromUtc())
-                                                   .toString(Qt::ISODate));
+  const QDateTime now = currentDateTime();
+  line(QStringLiteral("Publish timestamp: ") +
+       now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate));
   line(QStringLiteral("Published by: %1 (%2)")
            .arg(fAccess ? fAccess->UserName() : QString())
            .arg(fAccess ? fAccess->UserLicenseID() : 0));
@@ -255,7 +255,7 @@ void TFormMain::SaveAs(const QString& fileName) {
   title.Title = base + QStringLiteral("\r\n") + fProduct->StyleName().mid(6).trimmed();
   title.DrawingNr = QString::number(fProduct->StyleID()) + QLatin1Char('-') + base.left(10);
   title.DocType = QStringLiteral("Stackup drawing");
-  title.Date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+  title.Date = DateToStr(currentDateTime().date(), userFormat());
   title.Sheet = QStringLiteral("1/1");
   editPanelTitleBlock(base, title, QString(), QString(), QString());
   const PanelDrawingHooks& hooks = panelDrawingHooks();
@@ -296,7 +296,7 @@ PanelTitleBlock TFormMain::panelTitleBlock() const {
     t.Title += Board()->Step()->Name() + QStringLiteral("\r\n");
   t.DrawingNr = QStringLiteral("PNL-") + fileNamePart(fProdNr).left(10);
   t.DocType = QStringLiteral("Panel drawing");
-  t.Date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+  t.Date = DateToStr(currentDateTime().date(), userFormat());
   t.Sheet = QStringLiteral("1/1");
   return t;
 }

@@ -497,15 +497,19 @@ void wholeBoard(TQelStepItem* s, TQelPoint& p1, TQelPoint& p2) {
 }
 }  // namespace
 
+void PanelEditorPages::UncheckAutoTabs() {
+  const QSignalBlocker block(CheckListBoxTabs);
+  CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
+  CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
+}
+
 void PanelEditorPages::ButtonRemoveAllTabsClick() {
   if (!step()) return;
   const bool hadFocus = ButtonRemoveAllTabs->hasFocus();
   TQelPoint p1, p2;
   wholeBoard(step(), p1, p2);
   if (manip().RemoveTabs(p1, p2, false) > 0) {
-    const QSignalBlocker block(CheckListBoxTabs);
-    CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
-    CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
+    UncheckAutoTabs();
     redraw();
   }
   ButtonRemoveTabs->setChecked(false);
@@ -519,9 +523,7 @@ void PanelEditorPages::ButtonRemoveAllFiducialClick() {
   TQelPoint p1, p2;
   wholeBoard(step(), p1, p2);
   if (manip().RemoveFiducials(p1, p2) > 0) {
-    const QSignalBlocker block(CheckListBoxTabs);
-    CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
-    CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
+    UncheckAutoTabs();
     redraw();
   }
   if (hadFocus) CheckBoxFiducialNW->setFocus();
@@ -534,9 +536,7 @@ void PanelEditorPages::ButtonRemoveAllHolesClick() {
   TQelPoint p1, p2;
   wholeBoard(step(), p1, p2);
   if (manip().RemoveFrameDrills(p1, p2) > 0) {
-    const QSignalBlocker block(CheckListBoxTabs);
-    CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
-    CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
+    UncheckAutoTabs();
     redraw();
   }
   if (hadFocus) CheckBoxDrillNW->setFocus();

@@ -175,9 +175,7 @@ void PanelEditorPages::ButtonRemoveAllMasksClick() {
   const TQelPoint p2{b.GetWidth(), b.GetHeight()};
   if (manip().RemoveMask(int8_t(layer), RadioGroupMaskLayerSide->ItemIndex() == 0, {-p2.X, -p2.Y}, p2) > 0) {
     if (s->Layers().Count() < layersBefore) fForm.fraQelVwr->PopulateLayerList();
-    const QSignalBlocker block(CheckListBoxTabs);
-    CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
-    CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
+    UncheckAutoTabs();
     if (fMaskExists) fMustPublish = true;
     redraw();
   }

@@ -2,22 +2,23 @@
 // the rout-width list, the outer dimensions, adding products, the command states, and the
 // remembered settings of the pages.
 
-#include "paneleditor/QelMainForm.h"
-
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "opening/QelOpenFiles.h"
-#include "paneleditor/DlgBinPack.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/DlgBinPack.h"
+#include "paneleditor/QelLogin.h"
+#include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
-#include "paneleditor/QelLogin.h"
-#include "paneleditor/fraProdChooser.h"
+#include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -26,11 +27,12 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QLocale>
 #include <QDebug>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -233,9 +235,8 @@ void TFormMain::CheckRouteWidth() {
   int32_t rw = predefinedRouteWidth(Board()->Step());
   if (rw <= 0) rw = RouteWidths[0];
   if (rw < RouteWidths[5] && !flex) {
-    const QLocale loc;
-    const QString w = loc.toString(rw / 1e6, 'g', 6);
-    const QString min = loc.toString(RouteWidths[5] / 1e6, 'g', 6);
+    const QString w = FormatFloat(QStringLiteral("0.######"), rw / 1e6, userFormat());
+    const QString min = FormatFloat(QStringLiteral("0.######"), RouteWidths[5] / 1e6, userFormat());
     const QString text =
         QStringLiteral("The specified cutting tool diameter for the outer contour of this product is ") +
         w + QStringLiteral(" mm.") + QStringLiteral("\n\r") +
@@ -372,8 +373,15 @@ void TFormMain::PanelChange(const QObject* Sender) {
       if (instancesX > 1) NumberBoxInstanceSpaceX->setValue(sy);
       if (instancesY > 1) NumberBoxInstanceSpaceY->setValue(sx);
     }
+    // Mousebite holes must fit the gap between the boards.
+    if (fPanelPages) {
+      const QSignalBlocker block(
+          fPanelPages->NumberBoxTabHoleDiameter);  // the tabs follow the rebuild below
+      fPanelPages->NumberBoxTabHoleDiameter->setMaximum(std::max(0.75 * std::max(sx, sy), 0.5));
+    }
   }
   const bool individual = RadioGroupManufactureAs->ItemIndex() == 1;
+  viewer->Visitor()->SetDisplayPanelAsIndividualBoards(individual);
   TQelBox margins;
   if (individual) {
     if (CheckBoxCopperFillOutside->isChecked() || CheckBoxCopperFillInside->isChecked()) {
@@ -381,6 +389,8 @@ void TFormMain::PanelChange(const QObject* Sender) {
       CheckBoxCopperFillInside->setChecked(false);
       if (TQelStepContainer* p = panel()) p->RemoveCopperFill();
     }
+    // Unticked too: the tab page's handler after the rebuild would place them again.
+    if (fPanelPages) fPanelPages->UncheckAutoTabs();
     if (panel()) FManip->RemoveTabsAll();
   } else {
     margins = TQelBox(nm(NumberBoxFrameW->value()), nm(NumberBoxFrameS->value()),
@@ -637,10 +647,7 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
     if (scored || tabs) {
       CheckBoxScoringX->setChecked(false);
       CheckBoxScoringY->setChecked(false);
-      if (autoTabs) {
-        const QSignalBlocker block(autoTabs);  // the handler below removes the tabs once
-        for (int i = 0; i < 2 && i < autoTabs->count(); ++i) autoTabs->item(i)->setCheckState(Qt::Unchecked);
-      }
+      if (autoTabs) fPanelPages->UncheckAutoTabs();  // the handler below removes the tabs once
       // As if the user had unticked them: scoring goes (a plain array is rebuilt, a hand-edited
       // panel only loses its score lines) and the automatic tabs follow the rebuild.
       if (scored)

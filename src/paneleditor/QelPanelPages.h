@@ -95,6 +95,8 @@ public:
   void TabChange(const QObject* Sender);
   void TabHoleCprConflicts();
   void ButtonRemoveAllTabsClick();
+  // Both automatic-tab entries off, without placing or removing any tab.
+  void UncheckAutoTabs();
   void ButtonRemoveAllFiducialClick();
   void ButtonRemoveAllHolesClick();
   void ButtonRemoveBadMarkClick();

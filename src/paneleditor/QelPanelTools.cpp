@@ -255,11 +255,7 @@ void PanelEditorPages::ImageMouseUp(TMouseButton Button, TShiftState Shift, QPoi
     handled = true;
     if (ButtonRemoveTabs->isChecked()) {
       acted = manip().RemoveTabs(pUp, pDown, !ctrl) > 0;
-      if (acted) {
-        const QSignalBlocker block(CheckListBoxTabs);
-        CheckListBoxTabs->item(0)->setCheckState(Qt::Unchecked);
-        CheckListBoxTabs->item(1)->setCheckState(Qt::Unchecked);
-      }
+      if (acted) UncheckAutoTabs();
     } else if (ButtonRemoveTexts->isChecked()) {
       acted = manip().RemoveTexts(pUp, pDown) > 0;
     } else if (ButtonRemoveFiducial->isChecked()) {

@@ -46,6 +46,8 @@ QLineEdit* numberEdit(QWidget* parent, const QString& name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setMaximumWidth(90);
+  e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000.0")) +
+                     16);  // a size whole
   return e;
 }
 
@@ -312,7 +314,9 @@ void TdlgBatchCntnrSetup::buildForm() {
   left->addLayout(okCancel);
 
   fProdVwr = new TfraQelVwr(this);
-  fProdVwr->setMinimumSize(500, 400);
+  // Room for the layer list beside the picture and for the status line's size, board count and
+  // occupancy under it.
+  fProdVwr->setMinimumSize(700, 400);
   main->addWidget(fProdVwr, 1);
 
   // Menus of the content field: variables for texts, macros for user shapes.

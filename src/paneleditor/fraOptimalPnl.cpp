@@ -184,6 +184,7 @@ TfraOptimalPnl::TfraOptimalPnl(QWidget* AOwner, TQelFrameSet AFrames, const QStr
   inputs->addWidget(spinCols, 3, 2);
   inputs->addWidget(new QLabel(QStringLiteral("x"), raw), 3, 3);
   inputs->addWidget(spinRows, 3, 4);
+  inputs->addWidget(lblArray, 3, 5);  // the boards the array holds
   inputs->addWidget(new QLabel(QStringLiteral("Panel size:"), raw), 4, 0);
   inputs->addWidget(new QLabel(QStringLiteral("min"), raw), 4, 1);
   inputs->addWidget(edtMinSize, 4, 2);
@@ -319,6 +320,8 @@ void TfraOptimalPnl::FillFrameRows() {
       item->setTextAlignment(0, Qt::AlignCenter);
     }
   }
+  // The frame's name whole ("Demo 18 x 24 in"): the other columns are short numbers.
+  for (QTreeWidget* g : {eltProto, eltVol}) g->resizeColumnToContents(0);
 }
 
 void TfraOptimalPnl::SetProdLay(int32_t Value) {
@@ -511,7 +514,7 @@ void TfraOptimalPnl::OptimizeSheets() {
     fArrayDerived = true;
   }
   fArraySize = TQelPoint(checkedNarrow<int32_t>(width), checkedNarrow<int32_t>(height));
-  lblArray->setText(QString::number(spinCols->value() * spinRows->value()));
+  lblArray->setText(QStringLiteral("= ") + QString::number(spinCols->value() * spinRows->value()));
   const double wmm = width / 1e6, hmm = height / 1e6;
   lblPanel->setText(QStringLiteral("from ") + fmt("0.0", 2.0 * spinMin->value() + wmm) + QStringLiteral(" x ") +
                     fmt("0.0", 2.0 * spinMin->value() + hmm) + QStringLiteral(" mm  to  ") +

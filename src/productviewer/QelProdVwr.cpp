@@ -14,13 +14,13 @@
 #include "platform/ZipSignature.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
+#include "productviewer/fraCompVwr.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraStackViewer.h"
 #include "viewer/QelViewer.h"
 #include "viewer/QelVwrTypes.h"
 #include "viewer/StlMesh.h"
 #include "viewer/ViewerInput.h"
-#include "productviewer/fraCompVwr.h"
 #include "viewer/fraGLScene.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
@@ -45,6 +45,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -182,7 +184,8 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   specsLayout->setContentsMargins(0, 0, 0, 0);
   specsLayout->setSpacing(2);
   spec = new TfraProdSpec(tabSpecs);
-  spec->setFixedWidth(261);
+  // 261 pixels held the specification at a 13-pixel line; a larger font gets as much more room.
+  spec->setFixedWidth(std::max(261, 261 * spec->fontMetrics().height() / 13));
   pnlRight = new QWidget(tabSpecs);
   auto* right = new QVBoxLayout(pnlRight);
   right->setContentsMargins(0, 0, 0, 0);

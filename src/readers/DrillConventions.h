@@ -16,5 +16,5 @@ extern const QString kDrillCadHeaderText;
 bool AskLeadingZerosOmitted();
 std::optional<bool> RememberedLeadingZerosOmitted();
 void RememberLeadingZerosOmitted(bool leadingOmitted);
-// For tests: forget the answer, as a new run would.
+// Forgets the answer: a new product asks again (and tests start as a new run would).
 void ForgetLeadingZerosOmitted();

@@ -62,17 +62,24 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
   };
   auto label = [&](QWidget* owner, const QString& text) { return new QLabel(text, owner); };
 
+  // A grid of hole and tool counts under two column titles.
+  auto countGrid = [&](QWidget*& pnl, const QString& left, const QString& right, QLineEdit*& holesLeft,
+                       QLineEdit*& holesRight, QLineEdit*& toolsLeft, QLineEdit*& toolsRight) {
+    QGridLayout* g = group(pnl);
+    g->addWidget(label(pnl, left), 0, 1);
+    g->addWidget(label(pnl, right), 0, 2);
+    g->addWidget(label(pnl, u"Holes"_s), 1, 0);
+    g->addWidget(holesLeft = count(pnl), 1, 1);
+    g->addWidget(holesRight = count(pnl), 1, 2);
+    g->addWidget(label(pnl, u"Tools"_s), 2, 0);
+    g->addWidget(toolsLeft = count(pnl), 2, 1);
+    g->addWidget(toolsRight = count(pnl), 2, 2);
+    return g;
+  };
+
   // The through-hole counts are always there to be typed, also for a board that has no holes yet;
   // the hole statistics below show only with data (or in advanced mode).
-  QGridLayout* g = group(pnlThru);
-  g->addWidget(label(pnlThru, u"Plated"_s), 0, 1);
-  g->addWidget(label(pnlThru, u"Unplated"_s), 0, 2);
-  g->addWidget(label(pnlThru, u"Holes"_s), 1, 0);
-  g->addWidget(edtHoleP = count(pnlThru), 1, 1);
-  g->addWidget(edtHoleU = count(pnlThru), 1, 2);
-  g->addWidget(label(pnlThru, u"Tools"_s), 2, 0);
-  g->addWidget(edtToolP = count(pnlThru), 2, 1);
-  g->addWidget(edtToolU = count(pnlThru), 2, 2);
+  QGridLayout* g = countGrid(pnlThru, u"Plated"_s, u"Unplated"_s, edtHoleP, edtHoleU, edtToolP, edtToolU);
   rowMinHole = new QWidget(pnlThru);
   {
     auto* r = new QHBoxLayout(rowMinHole);
@@ -97,15 +104,7 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
   }
   g->addWidget(rowHoleClear, 5, 0, 1, 3);
 
-  g = group(pnlBlind);
-  g->addWidget(label(pnlBlind, u"Blind top"_s), 0, 1);
-  g->addWidget(label(pnlBlind, u"Blind bottom"_s), 0, 2);
-  g->addWidget(label(pnlBlind, u"Holes"_s), 1, 0);
-  g->addWidget(edtHoleTop = count(pnlBlind), 1, 1);
-  g->addWidget(edtHoleBot = count(pnlBlind), 1, 2);
-  g->addWidget(label(pnlBlind, u"Tools"_s), 2, 0);
-  g->addWidget(edtToolTop = count(pnlBlind), 2, 1);
-  g->addWidget(edtToolBot = count(pnlBlind), 2, 2);
+  g = countGrid(pnlBlind, u"Blind top"_s, u"Blind bottom"_s, edtHoleTop, edtHoleBot, edtToolTop, edtToolBot);
   g->addWidget(label(pnlBlind, u"Min blind hole (mm)"_s), 3, 0);
   g->addWidget(edtMinBlind = edit(pnlBlind), 3, 1);
 

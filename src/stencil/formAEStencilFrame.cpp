@@ -527,14 +527,17 @@ void TformAEStencilFrame::imgMouseMove(QMouseEvent* e) {
   const bool ours = btnPlaceText->isChecked() || btnSelectFrameFromData->isChecked();
   // While picking, the viewer only measures and pans: a left drag must not zoom.
   if (ours && fMouseButtonDown) s.Include(ssMiddle);
-  v->MouseMove(s, e->position().toPoint());
   if (btnPlaceText->isChecked() && fTextSize.X > 0) {
     const QPoint at = e->position().toPoint();
+    // Drawn before the viewer takes the move: it erases the outline at the viewer's last position,
+    // where a fresh picture has none yet.
+    if (!fTextRectShown) v->SetMouseMovePos(QPoint(0, 0));
     // The texts grow upwards from the click; the screen's y runs down.
-    v->DrawMovingRectangle(at.x(), at.y(), TQelPoint(fTextSize.X, -fTextSize.Y), fTextRectShown,
-                           false, false);
+    v->DrawMovingRectangle(at.x(), at.y(), TQelPoint(fTextSize.X, -fTextSize.Y), false, false,
+                           false);
     fTextRectShown = true;
   }
+  v->MouseMove(s, e->position().toPoint());
 }
 
 #include "moc_formAEStencilFrame.cpp"

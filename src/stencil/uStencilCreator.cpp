@@ -67,8 +67,15 @@
 #include <QWheelEvent>
 
 #include <array>
+#include <cstdlib>
 
 namespace {
+
+// The modes that place something of a known size show its outline at the pointer.
+bool hasPointerOutline(TGraphicsMode mode) {
+  return mode == gmPlaceText || mode == gmMoveFrameText || mode == gmMoveDataIndicatorText ||
+         mode == gmEtchThicknessFixed;
+}
 
 const QString kThicknesses = QStringLiteral(
     "80;100;110;120;130;150;180;200;30*;40*;50*;60*;75*;90*;125*;160*;170*;190*;250*;300*");
@@ -979,6 +986,7 @@ void TfrmStencilCreator::connectViewer() {
     TQelViewer* v = fViewer->Viewer();
     if (!fDesigner->fIsFormActivated || !v) return;
     fMouseButtonDown = e->button();
+    fPressAt = e->position().toPoint();
     guarded([&] {
       v->MouseDown(mouseButtonOf(e->button()), shiftStateOf(e->modifiers(), e->buttons()),
                    e->position().toPoint());
@@ -993,8 +1001,15 @@ void TfrmStencilCreator::connectViewer() {
     // The middle flag makes the viewer draw a rubber band from the press instead of its
     // measuring line: the left button draws selection boxes in every selecting mode.
     const bool selecting = d.FGMode != gmNone && d.FGMode != gmAdjustAll && d.FGMode != gmShowPossCooling;
-    if ((selecting && fMouseButtonDown == Qt::LeftButton) || (!d.fNoLogin && fAccess && !fAccess->AllowPublish()))
+    // Only while a button is held: the middle flag alone makes the viewer pan.
+    if (shift.Contains(ssLeft) && ((selecting && fMouseButtonDown == Qt::LeftButton) ||
+                                   (!d.fNoLogin && fAccess && !fAccess->AllowPublish())))
       shift.Include(ssMiddle);
+    // Drawn before the viewer takes the move: it erases the outline at the viewer's last position.
+    if (const std::optional<TQelPoint> size = pointerOutline()) {
+      const QPoint at = e->position().toPoint();
+      guarded([&] { v->DrawMovingRectangle(at.x(), at.y(), *size, false, false, false); });
+    }
     guarded([&] { v->MouseMove(shift, e->position().toPoint()); });
   };
   img->OnImgMouseUp = [this](QMouseEvent* e) {
@@ -1011,9 +1026,21 @@ void TfrmStencilCreator::connectViewer() {
     }
     const TQelPoint up = v->ScreenToStepCoordinates(e->position().toPoint());
     switch (e->button()) {
-      case Qt::LeftButton:
-        guarded([&] { releaseLeft(fDesigner->fPMouseDown, up, e->modifiers(), e->position().toPoint()); });
+      case Qt::LeftButton: {
+        // A hand that moves a pixel or two between press and release still clicks; a click
+        // takes what lies within a few pixels of it.
+        const QPoint at = e->position().toPoint();
+        const bool click = (at - fPressAt).manhattanLength() <= 2;
+        fDesigner->fClickSlack = std::abs(v->ScreenToStepCoordinates(at + QPoint(3, 0)).X -
+                                          v->ScreenToStepCoordinates(at).X);
+        guarded([&] {
+          releaseLeft(fDesigner->fPMouseDown, click ? fDesigner->fPMouseDown : up, e->modifiers(),
+                      at);
+        });
+        // The action drew the picture afresh: the next move has no outline to erase.
+        if (hasPointerOutline(fDesigner->FGMode)) v->SetMouseMovePos(QPoint(0, 0));
         break;
+      }
       case Qt::RightButton:
         fDesigner->fPMouseUp = up;
         guarded([&] { releaseRight(e); });
@@ -1026,12 +1053,43 @@ void TfrmStencilCreator::connectViewer() {
     }
   };
   img->OnImgMouseEnter = [this] {
-    fDesigner->fMouseOverViewer = fDesigner->fIsFormActivated;
+    CreatorDesigner& d = *fDesigner;
+    d.fMouseOverViewer = d.fIsFormActivated;
+    if (!d.fIsFormActivated) return;
     // The wheel goes to the widget with the focus: a list beside the image must let it go.
-    if (fDesigner->fIsFormActivated && trFrames && trFrames->hasFocus()) fViewer->setFocus();
+    if (trFrames && trFrames->hasFocus()) fViewer->setFocus();
+    TQelViewer* v = fViewer->Viewer();
+    if (!v || !hasPointerOutline(d.FGMode)) return;
+    v->SetMouseMovePos(QPoint(0, 0));  // nothing drawn yet to erase
+    if (d.FGMode == gmPlaceText && d.StencilManipulator) {
+      const auto* edit = findChild<QLineEdit*>(QStringLiteral("edtFreeText"));
+      guarded([&] {
+        d.StencilManipulator->CalculateTextDimensions(edit ? edit->text() : QString(), 4000000, 0,
+                                                      TQelLayerID(0), v->ViewRot(), v->ViewMir());
+      });
+    }
   };
-  img->OnImgMouseLeave = [this] { fDesigner->fMouseOverViewer = false; };
+  img->OnImgMouseLeave = [this] {
+    fDesigner->fMouseOverViewer = false;
+    TQelViewer* v = fViewer->Viewer();
+    const std::optional<TQelPoint> size = pointerOutline();
+    if (v && size && v->MouseMovePos() != QPoint(0, 0))
+      guarded([&] { v->DrawMovingRectangle(0, 0, *size, true, false, false); });
+  };
   img->img->installEventFilter(this);
+}
+
+std::optional<TQelPoint> TfrmStencilCreator::pointerOutline() const {
+  const CreatorDesigner& d = *fDesigner;
+  if (!d.fIsFormActivated || !hasPointerOutline(d.FGMode)) return std::nullopt;
+  const TQelPoint size =
+      d.FGMode == gmPlaceText
+          ? (d.StencilManipulator ? d.StencilManipulator->TextDimensions() : TQelPoint())
+      : d.FGMode == gmMoveFrameText         ? d.fFixedTextSize
+      : d.FGMode == gmMoveDataIndicatorText ? d.fIndicatorSize
+                                            : fFixedEtchSize;
+  if (size == TQelPoint(0, 0)) return std::nullopt;
+  return size;
 }
 
 void TfrmStencilCreator::releaseRight(QMouseEvent* e) {

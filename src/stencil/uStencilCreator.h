@@ -11,11 +11,13 @@
 #include "stencil/uStencilScriptRun.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QString>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QBuffer;
@@ -311,6 +313,8 @@ private:
   bool footprintListTop() const;
   void showTransferWarnings();
   void connectViewer();
+  // The size of the outline that follows the pointer in the current mode, if it has one.
+  std::optional<TQelPoint> pointerOutline() const;
   void redraw(const TQelBox& zoom);
   void showInfo();
   void loadGerber(bool top);
@@ -353,6 +357,7 @@ private:
   int fStepListThickness = -2;     // the stencil thickness the region list was filled for
   bool fPublished = false;
   Qt::MouseButton fMouseButtonDown = Qt::NoButton;  // of the last press; kept after the release
+  QPoint fPressAt;                                  // where on the image that press was
   bool fServerBusy = false;  // a server call of this window's connection is waiting
   std::function<void(bool)>
       fPreviousBusyHook;  // set by publishing, which ends the window with its result

@@ -1152,6 +1152,7 @@ void TfrmStencilCreator::saveReferenceFile(const StencilKeyPress& Key) {
   }
   const QByteArray bytes = cmd.layer == 1 ? fKeys->AllLayersZip() : fKeys->LayerBytes(cmd.layer, cmd.emptyAllowed);
   if (bytes.isEmpty()) return;
+  readControls();  // without a product the name fields name the file, as the user left them
   const QString name = AskSaveFileName(cmd.title, QString(), fKeys->ProposedName(Key, cmd.suffix));
   if (name.isEmpty()) return;
   QFile file(name);

@@ -187,6 +187,8 @@ public:
   TGraphicsMode FGMode = gmNone;
   TSelectMode FSelectMode = smNone;
   TQelPoint fPMouseDown, fPMouseUp;
+  int32_t fClickSlack = 0;  // nm around a click that still count as on a feature (a few pixels)
+  TQelBox fPickedBox;  // what the last selection took: the drawn box, or a click's feature's box
   TQelBox fSelectBox;
   int fSelectedLayerID = -1;
   bool fManualZoom = false, fMouseOverViewer = false;
@@ -304,11 +306,12 @@ public:
   void EnsureWorkLayers();
   // Copies what the drawn box hits on LayerID onto the selection layer 4097 by the select mode,
   // repeated over every board of a regular panel when the box lies inside the first one;
-  // returns the feature count of 4097.
+  // returns the feature count of 4097. A click (the all-zero box of a press and release at one
+  // point) takes the one feature under the point: a pad or region before a track over it.
   int SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly);
   // The visible layers a source-layer list offers, in step order: no pick-and-place, symbol,
   // negative copper, selection, frame or work layers; the transfer list also none of the paste
-  // layers it transfers into.
+  // layers it transfers into, but the solder masks, shown or not: their openings are the pads.
   std::vector<const TQelLayerItem*> SourceLayers(bool Transfer) const;
   // A left release in a selecting mode: selects with the drawn box on the mode's side and does what
   // the mode does with a selection (fiducials applied at once after a confirmation for similar

@@ -343,8 +343,9 @@ int StencilDesigner::TransferSelect(const TQelBox& Box) {
   acceptTransferEnabled = selection->FeatureCount() > 0;
   fIsProductChange = true;
   if (fSelectList)
-    fSelectList->Add(std::make_unique<TStencilSelection>(Box, source->FLayerID.FileSuffix(false), 0, FSelectMode,
-                                                         QStringLiteral("TransferObjects")));
+    fSelectList->Add(
+        std::make_unique<TStencilSelection>(fPickedBox, source->FLayerID.FileSuffix(false), 0,
+                                            FSelectMode, QStringLiteral("TransferObjects")));
   ShowLayers({kSelection}, 1, false, -1);
   guidanceText = UpdateGuidance(guidanceInputs());
   return int(selection->FeatureCount());

@@ -1,6 +1,9 @@
 // The designer's viewer side without widgets: its work layers, the selection by a drawn box and
 // the view refresh.
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
+#include "board/QelFeSlot.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "stencil/uStencilTypes.h"
@@ -112,6 +115,44 @@ private:
   bool fPrepared = false, fAdded = false;
 };
 
+// Whether the feature's drawing comes within reach of p: tracks, arcs and slots by their
+// distance, regions by their outline, pads and holes by their box.
+bool covers(const TQelFeature& f, TQelPoint p, int32_t reach) {
+  const TQelBox at(p.X - reach, p.Y - reach, p.X + reach, p.Y + reach);
+  if (!at.InterSectsWith(f.BoundBox)) return false;
+  if (dynamic_cast<const TQelFeSegment*>(&f) || dynamic_cast<const TQelFeSlotItem*>(&f)) {
+    double distance = 0;
+    f.ShortestDistanceTo(p, distance);
+    return distance <= reach;
+  }
+  if (const auto* region = dynamic_cast<const TQelFePolygonItem*>(&f))
+    return region->Polygon().Outer().Segments().PointInPolygon(p) || region->IntersectsWith(at);
+  return true;
+}
+
+// The feature a click at p picks on the layer: one under the point, else one within the slack;
+// pads, regions and holes before tracks and arcs (a track runs onto the pad it ends on), and of
+// those the smallest (a pad on a larger one is what was aimed at). Null when none is there.
+const TQelFeature* clickedFeature(const TQelLayerItem& layer, TQelPoint p, int32_t slack) {
+  for (const int32_t reach : {1, slack}) {
+    if (reach < 1) break;
+    const TQelFeature* best = nullptr;
+    std::pair<bool, int64_t> bestRank{true, 0};
+    for (qsizetype s = 0; s < layer.SetCount(); ++s) {
+      const TQelListFeature& features = layer.FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < features.Count(); ++i) {
+        const TQelFeature* f = features.GetItem(i);
+        if (!covers(*f, p, reach)) continue;
+        const std::pair<bool, int64_t> rank{dynamic_cast<const TQelFeSegment*>(f) != nullptr,
+                                            f->BoundBox.GetArea()};
+        if (!best || rank < bestRank) best = f, bestRank = rank;
+      }
+    }
+    if (best) return best;
+  }
+  return nullptr;
+}
+
 TQelBox grown(TQelBox b) {
   b.Expand(kZoomMargin);
   return b;
@@ -148,6 +189,7 @@ TQelBox StencilDesigner::DrawnBox() {
 
 int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool InsideOnly) {
   fSelectBox = TQelBox(0, 0, 0, 0);
+  fPickedBox = Box;
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
   if (LayerID < 0 || !step) return 0;
   EnsureWorkLayers();
@@ -168,6 +210,25 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
     criteria.Include(crOverlap);
     criteria.Include(crIdentical);
   }
+  TQelBox drawn = Box;
+  // A click has no box of its own: the zero box would take the whole layer when the board lies
+  // round the origin and nothing elsewhere. It takes the feature under the point instead, by
+  // that feature's box, and only what has exactly that box (not the tracks leaving a pad).
+  if (Box == TQelBox(0, 0, 0, 0) && fPMouseDown == fPMouseUp) {
+    const TQelFeature* hit = clickedFeature(*source, fPMouseUp, fClickSlack);
+    if (!hit) {
+      if (FSelectMode == smSelectSimilar && questions.inform)
+        questions.inform(QStringLiteral(
+            "There is no object at that point. Click one object, or draw a box around "
+            "it, to select similar objects."));
+      guidanceText = UpdateGuidance(guidanceInputs());
+      return selected();
+    }
+    drawn = fPickedBox = hit->BoundBox;
+    criteria = TQelBoxCheckResults{crIdentical};
+    if (instanceHighlightVisible())
+      fInsideInstanceOne = fPanelReport.FirstInstanceBox().Check(drawn) == crSurrounds;
+  }
 
   const bool replicate = instanceHighlightVisible() && fInsideInstanceOne;
   const int columns = replicate ? std::max(1, fPanelReport.InstCnt.X) : 1;
@@ -181,7 +242,7 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   // kept growing would make a large array quadratic.
   qsizetype hits = 0;
   for (int i = 0; i < columns; ++i) {
-    TQelBox box = Box;
+    TQelBox box = drawn;
     if (replicate) box.MoveBy(i * fPanelReport.Step.X, 0);
     for (int j = 0; j < rows; ++j) {
       if (j > 0) box.MoveBy(0, fPanelReport.Step.Y);
@@ -191,6 +252,9 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
       first = false;
       if (hits == 0) {
         if (FSelectMode == smSelectSimilar) {
+          if (firstApplication && questions.inform)
+            questions.inform(QStringLiteral(
+                "The box marks no object. Mark 1 object to select similar objects."));
           guidanceText = UpdateGuidance(guidanceInputs());
           scratch->Clear();
           return selected();
@@ -329,10 +393,10 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
       break;
     case gmDeleteObjects:
       count = SelectInBox(Box, layer, false);
-      // The publish information lists what the user chose to delete.
+      // The publish information lists what the user chose to delete (a click by its opening).
       if (count > 0)
         if (const TQelLayerItem* paste = layerOf(step, layer))
-          LogSelection(Box, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
+          LogSelection(fPickedBox, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
       modeControls.deleteSelectedEnabled = count > 0;
       break;
     case gmSplitFeatures: {
@@ -372,9 +436,11 @@ std::vector<const TQelLayerItem*> StencilDesigner::SourceLayers(bool Transfer) c
   for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
     const TQelLayerItem* l = step->FLayers.GetItem(i);
     const int32_t n = l->LayerID();
-    if (!l->FLayerID.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) || (n >= 1536 && n <= 1565) ||
-        n == kSelection || n == StLayerFrame || (n >= 2048 && n <= 2069) ||
-        (Transfer && (n == StLayerPasteTop || n == StLayerPasteBottom)))
+    // A product's paste hides its solder masks, yet their openings are the pads to transfer.
+    const bool mask = Transfer && (n == 768 || n == 1024);
+    if ((!l->FLayerID.Visible && !mask) || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
+        (n >= 1536 && n <= 1565) || n == kSelection || n == StLayerFrame ||
+        (n >= 2048 && n <= 2069) || (Transfer && (n == StLayerPasteTop || n == StLayerPasteBottom)))
       continue;
     out.push_back(l);
   }

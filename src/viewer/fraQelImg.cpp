@@ -17,9 +17,12 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 TStatusPanel::TStatusPanel(QWidget* parent) : QLabel(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -194,6 +197,24 @@ void TfraQelImg::HideBoundAndPos() {
   pnlPos->hide();
 }
 
+void TfraQelImg::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitStatusLine();
+}
+
+void TfraQelImg::fitStatusLine() {
+  // A narrow viewer narrows the pointer's position, then leaves out the view mode (it is in the
+  // view's menu too), rather than cut the board's size.
+  constexpr int kViewWidth = 161, kPosWidth = 200;
+  const int spacing = pnlBottom->layout()->spacing();
+  int needed = pnlBound->sizeHint().width() + 3 * spacing;
+  for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
+    if (p->isVisibleTo(pnlBottom)) needed += p->width() + spacing;
+  pnlView->setVisible(width() >= needed + kViewWidth);
+  pnlPos->setFixedWidth(
+      std::clamp(width() - needed - (pnlView->isVisibleTo(this) ? kViewWidth : 0), 0, kPosWidth));
+}
+
 void TfraQelImg::SetBoardBound(const TQelBox& Value) {
   if (!FViewer || Value.ZeroExtent()) {
     ClearBound();
@@ -211,6 +232,7 @@ void TfraQelImg::SetBoardBound(const TQelBox& Value) {
     pnlBound->setText(user(Format(QStringLiteral("%f*%f inch=%f inch²"), {w, h, w * h})));
     pnlUnit->setText(QStringLiteral("inch"));
   }
+  fitStatusLine();
 }
 
 void TfraQelImg::SetCursorPos(TQelPoint Value) {
@@ -286,6 +308,7 @@ void TfraQelImg::ShowBound() {
     ClearBound();
   }
   ShowViewMode();
+  fitStatusLine();
 }
 
 void TfraQelImg::SetExtra(int n, bool Hint, const QString& Value) {
@@ -307,6 +330,7 @@ void TfraQelImg::SetExtra(int n, bool Hint, const QString& Value) {
   p->Tag = w;
   p->setFixedWidth(w);
   p->show();
+  fitStatusLine();
 }
 
 QString TfraQelImg::GetExtra(int n, bool Hint) const {

@@ -91,10 +91,12 @@ public:
   void FrameMouseWheel(QWheelEvent* event);
 
 protected:
+  void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
 private:
+  void fitStatusLine();
   void imgMouseDown(QMouseEvent* e);
   void imgMouseMove(QMouseEvent* e);
   void imgMouseUp(QMouseEvent* e);

@@ -9,9 +9,9 @@
 #include "platform/Messages.h"
 #include "platform/NameValue.h"
 #include "platform/SafeFileName.h"
-#include "widgets/OpenDocumentCopy.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
+#include "widgets/OpenDocumentCopy.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -285,7 +287,25 @@ void TfraQelSidebar::PopulateLayerList() {
   }
   clbLayers->setUpdatesEnabled(true);
   fFilling = false;
+  fitLayerNames();
   UpdateLayerMenus();
+}
+
+// The pane as wide as its longest layer name ("Paste mask bottom (orig.)", "Pallet upper PCB
+// surface") with its check box and as its two tabs, up to a width that leaves the board its room.
+void TfraQelSidebar::fitLayerNames() {
+  constexpr int kWidest = 260;
+  const QFontMetrics metrics(clbLayers->font());
+  int names = 0;
+  for (int i = 0; i < clbLayers->count(); ++i)
+    names = std::max(names, metrics.horizontalAdvance(clbLayers->item(i)->text()));
+  const QStyle& style = *clbLayers->style();
+  const int needs = names + style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, clbLayers) +
+                    4 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, clbLayers) + 1) +
+                    2 * clbLayers->frameWidth() +
+                    style.pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, clbLayers);
+  setMinimumWidth(
+      std::min(std::max(needs, tab->sizeHint().width()), kWidest));  // and both tabs' captions
 }
 
 void TfraQelSidebar::ClearLayerSelection() {

@@ -132,6 +132,7 @@ public:
   void tabChange(int index);
 
 private:
+  void fitLayerNames();
   QAction* viewAction(int tag) const;
   TQelStepItem* step() const;
   void layerRowChanged(QListWidgetItem* item);

@@ -1,12 +1,13 @@
 // The shopping cart offscreen against the local server: quoted cells become an order whose stored
 // lines are the builder's, the confirmation is a PDF that peers read, and the questions of
 // removing and emptying.
-#include "orders/OrdersSessionTest.h"
-#include "server/ServerDb.h"
+#include "CutTexts.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
+#include "orders/OrdersSessionTest.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraAddress.h"
 #include "orders/fraCart.h"
@@ -23,8 +24,8 @@
 #include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "server/ServerDb.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,41 @@ TEST_F(CartServerTest, QuotedCellsBecomeAnOrderWithTheBuildersLinesAndAConfirmat
       EXPECT_EQ(b.Amount, w.Amount);
       EXPECT_EQ(b.LocalPrice, w.LocalPrice);
       EXPECT_EQ(b.LinkId, 1);
+    }
+  }
+
+  // The order history has a line per position: today's date, the product, its pieces, all they
+  // cost (the builder's price lines) and the area of all of them; not yet delivered.
+  {
+    MemTable* history = browser->GetMyOrderHistory();
+    ASSERT_NE(history, nullptr);
+    std::vector<int> lines;
+    for (int r = 0; r < history->RecordCount(); ++r) {
+      history->SetRecNo(r);  // 0-based
+      if (history->FieldByName(QStringLiteral("internordernumber")).AsInteger() == 700000 + orderId)
+        lines.push_back(r);
+    }
+    ASSERT_EQ(lines.size(), expected.Positions.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(i);
+      history->SetRecNo(lines[i]);
+      const TEMSPosition& want = expected.Positions[i];
+      double cost = 0;
+      for (const TEMSPositionLine& l : want.PositionLines)
+        if (l.EventTypeId == 2000 || l.EventTypeId == 2002 || l.EventTypeId == 2005 ||
+            l.EventTypeId == 2006)
+          cost += l.LocalPrice;
+      EXPECT_EQ(history->FieldByName(QStringLiteral("ordered")).AsString(),
+                currentDateTime().toUTC().date().toString(QStringLiteral("d.M.yyyy")));
+      EXPECT_EQ(history->FieldByName(QStringLiteral("productnumber")).AsString(), board->ProdNr());
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Qty")).AsInteger(), 20);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("Retail")).AsInteger(),
+                std::llround(cost / 10000.0));
+      EXPECT_NEAR(history->FieldByName(QStringLiteral("dm2")).AsFloat(), 20 * double(board->Area()),
+                  1e-3);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("quotationhours")).AsInteger(),
+                want.QuotationHours);
+      EXPECT_EQ(history->FieldByName(QStringLiteral("late")).AsInteger(), -10000);
     }
   }
 
@@ -448,11 +484,13 @@ TEST_F(CartServerTest, ChangedAddressesGoIntoTheOrder) {
   EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);  // beside the order panel, as high
   EXPECT_EQ(fra->height(), cart.pnlOrder->height());
   fra->btnCancel->click();
-  cart.resize(640, 460);  // a narrow pane: the chooser gets narrower, the order panel stays clear
+  cart.resize(
+      640, 460);  // a narrow pane: the order panel goes below the list, the chooser over the list
   cart.layout()->activate();
   cart.btnShip->click();
-  EXPECT_EQ(fra->x(), 0);
-  EXPECT_EQ(fra->geometry().right(), cart.pnlOrder->x() - 1);
+  EXPECT_GE(fra->x(), 0);
+  EXPECT_EQ(fra->geometry().right(), cart.tree->geometry().right());
+  EXPECT_LT(fra->geometry().bottom(), cart.pnlOrder->y());
   fra->btnCancel->click();
   cart.resize(1100, 460);
   cart.layout()->activate();
@@ -534,6 +572,18 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.show();
   QTest::qWait(200);
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
+  // Wide, and as narrow as the main window's side pane: every quantity, price and date in sight
+  // without scrolling sideways; in the pane the names give way (whole in their tips).
+  for (const int width : {1100, 480}) {
+    cart.resize(width, 600);
+    settle();
+    QStringList cut = cutTexts(cart);
+    if (width < 1000)
+      cut.removeIf([](const QString& c) {
+        return c.startsWith(QLatin1String("cell (")) && c.contains(QLatin1String(", 1) of"));
+      });
+    EXPECT_EQ(cut.join(u'\n').toStdString(), "") << "at " << width << " px";
+  }
 }
 
 TEST_F(CartServerTest, HolidaysOnTheWayAskForAChoiceThatGoesWithTheOrder) {

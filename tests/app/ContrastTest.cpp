@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -162,6 +163,24 @@ QStringList fixedTextColours(const QString& source, std::optional<QColor> paper 
   }
   return found;
 }
+QString srcRoot() {
+  return QDir(testDataDir() + QStringLiteral("/../../src")).canonicalPath();
+}
+
+// Reads every source file under src/, each with its path from there; returns how many it read.
+int forEachSource(const std::function<void(const QString& relative, QFile& file)>& read) {
+  const QString root = srcRoot();
+  int files = 0;
+  QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile file(it.next());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    ++files;
+    read(QDir(root).relativeFilePath(file.fileName()), file);
+  }
+  return files;
+}
+
 }  // namespace
 
 TEST(Contrast, TheMeasureItself) {
@@ -240,22 +259,18 @@ TEST(Contrast, OdbOverviewRowsThatAreNotBoardLayers) {
 // No text is given a fixed blue or red: such a colour reads on one style and not the other. Links
 // take the palette's Link colour, warnings warningTextColour.
 TEST(Contrast, NoFixedBlueOrRedText) {
-  static const QRegularExpression fixed(QStringLiteral(
-      "setForeground\\([^;]*(Qt::(blue|darkBlue|red|darkRed|darkGreen)|QColor\\(\\s*0x00,\\s*0x(00,\\s*0xEE|80,\\s*0x00))|"
-      "QPalette::(Window)?Text,[^;]*Qt::red"));
-  const QString root = QDir(testDataDir() + QStringLiteral("/../../src")).canonicalPath();
+  static const QRegularExpression fixed(
+      QStringLiteral("setForeground\\([^;]*(Qt::(blue|darkBlue|red|darkRed|darkGreen)|QColor\\(\\s*"
+                     "0x00,\\s*0x(00,\\s*0xEE|80,\\s*0x00))|"
+                     "QPalette::(Window)?Text,[^;]*Qt::red"));
   QStringList found;
-  int files = 0;
-  QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    ++files;
+  const int files = forEachSource([&](const QString& relative, QFile& file) {
     QTextStream in(&file);
     for (int line = 1; !in.atEnd(); ++line)
-      if (fixed.match(in.readLine()).hasMatch()) found << QStringLiteral("%1:%2").arg(QDir(root).relativeFilePath(file.fileName())).arg(line);
-  }
-  ASSERT_GT(files, 100) << root.toStdString();
+      if (fixed.match(in.readLine()).hasMatch())
+        found << QStringLiteral("%1:%2").arg(relative).arg(line);
+  });
+  ASSERT_GT(files, 100) << srcRoot().toStdString();
   EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
   // The pattern finds what it is meant to find.
   EXPECT_TRUE(fixed.match(QStringLiteral("item->setForeground(c, QBrush(Qt::blue));")).hasMatch());
@@ -303,20 +318,15 @@ TEST(Contrast, FixedTextColoursFound) {
 // Text on paper (printed documents, PDF drawings, the packing list for the printer) has white under
 // it, not the style's surfaces: its colours are checked against white.
 TEST(Contrast, NoFixedTextColourInTheSources) {
-  static const QRegularExpression onPaper(QStringLiteral("^(drawings/|browser/PrtPackInfo|pricing/trnPriceQuoteTexts|pricing/trnBusDoc)"));
-  const QString root = QDir(testDataDir() + QStringLiteral("/../../src")).canonicalPath();
+  static const QRegularExpression onPaper(QStringLiteral(
+      "^(drawings/|browser/PrtPackInfo|pricing/trnPriceQuoteTexts|pricing/trnBusDoc)"));
   QStringList found;
-  int files = 0;
-  QDirIterator it(root, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext()) {
-    QFile file(it.next());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    ++files;
-    const QString relative = QDir(root).relativeFilePath(file.fileName());
+  const int files = forEachSource([&](const QString& relative, QFile& file) {
     const std::optional<QColor> paper =
         onPaper.match(relative).hasMatch() ? std::optional<QColor>(Qt::white) : std::nullopt;
-    for (const QString& f : fixedTextColours(QString::fromUtf8(file.readAll()), paper)) found << relative + u':' + f;
-  }
-  ASSERT_GT(files, 100) << root.toStdString();
+    for (const QString& f : fixedTextColours(QString::fromUtf8(file.readAll()), paper))
+      found << relative + u':' + f;
+  });
+  ASSERT_GT(files, 100) << srcRoot().toStdString();
   EXPECT_TRUE(found.isEmpty()) << found.size() << " fixed text colour(s):\n" << found.join(QLatin1Char('\n')).toStdString();
 }

@@ -70,23 +70,46 @@ QString withoutMnemonic(QString text) {
   return text;
 }
 
-// Widgets scrolled in an area, or drawn over a view's cells, are cut by scrolling, not by room.
+// A pane that does not scroll sideways: it gives its texts its whole width, or hides its scroll
+// bar, so what it cuts at the side is cut; what lies below its fold is read by scrolling, unless
+// it has no scroll bar that way either.
+bool scrollsVertically(const QWidget* viewport) {
+  const auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
+  return area && area->viewport() == viewport && area->widget() &&
+         ((area->widgetResizable() && area->widget()->width() <= viewport->width()) ||
+          area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+}
+
+bool scrollsUpAndDown(const QWidget* viewport) {
+  const auto* area = qobject_cast<const QScrollArea*>(viewport->parentWidget());
+  return area && area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+// Widgets scrolled sideways in an area, or drawn over a view's cells, are cut by scrolling, not by
+// room.
 bool scrolled(const QWidget* w, const QWidget* top) {
   for (const QWidget* p = w->parentWidget(); p && p != top; p = p->parentWidget()) {
-    // A pane that fits its area does not scroll: what it cuts is cut.
-    if (const auto* area = qobject_cast<const QScrollArea*>(p))
-      if (!area->widgetResizable() || !area->widget() || area->widget()->width() > area->viewport()->width()) return true;
-    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+    if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        area && area->viewport() == p && !scrollsVertically(p))
       return true;
   }
   return false;
 }
 
-// The part of a widget its parents leave visible, in its own coordinates.
-QRect visiblePart(const QWidget* w, const QWidget* top) {
+// The part of a widget its parents leave visible, in its own coordinates; unless asked for what is
+// in sight now, a pane that scrolls up and down cuts only at its sides.
+QRect visiblePart(const QWidget* w, const QWidget* top, bool inSightNow = false) {
   QRect shown(w->mapTo(top, QPoint(0, 0)), w->size());
+  bool belowFold = false;  // inside such a pane: its parents' height does not cut either
   for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-    shown &= QRect(p->mapTo(top, QPoint(0, 0)), p->size());
+    belowFold =
+        belowFold || (!inSightNow && p != top && scrollsVertically(p) && scrollsUpAndDown(p));
+    QRect clip(p->mapTo(top, QPoint(0, 0)), p->size());
+    if (belowFold) {
+      clip.setTop(shown.top());
+      clip.setBottom(shown.bottom());
+    }
+    shown &= clip;
     if (p == top) break;
   }
   return shown.translated(-w->mapTo(top, QPoint(0, 0)));
@@ -96,8 +119,14 @@ QString line(const QString& what, const QString& text, int needs, int has) {
   return QStringLiteral("%1 \"%2\" needs %3 px, has %4").arg(what, plain(text).simplified()).arg(needs).arg(has);
 }
 
+QString viewName(const QAbstractItemView& view) {
+  return view.objectName().isEmpty() ? QString::fromLatin1(view.metaObject()->className())
+                                     : view.objectName();
+}
+
 // A view's column headers and the cells of its first rows, each against the width its column
-// gives it: a header title or a cell text cut short, whether or not all columns would fit.
+// gives it and the view's edge leaves in sight: a header title or a cell text cut short, or read
+// only by scrolling sideways.
 void checkView(QAbstractItemView& view, QStringList& found) {
   const QAbstractItemModel* model = view.model();
   if (!model || !view.isVisible()) return;
@@ -112,12 +141,17 @@ void checkView(QAbstractItemView& view, QStringList& found) {
       if (header->isSectionHidden(c)) continue;
       const QString title = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
       if (title.trimmed().isEmpty()) continue;
-      const int has = header->sectionSize(c);
+      // A column reaching past the view's edge is read only by scrolling sideways.
+      const int has =
+          std::max(0, std::min(header->sectionSize(c),
+                               header->viewport()->width() - header->sectionViewportPosition(c)));
       const int needs = plainWidth(title, header->font()) + margin +
                         (header->isSortIndicatorShown() && header->sortIndicatorSection() == c
                              ? header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
                              : 0);
-      if (needs > has + kSlack) found << line(QStringLiteral("column header %1").arg(c), title, needs, has);
+      if (needs > has + kSlack)
+        found << line(QStringLiteral("column header %1 of %2").arg(c).arg(viewName(view)), title,
+                      needs, has);
     }
   }
   // The cells of the first rows (top level): the numbers, names and prices a user compares.
@@ -140,16 +174,34 @@ void checkView(QAbstractItemView& view, QStringList& found) {
       // The delegate's own measure: text, icon, check box and margins as they are painted.
       QStyleOptionViewItem cell = option;
       cell.font = font;
-      const int needs = view.itemDelegateForIndex(index)->sizeHint(cell, index).width();
-      if (needs > rect.width() + kSlack)
-        found << line(QStringLiteral("cell (%1, %2) of %3").arg(r).arg(c).arg(view.objectName().isEmpty() ? QString::fromLatin1(view.metaObject()->className()) : view.objectName()),
-                      text.section(QLatin1Char('\n'), 0, 0), needs, rect.width());
+      int needs = view.itemDelegateForIndex(index)->sizeHint(cell, index).width();
+      // A size the program set for the row says nothing of its text: the text, its check box and
+      // icon as the style lays them out.
+      if (index.data(Qt::SizeHintRole).isValid()) {
+        const QStyle& style = *view.style();
+        const int margin =
+            2 * (style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        needs = textWidth(text.section(QLatin1Char('\n'), 0, 0), font, Qt::AutoText) + margin;
+        if (index.data(Qt::CheckStateRole).isValid())
+          needs += style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &view) + margin;
+        if (!index.data(Qt::DecorationRole).isNull()) needs += view.iconSize().width() + margin;
+      }
+      const int has = std::max(0, std::min(rect.width(), view.viewport()->width() - rect.left()));
+      if (needs > has + kSlack)
+        found << line(QStringLiteral("cell (%1, %2) of %3").arg(r).arg(c).arg(viewName(view)),
+                      text.section(QLatin1Char('\n'), 0, 0), needs, has);
     }
   }
 }
 
-// A tab bar's captions: a tab narrower than its caption needs, or out of the bar's sight.
+// A tab bar's captions: a tab narrower than its caption needs, or out of the bar's sight behind
+// its end or its scroll arrows.
 void checkTabs(const QTabBar& bar, QStringList& found) {
+  // The scroll arrows of a bar whose tabs do not fit cover its end.
+  int visibleEnd = bar.width();
+  for (const QToolButton* arrow : bar.findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+    if (arrow->isVisible() && arrow->objectName().startsWith(QLatin1String("Scroll")))
+      visibleEnd = std::min(visibleEnd, arrow->x());
   for (int i = 0; i < bar.count(); ++i) {
     if (!bar.isTabVisible(i) || bar.tabText(i).trimmed().isEmpty()) continue;
     const QString text = withoutMnemonic(bar.tabText(i));
@@ -158,7 +210,7 @@ void checkTabs(const QTabBar& bar, QStringList& found) {
     const int needs = plainWidth(text, bar.font()) + icon + (button ? button->width() + 4 : 0) +
                       bar.style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, &bar);
     const QRect rect = bar.tabRect(i);
-    const int has = std::min(rect.width(), std::max(0, bar.width() - rect.left()));
+    const int has = std::min(rect.width(), std::max(0, visibleEnd - rect.left()));
     if (needs > has + kSlack) found << line(QStringLiteral("tab"), text, needs, has);
   }
 }
@@ -174,6 +226,12 @@ void settle() {
 
 QStringList cutTexts(QWidget& window) {
   QStringList found;
+  struct Placed {
+    const QWidget* widget;
+    QString what, text;
+    QRect rect;  // in sight, in the window
+  };
+  std::vector<Placed> placed;
   // The title as the title bar shows it: on X11 Qt adds the program's display name.
   QString title = window.windowTitle().remove(QLatin1String("[*]"));
   const QString program = QGuiApplication::applicationDisplayName();
@@ -289,6 +347,10 @@ QStringList cutTexts(QWidget& window) {
     // text cut short but one the window does not show.
     if (shown.isEmpty() && !QRect(QPoint(0, 0), window.size()).intersects(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())))
       continue;
+    if (const QRect now = visiblePart(w, &window, true);
+        !now.isEmpty() && !qobject_cast<QGroupBox*>(w) && !qobject_cast<QDockWidget*>(w))
+      placed.push_back(
+          {w, what, plain(text).simplified(), now.translated(w->mapTo(&window, QPoint(0, 0)))});
     const int has = std::min(w->width(), shown.width());
     if (needs > has + kSlack) {
       found << line(what, text, needs, has);
@@ -299,6 +361,19 @@ QStringList cutTexts(QWidget& window) {
                    .arg(height);
     }
   }
+  // Two texts drawn over each other: a layout squeezed below what its widgets need puts each at its
+  // minimum size, one on top of the next.
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size(); ++j) {
+      const Placed& a = placed[i];
+      const Placed& b = placed[j];
+      if (a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget)) continue;
+      const QRect both = a.rect & b.rect;
+      if (both.width() > kSlack && both.height() > kSlack)
+        found << QStringLiteral("%1 \"%2\" and %3 \"%4\" overlap by %5 px")
+                     .arg(a.what, a.text, b.what, b.text)
+                     .arg(both.width());
+    }
   return found;
 }
 

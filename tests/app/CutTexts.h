@@ -7,9 +7,11 @@ class QWidget;
 
 // The texts of a shown window that a reader sees cut short: a label, button, line edit's value or
 // hint, combo box's choice, spin box's value, group or dock title wider than its widget or
-// clipped by its parents; a tab caption that its tab or bar cuts; a column header or a cell of a
-// list, tree or table narrower than its text; the window's own title wider than the window's
-// title bar can show. One line per text, naming it and the pixels it needs and has.
+// clipped by its parents (a pane that scrolls only up and down cuts at its sides); a tab caption
+// that its tab, its bar's end or the bar's scroll arrows cut; a column header or a cell of a list,
+// tree or table narrower than its text or reaching past the view's edge; two texts drawn over each
+// other; the window's own title wider than the window's title bar can show. One line per text,
+// naming it and the pixels it needs and has.
 QStringList cutTexts(QWidget& window);
 
 // Lets pending layouts and posted events run, as they have before a reader looks.

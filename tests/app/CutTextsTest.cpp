@@ -6,13 +6,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -74,6 +79,15 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          t->horizontalHeader()->setStretchLastSection(true);
          return t;
        }},
+      // A row whose size the program set: measured by its text, not by that size.
+      {"cell",
+       [](QWidget* p) {
+         auto* l = new QListWidget(p);
+         auto* row = new QListWidgetItem(QStringLiteral("Paste mask bottom (orig.)"), l);
+         row->setSizeHint(QSize(0, 18));
+         row->setCheckState(Qt::Checked);
+         return l;
+       }},
       {"column header",
        [](QWidget* p) {
          auto* t = new QTreeWidget(p);
@@ -84,6 +98,73 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          return t;
        }},
   };
+  // Kinds a window's layout makes, each planted once and once with room: a window of 400 px.
+  const struct {
+    const char* what;
+    std::function<void(QWidget&, bool)> make;  // the window, and whether to plant the fault
+  } kLayouts[] = {
+      // A label set beside a row but never placed in the layout: drawn over the row's first text.
+      {"overlap",
+       [](QWidget& w, bool fault) {
+         auto* grid = new QGridLayout(&w);
+         grid->addWidget(new QLabel(QStringLiteral("Board size:"), &w), 0, 0);
+         auto* count = new QLabel(QStringLiteral("= 12"), &w);
+         if (!fault) grid->addWidget(count, 0, 1);
+       }},
+      // More tabs than the bar holds: the last captions hide behind its scroll arrows.
+      {"tab",
+       [](QWidget& w, bool fault) {
+         auto* row = new QHBoxLayout(&w);
+         auto* bar = new QTabBar(&w);
+         bar->setExpanding(false);
+         for (const char* c : {"General", "Specifications", "Statistics", "Options"})
+           bar->addTab(QString::fromLatin1(c));
+         bar->setUsesScrollButtons(fault);
+         if (fault) bar->setMaximumWidth(250);
+         row->addWidget(bar);
+         row->addStretch(1);
+       }},
+      // A pane that scrolls up and down holds a row narrower than its text.
+      {"label",
+       [](QWidget& w, bool fault) {
+         auto* row = new QHBoxLayout(&w);
+         auto* area = new QScrollArea(&w);
+         area->setWidgetResizable(true);
+         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         auto* inner = new QWidget;
+         auto* v = new QVBoxLayout(inner);
+         auto* label = new QLabel(kLong, inner);
+         if (fault) label->setMaximumWidth(90);
+         v->addWidget(label);
+         v->addSpacing(2000);  // so the pane scrolls up and down
+         area->setWidget(inner);
+         row->addWidget(area);
+       }},
+      // A list wider than its view: its last column is out of sight until the user scrolls.
+      {"column header 2 of",
+       [](QWidget& w, bool fault) {
+         auto* row = new QHBoxLayout(&w);
+         auto* tree = new QTreeWidget(&w);
+         tree->setHeaderLabels(
+             {QStringLiteral("No."), QStringLiteral("Name"), QStringLiteral("Line price")});
+         for (int c = 0; c < 3; ++c) tree->header()->resizeSection(c, fault ? 170 : 100);
+         tree->header()->setStretchLastSection(false);
+         row->addWidget(tree);
+       }},
+  };
+  for (const auto& k : kLayouts) {
+    SCOPED_TRACE(k.what);
+    for (const bool fault : {true, false}) {
+      QWidget window;
+      window.setWindowTitle(QStringLiteral("T"));
+      k.make(window, fault);
+      window.resize(400, 300);
+      window.show();
+      settle();
+      const QString found = cutTexts(window).join(u'\n');
+      EXPECT_EQ(found.contains(QLatin1String(k.what)), fault) << found.toStdString();
+    }
+  }
   // A message box as narrow as its text, under a title that the title bar cuts.
   {
     QWidget box;

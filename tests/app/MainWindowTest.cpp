@@ -396,7 +396,7 @@ TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
   QApplication::processEvents();
   auto* page = window.findChild<QDockWidget*>("fraPage");
   ASSERT_NE(page, nullptr);
-  EXPECT_LE(page->width(), 1280 / 3 + 20);
+  EXPECT_LE(page->width(), 2 * 1280 / 5 + 20);  // at most two fifths; the rest scrolls
   EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
   EXPECT_TRUE(page->isAncestorOf(window.findChild<QLabel*>("widePage")));
 }

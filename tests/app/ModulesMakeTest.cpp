@@ -3,6 +3,7 @@
 // published files drawn by gerbv), the pallet's machining program in its product (unzip, and the
 // G-code interpreter), and assembly data back after Save when the product is opened again.
 
+#include "ModulesOnProduct.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
 #include "assembly/AdmModel.h"
@@ -445,4 +446,30 @@ TEST_F(ModulesMake, AssemblyDataIsBackAfterSaveAndReopening) {
   for (const int32_t id : {4240, 4241})
     if (const TQelLayerItem* l = dlg.Model().Layer(id)) back += l->FeatureCount();
   EXPECT_EQ(back, placed) << answers.joined().toStdString();
+}
+
+// A product whose package holds no board file: every module says why rather than open empty.
+TEST_F(ModulesMake, AProductWithoutABoardIsToldInEveryModule) {
+  if (HasFatalFailure()) return;
+  QByteArray package;
+  {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QStringLiteral("files.txt"), "nothing\r\n");
+    package = zip.Commit();
+  }
+  QBuffer file(&package);
+  file.open(QIODevice::ReadOnly);
+  const int32_t id = dmBrowserZIV().PublishProduct(
+      QStringLiteral("ProductName=No board\r\nProductTypeID=1\r\nLayers=2"), 0, &file, {});
+  ASSERT_GT(id, 0);
+  const QString number = TtrnProduct(id).ProdNr();
+  const std::vector<ModuleOnProduct> seen = OpenInEveryModule(number, false, access.get());
+  ASSERT_EQ(seen.size(), 6u);
+  for (const ModuleOnProduct& m : seen) {
+    SCOPED_TRACE(m.module);
+    EXPECT_TRUE(
+        m.said.contains(QStringLiteral("Product ") + number + QStringLiteral(" has no board data")))
+        << m.said.toStdString();
+    EXPECT_EQ(m.shown.copper, 0);
+  }
 }

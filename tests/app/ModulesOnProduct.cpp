@@ -1,6 +1,5 @@
 #include "ModulesOnProduct.h"
 
-#include "orders/NewUserAnswers.h"
 #include "app/BoardOpeners.h"
 #include "assemblyadm/dlgADM.h"
 #include "backend/dmBrowserZIV.h"
@@ -10,6 +9,8 @@
 #include "fixtures/dlgPallet.h"
 #include "fixtures/dlgTestJig.h"
 #include "fixtures/dlgVelkorJig.h"
+#include "orders/NewUserAnswers.h"
+#include "platform/Exception.h"
 #include "product/trnProduct.h"
 #include "stencil/uStencilCreator.h"
 #include "viewer/fraQelVwr.h"
@@ -45,9 +46,15 @@ std::vector<ModuleOnProduct> OpenInEveryModule(const QString& number, bool isPan
   const auto resetServices = qScopeGuard([] { TFixtureDesignerWindow::services() = {}; });
   {  // File > Open product, and a double-click in the product browser
     NewUserAnswers answers;
-    std::unique_ptr<QWidget> tab = (*openers.FindProductOpener())(number);
-    auto* frame = dynamic_cast<TfraQelVwr*>(tab.get());
-    add("Open product", frame != nullptr, frame ? frame->Board() : nullptr, answers);
+    try {
+      std::unique_ptr<QWidget> tab = (*openers.FindProductOpener())(number);
+      auto* frame = dynamic_cast<TfraQelVwr*>(tab.get());
+      add("Open product", frame != nullptr, frame ? frame->Board() : nullptr, answers);
+    } catch (const Exception& e) {  // the main window shows what the opener refuses with
+      add("Open product", false, nullptr, answers);
+      seen.back().said +=
+          (seen.back().said.isEmpty() ? QString() : QStringLiteral("|")) + e.Message();
+    }
   }
   {  // Create Stencil
     NewUserAnswers answers;

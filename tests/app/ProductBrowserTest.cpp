@@ -20,6 +20,7 @@
 #include "app/Startup.h"
 #include "browser/dlgSelectCompany.h"
 #include "browser/dlgShareEdit.h"
+#include "platform/Clock.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -244,8 +245,15 @@ TEST_F(ProductBrowserTest, SharesThroughTheDialogAndRefusalsKeepItOpen) {
   ProductBrowser browser(*access);
   browser.Refresh();
   ASSERT_TRUE(browser.SelectProduct(QStringLiteral("100003")));
+  // A new share offers an expiry a year from the program's today, not the machine's.
+  setClockForTesting([] { return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)); });
+  struct Restore {
+    ~Restore() { setClockForTesting({}); }
+  } restore;
   whenShown<TdlgShareEdit>([](TdlgShareEdit& dlg) {
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Create product share"));
+    EXPECT_EQ(dlg.expireEdit()->date(), QDate(2025, 5, 6));
+    EXPECT_FALSE(dlg.expiresCheck()->isChecked());
     EXPECT_EQ(dlg.aliasEdit()->text(), QStringLiteral("Demo controller assembly|DEMO-100003|Demo controller assembly"));
     ASSERT_EQ(dlg.partnerBox()->count(), 1);
     dlg.partnerBox()->setCurrentIndex(0);

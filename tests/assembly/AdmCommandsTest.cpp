@@ -282,6 +282,107 @@ TEST(AdmCommands, ClearKeepsTheTestPointCopy) {
   EXPECT_TRUE(b.adm.FModTop && b.adm.FModBot);
 }
 
+// A new part number reaches the selected instances only, with the UID of the last part that has
+// that number (none: empty); a blank answer changes nothing.
+TEST(AdmCommands, ChangePartNumberTakesTheUidOfThatPart) {
+  ListBoard b;
+  b.d1->SetUID(QStringLiteral("uid-diode"));
+  b.refresh();
+  b.selectOnly({b.rowOf(b.c3)});
+  b.adm.ChangeMpn(QStringLiteral("  "));
+  EXPECT_EQ(b.c3->ManufPN(), QStringLiteral("CAP-100N"));
+  EXPECT_FALSE(b.adm.AnyModified());
+  b.adm.ChangeMpn(QStringLiteral("DIODE-1"));
+  EXPECT_EQ(b.c3->ManufPN(), QStringLiteral("DIODE-1"));
+  EXPECT_EQ(b.c3->UID(), QStringLiteral("uid-diode"));
+  EXPECT_EQ(b.c1->ManufPN(), QStringLiteral("CAP-100N"));
+  EXPECT_TRUE(b.adm.FModBot);
+  EXPECT_FALSE(b.adm.FModTop);
+  b.selectOnly({b.rowOf(b.c2)});
+  b.adm.ChangeMpn(QStringLiteral("CAP-NEW"));
+  EXPECT_EQ(b.c2->ManufPN(), QStringLiteral("CAP-NEW"));
+  EXPECT_EQ(b.c2->UID(), QString());
+  EXPECT_TRUE(b.adm.FModTop);
+}
+
+// A class goes to every instance of each part that has a selected instance.
+TEST(AdmCommands, ClassReachesEveryInstanceOfAPartWithASelectedInstance) {
+  ListBoard b;
+  b.selectOnly({b.rowOf(b.c2)});
+  b.adm.ApplyClass(10);  // "Resistor"
+  for (TQelFeComponent* c : {b.c1, b.c2, b.c3})
+    EXPECT_EQ(int(c->Style()), 10) << c->Des().toStdString();
+  EXPECT_NE(int(b.d1->Style()), 10);
+  EXPECT_TRUE(b.adm.FModTop && b.adm.FModBot);
+}
+
+// Toggling the alert: a selected part marks its first instance; an instance turns it off again.
+TEST(AdmCommands, AlertsToggleOnInstancesAndAPartsFirstInstance) {
+  ListBoard b;
+  const int part = b.list.Row(b.rowOf(b.c1)).parent;
+  const TQelFeComponent* first = b.list.Row(b.list.Row(part).children.front()).comp;
+  b.selectOnly({part});
+  b.adm.ToggleAlerts();
+  for (TQelFeComponent* c : {b.c1, b.c2, b.c3, b.d1})
+    EXPECT_EQ(c->Alert(), c == first) << c->Des().toStdString();
+  b.selectOnly({b.rowOf(first)});
+  b.adm.ToggleAlerts();
+  EXPECT_FALSE(first->Alert());
+  EXPECT_FALSE(b.adm.AnyModified()) << "alerts are not saved";
+}
+
+// The editor's OK: in mode 1 the other focused instances take the edited part's data (TH leaves
+// pick and place); in modes 5 and 6 the height or the solder values reach the selected parts.
+TEST(AdmCommands, EditorOkPassesTheEditedValuesOn) {
+  {
+    SCOPED_TRACE("mode 1");
+    ListBoard b;
+    const int part = b.list.Row(b.rowOf(b.c1)).parent;
+    b.selectOnly({part});
+    b.list.Focus(part);
+    TQelFeComponent* e = b.list.FocusedComp();
+    ASSERT_NE(e, nullptr);
+    e->SetMnt(QStringLiteral("th"));
+    e->SetManufPN(QStringLiteral("CAP-TH"));
+    e->SetHeight(4.5f);
+    e->SetStyle(static_cast<TQelCompStyleEnum>(2));
+    b.adm.EditDone(1, true, e);
+    for (TQelFeComponent* c : {b.c1, b.c2, b.c3}) {
+      EXPECT_EQ(c->ManufPN(), QStringLiteral("CAP-TH")) << c->Des().toStdString();
+      EXPECT_FLOAT_EQ(c->Height(), 4.5f);
+      EXPECT_EQ(int(c->Style()), 2);
+      EXPECT_FALSE(c->PnP()) << c->Des().toStdString();
+    }
+    EXPECT_EQ(b.d1->ManufPN(), QStringLiteral("DIODE-1"));
+    EXPECT_TRUE(b.d1->PnP());
+    EXPECT_TRUE(b.adm.FModTop && b.adm.FModBot);
+  }
+  {
+    SCOPED_TRACE("modes 5 and 6");
+    ListBoard b;
+    b.selectOnly({b.list.Row(b.rowOf(b.c1)).parent});
+    b.c1->SetHeight(2.5f);
+    b.adm.EditDone(5, true, b.c1);
+    for (TQelFeComponent* c : {b.c2, b.c3})
+      EXPECT_FLOAT_EQ(c->Height(), 2.5f) << c->Des().toStdString();
+    EXPECT_NE(b.d1->Height(), 2.5f);
+    b.c1->SetSldrTemp(245.5f);
+    b.c1->SetSldrTime(40);
+    b.c1->SetSldrPass(2);
+    b.adm.EditDone(6, true, b.c1);
+    for (TQelFeComponent* c : {b.c2, b.c3}) {
+      EXPECT_FLOAT_EQ(c->SldrTemp(), 245.5f) << c->Des().toStdString();
+      EXPECT_EQ(c->SldrTime(), 40);
+      EXPECT_EQ(c->SldrPass(), 2);
+    }
+    EXPECT_NE(b.d1->SldrTime(), 40);
+    // Cancel changes nothing of the others.
+    b.c1->SetHeight(9.0f);
+    b.adm.EditDone(5, false, b.c1);
+    EXPECT_FLOAT_EQ(b.c2->Height(), 2.5f);
+  }
+}
+
 TEST(AdmCommands, PopupEnabling) {
   ListBoard b;
   b.c1->Alts() = QStringList{QStringLiteral("Any=Equivalent or better")};

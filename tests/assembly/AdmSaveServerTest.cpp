@@ -251,6 +251,11 @@ TEST_F(AdmSaveServer, SavedComponentsAreInTheBoardDocument) {
   std::unique_ptr<TQelBoard> stored = reopened();
   EXPECT_EQ(designators(stored.get(), adm::LayCompTop), (QStringList{"R1", "R2"}));
   EXPECT_EQ(designators(stored.get(), adm::LayCompBot), QStringList{"C1"});
+  // The bottom's member names a copper layer, even of a board whose copper count is unknown.
+  const QString bottomGerber =
+      QString::fromLatin1(member(storedArchive(), number + QStringLiteral("-cmb.gbr")));
+  EXPECT_TRUE(bottomGerber.contains(QStringLiteral("%TF.FileFunction,Component,L2,Bot*%")))
+      << bottomGerber.left(400).toStdString();
 
   // The bottom side cleared and saved again: the document loses it, the top stays.
   b.bottom().Clear();

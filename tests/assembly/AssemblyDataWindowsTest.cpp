@@ -445,6 +445,32 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
   EXPECT_TRUE(lays.NewTop && lays.NewBottom);
   EXPECT_TRUE(script.asked.isEmpty());
 
+  // The program's own export names no column, and is read back without the dialog too (a dialog
+  // shown is closed at once and told).
+  TQelStepItem step(nullptr);
+  addComp(compLayer(step, false), {"R1", 260.5, 190.25, 90, "10K", "0603"});
+  addComp(compLayer(step, true), {"U2", 250, 180, 270, "REG"});
+  std::unique_ptr<QBuffer> noBottom;
+  const std::unique_ptr<QBuffer> exported =
+      MakePnP(&compLayer(step, false), &compLayer(step, true), TPnPFormat(), noBottom);
+  ASSERT_NE(exported, nullptr);
+  bool dialogShown = false;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* dlg = QApplication::activeModalWidget()) {
+      dialogShown = true;
+      dlg->close();
+    }
+  });
+  closer.start(50);
+  TCompLayers own;
+  EXPECT_EQ(TdlgPnPImport::Execute(*exported, own, TQelPoint(100000000, 100000000), false, false),
+            3);
+  EXPECT_FALSE(dialogShown);
+  ASSERT_TRUE(own.NewTop && own.NewBottom);
+  EXPECT_EQ(own.NewBottom->FeatureCount(), 1);
+  EXPECT_TRUE(script.asked.isEmpty());
+
   // No placement data yet: the warning comes first, and No ends the import.
   TCompLayers none;
   QString fn = QStringLiteral("x");

@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "assembly/PnPImport.h"
 #include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -248,4 +249,66 @@ TEST(PnPFormat, ExportThenImportRoundTripsTheCorpusFile) {
       EXPECT_EQ(a[i]->Rot(), b[i]->Rot());
     }
   }
+}
+
+// What "Export PnP" writes with the standard profile names no column, yet it is read back as it
+// was written, without the dialog: sides, places far from the origin and below it, every
+// rotation of both sides, a description holding the separator. Text of another shape is not
+// taken for it.
+TEST(PnPFormat, TheExportIsKnownAndReadBackAsWritten) {
+  TQelStepItem step(nullptr);
+  // clang-format off
+  const struct { CompSpec spec; bool bottom; } kParts[] = {
+      {{"R1", 260.5, 190.25, 0, "10K", "0603"}, false}, {{"U7", 271.125, 185.5, 90, "MCU", "QFN32"}, false},
+      {{"C3", -4.5, 12.75, 270}, false},                {{"R9", 262, 191, 0, "1K"}, true},
+      {{"U2", 250.0625, 180, 90, "REG\t3V3"}, true},     {{"D4", 255, 183.5, 135, "1N4148 \"fast\""}, true},
+  };
+  // clang-format on
+  for (const auto& p : kParts) addComp(compLayer(step, p.bottom), p.spec);
+  std::unique_ptr<QBuffer> none;
+  const auto exported =
+      MakePnP(&compLayer(step, false), &compLayer(step, true), TPnPFormat(), none);
+  ASSERT_NE(exported, nullptr);
+  const QStringList lines = PnPSourceLines(exported->data());
+  ASSERT_TRUE(IsOwnPnPExport(lines));
+
+  TCompLayers back;
+  EXPECT_EQ(ImportOwnPnPExport(lines, back, false), 3);
+  for (const bool bottom : {false, true}) {
+    const QList<TQelFeComponent*> written = comps(&compLayer(step, bottom));
+    const QList<TQelFeComponent*> read = comps(bottom ? back.Bottom : back.Top);
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < read.size(); ++i) {
+      SCOPED_TRACE(written[i]->Des().toStdString());
+      EXPECT_EQ(read[i]->Des(), written[i]->Des());
+      EXPECT_EQ(read[i]->Location(), written[i]->Location());
+      EXPECT_EQ(read[i]->Rot(), written[i]->Rot());
+      EXPECT_EQ(read[i]->Bot(), bottom);
+    }
+  }
+
+  // Descriptions the export had to quote come back whole.
+  QStringList descriptions;
+  for (const TQelFeComponent* c : comps(back.Bottom)) descriptions << c->Original();
+  EXPECT_EQ(descriptions, (QStringList{"1K", "REG\t3V3", "1N4148 \"fast\""}));
+
+  // Imported for the bottom alone, as known layouts are: the top side is dropped with a word.
+  ScriptedMessages msgs;
+  TCompLayers bottomOnly;
+  EXPECT_EQ(ImportOwnPnPExport(lines, bottomOnly, true), 2);
+  EXPECT_EQ(comps(bottomOnly.Bottom).size(), 3);
+  EXPECT_EQ(bottomOnly.Top, nullptr);
+  EXPECT_EQ(msgs.requests().size(), 1u);
+
+  // clang-format off
+  const QStringList kOthers[] = {
+      {"R1 TOP 1.0 2.0 90 Resistor"},                    // blanks, not tabs
+      {"R1\tMIDDLE\t1.0\t2.0\t90\tResistor"},            // no side the export writes
+      {"R1\tTOP\t1.0\t2.0\t90.5\tResistor"},             // the export writes whole degrees
+      {"Designator\tSide\tX\tY\tRot", "R1\tTOP\t1.0\t2.0\t90"},  // a header the profile has not
+      {},
+  };
+  // clang-format on
+  for (const QStringList& other : kOthers)
+    EXPECT_FALSE(IsOwnPnPExport(other)) << other.join(u'|').toStdString();
 }

@@ -162,6 +162,13 @@ int main(int argc, char** argv) {
       const QPoint at = v->StepToScreenCoordinates(before);
       dlg.ImgMouseDown(Qt::LeftButton, Qt::NoModifier, at);
       dlg.ImgMouseUp(Qt::LeftButton, Qt::NoModifier, at);
+      // A second click beside the board moves nothing: the user is told and picks again.
+      const QPoint off =
+          v->StepToScreenCoordinates(TQelPoint(before.X + 2700000, before.Y + 2700000));
+      dlg.ImgMouseDown(Qt::LeftButton, Qt::NoModifier, off);
+      dlg.ImgMouseUp(Qt::LeftButton, Qt::NoModifier, off);
+      std::fprintf(stderr, "after a pick on bare board R260 is at (%d, %d) nm\n",
+                   r260->Location().X, r260->Location().Y);
       // A box around the pads of the placement file's location (2875, 2105) mil: 0.8 mm across,
       // 2.6 mm tall, as the part stands turned by 90 degrees.
       const TQelPoint pads(73025000, 53467000);

@@ -1,34 +1,35 @@
 // The assembly data manager's window offscreen, with scripted answers: rights and share rules,
 // the close questions, tools driven by the mouse on the viewer, the add dialog and remarks.
 #include "assembly/AdmFixture.h"
-
-#include "assemblyadm/dlgADM.h"
 #include "assembly/Octopart.h"
 #include "assembly/Workbook.h"
-#include "assemblyadm/dlgAddComponent.h"
 #include "assembly/dlgPnPExport.h"
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
+#include "assemblyadm/dlgADM.h"
+#include "assemblyadm/dlgAddComponent.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
-#include "product/TQProduct.h"
-#include "product/trnProduct.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "product/TQProduct.h"
+#include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerTestKit.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTabWidget>
+#include <QPushButton>
 #include <QSet>
-#include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -541,4 +542,48 @@ TEST(AdmWindow, ImportsFromTheProductAndFromDisk) {
   EXPECT_TRUE(w.dlg.Model().Layer(LayTestTop));
   EXPECT_TRUE(w.a("btn356Merge")->isEnabled());
   EXPECT_TRUE(w.dlg.Model().FMod356);
+}
+
+// "Highlight instance" zooms to a square of the zoom size round the focused instance and rings it;
+// "Highlight all instances" zooms to the part's instances, 2 mm beyond them, and rings each one.
+TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
+  Window w(0, {true, false, true});
+  const CompList& list = w.dlg.Comps()->List();
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  const auto button = [&](const QString& text) -> QPushButton* {
+    for (QPushButton* b : w.dlg.findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  };
+  const auto focus = [&](const QString& des, CompRowKind kind) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).kind == CompRowKind::Instance && list.Row(i).comp &&
+          list.Row(i).comp->Des() == des) {
+        w.dlg.Comps()->Focus(kind == CompRowKind::Instance ? i : list.Row(i).parent);
+        return;
+      }
+    FAIL() << des.toStdString();
+  };
+  // The rings drawn over the picture: what a fresh draw of the same view takes away.
+  const auto rings = [&] {
+    const QImage marked = v->Picture().copy();
+    v->DrawStepItem(true);
+    return viewertest::changedPixels(marked, v->Picture());
+  };
+
+  focus(QStringLiteral("R11"), CompRowKind::Instance);
+  button(QStringLiteral("Highlight instance"))->click();
+  EXPECT_EQ(v->ZoomBox(), TQelBox::CreateCentered(w.dlg.ZoomSize() * 1000, mmPt(20, 10)));
+  const QPoint at = w.screen(mmPt(20, 10));
+  QRect drawn = rings();
+  EXPECT_NEAR(drawn.center().x(), at.x(), 1);
+  EXPECT_NEAR(drawn.center().y(), at.y(), 1);
+  EXPECT_NEAR(drawn.width(), 51, 2) << "the outer ring is 25 pixels round the instance";
+
+  focus(QStringLiteral("R10"), CompRowKind::Component);
+  button(QStringLiteral("Highlight all instances"))->click();
+  EXPECT_EQ(v->ZoomBox(), TQelBox(mm(8), mm(8), mm(22), mm(12)));
+  drawn = rings();
+  EXPECT_NEAR(drawn.left(), w.screen(mmPt(10, 10)).x() - 25, 1);
+  EXPECT_NEAR(drawn.right(), w.screen(mmPt(20, 10)).x() + 25, 1);
 }

@@ -295,6 +295,57 @@ TEST(QelStepItem, BoundBoxesAndCopperCount) {
   EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 10000000);
 }
 
+// The smallest hole by kind of drill layer (tools below 20 µm ignored), the unplated through
+// layer's marking, and the names a flipped step takes.
+TEST(QelStepItem, HoleMinimaUnplatedMarkingAndFlipNames) {
+  TQelStepItem step(nullptr);
+  const auto drillLayer = [&](int32_t id, std::initializer_list<int32_t> widths) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    for (int32_t w : widths) {
+      TQelShape* tool = drillTool(*l, w, true);
+      l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), tool, true));
+    }
+    return step.AddLayerItem(std::move(l), QString());  // the index when appended
+  };
+  ASSERT_GE(drillLayer(766, {300000, 10000}), 0);
+  ASSERT_GE(drillLayer(737, {200000}), 0);
+  ASSERT_GE(drillLayer(4609, {150000}), 0);
+  ASSERT_GE(drillLayer(765, {500000}), 0);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 150000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDBuried), 150000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDBlind), 200000);
+  EXPECT_EQ(step.MinimumHoleDiameter(DLIDAllButBuriedAndBlind), 300000);  // not the stray tool
+  TQelStepItem strayOnly(nullptr);
+  auto through = std::make_unique<TQelLayerItem>(766);
+  drillTool(*through, 10000, true);
+  strayOnly.AddLayerItem(std::move(through), QString());
+  EXPECT_EQ(strayOnly.MinimumHoleDiameter(DLIDAll), 10000000);
+
+  step.MarkNPHolesUnplated();
+  const auto firstHole = [&](int32_t id) {
+    return static_cast<TQelFeMech*>(
+        step.FLayers.GetFirstItemWithLayerID(id)->LastSet()->FFeatures.GetItem(0));
+  };
+  EXPECT_FALSE(firstHole(765)->Plating());
+  EXPECT_EQ(firstHole(765)->Shape()->Name(), QStringLiteral("NP"));
+  EXPECT_TRUE(firstHole(766)->Plating());  // only the unplated through layer
+  EXPECT_EQ(firstHole(766)->Shape()->Name(), QString());
+
+  // clang-format off
+  const struct { const char* name; const char* flip; const char* unflipped; } kNames[] = {
+      {"Board",               "BoardFlipped",  "Board"},
+      {"BoardFLIPPED",        "Board",         "Board"},
+      {"xflippedyFlipped",    "xy",            "xy"},
+  };
+  // clang-format on
+  for (const auto& c : kNames) {
+    SCOPED_TRACE(c.name);
+    step.SetName(QString::fromLatin1(c.name));
+    EXPECT_EQ(step.GetFlipName(), QString::fromLatin1(c.flip));
+    EXPECT_EQ(step.GetUnFlippedName(), QString::fromLatin1(c.unflipped));
+  }
+}
+
 // The outline layer is the board's box when it runs round the contour, even a contour cut off the
 // edge by a wide cutter drawn thin; an outline layer that holds only a rout inside the contour (a
 // slit, level or a nanometre off) leaves the contour as the board.
@@ -376,6 +427,50 @@ TEST(QelListFeature, BinarySearchesAndPadWidths) {
   cu.LastSet()->FFeatures.GetItem(1)->SetLocation({10001, 10001});
   cu.LastSet()->FFeatures.SortByXCoordinate();
   EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 0), 300000);
+}
+
+// Moving what meets a box into one set, the sums over the sets and the lookups by place.
+TEST(QelListSet, MoveIntoOneSetSumsAndLookups) {
+  TQelLayerItem layer(512);
+  TQelShape* plated = drillTool(layer, 800000, true);
+  TQelShape* unplated = drillTool(layer, 800000, false);
+  layer.AddSetItem(0);
+  layer.LastSet()->FFeatures.Add(std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), plated, true));
+  layer.LastSet()->FFeatures.Add(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(10000000, 0), plated, true));
+  layer.AddSetItem(QelClearColor);
+  TQelFeature* np = layer.LastSet()->FFeatures.Add(
+      std::make_unique<TQelFeHoleItem>(TQelPoint(0, 5000000), unplated, false));
+  layer.CalculateBoundingBox(true);
+  TQelListSet& sets = layer.FSets;
+
+  EXPECT_EQ(sets.PlatedHolesCount(), 2);
+  EXPECT_EQ(sets.FeatureCountInBox(TQelBox(-1000000, -1000000, 1000000, 6000000), {crSurroundedBy}),
+            2);  // the feature inside the box
+  EXPECT_EQ(sets.GetSetByFeature(np), sets.GetItem(1));
+  EXPECT_EQ(sets.GetItem(0)->FFeatures.IndexOfLocation({10000000, 0}), 1);
+  EXPECT_EQ(sets.GetItem(0)->FFeatures.IndexOfLocation({10000000, 1}), -1);
+  EXPECT_EQ(
+      sets.GetItem(0)->FFeatures.IndexOfIntersectingBoundBox(TQelBox(9900000, -10, 9900010, 10)),
+      1);
+
+  // Copies keep the source; an index beyond the list makes a new set of the given colour.
+  const TQelBox nearOrigin(-1000000, -1000000, 1000000, 6000000);
+  EXPECT_EQ(sets.MoveToSetBySelection(nearOrigin, 7, 0, true), 2);
+  ASSERT_EQ(sets.Count(), 3);
+  EXPECT_EQ(sets.GetItem(2)->Color(), 0);
+  EXPECT_EQ(sets.GetItem(2)->FeatureCount(), 2);
+  EXPECT_EQ(sets.FeatureCount(), 5);
+  // Moves empty the sources; the set moved into keeps what it had.
+  EXPECT_EQ(sets.MoveToSetBySelection(nearOrigin, 2, 0, false), 2);
+  EXPECT_EQ(sets.GetItem(0)->FeatureCount(), 1);
+  EXPECT_EQ(sets.GetItem(1)->FeatureCount(), 0);
+  EXPECT_EQ(sets.GetItem(2)->FeatureCount(), 4);
+  EXPECT_EQ(sets.GetSetByFeature(np), sets.GetItem(2));
+  sets.PurgeSets();
+  ASSERT_EQ(sets.Count(), 2);
+  EXPECT_EQ(sets.GetItem(0)->FeatureCount(), 1);
+  EXPECT_EQ(sets.GetItem(1)->FeatureCount(), 4);
 }
 
 // A fractional step rotation used to file the rotated aperture under one key and look it up
@@ -909,6 +1004,79 @@ TEST(QelListLayer, ViewerVisibility) {
   EXPECT_EQ(stencil.SetDefaultViewerVisibility(QStringLiteral("-1")), 2);
   EXPECT_TRUE(stencil.GetItem(0)->FLayerID.Visible);
   EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
+}
+
+// The side view shows each layer by its ID, and the default view of a product picks its mode from
+// the layers it holds.
+TEST(QelListLayer, SideViewAndDefaultViewModes) {
+  // clang-format off
+  // Columns: top with components; bottom with components; stencil top; stencil bottom.
+  const struct { int32_t id; bool topComps, bottomComps, stencilTop, stencilBottom; } kSide[] = {
+      {256,  true,  true,  true,  true},  {259,  true,  true,  true,  true},
+      {260,  false, false, false, false}, {261,  false, false, true,  true},
+      {296,  false, false, true,  true},  {272,  true,  false, false, false},
+      {384,  true,  false, false, false}, {393,  true,  false, false, false},
+      {768,  true,  false, false, false}, {736,  true,  false, false, false},
+      {751,  true,  false, false, false}, {752,  false, false, false, false},
+      {719,  false, false, false, false}, {720,  false, true,  false, false},
+      {735,  false, true,  false, false}, {280,  false, true,  false, false},
+      {394,  false, true,  false, false}, {1024, false, true,  false, false},
+      {1025, false, true,  false, false}, {297,  false, false, true,  false},
+      {775,  false, false, true,  false}, {298,  false, false, false, true},
+      {1031, false, false, false, true},  {512,  true,  true,  false, false},
+      {527,  true,  true,  false, false}, {528,  false, false, false, false},
+      {765,  true,  true,  false, false}, {766,  true,  true,  false, false},
+      {1280, true,  false, true,  false}, {1536, true,  false, true,  false},
+      {1281, false, true,  false, true},  {1537, false, true,  false, true},
+      {1282, false, false, false, false}, {4240, true,  false, false, false},
+      {4241, false, true,  false, false},
+  };
+  // clang-format on
+  TQelListLayer side;
+  for (const auto& r : kSide) side.Add(std::make_unique<TQelLayerItem>(r.id));
+  const auto visible = [](const TQelListLayer& list) {
+    std::vector<bool> v;
+    for (qsizetype i = 0; i < list.Count(); ++i) v.push_back(list.GetItem(i)->FLayerID.Visible);
+    return v;
+  };
+  const auto column = [&](bool (*pick)(const std::decay_t<decltype(kSide[0])>&)) {
+    std::vector<bool> v;
+    for (const auto& r : kSide) v.push_back(pick(r));
+    return v;
+  };
+  side.SetsideVisible(true, false, true);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.topComps; }));
+  side.SetsideVisible(false, false, true);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.bottomComps; }));
+  side.SetsideVisible(true, true, false);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.stencilTop; }));
+  side.SetsideVisible(false, true, false);
+  EXPECT_EQ(visible(side), column([](const auto& r) { return r.stencilBottom; }));
+
+  const struct {
+    const char* what;
+    std::vector<int32_t> ids;
+    const char* prodNr;
+    int mode;
+    std::vector<bool> visible;
+  } kModes[] = {
+      {"fixture", {4177, 1280, 260, 4181}, "1", 3, {true, false, true, false}},
+      {"depanel tool", {4137, 256, 4136, 1280}, "1", 4, {true, true, true, false}},
+      {"assembly drawing", {4226, 4231, 4233, 1280}, "1", 5, {true, false, true, false}},
+      {"stencil product", {775, 1280, 800, 1031}, "P12", 2, {true, false, true, true}},
+      {"single copper layer",
+       {1280, 384, 768, 385, 4099},
+       "12345",
+       1,
+       {true, false, true, true, false}},  // the cover layer only where no mask is
+  };
+  for (const auto& c : kModes) {
+    SCOPED_TRACE(c.what);
+    TQelListLayer list;
+    for (int32_t id : c.ids) list.Add(std::make_unique<TQelLayerItem>(id));
+    EXPECT_EQ(list.SetDefaultViewerVisibility(QString::fromLatin1(c.prodNr)), c.mode);
+    EXPECT_EQ(visible(list), c.visible);
+  }
 }
 
 // Layers of no catalogue kind show their file's name: never the folder they were opened from,

@@ -10,6 +10,8 @@
 #include "cadreaders/QelODBMatrix.h"
 #include "cadreaders/QelODBSymbols.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/Clock.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -151,14 +153,22 @@ TEST(ODBFeatures, TextsWithVariables) {
   Reader r;
   TODBMatrix m(QByteArray("STEP {\nNAME=pcb\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"), QStringLiteral("job/matrix/matrix"));
   r.ctx.matrix = &m;
+  // The date is the program's today in the user's short date format.
+  setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0)); });
+  UserFormatSettings dotted;
+  dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  dotted.DateSeparator = QLatin1Char('.');
+  setUserFormatForTesting(dotted);
   const auto lay = r.read(
       "U MM\n$0 r100\n"
-      "T 1 2 standard P 0 2 3 1 'PART $$job on $$LAYER' 1\n"
+      "T 1 2 standard P 0 2 3 1 'PART $$job on $$LAYER $$Date' 1\n"
       "T 1 2 simplex N 8 30 2 3 1 'A' 1\n");
+  setUserFormatForTesting(std::nullopt);
+  setClockForTesting({});
   ASSERT_NE(lay, nullptr);
   const auto texts = all<TQelFeTextItem>(*lay);
   ASSERT_EQ(texts.size(), 2U);
-  EXPECT_EQ(texts[0]->Text(), QStringLiteral("PART job/ on TOP"));
+  EXPECT_EQ(texts[0]->Text(), QStringLiteral("PART job/ on TOP 03.02.2025"));
   EXPECT_EQ(texts[0]->Location(), TQelPoint(1000000, 2000000));
   EXPECT_EQ(texts[1]->Rotation(), 330.0F);
   EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1"));

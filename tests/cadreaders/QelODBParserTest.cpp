@@ -284,6 +284,25 @@ TEST(ODBJob, HoleStatisticsBySpan) {
   EXPECT_EQ(job.MinBuried(), 50000);
 }
 
+// A tool below 20 µm is a stray aperture, not a hole: the layer's real holes still lower the
+// minimum.
+TEST(ODBJob, StrayToolDoesNotHideTheLayersHoles) {
+  QByteArray matrix = "STEP {\nNAME=a\n}\n";
+  for (const char* n : {"top", "bot"})
+    matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=") + n + "\n}\n";
+  matrix += "LAYER {\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=thru\nSTART_NAME=top\nEND_NAME=bot\n}\n";
+  const QByteArray holes =
+      "U MM\n$0 r300\n$1 r10\n@0 .drill\nP 1 1 0 P 0 0;0=0\nP 2 2 1 P 0 0;0=0\n";
+  Answers none(mrOk);
+  const TODBJob job(members({{"j/matrix/matrix", matrix},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/profile", kRect},
+                             {"j/steps/a/layers/thru/features", holes}}),
+                    QString(), 2);
+  EXPECT_EQ(job.HolesP(), 2);
+  EXPECT_EQ(job.MinThru(), 300000);
+}
+
 // A rigid-flex job as such jobs come: a 164 x 44 mm profile, two copper rows, a rout row that
 // holds one short slit inside the board, and more document rows than the documentation range has
 // layers for. The board is the profile, not the slit's box; the slit stays on its layer; the rows

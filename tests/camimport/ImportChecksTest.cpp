@@ -1,5 +1,7 @@
-#include "platform/ScriptedMessages.h"
 #include "camimport/ImportChecks.h"
+
+#include "geometry/QelLayers.h"
+#include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,64 @@ TEST(CheckLayerSpans, CopperCountAgainstTheStackup) {
                                        "innerlayers, or select a stackup with fewer layers.")});
   b.facts.Linked << 1283;
   EXPECT_TRUE(CheckLayerSpans(b.prod, b.facts));
+}
+
+// Files on copper the side bar does not link, and drill spans the stack-up cannot hold.
+TEST(CheckLayerSpans, FilesAndDrillSpansAgainstTheStackup) {
+  const QString goDrills = QStringLiteral(
+      "\r\nPlease go to the Drills tab, right-click on the file name and specify a correct drill "
+      "depth.");
+  const auto name = [](int32_t id) { return TQelLayerID(id).LayerName(); };
+  const struct {
+    const char* what;
+    int32_t copper;
+    QSet<int32_t> linked;
+    QList<int32_t> files;
+    QList<QPair<int32_t, int32_t>> drills;  // span, drill layer
+    QString message;                        // empty: the spans pass
+  } kCases[] = {
+      {"negative bottom copper without its layer",
+       2,
+       {1280, 768},
+       {1280, 1537},
+       {},
+       QStringLiteral("You have specified a stackup with 1 copper layers.\r\nPlease un-link files "
+                      "that are inconsistent with the specified number of layers, or select a "
+                      "stackup with more layers.")},
+      {"negative bottom copper with its layer", 2, {1280, 1281}, {1280, 1537}, {}, {}},
+      {"blind drill two deep on four layers", 4, {1280, 1281, 1282, 1283}, {}, {{737, 513}}, {}},
+      {"blind drill three deep on four layers",
+       4,
+       {1280, 1281, 1282, 1283},
+       {},
+       {{738, 513}},
+       QStringLiteral("The span of blind drill layer ") + name(513) +
+           QStringLiteral(" is too large for the specified number of copper layers.") + goDrills},
+      {"buried drill inside six layers",
+       6,
+       {1280, 1281, 1282, 1283, 1284, 1285},
+       {},
+       {{4609, 514}},
+       {}},
+      {"buried drill reaching the bottom of four layers",
+       4,
+       {1280, 1281, 1282, 1283},
+       {},
+       {{4626, 514}},
+       QStringLiteral("Buried drill layer ") + name(514) +
+           QStringLiteral(" extends outside of the stackup.") + goDrills},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PassingBoard b;
+    b.facts.CopperLayers = c.copper;
+    b.facts.Linked = c.linked;
+    b.facts.FileLayers = c.files;
+    b.facts.DrillMap = c.drills;
+    ScriptedMessages messages;
+    EXPECT_EQ(CheckLayerSpans(b.prod, b.facts), c.message.isEmpty());
+    EXPECT_EQ(messages.texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+  }
 }
 
 // A two-layer board with a stack-up whose values pass; the rows change one thing each.

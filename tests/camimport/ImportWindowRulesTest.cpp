@@ -122,3 +122,32 @@ TEST(ImportWindowRules, UnsavedWorkQuestion) {
 }
 
 }  // namespace
+
+// The route a tool of a read-back route layer stands for.
+TEST(ImportWindowRules, RouteOfARouteLayersTool) {
+  const struct {
+    int dCode;
+    int32_t size;
+    int mode;
+    bool plated;
+    int32_t dia;
+  } cases[] = {
+      {90, 2400000, 0, false, 2400000},  // outer
+      {94, 400000, 0, false, 1600000},   // a drawn 0.4 mm: the default cutter
+      {80, 1000000, 1, false, 1000000},  // inner
+      {89, 500000, 1, false, 500000},    // from 0.5 mm its own size
+      {89, 499999, 1, false, 1600000},
+      {95, 200000, 3, false, 200000},   // scoring keeps its own width
+      {60, 2000000, 2, true, 2000000},  // plated track
+      {69, 3000000, 2, true, 3000000},
+      {70, 1000000, 2, false, 1000000},  // unplated track
+      {75, 100000, 2, false, 1600000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dCode);
+    const ReadBackRoute r = RouteOfRouteTool(c.dCode, c.size, 1600000);
+    EXPECT_EQ(r.mode, c.mode);
+    EXPECT_EQ(r.plated, c.plated);
+    EXPECT_EQ(r.dia, c.dia);
+  }
+}

@@ -13,6 +13,8 @@
 #include "readers/QelInParser.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerTestKit.h"
+#include "writers/QelBarCode.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <functional>
 
 namespace {
 
@@ -394,6 +399,119 @@ TEST_F(GraphicModes, TextPreviewFollowsTheFieldAndVanishesWhenEmpty) {
   EXPECT_EQ(picture(), ab);
   frame.imgQelMouseLeave();
   EXPECT_EQ(picture(), base);
+}
+
+// The outlines follow the marks' sizes: the ID mark 13.6357 x 1.7483 mm from its lower left
+// corner (turned by a quarter), the bar code with its inner rectangle 7 mm in from each end, the
+// DataMatrix code with a 0.4 mm margin, and the text's cell of 1.5 times its height, turned and
+// mirrored.
+TEST_F(GraphicModes, PreviewOutlinesHaveTheMarksSizes) {
+  const QPoint at(420, 360);
+  int z = 0;  // nanometres a pixel, as the view stands when the outline is drawn
+  // The outline drawn by one move to `at`, as the box of the changed pixels.
+  const auto outline = [&](TGraphicMode mode, const std::function<void()>& setUp) {
+    frame.SetGraphicMode(mode);
+    if (setUp) setUp();
+    QApplication::processEvents();
+    const QImage base = picture();
+    z = frame.Viewer()->Visitor()->ZoomFactor();
+    frame.imgQelMouseMove({}, at);
+    const QImage drawn = picture();
+    frame.imgQelMouseLeave();
+    frame.SetGraphicMode(gmNone);
+    return std::pair{viewertest::changedPixels(base, drawn), std::pair{base, drawn}};
+  };
+  const auto expectBox = [](const QRect& got, int left, int top, int right, int bottom) {
+    EXPECT_NEAR(got.left(), left, 1);
+    EXPECT_NEAR(got.top(), top, 1);
+    EXPECT_NEAR(got.right(), right, 1);
+    EXPECT_NEAR(got.bottom(), bottom, 1);
+  };
+  ScriptedMessages messages;
+  {
+    SCOPED_TRACE("ID mark");
+    const QRect lying = outline(gmPlaceBV, {}).first;
+    expectBox(lying, at.x(), at.y() - 1748300 / z, at.x() + 13635700 / z, at.y());
+    const QRect standing = outline(gmPlaceBV, [&] { frame.cmbRotate->setCurrentIndex(1); }).first;
+    expectBox(standing, at.x(), at.y() - 13635700 / z, at.x() + 1748300 / z, at.y());
+    frame.cmbRotate->setCurrentIndex(0);
+  }
+  {
+    SCOPED_TRACE("bar code");
+    const QString text = QStringLiteral("TQ-2025-0042");
+    const auto [box, pictures] = outline(gmPlaceBarCode, [&] {
+      frame.rbHorz->setChecked(true);
+      frame.edtBarCode->setText(text);
+    });
+    const TQelPoint ext = TQelBarCode::BarCode128Extent(text, 200000);
+    const int W = ext.X / z, H = ext.Y / z, Q = 7000000 / z;
+    expectBox(box, at.x(), at.y() - H, at.x() + W, at.y());
+    const int middle = at.y() - H / 2;
+    for (const int x : {at.x() + Q, at.x() + W - Q})
+      EXPECT_NE(pictures.first.pixel(x, middle), pictures.second.pixel(x, middle))
+          << "the inner end at " << x;
+    EXPECT_EQ(pictures.first.pixel(at.x() + Q + 3, middle),
+              pictures.second.pixel(at.x() + Q + 3, middle));
+  }
+  {
+    SCOPED_TRACE("DataMatrix");
+    const QString text = QStringLiteral("Lot 42/7");
+    const auto [box, pictures] =
+        outline(gmPlaceDataMatrix, [&] { frame.edtBarCode->setText(text); });
+    const TQelPoint ext = TQelBarCode::DatamatrixExtent(text, 300000);
+    const int ow = (ext.X + 800000) / z / 2, oh = (ext.Y + 800000) / z / 2, iw = ext.X / z / 2;
+    expectBox(box, at.x() - ow, at.y() - oh, at.x() + ow, at.y() + oh);
+    EXPECT_NE(pictures.first.pixel(at.x() - iw, at.y()), pictures.second.pixel(at.x() - iw, at.y()))
+        << "the symbol's own edge";
+  }
+  {
+    SCOPED_TRACE("text");
+    const auto text = [&](int rotation, bool bottom) {
+      return outline(gmPlaceText,
+                     [&] {
+                       frame.edtBarCode->setText(QStringLiteral("REV B"));
+                       frame.edtText->setValue(2);
+                       frame.cmbRotate->setCurrentIndex(rotation);
+                       (bottom ? frame.rbSideBot : frame.rbSideTop)->setChecked(true);
+                     })
+          .first;
+    };
+    const int C = 3000000, T = 5 * (C * 3 / 5);  // 2 mm x 1.5; five characters of 3/5 the cell
+    const QRect upright = text(0, false);
+    expectBox(upright, at.x(), at.y() - C / z, at.x() + T / z, at.y());
+    const QRect turnedMirrored = text(1, true);
+    expectBox(turnedMirrored, at.x(), at.y() - T / z, at.x() + C / z, at.y());
+    const QRect upsideDown = text(2, false);
+    expectBox(upsideDown, at.x() - T / z, at.y(), at.x(), at.y() + C / z);
+    frame.cmbRotate->setCurrentIndex(0);
+    frame.rbSideTop->setChecked(true);
+  }
+}
+
+// "Clear symbols" removes what the mode places, and nothing in the route, alignment and pad-stack
+// modes.
+TEST_F(GraphicModes, ClearSymbolsOnlyInThePlacingModes) {
+  ScriptedMessages messages;
+  const TQelBox board = g().LayContour()->CalculateBoundingBox(false);
+  TQelLayerItem* legend = g().Files().LayerByID(769);
+  const auto dataMatrixes = [&] {
+    int n = 0;
+    for (const TQelFeature* f : featuresOf(*legend)) n += f->Name() == QLatin1String("DataMatrix");
+    return n;
+  };
+  frame.SetGraphicMode(gmPlaceDataMatrix);
+  frame.edtBarCode->setText(QStringLiteral("Lot 42/7"));
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, screen(board.GetCenter()));
+  ASSERT_GT(dataMatrixes(), 0);
+  for (const TGraphicMode other : {gmDrillAlign, gmRouteSelect, gmPadstack}) {
+    SCOPED_TRACE(int(other));
+    frame.SetGraphicMode(other);
+    frame.btnClearSymbolClick();
+    EXPECT_GT(dataMatrixes(), 0);
+  }
+  frame.SetGraphicMode(gmPlaceDataMatrix);
+  frame.btnClearSymbolClick();
+  EXPECT_EQ(dataMatrixes(), 0);
 }
 
 TEST_F(GraphicModes, MarksPlacedWithTheMouse) {

@@ -1,53 +1,54 @@
 // The import window's package, outputs and specification commands offscreen, read back by the
 // peers a fabricator uses (unzip, gerbv) and against the local server.
 
-#include "server/ServerProcess.h"
+#include "GraphicFixture.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
+#include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
-#include "backend/ZivProductBackend.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "widgets/InputMemo.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportChecklist.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
-#include "fileset/dlgExportCam.h"
 #include "drawings/PDFUtils.h"
-#include "panel/PanelDrawingHooks.h"
+#include "fileset/dlgExportCam.h"
 #include "fileset/fraFileGrid.h"
+#include "panel/PanelDrawingHooks.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Dataset.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
-#include "product/trnProduct.h"
 #include "product/trnCompactBuild.h"
+#include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
-#include "platform/Dataset.h"
-#include "widgets/dlgInputMemo.h"
+#include "server/ServerProcess.h"
 #include "specs/fraProdSpecBrd.h"
-#include "PeerRequired.h"
+#include "widgets/InputMemo.h"
+#include "widgets/dlgInputMemo.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QCheckBox>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -144,6 +145,49 @@ protected:
 
   QTemporaryDir root;
 };
+
+// The route layer of a package ("---.gbr" with its cutter list) imported again and linked to the
+// outline gives the board's routes back: the same outline, the same routed length.
+TEST_F(ImportPublishTest, ThePackagesRouteLayerReadBackGivesTheRoutes) {
+  ScriptedMessages messages;
+  auto w = outlinedBoard();
+  TMainGraphic& g = w->Graphic()->Graphic();
+  // Beside the outline, a 1 mm cut-out routed inside the board.
+  const TQelPoint c = g.BoardSize().GetCenter();
+  const int outline = g.RoutCount();
+  ASSERT_GT(outline, 0);
+  auto cut = brushLayer(260);
+  addRect(*cut, c.X / 1e6, c.Y / 1e6, c.X / 1e6 + 3, c.Y / 1e6 + 2, 900001);
+  g.SelectIntoHighlight(featuresOf(*cut));
+  g.AddRoutes(1, kMm, false, 0);
+  ASSERT_EQ(g.RoutCount(), outline + 1);
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const ZipArchive package(zip);
+  const QDir again(root.filePath(QStringLiteral("again")));
+  ASSERT_TRUE(again.mkpath(QStringLiteral(".")));
+  QStringList files;
+  for (const char* name : {"A_B---.gbr", "fresedim.txt"}) {
+    QFile f(again.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(package.Read(QString::fromLatin1(name)));
+    files << f.fileName();
+  }
+  auto w2 = shown();
+  ASSERT_TRUE(w2->AddFiles(files));
+  TFileGrid& grid = w2->FileGrid()->Grid();
+  qsizetype routes = -1;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->FullName().endsWith(QStringLiteral("---.gbr"))) routes = i;
+  ASSERT_GE(routes, 0);
+  if (grid.Files(routes)->Layer().ID != 260) grid.PerformFileLink(routes, 260, true);
+  ASSERT_EQ(grid.Files(routes)->Layer().ID, 260);
+  const TMainGraphic& h = w2->Graphic()->Graphic();
+  EXPECT_EQ(h.RoutCount(), g.RoutCount());
+  EXPECT_FLOAT_EQ(h.RoutLength(), g.RoutLength());
+  EXPECT_EQ(h.RoutMinDia(), g.RoutMinDia());
+  EXPECT_EQ(h.BoardSize(), g.BoardSize());
+}
 
 // A negative-image copper layer keeps its own name in the package, so the fabricator sees the
 // plane's polarity: bottom copper linked as negative goes out as "-63", not as positive "-20".

@@ -176,6 +176,31 @@ TEST_F(ImportWindowTest, UnsavedWorkIsGuardedOnExitCloseAndNew) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// The answer about a drill file's zero suppression holds for one product: a new product asks
+// again (the question tells the user to reload and answer otherwise when the result is wrong).
+TEST_F(ImportWindowTest, ANewProductAsksAboutDrillZerosAgain) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString drill =
+      writeFile(QStringLiteral("board.drl"), "M48\nINCH\nT1C0.02\n%\nT1\nX1234Y5678\nM30\n");
+  ScriptedMessages messages{mrYes, mrFirstCommand, mrYes};  // Discard the work in between
+  auto w = shown();
+  const auto zeroQuestions = [&] {
+    const QStringList texts = messages.texts();
+    return std::count_if(texts.begin(), texts.end(), [](const QString& t) {
+      return t.startsWith(QStringLiteral("Unable to determine if drill file uses leading"));
+    });
+  };
+  for (int round = 1; round <= 2; ++round) {
+    if (round == 2) w->Action(QStringLiteral("actFileNew"))->trigger();
+    ASSERT_TRUE(w->AddFiles({drill}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    grid.PerformFileLink(0, 512, true);
+    ASSERT_EQ(grid.Files(0)->Layer().ID, 512);
+    EXPECT_EQ(zeroQuestions(), round);
+  }
+}
+
 TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   ScriptedMessages messages;
   auto w = shown();
@@ -418,6 +443,95 @@ TEST_F(ImportWindowTest, UnlinkingTheMaskResetsTheProductsMask) {
   EXPECT_EQ(w->Product()->SolderTopName(), QStringLiteral("None"));
 }
 
+// A mark placed on a side without legend makes that legend layer; the product then orders a
+// white legend on that side (a colour already chosen stays), and keeps it through the board frame.
+TEST_F(ImportWindowTest, AMarkOnASideWithoutLegendOrdersALegend) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString file = writeFile(
+      QStringLiteral("cu.gbr"),
+      "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nX20000Y10000D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({file}));
+  w->FileGrid()->Grid().PerformFileLink(0, 1280, true);
+  TtrnProduct& p = *w->Product();
+  ASSERT_EQ(p.LegendTopID(), 2);
+  p.SetLegendBotID(7);  // chosen, as the board frame shows once the product is handed to it again
+  TMainGraphic& g = w->Graphic()->Graphic();
+  for (const auto& [button, id] : {std::pair{slbLegendTop, 769}, std::pair{slbLegendBot, 1025}}) {
+    g.SetGraphicMode(gmPlaceCE);
+    g.Symbols.Layer = button;
+    g.PlaceModeSymbol(
+        TQelBox(TQelPoint(0, 0), TQelPoint(1000000, 1000000)));  // too small: only the layer
+    EXPECT_TRUE(g.Files().LayerByID(id)) << id;
+  }
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.LegendTopID(), 5);
+  EXPECT_EQ(p.LegendTopName(), QStringLiteral("White"));
+  EXPECT_EQ(p.LegendBotID(), 7);
+}
+
+// A placed remark brings its own layer, "Remarks", into the side bar, shown; other marks the
+// symbol layer.
+TEST_F(ImportWindowTest, APlacedRemarkShowsTheRemarksLayer) {
+  ScriptedMessages messages;
+  auto w = shown();
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.PlaceRemark(TQelBox(TQelPoint(0, 0), TQelPoint(5000000, 5000000)),
+                            QStringLiteral("Keep this copper")));
+  EXPECT_TRUE(w->Sidebar()->IsLinked(4096));
+  EXPECT_TRUE(w->Sidebar()->Visibility(4096));
+  EXPECT_FALSE(w->Sidebar()->IsLinked(4099));
+}
+
+// Linking a mask or legend file while the product says "None" brings the import's default
+// colour; a colour the user chose stays; unlinking each of them says "None" again.
+TEST_F(ImportWindowTest, MaskAndLegendLinksSetAndClearTheProductsColours) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString file = writeFile(QStringLiteral("art.gbr"),
+                                 "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\nD10*\nX0Y0D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({file}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  TtrnProduct& p = *w->Product();
+  struct Case {
+    int32_t layer;
+    int32_t table;  // of the colour names: 0 legend, 1 solder mask
+    int32_t defaultId;
+    std::function<int32_t()> id;
+    std::function<QString()> name;
+    std::function<void(int32_t)> setId;
+  };
+  const Case cases[] = {
+      {768, 1, 6, [&] { return p.SolderTopID(); }, [&] { return p.SolderTopName(); },
+       [&](int32_t v) { p.SetSolderTopID(v); }},
+      {769, 0, 5, [&] { return p.LegendTopID(); }, [&] { return p.LegendTopName(); },
+       [&](int32_t v) { p.SetLegendTopID(v); }},
+      {1024, 1, 6, [&] { return p.SolderBotID(); }, [&] { return p.SolderBotName(); },
+       [&](int32_t v) { p.SetSolderBotID(v); }},
+      {1025, 0, 5, [&] { return p.LegendBotID(); }, [&] { return p.LegendBotName(); },
+       [&](int32_t v) { p.SetLegendBotID(v); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layer);
+    c.setId(2);
+    grid.PerformFileLink(0, c.layer, true);
+    ASSERT_EQ(grid.Files(0)->Layer().ID, c.layer);
+    EXPECT_EQ(c.id(), c.defaultId);
+    EXPECT_EQ(c.name(), TtrnProduct::SpecCodeName(c.table, c.defaultId));
+    grid.PerformFileLink(0, 0, true);
+    EXPECT_EQ(c.id(), 2);
+    EXPECT_EQ(c.name(), QStringLiteral("None"));
+    c.setId(9);  // chosen by the user before the link: kept
+    grid.PerformFileLink(0, c.layer, true);
+    EXPECT_EQ(c.id(), 9);
+    grid.PerformFileLink(0, 0, true);
+  }
+}
+
 TEST_F(ImportWindowTest, PlacementFileGoesOntoTheComponentLayers) {
   TIniFile(ConfigIniPath())
       .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
@@ -616,6 +730,37 @@ TEST_F(ImportWindowTest, ReplacingALinkedFileReloadsItsLayer) {
   EXPECT_EQ(copper(), 0);
   EXPECT_EQ(messages.texts().filter(QStringLiteral("contents")),
             QStringList{QStringLiteral("There are no contents in board.top.gbr.")});
+}
+
+// A replacement whose attributes name another layer still replaces the file's layer: the board
+// keeps the layer the user linked, not a second layer of the attributes' choice.
+TEST_F(ImportWindowTest, AReplacementStaysOnTheLinkedLayer) {
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+  const QString original =
+      writeFile(QStringLiteral("board.gbr"),
+                "%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\nD10*\r\nX0Y0D03*\r\nM02*\r\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({original}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.PerformFileLink(0, 1280, true);
+  ASSERT_EQ(grid.Files(0)->Layer().ID, 1280);
+  const QString replacement = writeFile(
+      QStringLiteral("board-B_Cu.gbr"),
+      "%TF.FileFunction,Copper,L2,Bot*%\r\n%FSLAX26Y26*%\r\n%MOMM*%\r\n%ADD10C,0.500000*%\r\n"
+      "D10*\r\nX0Y0D03*\r\nX1000000Y0D03*\r\nX2000000Y0D03*\r\nM02*\r\n");
+  const FileNameHandler previous =
+      setFileNameHandler([&](const FileNameRequest&) { return replacement; });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
+  w->FileGrid()->SelectIndex(0);
+  w->FileGrid()->mnuContextReplaceClick();
+  const TQelListLayer& layers = w->Graphic()->Graphic().Board()->Step()->Layers();
+  const TQelLayerItem* top = layers.GetFirstItemWithLayerID(1280);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->FeatureCount(), 3);
+  EXPECT_FALSE(layers.GetFirstItemWithLayerID(1281));
+  EXPECT_EQ(grid.Files(0)->Layer().ID, 1280);
 }
 
 // An archive that brings its product's specification fills the name, article and description and

@@ -167,6 +167,20 @@ TEST(ImportFiles, LookupsAndCounts) {
   EXPECT_EQ(set.GetNextIlLayerId(false), 1540);
   EXPECT_EQ(set.CountLayerNuOfIL(2), 1);
   EXPECT_EQ(set.IndexOfStyles(lyInner), TIntArray{2});
+  c->Side = lsInner;
+  EXPECT_TRUE(set.IsPresent(lsInner, lyInner));
+  EXPECT_FALSE(set.IsPresent(lsTop, lyInner));
+  EXPECT_EQ(set.CountGerberDrillFiles(), 0);
+  a->Style = lyNPDrill;     // an RS-274X file that carries drill data
+  set[1]->Style = lyDrill;  // basic Gerber: not counted
+  EXPECT_EQ(set.CountGerberDrillFiles(), 1);
+  a->Style = lyInnerNeg;
+  EXPECT_FALSE(set.HasNonCuLayerNu());
+  set[4]->Style = lySolder;
+  set[4]->LayerNumber = 0;
+  EXPECT_FALSE(set.HasNonCuLayerNu());
+  set[4]->LayerNumber = 1;
+  EXPECT_TRUE(set.HasNonCuLayerNu());
 
   set[1]->ReadMeMatchCnt = 3;
   set[3]->ReadMeMatchCnt = 3;

@@ -128,3 +128,117 @@ TEST(NameAnalysis, HostileNames) {
     EXPECT_GE(f.LayNo, -1) << mode;
   }
 }
+
+// One name read in one mode: the side words, the style words by the length of what is left, the
+// side that some styles imply, and a bare layer number.
+TEST(NameAnalysis, WordsOfOneName) {
+  // clang-format off
+  const struct { const char* name; int mode; TFileType type; TLayerStyle style; TLayerSide side; int32_t layNo; } kCases[] = {
+      {"sts.gbr",            3, ftXGerber, lySolder,   lsBottom, -1},
+      {"crc.gbr",            3, ftXGerber, lyPaste,    lsTop,    -1},
+      {"gnd.gbr",            3, ftXGerber, lyInner,    lsInner,  -1},
+      {"gb.gbr",             3, ftXGerber, lyGold,     lsBottom, -1},
+      {"np.gbr",             3, ftXGerber, lyNPDrill,  lsNA,     -1},
+      {"innerlayer3.gbr",    3, ftXGerber, lyInner,    lsInner,   3},
+      {"soldermask_bot.gbr", 3, ftXGerber, lySolder,   lsBottom, -1},
+      {"outline.gbr",        3, ftXGerber, lyRoute,    lsNA,     -1},  // drill to probe styles
+      {"x5.gbr",             3, ftXGerber, lyCopper,   lsNone,    5},
+      {"board.gto",          4, ftXGerber, lyNone,     lsNone,   -1},
+      {"side b.gbr",         3, ftXGerber, lyOuter,    lsBottom, -1},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TtrnAttemptFile f = AnalyzeTrnFile(TtrnFile(QString::fromLatin1(c.name), nullptr, c.type),
+                                             0, c.mode, TtrnAnalysisContext());
+    EXPECT_EQ(int(f.Style), int(c.style)) << f.Text.toStdString();
+    EXPECT_EQ(int(f.Side), int(c.side));
+    EXPECT_EQ(f.LayNo, c.layNo);
+  }
+}
+
+// What one attempt makes of a whole reading: unnamed files beside named masks become the copper,
+// basic Gerber files read in different ways and implausible copper counts drop the reading, and a
+// lone copper file without a side goes where most files are.
+TEST(NameAnalysis, AttemptRules) {
+  struct In {
+    TFileType type;
+    TLayerStyle style;
+    TLayerSide side;
+  };
+  struct Out {
+    TLayerStyle style;
+    TLayerSide side;
+    int32_t layerID;
+  };
+  const auto repeated = [](int n, In in) { return std::vector<In>(size_t(n), in); };
+  const auto join = [](std::vector<In> a, const std::vector<In>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<In> fourBasic = {{ftGerber, lyCopper, lsTop},
+                                     {ftGerber, lySolder, lsTop},
+                                     {ftGerber, lyCopper, lsBottom},
+                                     {ftGerber, lySolder, lsBottom}};
+  std::vector<In> fourExtended = fourBasic;
+  for (In& in : fourExtended) in.type = ftXGerber;
+  const struct {
+    const char* what;
+    std::vector<In> in;
+    std::vector<Out> out;  // empty: every file unlinked, without style and side
+    int32_t perf;
+  } kCases[] = {
+      {"unnamed files beside masks are the copper",
+       {{ftXGerber, lySolder, lsTop},
+        {ftXGerber, lySolder, lsBottom},
+        {ftXGerber, lyNone, lsTop},
+        {ftXGerber, lyNone, lsBottom}},
+       {{lySolder, lsTop, 768},
+        {lySolder, lsBottom, 1024},
+        {lyCopper, lsTop, 1280},
+        {lyCopper, lsBottom, 1281}},
+       100},
+      {"basic Gerber files read in two ways", fourBasic, {}, 0},
+      {"extended Gerber files may differ",
+       fourExtended,
+       {{lyCopper, lsTop, 1280},
+        {lySolder, lsTop, 768},
+        {lyCopper, lsBottom, 1281},
+        {lySolder, lsBottom, 1024}},
+       100},
+      {"seven copper of eight files",
+       join(repeated(7, {ftXGerber, lyCopper, lsNone}), {{ftXGerber, lySolder, lsTop}}),
+       {},
+       0},
+      {"seven outer layers",
+       join(repeated(7, {ftXGerber, lyOuter, lsNone}), repeated(4, {ftXGerber, lyDrawing, lsNone})),
+       {},
+       0},
+      {"a lone copper file goes to the side of most files",
+       {{ftXGerber, lyNotation, lsTop},
+        {ftXGerber, lyCopper, lsNone},
+        {ftXGerber, lySolder, lsTop}},
+       {{lyNotation, lsTop, 769}, {lyOuter, lsTop, 1280}, {lySolder, lsTop, 768}},
+       100},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TtrnLinkAttempt a;
+    for (const In& in : c.in) {
+      TtrnAttemptFile f;
+      f.FileType = in.type;
+      f.Style = in.style;
+      f.Side = in.side;
+      a.Add(f);
+    }
+    a.Process({}, TtrnAnalysisContext());
+    EXPECT_EQ(a.Perf, c.perf);
+    for (int i = 0; i < a.GetCount(); ++i) {
+      SCOPED_TRACE(i);
+      const Out want = c.out.empty() ? Out{lyNone, lsNone, 0} : c.out[size_t(i)];
+      EXPECT_EQ(int(a.GetFile(i).Style), int(want.style));
+      EXPECT_EQ(int(a.GetFile(i).Side), int(want.side));
+      EXPECT_EQ(std::max(a.GetFile(i).LayerID, 0), want.layerID);
+    }
+  }
+}

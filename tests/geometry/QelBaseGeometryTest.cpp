@@ -1,7 +1,6 @@
-#include "geometry/QelBase.h"
-
-#include "platform/Exception.h"
 #include "PeerRequired.h"
+#include "geometry/QelBase.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 #include <polyclipping/clipper.hpp>
@@ -10,8 +9,10 @@
 #include <QLocale>
 
 #include <cfloat>
-#include <clocale>
 #include <climits>
+#include <clocale>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -226,6 +227,55 @@ TEST(QelBox, Relations) {
   EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 103, 50), false, 3));
   EXPECT_FALSE(TQelBox(0, 0, 10, 10).AllowRoundedCorners());
   EXPECT_TRUE(TQelBox(1, 1, 10, 10).AllowRoundedCorners());
+}
+
+// Where a box lies beside another: strictly apart for the four directions, closed ranges for the
+// overlaps; and the edges by index.
+TEST(QelBox, DirectionsAndEdges) {
+  const TQelBox a(0, 0, 10, 10);
+  // clang-format off
+  const struct { const char* name; TQelBox b; bool west, east, south, north, horizontally, vertically; } kCases[] = {
+      //                              a west  a east  a south a north same Y  same X   of b
+      {"EastOfA",    {11, 2, 20, 8},  true,   false,  false,  false,  true,   false},
+      {"TouchingE",  {10, 2, 20, 8},  false,  false,  false,  false,  true,   true},
+      {"WestOfA",    {-9, 2, -1, 8},  false,  true,   false,  false,  true,   false},
+      {"NorthOfA",   {2, 11, 8, 20},  false,  false,  true,   false,  false,  true},
+      {"SouthOfA",   {2, -9, 8, -1},  false,  false,  false,  true,   false,  true},
+      {"Diagonal",   {11, 11, 20, 20}, true,  false,  true,   false,  false,  false},
+      {"Inside",     {2, 2, 8, 8},    false,  false,  false,  false,  true,   true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(a.LocatedWestOf(c.b), c.west);
+    EXPECT_EQ(a.LocatedEastOf(c.b), c.east);
+    EXPECT_EQ(a.LocatedSouthOf(c.b), c.south);
+    EXPECT_EQ(a.LocatedNorthOf(c.b), c.north);
+    EXPECT_EQ(a.InterSectsHorizontallyWith(c.b), c.horizontally);
+    EXPECT_EQ(a.InterSectsVerticallyWith(c.b), c.vertically);
+  }
+
+  const TQelBox box(0, 0, 10, 20);
+  const std::pair<TQelPoint, TQelPoint> edges[] = {
+      {{0, 0}, {0, 20}}, {{0, 0}, {10, 0}}, {{10, 0}, {10, 20}}, {{10, 20}, {0, 20}}};
+  for (int i = 0; i < 8; ++i) {  // the index counts modulo 4
+    SCOPED_TRACE(i);
+    TQelPoint p1, p2;
+    box.GetEdgesByIndex(i, p1, p2);
+    EXPECT_EQ(p1, edges[i % 4].first);
+    EXPECT_EQ(p2, edges[i % 4].second);
+  }
+  // The inner side of each edge, the edge itself included.
+  EXPECT_EQ(std::vector<bool>({box.PointInsideEdge(0, {0, 50}), box.PointInsideEdge(0, {-1, 5}),
+                               box.PointInsideEdge(1, {50, 0}), box.PointInsideEdge(1, {5, -1}),
+                               box.PointInsideEdge(2, {10, -50}), box.PointInsideEdge(2, {11, 5}),
+                               box.PointInsideEdge(3, {-50, 20}), box.PointInsideEdge(3, {5, 21})}),
+            std::vector<bool>({true, false, true, false, true, false, true, false}));
+  EXPECT_FALSE(box.IsSquare());
+  EXPECT_TRUE(TQelBox(-5, 3, 5, 13).IsSquare());
+  TQelBox moved(10, 20, 30, 40);
+  moved.Substract(TQelBox(1, 2, 3, 4));
+  EXPECT_EQ(moved, TQelBox(9, 18, 27, 36));
 }
 
 TEST(QelBox, Transforms) {

@@ -222,6 +222,12 @@ TEST(QelLayerID, NamesAndTexts) {
   EXPECT_EQ(TQelLayerID(1283).FileSuffix(true), "-03.gbi");
   EXPECT_EQ(TQelLayerID(1539).FileSuffix(true), "-04.gbi");
   EXPECT_EQ(TQelLayerID(1283).GerberFileFunction(6, false), "%TF.FileFunction,Copper,L3,Inr*%\r\n");
+  // A writer that knows no copper count still names a layer for the bottom side.
+  for (const int32_t count : {0, 1}) {
+    EXPECT_EQ(TQelLayerID(4241).GerberFileFunction(count, true), "Component,L2,Bot");
+    EXPECT_EQ(TQelLayerID(1281).GerberFileFunction(count, true), "Copper,L2,Bot");
+  }
+  EXPECT_EQ(TQelLayerID(4241).GerberFileFunction(4, true), "Component,L4,Bot");
   EXPECT_EQ(TQelLayerID(1072).PasteEtchThickness(), 50);
   EXPECT_EQ(TQelLayerID(1092).PasteEtchThickness(), 250);
   EXPECT_EQ(TQelLayerID(805).PasteEtchThickness(), 0);
@@ -306,4 +312,116 @@ TEST(QelLayerID, UserColourSeesEveryChangeOfTheFile) {
   QFile::remove(path);
   EXPECT_EQ(TQelLayerID(4096).UserColor(), 0x5F73FC);
   setAppPathsRootForTesting(QString());
+}
+
+namespace {
+
+// Inclusive ranges of layer IDs.
+using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+
+bool inRanges(const Ranges& ranges, int32_t id) {
+  for (const auto& [from, to] : ranges)
+    if (id >= from && id <= to) return true;
+  return false;
+}
+
+Ranges single(std::initializer_list<int32_t> ids) {
+  Ranges r;
+  for (int32_t id : ids) r.push_back({id, id});
+  return r;
+}
+
+Ranges join(Ranges a, const Ranges& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+// Every kind predicate over every ID a board can hold, against the ranges that define the kinds:
+// a bound one off or a range left out fails here.
+TEST(QelLayerID, KindPredicatesOverEveryID) {
+  const Ranges drill = {{512, 767}, {4178, 4179}, {4608, 5291}};
+  const Ranges copper = {{1280, 1565}};
+  const Ranges mask = {{768, 777}, {1024, 1033}};
+  const Ranges via = {{368, 383}}, flex = {{384, 399}}, component = {{4240, 4301}};
+  const Ranges pnp = single({4160, 4161});
+  const Ranges pasteEtch = {{784, 836}, {1040, 1092}};
+  const Ranges top = join({{768, 777}, {784, 836}},
+                          single({289, 291, 294, 384, 393, 1280, 1536, 4160, 4168, 4178, 4240}));
+  const Ranges bottom = join({{1024, 1033}, {1040, 1092}},
+                             single({290, 292, 295, 385, 394, 1281, 1537, 4161, 4169, 4179, 4241}));
+  const Ranges notProduction =
+      join({{-1, 0},
+            {128, 152},
+            {784, 836},
+            {1040, 1092},
+            {1792, 1799},
+            {2048, 2069},
+            {4240, 4269},
+            {4274, 4301}},
+           single({260, 261, 264, 289, 290, 296, 773, 775, 1029, 1031, 4160, 4161, 4168, 4169}));
+  const Ranges pasteInCustomerZip =
+      join(pasteEtch, single({256, 259, 289, 290, 296, 765, 766, 775, 1031}));
+  const Ranges assyRfq = join(join(component, {{144, 151}}),
+                              single({256, 296, 765, 766, 769, 775, 1025, 1031, 4160, 4161}));
+  const struct {
+    const char* name;
+    bool (TQelLayerID::*is)() const;
+    Ranges ids;
+  } kKinds[] = {
+      {"IsCopper", &TQelLayerID::IsCopper, copper},
+      {"IsCopperPos", &TQelLayerID::IsCopperPos, {{1280, 1309}}},
+      {"IsCopperNeg", &TQelLayerID::IsCopperNeg, {{1536, 1565}}},
+      {"IsCopperInner", &TQelLayerID::IsCopperInner, {{1282, 1309}, {1538, 1565}}},
+      {"IsDrill", &TQelLayerID::IsDrill, drill},
+      {"IsDrillPlt",
+       &TQelLayerID::IsDrillPlt,
+       {{512, 527}, {544, 687}, {720, 764}, {766, 767}, {4178, 4179}, {4608, 5291}}},
+      {"IsBlind", &TQelLayerID::IsBlind, {{720, 751}}},
+      {"IsBlindBottom", &TQelLayerID::IsBlindBottom, {{720, 735}}},
+      {"IsBlindTop", &TQelLayerID::IsBlindTop, {{736, 751}}},
+      {"IsBuried", &TQelLayerID::IsBuried, {{4608, 5291}}},
+      {"IsVia", &TQelLayerID::IsVia, via},
+      {"IsFlex", &TQelLayerID::IsFlex, flex},
+      {"IsMask", &TQelLayerID::IsMask, mask},
+      {"IsMaskTop", &TQelLayerID::IsMaskTop, {{768, 777}}},
+      {"IsMaskBottom", &TQelLayerID::IsMaskBottom, {{1024, 1033}}},
+      {"IsNotation", &TQelLayerID::IsNotation, single({769, 1025})},
+      {"IsPaste", &TQelLayerID::IsPaste,
+       join(join(pasteEtch, {{296, 300}}), single({261, 775, 1031}))},
+      {"IsPasteEtch", &TQelLayerID::IsPasteEtch, pasteEtch},
+      {"IsMechanical",
+       &TQelLayerID::IsMechanical,
+       {{256, 258}, {272, 284}, {512, 767}, {4608, 5291}}},
+      {"IsUser", &TQelLayerID::IsUser, {{1792, 1799}}},
+      {"IsSymbol", &TQelLayerID::IsSymbol, {{4099, 4116}}},
+      {"IsPnP", &TQelLayerID::IsPnP, pnp},
+      {"IsComponent", &TQelLayerID::IsComponent, component},
+      {"IsDocumentation", &TQelLayerID::IsDocumentation,
+       join({{128, 135}, {144, 151}}, single({4182, 4183}))},
+      {"IsTop", &TQelLayerID::IsTop, top},
+      {"IsBottom", &TQelLayerID::IsBottom, bottom},
+      {"IsDocumentSetLayer", &TQelLayerID::IsDocumentSetLayer,
+       join(join(join(copper, mask), join(via, flex)),  // drills, but not 4178 and 4179
+            join(join(component, {{512, 767}, {4608, 5291}}), single({4096, 4182, 4183})))},
+      {"IsDocumentSetAssyLayer", &TQelLayerID::IsDocumentSetAssyLayer,
+       join(join(mask, join(pnp, component)), single({1280, 1281, 4096}))},
+      {"IsProductionPasteFile", &TQelLayerID::IsProductionPasteFile,
+       join(pasteEtch,
+            single({296, 299, 300, 768, 769, 775, 1024, 1025, 1031, 1280, 1281, 4160, 4161}))},
+      {"IsPasteInCustomerZip", &TQelLayerID::IsPasteInCustomerZip, pasteInCustomerZip},
+      {"IsPasteInProductZip", &TQelLayerID::IsPasteInProductZip,
+       join(pasteInCustomerZip, single({299, 300, 768, 769, 1024, 1025, 1280, 1281, 4160, 4161}))},
+  };
+  for (int32_t id = -2; id <= 5400; ++id) {
+    const TQelLayerID layer(id);
+    for (const auto& k : kKinds)
+      ASSERT_EQ((layer.*k.is)(), inRanges(k.ids, id)) << k.name << " of " << id;
+    ASSERT_EQ(layer.IsProductionFile(), !inRanges(notProduction, id)) << id;
+    ASSERT_EQ(layer.IsProductionAssyFile(true), inRanges(assyRfq, id)) << id;
+    ASSERT_EQ(layer.IsProductionAssyFile(false),
+              inRanges(join(assyRfq, single({384, 385, 768, 1024, 1280, 1281, 4168, 4169})), id))
+        << id;
+  }
 }

@@ -12,6 +12,8 @@
 #include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "manuf/Manuf.h"
+#include "manuf/ManufProduct.h"
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "PeerRequired.h"
@@ -275,6 +277,25 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: MessageToCam.txt found in package with the following message: \r\n"
                                              "         look here\r\n         and here\r\n")));
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5")));
+}
+
+// A depanel fixture checked by CAM: the text to engrave names the board it is based on, the
+// fixture, its owner and the program's today as ISO week and two-digit year.
+TEST_F(ManufServerTest, DepanelFixtureTextNamesTheBoardAndTheWeek) {
+  ASSERT_GT(publishBoard(QStringLiteral("730600"), {}), 0);
+  setClockForTesting([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 0)); });  // week 10
+  TManuf m;
+  m.fIsCAM = true;
+  m.fProd = std::make_unique<TManufProduct>(QStringLiteral(
+      "ProductNumber=730601\r\nProductName=Depanel tool\r\nProductTypeID=26\r\nBasedOnProd=730600"));
+  m.fProd->SetOwnerName(QStringLiteral("Demo"));  // from the server's specification rows
+  m.CheckDepanel();
+  setClockForTesting({});
+  ASSERT_FALSE(m.fMsgs.isEmpty());
+  EXPECT_EQ(m.fMsgs.last().toStdString(),
+            QStringLiteral("Warning: Add the following text to the Depanel fixture in Solidworks: "
+                           "BV:730600. Depanel tool Demo 10/25")
+                .toStdString());
 }
 
 TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {

@@ -1119,6 +1119,9 @@ TEST(ManufHoles, SizesAndBuriedLayersAgainstTheProduct) {
       {"ThroughMatches", thru(800000), 800, 0, 0, 0, {}},
       {"ThroughDiffers", thru(800000), 600, 0, 0, 0,
        {QStringLiteral("Warning: Minimum through hole size in file (800 µm) does not match the product property size (600 µm).")}},
+      // A stray 10 µm tool beside the 0.8 mm holes is no hole: the layer's smallest is still 800 µm.
+      {"StrayToolPassedOver", [](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, 800000, ""}, {2, 10000, ""}}, {{0, 0, 0}}); },
+       800, 0, 0, 0, {}},
       {"NoThroughFilesAt10mm", [](TManuf&) {}, 10000, 0, 0, 0, {}},
       {"NoThroughFiles", [](TManuf&) {}, 800, 0, 0, 0,
        {QStringLiteral("Warning: There are no through hole files. The minimum hole product property size should be set to 10.0 mm.")}},

@@ -13,7 +13,9 @@
 #include "panel/QelManipulations.h"
 #include "panel/PanelScript.h"
 #include "paneleditor/QelPanelPages.h"
+#include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/SafeFileName.h"
 #include "platform/UserFormat.h"
 #include "platform/ScriptedMessages.h"
@@ -38,6 +40,7 @@
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -229,21 +232,32 @@ TEST_F(FileCommands, AFailedSaveChangesNothing) {
   EXPECT_FALSE(fForm->IsSaved());
 }
 
+// The title block is dated by the program's clock in the user's short date format, and the
+// publish time stamp comes from the same clock.
 TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
   PanelDrawingHooks hooks;
   hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
-    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8();
+    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8();
   };
   const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0), QTimeZone(3600)); });
+  UserFormatSettings dotted;
+  dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  dotted.DateSeparator = QLatin1Char('.');
+  setUserFormatForTesting(dotted);
   const QString a = fForm->ActionPanelDrawingExecute();
   const QString b = fForm->ActionPanelDrawingExecute();
+  const QString stamp = fForm->GetPublishInfo().split(QStringLiteral("\r\n")).value(3);
+  setUserFormatForTesting(std::nullopt);
+  setClockForTesting({});
   setPanelDrawingHooks(previous);
   ASSERT_FALSE(a.isEmpty());
   EXPECT_NE(a, b);
   EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
   QFile f(a);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard."));
+  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
+  EXPECT_EQ(stamp, QStringLiteral("Publish timestamp: 2025-02-03T10:00:00+01:00"));
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
@@ -343,6 +357,41 @@ TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
   const QString decimalComma = lines()[6];
   setUserFormatForTesting(std::nullopt);
   EXPECT_EQ(decimalComma, QStringLiteral("Board thickness: 1,61 mm"));
+}
+
+// A panel of several products must stay under 7 dm² for a user without the marketing right,
+// also when it is manufactured as individual boards.
+TEST_F(FileCommands, AMultiProductPanelStaysUnder7dm2) {
+  // clang-format off
+  const struct { const char* name; double w, h; bool saved; } cases[] = {
+      {"SMALL", 20, 20, true}, {"LARGE", 300, 250, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As the opener does, the product joins the panel's boards; here it is placed at once, right
+    // of the panel, as the user would drop it.
+    fForm->SetProductFetcher([&c](std::unique_ptr<TQelBoard>& b, const QString&) {
+      auto* onto = dynamic_cast<TQelStepContainer*>(b->Step());
+      ASSERT_NE(onto, nullptr);
+      std::unique_ptr<TQelStepItem> step = makeBoard(QString::fromLatin1(c.name), c.w, c.h);
+      step->moveToOrigin();
+      const TQelPoint at(onto->BoundBox().E + mm(5), onto->BoundBox().S);
+      onto->AddInstance(onto->FEmbeddeds.GetItem(onto->AddStepItem(std::move(step))), at, 0, false);
+    });
+    fForm->AddProductToPanel(fForm.get(), QString::fromLatin1(c.name), 0, 0);
+    ASSERT_TRUE(panel());
+    ASSERT_GE(panel()->Embeddeds().Count(), 2);
+    fForm->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->SetItemIndex(1);
+    const TQelBox box = panel()->BoundBox();
+    ASSERT_EQ((double(box.E) - box.W) * (double(box.N) - box.S) / 1e12 > 70000, !c.saved);
+    ScriptedMessages messages;
+    EXPECT_EQ(fForm->FileSaveAsBeforeExecute(), c.saved);
+    EXPECT_EQ(messages.texts(),
+              c.saved
+                  ? QStringList()
+                  : QStringList{QStringLiteral("A multi-product panel must be less than 7dm²")});
+  }
 }
 
 // "&New" leaves nothing of the last board: the panel page, protection on, no product stream, no
@@ -457,6 +506,22 @@ TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
     EXPECT_FALSE(form.FileReplaceBoardAccept(saveBoard("small.qel", makeBoard(QStringLiteral("S"), 40, 40))));
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].endsWith(QStringLiteral("small.qel does not match the size of any board in the panel")));
+  }
+  {
+    // A panel and a board without a contour are refused; the panel keeps its board.
+    std::unique_ptr<TQelStepItem> bare = makeBoard(QStringLiteral("N"), 100, 50);
+    bare->FLayers.DeleteByLayerID(260);
+    const QString noContour = saveBoard("nocontour.qel", std::move(bare));
+    const std::unique_ptr<TQelBoard> other =
+        makePanel(makeBoard(QStringLiteral("P"), 100, 50), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+    const QString panelFile = saveBoard("panel.qel", other->SetStep(nullptr));
+    ScriptedMessages messages;
+    EXPECT_FALSE(form.FileReplaceBoardAccept(panelFile));
+    EXPECT_FALSE(form.FileReplaceBoardAccept(noContour));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("You may not add a panel to a panel"),
+                           noContour + QStringLiteral(" does not have a valid contour")}));
+    EXPECT_EQ(panel->Embeddeds().First()->Name(), QStringLiteral("A"));
   }
   const QString turned = saveBoard("B.qel", makeBoard(QStringLiteral("B"), 50, 100));
   ScriptedMessages none;

@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "panel/PanelTestKit.h"
 #include "server/ServerProcess.h"
@@ -264,6 +265,44 @@ TEST_F(PanelEditor, CommandStatesFollowTheBoard) {
   EXPECT_TRUE(form->Action(QStringLiteral("ActionPanelize"))->isEnabled());
 }
 
+// A board up to 860 mm each way can be panelized; the array's maxima are 860 mm over the board's
+// extent in each direction, swapped by "Rot. 90°", and the array starts at 2 x 2.
+TEST_F(PanelEditor, BoardsUpTo860mmPanelizeAndBoundTheArray) {
+  auto form = makeForm();
+  form->FormShow();
+  const auto open = [&](int64_t widthNm, int64_t heightNm) {
+    form->SetProductFetcher([widthNm, heightNm](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("B"), widthNm / 1e6, heightNm / 1e6));
+    });
+    form->ActionFileNewExecute();
+    form->AddProductToPanel(form.get(), QStringLiteral("B"), 0, 0);
+  };
+  open(mm(100), mm(100));
+  const TQelBox probe = form->Board()->Step()->BoundBox();
+  const int64_t around = int64_t(probe.E) - probe.W - mm(100);  // the rout's path around the board
+  // clang-format off
+  const struct { int64_t box; bool valid; } sizes[] = {
+      {mm(860), true}, {mm(860) + 1000, false}, {mm(300), true},
+  };
+  // clang-format on
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(c.box);
+    open(c.box - around, mm(100));
+    ASSERT_EQ(int64_t(form->Board()->Step()->BoundBox().GetWidth()), c.box);
+    EXPECT_EQ(form->Action(QStringLiteral("ActionPanelize"))->isEnabled(), c.valid);
+  }
+  open(mm(100) - around, mm(200) - around);  // a box of 100 x 200 mm
+  EXPECT_EQ(spin("NumberBoxInstancesX", *form)->maximum(), 8);
+  EXPECT_EQ(spin("NumberBoxInstancesY", *form)->maximum(), 4);
+  EXPECT_EQ(spin("NumberBoxInstancesX", *form)->value(), 2);
+  EXPECT_EQ(spin("NumberBoxInstancesY", *form)->value(), 2);
+  form->findChild<QCheckBox*>(QStringLiteral("CheckBoxRot90"))->setChecked(true);
+  open(mm(100) - around, mm(200) - around);
+  EXPECT_EQ(spin("NumberBoxInstancesX", *form)->maximum(), 4);
+  EXPECT_EQ(spin("NumberBoxInstancesY", *form)->maximum(), 8);
+}
+
 TEST_F(PanelEditor, AFailedAddKeepsTheUnsavedPanel) {
   auto form = panelized(3, 2);
   TQelStepContainer* before = panelOf(*form);
@@ -340,11 +379,17 @@ TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {
   auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
   form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.8); });
   {
+    // The widths are written as the user writes numbers.
+    UserFormatSettings comma;
+    comma.DecimalSeparator = QLatin1Char(',');
+    setUserFormatForTesting(comma);
     ScriptedMessages no{mrFirstCommand + 1};
     form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+    setUserFormatForTesting(std::nullopt);
     ASSERT_EQ(no.texts().size(), 1);
     EXPECT_TRUE(no.texts()[0].startsWith(QStringLiteral(
-        "The specified cutting tool diameter for the outer contour of this product is 0.8 mm.")));
+        "The specified cutting tool diameter for the outer contour of this product is 0,8 mm.")));
+    EXPECT_TRUE(no.texts()[0].endsWith(QStringLiteral("continue with a cutter diameter of 1 mm?")));
     EXPECT_TRUE(form->Board()->StepIsEmpty());  // No clears the window
   }
   {

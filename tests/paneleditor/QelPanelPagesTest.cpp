@@ -687,3 +687,71 @@ TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
     EXPECT_TRUE(p.RadioButtonZ[2]->isEnabled());
   }
 }
+
+// "Manufacture as: individual boards" on a panel of two products: no frame and no tabs, the
+// automatic entries unticked so that the rebuild does not place them again (their list is hidden
+// then), and the viewer shows the boards apart; back to "panel" it shows the panel again.
+TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  {
+    ScriptedMessages msgs;
+    form->AddProductToPanel(form.get(), QStringLiteral("second"), 0, 0);
+  }
+  // The user drops the new board where it is offered, the nearest free place.
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  ASSERT_TRUE(v->InstanceIsMoving());
+  v->MouseUp(mbLeft, {}, v->MouseDownPos());
+  ASSERT_FALSE(v->InstanceIsMoving());
+  ASSERT_EQ(panelOf(*form)->Embeddeds().Count(), 2);
+  auto* as = form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"));
+  ASSERT_FALSE(as->isHidden()) << "offered for a panel of two products";
+  page(*form, "ActionInsertTabs");
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  ASSERT_GT(tabCount(*panelOf(*form)), 0);
+
+  as->SetItemIndex(1);
+  as->Click();
+  EXPECT_EQ(tabCount(*panelOf(*form)), 0);
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(v->Visitor()->DisplayPanelAsIndividualBoards());
+  form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))
+      ->setValue(12);  // a later rebuild
+  EXPECT_EQ(tabCount(*panelOf(*form)), 0);
+
+  as->SetItemIndex(0);
+  as->Click();
+  EXPECT_FALSE(v->Visitor()->DisplayPanelAsIndividualBoards());
+}
+
+// The mousebite holes' diameter may reach three quarters of the gap between the boards, at
+// least 0.5 mm.
+TEST_F(PanelPages, TheTabHoleDiameterFitsTheGapBetweenTheBoards) {
+  auto form = panelized(2, 2);
+  PanelEditorPages& p = *form->Pages();
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  auto* scoringX = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"));
+  auto* scoringY = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringY"));
+  struct Row {
+    const char* width;
+    bool scoreX, scoreY;
+    double maximum;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"2.4", false, false, 1.8},
+      {"1.2", false, false, 0.9},
+      {"1",   false, false, 0.75},
+      {"1",   true,  false, 0.75},  // one direction still routed
+      {"1",   true,  true,  0.5},   // both scored: no gap, the least
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.width) + (r.scoreX ? " X" : "") + (r.scoreY ? " Y" : ""));
+    ScriptedMessages msgs;
+    rw->setCurrentIndex(rw->findText(QLatin1String(r.width)));
+    if (scoringX->isChecked() != r.scoreX) scoringX->click();
+    if (scoringY->isChecked() != r.scoreY) scoringY->click();
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->maximum(), r.maximum);
+  }
+}

@@ -256,3 +256,132 @@ TEST_F(ScriptManager, ClosingWithUnsavedWorkAsks) {
   EXPECT_FALSE(d->FormCloseQuery());
   EXPECT_TRUE(d->FormCloseQuery());
 }
+
+// Renaming moves the file and the line follows; a name that is taken or forbidden changes
+// nothing (only the forbidden one is told). Deleting asks by name and removes the line only with
+// its file.
+TEST_F(ScriptManager, RenameAndDeleteGoWithTheFile) {
+  TPanelScript s;
+  s.Mode = 1;
+  write(QStringLiteral("A.tps"), s);
+  write(QStringLiteral("B.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("A"));
+  {
+    ScriptedMessages msgs;
+    ScriptedInputs inputs(
+        {QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("a:b"), std::nullopt});
+    d->mnuRenameScriptClick();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("C.tps"))));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("A.tps"))));
+    EXPECT_EQ(d->eltScripts->currentItem()->text(0), QStringLiteral("C"));
+    for (int i = 0; i < 3; ++i) d->mnuRenameScriptClick();  // taken, forbidden, cancelled
+    EXPECT_EQ(msgs.texts(), QStringList{ScriptNameFooter()});
+    EXPECT_EQ(d->eltScripts->currentItem()->text(0), QStringLiteral("C"));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("C.tps"))));
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("B.tps"))));
+  }
+  {
+    ScriptedMessages msgs({mrNo, mrYes});
+    d->mnuDeleteScriptClick();
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("C.tps"))));
+    d->mnuDeleteScriptClick();
+    EXPECT_EQ(msgs.texts(), (QStringList{QStringLiteral("Are you sure you wish to delete C"),
+                                         QStringLiteral("Are you sure you wish to delete C")}));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("C.tps"))));
+    EXPECT_TRUE(d->eltScripts->findItems(QStringLiteral("C"), Qt::MatchExactly).isEmpty());
+  }
+  // A file that cannot be deleted (gone already) keeps its line.
+  focus(*d, QStringLiteral("B"));
+  QFile::remove(path(QStringLiteral("B.tps")));
+  ScriptedMessages yes({mrYes});
+  d->mnuDeleteScriptClick();
+  EXPECT_EQ(d->eltScripts->findItems(QStringLiteral("B"), Qt::MatchExactly).size(), 1);
+}
+
+// "Cancel" of the script shows it as stored; "Cancel" of an object shows the object as saved;
+// deleting an object makes the script modified and savable.
+TEST_F(ScriptManager, CancelDropsEditsAndDeletingAnObjectAllowsSaving) {
+  TPanelScript s;
+  s.Mode = 1;
+  s.Best = TQelPoint(250000000, 150000000);
+  write(QStringLiteral("Kept.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Kept"));
+  d->nbBestLong->setValue(300);
+  ASSERT_TRUE(d->ScriptModified());
+  d->btnCancelScriptClick();
+  EXPECT_DOUBLE_EQ(d->nbBestLong->value(), 250);
+  EXPECT_FALSE(d->ScriptModified());
+  EXPECT_TRUE(d->eltScripts->isEnabled());
+
+  ScriptedMessages msgs({mrFirstCommand + 2});  // "Break-off holes"
+  d->btnNewObjClick();
+  d->breakSide[0]->setChecked(true);
+  d->btnSaveObjClick();
+  ASSERT_EQ(d->Script().Count(), 1);
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(0));
+  d->breakSide[1]->setChecked(true);
+  ASSERT_TRUE(d->ObjectModified());
+  d->btnCancelObjClick();
+  EXPECT_FALSE(d->breakSide[1]->isChecked());
+  EXPECT_TRUE(d->breakSide[0]->isChecked());
+  EXPECT_FALSE(d->ObjectModified());
+
+  d->SetScriptModified(false);
+  ASSERT_FALSE(d->btnSave->isEnabled());
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(0));
+  msgs.add(mrYes);
+  d->mnuDeleteObjectClick();
+  EXPECT_EQ(d->Script().Count(), 0);
+  EXPECT_TRUE(d->ScriptModified());
+  EXPECT_TRUE(d->btnSave->isEnabled());
+}
+
+// The object rules: holes and slots switch the drill boxes, the solder-mask opening is at least the
+// fiducial and the clear zone 0.6 mm more; a centre reference point allows negative distances, a
+// corner makes them positive again.
+TEST_F(ScriptManager, ObjectRulesForDrillsFiducialsAndReferencePoints) {
+  TPanelScript s;
+  s.Mode = 1;
+  write(QStringLiteral("Rules.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Rules"));
+  ScriptedMessages msgs({mrFirstCommand + 1});  // "Tooling holes"
+  d->btnNewObjClick();
+  d->rbSlots->click();
+  EXPECT_EQ(d->lblDrillWidth->text(), QStringLiteral("W:"));
+  EXPECT_FALSE(d->nbCornerDrillHeight->isHidden());
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillWidth->minimum(), 0.8);
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillHeight->minimum(), 0.8);
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillWidth->maximum(), 200);
+  d->nbCornerDrillWidth->setValue(3);
+  d->nbCornerDrillHeight->setValue(8);
+  d->rbHoles->click();
+  EXPECT_EQ(d->lblDrillWidth->text(), QStringLiteral("Diameter:"));
+  EXPECT_TRUE(d->nbCornerDrillHeight->isHidden());
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillWidth->minimum(), 0.1);
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillWidth->maximum(), 6.3);
+  EXPECT_DOUBLE_EQ(d->nbCornerDrillHeight->value(), 3);
+  d->btnCancelObjClick();
+
+  msgs.add(mrFirstCommand + 0);  // "Fiducials"
+  d->btnNewObjClick();
+  d->nbFiducialSize->setValue(2);
+  EXPECT_DOUBLE_EQ(d->nbFidSldMskOpening->minimum(), 2);
+  EXPECT_GE(d->nbFidSldMskOpening->value(), 2);
+  EXPECT_DOUBLE_EQ(d->nbFidClearZone->minimum(), d->nbFidSldMskOpening->value() + 0.6);
+  d->btnCancelObjClick();
+
+  msgs.add(mrFirstCommand +
+           4);  // "Annotation field": fiducials, tooling, break-off, bad marks, annotation
+  d->btnNewObjClick();
+  ASSERT_EQ(d->Script().Object(d->Script().Count() - 1).Style, posAnnot);
+  d->textRefPoint->setCurrentIndex(4);  // "Center top"
+  EXPECT_DOUBLE_EQ(d->textPosX->minimum(), -500);
+  EXPECT_DOUBLE_EQ(d->textPosY->minimum(), -500);
+  d->textPosX->setValue(-12);
+  d->textRefPoint->setCurrentIndex(1);  // "Lower left"
+  EXPECT_DOUBLE_EQ(d->textPosX->minimum(), 0);
+  EXPECT_DOUBLE_EQ(d->textPosX->value(), 12);
+}

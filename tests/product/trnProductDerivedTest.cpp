@@ -47,6 +47,59 @@ TEST(TtrnProductDerived, RulesAndTheirTexts) {
   EXPECT_EQ(p->MinHoleClearStr(), "1.234");
 }
 
+// Each rule text reads its own value: a four-layer board with every rule different.
+TEST(TtrnProductDerived, EveryRuleTextReadsItsOwnValue) {
+  auto p = board(4);
+  p->fTrackI = 91;
+  p->fTrackO = 102;
+  p->fClearI = 113;
+  p->fClearO = 124;
+  p->fRingI = 135;
+  p->fRingO = 146;
+  p->fMinThru = 257;
+  p->fMinBlind = 268;
+  p->fMinBuried = 279;
+  p->fMinRout = 2400;
+  p->fMinHoleClear = 1234;
+  const QStringList texts = {
+      p->TrackStr(),    p->TrackIStr(),    p->TrackOStr(),  p->ClearStr(),       p->ClearIStr(),
+      p->ClearOStr(),   p->RingStr(),      p->RingIStr(),   p->RingOStr(),       p->MinThruStr(),
+      p->MinBlindStr(), p->MinBuriedStr(), p->MinRoutStr(), p->MinHoleClearStr()};
+  EXPECT_EQ(texts, QStringList({"0.091", "0.091", "0.102", "0.113", "0.113", "0.124", "0.135",
+                                "0.135", "0.146", "0.26", "0.27", "0.28", "2.4", "1.234"}));
+  EXPECT_EQ(p->JigHoleDiaStr(), "0.26");
+}
+
+// Each size text reads its own value, and an empty value reads "No" on a board only from the gold
+// area on.
+TEST(TtrnProductDerived, EverySizeTextReadsItsOwnValue) {
+  auto b = board();
+  b->fSizeX = 100.25f;
+  b->fSizeY = 80;
+  b->fBoardArea = 0.7f;
+  b->fRoutLength = 1.2346f;
+  b->fGoldAreaTop = 2.5f;
+  b->SetJigBoardCtrX(1500);
+  b->SetJigBoardCtrY(-2500000);
+  // clang-format off
+  const QStringList boardTexts = {b->SizeXStr(), b->SizeYStr(), b->AreaStr(), b->BoardAreaStr(),
+      b->RoutLengthStr(), b->GoldAreaStr(), b->GoldAreaBotStr(), b->GoldAreaTopStr(),
+      b->JigHoleSizeXStr(), b->JigBoardCtrXStr(), b->JigBoardCtrYStr(), b->JigThicknessStr(),
+      b->MechVolumeStr()};
+  EXPECT_EQ(boardTexts, QStringList({"100.25", "80.0", "0.8", "0.7", "1.235", "2.5", "No", "2.5",
+                                     "No", "0.0015", "-2.5", "No", "No"}));
+  // clang-format on
+  auto jig = ofType(24);
+  jig->SetJigThickness(6000);
+  jig->SetJigHoleSizeX(3.5f);
+  jig->SetRoutLength(1.2346f);
+  EXPECT_EQ(jig->JigThicknessStr(), "6.0");
+  EXPECT_EQ(jig->JigHoleSizeXStr(), "3.5");
+  EXPECT_EQ(jig->JigHoleSizeYStr(), "1.23");  // two decimals off a board
+  EXPECT_EQ(jig->GoldAreaBotStr(), "");       // empty, not "No", off a board
+  EXPECT_EQ(jig->JigActiveSizeXStr(), "");
+}
+
 TEST(TtrnProductDerived, SizeTexts) {
   auto b = board();
   b->fRoutLength = 12.3456f;

@@ -174,6 +174,48 @@ TEST(TtrnProductInfo, StencilLines) {
   EXPECT_TRUE(infoLines(*p, 1).contains(manufLine("Fiducial D-codes", "D10 (See -fid.gbr file)")));
 }
 
+// A depanel fixture: the part's size and material, no paint, the fixture's clearance, nozzle and
+// hose, the ESD line (for the factory even when absent) and the board's placement for customers.
+TEST(TtrnProductInfo, DepanelFixtureLines) {
+  auto p = product(26);
+  p->SetSizeX(200);
+  p->SetSizeY(150);
+  p->SetMechSizeZ(20);
+  p->SetStyleName(QStringLiteral("Aluminium"));
+  p->SetMechColor(-1);
+  p->SetDepanelDepth(12);
+  p->SetDepanelDust(30);
+  p->SetDepanelHose(40);
+  p->SetPolish(true);  // inner dust removal
+  p->SetBoardRot(90);
+  p->SetFlipped(true);
+  const QStringList customer = infoLines(*p, 0);
+  for (const char* line :
+       {"Part size: 200.0 x 150.0 x 20.0 mm", "Material: Aluminium",
+        "Paint color: None (not painted)", "Component clearance below panel: 12 mm",
+        "Dust removal nozzle inner diameter: 30 mm", "Vacuum hose inner diameter: 40 mm",
+        "PCB rotation: 90", "Board placement: PCB is flipped (top side down)"})
+    EXPECT_TRUE(customer.contains(QString::fromUtf8(line))) << line << "\n"
+                                                            << qPrintable(customer.join(u'\n'));
+  EXPECT_FALSE(customer.join(u'\n').contains(u"ESD"));
+
+  const QStringList factory = infoLines(*p, 1);
+  EXPECT_TRUE(factory.contains(manufLine("With ESD (anti-static) paint", "-")));
+  EXPECT_TRUE(factory.contains(manufLine("Dust removal nozzle inner diameter", "30 mm")));
+  EXPECT_FALSE(factory.join(u'\n').contains(u"PCB rotation"));
+  EXPECT_FALSE(factory.join(u'\n').contains(u"flipped"));
+
+  // A material specification stands for the paint; an outer nozzle says so.
+  p->SetMatlCmt(QStringLiteral("anodised"));
+  p->SetPolish(false);
+  p->SetCoated(true);
+  const QStringList specified = infoLines(*p, 0);
+  EXPECT_TRUE(specified.contains("Material specification: anodised"));
+  EXPECT_FALSE(specified.join(u'\n').contains(u"Paint color"));
+  EXPECT_TRUE(specified.contains("Dust removal nozzle outer diameter: 30 mm"));
+  EXPECT_TRUE(specified.contains("With ESD (anti-static) paint: YES"));
+}
+
 TEST(TtrnProductInfoLocale, PalletLinesUseTheUsersNumberFormat) {
   auto p = product(23);
   p->SetSizeX(300);

@@ -17,11 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -312,6 +313,98 @@ TEST(ProdSpecStat, CountsOfABoardWithoutHolesCanBeTyped) {
   EXPECT_EQ(stat.edtTrackO->text(), u"4"_s);  // as typed while editing
   emit stat.edtTrackO->editingFinished();
   EXPECT_EQ(stat.edtTrackO->text(), u"4.02"_s);  // 102 µm in mil
+}
+
+// Values that cost extra are marked, and only those; a product not stored yet is left unmarked
+// outside the import.
+TEST(ProdSpecStat, ExtraCostValuesAreMarked) {
+  setUserFormatForTesting(UserFormatSettings{});
+  const auto marked = [](const QLineEdit* e) { return !e->styleSheet().isEmpty(); };
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  ASSERT_NE(p.ProdID(), 0);
+  p.SetLayers(4);
+  p.SetHolesBT(2);
+  p.SetMinThru(250);
+  p.SetMinRout(900);
+  p.SetBuriedDepths(1);
+  p.SetTrackO(90);
+  p.SetRingO(100);
+  p.SetTrackI(120);
+  p.SetClearI(99);
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  EXPECT_TRUE(stat.HighlightControls());
+  const std::pair<QLineEdit*, bool> rows[] = {
+      {stat.edtHoleTop, true},  {stat.edtHoleBot, false}, {stat.edtMinHole, true},
+      {stat.edtMinRout, false}, {stat.edtBuried, true},   {stat.edtTrackO, true},
+      {stat.edtRingO, false},   {stat.edtTrackI, false},  {stat.edtClearI, true},
+      {stat.edtClearO, false},
+  };
+  for (const auto& [e, on] : rows)
+    EXPECT_EQ(marked(e), on) << e->objectName().toStdString() << " " << e->text().toStdString();
+
+  TtrnProduct unsaved(fixture(u"board-2layer.txt"_s));
+  unsaved.SetProdID(0);
+  unsaved.SetHolesBT(2);
+  TfraProdSpecStat fresh;
+  fresh.SetProduct(&unsaved);
+  EXPECT_FALSE(fresh.HighlightControls());
+  EXPECT_FALSE(marked(fresh.edtHoleTop));
+}
+
+// Outside advanced mode a group shows only with data.
+TEST(ProdSpecStat, GroupsShowOnlyWithData) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetHolesBT(0);
+  p.SetHolesBB(0);
+  p.SetBuriedDepths(0);
+  p.SetRoutQty(0);
+  p.SetBoardArea(0);
+  p.SetWeight(0);
+  TfraProdSpecStat empty;
+  empty.SetProduct(&p);
+  TtrnProduct q(fixture(u"board-2layer.txt"_s));
+  q.SetHolesBB(3);
+  q.SetBuriedDepths(1);
+  q.SetRoutQty(2);
+  q.SetBoardArea(0.5f);
+  q.SetWeight(20);
+  TfraProdSpecStat full;
+  full.SetProduct(&q);
+  for (const char* name : {"pnlBlind", "pnlBuried", "pnlRout", "pnlArea", "pnlWeight"}) {
+    SCOPED_TRACE(name);
+    const auto shown = [&](TfraProdSpecStat& f) {
+      const std::map<std::string, QWidget*> panels = {{"pnlBlind", f.pnlBlind},
+                                                      {"pnlBuried", f.pnlBuried},
+                                                      {"pnlRout", f.pnlRout},
+                                                      {"pnlArea", f.pnlArea},
+                                                      {"pnlWeight", f.pnlWeight}};
+      return panels.at(name)->isVisibleTo(&f);
+    };
+    EXPECT_FALSE(shown(empty));
+    EXPECT_TRUE(shown(full));
+  }
+}
+
+// On a board of four layers an inner minimum of 0 takes its outer counterpart at the next change.
+TEST(ProdSpecStat, InnerMinimumsOfFourLayersFollowTheOuterOnes) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetLayers(4);
+  p.SetTrackI(0);
+  p.SetClearI(0);
+  p.SetRingI(0);
+  TfraProdSpecStat stat;
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  stat.show();
+  EXPECT_TRUE(stat.pnlInner->isVisibleTo(&stat));
+  typeInto(stat.edtTrackO, u"160"_s);
+  stat.Product();
+  EXPECT_EQ(p.ClearI(), p.ClearO());
+  EXPECT_EQ(p.RingI(), p.RingO());
+  EXPECT_GT(p.TrackI(), 0);
 }
 
 TEST(ProdSpecStat, BoardWithoutLayersWritesTheDefaultMinimums) {

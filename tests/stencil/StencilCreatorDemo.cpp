@@ -10,11 +10,18 @@
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
 #include "stencil/uStencilCreator.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
+#include "viewer/fraQelVwr.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -90,5 +97,46 @@ int main(int argc, char** argv) {
   shoot(QStringLiteral("selection"));
   std::fprintf(stderr, "selected %d openings; global adjustment %d %%\n",
                int(StencilLayer(*d.StencilBoard, 4097)->FeatureCount()), d.fGlobalAdjust);
+
+  // The transfer panel: the top copper as source, and a click with the mouse on one of its pads.
+  form.InsertPanelExecute(9);
+  static_cast<QAbstractButton*>(form.control(QStringLiteral("rbTransTop")))->click();
+  d.ShowLayers({1280}, 1, false, -1);  // as the viewer's layer list shows the copper
+  auto* sources = static_cast<QComboBox*>(form.control(QStringLiteral("cmbActiveLayer")));
+  QTest::mousePress(sources, Qt::LeftButton);  // the list fills as it drops down
+  QTest::keyClick(sources->view(), Qt::Key_Escape);
+  QStringList offered;
+  for (int i = 0; i < sources->count(); ++i) offered << sources->itemText(i);
+  std::fprintf(stderr, "transfer sources: %s\n", qPrintable(offered.join(QStringLiteral(", "))));
+  const int copper = sources->findData(1280);
+  if (copper >= 0) {
+    sources->setCurrentIndex(copper);
+    emit sources->activated(copper);
+  }
+  auto* select = static_cast<QAbstractButton*>(form.control(QStringLiteral("rowTransfer0")));
+  if (!select->isChecked()) select->click();
+  settle();
+  // The pad nearest the middle of the copper.
+  TQelPoint pad;
+  if (TQelLayerItem* cu = StencilLayer(*d.StencilBoard, 1280)) {
+    const TQelPoint middle = cu->CalculateBoundingBox(true).GetCenter();
+    int64_t nearest = INT64_MAX;
+    for (qsizetype s = 0; s < cu->SetCount(); ++s)
+      for (qsizetype i = 0; i < cu->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (const TQelFeature* f = cu->FSets.GetItem(s)->FFeatures.GetItem(i);
+            dynamic_cast<const TQelFePadItem*>(f) &&
+            f->Location().SqrDistanceBetween(middle) < nearest) {
+          nearest = f->Location().SqrDistanceBetween(middle);
+          pad = f->Location();
+        }
+  }
+  QWidget* image = form.viewer()->Img()->img;
+  const QPoint at = form.viewer()->Viewer()->StepToScreenCoordinates(pad);
+  QTest::mouseClick(image, Qt::LeftButton, {}, at);
+  settle();
+  const QString path = QDir(folder).filePath(QStringLiteral("stencil-transfer-click.png"));
+  if (!form.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+  std::fprintf(stderr, "a click on the pad at %d, %d nm selected %d feature(s)\n", pad.X, pad.Y,
+               int(StencilLayer(*d.StencilBoard, 4097)->FeatureCount()));
   return 0;
 }

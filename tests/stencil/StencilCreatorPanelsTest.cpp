@@ -3,18 +3,24 @@
 #include "StencilCreatorFrameWindow.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "exchange/PnlRpt.h"
 #include "stencil/uStencilSteps.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerTestKit.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace stenciltest;
 
@@ -443,4 +449,82 @@ TEST(CreatorFiducials, SideRadioZoomsToTheFiducialsAndPanelsShowTheFirstBoard) {
   EXPECT_TRUE(instance->FLayerID.Visible);
   w.form->InsertPanelExecute(1);
   EXPECT_FALSE(instance->FLayerID.Visible) << "no mode, no outline";
+}
+
+// In the modes that place something of a known size the outline of that size follows the pointer
+// (only the last one shows) and goes when the pointer leaves the image.
+TEST(CreatorOutline, PlacingModesDrawTheirOutlineAtThePointerAndEraseItOnLeaving) {
+  FrameWindow w;
+  w.choose(2);
+  w.typeSize(QStringLiteral("300"), QStringLiteral("250"));
+  TQelViewer* v = w.form->viewer()->Viewer();
+  QWidget* img = w.form->viewer()->Img()->img;
+  const auto enter = [&] {
+    QEnterEvent e(QPointF(1, 1), QPointF(1, 1), img->mapToGlobal(QPointF(1, 1)));
+    QApplication::sendEvent(img, &e);
+  };
+  const auto leave = [&] {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(img, &e);
+  };
+  // The size on screen of a length in nanometres.
+  const auto px = [&](int32_t nm) {
+    return std::abs(v->StepToScreenCoordinates(TQelPoint(nm, 0)).x() -
+                    v->StepToScreenCoordinates(TQelPoint(0, 0)).x());
+  };
+  const QPoint p1(200, 300), p2(500, 400);
+  const auto drawnAt = [&](const char* what, int32_t width, int32_t height) {
+    SCOPED_TRACE(what);
+    const QImage before = v->Picture().copy();
+    enter();
+    QTest::mouseMove(img, p1);
+    QTest::mouseMove(img, p2);
+    const QRect drawn = viewertest::changedPixels(before, v->Picture());
+    ASSERT_FALSE(drawn.isEmpty()) << "no outline drawn";
+    EXPECT_EQ(drawn.left(), p2.x()) << "the outline at the pointer, the one before erased";
+    EXPECT_NEAR(drawn.width(), px(width) + 1, 2);
+    EXPECT_NEAR(drawn.height(), px(height) + 1, 2);
+    EXPECT_TRUE(drawn.contains(p2));
+    leave();
+    EXPECT_TRUE(viewertest::changedPixels(before, v->Picture()).isEmpty())
+        << "the outline stays after leaving";
+  };
+
+  // A fixed 5 x 3 mm step region grows north-east from the pointer.
+  w.form->InsertPanelExecute(8);
+  w.form->SelectThickness(150);
+  w.widget<QRadioButton>("rbEtchBot")->click();
+  w.widget<QRadioButton>("rbEtchPcb")->click();
+  auto* list = w.widget<QComboBox>("cbThicknessEtch");
+  list->setCurrentIndex(list->findData(100));
+  w.form->cbThicknessEtchChange();
+  w.widget<QDoubleSpinBox>("seEtchFixX")->setValue(5);
+  w.widget<QDoubleSpinBox>("seEtchFixY")->setValue(3);
+  w.widget<QPushButton>("btnEtchMark")->click();
+  w.widget<QRadioButton>("rbEtchRegFixed")->click();
+  ASSERT_EQ(w.d().FGMode, gmEtchThicknessFixed);
+  drawnAt("fixed region", 5 * kMm, 3 * kMm);
+  {
+    // The mode stays for the next region: the picture drawn after a click has no outline yet, and
+    // the view stays where it is.
+    enter();
+    QTest::mouseMove(img, p1);
+    QTest::mouseClick(img, Qt::LeftButton, {}, p1);
+    const QImage after = v->Picture().copy();
+    const TQelBox zoom = v->ZoomBox();
+    QTest::mouseMove(img, p2);
+    EXPECT_EQ(viewertest::changedPixels(after, v->Picture()).left(), p2.x());
+    EXPECT_EQ(v->ZoomBox(), zoom) << "a move after the click is no pan";
+    leave();
+  }
+  w.widget<QPushButton>("btnEtchMark")->click();
+
+  // The free text is measured when the pointer comes in, 4 mm high.
+  w.form->InsertPanelExecute(6);
+  w.edit("edtFreeText")->setText(QStringLiteral("LOT 7"));
+  w.widget<QPushButton>("btnPlaceText")->click();
+  ASSERT_EQ(w.d().FGMode, gmPlaceText);
+  const TQelBox text = TQelFeTextItem::PreCalculateBoundingBox(
+      TQelPoint(0, 0), QStringLiteral("LOT 7"), 4000000, 0.0f, false);
+  drawnAt("free text", text.GetWidth(), text.GetHeight());
 }

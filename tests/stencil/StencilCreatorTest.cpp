@@ -585,6 +585,30 @@ TEST_F(CreatorWindowTest, TheSideBarListsTheProductsFilesByRightsAndPanelState) 
   }
 }
 
+// The window takes the product's article and description: both sides' identification shows them.
+TEST_F(CreatorWindowTest, TheIdentificationShowsTheProductsArticleAndDescription) {
+  std::unique_ptr<TQelBoard> board = protelBoard();
+  const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
+  ScriptedMessages messages;
+  TtrnProduct prod(QStringLiteral("ProductName=Protel"));
+  prod.SetProdNr(QStringLiteral("P1"));
+  prod.SetArticle(QStringLiteral("ART-7"));
+  prod.SetDescription(QStringLiteral("Controller board"));
+  TfrmStencilCreator form(&prod, nullptr);
+  form.designer().archiveSource = [&] { return archive; };
+  form.show();
+  form.FormShow();
+  ASSERT_TRUE(form.designer().fisPT && form.designer().fisPB);
+  for (const char* name : {"edtIdTopArticle", "edtIdBotArticle"})
+    EXPECT_EQ(static_cast<QLineEdit*>(form.control(QString::fromLatin1(name)))->text(),
+              QStringLiteral("ART-7"))
+        << name;
+  for (const char* name : {"edtIdTopDescription", "edtIdBotDescription"})
+    EXPECT_EQ(static_cast<QLineEdit*>(form.control(QString::fromLatin1(name)))->text(),
+              QStringLiteral("Controller board"))
+        << name;
+}
+
 TEST_F(CreatorWindowTest, TheSourceLayerListOffersOnlyShownDataLayers) {
   std::unique_ptr<TQelBoard> board = protelBoard();
   const QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});

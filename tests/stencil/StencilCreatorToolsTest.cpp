@@ -420,6 +420,42 @@ TEST(CreatorTools, ReferenceFilesRenderInGerbvAndTheZipTests) {
   }
 }
 
+// Alt+5 tells of each selection layer whether it is shown, as an error-kind message; without a
+// product number a saved layer is named after the top name field, or the bottom one for H and B.
+TEST(CreatorTools, HighlightReportAndNamesWithoutAProduct) {
+  ProtelWindow win;
+  win.d().ShowLayers({4097}, 2, false, -1);
+  {
+    ScriptedMessages said;
+    win.form->FormKeyDown({Qt::Key_5, false, false, true}, win.form->viewer());
+    EXPECT_EQ(said.texts(), QStringList{QStringLiteral("Layer HighLight Found - Not visible")});
+    ASSERT_EQ(said.requests().size(), 1u);
+    EXPECT_EQ(said.requests()[0].kind, MsgKind::Error);
+  }
+  win.d().ShowLayers({4097}, 1, false, -1);
+  {
+    ScriptedMessages said;
+    win.form->FormKeyDown({Qt::Key_5, false, false, true}, win.form->viewer());
+    EXPECT_EQ(said.texts(), QStringList{QStringLiteral("Layer HighLight Found - Visible")});
+  }
+
+  win.d().productNumber.clear();
+  win.w<QLineEdit>("edtIdTopName")->setText(QStringLiteral("TopSide"));
+  win.w<QLineEdit>("edtIdBotName")->setText(QStringLiteral("BottomSide"));
+  QTemporaryDir dir;
+  // clang-format off
+  const struct { int key; bool shift; const char* file; } kSaves[] = {
+      {Qt::Key_T, true, "TopSide-pt.gbr"}, {Qt::Key_B, true, "BottomSide-pb.gbr"}};
+  // clang-format on
+  for (const auto& save : kSaves) {
+    SCOPED_TRACE(save.file);
+    ScriptedInputs inputs({}, {dir.filePath(QString::fromLatin1(save.file))});
+    win.form->FormKeyDown({save.key, save.shift, true, true}, win.form->viewer());
+    ASSERT_EQ(inputs.fileRequests().size(), 1u);
+    EXPECT_EQ(inputs.fileRequests()[0].fileName, QString::fromLatin1(save.file));
+  }
+}
+
 TEST(CreatorTools, ComponentListFilterInBothLayouts) {
   ProtelWindow win;
   win.showComponents(true);

@@ -917,16 +917,27 @@ TEST(SelectInBox, HitsBySelectModeAndCriteria) {
   }
 }
 
-TEST(SelectInBox, AClickIsTheZeroBox) {
+// A click draws the zero box; it takes the opening under the point, wherever the origin lies
+// (the zero box itself took the whole layer round the origin and nothing elsewhere).
+TEST(SelectInBox, AClickTakesTheOpeningUnderIt) {
   for (const bool originInside : {true, false}) {
     SCOPED_TRACE(originInside);
-    SelectFixture f;
-    if (originInside) f.pad(StLayerPasteTop, -2 * kMm, -2 * kMm, kMm, kMm);
-    f.d.fPMouseDown = f.d.fPMouseUp = TQelPoint(10 * kMm, 10 * kMm);
-    const TQelBox box = f.d.DrawnBox();
-    EXPECT_EQ(box, TQelBox(0, 0, 0, 0));
-    f.d.FSelectMode = smSelect;
-    EXPECT_EQ(f.d.SelectInBox(box, StLayerPasteTop, false), originInside ? 6 : 0);
+    // clang-format off
+    const struct { double x, y; int selected; } kClicks[] = {
+        {10, 10, 1}, {50, 53, 1} /* inside the large pad */, {11, 10, 0}, {0, 0, 0}};
+    // clang-format on
+    for (const auto& c : kClicks) {
+      SelectFixture f;
+      if (originInside) f.pad(StLayerPasteTop, -2 * kMm, -2 * kMm, kMm, kMm);
+      f.d.fPMouseDown = f.d.fPMouseUp = TQelPoint(int32_t(c.x * kMm), int32_t(c.y * kMm));
+      const TQelBox box = f.d.DrawnBox();
+      EXPECT_EQ(box, TQelBox(0, 0, 0, 0));
+      f.d.FSelectMode = smSelect;
+      EXPECT_EQ(f.d.SelectInBox(box, StLayerPasteTop, false), c.selected) << c.x << ", " << c.y;
+      if (c.selected == 1) {
+        EXPECT_TRUE(StencilLayer(*f.board, 4097)->BoundBox().PointInside(f.d.fPMouseUp));
+      }
+    }
   }
 }
 

@@ -264,6 +264,75 @@ TEST(Transfer, SelectionAddGrowsOnlyTheNewHits) {
   EXPECT_EQ(features(f.layer(1280))[0]->BoundBox.GetWidth(), kMm) << "the source keeps its size";
 }
 
+// A click on a copper layer far from the origin, as a customer's board lies: the pad under the
+// point, not the track that ends on it nor the whole layer; select similar says what to do when
+// the click or box marks nothing or too much.
+TEST(Transfer, AClickTakesTheFeatureUnderThePoint) {
+  const TQelPoint o(250 * kMm, 180 * kMm);
+  const auto pt = [&](double x, double y) {
+    return TQelPoint(o.X + int32_t(x * kMm), o.Y + int32_t(y * kMm));
+  };
+  // clang-format off
+  const struct { const char* name; TSelectMode mode; TQelPoint down, up; int selected; const char* said; } cases[] = {
+      {"OnAPad",                 smSelect,        pt(0, 0),   pt(0, 0),   1, nullptr},
+      {"OnTheTrackAlone",        smSelect,        pt(3, 0),   pt(3, 0),   1, nullptr},
+      {"OnBareBoard",            smSelect,        pt(0, 5),   pt(0, 5),   0, nullptr},
+      {"SimilarOnAPad",          smSelectSimilar, pt(0, 0),   pt(0, 0),   3, nullptr},
+      {"SimilarOnBareBoard",     smSelectSimilar, pt(0, 5),   pt(0, 5),   0, "There is no object at that point."},
+      {"SimilarBoxOverNothing",  smSelectSimilar, pt(1, 4),   pt(3, 6),   0, "The box marks no object."},
+      {"SimilarBoxOverTwo",      smSelectSimilar, pt(-1, -1), pt(3, 1),   0, "Only mark 1 object"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TransferFixture f;
+    TQelLayerItem& copper = f.layer(1280);
+    for (const double x : {0.0, 2.0, 10.0}) f.pad(1280, pt(x, 0).X, o.Y, 3 * kMm / 2, kMm);
+    TQelShape* track =
+        copper.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(kMm / 5, ShRound, 0.0f));
+    auto line = std::make_unique<TQelFeLine>(pt(0, 0), pt(5, 0), track);
+    line->CalculateBoundingBox();
+    copper.LastSet()->AddFeature(std::move(line));
+    copper.CalculateBoundingBox(true);
+    f.d.FSelectMode = c.mode;
+    f.d.fPMouseDown = c.down;
+    f.d.fPMouseUp = c.up;
+    EXPECT_EQ(f.take(1280, f.d.DrawnBox()), c.selected);
+    const auto sel = features(f.layer(4097));
+    if (c.selected == 1) {
+      EXPECT_EQ(dynamic_cast<const TQelFeLine*>(sel[0]) != nullptr, c.down == pt(3, 0))
+          << "a track only off the pads";
+      // The log a script replays names what was taken, not the click's zero box.
+      EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fBox, sel[0]->BoundBox);
+    }
+    if (c.said) {
+      ASSERT_EQ(f.asked.size(), 1);
+      EXPECT_TRUE(f.asked.first().startsWith(QLatin1String(c.said)))
+          << f.asked.first().toStdString();
+    } else {
+      EXPECT_TRUE(f.asked.isEmpty());
+    }
+  }
+}
+
+// The solder masks' openings are the pads: the transfer list offers a mask that is not shown.
+TEST(Transfer, TheSourceListOffersHiddenSolderMasks) {
+  TransferFixture f;
+  for (const int32_t id : {768, 1024, 1280}) {
+    f.pad(id, 0, 0, kMm, kMm);
+    f.layer(id).FLayerID.SetVisible(false);
+  }
+  QList<int32_t> offered;
+  for (const TQelLayerItem* l : f.d.SourceLayers(true)) offered << l->LayerID();
+  EXPECT_TRUE(offered.contains(768));
+  EXPECT_TRUE(offered.contains(1024));
+  EXPECT_FALSE(offered.contains(1280)) << "other hidden layers stay out";
+  EXPECT_FALSE(offered.contains(StLayerPasteTop));
+  offered.clear();
+  for (const TQelLayerItem* l : f.d.SourceLayers(false)) offered << l->LayerID();
+  EXPECT_FALSE(offered.contains(768)) << "only the transfer list";
+}
+
 TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
   TransferFixture f;
   TQelLayerItem& contour = f.layer(StLayerContour);

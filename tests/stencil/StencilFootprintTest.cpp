@@ -1,12 +1,12 @@
-#include "stencil/uStencilFootprint.h"
-
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilSplitFunctions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -216,6 +216,36 @@ TEST(SplitShapes, TagsOffsetsAndOrientation) {
     EXPECT_EQ(fs.GetItem(2)->Location(), TQelPoint(cx - kMm + 100 * kUm, cy));
     EXPECT_EQ(fs.GetItem(3)->Location(), TQelPoint(cx + kMm - 100 * kUm, cy));
     EXPECT_EQ(fs.GetItem(3)->Des(), QStringLiteral("U1"));
+  }
+
+  {
+    // An upright chip: its pads point north and south (90 and 270 degrees), and the offset turns
+    // with them.
+    PasteFixture f;
+    TQelShape* s = f.rect(kMm / 2, kMm);
+    auto chip = component({f.pad(s, cx, cy - kMm), f.pad(s, cx, cy + kMm)});
+    TStUserShapeItem* u = chip->fLUserShList.Items(0);
+    u->FNewSplitType = sstRect;
+    u->FNewParA = 900 * kUm;
+    u->FNewParB = 400 * kUm;
+    u->FNewParI = 100 * kUm;
+    u->FNewParJ = 30 * kUm;
+    u->FChanged = true;
+    EXPECT_TRUE(AddSplitPads(f.layer, *chip, -1));
+    const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+    QList<int32_t> directions;
+    for (qsizetype i = 0; i < chip->fLPadLoc.Count(); ++i) {
+      const TStPadLoc* p = chip->fLPadLoc.Items(i);
+      directions << p->FDirection;
+      const TQelPoint off =
+          p->FDirection == 90 ? TQelPoint(30 * kUm, -100 * kUm) : TQelPoint(30 * kUm, 100 * kUm);
+      const TQelFeature* drawn = fs.GetItemByID(p->FNewFeatureID);
+      ASSERT_NE(drawn, nullptr);
+      EXPECT_EQ(drawn->Location(), TQelPoint(p->Location().X + off.X, p->Location().Y + off.Y))
+          << p->FDirection;
+    }
+    std::sort(directions.begin(), directions.end());
+    EXPECT_EQ(directions, (QList<int32_t>{90, 270}));
   }
 
   PasteFixture f;

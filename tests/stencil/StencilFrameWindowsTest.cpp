@@ -1,5 +1,6 @@
 // The frame editor and frame manager windows offscreen against the local server, and the saved
 // frame file read back by gerbv.
+#include "PeerRequired.h"
 #include "backend/BackendFixture.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
@@ -12,8 +13,8 @@
 #include "stencil/uStencilPublish.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
+#include "viewer/ViewerTestKit.h"
 #include "viewer/fraQelImg.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,19 @@ TEST_F(FrameWindowsTest, EditorChecksInOrderThenPostsTheRecord) {
   form.cbTxt[size_t(FrameTextBox::ProductNumber)]->click();
   form.cbTxt[size_t(FrameTextBox::ProductName)]->click();
   EXPECT_TRUE(form.btnPlaceText->isChecked());
+  {
+    // The texts' outline follows the pointer: only the last one shows.
+    const QImage before = form.mImg->Viewer()->Picture().copy();
+    const auto drawnAfter = [&](QPoint p) {
+      QTest::mouseMove(form.mImg->img, p);
+      return viewertest::changedPixels(before, form.mImg->Viewer()->Picture());
+    };
+    drawnAfter(QPoint(200, 300));
+    const QRect second = drawnAfter(QPoint(400, 350));
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(second.left(), 400);
+    EXPECT_EQ(drawnAfter(QPoint(300, 500)), second.translated(-100, 150));
+  }
   clickAt(form, TQelPoint(100 * kMm, 100 * kMm));
   EXPECT_FALSE(form.btnPlaceText->isChecked());
   EXPECT_FALSE(form.cbTxt[size_t(FrameTextBox::ProductName)]->isChecked());

@@ -525,6 +525,37 @@ TEST(Qeltool, PlacementsOfNoKnownLayoutReadByTheirColumnNames) {
   }
 }
 
+// The program's own "Export PnP" in its standard profile names no column: tab-separated
+// designator, side, X, Y, rotation and description, CR LF, the description quoted where it holds a
+// tab (the rows' shape is the writer's, held by PnPFormat.DefaultRowsOfBothSides). "type" calls it
+// placement data and "open" reads both sides back, far from the origin as a customer's board is.
+TEST(Qeltool, TheProgramsOwnPlacementExportIsReadBack) {
+  QTemporaryDir dir;
+  const QString exported = writeTestFile(dir.filePath(QStringLiteral("100010.txt")),
+                                         "R1\tTOP\t260.5\t190.25\t90\tResistor 10K 0603\r\n"
+                                         "U7\tTOP\t271.125\t185.5\t0\tMCU QFN32\r\n"
+                                         "R9\tBOTTOM\t262.0\t191.0\t270\t\"REG\t3V3\"\r\n");
+  const ToolRun type = qeltool({"type", exported});
+  EXPECT_EQ(type.out.trimmed(), QStringLiteral("Pick & Place")) << type.err.toStdString();
+  const ToolRun open = qeltool({"open", exported});
+  ASSERT_EQ(open.exitCode, 0) << open.err.toStdString();
+  EXPECT_TRUE(open.err.contains("100010.txt: read as this program's placement export"))
+      << open.err.toStdString();
+  EXPECT_EQ(tableRow(open.out, 4240).features, 2) << open.out.toStdString();
+  const TableRow bottom = tableRow(open.out, 4241);
+  EXPECT_EQ(bottom.features, 1) << open.out.toStdString();
+  EXPECT_EQ((bottom.box[0] + bottom.box[2]) / 2, 262000000);
+  EXPECT_EQ((bottom.box[1] + bottom.box[3]) / 2, 191000000);
+
+  // Other text stays text; a file naming its columns is placement data too.
+  const QString notes =
+      writeTestFile(dir.filePath(QStringLiteral("notes.txt")), "R1 on top, 90 degrees\r\n");
+  EXPECT_EQ(qeltool({"type", notes}).out.trimmed(), QStringLiteral("Text"));
+  const QString named = writeTestFile(dir.filePath(QStringLiteral("named.txt")),
+                                      "RefDes X Y Rot Side\nR1 10.16 20.32 90 Top\n");
+  EXPECT_EQ(qeltool({"type", named}).out.trimmed(), QStringLiteral("Pick & Place"));
+}
+
 // An archive exported goes to the fabricator as read: gerbv finds every hole of the plated drill
 // file round, the unplated ones too, whether the layers go into a folder or a zip.
 TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {

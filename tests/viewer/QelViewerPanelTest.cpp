@@ -421,3 +421,32 @@ TEST(QelViewerPanel, DragOverTakesOnlyTheProductNumber) {
   rig.v().DragOver(&product, {10, 10}, accept);
   EXPECT_TRUE(accept);
 }
+
+// Boards placed in a fixed frame snap to its inner edge, grown by half a rout so that a board's
+// rout may touch the frame; without a fixed frame, or without boards, there is nothing to snap to.
+TEST(QelViewerPanel, SnapEdgeIsTheFramesInnerEdgeOnlyForAFixedFrameWithBoards) {
+  PanelRig rig;
+  const TQelBox frame = mmBox(10, 8, 6, 4);
+  rig.v().SetPanelFrame(frame);
+  EXPECT_EQ(rig.v().SnapEdge(), TQelBox(0, 0, 0, 0)) << "the frame may still grow";
+
+  rig.m->SetStaticFrame(true);
+  rig.v().SetPanelFrame(frame);
+  const TQelBox b = rig.panel().BoundBox();
+  const int32_t halfRout = rig.panel().FEmbeddeds.First()->RouteWidth() / 2;
+  ASSERT_GT(halfRout, 0);
+  EXPECT_EQ(rig.v().SnapEdge(), TQelBox(b.W + mm(10) - halfRout, b.S + mm(8) - halfRout,
+                                        b.E - mm(6) + halfRout, b.N - mm(4) + halfRout));
+
+  auto empty = std::make_unique<TQelBoard>(false);
+  auto bare = std::make_unique<TQelStepContainer>(empty.get());
+  bare->FRouteBox = mmBox(0, 0, 50, 50);
+  TQelStepContainer* raw = bare.get();
+  empty->SetStep(std::move(bare));
+  raw->SetBoundBox(mmBox(0, 0, 50, 50));
+  raw->AddFrameLayers();
+  rig.v().SetBoard(empty.get());
+  rig.v().SetPanelFrame(frame);
+  EXPECT_EQ(rig.v().SnapEdge(), TQelBox(0, 0, 0, 0)) << "a panel without boards";
+  rig.v().SetBoard(rig.doc.get());
+}

@@ -565,11 +565,7 @@ TEST(QelViewer, MovingShapesForPlacementTools) {
     rig.v().Visitor()->SetZoomFactor(100000);
     const QImage clean = rig.v().Picture().copy();
     rig.v().DrawMovingRectangle(100, 100, r.size, false, r.barCode, false);
-    QRect changed;
-    for (int y = 0; y < clean.height(); ++y)
-      for (int x = 0; x < clean.width(); ++x)
-        if (clean.pixel(x, y) != rig.v().Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    EXPECT_EQ(changed, r.changed);
+    EXPECT_EQ(changedPixels(clean, rig.v().Picture()), r.changed);
     // The next position erases this one first.
     rig.v().SetMouseMovePos({100, 100});
     rig.v().DrawMovingRectangle(100, 100, r.size, true, r.barCode, false);
@@ -583,11 +579,7 @@ TEST(QelViewer, TextBoxSitsOnePixelBelowAndRightOfTheMouseDown) {
   const QImage clean = v.Picture().copy();
   v.SetMouseDownPos({100, 80});
   v.ShowTextBox(QStringLiteral("  first line\r\nsecond\r\n"));
-  QRect changed;
-  for (int y = 0; y < clean.height(); ++y)
-    for (int x = 0; x < clean.width(); ++x)
-      if (clean.pixel(x, y) != v.Picture().pixel(x, y)) changed |= QRect(x, y, 1, 1);
-  EXPECT_EQ(changed.topLeft(), QPoint(101, 81));
+  EXPECT_EQ(changedPixels(clean, v.Picture()).topLeft(), QPoint(101, 81));
   const QColor info = QApplication::palette().color(QPalette::ToolTipBase);
   EXPECT_EQ(QColor(v.Picture().pixel(101, 81)), info);
 }

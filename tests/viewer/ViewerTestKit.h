@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <memory>
@@ -99,6 +100,15 @@ inline int differingPixels(const QImage& a, const QImage& b) {
     for (int x = 0; x < a.width(); ++x)
       n += (a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF);
   return n;
+}
+
+// The box of the pixels that differ between two images of the same size; empty when none do.
+inline QRect changedPixels(const QImage& a, const QImage& b) {
+  QRect box;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) box |= QRect(x, y, 1, 1);
+  return box;
 }
 
 // The step in an image of w x h pixels at 0.1 mm a pixel.

@@ -68,17 +68,31 @@ TEST(fraQelImg, BoardSizePanelHoldsItsText) {
   EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(p.text()));
 }
 
-// The status panels keep their widths and order in a narrow viewer, cut at its edge rather than
-// setting its least width (which made the main window wider than the screen) or piling up.
-TEST(fraQelImg, NarrowViewerCutsItsStatusPanels) {
+// The status panels keep their order in a narrow viewer without setting its least width (which
+// made the main window wider than the screen) or piling up; the view mode gives way first.
+TEST(fraQelImg, NarrowViewerLeavesOutTheViewModeForTheBoardSize) {
   FrameRig rig;
   EXPECT_LT(rig.frame.minimumSizeHint().width(), 300);
-  rig.frame.resize(250, 300);
-  QCoreApplication::processEvents();
+  rig.frame.show();
   const TStatusPanel* panels[] = {rig.frame.pnlView, rig.frame.pnlUnit, rig.frame.pnlPos, rig.frame.pnlBound};
-  EXPECT_EQ(panels[0]->width(), 161);
-  for (int i = 1; i < 4; ++i)
-    EXPECT_GE(panels[i]->x(), panels[i - 1]->x() + panels[i - 1]->width()) << i;  // side by side
+  for (const int width : {600, 250}) {
+    SCOPED_TRACE(width);
+    rig.frame.resize(width, 300);
+    QCoreApplication::processEvents();
+    // Wide, the view mode at its full width; narrow, left out rather than the size cut.
+    EXPECT_EQ(panels[0]->isVisible(), width == 600);
+    if (width == 600) {
+      EXPECT_EQ(panels[0]->width(), 161);
+    }
+    const TStatusPanel* previous = nullptr;
+    for (const TStatusPanel* p : panels) {
+      if (!p->isVisible()) continue;
+      if (previous) {
+        EXPECT_GE(p->x(), previous->x() + previous->width());  // side by side
+      }
+      previous = p;
+    }
+  }
 }
 
 TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {

@@ -148,6 +148,20 @@ TEST(TfraQelVwr, KeepsTheOldBoardForTheCallerWhenAsked) {
   EXPECT_EQ(back.get(), firstRaw);
 }
 
+// An assembly's files are laid over the product shown; with no product shown there is nothing to
+// lay them over, and nothing is fetched or changed.
+TEST(TfraQelVwr, AssemblyFilesNeedAProductShown) {
+  FrameRig rig;
+  TfraQelVwr& f = *rig.frame;
+  f.SetBoard(smallBoard({1280, 1281}));
+  f.SetProdNrAssy(QStringLiteral("100003"));
+  EXPECT_TRUE(f.ProdNr().isEmpty());
+  ASSERT_TRUE(f.Board());
+  EXPECT_EQ(f.Board()->Step()->FLayers.Count(), 2);
+  EXPECT_EQ(f.Board()->Step()->LoadStage(), LSIdle);
+  EXPECT_EQ(f.ZipFiles(), nullptr);
+}
+
 TEST(TfraQelVwr, LoadsABoardStreamWithItsFiles) {
   FrameRig rig;
   TfraQelVwr& f = *rig.frame;

@@ -459,6 +459,24 @@ TEST(XYRWriter, PlacementLines) {
   EXPECT_EQ(ccw[3], "R2\t1250.0\t300.0\t-90");
 }
 
+// A placement layer asked for as Gerber comes out as its placement text, on either side.
+TEST(XYRWriter, APlacementLayerExportsAsPlacementText) {
+  for (const int32_t id : {4160, 4161}) {
+    SCOPED_TRACE(id);
+    Layer l(id);
+    placement(l, l.set(), "R2", 12500000, 3000000, 90);
+    FixedClock clock;
+    const std::unique_ptr<QBuffer> out =
+        l.item->ExportToGerberStream(0, false, false, false, false);
+    ASSERT_NE(out, nullptr);
+    const QStringList lines = QString::fromLatin1(out->data()).split("\r\n");
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith(";XYR ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("R2\t1250.0\t300.0\t")) << lines[2].toStdString();
+    EXPECT_FALSE(out->data().contains("%FS"));
+  }
+}
+
 TEST(XYRWriter, EmptyFirstSetDoesNotLosePlacements) {
   Layer l(4160);
   l.set();

@@ -97,23 +97,43 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
     stream.seek(0);
     layers.push_back(THpglParser::Parse(stream));
   } else {
-    // No layout the reader knows: a file whose first lines name its columns reads as the import
-    // dialog reads a layout described by hand, the columns taken from their names.
+    // No layout the reader knows: the program's own export reads back as it was written; a file
+    // whose first lines name its columns reads as the import dialog reads a layout described by
+    // hand, the columns taken from their names.
     const QStringList lines = PnPSourceLines(stream.data());
-    const PnPNamedColumns named = NamedPnPColumns(lines);
-    if (named.HeaderLine < 0) return nullptr;
     TCompLayers lays;
-    try {
-      ImportNamedColumns(lines, named, lays, report);
-    } catch (const EPnPParserException& e) {
-      throw EPnPParserException(name + QStringLiteral(": ") + e.Message());
+    if (IsOwnPnPExport(lines)) {
+      ImportOwnPnPExport(lines, lays, false);
+      report = name + QStringLiteral(": read as this program's placement export\r\n");
+    } else {
+      const PnPNamedColumns named = NamedPnPColumns(lines);
+      if (named.HeaderLine < 0) return nullptr;
+      try {
+        ImportNamedColumns(lines, named, lays, report);
+      } catch (const EPnPParserException& e) {
+        throw EPnPParserException(name + QStringLiteral(": ") + e.Message());
+      }
+      report.prepend(name + QStringLiteral(": "));
     }
-    report.prepend(name + QStringLiteral(": "));
     layers.push_back(std::move(lays.NewTop));
     layers.push_back(std::move(lays.NewBottom));
   }
   warnings += report;
   return boardOf(std::move(layers), name);
+}
+
+bool IsPlacementFile(const QString& fileName) {
+  const TFileType type = RecognizeFileTypeOfFile(fileName);
+  if (type != ftText && type != ftOther) return false;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QBuffer stream;
+  stream.setData(file.readAll());
+  stream.open(QIODevice::ReadOnly);
+  if (TPnPParser::Recognize(stream) != pptUnknown) return true;
+  if (stream.seek(0) && THpglParser::Recognize(stream)) return false;  // a plot, as open reads it
+  const QStringList lines = PnPSourceLines(stream.data());
+  return IsOwnPnPExport(lines) || NamedPnPColumns(lines).Missing.isEmpty();
 }
 
 bool BoardHasFeatures(const TQelBoard* board) {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OpenCadKinds.h"
 #include "platform/Exception.h"
 #include "readers/Recognizer.h"
 
@@ -16,7 +17,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   int exitCode = 0;
   for (const QString& fileName : args) {
     try {
-      const QString name = FileTypeName(RecognizeFileTypeOfFile(fileName));
+      // Placement files are text to the recognizer; the type names what open reads them as.
+      const QString name =
+          FileTypeName(IsPlacementFile(fileName) ? ftPnP : RecognizeFileTypeOfFile(fileName));
       if (args.size() == 1)
         out << name << '\n';
       else
