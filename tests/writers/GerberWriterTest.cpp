@@ -467,7 +467,7 @@ TEST(XYRWriter, APlacementLayerExportsAsPlacementText) {
     placement(l, l.set(), "R2", 12500000, 3000000, 90);
     FixedClock clock;
     const std::unique_ptr<QBuffer> out =
-        l.item->ExportToGerberStream(0, false, false, false, false);
+        l.item->ExportToGerberStream(CopperLayers{2}, 0, false, false, false, false);
     ASSERT_NE(out, nullptr);
     const QStringList lines = QString::fromLatin1(out->data()).split("\r\n");
     ASSERT_GE(lines.size(), 3);
