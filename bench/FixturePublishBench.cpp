@@ -230,8 +230,8 @@ void BM_FixturePublishSet(benchmark::State& state) {
   resetPeak();
   const long before = statusKb("VmRSS:");
   std::unique_ptr<QBuffer> one =
-      b->Step()->FLayers.GetFirstItemWithLayerID(1280)->ExportToGerberStream(0, false, false, true,
-                                                                             false);
+      b->Step()->FLayers.GetFirstItemWithLayerID(1280)->ExportToGerberStream(
+          CopperLayers{2}, 0, false, false, true, false);
   state.counters["writerPeakMB"] = (statusKb("VmHWM:") - before) / 1024.0;
   state.counters["gerberMB"] = 4 * one->size() / 1048576.0;
   // The jig drawing carries the whole mask layers as DXF entities; what making it takes beyond

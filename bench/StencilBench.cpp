@@ -70,7 +70,9 @@ BENCHMARK(BM_StencilPitch10000Pads)->Unit(benchmark::kMillisecond);
 
 void BM_StencilLoadPasteGerber100k(benchmark::State& state) {
   auto source = stencilbench::makeBoard();
-  const std::unique_ptr<QBuffer> gbr = StencilLayer(*source, StLayerPasteTop)->ExportToGerberStream(1, true, false, true, false);
+  const std::unique_ptr<QBuffer> gbr =
+      StencilLayer(*source, StLayerPasteTop)
+          ->ExportToGerberStream(CopperLayers{2}, 1, true, false, true, false);
   source.reset();
   for (auto _ : state) {
     std::unique_ptr<TQelBoard> board;

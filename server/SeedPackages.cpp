@@ -398,7 +398,8 @@ QByteArray seedProductFile(const QString& prodNo, const QString& nvps) {
     auto* opening = addShape<TQelShBasic>(top, int32_t(1.4 * kMm), ShRound, 0.f);
     for (const TQelPoint& c : DemoPads().ic) pad(top, opening, c);
     top.CalculateBoundingBox(true);
-    std::unique_ptr<QBuffer> x2 = top.ExportToGerberStream(1, false, false, false, false);
+    std::unique_ptr<QBuffer> x2 =
+        top.ExportToGerberStream(CopperLayers{2}, 1, false, false, false, false);
     const QByteArray x2bytes = x2 ? x2->data() : QByteArray();
     const QByteArray older = "G04 the copy this file replaced*\n" + x2bytes;
     const QByteArray rs274d = "G04 silkscreen without apertures*\nX0Y0D02*\nX100000Y0D01*\nM02*\n";

@@ -35,7 +35,9 @@ std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
     TQelShape* dot = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
     lay->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), dot));
   }
-  std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(1, false, false, false, false);
+  const TQelStepItem* step = Step();
+  std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(
+      CopperLayers{step ? step->GetCopperLayerCount() : 0}, 1, false, false, false, false);
   if (stream) stream->seek(0);
   return stream;
 }

@@ -142,6 +142,10 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     FBoundBox = outline;
   else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge
     FBoundBox = contourPath;
+  // Without an outline the board is its profile (its copper, when the rout was made around it):
+  // never as large as a drawing or legend that reaches past its edge.
+  else if (!outlineDrawn && FProfile.IsValidPolygon() && !FProfile.BoundBox().ZeroExtent())
+    FBoundBox = FProfile.BoundBox();
   if (FBoundBox.ZeroExtent()) FBoundBox = FRouteBox;
   if (boxArea(FRouteBox) < boxArea(FBoundBox)) FRouteBox = FBoundBox;
   if (boxArea(FKeepOutBox) < boxArea(FRouteBox)) FKeepOutBox = FRouteBox;

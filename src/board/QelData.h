@@ -283,6 +283,12 @@ public:
 // ---------------------------------------------------------------------------------------------
 // One layer: its ID, its aperture table and its sets.
 
+// The copper layer count of the board a layer is written for: a Gerber file's X2 function numbers
+// the bottom copper and a drill's span by it ("Copper,L4,Bot", "Plated,1,4,PTH,Drill").
+struct CopperLayers {
+  int32_t count = 0;
+};
+
 class TQelLayerItem : public TQelCollection {
 public:
   explicit TQelLayerItem(TQelLayerID ALayerID);
@@ -304,10 +310,14 @@ public:
 
   // The layer as Gerber (XYR text for a pick-and-place layer), positioned at 0 and owned by the
   // caller; null when there is nothing to write. Fmt is the Gerber flavour of TQelOutParser.
-  std::unique_ptr<QBuffer> ExportToGerberStream(
-      int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL);
+  std::unique_ptr<QBuffer> ExportToGerberStream(CopperLayers ABoard,
+                                                int32_t Fmt,
+                                                bool KeepSets,
+                                                bool IgnoreDraws,
+                                                bool KeepDCodesForlnBoard,
+                                                bool KeepBVUL);
   // Saves that stream under the export file name in ADirectory; raises EFileError when it can't.
-  void ExportToGerberFile(const QString& ADirectory, int32_t Fmt);
+  void ExportToGerberFile(const QString& ADirectory, CopperLayers ABoard, int32_t Fmt);
 
   void Clear();
   qsizetype AddFeature(std::unique_ptr<TQelFeature> AFeature);

@@ -74,6 +74,18 @@ TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
   return rout;
 }
 
+// The box of the copper layers with their apertures; cleared without copper.
+TQelBox copperBox(TQelStepItem& step) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype l = 0; l < step.FLayers.Count(); ++l) {
+    TQelLayerItem& layer = *step.FLayers.GetItem(l);
+    if (!layer.FLayerID.IsCopper()) continue;
+    const TQelBox b = layer.CalculateBoundingBox(true);
+    if (!b.ZeroExtent()) box.Union(b);
+  }
+  return box;
+}
+
 // The last set of the layer, made when the layer has none.
 TQelSetItem& lastSetOf(TQelLayerItem& layer) {
   if (layer.FSets.IsEmpty()) layer.AddSetItem(0);
@@ -290,13 +302,30 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
       !dynamic_cast<TQelFeSlotItem*>(
           lastSetOf(*rout).FeatureCount() > 0 ? rout->LastSet()->FFeatures.First() : nullptr)) {
     TQelBox box = src ? src->CalculateBoundingBox(false) : TQelBox::Cleared();
+    // Made again without its outline (a board going into a panel), the rout keeps to the edge
+    // found before: copper reaching past it, a layer's title, is no part of the board.
+    if (box.ZeroExtent() && FProfile.IsValidPolygon()) box = FProfile.BoundBox();
+    // Without an outline the board is as large as its copper: a fabrication drawing or a legend
+    // may reach far past the edge.
+    if (box.ZeroExtent()) box = copperBox(*this);
     if (box.ZeroExtent()) box = FBoundBox;
+    // The box is the board's edge, as an outer contour's profile is.
+    if (!FProfile.IsValidPolygon()) {
+      FProfile.Clear();
+      FProfile.AddBoundBox(box, TQelPanelCorners());
+    }
+    // The cutter's centre runs half its width outside the edge, as on an outer contour made from
+    // an outline: on the edge it would take that half off the board.
+    TQelBox path = box;
+    path.Expand(ARouteWidth / 2);
     auto made = std::make_unique<TQelShDrillTool>(ARouteWidth, ARouteWidth, DrCarbide, 0, 0, 0);
     made->SetTag(94);
     TQelShDrillTool* tool = rout->FShapes.Add(std::move(made));
-    auto slot = std::make_unique<TQelFeSlotItem>(box, tool);
+    auto slot = std::make_unique<TQelFeSlotItem>(path, tool);
     slot->SetName(QStringLiteral("Outer"));
     slot->SetPlating(false);
+    // With the cutter, as a contour's slot: the route box is the board plus the route's width.
+    slot->CalculateBoundingBox();
     lastSetOf(*rout).InsertFeature(0, std::move(slot));
   }
 

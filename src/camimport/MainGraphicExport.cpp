@@ -42,9 +42,9 @@ bool TMainGraphic::commonExport(TQelLayerItem& layer, QIODevice& s, bool& wrote)
   };
   wrote = false;
   try {
-    layer.SetTag(FBoard->Step()->GetCopperLayerCount());
     // Onto the device as it is made: a layer of a large board is never held whole beside it.
-    wrote = ExportLayerToGerber(layer, s, 1, false, layer.FLayerID.IsDrill(), false, false);
+    wrote = ExportLayerToGerber(layer, s, CopperLayers{FBoard->Step()->GetCopperLayerCount()}, 1,
+                                false, layer.FLayerID.IsDrill(), false, false);
     restore();
     return true;
   } catch (const std::exception& e) {
@@ -260,7 +260,8 @@ bool TMainGraphic::ExportContourAsGerber(int32_t, QIODevice& gbrFile, QIODevice&
     exportLayer->LastSet()->Features().GetItem(i)->CalculateBoundingBox();
   // 6. Writing.
   try {
-    std::unique_ptr<QBuffer> out = exportLayer->ExportToGerberStream(1, false, false, false, false);
+    std::unique_ptr<QBuffer> out = exportLayer->ExportToGerberStream(
+        CopperLayers{FBoard->Step()->GetCopperLayerCount()}, 1, false, false, false, false);
     if (!out) return false;
     FreseDim.write(text);
     gbrFile.write(out->data());

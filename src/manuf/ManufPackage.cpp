@@ -267,11 +267,11 @@ QString TManuf::addLayers(ZipArchive& zip, QStringList& descr, ZipArchive* zip2,
     if (zip.IndexOf(memberName(name), Qt::CaseInsensitive) >= 0 || memberName(name).isEmpty())
       name = fProdB->ProdNumeric() + id.FileSuffix(twoDigitInner);
     const QString description = DescribeLayer(*l);
-    l->SetTag(cuCount);
     const int32_t fmt = fX2 || id.IsComponent() ? 1 : 0;
     // Every draw and region goes too: the fabricator images masks, legends and pastes from the
     // whole artwork, not from its flashes alone.
-    auto out = l->ExportToGerberStream(fmt, id.IsProductionPasteFile(), false, true, false);
+    auto out = l->ExportToGerberStream(CopperLayers{cuCount}, fmt, id.IsProductionPasteFile(),
+                                       false, true, false);
     if (!out || out->size() == 0) continue;
     if (zip.IndexOf(memberName(name), Qt::CaseInsensitive) < 0)
       members << QString::number(id.ID) + QLatin1Char('=') + memberName(name);
@@ -455,7 +455,8 @@ void TManuf::BuildUpdatePackage() {
   for (qsizetype i = 0; fLayers && i < fLayers->Count(); ++i) {
     TQelLayerItem* l = fLayers->GetItem(i);
     if (std::find(fChg.begin(), fChg.end(), l->LayerID()) == fChg.end()) continue;
-    auto out = l->ExportToGerberStream(fX2 ? 1 : 0, false, false, true, false);
+    auto out = l->ExportToGerberStream(CopperLayers{fLayers->CuLayerCount()}, fX2 ? 1 : 0, false,
+                                       false, true, false);
     if (!out || out->size() == 0) continue;
     const QString name = l->Name().isEmpty() ? fProd->ProdNumeric() + l->FLayerID.FileSuffix(false) : l->Name();
     addMember(name, DescribeLayer(*l), descr, zip, out->data());

@@ -322,6 +322,7 @@ void TdlgOrderHist::RefreshHistory() {
   fLblRange->clear();
   LoadOrders();
   if (fHistory.VisibleOrders() == 0) {
+    DeliverySummary();  // nothing shown: no job of an earlier filter counts on
     fParent = -1;
     return;
   }
@@ -347,12 +348,15 @@ void TdlgOrderHist::LoadOrders() {
   fHistory.Clear();
   MemTable* rows = fFetch();
   ++fFetches;
+  // No orders yet: nothing was built, so the filter the user ticks and types stays as it is (every
+  // key refreshes, and asks again).
+  if (!rows || rows->FieldCount() == 0 || rows->IsEmpty()) return;
   const auto after = qScopeGuard([this] {
     const QSignalBlocker b1(fChkFilter), b2(fEdtFilter);
     fChkFilter->setChecked(false);
     fEdtFilter->clear();
   });
-  if (!rows || !fHistory.Load(*rows, fToday())) return;  // nothing yet: fetched again next time
+  if (!fHistory.Load(*rows, fToday())) return;  // fetched again next time
   fLoaded = true;
   buildTree();
   Summarize();

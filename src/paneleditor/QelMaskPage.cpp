@@ -247,7 +247,8 @@ bool PanelEditorPages::UpdateProductMasks() {
     if (!l->FLayerID.IsMask() || l->FeatureCount() == 0) continue;
     const QString entry = nr + l->FLayerID.FileSuffix(over10);
     if (names.contains(entry)) continue;
-    std::unique_ptr<QBuffer> gerber = l->ExportToGerberStream(1, false, false, true, false);
+    std::unique_ptr<QBuffer> gerber = l->ExportToGerberStream(
+        CopperLayers{s->GetCopperLayerCount()}, 1, false, false, true, false);
     if (!gerber) continue;
     if (first) {
       info << QStringLiteral("Masks added on ") + currentDateTime().toString(Qt::ISODate) + be.UserLine();

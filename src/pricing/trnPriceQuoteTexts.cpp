@@ -114,9 +114,15 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
     }
     N = N.toHtmlEscaped();
     const QString head = QStringLiteral("<P><FONT size=\"10\"><B>") + N + QStringLiteral("</B></FONT>");
+    // The factory total raises the base to the minimum order value: the raise is a line of its
+    // own, or the factory lines would not add up to their total.
+    const Amount movRaise = EffectiveFBase() - FBase;
     if (Mode == 1) {
-      out << head + QStringLiteral("<BR></P>") << W + QStringLiteral(" price:<IND x=\"80\">") + A(FBase)
-          << QStringLiteral("One-time costs:<IND x=\"80\"><U>") + A(FStart) + QStringLiteral("</U>")
+      out << head + QStringLiteral("<BR></P>")
+          << W + QStringLiteral(" price:<IND x=\"80\">") + A(FBase);
+      if (movRaise > Amount())
+        out << QStringLiteral("Minimum order value adjust:<IND x=\"80\">") + A(movRaise);
+      out << QStringLiteral("One-time costs:<IND x=\"80\"><U>") + A(FStart) + QStringLiteral("</U>")
           << QStringLiteral("Total price:<IND x=\"80\">") + A(FactoryTotal());
     } else if (Mode == 2) {
       out << head + QStringLiteral("<BR></P>")
@@ -131,6 +137,8 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
       else
         out << head + QStringLiteral("</P>");
       out << ind + QStringLiteral("Factory ") + w + QStringLiteral(" price") + col + A(FBase);
+      if (movRaise > Amount())
+        out << ind + QStringLiteral("Minimum order value adjust") + col + A(movRaise);
       out << ind + QStringLiteral("Factory one-time price") + col + QStringLiteral("<U>") + A(FStart) +
                  QStringLiteral("</U>");
       out << ind + QStringLiteral("Factory price") + col + A(FactoryTotal()) + QStringLiteral("<HR>");

@@ -107,6 +107,10 @@ TfraProdSpecOTS::TfraProdSpecOTS(QWidget* parent) : ProdSpecTypeFrame(parent) {
   memText->setReadOnly(true);
   SetupDescriptionBox(*memText);
   connect(memText, &QTextBrowser::textChanged, this, [this] { ProductChange(memText); });
+  // Saving asks for a product description: the box it means says so.
+  auto* lblText = new QLabel(u"Product description"_s, this);
+  lblText->setBuddy(memText);
+  v->addWidget(lblText);
   v->addWidget(memText, 2);
 
   {
@@ -130,8 +134,12 @@ TfraProdSpecOTS::TfraProdSpecOTS(QWidget* parent) : ProdSpecTypeFrame(parent) {
     auto* g = new QVBoxLayout(pnlPrice);
     g->setContentsMargins(0, 0, 0, 0);
     auto* h = new QHBoxLayout;
-    edtTariff = edit(140);
+    edtTariff = edit(0);
     edtTariff->setParent(pnlPrice);
+    // Wide enough for a whole ten-digit code in groups ("85 36 69 30 00"), not only its end.
+    const int codeWidth = edtTariff->fontMetrics().horizontalAdvance(u"00 00 00 00 00 00"_s);
+    edtTariff->setMinimumWidth(codeWidth + 16);
+    edtTariff->setMaximumWidth(codeWidth + 16);
     h->addWidget(new QLabel(u"EU tariff code"_s, pnlPrice));
     h->addWidget(edtTariff);
     h->addStretch(1);

@@ -99,7 +99,9 @@ QByteArray StencilKeys::LayerBytes(int32_t LayerID, bool EmptyAllowed) const {
   TQelLayerItem* layer = layerOf(d, LayerID);
   if (!layer || (!EmptyAllowed && layer->FeatureCount() == 0)) return {};
   try {
-    std::unique_ptr<QBuffer> out = layer->ExportToGerberStream(kGerberX2, false, false, false, false);
+    // Stencil layers are pastes and drawings: no function of theirs counts copper.
+    std::unique_ptr<QBuffer> out =
+        layer->ExportToGerberStream(CopperLayers{}, kGerberX2, false, false, false, false);
     return out ? out->data() : QByteArray();
   } catch (const Exception&) {
     return {};  // a failed export writes no file

@@ -80,7 +80,8 @@ StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,
     }
     const bool keepSets = id.ID == StLayerFiducials || (IsTop && id.ID == StLayerPasteTop) ||
                           ((!IsTop || BothSidesOnOne) && id.ID == StLayerPasteBottom);
-    std::unique_ptr<QBuffer> gbr = l->ExportToGerberStream(1, keepSets, false, true, false);
+    std::unique_ptr<QBuffer> gbr = l->ExportToGerberStream(
+        CopperLayers{Board.Step()->GetCopperLayerCount()}, 1, keepSets, false, true, false);
     if (!gbr || gbr->data().isEmpty()) continue;
     members.push_back({prefix + id.FileSuffix(false), gbr->data(), id.ID == StLayerPasteTop || id.ID == StLayerPasteBottom});
   }

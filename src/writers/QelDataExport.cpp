@@ -26,16 +26,22 @@ int32_t gerberFirstDCode(const TQelLayerID& id, bool KeepDCodesForlnBoard) {
 
 }  // namespace
 
-std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(
-    int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepDCodesForlnBoard, bool KeepBVUL) {
+std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(CopperLayers ABoard,
+                                                             int32_t Fmt,
+                                                             bool KeepSets,
+                                                             bool IgnoreDraws,
+                                                             bool KeepDCodesForlnBoard,
+                                                             bool KeepBVUL) {
   if (FLayerID.IsPnP()) return ExportXYRStream(this);
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToStream(this, opfGerber, Tag(), options, gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
+  return TQelOutParser::ToStream(this, opfGerber, ABoard.count, options,
+                                 gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
 }
 
 bool ExportLayerToGerber(TQelLayerItem& layer,
                          QIODevice& out,
+                         CopperLayers ABoard,
                          int32_t Fmt,
                          bool KeepSets,
                          bool IgnoreDraws,
@@ -50,7 +56,7 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
   }
   const TParserOptions options =
       TQelOutParser::GbrOpts(Fmt, KeepSets || layer.FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
-  return TQelOutParser::ToDevice(out, &layer, opfGerber, layer.Tag(), options,
+  return TQelOutParser::ToDevice(out, &layer, opfGerber, ABoard.count, options,
                                  gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }
 
@@ -59,12 +65,13 @@ namespace {
 void writeLayerFile(TQelLayerItem& ALayer,
                     const QString& ADirectory,
                     const QString& AName,
+                    CopperLayers ABoard,
                     int32_t Fmt) {
   const QString fileName = SafeFileName(AName);
   if (fileName.isEmpty())
     throw EFileError(QStringLiteral("No file name for layer %1").arg(ALayer.Name()));
   const std::unique_ptr<QBuffer> stream =
-      ALayer.ExportToGerberStream(Fmt, false, false, true, false);
+      ALayer.ExportToGerberStream(ABoard, Fmt, false, false, true, false);
   if (!stream) return;
   QSaveFile file(QDir(ADirectory).filePath(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(stream->data()) != stream->data().size() ||
@@ -102,31 +109,16 @@ std::vector<QString> exportNames(const TQelListLayer& ALayers, QStringList& repo
 
 }  // namespace
 
-void TQelLayerItem::ExportToGerberFile(const QString& ADirectory, int32_t Fmt) {
-  writeLayerFile(*this, ADirectory, GetFileNameForExportToGerber(), Fmt);
+void TQelLayerItem::ExportToGerberFile(const QString& ADirectory,
+                                       CopperLayers ABoard,
+                                       int32_t Fmt) {
+  writeLayerFile(*this, ADirectory, GetFileNameForExportToGerber(), ABoard, Fmt);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The step's exports
 
 namespace {
-
-// While a layer is written its Tag carries the step's copper layer count (the writer's "laycnt");
-// the Tag is the layer's drawing order otherwise, so it must come back whatever the writer does.
-class LayerTagForExport {
-public:
-  LayerTagForExport(TQelLayerItem& ALayer, int32_t ACopperCount)
-      : fLayer(ALayer), fSaved(ALayer.Tag()) {
-    fLayer.SetTag(ACopperCount);
-  }
-  ~LayerTagForExport() { fLayer.SetTag(fSaved); }
-  LayerTagForExport(const LayerTagForExport&) = delete;
-  LayerTagForExport& operator=(const LayerTagForExport&) = delete;
-
-private:
-  TQelLayerItem& fLayer;
-  int32_t fSaved;
-};
 
 void writeWholeFile(const QString& AFileName, const QByteArray& ABytes) {
   QSaveFile file(AFileName);
@@ -175,13 +167,12 @@ QStringList TQelStepItem::ExportToGerberFiles(std::unique_ptr<QBuffer>& AZipStre
       writeWholeFile(dir.filePath(name), zip.Read(i));
     }
   }
-  const int32_t copperCount = GetCopperLayerCount();
+  const CopperLayers board{GetCopperLayerCount()};
   const std::vector<QString> names = exportNames(FLayers, report);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
     if (layer.LayerID() == 4128) continue;
-    const LayerTagForExport tag(layer, copperCount);
-    writeLayerFile(layer, ADirectory, names[size_t(l)], Fmt);
+    writeLayerFile(layer, ADirectory, names[size_t(l)], board, Fmt);
   }
   return report;
 }
@@ -243,16 +234,13 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
   }
 
   ZipArchive zip(*AZipStream, ZipArchive::Mode::ReadWrite);
-  const int32_t copperCount = GetCopperLayerCount();
+  const CopperLayers board{GetCopperLayerCount()};
   QStringList renamed;  // the zip has no place for the report: the names alone keep layers apart
   const std::vector<QString> names = exportNames(FLayers, renamed);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
     TQelLayerItem& layer = *FLayers.GetItem(l);
-    std::unique_ptr<QBuffer> gerber;
-    {
-      const LayerTagForExport tag(layer, copperCount);
-      gerber = layer.ExportToGerberStream(Fmt, false, false, true, false);
-    }
+    std::unique_ptr<QBuffer> gerber =
+        layer.ExportToGerberStream(board, Fmt, false, false, true, false);
     if (!gerber) continue;
     const QString name = &layer == unplated ? unplatedName : names[size_t(l)];
     const int existing = zip.IndexOf(name);

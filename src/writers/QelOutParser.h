@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+struct CopperLayers;  // the board's copper count a layer is written for (board/QelData.h)
 class QBuffer;
 class QDateTime;
 class QIODevice;
@@ -177,6 +178,7 @@ std::unique_ptr<QBuffer> ExportXYRStream(TQelLayerItem* layer);
 // there is nothing to write.
 bool ExportLayerToGerber(TQelLayerItem& layer,
                          QIODevice& out,
+                         CopperLayers ABoard,
                          int32_t Fmt,
                          bool KeepSets,
                          bool IgnoreDraws,

@@ -322,7 +322,7 @@ TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
     const DrawnBox frame = drawnBox(drawable.fileName());
     QFile openings(root.filePath(number + QStringLiteral("-openings.gbr")));
     ASSERT_TRUE(openings.open(QIODevice::WriteOnly));
-    openings.write(paste->ExportToGerberStream(1, false, false, false, false)->data());
+    openings.write(paste->ExportToGerberStream(CopperLayers{2}, 1, false, false, false, false)->data());
     openings.close();
     const DrawnBox data = drawnBox(openings.fileName());
     ASSERT_FALSE(frame.empty || data.empty);

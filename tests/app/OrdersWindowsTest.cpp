@@ -19,11 +19,10 @@
 #include "platform/UserFormat.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "productviewer/QelProdVwr.h"
 #include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/SmokeyQuartzKamri.h"
-#include "productviewer/QelProdVwr.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +52,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QValueAxis>
 
@@ -481,7 +481,13 @@ TEST(OrderHistoryDialog, PeriodsFiltersAndCopy) {
   EXPECT_EQ(dlg.edtOrders()->text(), QStringLiteral("2"));
   EXPECT_TRUE(tree->topLevelItem(1)->isHidden());
   EXPECT_EQ(dlg.lblRange()->text(), QStringLiteral("Order history for 100001"));
+  EXPECT_EQ(dlg.deliveryLabel(6)->text(), QStringLiteral("2"));  // "Total jobs:"
   EXPECT_EQ(dlg.FetchCount(), 1);  // fetched once; refreshes only hide, show and sum
+  // A product without orders shows no job of the one filtered before.
+  dlg.edtFilter()->setText(QStringLiteral("999999"));
+  EXPECT_EQ(dlg.edtOrders()->text(), QStringLiteral("0"));
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(dlg.deliveryLabel(i)->text(), QStringLiteral("0")) << i;
+  dlg.edtFilter()->setText(QStringLiteral("100001"));
 
   // The copy, read by python's csv module.
   const QString copied = dlg.mnuTreeCopyClick();
@@ -558,6 +564,13 @@ TEST(OrderHistoryDialog, NoOrdersLeavesEverythingEmpty) {
   EXPECT_EQ(dlg.eltOrders()->topLevelItemCount(), 0);
   EXPECT_TRUE(dlg.lblRange()->text().isEmpty());
   EXPECT_EQ(dlg.FetchCount(), 2);  // nothing yet: the next refresh asks again
+  // The filter is the user's: ticked and typed into, key by key, it stays (it was unticked and
+  // wiped at every key).
+  dlg.chkFilter()->setChecked(true);
+  QTest::keyClicks(dlg.edtFilter(), QStringLiteral("1234"));
+  EXPECT_TRUE(dlg.chkFilter()->isChecked());
+  EXPECT_EQ(dlg.edtFilter()->text(), QStringLiteral("1234"));
+  EXPECT_GT(dlg.FetchCount(), 2);
 }
 
 TEST(SupplierRfqFrame, LeadTimePromptPricesAndHints) {

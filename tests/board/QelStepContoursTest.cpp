@@ -235,15 +235,45 @@ TEST_F(StepContourTest, WithoutAnOuterContourTheRouterGoesAroundTheBox) {
   EXPECT_EQ(dynamic_cast<const TQelShDrillTool*>(outer->Shape())->Width(), 2 * mm);
   EXPECT_TRUE(outer->GetIsRectangular());
   EXPECT_TRUE(outer->Segments().GetIsClockWise());
-  EXPECT_EQ(outer->Segments().BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
-  EXPECT_EQ(step.FProfileRoute.BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
+  // The cutter's centre runs half the 2 mm tool outside the box, which is the board's profile:
+  // on the box it took 1 mm off the board all round.
+  EXPECT_EQ(outer->Segments().BoundBox(), TQelBox(9 * mm, 9 * mm, 31 * mm, 26 * mm));
+  EXPECT_EQ(step.FProfileRoute.BoundBox(), TQelBox(9 * mm, 9 * mm, 31 * mm, 26 * mm));
+  EXPECT_EQ(step.FProfile.BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
+  EXPECT_EQ(step.RouteWidth(), 2 * mm);
+  // Made again without the outline, as for a panel, the rout keeps to that profile: copper that
+  // reaches past it (a layer's title beside the board) moves neither the cutter nor the board.
+  step.FLayers.DeleteByLayerID(260);
+  TQelLayerItem& copper = addLayer(1280);
+  Drawing(copper).start({0, 0}, 10).line({50 * mm, 40 * mm});
+  step.CalculateBoundingBox(true);
+  step.AddRouteLayer(nullptr, "", 2 * mm, true, "", false);
+  ASSERT_TRUE(step.GetOuterSlot());
+  EXPECT_EQ(step.GetOuterSlot()->Segments().BoundBox(), TQelBox(9 * mm, 9 * mm, 31 * mm, 26 * mm));
+  EXPECT_EQ(step.BoundBox(), TQelBox(10 * mm, 10 * mm, 30 * mm, 25 * mm));
 
-  // Without an outline layer the step's own box is taken.
+  // Without an outline layer the copper's box is taken, not a drawing's that reaches past it.
   TQelStepItem bare(nullptr);
-  bare.FBoundBox = TQelBox(0, 0, 40 * mm, 30 * mm);
+  for (const auto& [id, box] : {std::pair{1280, TQelBox(0, 0, 40 * mm, 30 * mm)},
+                                std::pair{1792, TQelBox(-5 * mm, -5 * mm, 60 * mm, 70 * mm)}}) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pen = layer->FShapes.Add(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
+    layer->AddFeature(std::make_unique<TQelFeLine>(box.SW(), box.NE(), pen));
+    bare.AddLayerItem(std::move(layer), QString());
+  }
+  bare.CalculateBoundingBox(true);
   bare.AddRouteLayer(nullptr, "", 2 * mm, false, "", false);
   ASSERT_TRUE(bare.GetOuterSlot());
-  EXPECT_EQ(bare.GetOuterSlot()->Segments().BoundBox(), TQelBox(0, 0, 40 * mm, 30 * mm));
+  EXPECT_EQ(bare.GetOuterSlot()->Segments().BoundBox(), TQelBox(-mm, -mm, 41 * mm, 31 * mm));
+  // The board is as large as its copper.
+  EXPECT_EQ(bare.BoundBox(), TQelBox(0, 0, 40 * mm, 30 * mm));
+  EXPECT_EQ(bare.RouteWidth(), 2 * mm);
+  // Nothing but the step's box: that is taken.
+  TQelStepItem empty(nullptr);
+  empty.FBoundBox = TQelBox(0, 0, 40 * mm, 30 * mm);
+  empty.AddRouteLayer(nullptr, "", 2 * mm, false, "", false);
+  ASSERT_TRUE(empty.GetOuterSlot());
+  EXPECT_EQ(empty.GetOuterSlot()->Segments().BoundBox(), TQelBox(-mm, -mm, 41 * mm, 31 * mm));
 }
 
 TEST_F(StepContourTest, LargerOuterContourGoesFirst) {

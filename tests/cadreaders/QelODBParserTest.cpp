@@ -399,7 +399,7 @@ TEST(ODBJob, LayersMatchTheirGerberTwinsInGerbv) {
     return QString::fromLatin1(p.readAllStandardError()).section(QLatin1Char(' '), 0, 0).toDouble() / (420.0 * 300.0);
   };
   const auto ours = [&](TQelLayerItem& layer, const QString& name) {
-    const auto stream = layer.ExportToGerberStream(1, false, false, true, false);
+    const auto stream = layer.ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
     const QString path = dir + QLatin1Char('/') + name;
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));

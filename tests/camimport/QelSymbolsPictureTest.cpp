@@ -35,7 +35,8 @@ QImage drawnByGerbv(DrawMark draw, bool mirrored, QString* errors) {
   TQelLayerItem layer(769);
   const TQelBox b(mm(0, 0), mm(20, 27));
   (TQelSymbols().*draw)(&layer, b, mirrored);
-  std::unique_ptr<QBuffer> gbr = layer.ExportToGerberStream(1, false, false, false, false);
+  std::unique_ptr<QBuffer> gbr =
+      layer.ExportToGerberStream(CopperLayers{2}, 1, false, false, false, false);
   EXPECT_NE(gbr, nullptr);
   if (!gbr) return {};
   QTemporaryDir dir;

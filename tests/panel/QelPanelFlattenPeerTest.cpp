@@ -23,7 +23,8 @@ constexpr int kDpi = 254;  // 10 pixels a millimetre
 constexpr double kPixelsPerMm = kDpi / 25.4;
 
 QImage renderFlat(TQelLayerItem& layer, const QTemporaryDir& dir) {
-  const std::unique_ptr<QBuffer> out = layer.ExportToGerberStream(0, false, false, true, false);
+  const std::unique_ptr<QBuffer> out =
+      layer.ExportToGerberStream(CopperLayers{2}, 0, false, false, true, false);
   if (!out) return QImage();
   const QString name = QString::number(layer.LayerID());
   const QString gbr = dir.filePath(name + QStringLiteral(".gbr"));

@@ -23,7 +23,7 @@ constexpr double kPixelsPerMm = kDpi / 25.4;
 QImage render(TQelLayerItem& layer, const QString& name) {
   const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
   const std::unique_ptr<QBuffer> out =
-      layer.ExportToGerberStream(0, false, false, true, false);  // X1
+      layer.ExportToGerberStream(CopperLayers{2}, 0, false, false, true, false);  // X1
   if (!out) {
     ADD_FAILURE() << "nothing written";
     return QImage();

@@ -20,7 +20,8 @@ QString peer(const char* name) {
 
 // The layer as gerbv draws it: legend ink white on a black board, about 20 pixels a millimetre.
 QString renderLayer(TQelLayerItem& layer, const QTemporaryDir& dir, const QString& name) {
-  const std::unique_ptr<QBuffer> out = layer.ExportToGerberStream(0, true, false, true, false);
+  const std::unique_ptr<QBuffer> out =
+      layer.ExportToGerberStream(CopperLayers{2}, 0, true, false, true, false);
   if (!out) return QString();
   const QString gbr = dir.filePath(name + QStringLiteral(".gbr"));
   const QString png = dir.filePath(name + QStringLiteral(".png"));

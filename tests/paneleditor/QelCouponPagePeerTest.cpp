@@ -45,7 +45,8 @@ void fourLayers(std::unique_ptr<TQelBoard>& board, const QString&) {
 }
 
 QString render(TQelLayerItem& layer, const QString& dir, const QString& name) {
-  const std::unique_ptr<QBuffer> out = layer.ExportToGerberStream(0, true, false, true, false);
+  const std::unique_ptr<QBuffer> out =
+      layer.ExportToGerberStream(CopperLayers{2}, 0, true, false, true, false);
   if (!out) return {};
   const QString gbr = QDir(dir).filePath(name + QStringLiteral(".gbr"));
   const QString png = QDir(dir).filePath(name + QStringLiteral(".png"));

@@ -240,11 +240,17 @@ TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {
   placeAll();
   const int all = tabCount();
   ASSERT_GT(all, 0);
-  // A rectangle over the whole first board.
+  // A rectangle over the whole first board with its rout, where its tabs are.
   TQelViewer* v = form->VwrFrame()->Viewer();
-  const TQelBox b0 = panel->Instances().GetItem(0)->BoundBox();
-  const QPoint a = v->StepToScreenCoordinates({b0.W - 500000, b0.S - 500000});
-  const QPoint c = v->StepToScreenCoordinates({b0.E + 500000, b0.N + 500000});
+  const TQelBox b0 = panel->Instances().GetItem(0)->RouteBox();
+  // The tabs' boxes reach the route box's edge, and offscreen the view is small: a pixel spans
+  // millimetres. The rectangle reaches two pixels past the route box.
+  const int32_t pixel = v->ScreenToStepCoordinates(QPoint(41, 10)).X -
+                        v->ScreenToStepCoordinates(QPoint(40, 10)).X;
+  ASSERT_GT(pixel, 0);
+  const int32_t margin = 2 * pixel;
+  const QPoint a = v->StepToScreenCoordinates({b0.W - margin, b0.S - margin});
+  const QPoint c = v->StepToScreenCoordinates({b0.E + margin, b0.N + margin});
   p.ButtonRemoveTabs->click();
   p.ImageMouseDown(mbLeft, {ssLeft, ssCtrl}, a);
   p.ImageMouseUp(mbLeft, {ssCtrl}, c);

@@ -262,6 +262,45 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
 
 // A partner panelizes a board its owner shared for manufacturing: the owner is offered, owns the
 // panel, and the panel is shared back to the partner's company for manufacturing.
+// The seeded board came without an outline: its cell in the panel is its copper (101.6 mm square),
+// not the box of every layer with the fabrication drawing (104.8 x 127.2 mm); the panel is
+// occupied by it, its rout runs beside it, and the published panel carries its own publish
+// information and a report with the rout's width.
+TEST_F(PanelPublish, ABoardWithoutOutlineIsAsLargeAsItsCopper) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  QString number;
+  {
+    TFormMain form(&access);
+    panelize(form);
+    if (HasFatalFailure()) return;
+    auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    ASSERT_NE(panel, nullptr);
+    const TQelStepItem& board = *panel->FInstances.GetItem(0)->FStep;
+    const TQelBox cell = const_cast<TQelStepItem&>(board).BoundBox();
+    EXPECT_NEAR(cell.GetWidth() / 1e6, 101.6, 0.5);
+    EXPECT_NEAR(cell.GetHeight() / 1e6, 101.6, 0.5);
+    EXPECT_GT(panel->Occupancy(), 0.3);
+    EXPECT_EQ(board.RouteWidth(), panel->FInstances.GetItem(0)->FStep->RouteWidth());
+    EXPECT_GT(board.RouteWidth(), 0);
+    const auto previous = TDlgPublish::setRunner([](TDlgPublish& dlg) {
+      dlg.EditName->setText(QStringLiteral("hellboard copper panel"));
+      return int(QDialog::Accepted);
+    });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    ScriptedMessages messages;
+    number = form.ActionPublishExecute();
+    ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  }
+  QByteArray package = stored(access, number).package;
+  RestoreZipSignature(package);
+  const ZipArchive zip(package);
+  EXPECT_TRUE(zip.Read(QStringLiteral("PublishInfo.txt")).startsWith("Publishing info for "));
+  const QByteArray report = zip.Read(QStringLiteral("PanelReport.txt"));
+  EXPECT_FALSE(report.contains("ROUT WIDTH=0\r\n")) << report.left(300).toStdString();
+  EXPECT_TRUE(report.contains("ROUT WIDTH=")) << report.left(300).toStdString();
+}
+
 TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
   {
     // The board's description has a tail for internal use, kept out of the dialog.

@@ -1,8 +1,9 @@
 #include "PricingFixtures.h"
-
 #include "platform/Clock.h"
 
 #include <QLocale>
+#include <QMap>
+#include <QRegularExpression>
 
 namespace {
 
@@ -249,6 +250,50 @@ TEST_F(PriceCalendar, PriceBreakdown) {
   EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Manually edited</B>"));
   q.ListNo = 99;  // the lists were refilled since: named, not an error
   EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Price list 99 not loaded</B>"));
+  resetPriceListsForTesting();
+}
+
+// A base raised to the minimum order value: the raise is a line of its own, so the factory lines
+// add up to the factory price they stand over ("213 + 1272" was shown above "1590").
+TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
+  resetPriceListsForTesting();
+  auto list = std::make_unique<TtrnPriceList>();
+  list->FNo = 7;
+  list->FSiteName = "North site";
+  PriceLists().Put(std::move(list));
+  const auto p = fixtures::board();
+  TtrnPriceQuote q = quote(10);
+  q.ListNo = 7;
+  q.Remark.clear();
+  q.FBase = Amount::fromValue(213);
+  q.FStart = Amount::fromValue(1272);
+  q.RBase = Amount::fromValue(400);
+  q.RStart = Amount::fromValue(1300);
+  // The amount of each line of the breakdown, by its label.
+  const auto amounts = [](const QString& text) {
+    QMap<QString, int> m;
+    const QRegularExpression line(QStringLiteral(
+        "^(?:<IND x=\"10\">)?([A-Za-z -]+):?<IND x=\"\\d+\">(?:<U>)?(?:&nbsp;)*(-?\\d+)"));
+    for (const QString& l : text.split(QStringLiteral("\r\n"))) {
+      const QRegularExpressionMatch match = line.match(l);
+      if (match.hasMatch()) m[match.captured(1)] = match.captured(2).toInt();
+    }
+    return m;
+  };
+  for (const int mov : {1590, 0}) {
+    SCOPED_TRACE(mov);
+    q.MOV = Amount::fromValue(mov);
+    const QMap<QString, int> office = amounts(q.PriceBreakdown(*p, 3));
+    EXPECT_EQ(office.value("Factory board price") + office.value("Minimum order value adjust") +
+                  office.value("Factory one-time price"),
+              office.value("Factory price"));
+    EXPECT_EQ(office.value("Factory price"), mov ? 1590 : 213 + 1272);
+    EXPECT_EQ(office.contains("Minimum order value adjust"), mov > 0);
+    const QMap<QString, int> site = amounts(q.PriceBreakdown(*p, 1));
+    EXPECT_EQ(site.value("Board price") + site.value("Minimum order value adjust") +
+                  site.value("One-time costs"),
+              site.value("Total price"));
+  }
   resetPriceListsForTesting();
 }
 

@@ -359,7 +359,7 @@ TEST(QelInParserAttributes, WriterOutputReadsBack) {
       source);
   ASSERT_EQ(written.size(), 1u);
   const std::unique_ptr<QBuffer> stream =
-      source.layer->ExportToGerberStream(1, false, false, true, false);
+      source.layer->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
   ASSERT_TRUE(stream);
   const QByteArray gerber = stream->data();
   ASSERT_TRUE(gerber.contains("%TO.CSup,Dk,123,Mouser,456*%")) << gerber.toStdString();
@@ -407,7 +407,7 @@ TEST(QelInParserAttributes, WriterOutputOfAttributedFeaturesReadsBack) {
   // A comma inside a field travels escaped.
   featuresOf<TQelFePadItem>(*source.layer)[0]->SetPinName(QStringLiteral("V,CC"));
   const std::unique_ptr<QBuffer> stream =
-      source.layer->ExportToGerberStream(1, false, false, true, false);
+      source.layer->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
   ASSERT_TRUE(stream);
   const Parsed back = parse(stream->data());
   const auto pads = featuresOf<TQelFePadItem>(*back.layer);

@@ -2,15 +2,18 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "specs/DescriptionLinks.h"
-#include "widgets/OpenDocument.h"
 #include "specs/fraProdSpecOTS.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -97,6 +100,33 @@ TEST(ProdSpecOTS, LoadsAndWritesTheKindsFields) {
   ScriptedMessages messages;
   EXPECT_FALSE(f.CanSave());
   EXPECT_EQ(messages.texts(), QStringList{u"You must specify a product description"_s});
+  // The box the message means is labelled so.
+  const QLabel* label = nullptr;
+  for (const QLabel* l : f.findChildren<QLabel*>())
+    if (l->buddy() == f.memText) label = l;
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text(), u"Product description"_s);
+}
+
+TEST(ProdSpecOTS, TariffCodeShowsWhole) {
+  // The program's font, larger than the offscreen default: a fixed 140-pixel edit showed the end
+  // of the code only.
+  const QFont before = QApplication::font();
+  const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+  QFont large = before;
+  large.setPointSize(18);
+  QApplication::setFont(large);
+  TfraProdSpecOTS f;
+  TtrnProduct p;
+  p.SetProdTypeID(35);
+  p.SetTariffCode(u"85 36 69 30 00"_s);
+  loadOts(f, p, true, true);
+  f.resize(100, 500);  // a narrow frame: the layout gives the edit no more than its minimum
+  f.show();
+  ASSERT_TRUE(f.edtTariff->isVisible());
+  // The edit shows all of the code, not its last digits ("9 30 00").
+  const int textWidth = f.edtTariff->fontMetrics().horizontalAdvance(f.edtTariff->text());
+  EXPECT_GT(f.edtTariff->contentsRect().width() - 8, textWidth);
 }
 
 TEST(ProdSpecOTS, PriceTreeMenuInOstrelMode) {

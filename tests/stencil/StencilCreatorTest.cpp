@@ -96,11 +96,24 @@ protected:
 TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
   std::unique_ptr<TQelBoard> board = protelBoard();
   ASSERT_TRUE(board && board->Step());
-  addFiducialCandidates(*board);
+  addFiducialCandidates(*board, kFreeOnTheBoard);
   addMirrorProbes(*board);
   board->CalculateBoundingBox(true);
   const qsizetype topOpenings = StencilLayer(*board, StLayerPasteTop)->FeatureCount();
   ASSERT_GT(topOpenings, 100);
+  // The paste file's title ("Top Solder Mask") is drawn beside the board, past its outline: a
+  // board keeps it, a panel keeps of each board what lies on it.
+  const auto besideTheBoard = [](TQelBoard& b) {
+    const TQelBox edge = StencilLayer(b, StLayerContour)->CalculateBoundingBox(false);
+    const TQelLayerItem& paste = *StencilLayer(b, StLayerPasteTop);
+    qsizetype n = 0;
+    for (qsizetype s = 0; s < paste.SetCount(); ++s)
+      for (qsizetype f = 0; f < paste.FSets.GetItem(s)->FeatureCount(); ++f)
+        n += paste.FSets.GetItem(s)->FFeatures.GetItem(f)->BoundBox.Check(edge) == crSeparate;
+    return n;
+  };
+  const qsizetype title = besideTheBoard(*board);
+  ASSERT_GT(title, 0);
   const int boardId =
       publish(QStringLiteral("Protel stencil"),
               productArchive(*board, QStringLiteral("ProductName=Protel stencil"), {}), 1, {});
@@ -138,10 +151,11 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
         << "the viewer shows and owns the designer's board";
     EXPECT_EQ(dynamic_cast<TQelStepContainer*>(d.StencilBoard->Step()), nullptr) << "flattened";
     const qsizetype openings = StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount();
-    if (c.boards == 1) openingsPerBoard = openings;
-    EXPECT_GE(openings, c.boards * (topOpenings - 10));
-    EXPECT_EQ(openings, c.boards * openingsPerBoard)
-        << "every board of the panel is in the flat step";
+    const qsizetype onTheBoards = c.array ? openings : openings - besideTheBoard(*d.StencilBoard);
+    if (c.boards == 1) openingsPerBoard = onTheBoards;
+    EXPECT_GE(onTheBoards, c.boards * (topOpenings - title - 10));
+    EXPECT_EQ(onTheBoards, c.boards * openingsPerBoard)
+        << "every board of the panel is in the flat step, and nothing that lay beside it";
     for (const int32_t id : {StLayerContour, StLayerPasteTop, StLayerPasteBottom})
       EXPECT_TRUE(visible(d.StencilBoard, id)) << id;
     EXPECT_FALSE(visible(d.StencilBoard, 1280));

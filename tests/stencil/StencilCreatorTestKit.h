@@ -77,14 +77,18 @@ inline std::unique_ptr<TQelBoard> protelBoard() {
   return board;
 }
 
-// Three round paste pads at the edge of the fiducial sizes, far from the board's own.
-inline void addFiducialCandidates(TQelBoard& board) {
+// Three round paste pads at the edge of the fiducial sizes, far from the board's own pads: by
+// default beside the board; a panel keeps only what lies on its boards, so it needs them at a
+// free place of the board (its lower left corner has no paste, drills or contour).
+inline constexpr TQelPoint kBesideTheBoard(-10 * kMm, -10 * kMm);
+inline constexpr TQelPoint kFreeOnTheBoard(4 * kMm, 4 * kMm);
+inline void addFiducialCandidates(TQelBoard& board, TQelPoint at = kBesideTheBoard) {
   TQelLayerItem* paste = StencilLayer(board, StLayerPasteTop);
   for (const int32_t w : {800000, 1200000, 799999}) {
     auto shape = std::make_unique<TQelShBasic>(w, ShRound, 0.0f);
     shape->CalculateBoundingBox();
     TQelShape* s = paste->FShapes.Add(std::move(shape));
-    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(-10 * kMm - w, -10 * kMm), s);
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(at.X - w, at.Y), s);
     pad->CalculateBoundingBox();
     paste->LastSet()->AddFeature(std::move(pad));
   }

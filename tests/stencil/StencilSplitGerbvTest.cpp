@@ -70,7 +70,8 @@ TEST(SplitGeometry, GerbvDrawsTheReportedArea) {
     ASSERT_EQ(layer.FeatureCount(), 1);  // the original is replaced
     ASSERT_GT(u.FNewArea, 0);
 
-    const std::unique_ptr<QBuffer> gbr = layer.ExportToGerberStream(1, false, false, true, false);
+    const std::unique_ptr<QBuffer> gbr =
+        layer.ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
     ASSERT_TRUE(gbr);
     const QString file = dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".gbr"));
     const QString png = dir.filePath(QString::fromLatin1(s.name) + QStringLiteral(".png"));

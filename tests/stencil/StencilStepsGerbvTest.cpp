@@ -28,7 +28,8 @@ TEST(StepRegionsGerbv, RegionsRenderAtTheDrawnRectangles) {
   ASSERT_NE(layer, nullptr);
   EXPECT_TRUE(layer->Name().endsWith(QStringLiteral("-pbp100.gbr"))) << layer->Name().toStdString();
 
-  const std::unique_ptr<QBuffer> gbr = layer->ExportToGerberStream(1, false, false, true, false);
+  const std::unique_ptr<QBuffer> gbr =
+      layer->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
   ASSERT_TRUE(gbr);
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("step.gbr")), png = dir.filePath(QStringLiteral("step.png"));

@@ -500,7 +500,9 @@ TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
   v.SetBoard(b.board.get());
   v.DrawStepItem(true);
   TQelInstanceItem& inst = *panel->FInstances.GetItem(3);
-  const TQelBox target = inst.CalculateBoundingBox(false);
+  // The view takes the board with its rout: the 2 mm cutter runs beside every edge.
+  TQelBox target = inst.CalculateBoundingBox(false);
+  target.Expand(2000000);
   const QPoint over = v.StepToScreenCoordinates(target.GetCenter());
   v.SetMouseDownPos(over);
   EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross

@@ -467,7 +467,7 @@ TEST(XYRWriter, APlacementLayerExportsAsPlacementText) {
     placement(l, l.set(), "R2", 12500000, 3000000, 90);
     FixedClock clock;
     const std::unique_ptr<QBuffer> out =
-        l.item->ExportToGerberStream(0, false, false, false, false);
+        l.item->ExportToGerberStream(CopperLayers{2}, 0, false, false, false, false);
     ASSERT_NE(out, nullptr);
     const QStringList lines = QString::fromLatin1(out->data()).split("\r\n");
     ASSERT_GE(lines.size(), 3);
@@ -605,13 +605,15 @@ TEST(LayerExport, WriterAndFirstDCodeFollowTheLayerKind) {
                            : l.round(kMm / 2);
     shape->SetTag(57);
     Layer::pad(l.set(), shape, 0, 0)->SetName(QStringLiteral("U1"));
-    const std::unique_ptr<QBuffer> out = l.item->ExportToGerberStream(1, false, false, true, false);
+    const std::unique_ptr<QBuffer> out =
+        l.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
     ASSERT_TRUE(out);
     EXPECT_TRUE(QString::fromUtf8(out->data()).contains(QLatin1String(c.expected)))
         << out->data().left(600).toStdString();
   }
   Layer empty(1280);
-  EXPECT_EQ(empty.item->ExportToGerberStream(1, false, false, true, false), nullptr);
+  EXPECT_EQ(empty.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false),
+            nullptr);
 }
 
 TEST(LayerExport, FileGoesUnderTheExportNameIntoTheFolder) {
@@ -619,11 +621,12 @@ TEST(LayerExport, FileGoesUnderTheExportNameIntoTheFolder) {
   QTemporaryDir dir;
   Layer l(1280, QStringLiteral("top copper"));
   Layer::pad(l.set(), l.round(kMm), 0, 0);
-  l.item->ExportToGerberFile(dir.path(), 1);
+  l.item->ExportToGerberFile(dir.path(), CopperLayers{2}, 1);
   const QString path = QDir(dir.path()).filePath(l.item->GetFileNameForExportToGerber());
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
   EXPECT_TRUE(file.readAll().contains("%ADD100C,1.0*%"));
-  EXPECT_THROW(l.item->ExportToGerberFile(dir.filePath(QStringLiteral("missing/folder")), 1),
+  EXPECT_THROW(l.item->ExportToGerberFile(dir.filePath(QStringLiteral("missing/folder")),
+                                          CopperLayers{2}, 1),
                EFileError);
 }
