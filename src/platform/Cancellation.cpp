@@ -4,7 +4,7 @@ namespace {
 thread_local const std::atomic<bool>* tCancelFlag = nullptr;
 }
 
-ECancelled::ECancelled() : Exception(QStringLiteral("Cancelled")) {}
+ECancelled::ECancelled() : Exception(QStringLiteral("Canceled")) {}
 
 CancelScope::CancelScope(const std::atomic<bool>* flag) : fPrevious(tCancelFlag) {
   tCancelFlag = flag;

@@ -10,7 +10,7 @@
 #include <atomic>
 
 struct ECancelled : Exception {
-  ECancelled();  // "Cancelled"
+  ECancelled();  // "Canceled"
   using Exception::Exception;
 };
 
