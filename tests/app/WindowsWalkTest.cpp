@@ -251,7 +251,7 @@ private:
         if (first) {
           fExploring = true;
           fExplored = w;
-          QTimer::singleShot(0, qApp, [this] { explore(fExplored); });
+          QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
           break;
         }
       }
@@ -259,6 +259,15 @@ private:
       break;  // the innermost loop ends first; the next tick takes the window beneath
     }
     fBusy = false;
+  }
+  // A message the window asked while opening is answered first: a dialog opened above it would
+  // wait for ticks that wait for the message.
+  void exploreWhenAnswered() {
+    if (gPendingMessages > 0) {
+      QTimer::singleShot(10, qApp, [this] { exploreWhenAnswered(); });
+      return;
+    }
+    explore(fExplored);
   }
   // Opens each dialog the window offers, one after the other; the ticks look at each and close it.
   void explore(QPointer<QWidget> window) {
