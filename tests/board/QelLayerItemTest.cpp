@@ -104,8 +104,9 @@ TEST(QelLayerItem, FrameShapesAndTheTabOpeningsTheyLeaveAlone) {
         << "an equal shape is taken again";
     EXPECT_EQ(l.ShapeCount(), 1);
   }
+  TQelLayerItem legend(24);  // owns the shape looked at below
   auto* font = dynamic_cast<TQelShFont*>(
-      TQelLayerItem(24).GetFrameShape(CTQelShFont, 3 * kMm, ShRound, 0, false));
+      legend.GetFrameShape(CTQelShFont, 3 * kMm, ShRound, 0, false));
   ASSERT_NE(font, nullptr);
   EXPECT_EQ(font->CellHeight(), 3 * kMm);
   EXPECT_THROW(TQelLayerItem(1).GetFrameShape(CTQelShDonut, kMm, ShRound, 0, false),
