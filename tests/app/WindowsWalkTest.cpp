@@ -544,12 +544,5 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   static const QRegularExpression browsed(QStringLiteral(
       "(column header [2-9]|cell \\(\\d+, [2-9]\\)) of (tvProducts|eltPins|eltConn|eltOrders) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
-  // Open, not yet mended: at 1280 x 800 the assembly data manager's component list and editor take
-  // their least widths (the designator filter's buttons, the supplier columns) and leave the board
-  // viewer about 200 px, narrower than the board's size in its status line.
-  findings.removeIf([](const QString& f) {
-    return f.startsWith(QLatin1String("Tarnis Assembly Data Manager")) &&
-           f.contains(QLatin1String(" mm="));
-  });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
