@@ -6,6 +6,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "stencil/uStencilCreator.h"
@@ -245,7 +246,7 @@ QString TfrmStencilCreator::PublishStencils() {
   info.TopPasteFile = d.fTopPasteFN;
   info.BotPasteFile = d.fBotPasteFN;
   info.BuildNumber = GetBuildNumberText();
-  info.Now = QDateTime::currentDateTime();
+  info.Now = currentDateTime();
   info.Name = top.Name;
   info.Article = top.Article;
   info.Description = top.Description;
