@@ -1,9 +1,10 @@
 // The creator window's Publish command against the local server: the protel-pnp board as a
 // product, a frame made by a script, both sides published separately and joined, the archives
 // fetched back and read by unzip and gerbv, and the design left as it was.
-#include "backend/BackendFixture.h"
+#include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
@@ -20,7 +21,6 @@
 #include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
