@@ -170,6 +170,44 @@ TEST_F(RoutesFixture, DeleteRoutesFreesTheirSourceTags) {
   EXPECT_FALSE(g.ValidContour());
 }
 
+// The outer route goes in front of the routes made before it; the route made after it still gets
+// a number of its own, so deleting the outer route deletes it alone.
+TEST_F(RoutesFixture, RoutesMadeAroundTheOuterOneKeepNumbersOfTheirOwn) {
+  addRect(*outline, 10, 10, 20, 20, 1);
+  select();
+  EXPECT_TRUE(g.AddRoutes(1, 1000000, false, 0).startsWith(QStringLiteral("1=")));
+  auto edge = brushLayer(260);
+  addRect(*edge, 0, 0, 100, 80, 11);
+  g.SelectIntoHighlight(featuresOf(*edge));
+  const QString outer = g.AddRoutes(0, 2400000, false, 0);
+  EXPECT_TRUE(outer.startsWith(QStringLiteral("2="))) << outer.toStdString();
+  auto hole = brushLayer(260);
+  addRect(*hole, 40, 10, 50, 20, 21);
+  g.SelectIntoHighlight(featuresOf(*hole));
+  const QString inner = g.AddRoutes(1, 1000000, false, 0);
+  EXPECT_TRUE(inner.startsWith(QStringLiteral("3="))) << inner.toStdString();
+  std::vector<int> numbers;
+  for (const TQelFeSlotItem* r : routesOf(g)) numbers.push_back(r->Tag());
+  EXPECT_EQ(numbers, (std::vector<int>{2, 1, 3}));
+  g.DeleteRoutes(outer);
+  ASSERT_EQ(routesOf(g).size(), 2u);
+  for (const TQelFeSlotItem* r : routesOf(g)) EXPECT_EQ(r->Name(), QStringLiteral("Inner"));
+
+  // The automatic contour made after the user's inner routes numbers past them too.
+  g.DeleteRoutes(QStringLiteral("-1"));
+  g.SelectIntoHighlight(featuresOf(*hole));
+  EXPECT_TRUE(g.AddRoutes(1, 1000000, false, 0).startsWith(QStringLiteral("1=")));
+  g.LoadImage(1, 260, std::move(edge));
+  QString info;
+  g.OnAutoContour = [&](void*, const QString& i, int, int) { info = i; };
+  ScriptedMessages messages;
+  g.AutoContour();
+  ASSERT_EQ(routesOf(g).size(), 2u);
+  EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(routesOf(g).front()->Tag(), 2);
+  EXPECT_TRUE(info.startsWith(QStringLiteral("2="))) << info.toStdString();
+}
+
 TEST_F(RoutesFixture, ContourWarningIsPutInFrontOnce) {
   addRect(*outline, 0, 0, 50, 50, 1);
   select();
