@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -206,6 +207,57 @@ TEST_F(RoutesFixture, RoutesMadeAroundTheOuterOneKeepNumbersOfTheirOwn) {
   EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
   EXPECT_EQ(routesOf(g).front()->Tag(), 2);
   EXPECT_TRUE(info.startsWith(QStringLiteral("2="))) << info.toStdString();
+}
+
+// What a selection is tells the import window which route buttons to offer: closed chains make
+// contours, orthogonal ones may be scored, and a single chain may become the outer contour.
+TEST(ChainTypes, SelectionsSayWhatRoutesTheyMake) {
+  const auto rectangle = [](TQelLayerItem& l) { addRect(l, 0, 0, 40, 30, 1); };
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelLayerItem&)> draw; bool withOuter; const char* types; } kCases[] = {
+      {"Nothing",          [](TQelLayerItem&) {},                                       false, "E"},
+      {"ClosedRectangle",  rectangle,                                                  false, "COS"},
+      {"SlantedTriangle",  [](TQelLayerItem& l) {
+                             addLine(l, mm(0, 0), mm(10, 0), 1);
+                             addLine(l, mm(10, 0), mm(0, 10), 2);
+                             addLine(l, mm(0, 10), mm(0, 0), 3); },                     false, "CS"},
+      {"OpenThreeSides",   [](TQelLayerItem& l) {
+                             addLine(l, mm(0, 0), mm(10, 0), 1);
+                             addLine(l, mm(10, 0), mm(10, 10), 2);
+                             addLine(l, mm(10, 10), mm(0, 10), 3); },                   false, "OS"},
+      {"OneLine",          [](TQelLayerItem& l) { addLine(l, mm(0, 0), mm(10, 0), 1); }, false, "OS"},
+      {"TwoRectangles",    [](TQelLayerItem& l) {
+                             addRect(l, 0, 0, 10, 10, 1);
+                             addRect(l, 20, 0, 30, 10, 5); },                           false, "CO"},
+      {"RectangleAndALine", [](TQelLayerItem& l) {
+                             addRect(l, 0, 0, 10, 10, 1);
+                             addLine(l, mm(20, 0), mm(30, 0), 5); },                    false, "O"},
+      {"BesideAnOuterRoute", rectangle,                                                true,  "CO"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    if (c.withOuter) {
+      auto edge = brushLayer(260);
+      addRect(*edge, -10, -10, 100, 80, 101);
+      g.SelectIntoHighlight(featuresOf(*edge));
+      g.AddRoutes(0, 2400000, false, 0);
+      ASSERT_TRUE(g.ValidContour());
+    }
+    auto drawn = brushLayer(260);
+    c.draw(*drawn);
+    g.SelectIntoHighlight(featuresOf(*drawn));
+    const TChainTypes t = g.DetermineChainTypes();
+    QString got;
+    if (t.test(ctClosed)) got += u'C';
+    if (t.test(ctOrthogonal)) got += u'O';
+    if (t.test(ctSingle)) got += u'S';
+    if (t.test(ctEmpty)) got += u'E';
+    EXPECT_EQ(got, QString::fromLatin1(c.types));
+  }
 }
 
 TEST_F(RoutesFixture, ContourWarningIsPutInFrontOnce) {
