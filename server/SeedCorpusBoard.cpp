@@ -73,11 +73,11 @@ QByteArray archiveOf(const QDir& dir) {
 // board's edge, which the record's size is taken from. The layer holds the contour's lines and
 // arcs, as a rout file read in does: whoever opens the product makes its routes of those, and a
 // routed slot copied over would be passed by, the board getting the router's path around its box
-// and no profile.
-void addRoutLayer(TQelStepItem& step) {
-  if (step.FLayers.GetFirstItemWithLayerID(260)) return;
+// and no profile. True when the layer was added.
+bool addRoutLayer(TQelStepItem& step) {
+  if (step.FLayers.GetFirstItemWithLayerID(260)) return false;
   const TQelLayerItem* contour = step.FLayers.GetFirstItemWithLayerID(256);
-  if (!contour) return;
+  if (!contour) return false;
   auto rout = std::make_unique<TQelLayerItem>(260);
   rout->AddSetItem(0);
   auto tool = std::make_unique<TQelShDrillTool>(0, false);
@@ -100,6 +100,7 @@ void addRoutLayer(TQelStepItem& step) {
   }
   rout->CalculateBoundingBox(true);
   step.AddLayerItem(std::move(rout), QStringLiteral("---.gbr"));
+  return true;
 }
 
 // The route table of the rout layer's tools ("90=2.4"), in millimetres; empty when the layer uses
@@ -134,7 +135,13 @@ void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
                                 .arg(folder, warnings);
   if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
-  addRoutLayer(*board->Step());
+  if (addRoutLayer(*board->Step())) {
+    // As the opener does with a rout file it reads: the routes, and the board's profile that
+    // panels place and measure it by, are made of the outline with the route table's cutters.
+    TQelStepItem& step = *board->Step();
+    step.AddRouteLayer(step.FLayers.GetFirstItemWithLayerID(260),
+                       QString::fromLatin1(routeTable(step)), 0, false, QString(), false);
+  }
   // The board's size is its outline's (the line the router follows), not the box of every layer:
   // legends and frames may reach past the edge.
   TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);

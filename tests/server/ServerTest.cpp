@@ -746,9 +746,9 @@ TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
 }
 
 // The seeded board's outline layer holds its contour as lines and arcs, as a rout file read in
-// does: opening the product makes the rout of them with the route table's cutter, and the board's
-// profile is its contour. An L-shaped board tells a profile of the contour (1600 mm²) from one of
-// its box (2000 mm²) that the router's path around the box would give.
+// does: the board carries the profile of its contour, and opening the product makes the rout of
+// them with the route table's cutter. An L-shaped board tells a profile of the contour (1600 mm²)
+// from one of its box (2000 mm²) that the router's path around the box would give.
 TEST(SeededCorpusBoard, ItsOutlineGivesTheOpenerTheContour) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -791,6 +791,8 @@ TEST(SeededCorpusBoard, ItsOutlineGivesTheOpenerTheContour) {
   ASSERT_NE(outline, nullptr);
   EXPECT_EQ(outline->FeatureCount(), 6);  // the six sides of the L
 
+  // The board carries its profile, which panels place it by and measure their occupancy with.
+  EXPECT_NEAR(std::fabs(double(step.FProfile.Area())) / 1e12, 1600.0, 0.5);
   // As the opener makes the routes of a product it reads.
   step.FProfile.Clear();
   step.AddRouteLayer(outline, QString::fromLatin1(zip.Read(QStringLiteral("fresedim.txt"))), 0,
