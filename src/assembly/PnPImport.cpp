@@ -399,12 +399,21 @@ struct OwnExportLayout {
     columns.Des = col(0), columns.Text = col(1), columns.X = col(2), columns.Y = col(3);
     columns.Rot = col(4), columns.Lay = col(5);
   }
+  // Where the data lines start: after the profile's header, which the bottom side's file of a
+  // separate pair goes without.
+  qsizetype dataStart(const QStringList& lines) const {
+    const QStringList header = profile.HeaderLines();
+    if (lines.size() < header.size()) return 0;
+    for (qsizetype i = 0; i < header.size(); ++i)
+      if (lines.at(i).trimmed() != header.at(i).trimmed()) return 0;
+    return header.size();
+  }
   // The data lines split into fields; none for a layout this reader does not take.
   QList<QStringList> rows(const QStringList& lines) const {
     QList<QStringList> out;
     if (profile.Fixed || profile.QuoteID != 0) return out;
     const QChar separator = profile.SepChar().at(0);
-    for (qsizetype i = profile.HeaderLines().size(); i < lines.size(); ++i)
+    for (qsizetype i = dataStart(lines); i < lines.size(); ++i)
       if (!lines.at(i).trimmed().isEmpty()) out << exportFields(lines.at(i), separator);
     return out;
   }
@@ -420,12 +429,9 @@ struct OwnExportLayout {
     return whole && TryStrToFloat(cellAt(row, columns.X), v) &&
            TryStrToFloat(cellAt(row, columns.Y), v);
   }
-  // Whether the file is one this profile writes: its header, then rows of the export's shape.
+  // Whether the file is one this profile writes: its header (or none), then rows of the
+  // export's shape only.
   bool fits(const QStringList& lines) const {
-    const QStringList header = profile.HeaderLines();
-    if (lines.size() < header.size()) return false;
-    for (qsizetype i = 0; i < header.size(); ++i)
-      if (lines.at(i).trimmed() != header.at(i).trimmed()) return false;
     const QList<QStringList> data = rows(lines);
     bool bottom = false;
     return !data.isEmpty() && std::all_of(data.begin(), data.end(),

@@ -372,4 +372,21 @@ TEST(PnPFormat, TheSavedExportSettingIsReadBackAsWritten) {
     ImportOwnPnPExport(lines, back, false);
     expectReadAsWritten(step, back);
   }
+
+  // Sides in files of their own: the bottom side's file goes without the header.
+  TPnPFormat separate = headed();
+  separate.Combine = false;
+  TIniFile ini(iniPath);
+  separate.Save(ini);
+  std::unique_ptr<QBuffer> bottomFile;
+  const auto topFile =
+      MakePnP(&compLayer(step, false), &compLayer(step, true), separate, bottomFile);
+  ASSERT_TRUE(topFile && bottomFile);
+  TCompLayers back;
+  for (const QBuffer* file : {topFile.get(), bottomFile.get()}) {
+    const QStringList lines = PnPSourceLines(file->data());
+    ASSERT_TRUE(IsOwnPnPExport(lines)) << lines.join(u'|').toStdString();
+    ImportOwnPnPExport(lines, back, false);
+  }
+  expectReadAsWritten(step, back);
 }
