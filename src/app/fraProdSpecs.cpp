@@ -1,24 +1,25 @@
 #include "app/fraProdSpecs.h"
 
+#include "app/fraProdProps.h"
 #include "assembly/fraCompList.h"
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "browser/dlgShareEdit.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "drawings/dlgTitleBlock.h"
 #include "platform/CommaText.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "productviewer/fraCompVwr.h"
 #include "specs/dlgEditProd.h"
+#include "specs/fraStackViewer.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
-#include "browser/dlgShareEdit.h"
-#include "app/fraProdProps.h"
-#include "specs/fraStackViewer.h"
-#include "productviewer/fraCompVwr.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -35,6 +36,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// A button's command that the server refuses, or cannot be reached for, tells the user why: no
+// exception leaves the button's slot.
+template <typename Command>
+auto reportingErrors(Command command) {
+  return [command] {
+    try {
+      command();
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  };
+}
 
 constexpr int kWideFrame = 1400;    // from here the build-up shows beside the components
 constexpr int kLoadedWide = 1300;   // when loading, this is enough
@@ -135,12 +149,13 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   g->addWidget(btnProdSpecs, 1, 1);
   g->addWidget(btnProdID, 2, 0);
   g->addWidget(btnVariant, 2, 1);
-  connect(btnDocs, &QPushButton::clicked, this, [this] { btnDocClick(0); });
-  connect(btnBuild, &QPushButton::clicked, this, [this] { btnDocClick(1); });
-  connect(btnPnl, &QPushButton::clicked, this, [this] { btnDocClick(2); });
-  connect(btnProdSpecs, &QPushButton::clicked, this, [this] { btnProdSpecsClick(); });
-  connect(btnProdID, &QPushButton::clicked, this, [this] { btnProdIDClick(); });
-  connect(btnVariant, &QPushButton::clicked, this, [this] { btnVariantClick(); });
+  connect(btnDocs, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(0); }));
+  connect(btnBuild, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(1); }));
+  connect(btnPnl, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(2); }));
+  connect(btnProdSpecs, &QPushButton::clicked, this,
+          reportingErrors([this] { btnProdSpecsClick(); }));
+  connect(btnProdID, &QPushButton::clicked, this, reportingErrors([this] { btnProdIDClick(); }));
+  connect(btnVariant, &QPushButton::clicked, this, reportingErrors([this] { btnVariantClick(); }));
   lv->addWidget(buttons);
 
   auto* share = new QWidget();
@@ -161,9 +176,12 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   btnDeleteShare = new QPushButton(u"Delete share"_s, share);
   for (QPushButton* b : {btnEditShare, btnAddShare, btnDeleteShare}) sb->addWidget(b);
   sv->addLayout(sb);
-  connect(btnEditShare, &QPushButton::clicked, this, [this] { btnEditShareClick(); });
-  connect(btnAddShare, &QPushButton::clicked, this, [this] { btnAddShareClick(); });
-  connect(btnDeleteShare, &QPushButton::clicked, this, [this] { btnDeleteShareClick(); });
+  connect(btnEditShare, &QPushButton::clicked, this,
+          reportingErrors([this] { btnEditShareClick(); }));
+  connect(btnAddShare, &QPushButton::clicked, this,
+          reportingErrors([this] { btnAddShareClick(); }));
+  connect(btnDeleteShare, &QPushButton::clicked, this,
+          reportingErrors([this] { btnDeleteShareClick(); }));
   connect(tabShare, &QTabBar::currentChanged, this, [this] {
     showShare();
     updateShareButtons();
