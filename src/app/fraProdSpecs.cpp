@@ -11,7 +11,6 @@
 #include "drawings/TitleRec.h"
 #include "drawings/dlgTitleBlock.h"
 #include "platform/CommaText.h"
-#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
@@ -36,19 +35,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A button's command that the server refuses, or cannot be reached for, tells the user why: no
-// exception leaves the button's slot.
-template <typename Command>
-auto reportingErrors(Command command) {
-  return [command] {
-    try {
-      command();
-    } catch (const Exception& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
-    }
-  };
-}
 
 constexpr int kWideFrame = 1400;    // from here the build-up shows beside the components
 constexpr int kLoadedWide = 1300;   // when loading, this is enough
@@ -149,13 +135,13 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   g->addWidget(btnProdSpecs, 1, 1);
   g->addWidget(btnProdID, 2, 0);
   g->addWidget(btnVariant, 2, 1);
-  connect(btnDocs, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(0); }));
-  connect(btnBuild, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(1); }));
-  connect(btnPnl, &QPushButton::clicked, this, reportingErrors([this] { btnDocClick(2); }));
+  connect(btnDocs, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(0); }));
+  connect(btnBuild, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(1); }));
+  connect(btnPnl, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(2); }));
   connect(btnProdSpecs, &QPushButton::clicked, this,
-          reportingErrors([this] { btnProdSpecsClick(); }));
-  connect(btnProdID, &QPushButton::clicked, this, reportingErrors([this] { btnProdIDClick(); }));
-  connect(btnVariant, &QPushButton::clicked, this, reportingErrors([this] { btnVariantClick(); }));
+          ReportingErrors([this] { btnProdSpecsClick(); }));
+  connect(btnProdID, &QPushButton::clicked, this, ReportingErrors([this] { btnProdIDClick(); }));
+  connect(btnVariant, &QPushButton::clicked, this, ReportingErrors([this] { btnVariantClick(); }));
   lv->addWidget(buttons);
 
   auto* share = new QWidget();
@@ -177,11 +163,11 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   for (QPushButton* b : {btnEditShare, btnAddShare, btnDeleteShare}) sb->addWidget(b);
   sv->addLayout(sb);
   connect(btnEditShare, &QPushButton::clicked, this,
-          reportingErrors([this] { btnEditShareClick(); }));
+          ReportingErrors([this] { btnEditShareClick(); }));
   connect(btnAddShare, &QPushButton::clicked, this,
-          reportingErrors([this] { btnAddShareClick(); }));
+          ReportingErrors([this] { btnAddShareClick(); }));
   connect(btnDeleteShare, &QPushButton::clicked, this,
-          reportingErrors([this] { btnDeleteShareClick(); }));
+          ReportingErrors([this] { btnDeleteShareClick(); }));
   connect(tabShare, &QTabBar::currentChanged, this, [this] {
     showShare();
     updateShareButtons();

@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 
+#include "platform/Exception.h"
+
 #include <QLoggingCategory>
 
 #include <mutex>
@@ -164,4 +166,12 @@ QString AskSaveFileName(const QString& title,
                         const QString& fileName,
                         const QString& folder) {
   return askFileName({true, title, filters, fileName, folder});
+}
+
+void RunReportingErrors(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  }
 }
