@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -173,5 +174,7 @@ void RunReportingErrors(const std::function<void()>& command) {
     command();
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
+  } catch (const std::exception& e) {  // out of memory, a container's range check
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
   }
 }

@@ -60,7 +60,7 @@ bool AskYesNo(const QString& text, const QString& caption = {});
 // "Warning", "Error", "Information", "Confirm".
 QString msgKindCaption(MsgKind kind);
 
-// Runs a user's command and shows the message of an Exception it throws as an error: the body of
+// Runs a user's command and shows the message of an exception it throws as an error: the body of
 // a slot, which no exception may leave (a server that refuses or cannot be reached, say).
 void RunReportingErrors(const std::function<void()>& command);
 // The command wrapped for connecting: connect(button, &QPushButton::clicked, this,
