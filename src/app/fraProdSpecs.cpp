@@ -11,6 +11,7 @@
 #include "drawings/TitleRec.h"
 #include "drawings/dlgTitleBlock.h"
 #include "platform/CommaText.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
@@ -245,8 +246,15 @@ void TfraProdSpecs::loadBuild() {
   auto it = fBaseProducts.find(base);
   if (it == fBaseProducts.end()) {
     std::shared_ptr<TtrnProduct> baseProduct;
-    const int32_t id = base.isEmpty() || !dmAccessZIV ? 0 : dmBrowserZIV().GetProductId(base);
-    if (id > 0) baseProduct = std::make_shared<TtrnProduct>(id);
+    try {
+      const int32_t id = base.isEmpty() || !dmAccessZIV ? 0 : dmBrowserZIV().GetProductId(base);
+      if (id > 0) baseProduct = std::make_shared<TtrnProduct>(id);
+    } catch (const Exception&) {
+      // Without the server the assembly shows without its board's build-up; the next load asks
+      // again, so nothing is remembered.
+      fBuild->Clear();
+      return;
+    }
     it = fBaseProducts.insert(base, baseProduct);
   }
   if (*it)

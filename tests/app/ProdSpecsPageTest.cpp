@@ -20,6 +20,7 @@
 #include "specs/VariantRules.h"
 #include "specs/dlgEditProd.h"
 #include "specs/fraProdSpec.h"
+#include "specs/fraStackViewer.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
@@ -622,6 +623,20 @@ TEST_F(PageServer, VariantFailuresReachTheUser) {
     ASSERT_EQ(messages.texts().size(), 1u);
     EXPECT_FALSE(messages.texts()[0].isEmpty());
   }
+
+  // An assembly on a wide page shows its board's build-up: without the server it shows none, and
+  // once the server answers again the build-up comes.
+  TQelBoard board(true);
+  TTQProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetBasedOn(u"100001"_s);
+  page.resize(1450, 700);
+  page.show();
+  EXPECT_NO_THROW(page.Load(&assy, board.Step(), nullptr));
+  EXPECT_TRUE(page.fBuild->Title().isEmpty());
+  access->SetServerUrl(server->Url());
+  page.Load(&assy, board.Step(), nullptr);
+  EXPECT_FALSE(page.fBuild->Title().isEmpty());
 }
 
 TEST_F(PageServer, PaneFollowsTheSelection) {
