@@ -161,6 +161,38 @@ TEST(ManufChecks, ReleaseStateByTarget) {
       << m.LogText().toStdString();
 }
 
+// An assembly must have reached "Ready for quotation" for an RFQ package and "Ready for
+// manufacture" otherwise; its component layers bring the four assembly hints.
+TEST(ManufChecks, AssemblyStatusDecidesAndComponentsBringTheHints) {
+  // clang-format off
+  const struct { const char* name; bool rfq; int32_t status; const char* error; } cases[] = {
+      {"QuotationAt30",     true,  30, "Error: PCBA product modification status is No changes by customer, which is not sufficient for RFQ."},
+      {"QuotationAt50",     true,  50, nullptr},
+      {"ManufactureAt50",   false, 50, "Error: PCBA product modification status is Ready for quotation, which is not sufficient for manufacture."},
+      {"ManufactureAt70",   false, 70, nullptr},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TManuf m;
+    auto board = product(QStringLiteral("777"), 1);
+    board->SetCamUserName(QStringLiteral("Anna"));
+    auto assy = product(QStringLiteral("888"), 18);
+    assy->SetAssyStatus(c.status);
+    auto doc = std::make_unique<TQelBoard>(true);
+    doc->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4240),
+                              QStringLiteral("Components top"));
+    m.Assign(std::move(assy), std::move(board), std::move(doc));
+    m.fTarget = mtManuf;
+    m.fIsRFQ = c.rfq;
+    m.RunChecks();
+    const QStringList errors = m.fMsgs.filter(QRegularExpression(QStringLiteral("^Error: PCBA")));
+    EXPECT_EQ(errors, c.error ? QStringList{QString::fromLatin1(c.error)} : QStringList());
+    EXPECT_EQ(m.fMsgs.filter(QRegularExpression(QStringLiteral(" @ASSY$"))).size(), 4)
+        << m.LogText().toStdString();
+  }
+}
+
 TEST(ManufChecks, SummaryOfCheckOnlyRun) {
   Offline r(1, false);
   r.m.fMsgs = {QStringLiteral("Info: dropped outside CAM mode"),
