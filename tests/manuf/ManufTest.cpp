@@ -1332,6 +1332,30 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
 
 }  // namespace
 
+// In CAM mode an order-specification word in an @OC line asks for the product's specification,
+// and the comment blocks follow in their order, each under its title.
+TEST(ManufChecks, CamCommentsWarnAndFollowInTheirOrder) {
+  Offline r(1, true);
+  TManufProduct& p = *r.m.fProd;
+  p.SetCmtPopup(QStringLiteral("@OC: IPC=3 please\r\nDeliver in one box\r\n@OC: ship friday"));
+  p.fOwnerCmt = QStringLiteral("Owner says hello");
+  p.SetOwnerName(QStringLiteral("Acme"));
+  r.m.fTarget = mtCust;
+  r.m.RunChecks();
+  EXPECT_EQ(
+      r.m.fMsgs.filter(QRegularExpression(QStringLiteral("^(Comment|Warning: the following @OC)"))),
+      (QStringList{
+          QStringLiteral("Warning: the following @OC-comment should be deleted and added to "
+                         "product/order specifications: @OC: IPC=3 please"),
+          QStringLiteral("Comment: PRODUCT comment, NOT added to specification.txt:"),
+          QStringLiteral("Comment content: Deliver in one box"),
+          QStringLiteral("Comment: OC comments NOT added to specification.txt:"),
+          QStringLiteral("Comment content: IPC=3 please"),
+          QStringLiteral("Comment content: ship friday"),
+          QStringLiteral("Comment: CUSTOMER (Acme) comment, NOT added to specification.txt:"),
+          QStringLiteral("Comment content: Owner says hello")}));
+}
+
 // A comment typed line by line ends with a break; it lists its lines and no empty one after them.
 TEST(ManufChecks, CommentLinesEndWithTheLastTypedLine) {
   Offline r(1, true);
