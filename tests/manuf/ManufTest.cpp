@@ -124,23 +124,38 @@ TEST(ManufChecks, ReleaseStateByTarget) {
     TManufTarget target;
     bool cam, hold, signedCAM;
     const char* expected;
+    bool waste = false;
   };
   const Case cases[] = {
       {mtManuf, false, false, false,
-       "Error: This product has not been signed for CAM. It is not ready for production (price MIGHT be okay)."},
+       "Error: This product has not been signed for CAM. It is not ready for production (price "
+       "MIGHT be okay)."},
       {mtCust, false, false, false, ""},
       {mtCAM, false, false, false, ""},
       {mtPaste, false, false, false, ""},
-      {mtUpload, false, false, false, "Warning: This product has not been signed for CAM. Please do so (if CAM is completed)."},
+      {mtUpload, false, false, false,
+       "Warning: This product has not been signed for CAM. Please do so (if CAM is completed)."},
       {mtManuf, false, true, true,
-       "Error: This product has been locked (i.e. put ON HOLD in Tarnis Quorvane). Please re-check if this product is "
+       "Error: This product has been locked (i.e. put ON HOLD in Tarnis Quorvane). Please re-check "
+       "if this product is "
        "correct!"},
+      {mtManuf, false, false, true,
+       "Error: This product is in a Tarnis Quorvane WASTEBASKET (i.e. it should not be ordered). "
+       "Please re-check if "
+       "this product is correct!",
+       true},
+      {mtUpload, false, false, true,
+       "Warning: This product is in a Tarnis Quorvane WASTEBASKET (i.e. it should not be ordered). "
+       "Please re-check if "
+       "this product is correct!",
+       true},
   };
   for (const Case& c : cases) {
     Offline r;
     r.m.fTarget = c.target;
     r.m.fIsCAM = c.cam;
     r.m.fProd->SetOnHold(c.hold);
+    r.m.fProd->fWaste = c.waste;
     r.m.fProd->SetCamUserName(c.signedCAM ? QStringLiteral("Anna") : QString());
     r.m.RunChecks();
     r.m.fMsgs.removeAll(QStringLiteral("Error: Contour file (---.gbr) is missing."));  // the empty board has no rout layer
