@@ -96,7 +96,7 @@ QString TQelOpenFile::PublishInfoName(const QString& AText) {
   const QStringList lines = AText.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   // Boards, panels and fixtures are published with "Publishing info for ", pallets with
   // "Publish info for ": stored products carry both.
-  static const QRegularExpression infoFor(QStringLiteral("^publish(ing)? info for "),
+  static const QRegularExpression infoFor(QStringLiteral("^(publish|publishing) info for "),
                                           QRegularExpression::CaseInsensitiveOption);
   const QString stamp = QStringLiteral("Publish timestamp: ");
   QString result;

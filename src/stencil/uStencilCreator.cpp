@@ -873,7 +873,9 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
   percentRow(QStringLiteral("seWidth"), QStringLiteral("Width*"), QStringLiteral("% (of width)"),
              0);
   auto* negative = new QLabel(QStringLiteral("(Use a negative value to reduce the opening size)"));
-  negative->setStyleSheet(QStringLiteral("color: red"));
+  QPalette warning = negative->palette();
+  warning.setColor(QPalette::WindowText, warningTextColour(warning));
+  negative->setPalette(warning);
   whl->addWidget(negative);
   whl->addWidget(new QLabel(QStringLiteral("* Height is always defined as the shortest side")));
   button(whl, QStringLiteral("btnWHApply"), QStringLiteral("Apply"))->setEnabled(false);
