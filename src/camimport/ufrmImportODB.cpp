@@ -10,6 +10,7 @@
 #include "cadreaders/QelODBTree.h"
 #include "camimport/ImportODB.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/ODBJobOpen.h"
 #include "camimport/RouteRules.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -173,23 +175,28 @@ bool TfrmImport::loadODBJobFirst() {
   fraLays->SetQuiet(true);
   const auto loud = qScopeGuard([this] { fraLays->SetQuiet(false); });
 
-  // Each stage of a large job takes a second or more: the user sees which one runs.
+  // Unpacking and reading a large job take seconds: a worker does it while the window paints and
+  // the progress window offers Cancel. The rest adopts the job on this thread.
   std::unique_ptr<TfrmProgress> progress =
-      TfrmProgress::_Create(0, 4, QStringLiteral("Reading the ODB++ archive"));
+      TfrmProgress::_Create(0, 100, QStringLiteral("Reading the ODB++ archive"));
   progress->setWindowTitle(QStringLiteral("Opening ODB++ job"));
-  progress->show();
-  std::unique_ptr<TODBJob> job;
-  std::unique_ptr<TODBMembers> members;
+  std::optional<ODBJobOpen::Opened> opened;
   try {
-    Archive archive(grid.ODB()->data(), QString(), CamArchiveLimits());
-    members = std::make_unique<TODBMembers>(archive);
-    progress->SetInfo(QStringLiteral("Reading the job's layers"));
-    progress->SetPosition(1);
-    job = std::make_unique<TODBJob>(*members, QString());
+    ODBJobOpen open(grid.ODB()->data());
+    progress->RunUntilDone(open.Work(), [&] {
+      progress->SetInfo(open.Info());
+      progress->SetPosition(open.Percent());
+    });
+    opened = open.Finish();
   } catch (const Exception& e) {  // a damaged archive or job changes nothing
+    progress.reset();
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
+  if (!opened) return false;  // called off: nothing changed
+  std::unique_ptr<TODBJob> job = std::move(opened->job);
+  const std::unique_ptr<TODBMembers> members = std::move(opened->members);
+  progress->show();
   odbPopulateMatrix(job->OverviewRows(), *eltODB);
   fUnsaved = true;
 
@@ -200,7 +207,6 @@ bool TfrmImport::loadODBJobFirst() {
                     row->data(0, Qt::UserRole).toInt()});
   }
   progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
-  progress->SetPosition(2);
   mg->Graphic().LoadODB(*job, rows);
   const QList<TOdbRow> linked = OdbRows();
   for (const TOdbRow& row : linked)
@@ -232,7 +238,6 @@ bool TfrmImport::loadODBJobFirst() {
   fraLays->ShowSide(false);
   UpdatePlacementActions();
   progress->SetInfo(QStringLiteral("Listing the job's other files"));
-  progress->SetPosition(3);
 
   for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
     auto stream = std::make_unique<QBuffer>();

@@ -42,7 +42,10 @@ QString askFileName(FileNameRequest request) {
   return {};
 }
 
+thread_local const MessageHandler* tRelay = nullptr;
+
 int dispatch(const MessageRequest& request) {
+  if (tRelay) return (*tRelay)(request);
   MessageHandler handler;
   {
     const std::lock_guard lock(handlerMutex());
@@ -61,6 +64,15 @@ int dispatch(const MessageRequest& request) {
 MessageHandler setMessageHandler(MessageHandler handler) {
   const std::lock_guard lock(handlerMutex());
   return std::exchange(installedHandler(), std::move(handler));
+}
+
+MessageRelayScope::MessageRelayScope(MessageHandler relay)
+    : fRelay(std::move(relay)), fPrevious(tRelay) {
+  tRelay = &fRelay;
+}
+
+MessageRelayScope::~MessageRelayScope() {
+  tRelay = fPrevious;
 }
 
 int ShowMsg(const QString& text,

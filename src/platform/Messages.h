@@ -39,6 +39,21 @@ using MessageHandler = std::function<int(const MessageRequest&)>;
 // Installs a handler and returns the one it replaced.
 MessageHandler setMessageHandler(MessageHandler handler);
 
+// While a scope lives on a thread, that thread's messages and questions go to relay instead of
+// the handler: the handler shows dialogs, which only the windows' thread may, so a worker's
+// questions are handed to the thread that waits for it (see Worker).
+class MessageRelayScope {
+public:
+  explicit MessageRelayScope(MessageHandler relay);
+  ~MessageRelayScope();
+  MessageRelayScope(const MessageRelayScope&) = delete;
+  MessageRelayScope& operator=(const MessageRelayScope&) = delete;
+
+private:
+  MessageHandler fRelay;
+  const MessageHandler* fPrevious;
+};
+
 // A message with the kind's standard buttons, or a choice among command buttons; returns the
 // modal result (100 + index for command buttons, mrCancel when dismissed).
 int ShowMsg(const QString& text,
