@@ -74,10 +74,11 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
 
+  // The filter and its clear button on one row, the tree and hide buttons below: in one row the
+  // ten buttons made the list so wide that a window of 1280 pixels left the board viewer no room.
   auto* bar = new QHBoxLayout;
   edtFilter = new QLineEdit(this);
   edtFilter->setPlaceholderText(QStringLiteral("Designator filter"));
-  // The row's ten buttons must not squeeze the field below its hint.
   edtFilter->setMinimumWidth(edtFilter->fontMetrics().horizontalAdvance(edtFilter->placeholderText()) + 16);
   bar->addWidget(edtFilter, 1);
   auto addButton = [&](const QString& name, const QString& text, const QString& hint) {
@@ -90,6 +91,8 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   };
   QToolButton* btnSearch = addButton(QStringLiteral("btnSearch"), QStringLiteral("×"),
                                      QStringLiteral("Clear filtering"));
+  layout->addLayout(bar);
+  bar = new QHBoxLayout;
   QToolButton* btnExpand =
       addButton(QStringLiteral("btnExpand"), QStringLiteral("+"), QStringLiteral("Expand all"));
   QToolButton* btnCollapse =
@@ -107,6 +110,7 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
     fToggles[i]->setIcon(statusIcon(icons[i]));
     fToggles[i]->setCheckable(true);
     connect(fToggles[i], &QToolButton::toggled, this, [this] { applyFilter(); });
+    if (i == 0) bar->insertStretch(bar->count() - 1, 1);  // tree buttons left, hide buttons right
   }
   layout->addLayout(bar);
   fFilterNote = new QLabel(this);

@@ -18,8 +18,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -52,12 +55,18 @@ void setCellText(QTableWidget& grid, int row, int column, const QString& text) {
 QTableWidget* pairGrid(const QString& first, const QString& second, QWidget* parent) {
   auto* grid = new QTableWidget(1, 2, parent);
   grid->setHorizontalHeaderLabels({first, second});
-  grid->horizontalHeader()->setStretchLastSection(true);
-  grid->setColumnWidth(0, 170);
-  // The stretched second column keeps room for its title ("Stock number (SKU)").
-  grid->setMinimumWidth(170 + grid->horizontalHeader()->fontMetrics().horizontalAdvance(second) + 40);
+  // Two halves that share the pane's width, each with room for its title ("Stock number (SKU)"):
+  // a fixed first column made the editor so wide that the board viewer beside it had no room.
+  QHeaderView* header = grid->horizontalHeader();
+  header->setSectionResizeMode(QHeaderView::Stretch);
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 8;
+  const int title = std::max(header->fontMetrics().horizontalAdvance(first),
+                             header->fontMetrics().horizontalAdvance(second)) +
+                    margin;
+  grid->setMinimumWidth(2 * title + 2 * grid->frameWidth());
   grid->verticalHeader()->hide();
   grid->setMinimumHeight(90);
+  grid->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);  // as tall as its rows
   return grid;
 }
 
@@ -105,6 +114,8 @@ TfraComponent::TfraComponent(QWidget* parent) : QWidget(parent) {
 
   fPnlBOM = new QGroupBox(QStringLiteral(" Component BOM properties"), this);
   auto* bom = new QFormLayout(fPnlBOM);
+  // Beside the board viewer the pane is narrow: the lists go below their captions there.
+  bom->setRowWrapPolicy(QFormLayout::WrapLongRows);
   fMemoOriginal = new QPlainTextEdit(fPnlBOM);
   fMemoOriginal->setReadOnly(true);
   fMemoOriginal->setMaximumHeight(60);

@@ -14,13 +14,13 @@
 #include "platform/Messages.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelImg.h"
+#include "viewer/fraQelVwr.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dmToolBar.h"
-#include "viewer/QelViewer.h"
-#include "viewer/fraQelImg.h"
-#include "viewer/fraQelVwr.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,6 +36,9 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -217,8 +220,16 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
   pnlTitle2 = new QLabel(QStringLiteral("   Component properties"), right);
   pnlTitle2->setObjectName(QStringLiteral("pnlTitle2"));
   rl->addWidget(pnlTitle2);
-  fEditor = new TfraComponent(right);
-  rl->addWidget(fEditor, 1);
+  // The editor scrolls up and down: with a component shown its panels are taller than a screen of
+  // 800 pixels, and squeezed they drew over each other.
+  auto* editorScroll = new QScrollArea(right);
+  editorScroll->setObjectName(QStringLiteral("scrEditor"));
+  editorScroll->setFrameShape(QFrame::NoFrame);
+  editorScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  editorScroll->setWidgetResizable(true);
+  fEditor = new TfraComponent(editorScroll);
+  editorScroll->setWidget(fEditor);
+  rl->addWidget(editorScroll, 1);
   btnZoom = new QPushButton(QStringLiteral("Highlight instance"), right);
   btnZoomAll = new QPushButton(QStringLiteral("Highlight all instances"), right);
   chkPads = new QCheckBox(QStringLiteral("Highlight instance pads"), right);
@@ -229,14 +240,20 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
   prg = new QProgressBar(right);
   prg->setVisible(false);
   rl->addWidget(prg);
-  split->setStretchFactor(0, 2);
-  split->setStretchFactor(1, 6);
-  split->setStretchFactor(2, 2);
-  split->setSizes({300, 900, 330});
 
   TdmToolBar::StyleForm(*this);
   TdmToolBar::StyleTitle(*pnlTitle2);
   TdmToolBar::StyleTitle(*pnlTitleHelp);
+
+  // The side panes at their least widths, measured in the style's fonts; what the window has
+  // beyond them goes to the board viewer.
+  ensurePolished();
+  editorScroll->setMinimumWidth(fEditor->minimumSizeHint().width() +
+                                editorScroll->verticalScrollBar()->sizeHint().width());
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setStretchFactor(2, 0);
+  split->setSizes({pnlList->minimumSizeHint().width(), 900, right->minimumSizeHint().width()});
 
   // The list the model works on is the frame's own.
   fList = &fComps->ListRef();
@@ -488,6 +505,15 @@ void TdlgADM::SetShare(int v, bool warn) {
     lblNoSave->setText(r.noSaveLabel);
     lblNoSave->setVisible(true);
   }
+}
+
+void TdlgADM::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  // Execute readies the window before it shows, when the fit of FormShow cannot draw; the board
+  // and the layers added since the viewer read it are fit once the viewer has its size.
+  if (!fFitOnShow) return;
+  fFitOnShow = false;
+  guarded([&] { RedrawBoard(true); });
 }
 
 void TdlgADM::FormShow() {

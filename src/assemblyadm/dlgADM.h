@@ -25,6 +25,7 @@ class QMenu;
 class QMouseEvent;
 class QProgressBar;
 class QPushButton;
+class QShowEvent;
 class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
@@ -136,6 +137,7 @@ public:
 
 protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   // Esc and every other dismissal go through the close rules.
   void reject() override { close(); }
   void keyPressEvent(QKeyEvent* e) override;
@@ -195,6 +197,7 @@ private:
   QPoint FMouseDownPt, FMouseMovePt, FMouseRubberPt;  // (0,0): unset
   bool fRubberCircle = false;
   bool fViewerHasMouse = true;
+  bool fFitOnShow = true;  // until the first show has fit the board to the viewer
 
   TfraQelVwr* fProdVwr;
   TfraCompList* fComps;

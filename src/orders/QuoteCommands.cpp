@@ -2,6 +2,7 @@
 
 #include "exchange/CircuitData.h"
 #include "orders/CartCommands.h"
+#include "orders/fraQuot.h"
 #include "orders/fraQuoteTQ.h"
 #include "panel/PanelPublishRules.h"
 #include "platform/Exception.h"
@@ -10,15 +11,20 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "browser/ProductBrowser.h"
+#include "productviewer/QelProdVwr.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
-// Owns the copy of the viewer's product the wrapper quotes, and loads on showing.
-class ProductQuoteTab final : public QWidget {
+// Owns the copy of the viewer's product the wrapper quotes, and loads on showing. A price handed
+// in before the load waits for it: the load sets the product, which empties the grid.
+class ProductQuoteTab final : public QWidget, public QuotePriceTaker {
 public:
   ProductQuoteTab(const TtrnProduct& product, QWidget* parent)
       : QWidget(parent), fProduct(std::make_unique<TTQProduct>()) {
@@ -45,6 +51,13 @@ public:
     ConnectQuoteToCart(*fFrame);
   }
 
+  void InsertPrice(float price) override {
+    if (fLoaded)
+      fFrame->QuoteFrame()->InsertPrice(price);
+    else
+      fPendingPrice = price;
+  }
+
 protected:
   // The server calls wait in an event loop, which inside a show would run deferred deletions of
   // widgets the viewer is showing: the load runs after the show, and never once the tab is gone.
@@ -64,11 +77,16 @@ private:
     } catch (const Exception& e) {
       ShowMsg(e.Message(), MsgKind::Error);
     }
+    fLoaded = true;
+    if (const std::optional<float> price = std::exchange(fPendingPrice, std::nullopt))
+      InsertPrice(*price);
   }
 
   std::unique_ptr<TTQProduct> fProduct;
   TfraQuoteTQ* fFrame;
   bool fShown = false;
+  bool fLoaded = false;
+  std::optional<float> fPendingPrice;
 };
 
 }  // namespace

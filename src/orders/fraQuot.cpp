@@ -393,6 +393,11 @@ TtrnPriceQuote TfraQuot::SelQuote() const {
   return fGrid->SelQuote();
 }
 
+void TfraQuot::InsertPrice(float price) {
+  if (!fProduct) return;
+  if (!fGrid->InsertPrice(price)) selectionMissing();  // says which of the two is missing
+}
+
 bool TfraQuot::selectionMissing() const {
   if (fGrid->QtyCnt() == 0) {
     ShowMsg(QStringLiteral("Please select one or more desired quantities"), MsgKind::Error);

@@ -47,6 +47,9 @@ public:
   void SetModifiedCopy(TtrnProduct* copy);
   void DefaultCheckBoxes();
   TtrnPriceQuote SelQuote() const;
+  // A price worked out elsewhere into the grid's selected cell (see TfraQuoteGrid::InsertPrice);
+  // without a product nothing happens, without a quantity or lead time the user is told.
+  void InsertPrice(float price);
   const QString& QuoteNo() const { return fQuoteNo; }
   const TQuoteRec& Quote() const { return fQuote; }
   const TtrnPriceOffice& OfficeRec() const { return fOfficeRec; }

@@ -4,6 +4,7 @@
 #include "platform/CommaText.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "utils/TextFormat.h"
 
@@ -478,6 +479,17 @@ void TfraQuoteGrid::SelectCell(int32_t col, int32_t row) {
   grid->setCurrentCell(row, col);
   grid->item(row, col)->setSelected(true);
   emit OnCellSelect(grid);
+}
+
+bool TfraQuoteGrid::InsertPrice(float price) {
+  const int32_t days = DayCnt(), qtys = QtyCnt();
+  if (days == 0 || qtys == 0) return false;
+  int32_t c = SelCol(), r = SelRow();
+  const bool inGrid = c >= 1 && c <= days && r >= 1 && r <= qtys;
+  if (!inGrid) c = r = 1;
+  grid->item(r, c)->setText(FormatFloat(QStringLiteral(",0.00"), double(price), userFormat()));
+  if (!inGrid) SelectCell(c, r);
+  return true;
 }
 
 void TfraQuoteGrid::buildModes(int count) {

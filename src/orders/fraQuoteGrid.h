@@ -82,6 +82,11 @@ public:
   void Clear();
   void Refresh();
   void SelectCell(int32_t col, int32_t row);
+  // Writes a price worked out elsewhere (the panel price calculator's total) into the selected
+  // cell, or the first cell when the selection holds no lead time and quantity; that cell is then
+  // selected. False, with nothing written, while no lead time or no quantity is checked. The cell
+  // quotes stay as they are: the next pricing or redraw shows them again.
+  [[nodiscard]] bool InsertPrice(float price);
   bool IsReady() const { return DayCnt() > 0 && QtyCnt() > 0; }
   // The quantity box's check: "\"<text>\" is not a valid integer value" for anything else.
   static bool IsInt(const QString& text, QString& message);

@@ -332,6 +332,8 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
   showPicture();
   if (fProd->IsGraphic() && hasBoard) fVwr->Viewer()->ZoomToStep();
   if (fProd->IsBoard() && hasBoard) showOptimizer();
+  // Without a quotation sheet that takes it, the price has nowhere to go.
+  if (fraCalc) fraCalc->btnExport->setVisible(quotePriceTaker() != nullptr);
 }
 
 void TfrmProdVwr::fillTools() {
@@ -392,7 +394,7 @@ void TfrmProdVwr::showOptimizer() {
   panelLayout->addWidget(fraOptimal, 3);
   panelLayout->addWidget(fraCalc, 1);
   fraCalc->SetProduct(fProd.get());
-  fraCalc->btnExport->hide();  // this window has no quotation grid to take the price
+  fraCalc->OnExport = [this](QObject*) { calcExport(); };
   const auto optimize = [this] {
     try {
       fraOptimal->SetProdQty(spinQty->value());
@@ -432,6 +434,18 @@ void TfrmProdVwr::optimizerClick() {
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
+}
+
+QuotePriceTaker* TfrmProdVwr::quotePriceTaker() const {
+  return dynamic_cast<QuotePriceTaker*>(tabQuote);
+}
+
+// "Insert price in quote grid": the quotation sheet comes to the front with the total in its grid.
+void TfrmProdVwr::calcExport() {
+  QuotePriceTaker* taker = quotePriceTaker();
+  if (!taker) return;
+  pag->setCurrentWidget(tabQuote);
+  taker->InsertPrice(fraCalc->Price());
 }
 
 void TfrmProdVwr::SetVMode(TVwrMode mode) {

@@ -34,6 +34,14 @@ class TtrnProduct;
 // layers removed) with the component viewer; vmDual: the component viewer beside the whole product.
 enum TVwrMode : uint8_t { vmProd, vmAssy, vmDual };
 
+// A quotation sheet that takes a price into its quote grid: the price calculator's "Insert price
+// in quote grid". The sheet tells the user itself when no cell can take the price.
+class QuotePriceTaker {
+public:
+  virtual ~QuotePriceTaker() = default;
+  virtual void InsertPrice(float price) = 0;
+};
+
 class TfrmProdVwr final : public QDialog {
   Q_OBJECT
 public:
@@ -77,7 +85,8 @@ public:
   using HistoryTabHook = std::function<QWidget*(const TtrnProduct& prod, QWidget* parent)>;
   static HistoryTabHook SetHistoryTabHook(HistoryTabHook hook);
   // The quotation sheet likewise (the quotations module's frame; no sheet without it). The sheet
-  // prices the product it is made for and loads what it needs when first shown.
+  // prices the product it is made for and loads what it needs when first shown; when it is a
+  // QuotePriceTaker, the price calculator's export button puts its total into it.
   using QuoteTabHook = HistoryTabHook;
   static QuoteTabHook SetQuoteTabHook(QuoteTabHook hook);
 
@@ -110,6 +119,8 @@ private:
   void showPicture();
   void showOptimizer();
   void optimizerClick();
+  void calcExport();
+  QuotePriceTaker* quotePriceTaker() const;
   void pagChange(int index);
   bool stlVisible() const;
   bool ownsWidget(QObject* o) const;

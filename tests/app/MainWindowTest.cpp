@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 // The colour the window shows in the middle of a widget, as drawn.
@@ -140,11 +142,40 @@ protected:
       titles << window.documentTabs()->tabText(i);
     return titles;
   }
+  // A window over the test's registry and configuration file.
+  std::unique_ptr<MainWindow> newWindow() {
+    return std::make_unique<MainWindow>(registry, nullptr, nullptr, iniPath);
+  }
+  // The test's window, made on first use so that a test registers its panes and hand-offs first.
+  MainWindow& mainWindow() {
+    if (!fWindow) fWindow = newWindow();
+    return *fWindow;
+  }
+  MainWindow& shownWindow() {
+    mainWindow().show();
+    return *fWindow;
+  }
+  // Shown at 1280 x 800 with the layout of a first start (no stored one).
+  MainWindow& firstStartWindow() {
+    mainWindow().resize(1280, 800);
+    fWindow->restoreLayout();
+    fWindow->show();
+    QApplication::processEvents();
+    return *fWindow;
+  }
+  static QAction* fileCommand(const MainWindow& window, const QString& text) {
+    for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  }
 
   QTemporaryDir dir;
   QString iniPath;
   DocumentRegistry registry;
   QStringList opened;
+
+private:
+  std::unique_ptr<MainWindow> fWindow;  // goes before the registry it reads
 };
 
 // The empty work area offers only the ways of opening that modules registered.
@@ -174,7 +205,7 @@ TEST(MainWindowHint, NamesOnlyWhatCanBeOpened) {
 }
 
 TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   const QString top = file("top.gbr", kGerber);
   const QString bottom = file("bottom.gbr", kGerber);
   const QString notes = file("notes.txt", "just some words\nand more\n");
@@ -223,7 +254,7 @@ TEST_F(DocumentsTest, OneTabPerDocumentAndUnknownKindsRefusedByName) {
 TEST_F(DocumentsTest, KindsAnotherWindowReadsAreOfferedToIt) {
   QStringList handed;
   registry.RegisterHandOff(ft356, {QStringLiteral("Import PCB"), [&](const QString& path) { handed << path; }});
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   const QString netlist = file("board.ipc", "C  netlist\nP  JOB   board\nP  UNITS CUST 0\n327N1 R1 -1 D0300PA00X 000"
                                             "1000Y 0002000X0600Y0600R000 S0\n999\n");
   ScriptedMessages messages{mrNo, mrYes};
@@ -248,7 +279,7 @@ TEST_F(DocumentsTest, ProductsWithoutAnOpenerAreRefused) {
 }
 
 TEST_F(DocumentsTest, RecentFilesKeepTenAndDropVanishedOnes) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   QStringList paths;
   for (int i = 0; i < 12; ++i) paths << file(QStringLiteral("f%1.gbr").arg(i), kGerber);
   for (const QString& p : paths) window.openFile(p);
@@ -270,13 +301,11 @@ TEST_F(DocumentsTest, RecentFilesKeepTenAndDropVanishedOnes) {
   EXPECT_FALSE(window.recentFiles().contains(paths[7]));
   EXPECT_EQ(window.recentFiles().size(), 9);
   // A new window reads the same list.
-  MainWindow other(registry, nullptr, nullptr, iniPath);
-  EXPECT_EQ(other.recentFiles(), window.recentFiles());
+  EXPECT_EQ(newWindow()->recentFiles(), window.recentFiles());
 }
 
 TEST_F(DocumentsTest, DroppedFilesOpen) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
-  window.show();
+  MainWindow& window = shownWindow();
   const QString a = file("a.gbr", kGerber);
   const QString b = file("b.gbr", kGerber);
   QMimeData mime;
@@ -290,8 +319,7 @@ TEST_F(DocumentsTest, DroppedFilesOpen) {
 }
 
 TEST_F(DocumentsTest, ClosingDuringLongWorkWaitsForItsEnd) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
-  window.show();
+  MainWindow& window = shownWindow();
   window.openFile(file("a.gbr", kGerber));
   window.openFile(file("b.gbr", kGerber));
   QPointer<QWidget> first = window.documentTabs()->widget(0);
@@ -314,15 +342,15 @@ TEST_F(DocumentsTest, ClosingDuringLongWorkWaitsForItsEnd) {
 
 TEST_F(DocumentsTest, LayoutIsKeptInTheIniFile) {
   {
-    MainWindow window(registry, nullptr, nullptr, iniPath);
-    window.resize(900, 600);
-    window.show();
-    window.close();
+    const auto window = newWindow();
+    window->resize(900, 600);
+    window->show();
+    window->close();
   }
   EXPECT_FALSE(TIniFile(iniPath).ReadString("MainWindow", "Geometry", "").isEmpty());
-  MainWindow again(registry, nullptr, nullptr, iniPath);
-  again.restoreLayout();
-  EXPECT_EQ(again.size(), QSize(900, 600));
+  const auto again = newWindow();
+  again->restoreLayout();
+  EXPECT_EQ(again->size(), QSize(900, 600));
 }
 
 TEST_F(DocumentsTest, RegisteredPanesDockAndKeepTheirPlace) {
@@ -331,21 +359,21 @@ TEST_F(DocumentsTest, RegisteredPanesDockAndKeepTheirPlace) {
   registry.RegisterPane({"fraProdViewer", "Product viewer", 8,
                          [](QWidget* parent) { return new QLabel("viewer", parent); }});
   {
-    MainWindow window(registry, nullptr, nullptr, iniPath);
-    window.show();
-    auto* cart = window.findChild<QDockWidget*>("fraCart");
-    auto* viewer = window.findChild<QDockWidget*>("fraProdViewer");
+    const auto window = newWindow();
+    window->show();
+    auto* cart = window->findChild<QDockWidget*>("fraCart");
+    auto* viewer = window->findChild<QDockWidget*>("fraProdViewer");
     ASSERT_NE(cart, nullptr);
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(cart->windowTitle(), "Cart");
-    EXPECT_EQ(window.dockWidgetArea(cart), Qt::RightDockWidgetArea);
-    EXPECT_EQ(window.dockWidgetArea(viewer), Qt::BottomDockWidgetArea);
-    window.addDockWidget(Qt::LeftDockWidgetArea, cart);  // the user moves the cart
-    window.close();
+    EXPECT_EQ(window->dockWidgetArea(cart), Qt::RightDockWidgetArea);
+    EXPECT_EQ(window->dockWidgetArea(viewer), Qt::BottomDockWidgetArea);
+    window->addDockWidget(Qt::LeftDockWidgetArea, cart);  // the user moves the cart
+    window->close();
   }
-  MainWindow again(registry, nullptr, nullptr, iniPath);
-  again.restoreLayout();
-  EXPECT_EQ(again.dockWidgetArea(again.findChild<QDockWidget*>("fraCart")), Qt::LeftDockWidgetArea);
+  const auto again = newWindow();
+  again->restoreLayout();
+  EXPECT_EQ(again->dockWidgetArea(again->findChild<QDockWidget*>("fraCart")), Qt::LeftDockWidgetArea);
 }
 
 // Without a stored layout the side panes start narrow and the documents keep the most room; a
@@ -366,11 +394,7 @@ TEST_F(DocumentsTest, FirstStartLeavesTheDocumentsTheRoom) {
                            w->setMinimumWidth(300);
                            return w;
                          }});
-  MainWindow window(registry, nullptr, nullptr, iniPath);
-  window.resize(1280, 800);
-  window.restoreLayout();
-  window.show();
-  QApplication::processEvents();
+  MainWindow& window = firstStartWindow();
   auto* browser = window.findChild<QDockWidget*>("fraBrowser");
   auto* page = window.findChild<QDockWidget*>("fraPage");
   ASSERT_TRUE(browser && page);
@@ -389,11 +413,7 @@ TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
                            w->setMinimumWidth(900);
                            return w;
                          }});
-  MainWindow window(registry, nullptr, nullptr, iniPath);
-  window.resize(1280, 800);
-  window.restoreLayout();
-  window.show();
-  QApplication::processEvents();
+  MainWindow& window = firstStartWindow();
   auto* page = window.findChild<QDockWidget*>("fraPage");
   ASSERT_NE(page, nullptr);
   EXPECT_LE(page->width(), 2 * 1280 / 5 + 20);  // at most two fifths; the rest scrolls
@@ -403,15 +423,14 @@ TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
 
 // The main window opens within its screen's free area.
 TEST_F(DocumentsTest, TheMainWindowFitsItsScreen) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   const QSize free = window.screen()->availableGeometry().size();
   EXPECT_LE(window.width(), free.width());
   EXPECT_LE(window.height(), free.height());
 }
 
 TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
-  window.show();
+  MainWindow& window = shownWindow();
   EXPECT_EQ(window.userLabel()->text(), "Offline");
   resetQelUnitStateForTesting();
   window.showProgress();
@@ -441,15 +460,13 @@ TEST_F(DocumentsTest, StatusBarFollowsProgressAndTheServer) {
 }
 
 TEST_F(DocumentsTest, MenusAndOpenShortcut) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   QStringList menus;
   for (QAction* a : window.menuBar()->actions())
     if (a->isVisible()) menus << a->text();
   EXPECT_EQ(menus,
             (QStringList{"&File", "&Tools", "&Help"}));  // Modules shows once it has commands
-  QAction* open = nullptr;
-  for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
-    if (a->text() == "&Open...") open = a;
+  QAction* open = fileCommand(window, "&Open...");
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->shortcut(), QKeySequence("Ctrl+Shift+O"));
   ScriptedInputs inputs({}, {file("c.gbr", kGerber)});
@@ -459,11 +476,9 @@ TEST_F(DocumentsTest, MenusAndOpenShortcut) {
 
 // File → Open product offers the number of the product the user chose.
 TEST_F(DocumentsTest, OpenProductOffersTheChosenNumber) {
-  MainWindow window(registry, nullptr, nullptr, iniPath);
+  MainWindow& window = mainWindow();
   window.chosenProduct = [] { return QStringLiteral("100101"); };
-  QAction* openProduct = nullptr;
-  for (QAction* a : window.menuBar()->actions().at(0)->menu()->actions())
-    if (a->text() == "Open &product...") openProduct = a;
+  QAction* openProduct = fileCommand(window, "Open &product...");
   ASSERT_NE(openProduct, nullptr);
   ScriptedInputs inputs({std::nullopt});  // cancelled
   openProduct->trigger();

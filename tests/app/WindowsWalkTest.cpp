@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -164,15 +165,41 @@ private:
 
 Inspector* gInspector = nullptr;  // the walk's, while it runs
 QString gVia;                     // the module being walked
+QString gStep;                    // what the walk did last, for the stuck report
+QElapsedTimer gStepClock;         // since then
 int gPendingMessages = 0;         // messages shown and not yet answered
+
+QSet<QObject*> gMessageDialogs;  // the dialogs messages came up in (a long choice shows as a list)
+
+// The modal window on top, as a line of the walk's log: its class, title and text.
+QString describeModal() {
+  QWidget* w = QApplication::activeModalWidget();
+  if (!w) return QStringLiteral("no modal window");
+  QString text;
+  if (auto* m = qobject_cast<QMessageBox*>(w)) text = m->text();
+  return QStringLiteral("%1 \"%2\" %3").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(), text.simplified().left(200));
+}
 
 // A message the program shows, once it is up: looked at, then answered as the walk answers, a
 // confirmation No (Yes while the walk closes a window), anything else its default button (Enter).
+// A window above the message is closed by the ticks first; one that never lets the message come
+// up fails the walk instead of leaving the message waiting for ever.
 void answerMessage(const MessageRequest& r, bool closing, int tries) {
   auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
   auto* message = qobject_cast<QMessageBox*>(box);
+  if (tries == 0 && box && !gMessageDialogs.contains(box)) {  // the first try runs in the message's own loop
+    gMessageDialogs << box;
+    QObject::connect(box, &QObject::destroyed, [](QObject* o) { gMessageDialogs.remove(o); });
+  }
   if (!box || (message && message->text() != QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")))) {
-    if (tries < 100) QTimer::singleShot(20, qApp, [r, closing, tries] { answerMessage(r, closing, tries + 1); });
+    if (tries < 1000) {
+      QTimer::singleShot(20, qApp, [r, closing, tries] { answerMessage(r, closing, tries + 1); });
+      return;
+    }
+    ADD_FAILURE() << "the message \"" << r.text.simplified().toStdString() << "\" did not come up on top; on top: "
+                  << describeModal().toStdString();
+    if (!box) return;
+    box->reject();
     return;
   }
   if (gInspector) gInspector->inspect(*box, gVia, Inspector::Message);
@@ -193,13 +220,58 @@ void answerMessage(const MessageRequest& r, bool closing, int tries) {
 void answerText(const QString& text, int tries) {
   auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
   if (!box) {
-    if (tries < 100) QTimer::singleShot(20, qApp, [text, tries] { answerText(text, tries + 1); });
+    if (tries < 1000) {
+      QTimer::singleShot(20, qApp, [text, tries] { answerText(text, tries + 1); });
+      return;
+    }
+    ADD_FAILURE() << "a text question did not come up on top; on top: " << describeModal().toStdString();
+    if (auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget())) top->reject();
     return;
   }
   if (gInspector) gInspector->inspect(*box, gVia, Inspector::Message);
   box->setTextValue(text);
   box->accept();
 }
+
+// A message or text question on top is answered by its own answerer above.
+bool messageOnTop() {
+  QWidget* top = QApplication::activeModalWidget();
+  return qobject_cast<QMessageBox*>(top) || qobject_cast<QInputDialog*>(top) || gMessageDialogs.contains(top);
+}
+
+void startStep(const QString& step) {
+  gStep = step;
+  gStepClock.start();
+}
+
+// A step that neither ends nor lets the walk go on (a window no tick closes, a loop that waits for
+// something that never comes) fails the walk with what is on the screen, and the windows on top
+// are closed until the walk moves again, instead of the walk waiting for the test's time limit.
+class StuckWatch {
+public:
+  StuckWatch() {
+    QObject::connect(&fTimer, &QTimer::timeout, [this] { check(); });
+    fTimer.start(1000);
+  }
+
+private:
+  void check() {
+    if (!gStepClock.isValid() || gStepClock.elapsed() < kLimitMs) return;
+    if (fReported != gStep) {
+      fReported = gStep;
+      QStringList open;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) open << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle());
+      ADD_FAILURE() << "the walk is stuck at " << gStep.toStdString() << " for " << kLimitMs / 1000
+                    << " s; on top: " << describeModal().toStdString()
+                    << "; open: " << open.join(QStringLiteral(", ")).toStdString();
+    }
+    if (auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget())) top->reject();
+  }
+  static constexpr qint64 kLimitMs = 180'000;  // the slowest module takes seconds on a loaded machine
+  QTimer fTimer;
+  QString fReported;
+};
 
 // What a module window offers that opens a dialog of its own: tool bar actions and buttons of
 // these names.
@@ -229,36 +301,48 @@ public:
   }
 
 private:
+  // Looks at the windows that came up and closes one. The close runs after the tick is done: a
+  // window whose close opens another (a checklist closed into publishing, which asks for the
+  // owner) leaves that one to the ticks of the loop it opens.
   void tick() {
-    if (fBusy || gPendingMessages > 0) return;
-    fBusy = true;
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (!w->isVisible() || fBefore.contains(w) || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip)
-        continue;
-      if (fExploring && w == fExplored) continue;  // closed once its dialogs were opened
-      // Qt's own file dialog, which a window opens without asking through the platform: its
-      // columns are Qt's, not ours.
-      if (qobject_cast<QFileDialog*>(w)) {
-        close(*w);
-        break;
-      }
-      if (!fSeen.contains(w)) {
-        fSeen << w;
-        // The module's first window is explored for its dialogs; what opens from there is a dialog.
-        const bool first = fFirst;
-        fFirst = false;
-        fInspector.inspect(*w, fVia, first ? Inspector::ModuleWindow : Inspector::Dialog);
-        if (first) {
-          fExploring = true;
-          fExplored = w;
-          QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
+    if (fBusy) return;
+    // While a message waits for its answer, only a window above it is closed: the innermost loop
+    // ends first.
+    if (gPendingMessages > 0 && (messageOnTop() || !QApplication::activeModalWidget())) return;
+    QPointer<QWidget> closing;
+    {
+      fBusy = true;
+      const auto notBusy = qScopeGuard([this] { fBusy = false; });
+      const QWidgetList windows = gPendingMessages > 0 ? QWidgetList{QApplication::activeModalWidget()}
+                                                       : QApplication::topLevelWidgets();
+      for (QWidget* w : windows) {
+        if (!w->isVisible() || fBefore.contains(w) || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip)
+          continue;
+        if (fExploring && w == fExplored) continue;  // closed once its dialogs were opened
+        // Qt's own file dialog, which a window opens without asking through the platform: its
+        // columns are Qt's, not ours.
+        if (qobject_cast<QFileDialog*>(w)) {
+          closing = w;
           break;
         }
+        if (!fSeen.contains(w)) {
+          fSeen << w;
+          // The module's first window is explored for its dialogs; what opens from there is a dialog.
+          const bool first = fFirst;
+          fFirst = false;
+          fInspector.inspect(*w, fVia, first ? Inspector::ModuleWindow : Inspector::Dialog);
+          if (first) {
+            fExploring = true;
+            fExplored = w;
+            QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
+            break;
+          }
+        }
+        closing = w;
+        break;  // the innermost loop ends first; the next tick takes the window beneath
       }
-      close(*w);
-      break;  // the innermost loop ends first; the next tick takes the window beneath
     }
-    fBusy = false;
+    if (closing) close(*closing);
   }
   // A message the window asked while opening is answered first: a dialog opened above it would
   // wait for ticks that wait for the message.
@@ -283,6 +367,7 @@ private:
       if (!window || !window->isVisible()) break;
       const QString caption = (qobject_cast<QAction*>(c) ? qobject_cast<QAction*>(c)->text() : qobject_cast<QPushButton*>(c)->text()).remove(u'&');
       std::cout << "[ opens    ] " << fVia.toStdString() << " > " << caption.toStdString() << std::endl;
+      startStep(fVia + QStringLiteral(" > ") + caption);
       if (auto* a = qobject_cast<QAction*>(c)) a->trigger();
       if (auto* b = qobject_cast<QPushButton*>(c)) b->click();
       tick();  // a dialog that is not modal is looked at and closed now
@@ -380,6 +465,7 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   ASSERT_NE(browser, nullptr);
   ASSERT_TRUE(browser->SelectAndRefresh(product)) << "the seeded product " << product.toStdString();
 
+  StuckWatch stuck;
   Inspector inspector;
   gInspector = &inspector;
   const auto noInspector = qScopeGuard([] { gInspector = nullptr; });
@@ -392,6 +478,7 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     const QString caption = action->text().remove(QLatin1Char('&'));
     walked << caption;
     std::cout << "[ module   ] " << caption.toStdString() << std::endl;
+    startStep(caption);
     // The depaneling editor works on a panel: the seeded panel is selected for it.
     const QString on = caption == QLatin1String("Depanelize PCB") ? QStringLiteral("100002") : product;
     ASSERT_TRUE(browser->SelectAndRefresh(on)) << on.toStdString();
@@ -431,6 +518,7 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     const int before = inspector.windows();
     gVia = QStringLiteral("Import PCB with a board's files");
     std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
+    startStep(gVia);
     Watcher watcher(inspector, gVia);
     handOff->open(archive);
     watcher.closeLeftovers();
@@ -456,12 +544,5 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   static const QRegularExpression browsed(QStringLiteral(
       "(column header [2-9]|cell \\(\\d+, [2-9]\\)) of (tvProducts|eltPins|eltConn|eltOrders) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
-  // Open, not yet mended: at 1280 x 800 the assembly data manager's component list and editor take
-  // their least widths (the designator filter's buttons, the supplier columns) and leave the board
-  // viewer about 200 px, narrower than the board's size in its status line.
-  findings.removeIf([](const QString& f) {
-    return f.startsWith(QLatin1String("Tarnis Assembly Data Manager")) &&
-           f.contains(QLatin1String(" mm="));
-  });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }

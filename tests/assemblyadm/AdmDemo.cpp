@@ -5,13 +5,12 @@
 // layers by two picks, saves into the product and reads the archive back. It leaves
 // adm-view.png (the product view) and adm-bom.png (the component list report) in OUTDIR and
 // prints the archive's members. Run under Xvfb for real windows.
-#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "assembly/CompList.h"
-#include "assemblyadm/dlgADM.h"
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPImport.h"
 #include "assembly/fraCompList.h"
+#include "assemblyadm/dlgADM.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -19,7 +18,6 @@
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelProdFile.h"
-#include "readers/QelInParser.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -27,6 +25,8 @@
 #include "platform/ZipSignature.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
+#include "readers/QelInParser.h"
+#include "server/ServerProcess.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -36,6 +36,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
       return d.result() == QDialog::Accepted ? 0 : -1;
     };
     dlg.SetProd(&prod);
-    dlg.resize(1600, 1000);
+    dlg.resize(dlg.screen()->availableGeometry().size());  // as large as the screen Xvfb gives
     dlg.move(0, 0);
     dlg.show();
     dlg.FormShow();

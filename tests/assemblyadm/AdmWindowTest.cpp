@@ -587,3 +587,37 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
   EXPECT_NEAR(drawn.left(), w.screen(mmPt(10, 10)).x() - 25, 1);
   EXPECT_NEAR(drawn.right(), w.screen(mmPt(20, 10)).x() + 25, 1);
 }
+
+// Opened as the program opens it: the product read (an assembly's own layers join the board after
+// the viewer has shown it) and the window readied before it shows, on a screen of 1280 x 800, then
+// made smaller. The whole board lies inside the viewer and fills it in one direction; on the
+// screen the viewer has a third of the width at least.
+TEST(AdmWindow, TheBoardFitsItsViewerOnceTheWindowHasItsSize) {
+  TtrnProduct prod{QStringLiteral("ProductTypeID=1\r\nProductNumber=100077")};
+  TdlgADM dlg(nullptr);
+  dlg.rightsForTesting = TdlgADM::Rights{true, false, true};
+  dlg.boardLoader = [](const TtrnProduct&) { return smallBoard(); };
+  dlg.SetProd(&prod);
+  dlg.SetShare(0);
+  addPad(shownLayer(*dlg.Model().Step(), LayCopperTop), 60, 20, 0.4);
+  dlg.resize(1280, 800);
+  dlg.FormShow();
+  dlg.show();
+  for (const QSize size : {QSize(1280, 800), QSize(1000, 720)}) {
+    SCOPED_TRACE(size.width());
+    dlg.resize(size);
+    QTest::qWait(20);
+    TQelViewer* v = dlg.Viewer()->Viewer();
+    const QRect image(QPoint(0, 0), v->Picture().size());
+    const QRect board =
+        QRect(v->StepToScreenCoordinates(mmPt(0, 0)), v->StepToScreenCoordinates(mmPt(60, 20)))
+            .normalized();
+    EXPECT_TRUE(image.contains(board)) << "the board is drawn beyond its viewer";
+    EXPECT_TRUE(board.width() >= image.width() * 9 / 10 ||
+                board.height() >= image.height() * 9 / 10);
+    // The component list and the editor beside it leave the board a usable share of the screen.
+    if (size.width() == 1280) {
+      EXPECT_GE(image.width(), size.width() / 3);
+    }
+  }
+}

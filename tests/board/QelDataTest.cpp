@@ -1,5 +1,6 @@
 #include "board/QelData.h"
 
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
@@ -1316,6 +1317,33 @@ TEST(QelStepItem, PadstackReportNamesTheDrillAndItsPads) {
   EXPECT_EQ(step.GetPadstackReport(TQelBox(-900, 900000, 900, 900900)), "");
   EXPECT_TRUE(
       step.GetObjectReport(TQelBox(-100, -100, 100, 100)).startsWith("<766=Dark set 0>\r\n"));
+}
+
+// The viewer's component report: of the components in the box on the shown component layers, the
+// one nearest the box's centre, whatever its place in the list.
+TEST(QelStepItem, ComponentReportTellsTheNearestShownComponent) {
+  TQelStepItem step(nullptr);
+  auto component = [](TQelLayerItem& layer, const char* des, TQelPoint at) {
+    auto c = std::make_unique<TQelFeComponent>(at);
+    c->SetDes(QString::fromLatin1(des));
+    layer.AddFeature(std::move(c));
+  };
+  auto top = std::make_unique<TQelLayerItem>(4240);
+  top->FLayerID.Visible = true;
+  component(*top, "U1", {1000000, 1000000});
+  component(*top, "U2", {3000000, 3000000});
+  auto bottom = std::make_unique<TQelLayerItem>(4241);
+  bottom->FLayerID.Visible = false;  // hidden: its component at the very centre does not count
+  component(*bottom, "U3", {2500000, 2500000});
+  step.AddLayerItem(std::move(top), QString());
+  step.AddLayerItem(std::move(bottom), QString());
+  step.CalculateBoundingBox(true);
+
+  EXPECT_TRUE(step.GetComponentReport(TQelBox(0, 0, 5000000, 5000000))
+                  .startsWith(QStringLiteral("Designator=U2\r\n")));
+  EXPECT_TRUE(step.GetComponentReport(TQelBox(0, 0, 1500000, 1500000))
+                  .startsWith(QStringLiteral("Designator=U1\r\n")));
+  EXPECT_EQ(step.GetComponentReport(TQelBox(2200000, 2200000, 2800000, 2800000)), QString());
 }
 
 TEST(QelLayerItem, SelectionFollowsTracksAndMovesKeepShapes) {

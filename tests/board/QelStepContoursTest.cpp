@@ -576,10 +576,14 @@ TEST_F(StepContourTest, KeepOutContourIsTheProfileGrownByHalfTheDistance) {
   step.AddProfileKeepOut(2 * mm);
   EXPECT_EQ(step.FProfileKeepOut.BoundBox(), TQelBox(-mm, -mm, 101 * mm, 81 * mm));
   EXPECT_EQ(step.FKeepOutBox, TQelBox(-3 * mm, -3 * mm, 103 * mm, 83 * mm));
+  EXPECT_EQ(step.KeepOutDist(), 2 * mm);  // what panels keep free around the board
 
-  step.FRouteBox = TQelBox(-3 * mm, -3 * mm, 103 * mm, 83 * mm);  // 2 mm route width
+  // A route as wide as the distance keeps the board free itself: no contour, and the distance
+  // is the route's, not that of the keep-out box left from before.
+  step.FRouteBox = TQelBox(-4 * mm, -4 * mm, 104 * mm, 84 * mm);  // 3 mm route width
   step.AddProfileKeepOut(2 * mm);
   EXPECT_EQ(step.FProfileKeepOut.Count(), 0);
+  EXPECT_EQ(step.KeepOutDist(), 3 * mm);
 }
 
 // ---------------------------------------------------------------------------------------------

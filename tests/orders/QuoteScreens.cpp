@@ -1,7 +1,7 @@
 // Shows the quotation windows over a local server for a look: the seeded board's Quotation sheet
 // in the product viewer after "Get Price" with a cell that has no price selected, a valid cell's
-// breakdown, the free-price editor of an office user, and a CircuitData package quoted in the
-// quotation dialog.
+// breakdown, the panel price calculator's total put into that cell, the free-price editor of an
+// office user, and a CircuitData package quoted in the quotation dialog.
 //   quote_screens <output folder>        (run under Xvfb; writes quote-*.png)
 #include "server/ServerProcess.h"
 #include "backend/ZivProductBackend.h"
@@ -14,6 +14,8 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "paneleditor/fraOptimalPnl.h"
+#include "paneleditor/fraPanelCalc.h"
 #include "platform/AppPaths.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
@@ -30,6 +32,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -94,6 +97,13 @@ int main(int argc, char** argv) {
       ok = save(*w, out + QStringLiteral("/quote-viewer-na.png")) && ok;
       f.fGrid->SelectCell(3, 3);
       ok = save(*w, out + QStringLiteral("/quote-viewer.png")) && ok;
+      // The price calculator's total of the optimizer's first row, into the selected cell.
+      w->pag->setCurrentWidget(w->tabPanel);
+      w->fraOptimal->pages->setCurrentIndex(0);
+      w->fraOptimal->eltProto->setCurrentItem(w->fraOptimal->eltProto->topLevelItem(0));
+      ok = save(*w, out + QStringLiteral("/quote-calc.png")) && ok;
+      w->fraCalc->btnExport->click();
+      ok = save(*w, out + QStringLiteral("/quote-calc-inserted.png")) && ok;
       f.btnPrint->click();  // the PDF viewer is modal: closed by the timer below
       return 1;
     });

@@ -15,6 +15,8 @@
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
 #include "panel/PanelPublishRules.h"
+#include "paneleditor/fraOptimalPnl.h"
+#include "paneleditor/fraPanelCalc.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -30,11 +32,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,7 +47,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -51,6 +57,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <deque>
 #include <tuple>
@@ -142,6 +149,42 @@ TEST(QuoteGridLimits, SixLeadTimesEightQuantitiesAndClickItems) {
   g.SetQtyStr(
       QStringLiteral("1,2,3,4,5,10,25,50,7"));  // nine: the first one goes, 7 lands on a free item
   EXPECT_EQ(g.QtyStr(), QStringLiteral("2,3,4,5,7,10,25,50"));
+}
+
+// A price worked out elsewhere lands in the selected cell, or in the first cell when the selection
+// holds no lead time and quantity; with nothing to price, nowhere.
+TEST(QuoteGridInsert, APriceGoesToTheSelectedOrTheFirstPricedCell) {
+  setUserFormatForTesting(UserFormatSettings{});
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  TfraQuoteGrid g;
+  const auto cells = [&g] {
+    QStringList texts;
+    for (int r = 1; r <= TfraQuoteGrid::kMaxQtys; ++r)
+      for (int c = 1; c <= TfraQuoteGrid::kMaxDays; ++c)
+        if (!header(g, r, c).isEmpty())
+          texts << QStringLiteral("%1,%2=%3").arg(c).arg(r).arg(header(g, r, c));
+    return texts;
+  };
+  g.SetQtyStr(QStringLiteral("10"));
+  EXPECT_FALSE(g.InsertPrice(1506));  // no lead time
+  EXPECT_EQ(cells(), QStringList{});
+
+  g.SetDayStr(QStringLiteral("5,10"));
+  g.SetQtyStr(QStringLiteral("10,50"));
+  QSignalSpy selected(&g, &TfraQuoteGrid::OnCellSelect);
+  EXPECT_TRUE(g.InsertPrice(1506));
+  EXPECT_EQ(cells(), QStringList{QStringLiteral("1,1=1,506.00")});
+  EXPECT_EQ(std::make_pair(g.SelCol(), g.SelRow()), std::make_pair(1, 1));
+  EXPECT_FALSE(selected.isEmpty());  // the quotation shows the cell's texts as after a click
+
+  g.SelectCell(2, 2);
+  EXPECT_TRUE(g.InsertPrice(0.5f));
+  EXPECT_EQ(cells(), (QStringList{QStringLiteral("1,1=1,506.00"), QStringLiteral("2,2=0.50")}));
+  EXPECT_EQ(std::make_pair(g.SelCol(), g.SelRow()), std::make_pair(2, 2));
+
+  g.SelectCell(3, 5);  // outside the two lead times and quantities
+  EXPECT_TRUE(g.InsertPrice(7));
+  EXPECT_EQ(cells(), (QStringList{QStringLiteral("1,1=7.00"), QStringLiteral("2,2=0.50")}));
 }
 
 TEST(QuoteGridDates, DistanceInWeeksAndHeaderOrder) {
@@ -855,6 +898,106 @@ TEST_F(QuoteServerTest, ProductViewerQuotationSheet) {
   }
   TfrmProdVwr::SetQuoteTabHook(previousHook);
   setProductBackend(previousBackend);
+}
+
+// The price calculator under the panel optimizer puts its total into the quotation: the sheet
+// comes to the front, loads on its first show and then takes the price.
+TEST_F(QuoteServerTest, TheViewersPriceCalculatorInsertsItsPriceInTheQuoteGrid) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_EQ(dmAccessZIV, access.get());
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::QuoteTabHook previousHook = TfrmProdVwr::SetQuoteTabHook(NewProductQuoteTab);
+  const auto restore = qScopeGuard([&] {
+    TfrmProdVwr::SetQuoteTabHook(previousHook);
+    setProductBackend(previousBackend);
+  });
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));  // a board's first selection
+
+  TfrmProdVwr w;
+  w.SetProdNr(QStringLiteral("100001"));
+  ASSERT_TRUE(w.fraCalc && w.tabQuote);
+  w.show();
+  w.pag->setCurrentWidget(w.tabPanel);
+  EXPECT_TRUE(w.fraCalc->btnExport->isVisibleTo(&w));
+  w.fraOptimal->pages->setCurrentIndex(0);
+  w.fraOptimal->eltProto->setCurrentItem(w.fraOptimal->eltProto->topLevelItem(0));
+  const int32_t panels = w.fraOptimal->SelPnlQty();
+  ASSERT_GT(panels, 0);
+  // Only the panels cost: 100 each.
+  for (QDoubleSpinBox* unit : {w.fraCalc->edtPriceArea, w.fraCalc->edtPriceFilm,
+                               w.fraCalc->edtPriceScreen, w.fraCalc->edtPriceBrd})
+    unit->setValue(0);
+  w.fraCalc->edtPricePnl->setValue(100);
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  const auto money = [&us](double v) { return us.toString(v, 'f', 2); };
+
+  auto* frame = w.tabQuote->findChild<TfraQuoteTQ*>();
+  ASSERT_NE(frame, nullptr);
+  QTableWidget* grid = frame->QuoteFrame()->fGrid->grid;
+  {
+    Dialogs d;
+    w.fraCalc->btnExport->click();
+    EXPECT_EQ(w.pag->currentWidget(), w.tabQuote);
+    QApplication::processEvents();  // the sheet's first load
+    ASSERT_NE(frame->Product(), nullptr);
+    EXPECT_EQ(frame->QuoteFrame()->fGrid->DayStr(), QStringLiteral("5,10"));
+    EXPECT_EQ(grid->item(1, 1)->text(), money(panels * 100.0));
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
+  }
+  // Priced, a chosen cell; back to the calculator with another panel count.
+  frame->QuoteFrame()->btnPriceClick();
+  ASSERT_GT(frame->QuoteFrame()->fGrid->Quotes().ValidCount(), 0);
+  frame->QuoteFrame()->fGrid->SelectCell(2, 3);
+  const QString firstCell = grid->item(1, 1)->text();
+  w.pag->setCurrentWidget(w.tabPanel);
+  w.fraCalc->spinPnls->setValue(12);
+  {
+    Dialogs d;
+    w.fraCalc->btnExport->click();
+    EXPECT_EQ(w.pag->currentWidget(), w.tabQuote);
+    EXPECT_EQ(grid->item(3, 2)->text(), money(1200));
+    EXPECT_EQ(grid->item(1, 1)->text(), firstCell);
+    EXPECT_TRUE(d.messages.isEmpty());
+  }
+  // No lead time ticked: no cell can take the price, and the user is told.
+  frame->QuoteFrame()->fGrid->SetDayStr(QString());
+  {
+    Dialogs d;
+    w.fraCalc->btnExport->click();
+    EXPECT_EQ(d.messages,
+              QStringList{QStringLiteral("Please select one or more desired lead times")});
+    for (int r = 1; r < grid->rowCount(); ++r)
+      for (int c = 1; c < grid->columnCount(); ++c) EXPECT_EQ(grid->item(r, c)->text(), QString());
+  }
+}
+
+// Without a quotation sheet that takes it the price has nowhere to go: no button.
+TEST_F(QuoteServerTest, WithoutAQuotationSheetTheCalculatorOffersNoExport) {
+  auto access = login(QStringLiteral("demo"));
+  ZivProductBackend products(dmBrowserZIV(), dmOfficeZIV());
+  ProductBackend* previousBackend = setProductBackend(&products);
+  const TfrmProdVwr::QuoteTabHook previousHook = TfrmProdVwr::SetQuoteTabHook({});
+  const auto restore = qScopeGuard([&] {
+    TfrmProdVwr::SetQuoteTabHook(previousHook);
+    setProductBackend(previousBackend);
+  });
+  // clang-format off
+  const struct { const char* name; TfrmProdVwr::QuoteTabHook hook; } kCases[] = {
+      {"NoHook",        {}},
+      {"NotAPriceTaker", [](const TtrnProduct&, QWidget* parent) { return new QWidget(parent); }},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TfrmProdVwr::SetQuoteTabHook(c.hook);
+    TfrmProdVwr w;
+    w.SetProdNr(QStringLiteral("100001"));
+    ASSERT_NE(w.fraCalc, nullptr);
+    w.show();
+    w.pag->setCurrentWidget(w.tabPanel);
+    EXPECT_FALSE(w.fraCalc->btnExport->isVisibleTo(&w));
+  }
 }
 
 TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {

@@ -1,6 +1,7 @@
 #include "readers/MosParser.h"
 
 #include "OldMosKit.h"
+#include "PeerRequired.h"
 #include "ReaderTestKit.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -9,7 +10,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
-#include "PeerRequired.h"
+#include "readers/AptParser.h"
 
 #include <gtest/gtest.h>
 
@@ -439,6 +440,55 @@ TEST(TOldMos, AnUnknownCadSystemGivesNoApertures) {
       EXPECT_EQ(messages.texts(),
                 QStringList{u"Unable to parse aperture file of type ORCAD-APT"_s});
     }
+  }
+}
+
+// The CAD system a package names picks the layout its aperture tables are read with. The table
+// has a header line and rows of many fields, so that layouts reading other columns, other units
+// or waiting for other headers give other definitions.
+TEST(TOldMos, EachCadSystemReadsItsTablesWithItsLayout) {
+  if (!packersInstalled()) QEL_PEER_MISSING("zip", "unzip", "7z");
+  const QByteArray table =
+      "D20 ROUND 70 50 0 35 25 15 D22\r\n"
+      "D-CODE SHAPE SIZE POSITION USAGE\r\n"
+      "D10 ROUND 60 40 90.0 30 20 10 D12\r\n"
+      "D13 60 ROUND SQUARE 40 30 RECT 10 D14\r\n"
+      "D15 SQUARE 50 30 1 25 15 5 D16\r\n"
+      "D19,ROUND,90,90\r\n"
+      "NC DRILL SETUP\r\n"
+      "D17 ROUND 80 40 0 0 0 0 D18\r\n";
+  // clang-format off
+  const struct { const char* cadProg; TOldMos::TApertureStyle style; const char* layout; } kSystems[] = {
+      {"BOARDMAKER", TOldMos::asBrdMkr,   "BoardMaker"},  {"CADMIC_OY",  TOldMos::asCadmic,   "Cadmic Oy"},
+      {"CADSTAR",    TOldMos::asCadstar,  "CadStar"},     {"CALF",       TOldMos::asCalf,     "Calf"},
+      {"EAGLE",      TOldMos::asEagle,    "Eagle"},       {"EASYPC",     TOldMos::asEasyPC,   "EasyPC"},
+      {"GERBTOOL",   TOldMos::asGerbTool, "GerbTool"},    {"HIWIRE",     TOldMos::asHiWire,   "HiWire II"},
+      {"IPL",        TOldMos::asIPL,      "IPL"},         {"LABCENTER",  TOldMos::asLabCtr,   "LabCenter"},
+      {"LAYO",       TOldMos::asLayo,     "Layo"},        {"MENTOR",     TOldMos::asMentor,   "Mentor"},
+      {"MENTOR2",    TOldMos::asMentor2,  "Mentor (alt.)"}, {"MICIM",    TOldMos::asMicim,    "Micim"},
+      {"ORCAD",      TOldMos::asOrcad,    "OrCad"},       {"ORCAD-NY",   TOldMos::asOrcad,    "OrCad"},
+      {"PADS(INCH)", TOldMos::asPads,     "PADS"},        {"PADS(MM)",   TOldMos::asPads,     "PADS"},
+      {"PADS",       TOldMos::asPadsMil,  "PADS (mil)"},  {"PCAD",       TOldMos::asPCad,     "PCAD"},
+      {"PROTEL-DOS", TOldMos::asProtel,   "Protel"},      {"PROTEL-WIN", TOldMos::asProtel,   "Protel"},
+      {"TARGET",     TOldMos::asTarget,   "Target"},      {"ULTIBOARD",  TOldMos::asUltiBrd,  "UltiBoard"},
+      {"VANGUARD",   TOldMos::asVangrd,   "Vanguard"},    {"VERIBEST",   TOldMos::asVerbst,   "Veribest"},
+      {"WINBOARD",   TOldMos::asWinbrd,   "WinBoard"},    {"WINTEK",     TOldMos::asWintek,   "Wintek"},
+  };
+  // clang-format on
+  ScriptedMessages messages;  // layouts that cannot read a row say so
+  for (const auto& s : kSystems) {
+    SCOPED_TRACE(s.cadProg);
+    const auto mos =
+        open(pack({{u"tarnis1.mos"_s, settings(s.cadProg)},
+                   {u"tarnis2.mos"_s, layer("top.gbr", 3, 0, 1) + layer("top.apt", 0, 7, 2)},
+                   {u"top.gbr"_s, kTopGbr},
+                   {u"top.apt"_s, table}},
+                  Packer::ZipCrypto));
+    EXPECT_EQ(mos->ApertureStyle(), s.style);
+    const int32_t tag = AptListLayoutTag(QString::fromLatin1(s.layout));
+    ASSERT_GE(tag, 0);
+    EXPECT_EQ(mos->GetAperturesByName(u"top.gbr"_s),
+              AptListToGerber(tag, QString::fromLatin1(table), u"top.apt"_s));
   }
 }
 
