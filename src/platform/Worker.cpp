@@ -21,7 +21,8 @@ Worker::~Worker() {
 
 void Worker::run(const std::function<void()>& work) {
   const CancelScope cancel(&fCancel);
-  const MessageRelayScope relay([this](const MessageRequest& request) { return ask(request); });
+  const MessageRelayScope relay(
+      [this](std::function<void()> question) { ask(std::move(question)); });
   try {
     work();
   } catch (const ECancelled&) {
@@ -36,35 +37,33 @@ void Worker::run(const std::function<void()>& work) {
   fChanged.notify_all();
 }
 
-int Worker::ask(const MessageRequest& request) {
+void Worker::ask(std::function<void()> question) {
   std::unique_lock lock(fMutex);
-  if (fClosed) return mrCancel;
-  fQuestion = request;
-  fAnswer.reset();
+  if (fClosed) return;  // unasked: it keeps the answer of a dismissed dialog
+  fQuestion = std::move(question);
+  fAnswered = false;
   fChanged.notify_all();
-  fChanged.wait(lock, [this] { return fAnswer.has_value() || fClosed; });
-  fQuestion.reset();
-  return fAnswer ? *std::exchange(fAnswer, std::nullopt) : mrCancel;
+  fChanged.wait(lock, [this] { return fAnswered || fClosed; });
+  fQuestion = nullptr;
 }
 
 bool Worker::ServeQuestion() {
-  MessageRequest request;
+  std::function<void()> question;
   {
     const std::lock_guard lock(fMutex);
-    if (!fQuestion || fServing || fAnswer) return false;
-    request = *fQuestion;
+    if (!fQuestion || fServing || fAnswered) return false;
+    question = fQuestion;  // a copy: the work may stop waiting (closed) while it is asked
     fServing = true;
   }
-  int answer = mrCancel;  // also when the dialog fails: the work must not wait for ever
-  const auto hand = qScopeGuard([&] {
+  const auto hand = qScopeGuard([this] {
     {
       const std::lock_guard lock(fMutex);
       fServing = false;
-      fAnswer = answer;
+      fAnswered = true;  // a failed dialog too: the work must not wait for ever
     }
     fChanged.notify_all();
   });
-  answer = ShowMsg(request);
+  question();
   return true;
 }
 
@@ -72,7 +71,7 @@ bool Worker::Finish() {
   for (;;) {
     {
       std::unique_lock lock(fMutex);
-      fChanged.wait(lock, [this] { return fDone || (fQuestion && !fServing && !fAnswer); });
+      fChanged.wait(lock, [this] { return fDone || (fQuestion && !fServing && !fAnswered); });
       if (fDone) break;
     }
     ServeQuestion();

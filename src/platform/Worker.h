@@ -12,7 +12,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 class Worker {
@@ -27,8 +26,9 @@ public:
   bool Done() const { return fDone; }
   // Asks the work to stop at its next ThrowIfCancelled.
   void Cancel() { fCancel = true; }
-  // Asks the question the work waits on, if any, through ShowMsg on this thread and hands the
-  // answer over; false when none waits. Re-entered while the question is shown, it asks nothing.
+  // Asks the question the work waits on, if any, on this thread through the installed handlers
+  // and hands the answer over; false when none waits. Re-entered while the question is shown, it
+  // asks nothing.
   bool ServeQuestion();
   // Waits for the work, asking its questions meanwhile: false when the work was called off (even
   // when it had ended before it could notice). A failure of the work is raised here. Not to be
@@ -37,17 +37,17 @@ public:
 
 private:
   void run(const std::function<void()>& work);
-  int ask(const MessageRequest& request);  // on the worker
+  void ask(std::function<void()> question);  // on the worker
 
   std::atomic<bool> fCancel{false};
   std::atomic<bool> fDone{false};
   bool fCancelled = false;  // written by the worker, read after the join
   std::exception_ptr fFailure;
-  std::mutex fMutex;  // guards the question, its answer and fClosed
+  std::mutex fMutex;  // guards the question, fAnswered, fServing and fClosed
   std::condition_variable fChanged;
-  std::optional<MessageRequest> fQuestion;
-  std::optional<int> fAnswer;
-  bool fServing = false;  // the owner is showing fQuestion
+  std::function<void()> fQuestion;  // waiting to be asked; it holds its answer
+  bool fAnswered = false;
+  bool fServing = false;  // the owner is asking fQuestion
   bool fClosed = false;   // nobody answers any more: every question is cancelled
   std::thread fThread;    // last: it starts once the rest is built
 };

@@ -13,7 +13,9 @@
 
 namespace {
 
-// Answers every question with mrFirstCommand + 1 and notes the thread it was asked on.
+// Answers every question and notes the thread it was asked on: a message with mrYes to a
+// confirmation and mrFirstCommand + 1 otherwise, a text question with "Panel 2", a file name
+// with "/jobs/a.tgz".
 struct Answerer {
   Answerer() {
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
@@ -21,27 +23,53 @@ struct Answerer {
       texts << r.text;
       return r.kind == MsgKind::Confirm ? mrYes : mrFirstCommand + 1;
     });
+    fPreviousText = setTextHandler([this](const TextRequest& r) {
+      threads.push_back(std::this_thread::get_id());
+      texts << r.prompt;
+      return std::optional<QString>(QStringLiteral("Panel 2"));
+    });
+    fPreviousFile = setFileNameHandler([this](const FileNameRequest& r) {
+      threads.push_back(std::this_thread::get_id());
+      texts << r.title;
+      return QStringLiteral("/jobs/a.tgz");
+    });
   }
-  ~Answerer() { setMessageHandler(std::move(fPrevious)); }
+  ~Answerer() {
+    setMessageHandler(std::move(fPrevious));
+    setTextHandler(std::move(fPreviousText));
+    setFileNameHandler(std::move(fPreviousFile));
+  }
   std::vector<std::thread::id> threads;
   QStringList texts;
   MessageHandler fPrevious;
+  TextHandler fPreviousText;
+  FileNameHandler fPreviousFile;
 };
 
 TEST(Worker, AsksTheWorksQuestionsOnTheOwnersThread) {
   Answerer answerer;
   int choice = 0;
   bool yes = false;
+  QString name;
+  QString file;
   Worker worker([&] {
     choice = ShowMsg(QStringLiteral("Which step?"), MsgKind::Confirm, {"a", "b"});
     yes = AskYesNo(QStringLiteral("Go on?"));
     ShowMsg(QStringLiteral("Two rows are on no layer"), MsgKind::Warning);
+    TextRequest text;
+    text.prompt = QStringLiteral("Name:");
+    if (!InputQuery(text, name)) name = QStringLiteral("none");
+    file = AskOpenFileName(QStringLiteral("Open job"), QString());
   });
   EXPECT_TRUE(worker.Finish());
-  EXPECT_EQ(answerer.texts, QStringList({"Which step?", "Go on?", "Two rows are on no layer"}));
+  EXPECT_EQ(answerer.texts, QStringList({"Which step?", "Go on?", "Two rows are on no layer",
+                                         "Name:", "Open job"}));
+  ASSERT_EQ(answerer.threads.size(), 5u);
   for (std::thread::id id : answerer.threads) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(choice, mrYes);  // a Confirm: the handler's answer came back
   EXPECT_TRUE(yes);
+  EXPECT_EQ(name, QStringLiteral("Panel 2"));
+  EXPECT_EQ(file, QStringLiteral("/jobs/a.tgz"));
   // Outside a worker nothing is relayed.
   EXPECT_EQ(ShowMsg(QStringLiteral("Here"), MsgKind::Information), mrFirstCommand + 1);
   EXPECT_EQ(answerer.threads.back(), std::this_thread::get_id());
