@@ -197,54 +197,62 @@ bool TfrmImport::loadODBJobFirst() {
   std::unique_ptr<TODBJob> job = std::move(opened->job);
   const std::unique_ptr<TODBMembers> members = std::move(opened->members);
   progress->show();
-  odbPopulateMatrix(job->OverviewRows(), *eltODB);
-  fUnsaved = true;
+  // What follows runs on this thread and adopts the board: a failure is told, not raised into
+  // the action that added the files.
+  try {
+    odbPopulateMatrix(job->OverviewRows(), *eltODB);
+    fUnsaved = true;
 
-  std::vector<TODBLayerRow> rows;
-  for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* row = eltODB->topLevelItem(i);
-    rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
-                    row->data(0, Qt::UserRole).toInt()});
-  }
-  progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
-  mg->Graphic().LoadODB(*job, rows);
-  const QList<TOdbRow> linked = OdbRows();
-  for (const TOdbRow& row : linked)
-    if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
-  int32_t copper = 0;
-  if (fProd) {
-    copper =
-        ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
-    fProd->SetLayers(copper);
-  } else {
-    for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
-  }
-  fraLays->SetCopperLayers(copper);
-  fraBrd->SetProduct(fProd.get());
-
-  if (TQelBoard* board = mg->Graphic().Board(); board && board->Step()) {
-    TQelListLayer& layers = board->Step()->Layers();
-    const TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256);
-    if (contour && contour->SetCount() > 0 && contour->ShapeCount() > 0) {
-      const TQelShape* first = contour->FShapes.GetItem(0);
-      const auto* tool = dynamic_cast<const TQelShDrillTool*>(first);
-      const auto* primitive = dynamic_cast<const TQelShPrimitive*>(first);
-      const int32_t size = tool ? tool->OrigWidth() : primitive ? primitive->Width() : 0;
-      rt->AddRoutes(0, size, false, QStringLiteral("-1=ODB"), 0);
+    std::vector<TODBLayerRow> rows;
+    for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = eltODB->topLevelItem(i);
+      rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
+                      row->data(0, Qt::UserRole).toInt()});
     }
-    const TQelLayerItem* l4135 = layers.GetFirstItemWithLayerID(4135);
-    if (l4135 && l4135->SetCount() > 0) fraLays->Link(4135, QString(), 0);
-  }
-  fraLays->ShowSide(false);
-  UpdatePlacementActions();
-  progress->SetInfo(QStringLiteral("Listing the job's other files"));
+    progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
+    mg->Graphic().LoadODB(*job, rows);
+    const QList<TOdbRow> linked = OdbRows();
+    for (const TOdbRow& row : linked)
+      if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
+    int32_t copper = 0;
+    if (fProd) {
+      copper =
+          ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
+      fProd->SetLayers(copper);
+    } else {
+      for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
+    }
+    fraLays->SetCopperLayers(copper);
+    fraBrd->SetProduct(fProd.get());
 
-  for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
-    auto stream = std::make_unique<QBuffer>();
-    stream->setData(bytes);
-    grid.AddFile(name, std::move(stream));
+    if (TQelBoard* board = mg->Graphic().Board(); board && board->Step()) {
+      TQelListLayer& layers = board->Step()->Layers();
+      const TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256);
+      if (contour && contour->SetCount() > 0 && contour->ShapeCount() > 0) {
+        const TQelShape* first = contour->FShapes.GetItem(0);
+        const auto* tool = dynamic_cast<const TQelShDrillTool*>(first);
+        const auto* primitive = dynamic_cast<const TQelShPrimitive*>(first);
+        const int32_t size = tool ? tool->OrigWidth() : primitive ? primitive->Width() : 0;
+        rt->AddRoutes(0, size, false, QStringLiteral("-1=ODB"), 0);
+      }
+      const TQelLayerItem* l4135 = layers.GetFirstItemWithLayerID(4135);
+      if (l4135 && l4135->SetCount() > 0) fraLays->Link(4135, QString(), 0);
+    }
+    fraLays->ShowSide(false);
+    UpdatePlacementActions();
+    progress->SetInfo(QStringLiteral("Listing the job's other files"));
+
+    for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
+      auto stream = std::make_unique<QBuffer>();
+      stream->setData(bytes);
+      grid.AddFile(name, std::move(stream));
+    }
+    fODBJob = std::move(job);
+  } catch (const Exception& e) {
+    progress.reset();
+    ShowMsg(e.Message(), MsgKind::Error);
+    return false;
   }
-  fODBJob = std::move(job);
   return true;
 }
 
