@@ -74,7 +74,11 @@ void TfrmProgress::AllowCancel(std::function<void()> onCancel) {
 
 void TfrmProgress::RunUntilDone(Worker& worker, const std::function<void()>& update) {
   if (worker.Done()) return;
-  AllowCancel([&worker] { worker.Cancel(); });
+  bool cancelled = false;  // from then on the window says "Cancelling...", not the work's step
+  AllowCancel([&] {
+    cancelled = true;
+    worker.Cancel();
+  });
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const auto done = qScopeGuard([this] {
     QApplication::restoreOverrideCursor();
@@ -91,7 +95,7 @@ void TfrmProgress::RunUntilDone(Worker& worker, const std::function<void()>& upd
       worker.ServeQuestion();
       if (worker.Done())
         loop.quit();
-      else
+      else if (!cancelled)
         update();
     } catch (...) {
       failure = std::current_exception();

@@ -71,10 +71,12 @@ TEST(TfrmProgress, RunsUntilTheWorkerIsDoneAndCancelsIt) {
   auto progress = TfrmProgress::_Create(0, 100, "Reading the ODB++ archive");
   int updates = 0;
   progress->RunUntilDone(worker, [&] {
+    progress->SetInfo("Reading the job's layers");
     if (++updates == 1) progress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
   });
   EXPECT_FALSE(worker.Finish());
-  EXPECT_GE(updates, 1);
+  EXPECT_EQ(updates, 1);  // the work's step no longer overwrites "Cancelling..."
+  EXPECT_EQ(progress->Info(), "Cancelling...");
   EXPECT_TRUE(progress->isVisible());
   EXPECT_FALSE(progress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isVisible());
   QTest::keyClick(progress.get(), Qt::Key_Escape);  // nothing left to call off
