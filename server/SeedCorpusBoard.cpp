@@ -4,6 +4,7 @@
 #include "CamArchiveBoard.h"
 #include "SeedPackages.h"
 #include "board/QelData.h"
+#include "board/QelFeSlot.h"
 #include "board/QelFeature.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
@@ -69,11 +70,14 @@ QByteArray archiveOf(const QDir& dir) {
 // A board made of a customer's files without a rout file ("---.gbr") has the contour the opener
 // drew from its fabrication drawing: the rout layer is that contour, cut with the 2.4 mm outer
 // tool (D90) as publishing writes it. The tool draws as a hair line, so the layer's box is the
-// board's edge, which the record's size is taken from.
-void addRoutLayer(TQelStepItem& step) {
-  if (step.FLayers.GetFirstItemWithLayerID(260)) return;
+// board's edge, which the record's size is taken from. The layer holds the contour's lines and
+// arcs, as a rout file read in does: whoever opens the product makes its routes of those, and a
+// routed slot copied over would be passed by, the board getting the router's path around its box
+// and no profile. True when the layer was added.
+bool addRoutLayer(TQelStepItem& step) {
+  if (step.FLayers.GetFirstItemWithLayerID(260)) return false;
   const TQelLayerItem* contour = step.FLayers.GetFirstItemWithLayerID(256);
-  if (!contour) return;
+  if (!contour) return false;
   auto rout = std::make_unique<TQelLayerItem>(260);
   rout->AddSetItem(0);
   auto tool = std::make_unique<TQelShDrillTool>(0, false);
@@ -83,13 +87,20 @@ void addRoutLayer(TQelStepItem& step) {
   for (qsizetype s = 0; s < contour->FSets.Count(); ++s) {
     const TQelListFeature& features = contour->FSets.GetItem(s)->Features();
     for (qsizetype i = 0; i < features.Count(); ++i) {
-      std::unique_ptr<TQelFeature> copy = features.GetItem(i)->Clone(TQelPoint(0, 0), 0, false);
+      const TQelFeature* feature = features.GetItem(i);
+      if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(feature)) {
+        for (std::unique_ptr<TQelFeature>& step : slot->SegmentFeatures(shape))
+          rout->AddFeature(std::move(step));
+        continue;
+      }
+      std::unique_ptr<TQelFeature> copy = feature->Clone(TQelPoint(0, 0), 0, false);
       copy->SetShape(shape);
       rout->AddFeature(std::move(copy));
     }
   }
   rout->CalculateBoundingBox(true);
   step.AddLayerItem(std::move(rout), QStringLiteral("---.gbr"));
+  return true;
 }
 
 // The route table of the rout layer's tools ("90=2.4"), in millimetres; empty when the layer uses
@@ -124,7 +135,13 @@ void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
                                 .arg(folder, warnings);
   if (!board->Step()->FLayers.GetFirstItemWithLayerID(256))
     refuse(folder, QStringLiteral("no board outline was found among its files; a product needs one"));
-  addRoutLayer(*board->Step());
+  if (addRoutLayer(*board->Step())) {
+    // As the opener does with a rout file it reads: the routes, and the board's profile that
+    // panels place and measure it by, are made of the outline with the route table's cutters.
+    TQelStepItem& step = *board->Step();
+    step.AddRouteLayer(step.FLayers.GetFirstItemWithLayerID(260),
+                       QString::fromLatin1(routeTable(step)), 0, false, QString(), false);
+  }
   // The board's size is its outline's (the line the router follows), not the box of every layer:
   // legends and frames may reach past the edge.
   TQelLayerItem* outline = board->Step()->FLayers.GetFirstItemWithLayerID(260);
@@ -198,7 +215,7 @@ void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
              "INSERT INTO shares(partnerid, ownerid, ownername, productnumber, productalias, "
              "scope, expiredate) VALUES(2, 1, 'Demo Electronics AS', ?, ?, 'Manuf', 0)"),
          {QString::fromLatin1(kNumber), name});
-  Exec(db, QStringLiteral("INSERT OR IGNORE INTO settings VALUES('seeded-board-rout', '1')"));
+  Exec(db, QStringLiteral("INSERT OR IGNORE INTO settings VALUES('seeded-board-outline', '1')"));
   tx.Commit();
 }
 
@@ -212,11 +229,11 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
     seedBoard(db, folder, 0);
     return;
   }
-  // A board seeded before it got its rout layer is seeded once more, while its package is still
-  // the seed's (a product published since is left as it is); a folder that no longer gives the
-  // board leaves the product as it was.
+  // A board seeded before its outline layer held the contour's lines and arcs (or before it had
+  // one) is seeded once more, while its package is still the seed's (a product published since is
+  // left as it is); a folder that no longer gives the board leaves the product as it was.
   QSqlQuery upgraded =
-      Exec(db, QStringLiteral("SELECT 1 FROM settings WHERE key = 'seeded-board-rout'"));
+      Exec(db, QStringLiteral("SELECT 1 FROM settings WHERE key = 'seeded-board-outline'"));
   if (upgraded.next() || !IsSeedPackage(known.value(1).toByteArray())) return;
   try {
     seedBoard(db, folder, known.value(0).toInt());

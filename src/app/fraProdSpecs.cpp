@@ -1,24 +1,25 @@
 #include "app/fraProdSpecs.h"
 
+#include "app/fraProdProps.h"
 #include "assembly/fraCompList.h"
 #include "backend/SendMail.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "browser/dlgShareEdit.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "drawings/dlgTitleBlock.h"
 #include "platform/CommaText.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "productviewer/fraCompVwr.h"
 #include "specs/dlgEditProd.h"
+#include "specs/fraStackViewer.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
-#include "browser/dlgShareEdit.h"
-#include "app/fraProdProps.h"
-#include "specs/fraStackViewer.h"
-#include "productviewer/fraCompVwr.h"
 
 #include <QBuffer>
 #include <QGridLayout>
@@ -135,12 +136,13 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   g->addWidget(btnProdSpecs, 1, 1);
   g->addWidget(btnProdID, 2, 0);
   g->addWidget(btnVariant, 2, 1);
-  connect(btnDocs, &QPushButton::clicked, this, [this] { btnDocClick(0); });
-  connect(btnBuild, &QPushButton::clicked, this, [this] { btnDocClick(1); });
-  connect(btnPnl, &QPushButton::clicked, this, [this] { btnDocClick(2); });
-  connect(btnProdSpecs, &QPushButton::clicked, this, [this] { btnProdSpecsClick(); });
-  connect(btnProdID, &QPushButton::clicked, this, [this] { btnProdIDClick(); });
-  connect(btnVariant, &QPushButton::clicked, this, [this] { btnVariantClick(); });
+  connect(btnDocs, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(0); }));
+  connect(btnBuild, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(1); }));
+  connect(btnPnl, &QPushButton::clicked, this, ReportingErrors([this] { btnDocClick(2); }));
+  connect(btnProdSpecs, &QPushButton::clicked, this,
+          ReportingErrors([this] { btnProdSpecsClick(); }));
+  connect(btnProdID, &QPushButton::clicked, this, ReportingErrors([this] { btnProdIDClick(); }));
+  connect(btnVariant, &QPushButton::clicked, this, ReportingErrors([this] { btnVariantClick(); }));
   lv->addWidget(buttons);
 
   auto* share = new QWidget();
@@ -161,9 +163,12 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   btnDeleteShare = new QPushButton(u"Delete share"_s, share);
   for (QPushButton* b : {btnEditShare, btnAddShare, btnDeleteShare}) sb->addWidget(b);
   sv->addLayout(sb);
-  connect(btnEditShare, &QPushButton::clicked, this, [this] { btnEditShareClick(); });
-  connect(btnAddShare, &QPushButton::clicked, this, [this] { btnAddShareClick(); });
-  connect(btnDeleteShare, &QPushButton::clicked, this, [this] { btnDeleteShareClick(); });
+  connect(btnEditShare, &QPushButton::clicked, this,
+          ReportingErrors([this] { btnEditShareClick(); }));
+  connect(btnAddShare, &QPushButton::clicked, this,
+          ReportingErrors([this] { btnAddShareClick(); }));
+  connect(btnDeleteShare, &QPushButton::clicked, this,
+          ReportingErrors([this] { btnDeleteShareClick(); }));
   connect(tabShare, &QTabBar::currentChanged, this, [this] {
     showShare();
     updateShareButtons();
@@ -241,8 +246,15 @@ void TfraProdSpecs::loadBuild() {
   auto it = fBaseProducts.find(base);
   if (it == fBaseProducts.end()) {
     std::shared_ptr<TtrnProduct> baseProduct;
-    const int32_t id = base.isEmpty() || !dmAccessZIV ? 0 : dmBrowserZIV().GetProductId(base);
-    if (id > 0) baseProduct = std::make_shared<TtrnProduct>(id);
+    try {
+      const int32_t id = base.isEmpty() || !dmAccessZIV ? 0 : dmBrowserZIV().GetProductId(base);
+      if (id > 0) baseProduct = std::make_shared<TtrnProduct>(id);
+    } catch (const Exception&) {
+      // Without the server the assembly shows without its board's build-up; the next load asks
+      // again, so nothing is remembered.
+      fBuild->Clear();
+      return;
+    }
     it = fBaseProducts.insert(base, baseProduct);
   }
   if (*it)

@@ -1,21 +1,21 @@
 // "Create variant" of the detail page: a new product from a board, stencil or mechanical part
 // with a changed specification, published from a renamed copy of the source's archive.
 #include "app/fraProdSpecs.h"
-
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "product/trnProduct.h"
-#include "widgets/ShellUtils.h"
-#include "specs/dlgEditProd.h"
 #include "specs/VariantRules.h"
+#include "specs/dlgEditProd.h"
+#include "widgets/ShellUtils.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -137,8 +137,15 @@ void TfraProdSpecs::btnVariantClick() {
 
   zip->seek(0);
   // The variant belongs to the user's own company, which the publish resource names by 0.
-  if (browser.PublishProduct(P->NVPs(), 0, zip.get(), {sourceId}) == 0) {
-    ShowMsg(u"Failed to publish product"_s, MsgKind::Error);
+  int32_t published = 0;
+  QString reason;
+  try {
+    published = browser.PublishProduct(P->NVPs(), 0, zip.get(), {sourceId});
+  } catch (const Exception& e) {
+    reason = u"\r\n"_s + e.Message();  // the server's refusal, under the failure
+  }
+  if (published == 0) {
+    ShowMsg(u"Failed to publish product"_s + reason, MsgKind::Error);
     return;
   }
   ShowMsg(u"The new product number is "_s + number, MsgKind::Information);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -389,21 +390,30 @@ QStringList exportFields(const QString& line, QChar separator) {
   return fields;
 }
 
-// The export's standard profile as a layout to read.
+// An export profile as a layout to read.
 struct OwnExportLayout {
   TPnPFormat profile;
   PnPColumns columns;
-  OwnExportLayout() {
+  explicit OwnExportLayout(const TPnPFormat& written) : profile(written) {
     const auto col = [&](int i) { return i < profile.Cols.size() ? profile.Cols.at(i) : 0; };
     columns.Des = col(0), columns.Text = col(1), columns.X = col(2), columns.Y = col(3);
     columns.Rot = col(4), columns.Lay = col(5);
+  }
+  // Where the data lines start: after the profile's header, which the bottom side's file of a
+  // separate pair goes without.
+  qsizetype dataStart(const QStringList& lines) const {
+    const QStringList header = profile.HeaderLines();
+    if (lines.size() < header.size()) return 0;
+    for (qsizetype i = 0; i < header.size(); ++i)
+      if (lines.at(i).trimmed() != header.at(i).trimmed()) return 0;
+    return header.size();
   }
   // The data lines split into fields; none for a layout this reader does not take.
   QList<QStringList> rows(const QStringList& lines) const {
     QList<QStringList> out;
     if (profile.Fixed || profile.QuoteID != 0) return out;
     const QChar separator = profile.SepChar().at(0);
-    for (qsizetype i = profile.HeaderLines().size(); i < lines.size(); ++i)
+    for (qsizetype i = dataStart(lines); i < lines.size(); ++i)
       if (!lines.at(i).trimmed().isEmpty()) out << exportFields(lines.at(i), separator);
     return out;
   }
@@ -419,6 +429,14 @@ struct OwnExportLayout {
     return whole && TryStrToFloat(cellAt(row, columns.X), v) &&
            TryStrToFloat(cellAt(row, columns.Y), v);
   }
+  // Whether the file is one this profile writes: its header (or none), then rows of the
+  // export's shape only.
+  bool fits(const QStringList& lines) const {
+    const QList<QStringList> data = rows(lines);
+    bool bottom = false;
+    return !data.isEmpty() && std::all_of(data.begin(), data.end(),
+                                          [&](const QStringList& r) { return rowFits(r, bottom); });
+  }
   // The component's rotation again: the export turns it clockwise when asked, then the bottom's
   // opposite.
   QString rotation(const QString& cell, bool bottom) const {
@@ -433,17 +451,31 @@ struct OwnExportLayout {
 
 }  // namespace
 
+namespace {
+
+// The profile that wrote the file: "Export PnP" writes with the saved export setting, so that
+// one is tried first (a setting that differs from the standard only in its rotation sense writes
+// files of the same shape); then the standard profile.
+std::optional<OwnExportLayout> ownExportOf(const QStringList& lines) {
+  TPnPFormat saved;
+  saved.Load(0);
+  for (const TPnPFormat& profile : {saved, TPnPFormat()}) {
+    OwnExportLayout own(profile);
+    if (own.fits(lines)) return own;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool IsOwnPnPExport(const QStringList& lines) {
-  const OwnExportLayout own;
-  const QList<QStringList> rows = own.rows(lines);
-  bool bottom = false;
-  return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [&](const QStringList& r) {
-    return own.rowFits(r, bottom);
-  });
+  return ownExportOf(lines).has_value();
 }
 
 int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays, bool bot) {
-  const OwnExportLayout own;
+  const std::optional<OwnExportLayout> layout = ownExportOf(lines);
+  if (!layout) return 0;
+  const OwnExportLayout& own = *layout;
   PnPConvert units;
   units.Unit = own.profile.UnitID;
   XyrTables t;

@@ -81,9 +81,10 @@ QStringList PnPSourceLines(const QByteArray& bytes);
 // calls top into the caller's bottom layer. Returns the Execute result.
 int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot);
 
-// Files this program's "Export PnP" writes with its standard profile (see TPnPFormat): every
-// line the designator, the side's text, X, Y, the rotation and a description, tab-separated.
-// Such a file names no column, so it is known by every row having that shape.
+// Files this program's "Export PnP" writes with the saved export setting or the standard profile
+// (see TPnPFormat): the profile's header, then every line the designator, the side's text, X, Y,
+// the rotation and a description in the profile's columns and separator. Such a file names no
+// column, so it is known by every row having that shape.
 bool IsOwnPnPExport(const QStringList& lines);
 // Reads such a file back as it was written: the side from its text, the rotation turned back
 // the way the export turned it. Bottom-only imports take it as a known layout's. Returns the

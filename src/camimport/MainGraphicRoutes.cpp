@@ -295,10 +295,15 @@ bool TMainGraphic::CanCompensate(TQelFeSlotItem& route, int32_t dia) const {
 
 // --- routes --------------------------------------------------------------------------------------
 
+// One more than the highest route number: the outer route stands first whenever it was made, so
+// the last route's number may be below it, and a number given twice would delete and highlight
+// two routes as one.
 int TMainGraphic::nextRouteNumber() const {
-  TQelSetItem* set = lastSet(FLayContour);
-  if (!set || set->FeatureCount() == 0) return 1;
-  return set->LastFeature()->Tag() + 1;
+  int next = 1;
+  if (TQelSetItem* set = lastSet(FLayContour))
+    for (qsizetype i = 0; i < set->FeatureCount(); ++i)
+      next = std::max(next, set->Features().GetItem(i)->Tag() + 1);
+  return next;
 }
 
 std::vector<TQelFeSlotItem*> TMainGraphic::routes() const {
@@ -690,7 +695,7 @@ void TMainGraphic::AutoContour() {
 
   if (FLayContour->SetCount() == 0) FLayContour->AddSetItem(0);
   TQelSetItem* contour = FLayContour->LastSet();
-  int s = 1;
+  int s = nextRouteNumber();  // 1 on a layer without routes; after routes the user made, past them
   for (size_t c = 0; c < chains.size(); ++c) {
     const int kind = c == 0 ? 0 : 1;
     TQelShDrillTool* tool = RouteTool(kind, FDefaultRout, false);

@@ -16,6 +16,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -425,16 +426,19 @@ void TtrnFileMapper::nameAnalysisStep() {
     for (int i = 0; i < GetCount(); ++i) a.Add(AnalyzeTrnFile(FFiles[i], i, mode, FContext));
     a.Process(FFiles, FContext);
   }
-  // Attempts 1 to 7 compete, the lower number winning a tie. The reading of names that begin
-  // with a number (0) only wins when it links strictly more than all of them.
+  // Attempts 1 to 7 compete: the most files keeping their layer wins, then the most files linked,
+  // then the lower number. A word that every name shares ("BOARD" making each file an outline)
+  // links every file but leaves all but one unused, so it loses to the reading of the extensions.
+  // The reading of names that begin with a number (0) only wins when it beats all of them.
+  const auto beats = [&](int mode, int other) {
+    return attempts[mode].Perf > 0 &&
+           (other < 0 || std::tie(attempts[mode].Kept, attempts[mode].Perf) >
+                             std::tie(attempts[other].Kept, attempts[other].Perf));
+  };
   int chosen = -1;
-  int32_t best = 0;
   for (int mode = 1; mode < kModes; ++mode)
-    if (attempts[mode].Perf > best) {
-      best = attempts[mode].Perf;
-      chosen = mode;
-    }
-  if (attempts[0].Perf > best) chosen = 0;
+    if (beats(mode, chosen)) chosen = mode;
+  if (beats(0, chosen)) chosen = 0;
   if (chosen >= 0)
     for (const TtrnAttemptFile& af : attempts[chosen].FFiles) {
       if (af.Linked || af.LayerID <= 0) continue;

@@ -3,6 +3,7 @@
 #include "fileset/FileNames.h"
 #include "fileset/LayerNameCodes.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -444,6 +445,7 @@ void TtrnLinkAttempt::resetUnlinked() {
 void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
                               const TtrnAnalysisContext& AContext) {
   Perf = 0;
+  Kept = 0;
   const auto layerFiles = [&] {
     int n = 0;
     for (const TtrnAttemptFile& f : FFiles) n += f.IsLayerFile();
@@ -601,7 +603,31 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
     int linked = 0;
     for (const TtrnAttemptFile& f : FFiles) linked += f.IsLayerFile() && f.LayerID > 0;
     Perf = RoundHalfEvenRatio(int64_t{linked} * 100, layers);
+    Kept = RoundHalfEvenRatio(int64_t{keptLayerFiles()} * 100, layers);
   }
+}
+
+// The mapper gives each layer to one file: of two files this reading puts on one layer, the second
+// moves on to a further layer of the kind (drills, user layers) or is left unused. Files linked
+// before keep theirs first.
+int TtrnLinkAttempt::keptLayerFiles() const {
+  QSet<int32_t> held;
+  int kept = 0;
+  for (const TtrnAttemptFile& f : FFiles)
+    if (f.Linked && f.LayerID > 0 && (f.IsLayerFile() || f.FileType == ftXYR)) {
+      held.insert(f.LayerID);
+      kept += f.IsLayerFile();
+    }
+  for (const TtrnAttemptFile& f : FFiles) {
+    if (f.Linked || !f.IsLayerFile() || f.LayerID <= 0) continue;
+    int32_t id = f.LayerID;
+    if (held.contains(id))
+      id = NextFreeLayerOfKind(id, [&](int32_t taken) { return held.contains(taken); });
+    if (id <= 0) continue;
+    held.insert(id);
+    ++kept;
+  }
+  return kept;
 }
 
 bool TtrnLinkAttempt::innerNumbering() {

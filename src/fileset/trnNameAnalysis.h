@@ -50,17 +50,20 @@ public:
   int CountOf(TLayerStyle AStyle, TLayerSide ASide = lsNone) const;
 
   // Makes the reading consistent and gives layer IDs; Perf is then the share of layer files that
-  // have one, in percent. AFiles and AContext serve the second reading of masks.
+  // have one, in percent, and Kept the share that keep it once every layer goes to one file (two
+  // files on the outline keep one). AFiles and AContext serve the second reading of masks.
   void Process(const std::vector<TtrnFile>& AFiles, const TtrnAnalysisContext& AContext);
 
   std::vector<TtrnAttemptFile> FFiles;
   int32_t Perf = 0;
+  int32_t Kept = 0;
 
 private:
   void resetUnlinked();
   bool innerNumbering();
   void maskSides(TLayerStyle AStyle);
   void giveLayerIDs();
+  int keptLayerFiles() const;
 };
 
 // Rounds ANum / ADen (ADen > 0) to the nearest integer, halves to the even one.

@@ -566,5 +566,5 @@ void TQelFrameSet::Save(const QString& filename) {
 
 void TQelFrameSet::Upload() {
   writeFrames();
-  throw Exception(QStringLiteral("TQelFrameSet.Upload is not supported in this version"));
+  throw Exception(QStringLiteral("TQelFrameSet.Upload not yet supported on ZIREvared"));
 }

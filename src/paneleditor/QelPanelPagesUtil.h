@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 class QDoubleSpinBox;
 class QWidget;
@@ -29,13 +30,7 @@ struct WaitCursor {
 // Runs a handler body from a slot: what it raises is shown, never passed on into Qt.
 template <class F>
 void guardedCall(F&& body) {
-  try {
-    body();
-  } catch (const Exception& e) {
-    ShowMsg(e.Message(), MsgKind::Error);
-  } catch (const std::exception& e) {
-    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
-  }
+  RunReportingErrors(std::forward<F>(body));
 }
 
 // The folder of the panel scripts.

@@ -1,7 +1,10 @@
 #include "platform/Messages.h"
 
+#include "platform/Exception.h"
+
 #include <QLoggingCategory>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -197,4 +200,14 @@ QString AskSaveFileName(const QString& title,
                         const QString& fileName,
                         const QString& folder) {
   return askFileName({true, title, filters, fileName, folder});
+}
+
+void RunReportingErrors(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
+  } catch (const std::exception& e) {  // out of memory, a container's range check
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 // How model code talks to the user: one message function, one Yes/No question, a text question
 // and the file-name questions. The program
@@ -77,6 +78,16 @@ bool ShowMsgWithVerification(const QString& caption,
 bool AskYesNo(const QString& text, const QString& caption = {});
 // "Warning", "Error", "Information", "Confirm".
 QString msgKindCaption(MsgKind kind);
+
+// Runs a user's command and shows the message of an exception it throws as an error: the body of
+// a slot, which no exception may leave (a server that refuses or cannot be reached, say).
+void RunReportingErrors(const std::function<void()>& command);
+// The command wrapped for connecting: connect(button, &QPushButton::clicked, this,
+// ReportingErrors([this] { ... }));
+template <typename Command>
+auto ReportingErrors(Command command) {
+  return [command = std::move(command)] { RunReportingErrors(command); };
+}
 
 // --- text and file-name questions ----------------------------------------------------------------
 

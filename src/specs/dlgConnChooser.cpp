@@ -56,11 +56,11 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   auto* v = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
   bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  actReload = bar->addAction(u"Reload"_s, this, [this] { Reload(); });
+  actReload = bar->addAction(u"Reload"_s, this, ReportingErrors([this] { Reload(); }));
   actReload->setToolTip(u"Reload connector list"_s);
   actClose = bar->addAction(u"Close"_s, this, [this] { reject(); });
   actClose->setToolTip(u"Close the Connector Chooser module"_s);
-  actBuy = bar->addAction(u"Buy"_s, this, [this] { Buy(); });
+  actBuy = bar->addAction(u"Buy"_s, this, ReportingErrors([this] { Buy(); }));
   actBuy->setToolTip(u"Purchase the selected connector"_s);
   actBuy->setEnabled(false);
   v->addWidget(bar);
@@ -70,13 +70,14 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   elt->setHeaderLabels({u"Connector type"_s, u"Variants"_s, u"Specs"_s, u"Price"_s, u"Description"_s});
   for (int c = 1; c < 5; ++c) elt->setColumnHidden(c, c != 4);
   elt->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  connect(elt, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* n) { focusChanged(n); });
+  connect(elt, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* n) { RunReportingErrors([&] { focusChanged(n); }); });
 
   auto* right = new QWidget(split);
   auto* rv = new QVBoxLayout(right);
   rv->setContentsMargins(0, 0, 0, 0);
   fraProd = new TfraConnChooser(right);
-  connect(fraProd, &TfraConnChooser::OnProdChange, this, [this] { ProdChange(); });
+  connect(fraProd, &TfraConnChooser::OnProdChange, this, ReportingErrors([this] { ProdChange(); }));
   rv->addWidget(fraProd, 3);
 
   pnlPrice = new QWidget(right);
@@ -85,7 +86,7 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   lblQty = new QLabel(u"Qty"_s, pnlPrice);
   edtQty = new QLineEdit(u"1000"_s, pnlPrice);
   edtQty->setValidator(new QIntValidator(1, 10000000, edtQty));
-  connect(edtQty, &QLineEdit::textChanged, this, [this] { ProdChange(); });
+  connect(edtQty, &QLineEdit::textChanged, this, ReportingErrors([this] { ProdChange(); }));
   lblDay = new QLabel(u"Days"_s, pnlPrice);
   edtDay = new QLineEdit(u"10"_s, pnlPrice);
   edtDay->setReadOnly(true);

@@ -12,6 +12,7 @@
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilScriptFiles.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
@@ -305,10 +306,8 @@ void TdlgAutoStencil::buildControls() {
   auto* cl = new QFormLayout(gbCenter);
   nbOffsetX = mmBox(-1000, 1000);
   nbOffsetY = mmBox(-1000, 1000);
-  labOffsetX = new QLabel;
-  labOffsetY = new QLabel;
-  cl->addRow(labOffsetX, nbOffsetX);
-  cl->addRow(labOffsetY, nbOffsetY);
+  cl->addRow(QStringLiteral("X offset"), nbOffsetX);
+  cl->addRow(QStringLiteral("Y offset"), nbOffsetY);
   rbBoardOutline = new QRadioButton(QStringLiteral("Board outline"));
   rbPasteData = new QRadioButton(QStringLiteral("Paste data"));
   auto* refRow = new QHBoxLayout;
@@ -326,9 +325,15 @@ void TdlgAutoStencil::buildControls() {
   nbFrameX = mmBox(-1000, 1000);
   nbFrameTop = mmBox(0, 1000);
   nbFrameBottom = mmBox(0, 1000);
-  el->addRow(QStringLiteral("Offset from center"), nbFrameX);
-  el->addRow(QStringLiteral("Offset from primary side"), nbFrameTop);
-  el->addRow(QStringLiteral("Offset from secondary side"), nbFrameBottom);
+  labFrameX = new QLabel;
+  labFrameX->setObjectName(QStringLiteral("labFrameX"));
+  labFrameTop = new QLabel;
+  labFrameTop->setObjectName(QStringLiteral("labFrameTop"));
+  labFrameBottom = new QLabel;
+  labFrameBottom->setObjectName(QStringLiteral("labFrameBottom"));
+  el->addRow(labFrameX, nbFrameX);
+  el->addRow(labFrameTop, nbFrameTop);
+  el->addRow(labFrameBottom, nbFrameBottom);
   rbFarthest = new QRadioButton(QStringLiteral("to farthest board edge"));
   rbNearest = new QRadioButton(QStringLiteral("to nearest board edge"));
   auto* edgeRow = new QHBoxLayout;
@@ -775,15 +780,10 @@ void TdlgAutoStencil::updatePlacementControls() {
   const bool swapped = cbSwap->isChecked();
   cbSwap->setText(horizontal ? QStringLiteral("Swap left/right data position")
                              : QStringLiteral("Swap top/bottom data position"));
-  if (horizontal) {
-    labOffsetX->setText(QStringLiteral("Y offset"));
-    labOffsetY->setText(swapped ? QStringLiteral("X offset right")
-                                : QStringLiteral("X offset\nleft / right"));
-  } else {
-    labOffsetX->setText(QStringLiteral("X offset"));
-    labOffsetY->setText(swapped ? QStringLiteral("Y offset bottom")
-                                : QStringLiteral("Y offset\ntop / bottom"));
-  }
+  const FrameEdgeOffsetLabels labels = EdgeOffsetLabels(horizontal, swapped);
+  labFrameX->setText(labels.across);
+  labFrameTop->setText(labels.top);
+  labFrameBottom->setText(labels.bottom);
 }
 
 void TdlgAutoStencil::enableGroups() {

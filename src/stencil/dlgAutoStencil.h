@@ -92,7 +92,7 @@ public:
   QCheckBox* cbSwap = nullptr;
   QGroupBox *gbCenter = nullptr, *gbEdge = nullptr;
   QDoubleSpinBox *nbOffsetX = nullptr, *nbOffsetY = nullptr, *nbSpacing = nullptr;
-  QLabel *labOffsetX = nullptr, *labOffsetY = nullptr;
+  QLabel *labFrameX = nullptr, *labFrameTop = nullptr, *labFrameBottom = nullptr;
   QRadioButton *rbBoardOutline = nullptr, *rbPasteData = nullptr;
   QDoubleSpinBox *nbFrameX = nullptr, *nbFrameTop = nullptr, *nbFrameBottom = nullptr;
   QRadioButton *rbFarthest = nullptr, *rbNearest = nullptr;

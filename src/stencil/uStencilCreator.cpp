@@ -83,17 +83,18 @@ const QString kThicknesses = QStringLiteral(
 const QString kManualDefault = QStringLiteral("https://manual.invalid/modules/stencil");
 
 // clang-format off
-const struct { const char* action; const char* caption; const char* shortcut; const char* button; const char* title; } kPanels[10] = {
-    {"InsertFrame",       "Frame",     "Ctrl+F2",  "Frame",     "   Stencil and frame data"},
-    {"InsertPlacement",   "Placement", "Ctrl+F3",  "Place",     "   Placement"},
-    {"InsertShape",       "Reduction", "Ctrl+F4",  "Reduce",    "   Shape manipulation"},
-    {"InsertFiducial",    "Fiducials", "Ctrl+F5",  "Fiducials", "   Define fiducials"},
-    {"InsertSplit",       "Split",     "Ctrl+F6",  "Split",     "Split or edit openings"},
-    {"InsertText",        "Text",      "Ctrl+F7",  "Text",      "   Text and identification"},
-    {"InsertDelete",      "Delete",    "Ctrl+F8",  "Delete",    "   Delete objects"},
-    {"InsertEtch",        "Steps",     "Ctrl+F9",  "Steps",     "   Reduced thickness regions"},
-    {"InsertCopyToPaste", "Transfer",  "Ctrl+F10", "Transfer",  "   Transfer objects"},
-    {"PnpOptions",        "PnP",       "Ctrl+F11", "Footprint", "   Component footprints"},
+// A panel without a hint of its own shows its caption as the tool button's tip.
+const struct { const char* action; const char* caption; const char* shortcut; const char* button; const char* title; const char* hint; } kPanels[10] = {
+    {"InsertFrame",       "Frame",     "Ctrl+F2",  "Frame",     "   Stencil and frame data",    ""},
+    {"InsertPlacement",   "Placement", "Ctrl+F3",  "Place",     "   Placement",                 ""},
+    {"InsertShape",       "Reduction", "Ctrl+F4",  "Reduce",    "   Shape manipulation",        "Specify shape reduction relative to copper pad size"},
+    {"InsertFiducial",    "Fiducials", "Ctrl+F5",  "Fiducials", "   Define fiducials",          "Specify fiducial marks"},
+    {"InsertSplit",       "Split",     "Ctrl+F6",  "Split",     "Split or edit openings",       "Split or modify the shape of openings in the stencil"},
+    {"InsertText",        "Text",      "Ctrl+F7",  "Text",      "   Text and identification",   ""},
+    {"InsertDelete",      "Delete",    "Ctrl+F8",  "Delete",    "   Delete objects",            ""},
+    {"InsertEtch",        "Steps",     "Ctrl+F9",  "Steps",     "   Reduced thickness regions", "Define steps (reduced thickness regions) for the stencil"},
+    {"InsertCopyToPaste", "Transfer",  "Ctrl+F10", "Transfer",  "   Transfer objects",          ""},
+    {"PnpOptions",        "PnP",       "Ctrl+F11", "Footprint", "   Component footprints",      "Specify PnP options"},
 };
 // clang-format on
 
@@ -411,6 +412,7 @@ void TfrmStencilCreator::buildMenusAndBars() {
     a->setShortcutContext(Qt::WindowShortcut);
     a->setCheckable(true);
     a->setIconText(QString::fromLatin1(kPanels[i].button));
+    if (*kPanels[i].hint) a->setToolTip(QString::fromLatin1(kPanels[i].hint));
     a->setIcon(panelIcon(i + 1));
     a->setData(i + 1);  // the image index: the panel's number
     connect(a, &QAction::triggered, this, [this, i] {
@@ -443,12 +445,16 @@ void TfrmStencilCreator::buildMenusAndBars() {
   QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
   QAction* settings = tools->addAction(QStringLiteral("Options"));
   settings->setObjectName(QStringLiteral("ActionSettings"));
+  settings->setToolTip(QStringLiteral("Specify settings for the stencil creator module"));
   connect(settings, &QAction::triggered, this, [this] { guarded([this] { ActionSettingsExecute(); }); });
   QToolBar* configure = addToolBar(QStringLiteral("Configure"));
   configure->setObjectName(QStringLiteral("barConfigure"));
+  configure->addAction(manager);
+  configure->addAction(settings);
   QAction* pnpList = configure->addAction(QStringLiteral("PnP list"));
   pnpList->setObjectName(QStringLiteral("ActionPnPList"));
   pnpList->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+  pnpList->setToolTip(QStringLiteral("Toggle visibility of the PnP info list"));
   pnpList->setVisible(false);
   pnpList->setCheckable(true);
   connect(pnpList, &QAction::triggered, this, [this](bool on) { guarded([this, on] { ActionPnPListExecute(on); }); });
@@ -673,9 +679,6 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
   thick->addRow(QStringLiteral("Thickness"), cbThickness);
   connect(cbThickness, &QComboBox::activated, this,
           [this](int i) { SelectThickness(cbThickness->itemData(i).toInt()); });
-  auto* repeat = new QLabel(QStringLiteral("SELECT STENCIL THICKNESS"));
-  repeat->setObjectName(QStringLiteral("labThicknessEtchRepeat"));
-  thick->addRow(repeat);
   auto* type = new QComboBox;
   type->setObjectName(QStringLiteral("cbType"));
   thick->addRow(QStringLiteral("Type"), type);
@@ -845,7 +848,7 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
       ->setCheckable(true);
   button(pads, QStringLiteral("btnSmallPads"), QStringLiteral("Show small pads"))
       ->setCheckable(true);
-  auto* wh = new QGroupBox(QStringLiteral("Width and height"));
+  auto* wh = new QGroupBox(QStringLiteral("Edit shapes height/width"));
   l->addWidget(wh);
   auto* whl = new QVBoxLayout(wh);
   sidePair(whl, QStringLiteral("rbWHTop"), QStringLiteral("Paste mask top"),
@@ -854,15 +857,25 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
   whl->addWidget(selectRow(QStringLiteral("rowWidthHeight"), false));
   auto* sizes = new QFormLayout;
   whl->addLayout(sizes);
-  auto* width = new QSpinBox;
-  width->setObjectName(QStringLiteral("seWidth"));
-  width->setRange(-100, 100);
-  auto* height = new QSpinBox;
-  height->setObjectName(QStringLiteral("seHeight"));
-  height->setRange(-100, 100);
-  height->setValue(-1);
-  sizes->addRow(QStringLiteral("Height*"), height);
-  sizes->addRow(QStringLiteral("Width*"), width);
+  auto percentRow = [sizes](const QString& name, const QString& label, const QString& unit,
+                            int value) {
+    auto* row = new QHBoxLayout;
+    auto* edit = new QSpinBox;
+    edit->setObjectName(name);
+    edit->setRange(-100, 100);
+    edit->setValue(value);
+    row->addWidget(edit);
+    row->addWidget(new QLabel(unit));
+    sizes->addRow(label, row);
+  };
+  percentRow(QStringLiteral("seHeight"), QStringLiteral("Height*"), QStringLiteral("% (of height)"),
+             -1);
+  percentRow(QStringLiteral("seWidth"), QStringLiteral("Width*"), QStringLiteral("% (of width)"),
+             0);
+  auto* negative = new QLabel(QStringLiteral("(Use a negative value to reduce the opening size)"));
+  negative->setStyleSheet(QStringLiteral("color: red"));
+  whl->addWidget(negative);
+  whl->addWidget(new QLabel(QStringLiteral("* Height is always defined as the shortest side")));
   button(whl, QStringLiteral("btnWHApply"), QStringLiteral("Apply"))->setEnabled(false);
   buildSplitTools(l);
   l->addStretch();
@@ -924,6 +937,13 @@ QWidget* TfrmStencilCreator::buildStepsPanel() {
                             QStringLiteral("rbEtchBot"), QStringLiteral("Bottom"));
   sides->findChild<QRadioButton*>(QStringLiteral("rbEtchTop"))->setProperty("tag", 775);
   sides->findChild<QRadioButton*>(QStringLiteral("rbEtchBot"))->setProperty("tag", 1031);
+  // The stencil's thickness repeated here: a region must be thinner than the stencil, and the
+  // frame panel is where it is chosen.
+  auto* stencilThickness = new QFormLayout;
+  l->addLayout(stencilThickness);
+  auto* repeat = new QLabel(QStringLiteral("SELECT STENCIL THICKNESS"));
+  repeat->setObjectName(QStringLiteral("labThicknessEtchRepeat"));
+  stencilThickness->addRow(QStringLiteral("Stencil thickness"), repeat);
   add(l, QStringLiteral("cbThicknessEtch"), new QComboBox);
   auto* regions = new QHBoxLayout;
   l->addLayout(regions);

@@ -6,10 +6,12 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameLibrary.h"
+#include "stencil/uStencilFrameSize.h"
 #include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilPublishRun.h"
@@ -148,7 +150,13 @@ QString TfrmStencilCreator::PublishStencils() {
   f.BotName = c.idBotName;
   f.FrameChosen = w.frame != nullptr;
   f.HasFrameLayer = board && StencilLayer(*board, StLayerFrame);
-  f.SizeValid = locale.toDouble(w.sizeX.trimmed()) > 0 && locale.toDouble(w.sizeY.trimmed()) > 0;
+  {
+    // As the designer reads the fields (GetSizeFromEdits), not by the system's locale.
+    int32_t width = 0, height = 0;
+    QString error;
+    f.SizeValid =
+        SizeFieldToNm(w.sizeX, 'x', width, error) && SizeFieldToNm(w.sizeY, 'y', height, error);
+  }
   f.ThicknessTag = w.thicknessTag;
   f.DataTooLarge = board && d.DataExceedsMaxSize();
   f.MirrorBottom = c.mirrorBottomChecked;
@@ -228,7 +236,6 @@ QString TfrmStencilCreator::PublishStencils() {
   top.Coated = w.coated;
   top.Polish = w.polish;
   top.ProtectFrame = w.protect;
-  top.Locale = locale;
   StencilProductFacts bottom = top;
   top.Top = true;
   top.Name = c.idTopName;
@@ -245,7 +252,7 @@ QString TfrmStencilCreator::PublishStencils() {
   info.TopPasteFile = d.fTopPasteFN;
   info.BotPasteFile = d.fBotPasteFN;
   info.BuildNumber = GetBuildNumberText();
-  info.Now = QDateTime::currentDateTime();
+  info.Now = currentDateTime();
   info.Name = top.Name;
   info.Article = top.Article;
   info.Description = top.Description;

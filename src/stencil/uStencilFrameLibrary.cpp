@@ -6,6 +6,8 @@
 
 #include <QBuffer>
 
+#include <cmath>
+
 int32_t AddStencilFrameToLibrary(const TQelBoard& Board,
                                  const TStencilTextList& Texts,
                                  const StencilFrameLibraryFacts& Facts,
@@ -14,9 +16,11 @@ int32_t AddStencilFrameToLibrary(const TQelBoard& Board,
   std::unique_ptr<TQelBoard> copy = StencilBoardCopy(Board);
   TQelLayerItem* frame = copy ? StencilLayer(*copy, StLayerFrame) : nullptr;
   if (!frame) return 0;
-  bool okX = false, okY = false;
-  const int sizeX = Facts.SizeXText.trimmed().toInt(&okX);
-  const int sizeY = Facts.SizeYText.trimmed().toInt(&okY);
+  // Whole millimetres; the fields may hold decimals ("584.00" when the size came from the data).
+  double mmX = 0, mmY = 0;
+  const bool okX = ReadStencilSizeMm(Facts.SizeXText, mmX);
+  const bool okY = ReadStencilSizeMm(Facts.SizeYText, mmY);
+  const double sizeX = std::nearbyint(mmX), sizeY = std::nearbyint(mmY);
   bool okThick = false;
   const int thickness = Facts.ThicknessText.trimmed().toInt(&okThick);
   // Cancelling the name stores nothing: the frame goes to the library only under a chosen name.

@@ -1,17 +1,13 @@
 #include "stencil/uStencilFrameSize.h"
 
 #include "platform/Checked.h"
+#include "stencil/uStencilTypes.h"
 
 #include <cmath>
 
 namespace {
 
 constexpr int64_t kMm = 1000000;
-
-double readMm(QString t, bool& ok) {
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  return t.trimmed().toDouble(&ok);
-}
 
 QString twoDecimals(int64_t nm) { return QString::number(double(nm) / kMm, 'f', 2); }
 
@@ -20,8 +16,8 @@ QString twoDecimals(int64_t nm) { return QString::number(double(nm) / kMm, 'f', 
 bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error) {
   Error.clear();
   if (Text.trimmed().isEmpty()) return false;
-  bool ok = false;
-  const double mm = readMm(Text, ok);
+  double mm = 0;
+  const bool ok = ReadStencilSizeMm(Text, mm);
   // Stencils stay within 2 m: the limit keeps every frame computation inside 32 bits.
   if (!ok || !(mm >= 1.0 && mm <= 2000.0)) {
     Error = QStringLiteral("Value for %1 not a valid number.").arg(QLatin1Char(Axis));
@@ -42,8 +38,8 @@ bool SizeCampaignFrame(QString& XText,
   const QString* texts[2] = {&XText, &YText};
   for (int i = 0; i < 2; ++i) {
     if (texts[i]->trimmed().isEmpty()) continue;
-    bool ok = false;
-    const double mm = readMm(*texts[i], ok);
+    double mm = 0;
+    const bool ok = ReadStencilSizeMm(*texts[i], mm);
     if (!ok || !(std::abs(mm) <= 2000.0)) {
       Error = QStringLiteral("Value for %1 not a valid number.").arg(QLatin1Char(i == 0 ? 'x' : 'y'));
       return false;

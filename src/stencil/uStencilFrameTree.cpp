@@ -45,9 +45,13 @@ std::vector<FrameTreeRow> StencilFrameTreeRows(const TStencilFrameList& Frames,
     row.caption = f.Id() == kGenericFrame     ? QStringLiteral("Generic frame")
                   : f.Id() == kAnnotatedFrame ? QStringLiteral("Annotated frame")
                                               : f.Name();
+    // A frame sized only when used (the campaign frame, a registration system) has no size of
+    // its own: "0x0" would read as a frame of no size.
+    const bool sized = f.SizeX() > 0 && f.SizeY() > 0;
     row.size = generic ? QStringLiteral("Enter size")
-                       : QString::number(Round(f.SizeX())) + QLatin1Char('x') +
-                             QString::number(Round(f.SizeY()));
+               : sized ? QString::number(Round(f.SizeX())) + QLatin1Char('x') +
+                             QString::number(Round(f.SizeY()))
+                       : QString();
     row.thickness = f.DefThick() == -1 ? QString() : QString::number(f.DefThick());
     // The reduction is shown as the negative it is; no reduction is a plain "0", not "-0".
     row.reduction = f.DefRed() == -1 ? QString()

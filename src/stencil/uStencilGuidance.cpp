@@ -79,7 +79,7 @@ QString fiducialText(const GuidanceInputs& in) {
 QString splitText(TGraphicsMode m) {
   switch (m) {
     case gmNone:
-      return QStringLiteral("<b>Edit shapes or select fiducials.<br>You can easily edit only with and/or height of selected "
+      return QStringLiteral("<b>Edit shapes or select fiducials.<br>You can easily edit only width and/or height of selected "
                             "opening by selecting top or bottom in the Edit shapes width/height-section.</b>");
     case gmSplitFeatures:
       return QStringLiteral("Select one or several similar openings and break them into smaller openings for reduced amount "

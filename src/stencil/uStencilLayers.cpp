@@ -25,6 +25,13 @@ QString FormatStencilLength(int64_t Length) {
   return FormatFloat(QStringLiteral("0.0##"), Length / 1e6) + QStringLiteral("mm");
 }
 
+bool ReadStencilSizeMm(const QString& Text, double& Mm) {
+  bool ok = false;
+  Mm = QString(Text).replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+  if (!ok) Mm = 0;
+  return ok;
+}
+
 void StencilSideText(bool Top, bool Bottom, bool Both, QString& Text) {
   if (Top && Bottom)
     Text = QStringLiteral("Top/Bottom");

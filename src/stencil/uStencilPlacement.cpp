@@ -8,6 +8,7 @@
 #include "platform/Checked.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -77,6 +78,21 @@ TQelPoint FrameMoveFor(const TQelBox& F, const TQelBox& D, const StencilPlacemen
 
 int DefaultEdgeOffsetMm(int64_t SizeNm) {
   return 10 * int(std::nearbyint(double(SizeNm) / 10000000.0 + 5.0));
+}
+
+FrameEdgeOffsetLabels EdgeOffsetLabels(bool Horizontal, bool Swap) {
+  FrameEdgeOffsetLabels l;
+  if (Horizontal) {
+    l.across = QStringLiteral("Y offset");
+    l.top = QStringLiteral("X offset\r\nleft");
+    l.bottom = QStringLiteral("X offset\r\nright");
+  } else {
+    l.across = QStringLiteral("X offset");
+    l.top = QStringLiteral("Y offset\r\ntop");
+    l.bottom = QStringLiteral("Y offset\r\nbottom");
+  }
+  if (Swap) std::swap(l.top, l.bottom);
+  return l;
 }
 
 TQelPoint QuarterTurn(TQelPoint P) { return {checkedNeg(P.Y), P.X}; }

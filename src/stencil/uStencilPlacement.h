@@ -5,6 +5,8 @@
 
 #include "geometry/QelBase.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class TQelLayerItem;
@@ -37,6 +39,13 @@ TQelPoint FrameMoveFor(const TQelBox& Frame, const TQelBox& Data, const StencilP
 // The default frame-edge distance for data SizeNm wide (or high): the size plus 50 mm, to the
 // nearest 10 mm, ties to even; in millimetres.
 int DefaultEdgeOffsetMm(int64_t SizeNm);
+
+// The captions of the three frame-edge offsets: the one across the arrangement, then the edge
+// distances of the top and of the bottom data, which name the side each data set lies on.
+struct FrameEdgeOffsetLabels {
+  QString across, top, bottom;
+};
+FrameEdgeOffsetLabels EdgeOffsetLabels(bool Horizontal, bool Swap);
 
 // A quarter turn counter-clockwise about the origin; raises on overflow.
 TQelPoint QuarterTurn(TQelPoint P);

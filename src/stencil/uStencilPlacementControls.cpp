@@ -30,19 +30,10 @@ void StencilDesigner::UpdatePlacementControls() {
   const bool vertical = !c.dualHorizontal;
   p.swapCaption = vertical ? QStringLiteral("Swap top/bottom data position") : QStringLiteral("Swap left/right data position");
   p.spacingEnabled = p.bottomEdgeEnabled = !c.sameLocation;
-  QString first, second;
-  if (vertical) {
-    p.acrossLabel = QStringLiteral("X offset");
-    first = QStringLiteral("Y offset\r\ntop");
-    second = QStringLiteral("Y offset\r\nbottom");
-  } else {
-    p.acrossLabel = QStringLiteral("Y offset");
-    first = QStringLiteral("X offset\r\nleft");
-    second = QStringLiteral("X offset\r\nright");
-  }
-  if (c.swapChecked) std::swap(first, second);
-  p.edgeTopLabel = first;
-  p.edgeBottomLabel = second;
+  const FrameEdgeOffsetLabels labels = EdgeOffsetLabels(!vertical, c.swapChecked);
+  p.acrossLabel = labels.across;
+  p.edgeTopLabel = labels.top;
+  p.edgeBottomLabel = labels.bottom;
   c.stencilTopEnabled = fisPT && !c.joinTopBottom;
   c.stencilBotEnabled = fisPB && !c.joinTopBottom;
   c.idBotEnabled = fisPB && !c.joinTopBottom;

@@ -54,8 +54,11 @@ void CreateStencilProduct(TtrnProduct& Product, const StencilProductFacts& Facts
   Product.SetStyleID(StencilStyleId(Facts.ThicknessTag, Facts.TypeIndex));
   Product.SetStyleName(QString::number(Facts.StencilThickness));
   // An unreadable size field gives 0, which the checks before publishing have already refused.
-  Product.SetSizeX(static_cast<float>(Facts.Locale.toDouble(Facts.SizeXText.trimmed())));
-  Product.SetSizeY(static_cast<float>(Facts.Locale.toDouble(Facts.SizeYText.trimmed())));
+  double sizeX = 0, sizeY = 0;
+  ReadStencilSizeMm(Facts.SizeXText, sizeX);
+  ReadStencilSizeMm(Facts.SizeYText, sizeY);
+  Product.SetSizeX(static_cast<float>(sizeX));
+  Product.SetSizeY(static_cast<float>(sizeY));
   Product.SetLayer(Facts.Joined ? QStringLiteral("Both") : Facts.Top ? QStringLiteral("Top") : QStringLiteral("Bottom"));
   Product.SetCoated(Facts.Coated);
   Product.SetPolish(Facts.Polish);

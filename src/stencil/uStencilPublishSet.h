@@ -51,9 +51,8 @@ struct StencilProductFacts {
   int32_t ThicknessTag = 0;  // µm of the chosen thickness entry
   int TypeIndex = 0;         // the stencil type's list index
   int32_t StencilThickness = 0;
-  QString SizeXText, SizeYText;  // the size fields in the user's format
+  QString SizeXText, SizeYText;  // the size fields as typed
   bool Coated = false, Polish = false, ProtectFrame = false;
-  QLocale Locale;
 };
 // Fills Product (made from "DEFAULTSTENCIL" by the caller) for one side.
 void CreateStencilProduct(TtrnProduct& Product, const StencilProductFacts& Facts, QString& Base,

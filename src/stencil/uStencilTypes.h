@@ -219,6 +219,9 @@ public:
 
 // "150um" up to 1 mm, "1.5mm" above, "" for a negative length.
 QString FormatStencilLength(int64_t Length);
+// A stencil size field in millimetres. The designer writes a decimal point and users type a point
+// or a comma, so either is read, whatever the system's locale; false for a text that is no number.
+bool ReadStencilSizeMm(const QString& Text, double& Mm);
 // "Top", "Bottom", "Top/Bottom"; Both overrides with "Top and Bottom"; no flag leaves Text as it is.
 void StencilSideText(bool Top, bool Bottom, bool Both, QString& Text);
 

@@ -1,26 +1,27 @@
-#include "server/ServerProcess.h"
-#include "backend/dmAccessZIV.h"
+#include "PeerRequired.h"
+#include "app/ProductDetailPane.h"
+#include "app/fraProdProps.h"
+#include "app/fraProdSpecs.h"
 #include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
-#include "product/ProductBackend.h"
 #include "board/QelData.h"
+#include "browser/ProductBrowser.h"
+#include "browser/dlgShareEdit.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
+#include "product/ProductBackend.h"
 #include "product/TQProduct.h"
-#include "browser/ProductBrowser.h"
-#include "widgets/SmokeyQuartzKamri.h"
-#include "specs/dlgEditProd.h"
-#include "browser/dlgShareEdit.h"
-#include "app/ProductDetailPane.h"
+#include "server/ServerProcess.h"
 #include "specs/VariantRules.h"
+#include "specs/dlgEditProd.h"
 #include "specs/fraProdSpec.h"
-#include "app/fraProdProps.h"
-#include "app/fraProdSpecs.h"
-#include "PeerRequired.h"
+#include "specs/fraStackViewer.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -577,6 +579,64 @@ TEST_F(PageServer, MissingArchiveTellsWhy) {
   page.btnVariantClick();
   ASSERT_EQ(messages.texts().size(), 2u);
   EXPECT_TRUE(messages.texts()[1].contains(u"no variant was made"_s));
+}
+
+// The server refusing the variant (its new number is taken meanwhile) and a server gone away: the
+// user hears why, and no exception leaves the button.
+TEST_F(PageServer, VariantFailuresReachTheUser) {
+  login();
+  const int32_t id = publish(
+      u"ProductTypeID=1\r\nProductNumber=VF-1\r\nProductName=Variant failure board\r\n"
+      "StyleID=4001\r\nStyleName=4001: Standard 4 layers\r\nBuildup=1600=P 18 x 35 x 35 x 18 P"_s,
+      {{u"VF-1.gtl"_s, "G04 top*\nM02*\n"}});
+  ASSERT_GT(id, 0);
+  ASSERT_GT(publish(u"ProductTypeID=1\r\nProductNumber=40001\r\nProductName=Taken number"_s, {}),
+            0);
+  sql(u"UPDATE sequences SET next = 40001 WHERE id = 5"_s);
+  std::unique_ptr<TTQProduct> p = product(id);
+  p->SetProdNr(u"VF-1"_s);
+  TfraProdSpecs page;
+  page.Load(p.get(), nullptr, nullptr);
+  TdlgEditProd::SetRunnerForTesting([](TdlgEditProd& dlg) {
+    dlg.spec->edtName->setText(u"Variant failure %1"_s.arg(QDateTime::currentMSecsSinceEpoch()));
+    dlg.spec->Product();  // the getter writes the edited name
+    return int(QDialog::Accepted);
+  });
+  {
+    ScriptedMessages messages;
+    page.btnVariant->click();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_TRUE(messages.texts()[0].startsWith(u"Failed to publish product\r\n"_s))
+        << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(u"40001 is already in use"_s));
+  }
+
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 closed = probe.serverPort();
+  probe.close();
+  access->SetServerUrl(u"http://127.0.0.1:%1/"_s.arg(closed));
+  for (QPushButton* button : {page.btnVariant, page.btnProdSpecs, page.btnProdID}) {
+    SCOPED_TRACE(button->text().toStdString());
+    ScriptedMessages messages;
+    button->click();
+    ASSERT_EQ(messages.texts().size(), 1u);
+    EXPECT_FALSE(messages.texts()[0].isEmpty());
+  }
+
+  // An assembly on a wide page shows its board's build-up: without the server it shows none, and
+  // once the server answers again the build-up comes.
+  TQelBoard board(true);
+  TTQProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetBasedOn(u"100001"_s);
+  page.resize(1450, 700);
+  page.show();
+  EXPECT_NO_THROW(page.Load(&assy, board.Step(), nullptr));
+  EXPECT_TRUE(page.fBuild->Title().isEmpty());
+  access->SetServerUrl(server->Url());
+  page.Load(&assy, board.Step(), nullptr);
+  EXPECT_FALSE(page.fBuild->Title().isEmpty());
 }
 
 TEST_F(PageServer, PaneFollowsTheSelection) {

@@ -171,6 +171,25 @@ TEST(AdmTools, OnlyOneComponentPickPoint) {
   EXPECT_EQ(msgs.asked.size(), 1);
 }
 
+// Two test pads in one pick box refuse the pick, as two component pick points do; one pad snaps.
+TEST(AdmTools, OnlyOneTestPoint) {
+  AdmBoard b;
+  TQelLayerItem& tps = shownLayer(b.step(), LayTestTop);
+  addPad(tps, 2, 2, 0.3, "U1", "1");
+  addPad(tps, 2.4, 2, 0.3, "U1", "2");
+  b.refresh();
+  ScriptedMessages msgs;
+  int kind = pkTestOrCopper;
+  b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(1.9, 1.9), mmPt(2.5, 2.1)), kind);
+  EXPECT_EQ(kind, pkNone);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Please select only one test point")});
+  kind = pkTestOrCopper;
+  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(2.4, 2), mmPt(2.4, 2)), kind),
+            mmPt(2.4, 2));
+  EXPECT_EQ(kind, pkTestPoint);
+  EXPECT_EQ(msgs.asked.size(), 1);
+}
+
 TEST(AdmTools, CopperSnapsOnlyOnTheShownSide) {
   AdmBoard b;
   addComp(b.top(), {"U1", 50, 50});

@@ -1,16 +1,18 @@
 #include "assembly/PnPFormat.h"
 
 #include "CompFixture.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "assembly/PnPImport.h"
+#include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -29,6 +31,22 @@ QList<TQelFeComponent*> comps(TQelLayerItem* layer) {
       if (auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetItem(s)->Features().GetItem(f)))
         out << c;
   return out;
+}
+
+// The placements read back are those written, side by side and in order.
+void expectReadAsWritten(TQelStepItem& step, const TCompLayers& back) {
+  for (const bool bottom : {false, true}) {
+    const QList<TQelFeComponent*> written = comps(&compLayer(step, bottom));
+    const QList<TQelFeComponent*> read = comps(bottom ? back.Bottom : back.Top);
+    ASSERT_EQ(read.size(), written.size());
+    for (int i = 0; i < read.size(); ++i) {
+      SCOPED_TRACE(written[i]->Des().toStdString());
+      EXPECT_EQ(read[i]->Des(), written[i]->Des());
+      EXPECT_EQ(read[i]->Location(), written[i]->Location());
+      EXPECT_EQ(read[i]->Rot(), written[i]->Rot());
+      EXPECT_EQ(read[i]->Bot(), bottom);
+    }
+  }
 }
 
 }  // namespace
@@ -274,18 +292,7 @@ TEST(PnPFormat, TheExportIsKnownAndReadBackAsWritten) {
 
   TCompLayers back;
   EXPECT_EQ(ImportOwnPnPExport(lines, back, false), 3);
-  for (const bool bottom : {false, true}) {
-    const QList<TQelFeComponent*> written = comps(&compLayer(step, bottom));
-    const QList<TQelFeComponent*> read = comps(bottom ? back.Bottom : back.Top);
-    ASSERT_EQ(read.size(), written.size());
-    for (int i = 0; i < read.size(); ++i) {
-      SCOPED_TRACE(written[i]->Des().toStdString());
-      EXPECT_EQ(read[i]->Des(), written[i]->Des());
-      EXPECT_EQ(read[i]->Location(), written[i]->Location());
-      EXPECT_EQ(read[i]->Rot(), written[i]->Rot());
-      EXPECT_EQ(read[i]->Bot(), bottom);
-    }
-  }
+  expectReadAsWritten(step, back);
 
   // Descriptions the export had to quote come back whole.
   QStringList descriptions;
@@ -311,4 +318,75 @@ TEST(PnPFormat, TheExportIsKnownAndReadBackAsWritten) {
   // clang-format on
   for (const QStringList& other : kOthers)
     EXPECT_FALSE(IsOwnPnPExport(other)) << other.join(u'|').toStdString();
+}
+
+// "Export PnP" writes with the saved export setting: a file written with a setting of the user's
+// is read back as written too, bottom rotations included. A clockwise setting writes files of the
+// standard shape, which the standard profile would read half a turn off on the bottom (and a
+// quarter turn off on the top at 90°).
+TEST(PnPFormat, TheSavedExportSettingIsReadBackAsWritten) {
+  const QString iniPath = ConfigIniPath();
+  QFile iniFile(iniPath);
+  const QByteArray before = iniFile.open(QIODevice::ReadOnly) ? iniFile.readAll() : QByteArray();
+  iniFile.close();
+  const auto restore = qScopeGuard([&] {
+    QFile f(iniPath);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(before);
+  });
+  TQelStepItem step(nullptr);
+  // clang-format off
+  const struct { CompSpec spec; bool bottom; } kParts[] = {
+      {{"R1", 10, 20, 90}, false}, {{"U1", 30, 40, 0}, true}, {{"U2", 35, 45, 90}, true},
+      {{"C1", 12, 22, 225}, true},
+  };
+  // clang-format on
+  for (const auto& p : kParts) addComp(compLayer(step, p.bottom), p.spec);
+  const auto clockwise = [] {
+    TPnPFormat f;
+    f.CCW = false;
+    return f;
+  };
+  const auto headed = [] {
+    TPnPFormat f;
+    f.Hdr = QStringLiteral("Designator\tSide\tX\tY\tRotation\tPart\r\n");
+    f.Opposite = false;
+    f.TextT = QStringLiteral("T"), f.TextB = QStringLiteral("B");
+    return f;
+  };
+  // clang-format off
+  const struct { const char* name; TPnPFormat saved; } kSettings[] = {
+      {"Clockwise",               clockwise()},
+      {"HeaderNotOppositeOwnSides", headed()},
+  };
+  // clang-format on
+  for (const auto& c : kSettings) {
+    SCOPED_TRACE(c.name);
+    TIniFile ini(iniPath);
+    c.saved.Save(ini);
+    std::unique_ptr<QBuffer> none;
+    const auto exported = MakePnP(&compLayer(step, false), &compLayer(step, true), c.saved, none);
+    ASSERT_NE(exported, nullptr);
+    const QStringList lines = PnPSourceLines(exported->data());
+    ASSERT_TRUE(IsOwnPnPExport(lines)) << lines.join(u'|').toStdString();
+    TCompLayers back;
+    ImportOwnPnPExport(lines, back, false);
+    expectReadAsWritten(step, back);
+  }
+
+  // Sides in files of their own: the bottom side's file goes without the header.
+  TPnPFormat separate = headed();
+  separate.Combine = false;
+  TIniFile ini(iniPath);
+  separate.Save(ini);
+  std::unique_ptr<QBuffer> bottomFile;
+  const auto topFile =
+      MakePnP(&compLayer(step, false), &compLayer(step, true), separate, bottomFile);
+  ASSERT_TRUE(topFile && bottomFile);
+  TCompLayers back;
+  for (const QBuffer* file : {topFile.get(), bottomFile.get()}) {
+    const QStringList lines = PnPSourceLines(file->data());
+    ASSERT_TRUE(IsOwnPnPExport(lines)) << lines.join(u'|').toStdString();
+    ImportOwnPnPExport(lines, back, false);
+  }
+  expectReadAsWritten(step, back);
 }

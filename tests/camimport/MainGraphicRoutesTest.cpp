@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -168,6 +169,95 @@ TEST_F(RoutesFixture, DeleteRoutesFreesTheirSourceTags) {
   EXPECT_TRUE(routesOf(g).empty());
   EXPECT_TRUE(g.ContourIDs().empty());
   EXPECT_FALSE(g.ValidContour());
+}
+
+// The outer route goes in front of the routes made before it; the route made after it still gets
+// a number of its own, so deleting the outer route deletes it alone.
+TEST_F(RoutesFixture, RoutesMadeAroundTheOuterOneKeepNumbersOfTheirOwn) {
+  addRect(*outline, 10, 10, 20, 20, 1);
+  select();
+  EXPECT_TRUE(g.AddRoutes(1, 1000000, false, 0).startsWith(QStringLiteral("1=")));
+  auto edge = brushLayer(260);
+  addRect(*edge, 0, 0, 100, 80, 11);
+  g.SelectIntoHighlight(featuresOf(*edge));
+  const QString outer = g.AddRoutes(0, 2400000, false, 0);
+  EXPECT_TRUE(outer.startsWith(QStringLiteral("2="))) << outer.toStdString();
+  auto hole = brushLayer(260);
+  addRect(*hole, 40, 10, 50, 20, 21);
+  g.SelectIntoHighlight(featuresOf(*hole));
+  const QString inner = g.AddRoutes(1, 1000000, false, 0);
+  EXPECT_TRUE(inner.startsWith(QStringLiteral("3="))) << inner.toStdString();
+  std::vector<int> numbers;
+  for (const TQelFeSlotItem* r : routesOf(g)) numbers.push_back(r->Tag());
+  EXPECT_EQ(numbers, (std::vector<int>{2, 1, 3}));
+  g.DeleteRoutes(outer);
+  ASSERT_EQ(routesOf(g).size(), 2u);
+  for (const TQelFeSlotItem* r : routesOf(g)) EXPECT_EQ(r->Name(), QStringLiteral("Inner"));
+
+  // The automatic contour made after the user's inner routes numbers past them too.
+  g.DeleteRoutes(QStringLiteral("-1"));
+  g.SelectIntoHighlight(featuresOf(*hole));
+  EXPECT_TRUE(g.AddRoutes(1, 1000000, false, 0).startsWith(QStringLiteral("1=")));
+  g.LoadImage(1, 260, std::move(edge));
+  QString info;
+  g.OnAutoContour = [&](void*, const QString& i, int, int) { info = i; };
+  ScriptedMessages messages;
+  g.AutoContour();
+  ASSERT_EQ(routesOf(g).size(), 2u);
+  EXPECT_EQ(routesOf(g).front()->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(routesOf(g).front()->Tag(), 2);
+  EXPECT_TRUE(info.startsWith(QStringLiteral("2="))) << info.toStdString();
+}
+
+// What a selection is tells the import window which route buttons to offer: closed chains make
+// contours, orthogonal ones may be scored, and a single chain may become the outer contour.
+TEST(ChainTypes, SelectionsSayWhatRoutesTheyMake) {
+  const auto rectangle = [](TQelLayerItem& l) { addRect(l, 0, 0, 40, 30, 1); };
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelLayerItem&)> draw; bool withOuter; const char* types; } kCases[] = {
+      {"Nothing",          [](TQelLayerItem&) {},                                       false, "E"},
+      {"ClosedRectangle",  rectangle,                                                  false, "COS"},
+      {"SlantedTriangle",  [](TQelLayerItem& l) {
+                             addLine(l, mm(0, 0), mm(10, 0), 1);
+                             addLine(l, mm(10, 0), mm(0, 10), 2);
+                             addLine(l, mm(0, 10), mm(0, 0), 3); },                     false, "CS"},
+      {"OpenThreeSides",   [](TQelLayerItem& l) {
+                             addLine(l, mm(0, 0), mm(10, 0), 1);
+                             addLine(l, mm(10, 0), mm(10, 10), 2);
+                             addLine(l, mm(10, 10), mm(0, 10), 3); },                   false, "OS"},
+      {"OneLine",          [](TQelLayerItem& l) { addLine(l, mm(0, 0), mm(10, 0), 1); }, false, "OS"},
+      {"TwoRectangles",    [](TQelLayerItem& l) {
+                             addRect(l, 0, 0, 10, 10, 1);
+                             addRect(l, 20, 0, 30, 10, 5); },                           false, "CO"},
+      {"RectangleAndALine", [](TQelLayerItem& l) {
+                             addRect(l, 0, 0, 10, 10, 1);
+                             addLine(l, mm(20, 0), mm(30, 0), 5); },                    false, "O"},
+      {"BesideAnOuterRoute", rectangle,                                                true,  "CO"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    if (c.withOuter) {
+      auto edge = brushLayer(260);
+      addRect(*edge, -10, -10, 100, 80, 101);
+      g.SelectIntoHighlight(featuresOf(*edge));
+      g.AddRoutes(0, 2400000, false, 0);
+      ASSERT_TRUE(g.ValidContour());
+    }
+    auto drawn = brushLayer(260);
+    c.draw(*drawn);
+    g.SelectIntoHighlight(featuresOf(*drawn));
+    const TChainTypes t = g.DetermineChainTypes();
+    QString got;
+    if (t.test(ctClosed)) got += u'C';
+    if (t.test(ctOrthogonal)) got += u'O';
+    if (t.test(ctSingle)) got += u'S';
+    if (t.test(ctEmpty)) got += u'E';
+    EXPECT_EQ(got, QString::fromLatin1(c.types));
+  }
 }
 
 TEST_F(RoutesFixture, ContourWarningIsPutInFrontOnce) {

@@ -253,6 +253,16 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   std::unique_ptr<QBuffer> ms;
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
   EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product 730300."));
+  ASSERT_GT(fBrowser->PublishProduct(
+                QStringLiteral("ProductNumber=730301\r\nProductName=Bracket\r\nProductTypeID=25"),
+                0, nullptr, {}),
+            0);
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730301"), ms, false));
+  EXPECT_EQ(
+      fBoxes,
+      QStringList{QStringLiteral("Paste mask data may only be exported from a PCB product.")});
+  EXPECT_FALSE(ms);
 
   fBoxes.clear();
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("../730300"), ms, false));

@@ -124,23 +124,38 @@ TEST(ManufChecks, ReleaseStateByTarget) {
     TManufTarget target;
     bool cam, hold, signedCAM;
     const char* expected;
+    bool waste = false;
   };
   const Case cases[] = {
       {mtManuf, false, false, false,
-       "Error: This product has not been signed for CAM. It is not ready for production (price MIGHT be okay)."},
+       "Error: This product has not been signed for CAM. It is not ready for production (price "
+       "MIGHT be okay)."},
       {mtCust, false, false, false, ""},
       {mtCAM, false, false, false, ""},
       {mtPaste, false, false, false, ""},
-      {mtUpload, false, false, false, "Warning: This product has not been signed for CAM. Please do so (if CAM is completed)."},
+      {mtUpload, false, false, false,
+       "Warning: This product has not been signed for CAM. Please do so (if CAM is completed)."},
       {mtManuf, false, true, true,
-       "Error: This product has been locked (i.e. put ON HOLD in Tarnis Quorvane). Please re-check if this product is "
+       "Error: This product has been locked (i.e. put ON HOLD in Tarnis Quorvane). Please re-check "
+       "if this product is "
        "correct!"},
+      {mtManuf, false, false, true,
+       "Error: This product is in a Tarnis Quorvane WASTEBASKET (i.e. it should not be ordered). "
+       "Please re-check if "
+       "this product is correct!",
+       true},
+      {mtUpload, false, false, true,
+       "Warning: This product is in a Tarnis Quorvane WASTEBASKET (i.e. it should not be ordered). "
+       "Please re-check if "
+       "this product is correct!",
+       true},
   };
   for (const Case& c : cases) {
     Offline r;
     r.m.fTarget = c.target;
     r.m.fIsCAM = c.cam;
     r.m.fProd->SetOnHold(c.hold);
+    r.m.fProd->fWaste = c.waste;
     r.m.fProd->SetCamUserName(c.signedCAM ? QStringLiteral("Anna") : QString());
     r.m.RunChecks();
     r.m.fMsgs.removeAll(QStringLiteral("Error: Contour file (---.gbr) is missing."));  // the empty board has no rout layer
@@ -159,6 +174,38 @@ TEST(ManufChecks, ReleaseStateByTarget) {
   EXPECT_TRUE(m.fMsgs.contains(QStringLiteral("Error: This product (or PCB 777) has been locked (i.e. put ON HOLD in "
                                               "Tarnis Quorvane). Please re-check if this product is correct!")))
       << m.LogText().toStdString();
+}
+
+// An assembly must have reached "Ready for quotation" for an RFQ package and "Ready for
+// manufacture" otherwise; its component layers bring the four assembly hints.
+TEST(ManufChecks, AssemblyStatusDecidesAndComponentsBringTheHints) {
+  // clang-format off
+  const struct { const char* name; bool rfq; int32_t status; const char* error; } cases[] = {
+      {"QuotationAt30",     true,  30, "Error: PCBA product modification status is No changes by customer, which is not sufficient for RFQ."},
+      {"QuotationAt50",     true,  50, nullptr},
+      {"ManufactureAt50",   false, 50, "Error: PCBA product modification status is Ready for quotation, which is not sufficient for manufacture."},
+      {"ManufactureAt70",   false, 70, nullptr},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TManuf m;
+    auto board = product(QStringLiteral("777"), 1);
+    board->SetCamUserName(QStringLiteral("Anna"));
+    auto assy = product(QStringLiteral("888"), 18);
+    assy->SetAssyStatus(c.status);
+    auto doc = std::make_unique<TQelBoard>(true);
+    doc->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4240),
+                              QStringLiteral("Components top"));
+    m.Assign(std::move(assy), std::move(board), std::move(doc));
+    m.fTarget = mtManuf;
+    m.fIsRFQ = c.rfq;
+    m.RunChecks();
+    const QStringList errors = m.fMsgs.filter(QRegularExpression(QStringLiteral("^Error: PCBA")));
+    EXPECT_EQ(errors, c.error ? QStringList{QString::fromLatin1(c.error)} : QStringList());
+    EXPECT_EQ(m.fMsgs.filter(QRegularExpression(QStringLiteral(" @ASSY$"))).size(), 4)
+        << m.LogText().toStdString();
+  }
 }
 
 TEST(ManufChecks, SummaryOfCheckOnlyRun) {
@@ -1299,6 +1346,30 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
 }
 
 }  // namespace
+
+// In CAM mode an order-specification word in an @OC line asks for the product's specification,
+// and the comment blocks follow in their order, each under its title.
+TEST(ManufChecks, CamCommentsWarnAndFollowInTheirOrder) {
+  Offline r(1, true);
+  TManufProduct& p = *r.m.fProd;
+  p.SetCmtPopup(QStringLiteral("@OC: IPC=3 please\r\nDeliver in one box\r\n@OC: ship friday"));
+  p.fOwnerCmt = QStringLiteral("Owner says hello");
+  p.SetOwnerName(QStringLiteral("Acme"));
+  r.m.fTarget = mtCust;
+  r.m.RunChecks();
+  EXPECT_EQ(
+      r.m.fMsgs.filter(QRegularExpression(QStringLiteral("^(Comment|Warning: the following @OC)"))),
+      (QStringList{
+          QStringLiteral("Warning: the following @OC-comment should be deleted and added to "
+                         "product/order specifications: @OC: IPC=3 please"),
+          QStringLiteral("Comment: PRODUCT comment, NOT added to specification.txt:"),
+          QStringLiteral("Comment content: Deliver in one box"),
+          QStringLiteral("Comment: OC comments NOT added to specification.txt:"),
+          QStringLiteral("Comment content: IPC=3 please"),
+          QStringLiteral("Comment content: ship friday"),
+          QStringLiteral("Comment: CUSTOMER (Acme) comment, NOT added to specification.txt:"),
+          QStringLiteral("Comment content: Owner says hello")}));
+}
 
 // A comment typed line by line ends with a break; it lists its lines and no empty one after them.
 TEST(ManufChecks, CommentLinesEndWithTheLastTypedLine) {

@@ -165,6 +165,16 @@ std::vector<CadSet> cadSets() {
         doc(QStringLiteral("board.dri"), "Drill File Info:\r\n Data Mode : Absolute\r\n"),
         doc(QStringLiteral("board.gpi"), "Photoplotter Info:\r\n Aperture Table\r\n"),
         doc(QStringLiteral("readme.txt"), kText)}},
+      // Letter extensions on names that all say "board": the word must not make every Gerber file
+      // an outline, however few the files are.
+      {"Eagle, letter extensions, two Gerber files", {eagle("gtl", 1280), eagle("gko", 260)}},
+      {"Eagle, letter extensions, three Gerber files and a drill",
+       {eagle("gtl", 1280), eagle("gbl", 1281), eagle("gko", 260),
+        {QStringLiteral("board.drl"), excellon("M72\n"), 512}}},
+      {"Eagle, letter extensions",
+       {eagle("gtl", 1280), eagle("gbl", 1281), eagle("gts", 768), eagle("gbs", 1024),
+        eagle("gto", 769), eagle("gko", 260),
+        {QStringLiteral("board.drl"), excellon("M72\n"), 512}}},
       {"KiCad 5",
        {kicad5("F_Cu", 1280), kicad5("In1_Cu", 1282), kicad5("In2_Cu", 1283),
         kicad5("B_Cu", 1281), kicad5("F_Mask", 768), kicad5("B_Mask", 1024),

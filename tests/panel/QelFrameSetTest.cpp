@@ -189,7 +189,7 @@ TEST(QelFrameSet, UploadFailsAfterWritingTheDocument) {
     set.Upload();
     FAIL() << "Upload succeeded";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "TQelFrameSet.Upload is not supported in this version");
+    EXPECT_EQ(e.Message(), "TQelFrameSet.Upload not yet supported on ZIREvared");
   }
   EXPECT_EQ(set.FXML.Count(), 1);
 }

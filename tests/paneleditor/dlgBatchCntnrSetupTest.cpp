@@ -206,7 +206,7 @@ TEST_F(BatchCntnrSetup, NewFramesAreSortedAndDuplicatesRefused) {
     ScriptedMessages msgs;
     btn(dlg, "btnSave")->click();
     // The server takes no frame sets back: the set changed here, the upload failed named.
-    EXPECT_EQ(msgs.texts(), QStringList({"TQelFrameSet.Upload is not supported in this version"}));
+    EXPECT_EQ(msgs.texts(), QStringList({"TQelFrameSet.Upload not yet supported on ZIREvared"}));
     EXPECT_EQ(list->currentText(), name);
     btn(dlg, "btnDelete")->click();  // Reset: leave editing
   }

@@ -1,11 +1,15 @@
 #include "platform/Messages.h"
 
+#include "platform/Exception.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QtGlobal>
+
+#include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -203,4 +207,21 @@ TEST(Messages, VerificationBoxStateComesBack) {
   const MessageHandler old = setMessageHandler(nullptr);
   EXPECT_FALSE(ShowMsgWithVerification("c", "t", "x", "Do not show this message again"));
   setMessageHandler(old);
+}
+
+// A slot's command: what it raises becomes one error box with its text, and nothing leaves.
+TEST(Messages, ReportingErrorsShowsWhatTheCommandRaises) {
+  // clang-format off
+  const struct { const char* name; std::function<void()> command; QStringList shown; } cases[] = {
+      {"Nothing",       [] {},                                               {}},
+      {"OurException",  [] { throw Exception(QStringLiteral("refused")); }, {QStringLiteral("refused")}},
+      {"StdException",  [] { throw std::out_of_range("past the end"); },    {QStringLiteral("past the end")}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages messages;
+    EXPECT_NO_THROW(ReportingErrors(c.command)());
+    EXPECT_EQ(messages.texts(), c.shown);
+  }
 }

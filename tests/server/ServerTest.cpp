@@ -4,6 +4,7 @@
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeature.h"
 #include "board/QelProdFile.h"
 #include "board/QelStream.h"
 #include "platform/ZipArchive.h"
@@ -723,7 +724,7 @@ TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
     q.addBindValue(zip.Commit());
     q.addBindValue(id);
     ASSERT_TRUE(q.exec());
-    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-board-rout'")));
+    ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-board-outline'")));
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("older"));
@@ -742,6 +743,67 @@ TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
   TQelLayerItem* rout = board->Step()->FLayers.GetFirstItemWithLayerID(260);
   ASSERT_NE(rout, nullptr);
   EXPECT_EQ(rout->CalculateBoundingBox(true), TQelBox(0, 0, 50000000, 40000000));
+}
+
+// The seeded board's outline layer holds its contour as lines and arcs, as a rout file read in
+// does: the board carries the profile of its contour, and opening the product makes the rout of
+// them with the route table's cutter. An L-shaped board tells a profile of the contour (1600 mm²)
+// from one of its box (2000 mm²) that the router's path around the box would give.
+TEST(SeededCorpusBoard, ItsOutlineGivesTheOpenerTheContour) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  // No outline or rout file: the fabrication drawing draws the 50 x 40 mm edge without its
+  // 20 x 20 mm top right corner.
+  write("l.fab.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+        "X50000000Y20000000D01*\nX30000000Y20000000D01*\nX30000000Y40000000D01*\n"
+        "X0Y40000000D01*\nX0Y0D01*\nM02*\n");
+  write("l.front.gbr",
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.5*%\nD10*\nX10000000Y10000000D03*\nM02*\n");
+  const QString dbPath = dir.filePath(QStringLiteral("seed.db"));
+  ServerProcess({QStringLiteral("--seed-board"), dir.path()}, dbPath).Stop();
+  QByteArray archive;
+  {
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("seeded"));
+    db.setDatabaseName(dbPath);
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(QStringLiteral("SELECT archive FROM products WHERE prodno = '100010'"), db);
+    ASSERT_TRUE(q.next());
+    archive = q.value(0).toByteArray();
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("seeded"));
+  RestoreZipSignature(archive);
+  const ZipArchive zip(archive);
+  QBuffer boardStream;
+  boardStream.setData(zip.Read(QLatin1String(kProdFileBoard)));
+  boardStream.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(boardStream);
+  ASSERT_TRUE(board && board->Step());
+  TQelStepItem& step = *board->Step();
+  TQelLayerItem* outline = step.FLayers.GetFirstItemWithLayerID(260);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->FeatureCount(), 6);  // the six sides of the L
+
+  // The board carries its profile, which panels place it by and measure their occupancy with.
+  EXPECT_NEAR(std::fabs(double(step.FProfile.Area())) / 1e12, 1600.0, 0.5);
+  // As the opener makes the routes of a product it reads.
+  step.FProfile.Clear();
+  step.AddRouteLayer(outline, QString::fromLatin1(zip.Read(QStringLiteral("fresedim.txt"))), 0,
+                     false, QString(), false);
+  EXPECT_NEAR(std::fabs(double(step.FProfile.Area())) / 1e12, 1600.0, 0.5);
+  const TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_NE(rout, nullptr);
+  ASSERT_GT(rout->FeatureCount(), 0);
+  const TQelShape* cutter = rout->LastSet()->FFeatures.First()->Shape();
+  ASSERT_NE(cutter, nullptr);
+  EXPECT_EQ(cutter->Tag(), 90);  // the contour's cutter, not the path around the box (94)
 }
 
 // A board folder the server cannot make a product of stops its start with the reason: the

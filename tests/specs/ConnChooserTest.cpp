@@ -1,13 +1,14 @@
-#include "server/ServerProcess.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/ScriptedMessages.h"
+#include "server/ServerProcess.h"
 #include "specs/ConnRules.h"
 #include "specs/dlgConnChooser.h"
 #include "specs/fraConnChooser.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,9 +17,11 @@
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTextBrowser>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -167,6 +170,36 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   again.Buy();
   EXPECT_EQ(again.ProdNr(), u"CONN0042"_s);
   EXPECT_EQ(dmBrowserZIV().GetSeqNumber(61), 43);  // no number was taken
+}
+
+// The server gone away while the chooser is open: buying, repricing and reloading tell the user,
+// no exception leaves the dialog's slots, and nothing counts as bought.
+TEST_F(ConnChooserServer, ServerGoneIsReported) {
+  login(u"demo"_s);
+  TdlgConnChooser d;
+  d.PrepareShow();
+  d.elt->setCurrentItem(header254(d));
+  ASSERT_TRUE(d.actBuy->isEnabled());
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 closed = probe.serverPort();
+  probe.close();
+  access->SetServerUrl(u"http://127.0.0.1:%1/"_s.arg(closed));
+  // clang-format off
+  const struct { const char* name; std::function<void()> act; } commands[] = {
+      {"Buy",      [&] { d.actBuy->trigger(); }},
+      {"Quantity", [&] { d.edtQty->setText(u"2000"_s); }},
+      {"Reload",   [&] { d.actReload->trigger(); }},
+  };
+  // clang-format on
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages messages;
+    c.act();
+    EXPECT_EQ(messages.texts().size(), 1u);
+  }
+  EXPECT_TRUE(d.ProdNr().isEmpty());
+  EXPECT_NE(d.result(), QDialog::Accepted);
 }
 
 TEST_F(ConnChooserServer, ServerPricesConnectorsItself) {

@@ -3,10 +3,12 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
+#include "product/FakeProductBackend.h"
 #include "product/trnProduct.h"
 #include "specs/BevelDrawing.h"
 #include "specs/ProdSpecSession.h"
 #include "specs/dlgConfigBevel.h"
+#include "specs/dlgSelectStackup.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
@@ -154,6 +156,55 @@ TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
   EXPECT_TRUE(brd->lblCovLay->isVisibleTo(brd));
   c.w.Product();
   EXPECT_TRUE(lines(p).contains(u"ProductTypeID=5"_s));
+}
+
+// "Get custom stackup by product number...": only a board with a custom build of the same layer
+// count lends its build, which then opens in the custom-build dialog.
+TEST(ProdSpecBrd, CustomStackupOfAnotherProduct) {
+  Session session(false, true);
+  FakeProductBackend server;
+  const QString borrowed = u"1200=P 35 x 35 P"_s;
+  server.productIds = {{u"C2"_s, 11}, {u"S2"_s, 12}, {u"C4"_s, 13}};
+  server.specs[11] = FakeProductBackend::specRow(
+      u"ProductTypeID=1\r\nLayers=2\r\nStyleID=2021\r\nBuildup="_s + borrowed);
+  server.specs[12] = FakeProductBackend::specRow(
+      u"ProductTypeID=1\r\nLayers=2\r\nStyleID=2001\r\nBuildup=1550=P 18 x 18 P"_s);
+  server.specs[13] = FakeProductBackend::specRow(
+      u"ProductTypeID=1\r\nLayers=4\r\nStyleID=4021\r\nBuildup=1600=P 18 x 35 x 35 x 18 P"_s);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  int dialogs = 0;
+  const TdlgSelectStackup::Runner previous =
+      TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+      });
+  // clang-format off
+  const struct { const char16_t* number; const char16_t* error; } refused[] = {
+      {u"X9", u"Product X9 not found"},
+      {u"S2", u"No custom stackup with 2 layers found for S2"},  // a standard build
+      {u"C4", u"No custom stackup with 2 layers found for C4"},  // custom, but 4 layers
+  };
+  // clang-format on
+  for (const auto& r : refused) {
+    SCOPED_TRACE(QString::fromUtf16(r.number).toStdString());
+    ScriptedInputs inputs({QString::fromUtf16(r.number)});
+    ScriptedMessages messages;
+    brd->GetCustomStackup();
+    EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf16(r.error)});
+  }
+  EXPECT_EQ(dialogs, 0);
+  {
+    ScriptedInputs inputs({u"C2"_s});
+    brd->GetCustomStackup();
+    EXPECT_EQ(inputs.textRequests()[0].caption, u"Get custom stackup"_s);
+    EXPECT_EQ(inputs.textRequests()[0].prompt, u"Product number:"_s);
+  }
+  EXPECT_EQ(dialogs, 1);
+  TdlgSelectStackup::SetRunnerForTesting(previous);
+  c.w.Product();
+  EXPECT_TRUE(lines(p).contains(u"Buildup="_s + borrowed)) << p.NVPs().toStdString();
 }
 
 TEST(ProdSpecBrd, GetterWritesNothingWhenTheBuildIsUnknown) {

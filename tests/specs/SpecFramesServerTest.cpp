@@ -183,6 +183,33 @@ TEST_F(SpecFramesServer, MechanicalPartDocuments) {
   EXPECT_TRUE(f.LastOpenedCopy().isEmpty());
 }
 
+// A listed document that the server no longer holds (the archive changed since the list was
+// read): one error box naming it, and neither the desktop nor a save dialog is reached.
+TEST_F(SpecFramesServer, MechanicalPartDocumentTheServerCannotDeliver) {
+  const int32_t id = publish(u"ProductTypeID=25\r\nProductNumber=P102\r\nProductName=Gone"_s,
+                             {{u"drawing.pdf"_s, kPdf}});
+  ASSERT_GT(id, 0);
+  std::unique_ptr<TtrnProduct> p = stored(id);
+  TfraProdSpecMech f;
+  f.SetProduct(p.get());
+  ASSERT_EQ(f.DocCount(), 1);
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(u"other.pdf"_s, kPdf);
+    serverDb(server->DbPath(), u"UPDATE products SET archive = ? WHERE id = ?"_s,
+             {archive.Commit(), id});
+  }
+  Launcher launcher;
+  ScriptedMessages messages;
+  ScriptedInputs noFileQuestion;
+  EXPECT_FALSE(f.GetDoc(0).has_value());
+  f.OpenDoc(0);
+  f.SaveDocAs(0);
+  EXPECT_EQ(messages.texts(), QStringList(3, u"Failed to retrieve drawing.pdf"_s));
+  EXPECT_TRUE(launcher.opened.isEmpty());
+  EXPECT_TRUE(f.LastOpenedCopy().isEmpty());
+}
+
 TEST_F(SpecFramesServer, AssemblyLinkChooser) {
   // The seeded assembly 100003 on board 100001; a stencil related to it and to the panel.
   const int32_t stencil =

@@ -212,6 +212,28 @@ TEST(StackCustom, RowMenuAddsAndRemovesLayers) {
   EXPECT_EQ(confirm.texts(), QStringList{u"Are you sure you wish to delete the Air gap layer?"_s});
 }
 
+// Layers that only a non-standard material needs are added after a Yes; No leaves the build.
+TEST(StackCustom, AddingASolderMaskAsksFirst) {
+  TfraStackCustom e;
+  e.SetCBD(u"1600=P 35 x 35 P"_s);
+  const int n = e.RowCount();
+  {
+    ScriptedMessages no{mrNo};
+    e.AddLayer(Action::SolderMask, n - 1);
+    EXPECT_EQ(
+        no.texts(),
+        QStringList{
+            u"You should only add a solder mask layer to the stackup if you need to specify a "
+            "non-standard material.\r\n(Be sure to set the solder mask layer property for the "
+            "product.)\r\nAre you sure you wish to add this layer?"_s});
+  }
+  EXPECT_EQ(e.RowCount(), n);
+  ScriptedMessages yes{mrYes};
+  e.AddLayer(Action::SolderMask, n - 1);  // in the lower half: at the end
+  ASSERT_EQ(e.RowCount(), n + 1);
+  EXPECT_EQ(e.Row(n)->Style(), clsSolderMask);
+}
+
 // 300 µm less the flex section it stiffens (the rows above it here: copper and dielectric), at
 // least 100 µm.
 TEST(StackCustom, StiffenerHeightFromItsSection) {

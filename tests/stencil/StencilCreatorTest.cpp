@@ -397,6 +397,32 @@ TEST_F(CreatorWindowTest, ThicknessSelectsItsOwnEntry) {
     form.SelectThickness(c.thickness);
     EXPECT_EQ(list->currentText(), QString::fromLatin1(c.shown));
   }
+  // The chosen thickness is repeated on the Steps panel, not a second time under the list.
+  form.SelectThickness(130);
+  const QWidget* repeat = form.control(QStringLiteral("labThicknessEtchRepeat"));
+  EXPECT_EQ(repeat->property("text").toString(), QStringLiteral("130"));
+  EXPECT_TRUE(form.panel(8)->isAncestorOf(repeat));
+  EXPECT_FALSE(form.panel(1)->isAncestorOf(repeat));
+}
+
+TEST_F(CreatorWindowTest, ToolButtonsExplainThemselves) {
+  TfrmStencilCreator form(nullptr, nullptr);
+  // clang-format off
+  const struct { const char* action; const char* hint; } kHints[] = {
+      {"InsertShape",    "Specify shape reduction relative to copper pad size"},
+      {"InsertFiducial", "Specify fiducial marks"},
+      {"InsertSplit",    "Split or modify the shape of openings in the stencil"},
+      {"InsertEtch",     "Define steps (reduced thickness regions) for the stencil"},
+      {"PnpOptions",     "Specify PnP options"},
+      {"ActionPnPList",  "Toggle visibility of the PnP info list"},
+      {"ActionSettings", "Specify settings for the stencil creator module"},
+  };
+  // clang-format on
+  for (const auto& h : kHints) {
+    const QAction* action = form.findChild<QAction*>(QString::fromLatin1(h.action));
+    ASSERT_NE(action, nullptr) << h.action;
+    EXPECT_EQ(action->toolTip(), QString::fromLatin1(h.hint)) << h.action;
+  }
 }
 
 TEST_F(CreatorWindowTest, CloseQueryKeepsUnsavedWork) {

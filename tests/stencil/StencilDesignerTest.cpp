@@ -1197,6 +1197,26 @@ TEST(StencilFrameTree, ReductionIsShownAsANegativeNumberAndNoneAsZero) {
   }
 }
 
+TEST(StencilFrameTree, SizeColumnLeavesFramesSizedOnUseEmpty) {
+  // clang-format off
+  const struct { int32_t id; double x, y; const char* shown; } kCases[] = {
+      {1, 0, 0, "Enter size"}, {50, 584.2, 584.6, "584x585"},
+      {10782, 0, 0, ""} /* the campaign frame, sized from the board */, {1100, 0, 0, ""}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id);
+    TStencilFrameList list;
+    list.Add(std::make_unique<TStencilFrame>(c.id, 0, 120, 10, 0, c.x, c.y, QStringLiteral("Frame"),
+                                             QString(), true, false, false));
+    bool own = false;
+    FrameTreeUser office;
+    office.allowOffice = true;
+    const std::vector<FrameTreeRow> rows = StencilFrameTreeRows(list, office, false, own);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].size, QString::fromLatin1(c.shown));
+  }
+}
+
 TEST(StencilFrameTree, FilterIgnoresCase) {
   FrameTreeRow row;
   row.caption = QStringLiteral("Standard 584");

@@ -73,7 +73,6 @@ StencilProductFacts facts(bool Top) {
   f.TypeIndex = 2;
   f.StencilThickness = 120;
   f.SizeXText = f.SizeYText = "584";
-  f.Locale = QLocale::c();
   return f;
 }
 
@@ -375,6 +374,14 @@ TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
   AddStencilFrameToLibrary(*board, texts, facts, [](QString&) { return true; }, post);
   EXPECT_EQ(record.DefThickness, -1);
   EXPECT_EQ(record.DefReduction, -1);
+
+  // A size taken from the data has decimals; it is stored in whole millimetres.
+  facts.SizeXText = "584.40";
+  facts.SizeYText = "399,6";
+  AddStencilFrameToLibrary(
+      *board, texts, facts, [](QString&) { return true; }, post);
+  EXPECT_EQ(record.SizeX, 58400.0f);
+  EXPECT_EQ(record.SizeY, 40000.0f);
 
   if (QStandardPaths::findExecutable("gerbv").isEmpty()) QEL_PEER_MISSING("gerbv");
   QTemporaryDir dir;

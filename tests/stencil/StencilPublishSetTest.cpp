@@ -1,10 +1,10 @@
 // Numbering, records, checks, publish information and messages of a publishing run.
-#include "stencil/uStencilPublishSet.h"
-
 #include "product/trnProduct.h"
+#include "stencil/uStencilPublishSet.h"
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <memory>
@@ -74,7 +74,6 @@ TEST(PublishNumbering, RecordFieldsAndStyleId) {
   f.StencilThickness = 120;
   f.SizeXText = "584,5";
   f.SizeYText = "584,5";
-  f.Locale = QLocale(QLocale::German);
   f.Polish = true;
   TtrnProduct p(QStringLiteral("DEFAULTSTENCIL"));
   QString base;
@@ -86,7 +85,7 @@ TEST(PublishNumbering, RecordFieldsAndStyleId) {
   EXPECT_TRUE(p.FidSide());
   EXPECT_EQ(p.StyleID(), 20120);
   EXPECT_EQ(p.StyleName(), "120");
-  EXPECT_FLOAT_EQ(p.SizeX(), 584.5f);  // read in the user's format
+  EXPECT_FLOAT_EQ(p.SizeX(), 584.5f);  // a comma as typed
   EXPECT_EQ(p.Holes(), 321);
   EXPECT_EQ(p.Reduction(), -10);
   EXPECT_TRUE(p.Polish());
@@ -102,6 +101,19 @@ TEST(PublishNumbering, RecordFieldsAndStyleId) {
   EXPECT_TRUE(q.BasedOn().isEmpty());
   EXPECT_EQ(q.Layer(), "Both");
   EXPECT_FALSE(q.FidSide());
+
+  // The size fields read as the designer writes and reads them, whatever the system's locale.
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German));
+  const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+  for (const auto& [text, mm] : {std::pair{"584.00", 584.0f}, std::pair{"584,5", 584.5f}}) {
+    f.SizeXText = f.SizeYText = QString::fromLatin1(text);
+    TtrnProduct r(QStringLiteral("DEFAULTSTENCIL"));
+    base.clear();
+    CreateStencilProduct(r, f, base, server.bind());
+    EXPECT_FLOAT_EQ(r.SizeX(), mm) << text;
+    EXPECT_FLOAT_EQ(r.SizeY(), mm) << text;
+  }
 }
 
 namespace {

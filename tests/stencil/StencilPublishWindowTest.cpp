@@ -1,13 +1,15 @@
 // The creator window's Publish command against the local server: the protel-pnp board as a
 // product, a frame made by a script, both sides published separately and joined, the archives
 // fetched back and read by unzip and gerbv, and the design left as it was.
-#include "backend/BackendFixture.h"
+#include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -19,7 +21,6 @@
 #include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -274,6 +276,10 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   // Joined: one product "p" with both sides' openings.
   std::unique_ptr<TfrmStencilCreator> joined = openBoard(QStringLiteral("4712"));
   static_cast<QCheckBox*>(joined->control(QStringLiteral("cbJoinTopBottom")))->setChecked(true);
+  // The publish information is stamped by the program's clock.
+  const QDateTime stamp(QDate(2031, 2, 3), QTime(4, 5));
+  setClockForTesting([stamp] { return stamp; });
+  const auto realClock = qScopeGuard([] { setClockForTesting({}); });
   {
     CaptionAnswers answers({});
     EXPECT_EQ(joined->PublishStencils(), QStringLiteral("0"))
@@ -286,6 +292,13 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   ZipArchive zip(bytes, ZipArchive::Mode::Read);
   TtrnProduct back(Codec1252::decode(zip.Read(QStringLiteral("StencilSpecs.txt"))));
   EXPECT_EQ(back.Layer(), QStringLiteral("Both"));
+  const QLocale locale;
+  EXPECT_TRUE(Codec1252::decode(zip.Read(QStringLiteral("StencilPublishInfo.txt")))
+                  .contains(QStringLiteral("\r\nDate: ") +
+                            locale.toString(stamp.date(), QLocale::ShortFormat) +
+                            QStringLiteral(", time: ") +
+                            locale.toString(stamp.time(), QLocale::ShortFormat) +
+                            QStringLiteral("\r\n")));
   EXPECT_GT(back.Holes(), form->designer().StencilBoard ? 200 : 0);
 }
 

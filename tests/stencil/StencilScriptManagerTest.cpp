@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -313,6 +314,38 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   d.rbSameLoc->setChecked(true);
   EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
   EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
+}
+
+TEST(ScriptManagerPreview, OffsetCaptionsNameTheSidesOfTheFrameEdgeFields) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  const auto caption = [&d](QWidget* field) {
+    auto* form = qobject_cast<QFormLayout*>(field->parentWidget()->layout());
+    QWidget* label = form ? form->labelForField(field) : nullptr;
+    return label ? static_cast<QLabel*>(label)->text() : QString();
+  };
+  // clang-format off
+  const struct { bool horizontal, swap; const char *across, *top, *bottom; } kCases[] = {
+      {true,  false, "Y offset", "X offset\r\nleft",  "X offset\r\nright"},
+      {true,  true,  "Y offset", "X offset\r\nright", "X offset\r\nleft"},
+      {false, false, "X offset", "Y offset\r\ntop",    "Y offset\r\nbottom"},
+      {false, true,  "X offset", "Y offset\r\nbottom", "Y offset\r\ntop"},
+  };
+  // clang-format on
+  d.rbPlaceFrame->click();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.top));
+    (c.horizontal ? d.rbHorizontal : d.rbVertical)->click();
+    if (d.cbSwap->isChecked() != c.swap) d.cbSwap->click();
+    EXPECT_EQ(caption(d.nbFrameX), QString::fromLatin1(c.across));
+    EXPECT_EQ(caption(d.nbFrameTop), QString::fromLatin1(c.top));
+    EXPECT_EQ(caption(d.nbFrameBottom), QString::fromLatin1(c.bottom));
+    // The centre offsets keep their own axes whatever the arrangement.
+    EXPECT_EQ(caption(d.nbOffsetX), QStringLiteral("X offset"));
+    EXPECT_EQ(caption(d.nbOffsetY), QStringLiteral("Y offset"));
+  }
 }
 
 TEST(ScriptManager, AUserWithoutCompanyFramesIsToldAndTheManagerCloses) {
