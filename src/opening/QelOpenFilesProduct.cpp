@@ -94,12 +94,16 @@ void TQelOpenFile::OpenProductFile() {
 
 QString TQelOpenFile::PublishInfoName(const QString& AText) {
   const QStringList lines = AText.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-  const QString infoFor = QStringLiteral("Publishing info for ");
+  // Boards, panels and fixtures are published with "Publishing info for ", pallets with
+  // "Publish info for ": stored products carry both.
+  static const QRegularExpression infoFor(QStringLiteral("^publish(ing)? info for "),
+                                          QRegularExpression::CaseInsensitiveOption);
   const QString stamp = QStringLiteral("Publish timestamp: ");
   QString result;
   qsizetype i = 0;
-  while (i < lines.size() && !lines.at(i).startsWith(infoFor, Qt::CaseInsensitive)) ++i;
-  if (i < lines.size()) result = lines.at(i).mid(infoFor.size());
+  QRegularExpressionMatch found;
+  while (i < lines.size() && !(found = infoFor.match(lines.at(i))).hasMatch()) ++i;
+  if (i < lines.size()) result = lines.at(i).mid(found.capturedLength());
   while (i < lines.size() && !lines.at(i).startsWith(stamp, Qt::CaseInsensitive)) ++i;
   if (i < lines.size()) result += QLatin1Char('=') + lines.at(i).mid(stamp.size());
   return result;

@@ -28,6 +28,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -324,7 +325,18 @@ TQelBox TQelViewer::ScreenToStepCoordinates(const QRect& R) {
 // Rendering
 
 void TQelViewer::DrawStepItem(bool RedrawEmbeddeds) {
-  if (fDrawing) return;  // a draw is running events: this one comes again when it is done
+  if (fDrawing) {
+    // The running draw shows its progress by running events (a resize, a key): it cannot serve
+    // this request, so it is kept and done once that draw ends.
+    fDrawAfterDraw = fDrawAfterDraw.value_or(false) || RedrawEmbeddeds;
+    return;
+  }
+  fDrawAfterDraw.reset();
+  drawStep(RedrawEmbeddeds);
+  while (fDrawAfterDraw) drawStep(*std::exchange(fDrawAfterDraw, std::nullopt));
+}
+
+void TQelViewer::drawStep(bool RedrawEmbeddeds) {
   const QSize s = GetViewSize();
   if (!FBoard || !FBoard->Step() || FZoomBox.ZeroExtent() || s.width() < 1 || s.height() < 1) {
     fPicture = QImage(std::max(s.width(), 1), std::max(s.height(), 1), QImage::Format_RGB32);

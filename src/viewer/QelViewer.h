@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCursor;
@@ -137,6 +138,7 @@ private:
   void highlightZoom();
   void twoLayerToggle();
   void panKey(uint16_t Key);
+  void drawStep(bool RedrawEmbeddeds);
   void drawUpdate();
   void mapToZoomBox();
   QPoint mouseInImage() const;
@@ -178,6 +180,9 @@ private:
   TQelCanvas fMapCanvas{fMapImage};
   int fImageCursor = QelCrossCursor;
   bool fDrawing = false;
+  // A draw asked for while one runs events, with or without the embedded boards: done once the
+  // running draw ends.
+  std::optional<bool> fDrawAfterDraw;
   bool fEscCancelled = false;
   // The selection's picture while it moves: transparent where nothing was drawn.
   QImage FBmpOfSlctdInst;

@@ -228,21 +228,22 @@ TEST(QelViewer, ADrawDoesNotStartAnotherWhileItRuns) {
   ViewerRig rig;
   int inner = 0;
   rig.v().OnDrawPanelFrame = [&](TQelCommonViewer*) {
-    ++inner;
-    rig.v().DrawStepItem(true);  // returns at once
-    rig.key('R', {}, true);      // so does every handler
+    if (++inner > 1) return;
+    rig.v().DrawStepItem(true);   // returns at once, kept for when this draw ends
+    rig.v().DrawStepItem(false);  // the same kept draw
+    rig.key('R', {}, true);       // every handler returns at once
     EXPECT_EQ(rig.b.step().LoadStage(), LSDrawing);
   };
   const int renders = rig.v().Visitor()->stepRenderCount();
   rig.v().DrawStepItem(true);
-  EXPECT_EQ(inner, 1);
-  EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders + 1);
+  EXPECT_EQ(inner, 2);  // the kept draw, once, after the first
+  EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders + 2);
   EXPECT_EQ(rig.v().ViewRot(), 0);
   EXPECT_EQ(rig.b.step().LoadStage(), LSIdle);
   // A step that is still loading is not drawn.
   rig.b.step().SetLoadStage(LSParsing);
   rig.v().DrawStepItem(true);
-  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(inner, 2);
 }
 
 TEST(QelViewer, MeasurementTextsChooseDecimalsByZoom) {
@@ -603,8 +604,9 @@ TEST(QelViewer, EventsRunDuringADrawUpdateFindTheViewerBusy) {
     SCOPED_TRACE(suppress ? "updates suppressed" : "updates shown");
     ViewerRig rig;
     rig.v().SetSupressUpdate(suppress);
-    int ran = 0, renders = 0;
+    int ran = 0, renders = 0, draws = 0;
     rig.v().OnDrawPanelFrame = [&](TQelCommonViewer*) {
+      if (++draws > 1) return;
       QTimer::singleShot(0, [&] {
         ++ran;
         rig.v().DrawStepItem(true);
@@ -617,7 +619,9 @@ TEST(QelViewer, EventsRunDuringADrawUpdateFindTheViewerBusy) {
     const TQelBox box = rig.v().ZoomBox();
     rig.v().DrawStepItem(true);
     EXPECT_EQ(ran, suppress ? 0 : 1);
-    EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders);
+    // Not inside the running draw: the request is drawn once that draw has ended.
+    EXPECT_EQ(draws, suppress ? 1 : 2);
+    EXPECT_EQ(rig.v().Visitor()->stepRenderCount(), renders + (suppress ? 0 : 1));
     EXPECT_EQ(rig.v().ZoomBox(), box);
     rig.v().OnDrawPanelFrame = nullptr;
     QCoreApplication::processEvents();

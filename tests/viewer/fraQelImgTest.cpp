@@ -263,3 +263,23 @@ TEST(fraQelImg, RealMouseEventsMeasureAndReleaseRefreshes) {
   EXPECT_EQ(v.Picture().pixel(mid), clean.pixel(mid));
   EXPECT_EQ(v.Picture().pixel(a + QPoint(5, 20)), clean.pixel(a + QPoint(5, 20)));  // erased
 }
+
+// A resize while a draw runs events asks for a draw the running one cannot serve: it is done once
+// the running draw ends, at the new size.
+TEST(fraQelImg, ResizeDuringADrawIsDrawnWhenItEnds) {
+  FrameRig rig;
+  TQelViewer& v = *rig.frame.Viewer();
+  const QSize before = v.GetViewSize();
+  int draws = 0;
+  v.OnDrawPanelFrame = [&](TQelCommonViewer*) {
+    if (++draws > 1) return;
+    rig.frame.resize(500, 250);
+    QCoreApplication::processEvents();  // as the draw's progress reports do
+  };
+  v.DrawStepItem(true);
+  v.OnDrawPanelFrame = nullptr;
+  ASSERT_NE(v.GetViewSize(), before);  // the image followed the frame
+  EXPECT_EQ(draws, 2);                 // one more draw, not one per request
+  EXPECT_EQ(v.Picture().size(), v.GetViewSize());
+  EXPECT_EQ(v.ScreenShot().size(), v.GetViewSize());
+}
