@@ -6,13 +6,17 @@
 #include "cadreaders/QelODBCommon.h"
 #include "cadreaders/QelODBSymbols.h"
 #include "cadreaders/UnixCompress.h"
+#include "geometry/QelBase.h"
 #include "geometry/QelLayers.h"
 #include "platform/AppPaths.h"
 #include "platform/Archive.h"
+#include "platform/Cancellation.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 
 #include <QSet>
+
+#include <algorithm>
 
 TODBMembers::TODBMembers(Archive& archive) {
   archive.ReadAll([this](const ArchiveMember& m, const QByteArray& bytes) { add(m.name, bytes); });
@@ -41,9 +45,16 @@ TODBJob::~TODBJob() {
 }
 
 // A member's bytes; "features.Z" members are decoded, and one that does not decode is skipped with
-// a warning rather than read as text.
+// a warning rather than read as text. Reading a layer's features is the long part of a job: the
+// progress record follows it, and a worker reading the job may be called off here.
 QByteArray TODBJob::member(const TODBMembers& members, const QString& name) {
+  ThrowIfCancelled();
   QByteArray z = members.read(name + QStringLiteral(".Z"));
+  if (fFeatureBytes > 0) {
+    fFeatureBytesRead += (z.isEmpty() ? members.read(name) : z).size();
+    QelProgress().SetFraction(
+        float(std::min(1.0, double(fFeatureBytesRead) / double(fFeatureBytes))));
+  }
   if (!z.isEmpty()) {
     QString error;
     if (UnixUncompress(z, &error)) return z;
@@ -70,6 +81,11 @@ void TODBJob::open(const TODBMembers& members, const QString& jobname) {
 
   loadUserSymbols(members);
   FBoard = std::make_unique<TQelBoard>(false);
+  for (const QString& n : members.names()) {
+    const QString lower = n.toLower();
+    if (lower.endsWith(QLatin1String("/features")) || lower.endsWith(QLatin1String("/features.z")))
+      fFeatureBytes += members.read(n).size();
+  }
 
   qsizetype chosen = 0;
   if (FMatrix.StepCount() > 1) {

@@ -116,4 +116,6 @@ private:
   int32_t fToolsP = 0, fToolsNP = 0, fToolsBT = 0, fToolsBB = 0;
   int32_t fMinThru = 2147483647, fMinBlind = 2147483647, fMinBuried = 2147483647;
   int32_t fBuriedCnt = 0;
+  int64_t fFeatureBytes = 0;  // of every layer of every step, as stored
+  int64_t fFeatureBytesRead = 0;
 };

@@ -1,35 +1,19 @@
 #include "camimport/MinimumEstimate.h"
 
-#include "platform/Cancellation.h"
-
-MinimumEstimate::MinimumEstimate(const TFeatureMinima& minima, TMinimaDue due) {
-  if (due.Track) fTrack = minima.Track();
-  fSteps = int(due.Ring) + int(due.NPClear);
-  fWorker = std::thread([this, minima, due] { run(minima, due); });
-}
-
-MinimumEstimate::~MinimumEstimate() {
-  fCancel = true;
-  if (fWorker.joinable()) fWorker.join();
-}
+MinimumEstimate::MinimumEstimate(const TFeatureMinima& minima, TMinimaDue due)
+    : fTrack(due.Track ? minima.Track() : QPair<int32_t, int32_t>(INT32_MAX, INT32_MAX)),
+      fSteps(int(due.Ring) + int(due.NPClear)),
+      fWorker([this, minima, due] { run(minima, due); }) {}
 
 void MinimumEstimate::run(TFeatureMinima minima, TMinimaDue due) {
-  const CancelScope scope(&fCancel);
-  try {
-    if (due.Ring) {
-      fRing = minima.Ring();
-      ++fTaken;
-    }
-    if (due.NPClear) {
-      fNPClear = minima.NPClear();
-      ++fTaken;
-    }
-  } catch (const ECancelled&) {
-    fCancelled = true;
-  } catch (...) {
-    fFailure = std::current_exception();
+  if (due.Ring) {
+    fRing = minima.Ring();
+    ++fTaken;
   }
-  fDone = true;
+  if (due.NPClear) {
+    fNPClear = minima.NPClear();
+    ++fTaken;
+  }
 }
 
 int MinimumEstimate::Percent() const {
@@ -37,9 +21,7 @@ int MinimumEstimate::Percent() const {
 }
 
 std::optional<TFeatureMinima> MinimumEstimate::Finish() {
-  if (fWorker.joinable()) fWorker.join();
-  if (fFailure) std::rethrow_exception(std::exchange(fFailure, nullptr));
-  if (fCancelled) return std::nullopt;
+  if (!fWorker.Finish()) return std::nullopt;
   TFeatureMinima taken;
   taken.Track = [track = fTrack] { return track; };
   taken.Ring = [ring = fRing] { return ring; };

@@ -9,27 +9,25 @@
 // Finish.
 
 #include "camimport/ImportChecks.h"
+#include "platform/Worker.h"
 
 #include <atomic>
-#include <exception>
 #include <optional>
-#include <thread>
-#include <utility>
 
 class MinimumEstimate {
 public:
   // Starts the worker at once; measures that are not due are not taken.
   MinimumEstimate(const TFeatureMinima& minima, TMinimaDue due);
-  // Calls the work off and waits for the worker.
-  ~MinimumEstimate();
+  // Calls the work off and waits for the worker (fWorker, destroyed first).
   MinimumEstimate(const MinimumEstimate&) = delete;
   MinimumEstimate& operator=(const MinimumEstimate&) = delete;
 
-  bool Done() const { return fDone; }
+  bool Done() const { return fWorker.Done(); }
   // The part of the due measures taken, 0 to 100.
   int Percent() const;
   // Asks the worker to stop at its next point where the board is as it found it.
-  void Cancel() { fCancel = true; }
+  void Cancel() { fWorker.Cancel(); }
+  Worker& Work() { return fWorker; }
   // Waits for the worker: the measures taken, as functions that return them (for
   // EstimateMinimumValues), or none when the work was called off. A failure of the worker is
   // raised here.
@@ -43,9 +41,5 @@ private:
   int32_t fNPClear = 0;
   int fSteps = 0;  // due on the worker
   std::atomic<int> fTaken{0};
-  std::atomic<bool> fCancel{false};
-  std::atomic<bool> fDone{false};
-  bool fCancelled = false;  // written by the worker, read after the join
-  std::exception_ptr fFailure;
-  std::thread fWorker;
+  Worker fWorker;  // last: it starts once the rest is built
 };

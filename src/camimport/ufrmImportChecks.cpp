@@ -13,28 +13,26 @@
 #include "camimport/fraTabDrill.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/fraFileGrid.h"
-#include "platform/IniFile.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
-#include "product/trnProduct.h"
 #include "product/trnCompactBuild.h"
-#include "widgets/frmProgress.h"
+#include "product/trnProduct.h"
 #include "specs/ProdSpecRules.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
+#include "widgets/frmProgress.h"
+
+#include <malloc.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
-#include <QTimer>
-
-#include <malloc.h>
 
 #include <optional>
 
@@ -66,25 +64,8 @@ std::optional<TFeatureMinima> measureOffThread(const TFeatureMinima& minima,
     visitor->SetHighlightMinNPClearance(clearance);
   });
   MinimumEstimate estimate(minima, due);
-  if (!estimate.Done()) {
-    // Over the caller's wait cursor: Cancel is live.
-    QApplication::setOverrideCursor(Qt::ArrowCursor);
-    const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    auto progress = TfrmProgress::_Create(0, 100, QStringLiteral("Estimating minimum values..."));
-    progress->AllowCancel([&estimate] { estimate.Cancel(); });
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(TfrmProgress::kRefreshIntervalMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (estimate.Done())
-        loop.quit();
-      else
-        progress->SetPosition(estimate.Percent());
-    });
-    poll.start();
-    progress->show();
-    loop.exec();
-  }
+  auto progress = TfrmProgress::_Create(0, 100, QStringLiteral("Estimating minimum values..."));
+  progress->RunUntilDone(estimate.Work(), [&] { progress->SetPosition(estimate.Percent()); });
   return estimate.Finish();
 }
 

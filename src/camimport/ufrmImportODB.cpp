@@ -10,6 +10,7 @@
 #include "cadreaders/QelODBTree.h"
 #include "camimport/ImportODB.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/ODBJobOpen.h"
 #include "camimport/RouteRules.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -173,73 +175,84 @@ bool TfrmImport::loadODBJobFirst() {
   fraLays->SetQuiet(true);
   const auto loud = qScopeGuard([this] { fraLays->SetQuiet(false); });
 
-  // Each stage of a large job takes a second or more: the user sees which one runs.
+  // Unpacking and reading a large job take seconds: a worker does it while the window paints and
+  // the progress window offers Cancel. The rest adopts the job on this thread.
   std::unique_ptr<TfrmProgress> progress =
-      TfrmProgress::_Create(0, 4, QStringLiteral("Reading the ODB++ archive"));
+      TfrmProgress::_Create(0, 100, QStringLiteral("Reading the ODB++ archive"));
   progress->setWindowTitle(QStringLiteral("Opening ODB++ job"));
-  progress->show();
-  std::unique_ptr<TODBJob> job;
-  std::unique_ptr<TODBMembers> members;
+  std::optional<ODBJobOpen::Opened> opened;
   try {
-    Archive archive(grid.ODB()->data(), QString(), CamArchiveLimits());
-    members = std::make_unique<TODBMembers>(archive);
-    progress->SetInfo(QStringLiteral("Reading the job's layers"));
-    progress->SetPosition(1);
-    job = std::make_unique<TODBJob>(*members, QString());
+    ODBJobOpen open(grid.ODB()->data());
+    progress->RunUntilDone(open.Work(), [&] {
+      progress->SetInfo(open.Info());
+      progress->SetPosition(open.Percent());
+    });
+    opened = open.Finish();
   } catch (const Exception& e) {  // a damaged archive or job changes nothing
+    progress.reset();
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
-  odbPopulateMatrix(job->OverviewRows(), *eltODB);
-  fUnsaved = true;
+  if (!opened) return false;  // called off: nothing changed
+  std::unique_ptr<TODBJob> job = std::move(opened->job);
+  const std::unique_ptr<TODBMembers> members = std::move(opened->members);
+  progress->show();
+  // What follows runs on this thread and adopts the board: a failure is told, not raised into
+  // the action that added the files.
+  try {
+    odbPopulateMatrix(job->OverviewRows(), *eltODB);
+    fUnsaved = true;
 
-  std::vector<TODBLayerRow> rows;
-  for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
-    const QTreeWidgetItem* row = eltODB->topLevelItem(i);
-    rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
-                    row->data(0, Qt::UserRole).toInt()});
-  }
-  progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
-  progress->SetPosition(2);
-  mg->Graphic().LoadODB(*job, rows);
-  const QList<TOdbRow> linked = OdbRows();
-  for (const TOdbRow& row : linked)
-    if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
-  int32_t copper = 0;
-  if (fProd) {
-    copper =
-        ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
-    fProd->SetLayers(copper);
-  } else {
-    for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
-  }
-  fraLays->SetCopperLayers(copper);
-  fraBrd->SetProduct(fProd.get());
-
-  if (TQelBoard* board = mg->Graphic().Board(); board && board->Step()) {
-    TQelListLayer& layers = board->Step()->Layers();
-    const TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256);
-    if (contour && contour->SetCount() > 0 && contour->ShapeCount() > 0) {
-      const TQelShape* first = contour->FShapes.GetItem(0);
-      const auto* tool = dynamic_cast<const TQelShDrillTool*>(first);
-      const auto* primitive = dynamic_cast<const TQelShPrimitive*>(first);
-      const int32_t size = tool ? tool->OrigWidth() : primitive ? primitive->Width() : 0;
-      rt->AddRoutes(0, size, false, QStringLiteral("-1=ODB"), 0);
+    std::vector<TODBLayerRow> rows;
+    for (int i = 0; i < eltODB->topLevelItemCount(); ++i) {
+      const QTreeWidgetItem* row = eltODB->topLevelItem(i);
+      rows.push_back({row->data(0, Qt::UserRole + 1).toInt(), row->data(1, Qt::UserRole).toInt(),
+                      row->data(0, Qt::UserRole).toInt()});
     }
-    const TQelLayerItem* l4135 = layers.GetFirstItemWithLayerID(4135);
-    if (l4135 && l4135->SetCount() > 0) fraLays->Link(4135, QString(), 0);
-  }
-  fraLays->ShowSide(false);
-  UpdatePlacementActions();
-  progress->SetInfo(QStringLiteral("Listing the job's other files"));
-  progress->SetPosition(3);
+    progress->SetInfo(QStringLiteral("Loading the layers into the editor"));
+    mg->Graphic().LoadODB(*job, rows);
+    const QList<TOdbRow> linked = OdbRows();
+    for (const TOdbRow& row : linked)
+      if (row.Layer > 0) fraLays->Link(row.Layer, row.Name, row.Span);
+    int32_t copper = 0;
+    if (fProd) {
+      copper =
+          ApplyODBLayerDefaults(linked, {fDefaultSolder, fDefaultLegend, fDefaultFinish}, *fProd);
+      fProd->SetLayers(copper);
+    } else {
+      for (const TOdbRow& row : linked) copper += TQelLayerID(row.Layer).IsCopper() ? 1 : 0;
+    }
+    fraLays->SetCopperLayers(copper);
+    fraBrd->SetProduct(fProd.get());
 
-  for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
-    auto stream = std::make_unique<QBuffer>();
-    stream->setData(bytes);
-    grid.AddFile(name, std::move(stream));
+    if (TQelBoard* board = mg->Graphic().Board(); board && board->Step()) {
+      TQelListLayer& layers = board->Step()->Layers();
+      const TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256);
+      if (contour && contour->SetCount() > 0 && contour->ShapeCount() > 0) {
+        const TQelShape* first = contour->FShapes.GetItem(0);
+        const auto* tool = dynamic_cast<const TQelShDrillTool*>(first);
+        const auto* primitive = dynamic_cast<const TQelShPrimitive*>(first);
+        const int32_t size = tool ? tool->OrigWidth() : primitive ? primitive->Width() : 0;
+        rt->AddRoutes(0, size, false, QStringLiteral("-1=ODB"), 0);
+      }
+      const TQelLayerItem* l4135 = layers.GetFirstItemWithLayerID(4135);
+      if (l4135 && l4135->SetCount() > 0) fraLays->Link(4135, QString(), 0);
+    }
+    fraLays->ShowSide(false);
+    UpdatePlacementActions();
+    progress->SetInfo(QStringLiteral("Listing the job's other files"));
+
+    for (auto& [name, bytes] : ODBExtraArchiveFiles(*members, job->Matrix().JobPath())) {
+      auto stream = std::make_unique<QBuffer>();
+      stream->setData(bytes);
+      grid.AddFile(name, std::move(stream));
+    }
+    fODBJob = std::move(job);
+  } catch (const Exception& e) {
+    progress.reset();
+    ShowMsg(e.Message(), MsgKind::Error);
+    return false;
   }
-  fODBJob = std::move(job);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -38,7 +39,20 @@ Handler currentHandler(Handler& slot) {
   return slot;
 }
 
+thread_local const QuestionRelay* tRelay = nullptr;
+
+// On a thread with a relay the question is asked where the relay runs it, and keeps its
+// dismissal answer when nobody does. The answer lives with the question, which the relay may
+// still hold after this thread stopped waiting.
+template <class T, class Ask>
+T relayed(T dismissed, Ask ask) {
+  auto answer = std::make_shared<T>(std::move(dismissed));
+  (*tRelay)([answer, ask = std::move(ask)]() mutable { *answer = ask(); });
+  return *answer;
+}
+
 QString askFileName(FileNameRequest request) {
+  if (tRelay) return relayed(QString(), [request] { return askFileName(request); });
   const FileNameHandler handler = currentHandler(installedFileNameHandler());
   if (handler) return handler(request);
   qCWarning(lcMessages).noquote() << request.title + QStringLiteral(": nobody to choose a file");
@@ -46,6 +60,7 @@ QString askFileName(FileNameRequest request) {
 }
 
 int dispatch(const MessageRequest& request) {
+  if (tRelay) return relayed(mrCancel, [request] { return dispatch(request); });
   MessageHandler handler;
   {
     const std::lock_guard lock(handlerMutex());
@@ -64,6 +79,15 @@ int dispatch(const MessageRequest& request) {
 MessageHandler setMessageHandler(MessageHandler handler) {
   const std::lock_guard lock(handlerMutex());
   return std::exchange(installedHandler(), std::move(handler));
+}
+
+MessageRelayScope::MessageRelayScope(QuestionRelay relay)
+    : fRelay(std::move(relay)), fPrevious(tRelay) {
+  tRelay = &fRelay;
+}
+
+MessageRelayScope::~MessageRelayScope() {
+  tRelay = fPrevious;
 }
 
 int ShowMsg(const QString& text,
@@ -133,6 +157,15 @@ FileNameHandler setFileNameHandler(FileNameHandler handler) {
 }
 
 bool InputQuery(const TextRequest& request, QString& value) {
+  if (tRelay) {
+    using Answer = std::optional<QString>;
+    const Answer answer = relayed(Answer(), [request, value]() mutable -> Answer {
+      if (!InputQuery(request, value)) return std::nullopt;
+      return value;
+    });
+    if (answer) value = *answer;
+    return answer.has_value();
+  }
   const TextHandler handler = currentHandler(installedTextHandler());
   if (!handler) {
     qCWarning(lcMessages).noquote()

@@ -40,6 +40,25 @@ using MessageHandler = std::function<int(const MessageRequest&)>;
 // Installs a handler and returns the one it replaced.
 MessageHandler setMessageHandler(MessageHandler handler);
 
+// Runs a question (a message, a text or a file-name question, as a whole) on a thread that may
+// show dialogs and waits for it; a relay that cannot ask returns without running it, and the
+// question takes the answer of a dismissed dialog.
+using QuestionRelay = std::function<void(std::function<void()> question)>;
+// While a scope lives on a thread, that thread's messages and questions go to relay instead of
+// the handlers: they show dialogs, which only the windows' thread may, so a worker's questions
+// are handed to the thread that waits for it (see Worker).
+class MessageRelayScope {
+public:
+  explicit MessageRelayScope(QuestionRelay relay);
+  ~MessageRelayScope();
+  MessageRelayScope(const MessageRelayScope&) = delete;
+  MessageRelayScope& operator=(const MessageRelayScope&) = delete;
+
+private:
+  QuestionRelay fRelay;
+  const QuestionRelay* fPrevious;
+};
+
 // A message with the kind's standard buttons, or a choice among command buttons; returns the
 // modal result (100 + index for command buttons, mrCancel when dismissed).
 int ShowMsg(const QString& text,

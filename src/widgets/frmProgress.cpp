@@ -1,14 +1,18 @@
 #include "widgets/frmProgress.h"
 
+#include "platform/Worker.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 
 std::unique_ptr<TfrmProgress> TfrmProgress::_Create(int32_t Min,
                                                     int32_t Max,
@@ -53,8 +57,12 @@ TfrmProgress::TfrmProgress(int32_t min, int32_t max, const QString& text, int32_
 TfrmProgress::~TfrmProgress() = default;
 
 void TfrmProgress::AllowCancel(std::function<void()> onCancel) {
-  if (fCancel) return;
   fOnCancel = std::move(onCancel);
+  if (fCancel) {  // again, for the next work
+    fCancel->setEnabled(true);
+    fCancel->show();
+    return;
+  }
   fCancel = new QPushButton(QStringLiteral("Cancel"), this);
   fCancel->setObjectName(QStringLiteral("btnCancel"));
   layout()->addWidget(fCancel);
@@ -62,6 +70,43 @@ void TfrmProgress::AllowCancel(std::function<void()> onCancel) {
   setWindowModality(Qt::ApplicationModal);
   connect(fCancel, &QPushButton::clicked, this, &TfrmProgress::cancel);
   adjustSize();
+}
+
+void TfrmProgress::RunUntilDone(Worker& worker, const std::function<void()>& update) {
+  if (worker.Done()) return;
+  bool cancelled = false;  // from then on the window says "Cancelling...", not the work's step
+  AllowCancel([&] {
+    cancelled = true;
+    worker.Cancel();
+  });
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const auto done = qScopeGuard([this] {
+    QApplication::restoreOverrideCursor();
+    // The window may go on showing work of the caller's own, which cannot be called off.
+    fOnCancel = nullptr;
+    fCancel->hide();
+  });
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(kRefreshIntervalMs);
+  std::exception_ptr failure;  // raised once the loop is left: nothing leaves the slot
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    try {
+      worker.ServeQuestion();
+      if (worker.Done())
+        loop.quit();
+      else if (!cancelled)
+        update();
+    } catch (...) {
+      failure = std::current_exception();
+      worker.Cancel();
+      loop.quit();
+    }
+  });
+  poll.start();
+  show();
+  loop.exec();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TfrmProgress::reject() {
@@ -72,7 +117,7 @@ void TfrmProgress::reject() {
 }
 
 void TfrmProgress::cancel() {
-  if (!fCancel->isEnabled()) return;  // asked once
+  if (!fOnCancel || !fCancel->isEnabled()) return;  // asked once, or the work is done
   fCancel->setEnabled(false);
   SetInfo(QStringLiteral("Cancelling..."));
   fOnCancel();

@@ -12,6 +12,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class Worker;
 
 // The progress window of long work: a line of text over a bar. The caller owns it, shows it
 // with show() and frees it. Setting the text or the position lets the program repaint, at most
@@ -31,6 +32,11 @@ public:
   // For work on another thread while the caller's event loop turns: a "Cancel" button (and Esc)
   // that calls onCancel, and the window holds every other window's input until it is freed.
   void AllowCancel(std::function<void()> onCancel);
+  // Shows the window with Cancel, which calls the worker off, and turns the event loop until the
+  // worker is done, asking its questions meanwhile; update runs at every refresh (to set the text
+  // and the position). The arrow cursor shows over the caller's wait cursor: Cancel is live.
+  // Returns at once when the worker is done already; the caller takes the result with Finish.
+  void RunUntilDone(Worker& worker, const std::function<void()>& update);
 
   void SetInfo(const QString& text);
   QString Info() const { return fInfo; }

@@ -1,6 +1,6 @@
 // The import window with an ODB++ job and an old order package, offscreen with scripted answers.
 
-#include "server/ServerProcess.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
@@ -18,20 +18,25 @@
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
+#include "server/ServerProcess.h"
 #include "widgets/OpenDocument.h"
-#include "PeerRequired.h"
+#include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -430,6 +435,56 @@ TEST_F(ImportODBWindowTest, GzippedTarJobLoadsLikeAZip) {
   ASSERT_NE(w->ODBJob(), nullptr);
   EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 9);
   EXPECT_EQ(w->ODBFilesList()->topLevelItemCount(), 0);  // nothing outside the job
+}
+
+// The visible progress windows, with whether each offers Cancel.
+std::vector<std::pair<QString, bool>> progressWindows() {
+  std::vector<std::pair<QString, bool>> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TfrmProgress*>(w); p && p->isVisible()) {
+      const auto* cancel = p->findChild<QPushButton*>(u"btnCancel"_s);
+      shown.emplace_back(p->windowTitle(), cancel && cancel->isVisible());
+    }
+  return shown;
+}
+
+// The job is read on a worker: while it waits for the step, this thread turns its event loop
+// under a progress window with Cancel. Cancel there leaves the window as it was.
+TEST_F(ImportODBWindowTest, TheJobIsReadBehindAProgressWindowThatCancels) {
+  const QString dir = work.path();
+  ASSERT_TRUE(
+      run(u"python3"_s, {testDataDir() + u"/../cadreaders/make_odb_fixtures.py"_s, dir}, dir));
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "opened");
+    std::vector<std::pair<QString, bool>> whileAsked;
+    QThread* askedOn = nullptr;
+    const MessageHandler previous = setMessageHandler([&](const MessageRequest& r) {
+      if (r.caption != u"Select Step"_s) return mrOk;
+      askedOn = QThread::currentThread();
+      whileAsked = progressWindows();
+      if (cancel)
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* p = qobject_cast<TfrmProgress*>(w); p && p->isVisible())
+            p->findChild<QPushButton*>(u"btnCancel"_s)->click();
+      return mrFirstCommand + 0;
+    });
+    const auto restore = qScopeGuard([&] { setMessageHandler(previous); });
+    auto w = shown();
+    const qsizetype layersBefore = w->Graphic()->Graphic().Board()->Step()->Layers().Count();
+    w->AddFiles({dir + u"/odbjob.tgz"_s});
+    EXPECT_EQ(askedOn, w->thread());
+    EXPECT_EQ(whileAsked, (std::vector<std::pair<QString, bool>>{{u"Opening ODB++ job"_s, true}}));
+    EXPECT_TRUE(progressWindows().empty());
+    if (!cancel) {
+      ASSERT_NE(w->ODBJob(), nullptr);
+      EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 9);
+      continue;
+    }
+    EXPECT_EQ(w->ODBJob(), nullptr);
+    EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w->Graphic()->Graphic().Board()->Step()->Layers().Count(), layersBefore);
+    EXPECT_FALSE(w->Unsaved());
+  }
 }
 
 TEST_F(ImportODBWindowTest, AJobThatCannotBeReadChangesNothing) {

@@ -1,3 +1,5 @@
+#include "platform/Cancellation.h"
+#include "platform/Worker.h"
 #include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+
+#include <thread>
 
 namespace {
 
@@ -53,6 +57,30 @@ TEST(TfrmProgress, CancelAsksTheWorkOnceAndTheWindowStays) {
   EXPECT_EQ(progress->Info(), "Cancelling...");
   QTest::keyClick(progress.get(), Qt::Key_Escape);
   EXPECT_EQ(asked, 1);
+}
+
+// The window runs the event loop until the worker is done; Cancel calls it off, and once the
+// worker is gone the button no longer reaches it (the caller may go on showing its own steps).
+TEST(TfrmProgress, RunsUntilTheWorkerIsDoneAndCancelsIt) {
+  Worker worker([] {
+    for (;;) {
+      ThrowIfCancelled();
+      std::this_thread::yield();
+    }
+  });
+  auto progress = TfrmProgress::_Create(0, 100, "Reading the ODB++ archive");
+  int updates = 0;
+  progress->RunUntilDone(worker, [&] {
+    progress->SetInfo("Reading the job's layers");
+    if (++updates == 1) progress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+  });
+  EXPECT_FALSE(worker.Finish());
+  EXPECT_EQ(updates, 1);  // the work's step no longer overwrites "Cancelling..."
+  EXPECT_EQ(progress->Info(), "Cancelling...");
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_FALSE(progress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->isVisible());
+  QTest::keyClick(progress.get(), Qt::Key_Escape);  // nothing left to call off
+  EXPECT_TRUE(progress->isVisible());
 }
 
 TEST(TfrmProgress, RepaintsAtMostAboutThirtyTimesASecond) {
