@@ -157,13 +157,7 @@ private:
   // Runs a handler's body: what it raises is shown, never passed on into Qt.
   template <class F>
   void guarded(F&& body) {
-    try {
-      body();
-    } catch (const Exception& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
-    } catch (const std::exception& e) {
-      ShowMsg(QString::fromLocal8Bit(e.what()), MsgKind::Error);
-    }
+    RunReportingErrors(std::forward<F>(body));
   }
   void helpChanged();
   void refreshFiducialBoxes(bool checkPaste);

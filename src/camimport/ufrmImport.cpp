@@ -284,13 +284,7 @@ QAction* TfrmImport::addAction(const QString& name,
   a->setToolTip(hint);
   a->setStatusTip(hint);
   if (run)
-    connect(a, &QAction::triggered, this, [this, run = std::move(run)] {
-      try {
-        run();
-      } catch (const Exception& e) {  // nothing leaves a slot
-        ShowMsg(e.Message(), MsgKind::Error);
-      }
-    });
+    connect(a, &QAction::triggered, this, ReportingErrors(std::move(run)));  // nothing leaves a slot
   QMainWindow::addAction(a);
   fActions.insert(name, a);
   return a;
