@@ -64,6 +64,7 @@ public:
   QDoubleSpinBox* heightSpin() const { return fSpnHeight; }
   QGroupBox* bomPanel() const { return fPnlBOM; }
   QGroupBox* instancePanel() const { return fPnlInst; }
+  QLabel* locationLabel() const { return fLblLocation; }
 
 signals:
   void OnEditDone(QObject* sender);

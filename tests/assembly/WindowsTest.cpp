@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -307,6 +309,19 @@ TEST(ComponentEditor, MountingTextsShowAsTheirEntries) {
     frame.SetComp(comp.get());
     EXPECT_EQ(frame.mountingCombo()->currentText(), QString::fromLatin1(c.shown));
   }
+}
+
+// The location is read by the user: in the user's number format, whatever the program's locale.
+TEST(ComponentEditor, LocationInTheUsersNumberFormat) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+  TfraComponent frame;
+  auto comp = component();
+  frame.SetComp(comp.get());
+  const QString shown = frame.locationLabel()->text();
+  setUserFormatForTesting(std::nullopt);
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(shown, QStringLiteral("X = 12,50, Y = -3,00"));
 }
 
 TEST(ComponentEditor, MountingModeWritesOnlyMountingAndAssemblyValues) {
