@@ -2,6 +2,7 @@
 
 #include "board/QelFeComponent.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,11 +245,12 @@ void TfraComponent::SetComp(TQelFeComponent* comp) {
     return;
   }
   FComp = comp;
-  const QLocale user;
+  const auto mm = [](int32_t nm) {
+    return FormatFloat(QStringLiteral("0.00"), nm / 1e6, userFormat());
+  };
   fLblDes->setText(comp->Des());
-  fLblLocation->setText(QStringLiteral("X = %1, Y = %2")
-                            .arg(user.toString(comp->Location().X / 1e6, 'f', 2),
-                                 user.toString(comp->Location().Y / 1e6, 'f', 2)));
+  fLblLocation->setText(
+      QStringLiteral("X = %1, Y = %2").arg(mm(comp->Location().X), mm(comp->Location().Y)));
   fSpnRot->setValue(comp->Rot());
   fChkPnP->setChecked(comp->PnP());
   fChkOkPnp->setChecked(comp->OkPnp());

@@ -64,6 +64,11 @@ public:
   QDoubleSpinBox* heightSpin() const { return fSpnHeight; }
   QGroupBox* bomPanel() const { return fPnlBOM; }
   QGroupBox* instancePanel() const { return fPnlInst; }
+  QLabel* locationLabel() const { return fLblLocation; }
+  QDoubleSpinBox* rotationSpin() const { return fSpnRot; }
+  QSpinBox* solderTimeSpin() const { return fSpnSldrTime; }
+  QWidget* buttonPanel() const { return fPnlButtons; }
+  QPushButton* searchButton() const { return fBtnSearch; }
 
 signals:
   void OnEditDone(QObject* sender);

@@ -4,12 +4,12 @@
 #include "geometry/QelLayers.h"
 #include "platform/Exception.h"
 #include "platform/SafeFileName.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -244,7 +244,7 @@ PanelTitleBlock StackupTitleBlock(const QString& name,
     t.DrawingNr = QString::number(styleId) + QLatin1Char('-') + name.left(10);
   }
   t.DocType = QStringLiteral("Stackup drawing");
-  t.Date = QLocale().toString(today, QLocale::ShortFormat);
+  t.Date = DateToStr(today, userFormat());
   t.Sheet = QStringLiteral("1/1");
   return t;
 }

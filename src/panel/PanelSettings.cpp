@@ -1,8 +1,7 @@
 #include "panel/PanelSettings.h"
 
 #include "platform/IniFile.h"
-
-#include <QLocale>
+#include "platform/UserFormat.h"
 
 #include <cmath>
 
@@ -13,14 +12,13 @@ const QString kPanel = QStringLiteral("Panel");
 QString RouteWidthText(int index) {
   if (index == LaserToolIndex) return QStringLiteral("Laser");
   if (index < 0 || index >= int(RouteWidths.size())) return {};
-  return QLocale().toString(RouteWidths[size_t(index)] / 1e6, 'g', 6);
+  return FormatFloat(QStringLiteral("0.######"), RouteWidths[size_t(index)] / 1e6, userFormat());
 }
 
 int ToolIndexOfText(const QString& text) {
   if (text == QLatin1String("Laser")) return LaserToolIndex;
-  bool ok = false;
-  const double mm = QLocale().toDouble(text.trimmed(), &ok);
-  if (!ok || !std::isfinite(mm)) return 0;
+  double mm = 0;
+  if (!TryUserStrToFloat(text, mm, userFormat()) || !std::isfinite(mm)) return 0;
   const double nm = std::round(mm * 1e6);
   for (size_t i = 0; i < RouteWidths.size(); ++i)
     if (double(RouteWidths[i]) == nm) return int(i);

@@ -9,6 +9,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -306,6 +308,56 @@ TEST(ComponentEditor, MountingTextsShowAsTheirEntries) {
     comp->SetMnt(QString::fromLatin1(c.stored));
     frame.SetComp(comp.get());
     EXPECT_EQ(frame.mountingCombo()->currentText(), QString::fromLatin1(c.shown));
+  }
+}
+
+// The location is read by the user: in the user's number format, whatever the program's locale.
+TEST(ComponentEditor, LocationInTheUsersNumberFormat) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+  TfraComponent frame;
+  auto comp = component();
+  frame.SetComp(comp.get());
+  const QString shown = frame.locationLabel()->text();
+  setUserFormatForTesting(std::nullopt);
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(shown, QStringLiteral("X = 12,50, Y = -3,00"));
+}
+
+// Each mode shows its panels and lets exactly its fields be changed; the modes follow each other
+// in an order that would leave a field editable if a mode did not undo the one before.
+TEST(ComponentEditor, ModesShowAndUnlockTheirFields) {
+  // clang-format off
+  const struct { int mode; bool inst, bom, buttons, search, rot, mpn, mnt, height, time; } cases[] = {
+      // mode inst   bom    buttons search rot    mpn    mnt    height time: shown / editable
+      {1, false, true,  true,  true,  false, true,  true,  true,  true},
+      {4, false, false, true,  false, false, false, true,  false, false},
+      {5, false, false, true,  false, false, false, false, true,  false},
+      {6, false, false, true,  false, false, false, false, false, true},
+      {3, true,  true,  true,  false, true,  false, false, false, false},
+      {2, true,  true,  false, false, false, false, false, false, false},
+      {0, false, true,  false, false, false, false, false, false, false},
+  };
+  // clang-format on
+  TfraComponent frame;
+  auto comp = component();
+  frame.SetComp(comp.get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    frame.SetMode(c.mode);
+    EXPECT_EQ(!frame.instancePanel()->isHidden(), c.inst);
+    EXPECT_EQ(!frame.bomPanel()->isHidden(), c.bom);
+    EXPECT_EQ(!frame.buttonPanel()->isHidden(), c.buttons);
+    EXPECT_EQ(!frame.searchButton()->isHidden(), c.search);
+    if (c.inst) {
+      EXPECT_EQ(!frame.rotationSpin()->isReadOnly(), c.rot);
+    }
+    if (c.bom) {
+      EXPECT_EQ(!frame.mpnEdit()->isReadOnly(), c.mpn);
+    }
+    EXPECT_EQ(frame.mountingCombo()->isEnabled(), c.mnt);
+    EXPECT_EQ(!frame.heightSpin()->isReadOnly(), c.height);
+    EXPECT_EQ(!frame.solderTimeSpin()->isReadOnly(), c.time);
   }
 }
 

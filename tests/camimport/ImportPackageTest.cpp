@@ -1,15 +1,18 @@
+#include "camimport/ImportPackage.h"
+
 #include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
-#include "camimport/ImportPackage.h"
 #include "platform/ArchivePeers.h"
 #include "platform/Exception.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTemporaryDir>
 
 namespace {
@@ -125,6 +128,17 @@ TEST(ImportPackage, StackupTitleBlockFollowsTheName) {
   EXPECT_EQ(named.Title, QStringLiteral("Controller board\r\nFR4"));
   EXPECT_EQ(named.DrawingNr, QStringLiteral("2001-Controller"));
   EXPECT_EQ(named.CreatedBy, QStringLiteral("demo"));  // the publishing user
+
+  // The date is in the user's short date format, not the program locale's.
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  UserFormatSettings user;
+  user.DateSeparator = u'.';
+  user.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+  setUserFormatForTesting(user);
+  const QString date = StackupTitleBlock(QStringLiteral("1"), 1, {}, {}, {}, day).Date;
+  setUserFormatForTesting(std::nullopt);
+  QLocale::setDefault(QLocale::c());
+  EXPECT_EQ(date, QStringLiteral("04.03.2026"));
 }
 
 TEST(ImportPackage, MessageToCamLeavesEmptyPartsOut) {

@@ -613,6 +613,38 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
   }
 }
 
+// "Clear all" takes the page's own objects off the whole panel; only when something went do the
+// automatic-tab entries switch off, so that a rebuild does not bring the tabs back.
+TEST_F(PanelPages, ClearAllTakesThePagesObjectsAndSwitchesAutomaticTabsOff) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelStepContainer* panel = panelOf(*form);
+  page(*form, "ActionInsertTabs");
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  ASSERT_GT(tabCount(*panel), 0);
+  page(*form, "ActionInsertFiducials");
+  p.CheckBoxFiducialNW->setChecked(true);
+  p.CheckBoxFiducialTopSide->setChecked(true);
+  p.FiducialChange(p.ButtonPlaceFiducial);
+  ASSERT_TRUE(panel->GetPanelReport(QString()).contains(QStringLiteral("FID")));
+
+  p.ButtonRemoveAllHoles->click();  // no holes: nothing changes
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Checked);
+  EXPECT_GT(tabCount(*panel), 0);
+
+  p.ButtonRemoveAllFiducial->click();
+  EXPECT_EQ(
+      form->Manipulator()->RemoveFiducials({-1000000000, -1000000000}, {1000000000, 1000000000}),
+      0);
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_GT(tabCount(*panel), 0);  // the tabs themselves stay
+
+  p.ButtonRemoveTabs->setChecked(true);
+  p.ButtonRemoveAllTabs->click();
+  EXPECT_EQ(tabCount(*panel), 0);
+  EXPECT_FALSE(p.ButtonRemoveTabs->isChecked());
+}
+
 // Every rebuild measures fiducials from the panel again; a board turned by hand makes the panel
 // hand-edited, so scoring it does not rebuild it (which would turn the board back).
 TEST_F(PanelPages, RebuildsResetFiducialsAndSpareTurnedBoards) {

@@ -7,6 +7,7 @@
 #include "panel/PanelSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +49,41 @@ TEST(PanelSettingsFlags, DecodesStoredSumsByTheirReadingRule) {
   }
 }
 
-TEST(PanelSettingsRouteWidths, ListTextsMapBackToTheirIndex) {
-  QLocale::setDefault(QLocale(QLocale::German));  // decimal comma
-  EXPECT_EQ(RouteWidthText(0), QStringLiteral("2,4"));
-  for (int i = 0; i <= LaserToolIndex; ++i) EXPECT_EQ(ToolIndexOfText(RouteWidthText(i)), i);
-  EXPECT_EQ(ToolIndexOfText(QStringLiteral("1,7")), 0);  // no such width
-  EXPECT_EQ(ToolIndexOfText(QStringLiteral("wide")), 0);
-  EXPECT_EQ(ToolIndexOfText({}), 0);
+// The list shows the widths in the user's number format, whatever the program's locale, as the
+// rout-width question does; the settings file keeps the index, so no stored text depends on it.
+TEST(PanelSettingsRouteWidths, ListTextsFollowTheUsersFormatAndMapBackToTheirIndex) {
+  struct Case {
+    QLocale::Language programLocale;
+    QLocale::Language userLocale;
+    QString width24, width18, width20, otherSeparator18;
+  };
+  for (const Case& c : {Case{QLocale::English, QLocale::German, QStringLiteral("2,4"),
+                             QStringLiteral("1,8"), QStringLiteral("2"), QStringLiteral("1.8")},
+                        Case{QLocale::German, QLocale::English, QStringLiteral("2.4"),
+                             QStringLiteral("1.8"), QStringLiteral("2"), QStringLiteral("1,8")}}) {
+    QLocale::setDefault(QLocale(c.programLocale));
+    setUserFormatForTesting(userFormatFromLocale(QLocale(c.userLocale)));
+    EXPECT_EQ(RouteWidthText(0), c.width24);
+    EXPECT_EQ(RouteWidthText(1), c.width20);
+    EXPECT_EQ(RouteWidthText(LaserToolIndex), QStringLiteral("Laser"));
+    for (int i = 0; i <= LaserToolIndex; ++i) EXPECT_EQ(ToolIndexOfText(RouteWidthText(i)), i);
+    EXPECT_EQ(ToolIndexOfText(c.width18), 2);
+    EXPECT_EQ(ToolIndexOfText(c.otherSeparator18), 0);     // not a number in the user's format
+    EXPECT_EQ(ToolIndexOfText(QStringLiteral("1,7")), 0);  // no such width
+    EXPECT_EQ(ToolIndexOfText(QStringLiteral("wide")), 0);
+    EXPECT_EQ(ToolIndexOfText({}), 0);
+
+    TIniFile ini = TIniFile::FromText({});
+    TPanelSettings s;
+    s.Tool = 3;
+    s.TabLength = 2.5;
+    s.Write(ini);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Panel"), QStringLiteral("Tool"), {}),
+              QStringLiteral("3"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Panel"), QStringLiteral("TabLength"), {}),
+              QStringLiteral("2.5"));
+  }
+  setUserFormatForTesting(std::nullopt);
   QLocale::setDefault(QLocale::c());
 }
 
