@@ -321,13 +321,14 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   if (d.fisPT || d.fisPB) d.SetProductChanged(true);
   if (!d.StencilBoard) return;
 
-  int32_t w = 0, h = 0, size = 0;
+  int32_t w = 0, h = 0;
+  TQelPoint size;
   bool placed = false;
   bool adopt = false;
   const auto generated = [&](int mode) {
     // The texts of a frame the designer builds, 5 mm inside its lower-left corner.
     PlaceFrameTexts(mode, *d.StencilBoard, d.GetFrameTextValues(), placed, 0, 0, *d.fTextList, size);
-    d.fFixedTextSize = TQelPoint(size, 0);
+    d.fFixedTextSize = size;
     d.SetFrameLoaded(true);
     SetStencilType(frame->FrameTypeId(), true);
     frame->SetAllowRounding(true);
@@ -373,7 +374,7 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     }
     if (d.fStencilThickness <= 0 && frame->DefThick() > 0) SelectThickness(frame->DefThick());
     PlaceFrameTexts(frame->Id(), *d.StencilBoard, d.GetFrameTextValues(), placed, *d.fTextList, size);
-    d.fFixedTextSize = TQelPoint(size, 0);
+    d.fFixedTextSize = size;
     d.SetFrameLoaded(true);
     d.sizeXText = QString::number(frame->SizeX());
     d.sizeYText = QString::number(frame->SizeY());
@@ -425,9 +426,9 @@ void TfrmStencilCreator::edtSizeExit() {
     d.fTextList->Clear();
     d.fFrameMove = TQelPoint(0, 0);
     bool placed = false;
-    int32_t size = 0;
+    TQelPoint size;
     PlaceFrameTexts(frame->Id() == 1 ? 1 : 2, *d.StencilBoard, d.GetFrameTextValues(), placed, 0, 0, *d.fTextList, size);
-    d.fFixedTextSize = TQelPoint(size, 0);
+    d.fFixedTextSize = size;
     d.PlaceFrame();
     d.PlaceDataIndicators(0, 0);
     if (f.roundChecked) d.RoundFrameCorners(5000000);

@@ -282,10 +282,10 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       d.fFrameMove = TQelPoint(0, 0);
       const TQelBox frameBox = StencilLayer(*d.StencilBoard, StLayerFrame)->CalculateBoundingBox(false);
       bool placed = false;
-      int32_t size = 0;
+      TQelPoint size;
       PlaceFrameTexts(2, *d.StencilBoard, d.GetFrameTextValues(), placed, frameBox.W + 5000000, frameBox.S + 5000000,
                       *d.fTextList, size);
-      d.fFixedTextSize = TQelPoint(size, 0);
+      d.fFixedTextSize = size;
       d.SetGMode(gmNone);
       d.ShowLayers({StLayerFrame}, 1, true, -1);
       finish();

@@ -37,7 +37,7 @@ void PlaceFrameTexts(int Mode,
                      int32_t X,
                      int32_t Y,
                      TStencilTextList& TextList,
-                     int32_t& Size) {
+                     TQelPoint& Size) {
   NumberPlaced = false;
   TextList.Clear();
   const QString company = orLabel(v.Company, "Company name", true);
@@ -91,7 +91,8 @@ void PlaceFrameTexts(int Mode,
     }
   }
   const TQelBox box = scratch.CalculateBoundingBox(true);
-  Size = scratch.HasNoFeatures() ? 0 : checkedSub(box.GetWidth(), box.GetHeight());
+  Size = scratch.HasNoFeatures() ? TQelPoint()
+                                 : TQelPoint(box.GetWidth(), checkedNeg(box.GetHeight()));
   if (frame) {
     if (frame->FShapes.Count() == 0)
       ShowMsg(QStringLiteral("No Shapes in "), MsgKind::Warning);
@@ -108,13 +109,13 @@ void PlaceFrameTexts(int Mode,
                      const StencilFrameTextValues& Values,
                      bool& NumberPlaced,
                      TStencilTextList& TextList,
-                     int32_t& Size) {
+                     TQelPoint& Size) {
   PlaceFrameTexts(Mode, Board, Values, NumberPlaced, 0, 0, TextList, Size);
 }
 
 bool PlaceFrameTexts(int Mode, TQelBoard& Board, const StencilFrameTextValues& Values, TStencilTextList& TextList) {
   bool placed = false;
-  int32_t size = 0;
+  TQelPoint size;
   PlaceFrameTexts(Mode, Board, Values, placed, 0, 0, TextList, size);
   return placed;
 }

@@ -98,12 +98,12 @@ bool StencilDesigner::DeleteFrameTexts() {
   StencilFrameTextValues v;
   v.Number = GetFrameTextValues().Number;
   bool placed = false;
-  int32_t size = 0;
+  TQelPoint size;
   const TQelPoint where = plus(at, fFrameMove);
   PlaceFrameTexts(1, *StencilBoard, v, placed, where.X, where.Y, *fTextList, size);
   // The entry keeps its place in the frame: later refreshes add the frame move again.
   for (qsizetype i = 0; i < fTextList->Count(); ++i) fTextList->Items(i)->fPoint = at;
-  fFixedTextSize = TQelPoint(size, 0);
+  fFixedTextSize = size;
   return true;
 }
 

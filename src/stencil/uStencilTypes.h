@@ -266,7 +266,8 @@ struct StencilFrameTextValues {
 
 // Mode 1: the number at (X, Y); mode 2: number, article, name and company 5 mm apart; other modes:
 // at the frame layer's marks (tags 50..58), which are removed. Zero X or Y means 5 mm. Texts are
-// recorded in TextList; Size gets the text block's width minus its height.
+// recorded in TextList; Size gets the text block's width and, negative, its height (the outline
+// drawn under the pointer while the block is moved).
 void PlaceFrameTexts(int Mode,
                      TQelBoard& Board,
                      const StencilFrameTextValues& Values,
@@ -274,13 +275,13 @@ void PlaceFrameTexts(int Mode,
                      int32_t X,
                      int32_t Y,
                      TStencilTextList& TextList,
-                     int32_t& Size);
+                     TQelPoint& Size);
 void PlaceFrameTexts(int Mode,
                      TQelBoard& Board,
                      const StencilFrameTextValues& Values,
                      bool& NumberPlaced,
                      TStencilTextList& TextList,
-                     int32_t& Size);
+                     TQelPoint& Size);
 bool PlaceFrameTexts(int Mode, TQelBoard& Board, const StencilFrameTextValues& Values, TStencilTextList& TextList);
 // Turns the texts back into marks on the frame layer (moved by X, Y), for saving a frame file.
 bool PlaceFixedFrameTexts(TQelBoard& Board, const TStencilTextList& TextList, int32_t X, int32_t Y);

@@ -53,7 +53,7 @@ TEST(FrameTexts, FixedPlacesAndCutTexts) {
   v.Number = QStringLiteral("123");
   TStencilTextList list;
   bool placed = false;
-  int32_t size = 0;
+  TQelPoint size;
   PlaceFrameTexts(2, board, v, placed, 0, 0, list, size);
   EXPECT_TRUE(placed);
   ASSERT_EQ(list.Count(), 4);
@@ -68,7 +68,11 @@ TEST(FrameTexts, FixedPlacesAndCutTexts) {
   EXPECT_TRUE(placedTexts.contains(QStringLiteral("A") + QString(39, QLatin1Char('a'))));
   EXPECT_TRUE(placedTexts.contains(QStringLiteral("\"Company name\"")));
   EXPECT_EQ(f.LastSet()->Name(), QStringLiteral("TextBottom"));
-  EXPECT_GT(size, 0);
+  // The size is the outline drawn while the block is moved: its width and, downwards from the
+  // pointer on screen, its negative height; the four texts stand 20 mm and more tall together.
+  const TQelBox block = f.LastSet()->CalculateBoundingBox(true);
+  EXPECT_EQ(size, TQelPoint(block.GetWidth(), -block.GetHeight()));
+  EXPECT_LE(size.Y, -20 * kMm);
 
   // Mode 1 at a given place: the number only.
   TStencilTextList one;
@@ -86,7 +90,7 @@ TEST(FrameTexts, MarksBecomeTextsAndBackAgain) {
   v.Number = QStringLiteral("4711");
   TStencilTextList list;
   bool placed = false;
-  int32_t size = 0;
+  TQelPoint size;
   PlaceFrameTexts(0, board, v, placed, list, size);
   EXPECT_TRUE(placed);
   ASSERT_EQ(list.Count(), 2);

@@ -95,7 +95,13 @@ TEST(LoadStencilLayer, FrameFiles) {
                     StLayerFrame);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(r.rounding);
-    EXPECT_NE(StencilLayer(*r.board, StLayerKeepIn), nullptr);
+    // The keep-in lines leave the frame, which would otherwise cut them; outline and mark stay.
+    TQelLayerItem* keepIn = StencilLayer(*r.board, StLayerKeepIn);
+    ASSERT_NE(keepIn, nullptr);
+    EXPECT_EQ(keepIn->FeatureCount(), 4);
+    for (qsizetype i = 0; i < keepIn->LastSet()->FeatureCount(); ++i)
+      EXPECT_EQ(keepIn->LastSet()->FFeatures.GetItem(i)->Shape()->Tag(), 97);
+    EXPECT_EQ(StencilLayer(*r.board, StLayerFrame)->FeatureCount(), 5);
   }
 
   // A foreign aperture: the outline moves into its own set and its brush gets width 0.
