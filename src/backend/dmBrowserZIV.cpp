@@ -113,7 +113,11 @@ int32_t TdmBrowserZIV::PublishProduct(const QString& ANVPs, int32_t AnOwnerID, Q
                            "damaged; its data may be missing or wrong:\r\n") +
                 warnings,
             MsgKind::Warning);
-  return result.isDouble() ? result.toInt() : 0;
+  // An answer without the product's number is no publish the module may report as done.
+  if (!result.isDouble())
+    throw EBackendError(QStringLiteral("The server's answer to ") + resource +
+                        QStringLiteral(" holds no product number"));
+  return result.toInt();
 }
 
 int32_t TdmBrowserZIV::GetSeqNumber(int32_t AnId) {

@@ -256,13 +256,15 @@ TEST_F(AccessTest, AnErrorBodyIsShownCutToAReadableLength) {
 
 // The client's side of the publish key: the server stores the publish and the connection is cut
 // before its answer; the client sends it again with the same key and returns the product the
-// server names. A server that answers (an error too) is not asked twice.
+// server names. A server that answers (an error too) is not asked twice; an answer without the
+// product's number is an error, not a publish done.
 TEST_F(AccessTest, PublishCutAfterItsCommitIsSentAgainWithTheSameKey) {
   // clang-format off
   const struct { const char* name; QList<QByteArray> answers; int requests; int result; const char* error; } cases[] = {
       {"CutThenAnswered", {QByteArray(), "HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n{\"result\":42}"}, 2, 42, ""},
       {"CutTwice",        {QByteArray(), QByteArray(), QByteArray(), QByteArray()},                     2, 0, "Error during call to browser/publishproduct"},
       {"Refused",         {"HTTP/1.1 409 Conflict\r\nContent-Length: 5\r\n\r\nTaken"},                   1, 0, "Taken\nError during call"},
+      {"AnsweredNoNumber",{"HTTP/1.1 200 OK\r\nContent-Length: 15\r\n\r\n{\"result\":null}"},            1, 0, "holds no product number"},
   };
   // clang-format on
   for (const auto& c : cases) {
