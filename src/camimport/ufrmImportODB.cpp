@@ -73,16 +73,6 @@ QColor colorOf(int32_t rgb) {
   return rgb < 0 ? QColor() : QColor(QRgb(uint32_t(rgb)));
 }
 
-// Handlers run from menus and lists: nothing leaves them.
-template <class F>
-void guarded(F&& f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    ShowMsg(e.Message(), MsgKind::Error);
-  }
-}
-
 }  // namespace
 
 void TfrmImport::buildODB() {
@@ -94,7 +84,7 @@ void TfrmImport::buildODB() {
   pnlFilesODB->installEventFilter(new ResizeWatch(this, [this] { pnlFilesODBResize(); }));
 
   fODBMnu = new TGerberMenu(
-      this, [this](QAction* a) { guarded([&] { popODBLayerClick(a->data().toInt()); }); },
+      this, [this](QAction* a) { RunReportingErrors([&] { popODBLayerClick(a->data().toInt()); }); },
       [this](QAction* a) { popODBDrawItem(a); });
   fODBMnu->setObjectName(QStringLiteral("fODBMnu"));
   eltODB->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -104,7 +94,7 @@ void TfrmImport::buildODB() {
   });
 
   connect(eltODBFiles, &QTreeWidget::itemDoubleClicked, this,
-          [this] { guarded([&] { eltODBFilesDblClick(); }); });
+          [this] { RunReportingErrors([&] { eltODBFilesDblClick(); }); });
 
   eltODBTools->setHeaderLabels({QStringLiteral("Tool"), QStringLiteral("Count"),
                                 QStringLiteral("Plating"), QStringLiteral("Via protection")});
@@ -117,12 +107,12 @@ void TfrmImport::buildODB() {
     QAction* a = mnuViaProtection->addAction(QString::fromLatin1(kViaProtectionItems[i].caption));
     a->setObjectName(QString::fromLatin1(kViaProtectionItems[i].name));
     a->setData(kViaProtectionItems[i].layer);
-    connect(a, &QAction::triggered, this, [this, i] { guarded([&] { mnuViaTentedClick(i); }); });
+    connect(a, &QAction::triggered, this, [this, i] { RunReportingErrors([&] { mnuViaTentedClick(i); }); });
   }
   mnuViaRemove = popToolsDrill->addAction(QStringLiteral("&Remove via protection"));
   mnuViaRemove->setObjectName(QStringLiteral("mnuViaRemove"));
   connect(mnuViaRemove, &QAction::triggered, this,
-          [this] { guarded([&] { mnuViaRemoveClick(); }); });
+          [this] { RunReportingErrors([&] { mnuViaRemoveClick(); }); });
   popToolsDrill->addSeparator();
   QAction* about = popToolsDrill->addAction(QStringLiteral("&About via protection"));
   about->setObjectName(QStringLiteral("mnuViaAbout"));

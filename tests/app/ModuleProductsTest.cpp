@@ -6,6 +6,7 @@
 
 #include "GerbvRender.h"
 #include "PeerRequired.h"
+#include "TestPaths.h"
 #include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -307,10 +308,7 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
   QString routFile;
   for (int i = 0; i < package.Count(); ++i)
     if (package.Name(i).endsWith(TQelLayerID(256).FileSuffix(false), Qt::CaseInsensitive)) {
-      routFile = dir.filePath(QStringLiteral("rout.gbr"));
-      QFile f(routFile);
-      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-      f.write(package.Read(i));
+      routFile = writeTestFile(dir.filePath(QStringLiteral("rout.gbr")), package.Read(i));
     }
   ASSERT_FALSE(routFile.isEmpty());
   TQelBox window = TQelBox::Cleared();

@@ -168,10 +168,7 @@ TEST_F(ImportPublishTest, ThePackagesRouteLayerReadBackGivesTheRoutes) {
   ASSERT_TRUE(again.mkpath(QStringLiteral(".")));
   QStringList files;
   for (const char* name : {"A_B---.gbr", "fresedim.txt"}) {
-    QFile f(again.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(package.Read(QString::fromLatin1(name)));
-    files << f.fileName();
+    files << writeTestFile(again.filePath(QString::fromLatin1(name)), package.Read(QString::fromLatin1(name)));
   }
   auto w2 = shown();
   ASSERT_TRUE(w2->AddFiles(files));

@@ -618,9 +618,7 @@ TEST(ManufSeededProducts, EverySeededProductPackagesInEveryKind) {
   const QString folder = dir.filePath(QStringLiteral("sensor"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    writeTestFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
   };
   // The fabrication drawing draws the 50 x 40 mm edge; there is no outline or rout file.
   write("sensor.fab.gbr",

@@ -551,9 +551,7 @@ TEST(SeededCorpusBoard, SizeFromTheOutlineAndUnplatedHolesCounted) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(dir.filePath(QString::fromLatin1(name)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    writeTestFile(dir.filePath(QString::fromLatin1(name)), bytes);
   };
   // The outline: 50 x 40 mm; the legend's text line runs 5 mm past it on the left.
   write("b---.gbr", "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
@@ -688,9 +686,7 @@ TEST(SeededCorpusBoard, AnOlderSeedGetsItsRoutLayer) {
   const QString folder = dir.filePath(QStringLiteral("b"));
   ASSERT_TRUE(QDir().mkpath(folder));
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(folder + QLatin1Char('/') + QLatin1String(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    writeTestFile(folder + QLatin1Char('/') + QLatin1String(name), bytes);
   };
   // No outline or rout file: the fabrication drawing gives the contour.
   write("b.fab.gbr",
@@ -753,9 +749,7 @@ TEST(SeededCorpusBoard, ItsOutlineGivesTheOpenerTheContour) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const auto write = [&](const char* name, const QByteArray& bytes) {
-    QFile f(dir.filePath(QLatin1String(name)));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    writeTestFile(dir.filePath(QLatin1String(name)), bytes);
   };
   // No outline or rout file: the fabrication drawing draws the 50 x 40 mm edge without its
   // 20 x 20 mm top right corner.
