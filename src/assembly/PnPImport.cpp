@@ -449,10 +449,6 @@ struct OwnExportLayout {
   }
 };
 
-}  // namespace
-
-namespace {
-
 // The profile that wrote the file: "Export PnP" writes with the saved export setting, so that
 // one is tried first (a setting that differs from the standard only in its rotation sense writes
 // files of the same shape); then the standard profile.
