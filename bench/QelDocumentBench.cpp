@@ -1,5 +1,6 @@
 // The board document's clean-ups and design-rule minima on large boards.
 
+#include "CountedSection.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -283,6 +284,7 @@ void BM_MinimumNPSlotClearancePolygons(benchmark::State& state) {
     slot({{x, y}, {x + 20000000, y}, {x + 20000000, y + 5000000}, {x, y + 5000000}, {x, y}});
   }
   step->AddLayerItem(std::move(contour), QString());
+  const CountedSection counted;
   for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPSlotClearance());
 }
 BENCHMARK(BM_MinimumNPSlotClearancePolygons)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,5 +1,6 @@
 #include "viewer/QelDrawVisitor.h"
 
+#include "CountedSection.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -128,7 +129,10 @@ void BM_QelDrawVisitor_MillionFeatures(benchmark::State& state) {
   // Warm, as the viewer is after its first zoom: the sets' grids are built (BM_FeatureGrid_Build).
   v.DrawStepItem(step, kWidth, kHeight, area, true);
   reports = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(redrawMillion(v, step, area));
+  {
+    const CountedSection counted;
+    for (auto _ : state) benchmark::DoNotOptimize(redrawMillion(v, step, area));
+  }
   state.counters["reports"] = double(reports) / double(state.iterations());
   step.FOnDrawUpdate = nullptr;
 }

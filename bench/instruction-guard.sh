@@ -3,6 +3,8 @@
 # for the same binary and input, however busy the machine) and fails when a count exceeds its
 # ceiling in bench/instruction-ceilings.txt by more than 10 %. Raise a ceiling only in a commit
 # that says why. Usage: bench/instruction-guard.sh [QELTOOL] [--print]   (--print: counts only)
+# The counts run side by side, as many as the machine has cores (QEL_GUARD_JOBS to choose), the
+# longest first; a benchmark's set-up runs uninstrumented (bench/CountedSection.h).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 qeltool="${1:-build/release/tools/qeltool/qeltool}"
@@ -19,49 +21,61 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench/generate-inputs.py "$work" holes
 
+# count NAME [VALGRIND-OPTIONS] COMMAND...: callgrind's total of the command into $work/NAME.n, in the
+# background, at most $slots at once ("totals", not "summary": callgrind leaves the summary at 0
+# when the program switches instrumentation on itself). A failed command leaves no .n file.
+slots=${QEL_GUARD_JOBS:-$(nproc)}
 count() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/vg.log" ||
-    { cat "$work/vg.log"; echo "instruction-guard: the command failed: $*"; exit 1; }
-  awk '/^summary:/ {print $2}' "$work/cg.out"
+  local name=$1
+  shift
+  while (( $(jobs -rp | wc -l) >= slots )); do wait -n || true; done
+  {
+    if valgrind --tool=callgrind --callgrind-out-file="$work/$name.cg" "$@" >/dev/null 2>"$work/$name.log"; then
+      awk '/^totals:/ {print $2}' "$work/$name.cg" >"$work/$name.n"
+    else
+      cat "$work/$name.log"
+      echo "instruction-guard: the command failed: $*"
+    fi
+  } &
 }
 
-declare -A measured
-# Start-up alone: the libraries the command-line tool binds before it does anything.
-measured[start_version]=$(count "$qeltool" version)
-measured[read_hellboard_front]=$(count "$qeltool" read "$board")
-measured[svg_hellboard_front]=$(count "$qeltool" svg "$board" -o "$work/o.svg")
-measured[read_excellon_200k]=$(count "$qeltool" read "$work/holes.drl")
-# The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
-# Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
-# starts, so the sibling is run directly.
 painter="$(dirname "$qeltool")/qeltool-png"
 [ -x "$painter" ] || { echo "instruction-guard: no qeltool-png beside $qeltool"; exit 1; }
-measured[png_hellboard_5layers]=$(count "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
-measured[draw_hellboard_5layers]=$(count --toggle-collect='qelRenderStep*' \
-  "$painter" png --size 1600x1000 "${layers[@]}" "$work/o.png")
+bench="$(dirname "$qeltool")/../../bench/qel_bench"
+[ -x "$bench" ] || { echo "instruction-guard: no qel_bench at $bench (built with QEL_BENCH)"; exit 1; }
+# The benchmarks switch instrumentation on around the part they count (bench/CountedSection.h).
+benchmark() { count "$1" --instr-atstart=no --toggle-collect="$2" "$bench" --benchmark_filter="$3" --benchmark_min_time=0; }
+
 # A zoom step into a million features on four layers once their grids are built (the benchmark
 # builds the board; only the redraw is counted): on one thread, all of its work; in four bands
 # whatever the machine has, the calling thread's share (its band, the checks it takes, the other
-# bands' rows copied), since callgrind follows the toggle thread by thread.
-bench="$(dirname "$qeltool")/../../bench/qel_bench"
-[ -x "$bench" ] || { echo "instruction-guard: no qel_bench at $bench (built with QEL_BENCH)"; exit 1; }
-measured[redraw_million_zoomed]=$(count --toggle-collect='*redrawMillion*' \
-  "$bench" --benchmark_filter='MillionFeatures/1/1$' --benchmark_min_time=0)
-measured[redraw_million_zoomed_band]=$(count --toggle-collect='*redrawMillion*' \
-  "$bench" --benchmark_filter='MillionFeatures/1/4$' --benchmark_min_time=0)
-# The whole board on one thread: every drawing the bands share out (about 100 s under callgrind).
-measured[redraw_million_whole]=$(count --toggle-collect='*redrawMillion*' \
-  "$bench" --benchmark_filter='MillionFeatures/100/1$' --benchmark_min_time=0)
+# bands' rows copied), since callgrind follows the toggle thread by thread. The whole board on one
+# thread: every drawing the bands share out (about 90 s under callgrind, so it starts first).
+benchmark redraw_million_whole '*redrawMillion*' 'MillionFeatures/100/1$'
+benchmark redraw_million_zoomed '*redrawMillion*' 'MillionFeatures/1/1$'
+benchmark redraw_million_zoomed_band '*redrawMillion*' 'MillionFeatures/1/4$'
 # The import's estimate of the unplated routs' clearance on a rigid-flex job's shape: an outline
 # of hundreds of steps beside copper regions of hundreds of edges (the estimate alone is counted).
-measured[np_slot_clearance_regions]=$(count --toggle-collect='TQelStepItem::MinimumNPSlotClearance*' \
-  "$bench" --benchmark_filter='MinimumNPSlotClearancePolygons' --benchmark_min_time=0)
+benchmark np_slot_clearance_regions 'TQelStepItem::MinimumNPSlotClearance*' 'MinimumNPSlotClearancePolygons'
+# The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
+# Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
+# starts, so the sibling is run directly.
+count png_hellboard_5layers "$painter" png --size 1600x1000 "${layers[@]}" "$work/png.png"
+count draw_hellboard_5layers --toggle-collect='qelRenderStep*' \
+  "$painter" png --size 1600x1000 "${layers[@]}" "$work/draw.png"
+# Start-up alone: the libraries the command-line tool binds before it does anything.
+count start_version "$qeltool" version
+count read_hellboard_front "$qeltool" read "$board"
+count svg_hellboard_front "$qeltool" svg "$board" -o "$work/o.svg"
+count read_excellon_200k "$qeltool" read "$work/holes.drl"
+wait
 
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
   png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band \
   redraw_million_whole np_slot_clearance_regions; do
-  n=${measured[$name]}
+  [ -s "$work/$name.n" ] || { echo "instruction-guard: no count of $name"; failed=1; continue; }
+  n=$(cat "$work/$name.n")
   ceiling=""
   [ -f "$ceilings" ] && ceiling=$(awk -v k="$name" '$1 == k {print $2}' "$ceilings")
   if [ "$mode" = "--print" ]; then

@@ -1,6 +1,6 @@
 # What keeps a cold build short: sources compiled in batches (unity builds), the mold linker, and
 # line tables for debug information (enough for backtraces, valgrind and perf; -DQEL_DEBUG_INFO=-g
-# gives a debugger everything).
+# gives a debugger everything); and the target `checked`, all that CI builds.
 #
 # Included twice from the top-level list: qel_build_speed_options before any target exists,
 # qel_build_speed_targets after every target is defined.
@@ -56,16 +56,36 @@ function(qel_build_speed_targets)
     endforeach()
   endif()
   qel_all_targets(${PROJECT_SOURCE_DIR} targets)
+  # `checked`: every program CI runs or ships, that is all but the windows to look at, the
+  # screenshot programs and the benchmarks nobody runs there (a tenth of a cold build). The
+  # programs of src/, tools/ and server/, the test programs CTest runs (qel_discover_suites) and
+  # the benchmarks the instruction guard counts (QEL_GUARD_PROGRAMS); libraries come with them.
+  get_property(test_programs GLOBAL PROPERTY QEL_TEST_PROGRAMS)
+  get_property(guard_programs GLOBAL PROPERTY QEL_GUARD_PROGRAMS)
+  add_custom_target(checked)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "EXECUTABLE|LIBRARY" OR type STREQUAL "INTERFACE_LIBRARY")
       continue()
     endif()
     target_compile_options(${t} PRIVATE ${QEL_DEBUG_INFO})
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(apart ${t} EXCLUDE_FROM_ALL)
+    if(type STREQUAL "EXECUTABLE" AND NOT apart)
+      string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/tests/" in_tests)
+      string(FIND "${dir}/" "${PROJECT_SOURCE_DIR}/bench/" in_bench)
+      set(unrun FALSE)
+      if((in_tests EQUAL 0 AND NOT t IN_LIST test_programs)
+         OR (in_bench EQUAL 0 AND NOT t IN_LIST guard_programs))
+        set(unrun TRUE)
+      endif()
+      if(NOT unrun)
+        add_dependencies(checked ${t})
+      endif()
+    endif()
     if(NOT alone AND NOT tagged)
       continue()
     endif()
-    get_target_property(dir ${t} SOURCE_DIR)
     get_target_property(sources ${t} SOURCES)
     set(paths "")
     set(grouped FALSE)

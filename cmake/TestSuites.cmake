@@ -23,6 +23,7 @@ set(QEL_TEST_ENVIRONMENT
 
 function(qel_discover_suites target)
   cmake_parse_arguments(arg "" "SUFFIX;FILTER;ENVIRONMENT" "" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${target})  # built by `checked`
   string(MAKE_C_IDENTIFIER "${target}${arg_SUFFIX}" id)
   set(environment ${QEL_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${id}_suites_include.cmake")
