@@ -116,7 +116,14 @@ bool TdlgADM::Execute(TtrnProduct* prod, int ShareMode, const QString& contact) 
   std::unique_ptr<AdmServer> server = NewSessionAdmServer();
   TdlgADM dlg(server.get(), QApplication::activeWindow());
   dlg.SetContact(contact);
-  dlg.SetProd(prod);
+  // The caller's record may be the product browser's row, which lacks the base product of an
+  // assembly and its status: the window works on the record the server holds.
+  try {
+    dlg.fOwnProd = StoredProductRecord(*server, *prod);
+  } catch (const Exception&) {
+    // opened with what the caller knows; a save still keeps the stored specification
+  }
+  dlg.SetProd(dlg.fOwnProd ? dlg.fOwnProd.get() : prod);
   dlg.fActiveOrder = ShareMode > 9;
   dlg.SetShare(ShareMode % 10);
   QApplication::restoreOverrideCursor();

@@ -301,6 +301,7 @@ public:
     throw EBackendError(QStringLiteral("Conflict: the product was changed meanwhile"), fStatus);
   }
   int32_t UpdateProduct(const QString& nvps) override { return fReal.UpdateProduct(nvps); }
+  QString GetProductNVPs(int32_t id) override { return fReal.GetProductNVPs(id); }
   std::unique_ptr<QBuffer> GetProductContent(int32_t id, const QString& n) override { return fReal.GetProductContent(id, n); }
   QString GetProductFileList(int32_t id) override { return fReal.GetProductFileList(id); }
   int32_t GetProductId(const QString& nr) override { return fReal.GetProductId(nr); }

@@ -481,6 +481,7 @@ public:
   std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
   bool PostProductFile(int32_t, QIODevice&) override { return true; }
   int32_t UpdateProduct(const QString&) override { return 1; }
+  QString GetProductNVPs(int32_t) override { return {}; }
   std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString& name) override {
     asked.append(name);
     auto b = std::make_unique<QBuffer>();
