@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace adm;
@@ -810,6 +811,42 @@ TEST(AdmWindow, TheBoardFitsItsViewerOnceTheWindowHasItsSize) {
     // The component list and the editor beside it leave the board a usable share of the screen.
     if (size.width() == 1280) {
       EXPECT_GE(image.width(), size.width() / 3);
+    }
+  }
+}
+
+// Every command of the tool bars has its button on the screen at 1280 x 800 and at the window's
+// least size, none hidden behind a bar's overflow mark; the warning of a locked product stands
+// whole beside them.
+TEST(AdmWindow, EveryToolBarCommandIsOnTheScreen) {
+  for (const bool office : {false, true}) {
+    SCOPED_TRACE(office ? "with the office bar" : "without the office bar");
+    Window w(13, {true, office, true});
+    ASSERT_TRUE(w.dlg.noSaveLabel()->isVisible());
+    for (const QSize size : {QSize(1280, 800), QSize(1000, 720)}) {
+      SCOPED_TRACE(size.width());
+      w.dlg.resize(size);
+      QTest::qWait(20);
+      const QRect window = w.dlg.rect();
+      int shown = 0;
+      for (QToolBar* bar : w.dlg.findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(more && more->isVisible()) << bar->objectName().toStdString() << " hides buttons";
+        for (QAction* a : bar->actions()) {
+          if (!a->isVisible()) continue;
+          QWidget* button = bar->widgetForAction(a);
+          ASSERT_TRUE(button) << a->objectName().toStdString();
+          EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+          EXPECT_TRUE(window.contains(QRect(button->mapTo(&w.dlg, QPoint(0, 0)), button->size())))
+              << a->objectName().toStdString();
+          ++shown;
+        }
+      }
+      EXPECT_GE(shown, 30);
+      const QLabel* note = w.dlg.noSaveLabel();
+      EXPECT_TRUE(window.contains(QRect(note->mapTo(&w.dlg, QPoint(0, 0)), note->size())));
+      EXPECT_GE(note->width(), note->sizeHint().width());
     }
   }
 }
