@@ -191,7 +191,8 @@ AssemblyDataManager::ComponentIds AssemblyDataManager::Components() const {
     for (qsizetype s = 0; s < lay->SetCount(); ++s) {
       const TQelListFeature& fs = lay->FSets.GetItem(s)->FFeatures;
       for (qsizetype f = 0; f < fs.Count(); ++f)
-        if (const auto* c = dynamic_cast<const TQelFeComponent*>(fs.GetItem(f))) comps.insert(c, c->ID());
+        if (const auto* c = dynamic_cast<const TQelFeComponent*>(fs.GetItem(f)))
+          comps.insert(c, c->ID());
     }
   }
   return comps;

@@ -183,7 +183,7 @@ public:
   // moves one onto its pads; a save leaves them out of the stored layers. Known by pointer and
   // object ID together, as a freed component's address may be taken again.
   using ComponentIds = QHash<const TQelFeComponent*, int32_t>;
-  ComponentIds Components() const;  // those of the component layers
+  ComponentIds Components() const;                // those of the component layers
   void NoteUnplaced(const ComponentIds& before);  // after a BOM import: the ones it made
   bool Unplaced(const TQelFeComponent* comp) const;
   QStringList UnplacedDesignators() const;

@@ -44,7 +44,8 @@ std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
     lay->AddFeature(std::move(pad));
   }
   const auto removeDot = qScopeGuard([&] {
-    if (TQelSetItem* set = dot ? lay->FSets.GetSetByFeature(dot) : nullptr) set->FFeatures.Remove(dot);
+    if (TQelSetItem* set = dot ? lay->FSets.GetSetByFeature(dot) : nullptr)
+      set->FFeatures.Remove(dot);
   });
   const TQelStepItem* step = Step();
   std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(
@@ -59,17 +60,22 @@ bool AssemblyDataManager::ConfirmSave() const {
     if (fList.IsInstance(i) && fList.Row(i).comp && fList.Row(i).comp->Mnt().isEmpty())
       unmounted.append(fList.Row(i).comp->Des());
   if (!unmounted.isEmpty() &&
-      !AskYesNo(QStringLiteral("The mounting style has not been specified for the following components. Are you "
-                               "sure you want to save the product?\r\n") +
-                unmounted.join(QStringLiteral(", "))))
+      !AskYesNo(
+          QStringLiteral(
+              "The mounting style has not been specified for the following components. Are you "
+              "sure you want to save the product?\r\n") +
+          unmounted.join(QStringLiteral(", "))))
     return false;
   const QStringList unplaced = UnplacedDesignators();
   if (!unplaced.isEmpty() &&
-      !AskYesNo(QStringLiteral("The following components of the bill of materials have no placement yet; they "
-                               "stand left of the board:\r\n") +
-                unplaced.join(QStringLiteral(", ")) +
-                QStringLiteral("\r\nThey are not saved until they are placed on their pads with the Move tool.\r\n"
-                               "Do you wish to save the other changes now?")))
+      !AskYesNo(
+          QStringLiteral(
+              "The following components of the bill of materials have no placement yet; they "
+              "stand left of the board:\r\n") +
+          unplaced.join(QStringLiteral(", ")) +
+          QStringLiteral(
+              "\r\nThey are not saved until they are placed on their pads with the Move tool.\r\n"
+              "Do you wish to save the other changes now?")))
     return false;
   return true;
 }
@@ -96,7 +102,8 @@ public:
     }
   }
   ~UnplacedAside() {
-    for (auto it = fTaken.rbegin(); it != fTaken.rend(); ++it) it->list->Insert(it->index, std::move(it->item));
+    for (auto it = fTaken.rbegin(); it != fTaken.rend(); ++it)
+      it->list->Insert(it->index, std::move(it->item));
   }
   UnplacedAside(const UnplacedAside&) = delete;
   UnplacedAside& operator=(const UnplacedAside&) = delete;
@@ -156,7 +163,8 @@ QByteArray boardWithLayers(const QByteArray& stored,
 }
 
 // The keys of a specification that the assembly data decide.
-constexpr const char* kAssemblyCountKeys[] = {"CmpPTH", "CmpSMB", "CmpSMT", "CmpVar", "HasBOM", "HasPNP"};
+constexpr const char* kAssemblyCountKeys[] = {"CmpPTH", "CmpSMB", "CmpSMT",
+                                              "CmpVar", "HasBOM", "HasPNP"};
 
 // The stored specification with the assembly counts of `counted` (a key absent there, a zero
 // count or a flag that is off, is taken out); every other line stays as it was stored.

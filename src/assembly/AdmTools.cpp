@@ -78,7 +78,7 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
   TQelBox all = TQelBox::Cleared();
   for (const TQelFeature* p : pads) all.Union(p->BoundBox);
   // Beyond this many pads the box was drawn round more than one part anyway.
-  constexpr size_t kMostPads = 2000;
+  constexpr size_t kMostPads = 1000;
   if (pads.size() < 4 || pads.size() > kMostPads) return all;
   // Twice each pad's centre, in nanometres, and its size; like pads differ by rounding at most.
   struct Pad {
@@ -88,9 +88,10 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
   ps.reserve(pads.size());
   for (const TQelFeature* p : pads) {
     const TQelBox& b = p->BoundBox;
-    ps.push_back({int64_t(b.W) + b.E, int64_t(b.S) + b.N, int64_t(b.GetWidth()), int64_t(b.GetHeight())});
+    ps.push_back(
+        {int64_t(b.W) + b.E, int64_t(b.S) + b.N, int64_t(b.GetWidth()), int64_t(b.GetHeight())});
   }
-  constexpr int64_t kLike = 2000;  // nm: sizes and centres as CAD formats round them
+  constexpr int64_t kLike = 2000;      // nm: sizes and centres as CAD formats round them
   constexpr int64_t kBin = 4 * kLike;  // of four times a centre (the sum of two doubled centres)
   const auto binOf = [](int64_t v) { return v >= 0 ? v / kBin : -((-v + kBin - 1) / kBin); };
   struct Bin {
@@ -152,7 +153,8 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
       halfH = std::max({halfH, std::abs(b.S - cy), std::abs(b.N - cy)});
     }
   const TQelPoint centre(int32_t(std::nearbyint(cx)), int32_t(std::nearbyint(cy)));
-  return TQelBox::CreateCentered(int32_t(std::nearbyint(2 * halfW)), int32_t(std::nearbyint(2 * halfH)), centre);
+  return TQelBox::CreateCentered(int32_t(std::nearbyint(2 * halfW)),
+                                 int32_t(std::nearbyint(2 * halfH)), centre);
 }
 
 void splitTrailingDigits(const QString& text, QString& prefix, qint64& n, bool& hasDigits) {

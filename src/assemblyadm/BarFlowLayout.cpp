@@ -12,7 +12,9 @@ BarFlowLayout::BarFlowLayout(QWidget* parent) : QLayout(parent) {
 
 BarFlowLayout::~BarFlowLayout() = default;
 
-void BarFlowLayout::addItem(QLayoutItem* item) { fItems.push_back({std::unique_ptr<QLayoutItem>(item), false}); }
+void BarFlowLayout::addItem(QLayoutItem* item) {
+  fItems.push_back({std::unique_ptr<QLayoutItem>(item), false});
+}
 
 void BarFlowLayout::addTrailing(QWidget* widget) {
   addChildWidget(widget);
@@ -20,7 +22,9 @@ void BarFlowLayout::addTrailing(QWidget* widget) {
   invalidate();
 }
 
-int BarFlowLayout::count() const { return int(fItems.size()); }
+int BarFlowLayout::count() const {
+  return int(fItems.size());
+}
 
 QLayoutItem* BarFlowLayout::itemAt(int index) const {
   return index >= 0 && index < count() ? fItems[size_t(index)].item.get() : nullptr;
@@ -33,7 +37,9 @@ QLayoutItem* BarFlowLayout::takeAt(int index) {
   return item;
 }
 
-int BarFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int BarFlowLayout::heightForWidth(int width) const {
+  return arrange(QRect(0, 0, width, 0), false);
+}
 
 void BarFlowLayout::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
@@ -93,7 +99,8 @@ int BarFlowLayout::arrange(const QRect& rect, bool place) const {
       if (!it->trailing || it->item->isEmpty()) continue;
       const QSize size = it->item->sizeHint();
       right -= size.width();
-      if (place) it->item->setGeometry(QRect(QPoint(right, y + (rowHeight - size.height()) / 2), size));
+      if (place)
+        it->item->setGeometry(QRect(QPoint(right, y + (rowHeight - size.height()) / 2), size));
       right -= gap;
     }
   }

@@ -1,9 +1,8 @@
 // The assembly data manager's save against the local server over real HTTP; the stored archive is
 // read back by unzip, Python's zipfile and gerbv.
 #include "AdmFixture.h"
+#include "PeerRequired.h"
 #include "assembly/BomImport.h"
-#include "server/ServerProcess.h"
-
 #include "backend/ZivConnection.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -14,7 +13,7 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "PeerRequired.h"
+#include "server/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +61,9 @@ protected:
   }
 
   // A new product of the demo company; with members, its archive is marked as product files are.
-  void publish(AdmBoard& b, const QList<QPair<QString, QByteArray>>& members, const QString& spec = {}) {
+  void publish(AdmBoard& b,
+               const QList<QPair<QString, QByteArray>>& members,
+               const QString& spec = {}) {
     static int serial = 0;
     number = QStringLiteral("ADM%1").arg(++serial);
     const QString nvps =
@@ -371,16 +372,22 @@ namespace {
 
 // A board's whole specification, as its product record holds it.
 const QString kBoardSpec = QStringLiteral(
-    "ProductName=Humidity sensor\r\nProductTypeID=1\r\nArticle=HS-36\r\nDescription=Sensor board rev C\r\n"
-    "SizeX=36.6\r\nSizeY=18.8\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm 43um\r\nLayers=2\r\n"
-    "Buildup=1550=P 18 x 18 P\r\nSolderTopID=4\r\nSolderTopColor=Blue\r\nSolderBotID=4\r\nSolderBotColor=Blue\r\n"
-    "SurfaceFinishID=3\r\nSurfaceFinish=ENIG gold (Ni/Au)\r\nPTHoles=212\r\nNPHoles=4\r\nPTTools=7\r\n"
-    "NPTools=2\r\nClearOuter=150\r\nTrackOuter=150\r\nRingOuter=125\r\nMinThruHole=300\r\nMinRoutDia=2000\r\n"
+    "ProductName=Humidity sensor\r\nProductTypeID=1\r\nArticle=HS-36\r\nDescription=Sensor board "
+    "rev C\r\n"
+    "SizeX=36.6\r\nSizeY=18.8\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm "
+    "43um\r\nLayers=2\r\n"
+    "Buildup=1550=P 18 x 18 "
+    "P\r\nSolderTopID=4\r\nSolderTopColor=Blue\r\nSolderBotID=4\r\nSolderBotColor=Blue\r\n"
+    "SurfaceFinishID=3\r\nSurfaceFinish=ENIG gold "
+    "(Ni/Au)\r\nPTHoles=212\r\nNPHoles=4\r\nPTTools=7\r\n"
+    "NPTools=2\r\nClearOuter=150\r\nTrackOuter=150\r\nRingOuter=125\r\nMinThruHole="
+    "300\r\nMinRoutDia=2000\r\n"
     "EstWeight=3\r\nBoardArea=0.069\r\nRoutQty=1\r\nRoutLength=0.11\r\nCamNote=checked twice");
 
 QMap<QString, QString> keysOf(const QString& spec) {
   QMap<QString, QString> keys;
-  for (const QString& line : spec.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts))
+  for (const QString& line :
+       spec.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts))
     keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
   return keys;
 }
@@ -442,12 +449,14 @@ TEST_F(AdmSaveServer, SaveKeepsWhatItDoesNotOwn) {
     SCOPED_TRACE(where);
     for (auto it = recordBefore.cbegin(); it != recordBefore.cend(); ++it) {
       if (!owned.contains(it.key())) {
-        EXPECT_EQ(after.value(it.key(), QStringLiteral("<gone>")).toStdString(), it.value().toStdString())
+        EXPECT_EQ(after.value(it.key(), QStringLiteral("<gone>")).toStdString(),
+                  it.value().toStdString())
             << it.key().toStdString();
       }
     }
     for (auto it = after.cbegin(); it != after.cend(); ++it)
-      EXPECT_TRUE(recordBefore.contains(it.key()) || owned.contains(it.key())) << it.key().toStdString();
+      EXPECT_TRUE(recordBefore.contains(it.key()) || owned.contains(it.key()))
+          << it.key().toStdString();
     EXPECT_EQ(after.value(QStringLiteral("HasPNP")), QStringLiteral("YES"));
     EXPECT_EQ(after.value(QStringLiteral("HasBOM")), QStringLiteral("YES"));
   };
@@ -455,18 +464,22 @@ TEST_F(AdmSaveServer, SaveKeepsWhatItDoesNotOwn) {
   expectKept(keysOf(record), "the server's record");
   const QString zip = storedArchive();
   const QMap<QString, QByteArray> filesAfter = membersOf(zip);
-  expectKept(keysOf(QString::fromLatin1(filesAfter.value(QStringLiteral("BoardSpecs.txt")))), "BoardSpecs.txt");
-  EXPECT_EQ(filesAfter.value(QStringLiteral("BoardSpecs.txt.v0")), filesBefore.value(QStringLiteral("BoardSpecs.txt")));
+  expectKept(keysOf(QString::fromLatin1(filesAfter.value(QStringLiteral("BoardSpecs.txt")))),
+             "BoardSpecs.txt");
+  EXPECT_EQ(filesAfter.value(QStringLiteral("BoardSpecs.txt.v0")),
+            filesBefore.value(QStringLiteral("BoardSpecs.txt")));
 
   // Every file but those the save writes is byte for byte what it was.
-  const QStringList written = {QStringLiteral("BoardSpecs.txt"), QStringLiteral("board.qel"), number + QStringLiteral("-cmt.gbr")};
+  const QStringList written = {QStringLiteral("BoardSpecs.txt"), QStringLiteral("board.qel"),
+                               number + QStringLiteral("-cmt.gbr")};
   for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it) {
     if (!written.contains(it.key())) {
       EXPECT_EQ(filesAfter.value(it.key()), it.value()) << it.key().toStdString();
     }
   }
   for (const QString& name : filesAfter.keys())
-    EXPECT_TRUE(filesBefore.contains(name) || written.contains(name) || name == QStringLiteral("BoardSpecs.txt.v0"))
+    EXPECT_TRUE(filesBefore.contains(name) || written.contains(name) ||
+                name == QStringLiteral("BoardSpecs.txt.v0"))
         << name.toStdString();
 
   // Reopened, the product still has its size and build-up, and its board keeps its copper.
@@ -488,7 +501,9 @@ TEST_F(AdmSaveServer, SaveKeepsWhatItDoesNotOwn) {
 // assembly's base product and status are there, not in the row.
 TEST_F(AdmSaveServer, StoredRecordOfAProductKnownByItsRow) {
   AdmBoard b;
-  publish(b, {}, QStringLiteral("ProductName=Sensor assembly\r\nProductTypeID=18\r\nBasedOnProd=100042\r\nAssyStatus=30"));
+  publish(b, {},
+          QStringLiteral("ProductName=Sensor "
+                         "assembly\r\nProductTypeID=18\r\nBasedOnProd=100042\r\nAssyStatus=30"));
   TtrnProduct row;
   row.SetProdID(prod->ProdID());
   row.SetProdNr(number);
@@ -510,7 +525,8 @@ TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
   for (const double x : {110.0, 111.6}) addPad(cu, x, 85, 0.9);
   for (const double x : {125.2, 126.2}) addPad(cu, x, 88, 0.9);
   TQelLayerItem& outline = shownLayer(b.step(), LayOutline);
-  for (const auto& [x, y] : {std::pair{100.0, 80.0}, std::pair{136.6, 98.8}}) addPad(outline, x, y, 0.2);
+  for (const auto& [x, y] : {std::pair{100.0, 80.0}, std::pair{136.6, 98.8}})
+    addPad(outline, x, y, 0.2);
   QByteArray native;
   {
     QBuffer out(&native);
@@ -524,8 +540,10 @@ TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
   const AssemblyDataManager::ComponentIds before = b.adm.Components();
   BomImport bom;
   bom.Parsed = {QStringList(15), QStringList(15), QStringList(15), QStringList(15)};
-  bom.Parsed[1][1] = QStringLiteral("R1"), bom.Parsed[1][2] = QStringLiteral("RC-10K"), bom.Parsed[1][7] = QStringLiteral("SMD");
-  bom.Parsed[2][1] = QStringLiteral("C7"), bom.Parsed[2][2] = QStringLiteral("CC-100N"), bom.Parsed[2][7] = QStringLiteral("SMD");
+  bom.Parsed[1][1] = QStringLiteral("R1"), bom.Parsed[1][2] = QStringLiteral("RC-10K"),
+  bom.Parsed[1][7] = QStringLiteral("SMD");
+  bom.Parsed[2][1] = QStringLiteral("C7"), bom.Parsed[2][2] = QStringLiteral("CC-100N"),
+  bom.Parsed[2][7] = QStringLiteral("SMD");
   TCompLayers lays;
   lays.Top = b.adm.Layer(LayCompTop);
   const TQelBox bounds = b.step().CalculateBoundingBox(false);
@@ -534,7 +552,8 @@ TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
   b.adm.NoteUnplaced(before);
   b.refresh();
   ASSERT_EQ(b.adm.UnplacedDesignators(), QStringList{QStringLiteral("C7")});
-  auto* c7 = dynamic_cast<TQelFeComponent*>(b.top().FSets.GetFeatureByDesig(QStringLiteral("C7"), true));
+  auto* c7 =
+      dynamic_cast<TQelFeComponent*>(b.top().FSets.GetFeatureByDesig(QStringLiteral("C7"), true));
   ASSERT_TRUE(c7);
   EXPECT_LT(c7->Location().X, bounds.W);  // where the import stood it: beside the board
 
@@ -543,10 +562,12 @@ TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
     msgs.answers = {mrNo};
     EXPECT_FALSE(b.adm.ConfirmSave());
     ASSERT_EQ(msgs.asked.size(), 1);
-    EXPECT_EQ(msgs.asked[0], QStringLiteral("The following components of the bill of materials have no placement yet; "
-                                            "they stand left of the board:\r\nC7\r\nThey are not saved until they are "
-                                            "placed on their pads with the Move tool.\r\nDo you wish to save the other "
-                                            "changes now?"));
+    EXPECT_EQ(
+        msgs.asked[0],
+        QStringLiteral("The following components of the bill of materials have no placement yet; "
+                       "they stand left of the board:\r\nC7\r\nThey are not saved until they are "
+                       "placed on their pads with the Move tool.\r\nDo you wish to save the other "
+                       "changes now?"));
   }
   const auto storedDesignators = [&] {
     QFile f(storedArchive());
@@ -557,25 +578,30 @@ TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
     QString reason;
     const std::unique_ptr<TQelBoard> board = CreateFromProdFile(file, &reason);
     QStringList des;
-    const TQelLayerItem* l = board ? board->Step()->FLayers.GetFirstItemWithLayerID(LayCompTop) : nullptr;
+    const TQelLayerItem* l =
+        board ? board->Step()->FLayers.GetFirstItemWithLayerID(LayCompTop) : nullptr;
     for (qsizetype s = 0; l && s < l->FSets.Count(); ++s)
       for (qsizetype i = 0; i < l->FSets.GetItem(s)->FFeatures.Count(); ++i)
-        if (auto* c = dynamic_cast<TQelFeComponent*>(l->FSets.GetItem(s)->FFeatures.GetItem(i))) des << c->Des();
+        if (auto* c = dynamic_cast<TQelFeComponent*>(l->FSets.GetItem(s)->FFeatures.GetItem(i)))
+          des << c->Des();
     return des;
   };
   ScriptedMessages msgs;
   ASSERT_TRUE(b.adm.ConfirmSave());
   ASSERT_TRUE(b.adm.Save(*backend));
   EXPECT_EQ(storedDesignators(), QStringList{QStringLiteral("R1")});
-  QString gerber = QString::fromLatin1(member(storedArchive(), number + QStringLiteral("-cmt.gbr")));
+  QString gerber =
+      QString::fromLatin1(member(storedArchive(), number + QStringLiteral("-cmt.gbr")));
   EXPECT_TRUE(gerber.contains(QStringLiteral("%TO.C,R1*%")));
   EXPECT_FALSE(gerber.contains(QStringLiteral("C7")));
   EXPECT_TRUE(b.top().FSets.GetFeatureByDesig(QStringLiteral("C7"), true));  // still in the window
   EXPECT_TRUE(b.adm.FModTop);
 
   // Moved onto its pads, it is a placement like any other.
-  ASSERT_TRUE(b.adm.FirstPick(AssemblyDataManager::PickBox(c7->Location(), c7->Location()), toolMove));
-  ASSERT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(124.5, 87.3), mmPt(126.9, 88.7)), toolMove));
+  ASSERT_TRUE(
+      b.adm.FirstPick(AssemblyDataManager::PickBox(c7->Location(), c7->Location()), toolMove));
+  ASSERT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(124.5, 87.3), mmPt(126.9, 88.7)),
+                               toolMove));
   EXPECT_EQ(c7->Location(), mmPt(125.7, 88));
   EXPECT_TRUE(b.adm.UnplacedDesignators().isEmpty());
   msgs.asked.clear();

@@ -145,7 +145,8 @@ TEST(AdmTools, SecondPickTakesThePadsTheBoxHoldsAndNeverBareBoard) {
 namespace {
 
 TQelFeature& addRectPad(TQelLayerItem& lay, double x, double y, double w, double h) {
-  TQelShape* shape = lay.FShapes.GetOrAddShape(std::make_unique<TQelShRect>(mm(w), mm(h), ShRect, 0.0f));
+  TQelShape* shape =
+      lay.FShapes.GetOrAddShape(std::make_unique<TQelShRect>(mm(w), mm(h), ShRect, 0.0f));
   auto pad = std::make_unique<TQelFePadItem>(mmPt(x, y), shape);
   pad->CalculateBoundingBox();
   TQelFeature& ref = *pad;
@@ -172,7 +173,8 @@ struct QfpBoard : AdmBoard {
     }
     for (const double dy : {5.1, 6.1}) addRectPad(cu, kCx + 7.0, kCy + dy, 0.55, 0.5);    // C1
     for (const double dx : {-5.4, -4.4}) addRectPad(cu, kCx + dx, kCy - 7.3, 0.5, 0.55);  // C2
-    for (const auto& [dx, dy] : {std::pair{-7.6, 1.0}, std::pair{-7.6, 2.9}, std::pair{-6.6, 1.95}})  // Q1
+    for (const auto& [dx, dy] :
+         {std::pair{-7.6, 1.0}, std::pair{-7.6, 2.9}, std::pair{-6.6, 1.95}})  // Q1
       addRectPad(cu, kCx + dx, kCy + dy, 0.6, 0.7);
     u1 = &addComp(top(), {"U1", kCx - 9.31, kCy + 8.27});
     shownLayer(step(), LayCompBot, false);
@@ -203,7 +205,9 @@ TEST(AdmTools, ABoxRoundAPartTakesThatPartsPadsOnly) {
       if (b.around.Check(f->BoundBox) == crSurrounds) held.Union(f->BoundBox), ++whole;
     }
     ASSERT_EQ(whole, 64 + 7);
-    ASSERT_GT(std::abs(held.GetCenter().X - mm(QfpBoard::kCx)) + std::abs(held.GetCenter().Y - mm(QfpBoard::kCy)), 150000);
+    ASSERT_GT(std::abs(held.GetCenter().X - mm(QfpBoard::kCx)) +
+                  std::abs(held.GetCenter().Y - mm(QfpBoard::kCy)),
+              150000);
 
     ScriptedMessages msgs;
     const TQelBox onMarker = AssemblyDataManager::PickBox(b.u1->Location(), b.u1->Location());
@@ -222,7 +226,8 @@ TEST(AdmTools, APartOfThreePadsSnapsToTheirBounds) {
   for (const auto& [x, y] : {std::pair{60.05, 40.0}, std::pair{61.95, 40.0}, std::pair{61.0, 42.1}})
     addRectPad(cu, x, y, 0.6, 0.7);
   int kind = pkCopper;
-  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(59.5, 39.4), mmPt(62.6, 42.6)), kind), mmPt(61, 41.05));
+  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(59.5, 39.4), mmPt(62.6, 42.6)), kind),
+            mmPt(61, 41.05));
   EXPECT_EQ(kind, pkCopper);
 }
 
@@ -238,7 +243,8 @@ TEST(AdmTools, ASideAlignedBeforeIsNotNamedUnaligned) {
   const auto align = [&](TQelFeComponent* c, TQelPoint pad, bool bottom) {
     b.adm.SetLayerShown(LayCompTop, !bottom);
     b.adm.SetLayerShown(LayCompBot, bottom);
-    EXPECT_TRUE(b.adm.FirstPick(AssemblyDataManager::PickBox(c->Location(), c->Location()), toolAlign));
+    EXPECT_TRUE(
+        b.adm.FirstPick(AssemblyDataManager::PickBox(c->Location(), c->Location()), toolAlign));
     EXPECT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(pad, pad), toolAlign));
     EXPECT_EQ(c->Location(), pad);
   };

@@ -566,7 +566,8 @@ public:
   QString GetProductNVPs(int32_t) override { return {}; }
   std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString&) override {
     auto b = std::make_unique<QBuffer>();
-    b->setData("317GND              R10   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
+    b->setData(
+        "317GND              R10   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
     return b;
   }
   QString GetProductFileList(int32_t) override { return QStringLiteral("100077.ipc\r\n"); }
@@ -601,8 +602,9 @@ TEST(AdmWindow, SaveAsksAboutComponentsWithoutAMountingStyle) {
   ScriptedMessages msgs;
   msgs.answers = {mrNo};
   w.a("btnSave")->trigger();
-  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("The mounting style has not been specified for the following "
-                                                   "components. Are you sure you want to save the product?\r\nR10, R11")});
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral(
+                            "The mounting style has not been specified for the following "
+                            "components. Are you sure you want to save the product?\r\nR10, R11")});
   EXPECT_EQ(server.posts, 0);
   EXPECT_TRUE(w.dlg.Model().FModTop);
   EXPECT_TRUE(w.a("btnSave")->isEnabled());
@@ -629,9 +631,10 @@ TEST(AdmWindow, ReplacingTestPointsAsksFirst) {
   TQelFeature* old = &addPad(shownLayer(*w.dlg.Model().Step(), LayTestTop), 5, 5, 0.3, "R10", "1");
   w.dlg.UpdateButtons();
   QTemporaryDir dir;
-  const QString ipc = writeFile(dir, QStringLiteral("board.ipc"),
-                                "C  test\r\nP  UNITS CUST 1\r\n"
-                                "317GND              R11   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
+  const QString ipc = writeFile(
+      dir, QStringLiteral("board.ipc"),
+      "C  test\r\nP  UNITS CUST 1\r\n"
+      "317GND              R11   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
   int opened = 0;
   const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest&) {
     ++opened;
@@ -640,8 +643,9 @@ TEST(AdmWindow, ReplacingTestPointsAsksFirst) {
   ScriptedMessages msgs;
   msgs.answers = {mrNo};
   w.a("btn356Import")->trigger();
-  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("This operation will delete the existing test point layer(s).\r\n"
-                                                   "Are you sure you wish to continue?")});
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral(
+                            "This operation will delete the existing test point layer(s).\r\n"
+                            "Are you sure you wish to continue?")});
   EXPECT_EQ(opened, 0);
   TQelLayerItem* tps = w.dlg.Model().Layer(LayTestTop);
   ASSERT_TRUE(tps);
@@ -667,24 +671,29 @@ TEST(AdmWindow, DiskImportsAreStoredWithTheProduct) {
   RecordingServer server;
   Window w(0, {true, false, true}, 1, 0, &server);
   QTemporaryDir dir;
-  const QByteArray topBytes = "R20,15,12,0\r\n", botBytes = "C20,16,14,90\r\n", bomBytes = "C9;CC-100N\r\nR10;RC-10K\r\n";
-  const QByteArray ipcBytes = "C  test\r\nP  UNITS CUST 1\r\n"
-                              "317GND              R10   -1          A01X+010000Y+010000X0400Y0000R000\r\n999\r\n";
+  const QByteArray topBytes = "R20,15,12,0\r\n", botBytes = "C20,16,14,90\r\n",
+                   bomBytes = "C9;CC-100N\r\nR10;RC-10K\r\n";
+  const QByteArray ipcBytes =
+      "C  test\r\nP  UNITS CUST 1\r\n"
+      "317GND              R10   -1          A01X+010000Y+010000X0400Y0000R000\r\n999\r\n";
   QStringList files = {writeFile(dir, QStringLiteral("pnp top.csv"), topBytes),
                        writeFile(dir, QStringLiteral("pnp bottom.csv"), botBytes),
                        writeFile(dir, QStringLiteral("board test.ipc"), ipcBytes)};
   const QString bomPath = writeFile(dir, QStringLiteral("bom list.csv"), bomBytes);
-  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest&) { return files.takeFirst(); });
+  const FileNameHandler oldFiles =
+      setFileNameHandler([&](const FileNameRequest&) { return files.takeFirst(); });
   w.dlg.pnpImport = [&](QIODevice&, TCompLayers& lays, TQelPoint, bool bottomOnly) {
     const int made = lays.ensure(bottomOnly);
-    addComp(bottomOnly ? *lays.Bottom : *lays.Top, {bottomOnly ? "C20" : "R20", 15, 12}).SetMnt(QStringLiteral("SMD"));
+    addComp(bottomOnly ? *lays.Bottom : *lays.Top, {bottomOnly ? "C20" : "R20", 15, 12})
+        .SetMnt(QStringLiteral("SMD"));
     return made;
   };
   w.dlg.bomImport = [&](QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fn) {
     EXPECT_EQ(str, nullptr);  // the BOM dialog opens its file itself
     BomImport bom;
     bom.Parsed = {QStringList(15), QStringList(15), QStringList(15)};
-    bom.Parsed[1][1] = QStringLiteral("C9"), bom.Parsed[1][2] = QStringLiteral("CC-100N"), bom.Parsed[1][7] = QStringLiteral("SMD");
+    bom.Parsed[1][1] = QStringLiteral("C9"), bom.Parsed[1][2] = QStringLiteral("CC-100N"),
+    bom.Parsed[1][7] = QStringLiteral("SMD");
     bom.ApplyBom(lays, sw);
     fn = bomPath;
     return 0;
@@ -715,14 +724,16 @@ TEST(AdmWindow, DiskImportsAreStoredWithTheProduct) {
   EXPECT_TRUE(msgs.asked[0].contains(QStringLiteral("stand left of the board:\r\nC9\r\n")));
   ASSERT_EQ(server.posts, 1);
   const QMap<QString, QByteArray> stored = server.members();
-  for (const auto& c : kCopies) EXPECT_EQ(stored.value(QString::fromLatin1(c.name)), c.bytes) << c.name;
+  for (const auto& c : kCopies)
+    EXPECT_EQ(stored.value(QString::fromLatin1(c.name)), c.bytes) << c.name;
   const QByteArray top = stored.value(QStringLiteral("100077-cmt.gbr"));
   EXPECT_TRUE(top.contains("%TO.C,R20*%"));
   EXPECT_FALSE(top.contains("C9"));
   for (const SourceCopy& s : m.fSources) EXPECT_FALSE(s.Present());
   EXPECT_TRUE(m.FModTop);  // C9 is still to be placed and saved
 
-  files = {writeFile(dir, QStringLiteral("pnp again.csv"), topBytes), writeFile(dir, QStringLiteral("board test.ipc"), ipcBytes)};
+  files = {writeFile(dir, QStringLiteral("pnp again.csv"), topBytes),
+           writeFile(dir, QStringLiteral("board test.ipc"), ipcBytes)};
   w.dlg.Import(1, false);
   w.dlg.Import(4, false);
   ASSERT_TRUE(m.fSources[0].Present());
@@ -832,7 +843,8 @@ TEST(AdmWindow, EveryToolBarCommandIsOnTheScreen) {
       for (QToolBar* bar : w.dlg.findChildren<QToolBar*>()) {
         if (!bar->isVisible()) continue;
         const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        EXPECT_FALSE(more && more->isVisible()) << bar->objectName().toStdString() << " hides buttons";
+        EXPECT_FALSE(more && more->isVisible())
+            << bar->objectName().toStdString() << " hides buttons";
         for (QAction* a : bar->actions()) {
           if (!a->isVisible()) continue;
           QWidget* button = bar->widgetForAction(a);
