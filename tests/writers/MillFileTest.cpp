@@ -38,6 +38,15 @@ rs274::Run runRs274(const QString& program) {
   return rs274::run(program.toLatin1());
 }
 
+// Drills of 1 and 2 mm, 1 mm deep, in sorted mode.
+void startSortedDrilling(TMillFile& f) {
+  f.ToolAdd(TMillTool::Create(MM, mtsDrill, 1));
+  f.ToolAdd(TMillTool::Create(2 * MM, mtsDrill, 2));
+  f.Init();
+  f.SetZDepth(1);
+  f.SetSorted(true);
+}
+
 class MillFileTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -263,11 +272,7 @@ TEST_F(MillFileTest, RampFollowsLinesOnly) {
 // in tool order, and a block whose work resumes ends with one stop sequence.
 TEST_F(MillFileTest, SortedModeGroupsWorkByTool) {
   TMillFile f(params());
-  f.ToolAdd(TMillTool::Create(MM, mtsDrill, 1));
-  f.ToolAdd(TMillTool::Create(2 * MM, mtsDrill, 2));
-  f.Init();
-  f.SetZDepth(1);
-  f.SetSorted(true);
+  startSortedDrilling(f);
   f.Hole(TQelPoint(2 * MM, 0), 2);
   f.Hole(TQelPoint(1 * MM, 0), 1);
   f.Hole(TQelPoint(4 * MM, 0), 2);
@@ -421,11 +426,7 @@ TEST_F(MillFileTest, SortedBlocksEndWithTheToolOutOfTheWork) {
 // work of every tool comes before it, the second phase's after it.
 TEST_F(MillFileTest, StopBetweenPhasesComesAfterTheSortedWork) {
   TMillFile f(params());
-  f.ToolAdd(TMillTool::Create(2 * MM, mtsDrill, 1));
-  f.ToolAdd(TMillTool::Create(3 * MM, mtsDrill, 2));
-  f.Init();
-  f.SetZDepth(1);
-  f.SetSorted(true);
+  startSortedDrilling(f);
   f.Hole(TQelPoint(10 * MM, 0), 2);
   f.Hole(TQelPoint(20 * MM, 0), 1);
   f.HomeAndStop(QStringLiteral("Turn the plate over"));
