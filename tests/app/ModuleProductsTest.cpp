@@ -6,6 +6,7 @@
 
 #include "GerbvRender.h"
 #include "PeerRequired.h"
+#include "Rs274Run.h"
 #include "TestPaths.h"
 #include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
@@ -16,7 +17,6 @@
 #include "fixtures/FixtureDesignerWindow.h"
 #include "fixtures/FixtureGeometry.h"
 #include "fixtures/FixtureTools.h"
-#include "fixtures/Rs274Run.h"
 #include "fixtures/TestPinModel.h"
 #include "fixtures/VelkorJigModel.h"
 #include "fixtures/dlgDepanel.h"

@@ -5,6 +5,7 @@
 
 #include "ModulesOnProduct.h"
 #include "PeerRequired.h"
+#include "Rs274Run.h"
 #include "TestPaths.h"
 #include "assembly/AdmModel.h"
 #include "assemblyadm/dlgADM.h"
@@ -14,7 +15,6 @@
 #include "board/QelProdFile.h"
 #include "cadreaders/QelPnPParser.h"
 #include "fixtures/PalletStock.h"
-#include "fixtures/Rs274Run.h"
 #include "fixtures/dlgPallet.h"
 #include "orders/NewUserAnswers.h"
 #include "platform/Clock.h"

@@ -4,8 +4,8 @@
 #include "writers/MillFile.h"
 
 #include "PeerRequired.h"
-#include "fixtures/Rs274Run.h"
-#include "fixtures/StockCheck.h"
+#include "Rs274Run.h"
+#include "StockCheck.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
