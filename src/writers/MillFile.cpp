@@ -55,14 +55,14 @@ QStringList splitLines(const QString& text) {
   return lines;
 }
 
-// Removes a trailing stop sequence (coolant off when present, spindle stop, optional stop). Sorted
-// blocks drop it before work for their tool resumes: left in the middle, the resumed work would
-// run with the spindle stopped, since no tool change restarts it.
 bool endsWithStop(const QStringList& lines) {
   return lines.size() >= 2 && lines.last() == LineStop &&
          lines[lines.size() - 2] == LineSpindleStop;
 }
 
+// Removes a trailing stop sequence (coolant off when present, spindle stop, optional stop). Sorted
+// blocks drop it before work for their tool resumes: left in the middle, the resumed work would
+// run with the spindle stopped, since no tool change restarts it.
 bool dropTrailingStop(QStringList& lines) {
   if (!endsWithStop(lines)) return false;
   lines.removeLast();
