@@ -353,8 +353,9 @@ void TfraCart::LoadTree() {
     node->setText(1, p.ProductName);
     node->setToolTip(1, p.ProductName);  // the name gives way to the prices in a narrow pane
     node->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
-    node->setText(3, unit(p.RetailTotal(), p.Qty));
-    node->setText(5, money(p.RetailTotal()));
+    // The prices the order will carry: whole units per line, the position's price their sum.
+    node->setText(3, unit(p.OrderedTotal(), p.Qty));
+    node->setText(5, money(p.OrderedTotal()));
     node->setText(6, loc.toString(p.Due, QLocale::ShortFormat));
     if (p.HasHolidays) {
       node->setForeground(6, warningTextColour(tree->palette()));
@@ -375,24 +376,26 @@ void TfraCart::LoadTree() {
       }
       return c;
     };
-    QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderLinePrice()));
+    QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderedLinePrice()));
     line->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
-    line->setText(3, unit(p.OrderLinePrice(), p.Qty));
-    if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.StartLinePrice()));
-    if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.Stepping));
+    line->setText(3, unit(p.OrderedLinePrice(), p.Qty));
+    if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.OrderedStartLine()));
+    if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.OrderedStepping()));
     if (p.DiscountPrice() > Amount())
-      child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? goodTextColour(tree->palette()) : QColor());
+      child(QStringLiteral("Discount"), 198, money(p.OrderedDiscount()), p.DiscountCart > Amount() ? goodTextColour(tree->palette()) : QColor());
     if (p.ShipAdjust > Amount())
       child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
-            p.IsStencil ? 203 : 33, money(p.ShipAdjust), warningTextColour(tree->palette()));
+            p.IsStencil ? 203 : 33, money(p.OrderedShipAdjust()), warningTextColour(tree->palette()));
     node->setExpanded(true);  // the "Line price" column is the lines' breakdown: shown, not folded away
   }
   btnClear->setEnabled(!fPositions.empty() && !fBusy);
   const QString curr = fAccess.UserCurrencyAbbr();
-  lblPrice->setText(QStringLiteral("Total price:<BR>%1 %2").arg(curr, money(CartTotalPrice(fPositions))));
+  lblPrice->setText(QStringLiteral("Total price:<BR>%1 %2").arg(curr, money(CartOrderedTotal(fPositions))));
   const Amount adjust = CartTotalShipAdjust(fPositions), discount = CartTotalDiscount(fPositions);
   lblAdjust->setVisible(adjust > Amount());
-  lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjust)));
+  Amount adjustLines;  // as the positions' freight lines show it
+  for (const TCartPos& p : fPositions) adjustLines = adjustLines + p.OrderedShipAdjust();
+  lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjustLines)));
   lblDiscount->setVisible(discount > Amount());
   lblDiscount->setText(QStringLiteral("Total discount:<BR>%1 %2").arg(curr, money(discount)));
   updateOrderButton();

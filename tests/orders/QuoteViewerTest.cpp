@@ -44,6 +44,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -416,6 +417,83 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
   cart.btnOrderClick();
   EXPECT_EQ(placed, 1) << confirm.messages.join(u'|').toStdString();
   EXPECT_EQ(cart.Count(), 0);
+}
+
+// The cart shows a position as the order carries it: each line in whole units, its unit price of
+// that line, and the total as the sum of the lines; the confirmation the server makes of the order
+// prints the same figures, and its lines add up to its total. A panel read 119.78 in the cart and
+// 119.80 on the confirmation.
+TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
+  if (!peerPresent(QStringLiteral("pdftotext"))) QEL_PEER_MISSING("pdftotext");
+  const QString number = QStringLiteral("160326-1015-3012345");
+  serverDb(server->DbPath(),
+           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                          "days, qty, prices, nvps, prodnvps, trncoid, created) "
+                          "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
+           {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto panel = product(2);
+  TtrnPriceQuote q;
+  q.Clear();
+  q.Valid = true;
+  q.Days = 15;
+  q.Qty = 10;
+  q.ListNo = 1;
+  q.SiteID = 1;
+  q.CurrID = 1;
+  q.RBase = Amount::fromValue(1197.8);
+  q.RStart = Amount::fromValue(150.4);
+  cart.AddPosition(q, *panel, number);
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
+  const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
+  ASSERT_GE(pos->childCount(), 2);
+  const QTreeWidgetItem* productLine = pos->child(0);
+  EXPECT_EQ(productLine->text(3), QStringLiteral("119.80"));
+  EXPECT_EQ(productLine->text(4), QStringLiteral("1,198"));
+  int lines = 0;
+  for (int i = 0; i < pos->childCount(); ++i) {
+    const int sign = pos->child(i)->text(1) == QLatin1String("Discount") ? -1 : 1;
+    lines += sign * pos->child(i)->text(4).remove(u',').toInt();
+  }
+  EXPECT_EQ(QString::number(lines), pos->text(5).remove(u','));
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" ") + pos->text(5))) << cart.lblPrice->text().toStdString();
+
+  QByteArray pdf;
+  cart.showPdf = [&](const QByteArray& bytes, const QString&, TSendMail*) {
+    pdf = bytes;
+    return true;
+  };
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  {
+    Answers confirm({true});
+    cart.btnOrderClick();
+    ASSERT_FALSE(pdf.isEmpty()) << confirm.messages.join(u'|').toStdString();
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("confirmation.pdf"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(pdf);
+  f.close();
+  const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  // The price lines: quantity, description, unit price and line price; then the total.
+  const QRegularExpression priceLine(QStringLiteral("^\\s+(\\d+)\\s+(\\S.*\\S)\\s+(\\d+\\.\\d\\d)\\s+(\\d+\\.\\d\\d)\\s*$"),
+                                     QRegularExpression::MultilineOption);
+  double sum = 0;
+  QStringList units;
+  for (auto it = priceLine.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    units << m.captured(3);
+    sum += m.captured(4).toDouble();
+  }
+  ASSERT_FALSE(units.isEmpty()) << text.toStdString();
+  EXPECT_EQ(units.first(), QStringLiteral("119.80")) << text.toStdString();
+  const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("All prices in \\S+\\s+(\\d+\\.\\d\\d)")).match(text);
+  ASSERT_TRUE(total.hasMatch()) << text.toStdString();
+  EXPECT_DOUBLE_EQ(sum, total.captured(1).toDouble()) << text.toStdString();
+  EXPECT_EQ(total.captured(1), QString::number(lines) + QStringLiteral(".00"));
 }
 
 TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {

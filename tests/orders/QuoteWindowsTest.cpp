@@ -1043,12 +1043,19 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
     EXPECT_TRUE(f->fGrid->Quotes().GetQuote(1, 1).Valid)
         << f->fGrid->Quotes().GetQuote(1, 1).Remark.toStdString();
     quotedNr = f->QuoteNo();
+    // The package's product is no product of the server's: a request for quotation cannot name
+    // it, and the user reads the program's answer, not the server's "Product -1 not found".
+    EXPECT_LE(f->Product()->ProdID(), 0);
+    f->btnRFQClick();
     return ++shown;
   });
+  const int requests = serverDb(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).rows.size();
   {
-    Dialogs d;
+    Dialogs d({QStringLiteral("Please call")});
     EXPECT_TRUE(QuoteFromCircuitDataFile(good));
+    EXPECT_EQ(d.messages, QStringList{QStringLiteral("Unable to generate RFQ")});
   }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).rows.size(), requests);
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(quotedNr.isEmpty());
   TdlgQuoteTQ::SetRunnerForTesting({});
