@@ -219,9 +219,7 @@ void TfraProdSpecOTS::loadProduct() {
 // Wide enough for a whole ten-digit code in groups ("85 36 69 30 00") and for the code as the
 // product gives it, with the kind it stands for ("85 36 69 30 00 (connector)"), not only its start.
 void TfraProdSpecOTS::fitTariff() {
-  const QFontMetrics m = edtTariff->fontMetrics();
-  const int text = std::max(m.horizontalAdvance(u"00 00 00 00 00 00"_s), m.horizontalAdvance(edtTariff->text()));
-  edtTariff->setMinimumWidth(text + 16);
+  fitToText(edtTariff, edtTariff->fontMetrics().horizontalAdvance(u"00 00 00 00 00 00"_s));
 }
 
 void TfraProdSpecOTS::writeProduct() {

@@ -45,6 +45,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QHeaderView>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -494,6 +496,60 @@ TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
   ASSERT_TRUE(total.hasMatch()) << text.toStdString();
   EXPECT_DOUBLE_EQ(sum, total.captured(1).toDouble()) << text.toStdString();
   EXPECT_EQ(total.captured(1), QString::number(lines) + QStringLiteral(".00"));
+}
+
+// The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
+// lines ask for): every title and every text of its lines reads whole, a long product name and a
+// line's description on more lines where the name column is narrow ("clockblock-..." and
+// "Tooling ch..." were cut).
+TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto panel = product(2);
+  panel->SetName(QStringLiteral("clockblock-mainboard-rev-c"));
+  TtrnPriceQuote q;
+  q.Clear();
+  q.Valid = true;
+  q.Days = 10;
+  q.Qty = 10;
+  q.SiteID = 1;
+  q.RBase = Amount::fromValue(1197.8);
+  q.RStart = Amount::fromValue(150.4);
+  cart.AddPosition(q, *panel, QStringLiteral("160326-1015-3012345"));
+  cart.resize(std::max(1280 / 2 - 10, cart.WholeLinesWidth()), 740);
+  cart.show();
+  QTest::qWait(100);
+  QApplication::processEvents();
+  const QTreeWidget& tree = *cart.tree;
+  const QHeaderView& header = *tree.header();
+  const int margin = 2 * tree.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  for (int c = 0; c < tree.columnCount(); ++c) {
+    const QString title = tree.headerItem()->text(c);
+    EXPECT_LE(header.fontMetrics().horizontalAdvance(title) + margin, header.sectionSize(c)) << title.toStdString();
+  }
+  EXPECT_LE(header.length(), tree.viewport()->width());  // no column out of sight
+  // The text margins of a cell, as the style lays a cell's text out.
+  const int cellMargin = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+  const QFontMetrics metrics = tree.fontMetrics();
+  int wrapped = 0;
+  for (QTreeWidgetItemIterator it(cart.tree); *it; ++it) {
+    const QTreeWidgetItem& item = **it;
+    const QRect row = tree.visualItemRect(&item);
+    for (int c = 1; c < tree.columnCount(); ++c) {
+      const QString text = item.text(c);
+      if (text.isEmpty()) continue;
+      const int width = header.sectionSize(c) - cellMargin;
+      if (c != 1) {  // prices, quantities and dates on one line
+        EXPECT_LE(metrics.horizontalAdvance(text), width) << text.toStdString();
+        continue;
+      }
+      const QRect needs = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, text);
+      EXPECT_LE(needs.width(), width) << text.toStdString();
+      EXPECT_LE(needs.height(), row.height()) << text.toStdString();
+      wrapped += needs.height() > metrics.height() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(wrapped, 0);  // the name did need more than one line here
 }
 
 TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
