@@ -254,6 +254,12 @@ void TfraProdSpec::SetProduct(TtrnProduct* P) {
   }
   // A board not stored yet opens in the free-price mode, editable.
   if (P->ProdID() < 1 && P->IsBoard() && bottomShown()) chkFreePriceInfo->setChecked(true);
+  // The layouts take the new texts' widths at once, not at the next event loop or the first show: a
+  // window that gives the container its minimum right after a product was set reads this product's
+  // in the style's fonts and margins, not the last product's.
+  ensurePolished();
+  for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();  // nested layouts keep their own
   emit OnProdChange(this);
 }
 

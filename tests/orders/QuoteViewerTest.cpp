@@ -31,6 +31,7 @@
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
+#include "specs/fraProdSpecBrd.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -550,6 +551,28 @@ TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
     }
   }
   EXPECT_GT(wrapped, 0);  // the name did need more than one line here
+}
+
+// The stored quotation's specification gets the room its texts ask for: a two-layer board's whole
+// build-up name and the product it is based on.
+TEST_F(QuoteViewerTest, TheSpecificationOfAStoredQuotationReadsWhole) {
+  const QString number = QStringLiteral("160326-1015-3054321");
+  storeRow(number, QStringLiteral("11=1|1198|150\r\n"), QStringLiteral("CurrID=1\r\nCurrency=NOK\r\nRate=1.0\r\nQtys=10\r\nDays=10"),
+           QStringLiteral("ProductTypeID=1\r\nProductID=101\r\nProductNumber=100101\r\nProductName=clockblock\r\nBasedOnProd=100001\r\n"
+                          "Layers=2\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm 1oz (35um)\r\nBuildup=1550=P 18 x 18 P"));
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  frame.resize(1400, 800);
+  frame.SetQuoteNr(number);
+  frame.show();
+  QTest::qWait(50);
+  const QLineEdit* stackup = frame.fSpec->FrameBrd()->edtStackup;
+  ASSERT_TRUE(stackup->isVisible());
+  EXPECT_EQ(stackup->text(), QStringLiteral("2001: Standard 1.6mm 1oz (35um)"));
+  EXPECT_GT(stackup->contentsRect().width() - 6, stackup->fontMetrics().horizontalAdvance(stackup->text()));
+  EXPECT_GE(frame.pnlSpec->width(), frame.fSpec->minimumSizeHint().width());
+  const QLabel* based = frame.fSpec->lblBaseNr;
+  ASSERT_TRUE(based->isVisible());
+  EXPECT_GE(based->contentsRect().width(), based->fontMetrics().horizontalAdvance(QStringLiteral("100001")));
 }
 
 TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {
