@@ -187,7 +187,8 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   SetTypeFrame(stOTS, fraOTS = new TfraProdSpecOTS(fTabs[stOTS]));
   fraStat->SetMinUnit(TIniFile(ConfigIniPath()).ReadInteger(u"Main"_s, u"MinUnit"_s, 0));
   // Numbers are shown and read in the user's format by the frames; the process-wide format is
-  // never changed here.
+  // never changed here. That format comes from the locale's data, in which the decimal and the
+  // thousands separator differ for every locale there is, so there is no clash of the two to mend.
 }
 
 void TfraProdSpec::SetTypeFrame(TSpecTab tab, ProdSpecTypeFrame* frame) {

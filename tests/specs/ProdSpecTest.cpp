@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -659,6 +660,18 @@ TEST(ProdSpec, ReadsWholeAtTheWidthItAsksFor) {
   for (const QLineEdit* e : {w->edtProdNr, w->FrameBrd()->edtStackup, w->FrameBrd()->edtFinish}) {
     ASSERT_TRUE(e->isVisible());
     EXPECT_GT(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text())) << e->text().toStdString();
+  }
+}
+
+// The user's number format never has one character for both separators, whatever the locale: a
+// number the frames show or read could not be told from its grouping.
+TEST(ProdSpec, NoLocaleGivesTheSameDecimalAndThousandsSeparator) {
+  const QList<QLocale> locales =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(locales.size(), 100);
+  for (const QLocale& l : locales) {
+    const UserFormatSettings f = userFormatFromLocale(l);
+    EXPECT_NE(f.DecimalSeparator, f.ThousandSeparator) << l.name().toStdString();
   }
 }
 
