@@ -17,6 +17,7 @@
 #include "orders/fraRFQ.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
 #include "productviewer/QelProdVwr.h"
@@ -40,7 +41,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -534,11 +534,7 @@ TEST(OrderHistoryDialog, FetchesOnceAfterTheShow) {
 // a label of its own instead of "0 1 1 1 2", written in the user's number format ("0,5" for a
 // user who writes a decimal comma, not the chart's "0.5").
 TEST(OrderHistoryDialog, AxisLabelsTellTheirTicksApart) {
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  comma.ThousandSeparator = u'.';
-  setUserFormatForTesting(comma);
-  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
   MemTable table = historyTable();
   TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
   dlg.RefreshHistory();

@@ -4,6 +4,7 @@
 // places three years of orders through the server's order resource (boards of several sizes and
 // layer counts, stencils, late and open ones), as a customer of some years would have them.
 //   orders_screens <output folder>        (run under Xvfb; writes orders-*.png)
+#include "CartFixtures.h"
 #include "server/ServerDb.h"
 #include "server/ServerProcess.h"
 #include "backend/ZivRecords.h"
@@ -212,15 +213,7 @@ int main(int argc, char** argv) {
     board.SetProdID(1);
     board.SetProdNr(QStringLiteral("100101"));
     board.SetName(QStringLiteral("clockblock-mainboard-rev-c"));
-    TtrnPriceQuote q;
-    q.Clear();
-    q.Valid = true;
-    q.Days = 10;
-    q.Qty = 10;
-    q.SiteID = 1;
-    q.RBase = Amount::fromValue(1197.8);
-    q.RStart = Amount::fromValue(150.4);
-    cart.AddPosition(q, board, QStringLiteral("160326-1015-3012345"));
+    cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), board, QStringLiteral("160326-1015-3012345"));
     // The side pane's width beside the product browser: half the window, or what the lines need.
     cart.resize(std::max(630, cart.WholeLinesWidth()), 740);
     ok = save(cart, out + QStringLiteral("/orders-cart.png")) && ok;

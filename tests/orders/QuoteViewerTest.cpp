@@ -2,6 +2,8 @@
 // and panels, a quotation priced now ordered into the cart and placed, refusals, an unknown
 // number, the printed PDF and the mail the PDF viewer sends.
 
+#include "CartFixtures.h"
+#include "drawings/PdfPeers.h"
 #include "OrdersSessionTest.h"
 #include "server/ServerDb.h"
 #include "TestPaths.h"
@@ -427,7 +429,7 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
 // prints the same figures, and its lines add up to its total. A panel read 119.78 in the cart and
 // 119.80 on the confirmation.
 TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
-  if (!peerPresent(QStringLiteral("pdftotext"))) QEL_PEER_MISSING("pdftotext");
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QString number = QStringLiteral("160326-1015-3012345");
   serverDb(server->DbPath(),
            QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
@@ -437,16 +439,8 @@ TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
   auto panel = product(2);
-  TtrnPriceQuote q;
-  q.Clear();
-  q.Valid = true;
-  q.Days = 15;
-  q.Qty = 10;
-  q.ListNo = 1;
-  q.SiteID = 1;
+  TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
   q.CurrID = 1;
-  q.RBase = Amount::fromValue(1197.8);
-  q.RStart = Amount::fromValue(150.4);
   cart.AddPosition(q, *panel, number);
   ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
   const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
@@ -474,13 +468,8 @@ TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
     cart.btnOrderClick();
     ASSERT_FALSE(pdf.isEmpty()) << confirm.messages.join(u'|').toStdString();
   }
-  QTemporaryDir dir;
-  const QString path = dir.filePath(QStringLiteral("confirmation.pdf"));
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(pdf);
-  f.close();
-  const QString text = runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  const QString text =
+      pdfpeers::layoutText(pdfpeers::save(pdf, pdfpeers::scratchPath(QStringLiteral("cart-confirmation.pdf"))));
   // The price lines: quantity, description, unit price and line price; then the total.
   const QRegularExpression priceLine(QStringLiteral("^\\s+(\\d+)\\s+(\\S.*\\S)\\s+(\\d+\\.\\d\\d)\\s+(\\d+\\.\\d\\d)\\s*$"),
                                      QRegularExpression::MultilineOption);
@@ -508,15 +497,7 @@ TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
   cart.Init();
   auto panel = product(2);
   panel->SetName(QStringLiteral("clockblock-mainboard-rev-c"));
-  TtrnPriceQuote q;
-  q.Clear();
-  q.Valid = true;
-  q.Days = 10;
-  q.Qty = 10;
-  q.SiteID = 1;
-  q.RBase = Amount::fromValue(1197.8);
-  q.RStart = Amount::fromValue(150.4);
-  cart.AddPosition(q, *panel, QStringLiteral("160326-1015-3012345"));
+  cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), *panel, QStringLiteral("160326-1015-3012345"));
   cart.resize(std::max(1280 / 2 - 10, cart.WholeLinesWidth()), 740);
   cart.show();
   QTest::qWait(100);

@@ -24,6 +24,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
 #include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
@@ -285,11 +286,7 @@ TEST(QuoteGridUnits, BoardsPerPanelAndTheQuantityBox) {
 // boxes and the free-price editor; a number in another format is not taken for one ("0.3" was
 // read as 0.3 where "0,3" is meant, and prices showed "1234.50").
 TEST(UserNumbers, SupplierGridChargesAndFreePriceEditor) {
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  comma.ThousandSeparator = u'.';
-  setUserFormatForTesting(comma);
-  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
 
   TfraRFQ rfq;
   QTableWidget* g = rfq.grid();

@@ -34,6 +34,15 @@ protected:
     q.Valid = true;
     return q;
   }
+  // The registered lists, emptied and given one list of a number, site and public name.
+  static void onlyList(int32_t no, const char* publicName) {
+    resetPriceListsForTesting();
+    auto list = std::make_unique<TtrnPriceList>();
+    list->FNo = no;
+    list->FSiteName = "North site";
+    list->FPublicName = publicName;
+    PriceLists().Put(std::move(list));
+  }
   static void holiday(int32_t site, const char* day, const char* text) {
     PriceHolidays().Add(TtrnPriceHoliday(site, day, text));
   }
@@ -215,12 +224,7 @@ TEST_F(PriceCalendar, ScreenTexts) {
 }
 
 TEST_F(PriceCalendar, PriceBreakdown) {
-  resetPriceListsForTesting();
-  auto list = std::make_unique<TtrnPriceList>();
-  list->FNo = 31;
-  list->FSiteName = "North site";
-  list->FPublicName = "Express";
-  PriceLists().Put(std::move(list));
+  onlyList(31, "Express");
   auto p = fixtures::board();
   p->SetProdID(5);
 
@@ -256,11 +260,7 @@ TEST_F(PriceCalendar, PriceBreakdown) {
 // A base raised to the minimum order value: the raise is a line of its own, so the factory lines
 // add up to the factory price they stand over ("213 + 1272" was shown above "1590").
 TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
-  resetPriceListsForTesting();
-  auto list = std::make_unique<TtrnPriceList>();
-  list->FNo = 7;
-  list->FSiteName = "North site";
-  PriceLists().Put(std::move(list));
+  onlyList(7, "");
   const auto p = fixtures::board();
   TtrnPriceQuote q = quote(10);
   q.ListNo = 7;
@@ -303,12 +303,7 @@ TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
 // total, which is the grid's. A raise to the minimum order value was counted in the markup too
 // ("2,837" summed against "2,732"), and amounts ending in halves rounded apart.
 TEST_F(PriceCalendar, PriceBreakdownAddsUpLineByLine) {
-  resetPriceListsForTesting();
-  auto list = std::make_unique<TtrnPriceList>();
-  list->FNo = 7;
-  list->FSiteName = "North site";
-  list->FPublicName = "Standard";
-  PriceLists().Put(std::move(list));
+  onlyList(7, "Standard");
   const auto p = fixtures::board();
   // The lines of a sheet: label (without its percentage) to amount.
   const auto sheet = [](const QString& html) {

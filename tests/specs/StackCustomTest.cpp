@@ -1,5 +1,5 @@
 #include "platform/ScriptedMessages.h"
-#include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnLaminates.h"
 #include "product/trnStdBuildups.h"
@@ -70,10 +70,7 @@ TEST(StackCustom, DefaultBuilds) {
 
 // The nominal thickness is a number the user reads and types: in their format, not the C one.
 TEST(StackCustom, NominalThicknessInTheUsersNumberFormat) {
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  comma.ThousandSeparator = u'.';
-  setUserFormatForTesting(comma);
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
   TfraStackCustom e;
   e.SetLayers(2);
   e.Flush();
@@ -82,7 +79,6 @@ TEST(StackCustom, NominalThicknessInTheUsersNumberFormat) {
   QTest::keyClicks(e.edtThick, u"1,2"_s);
   e.edtThick->interpretText();
   EXPECT_DOUBLE_EQ(e.edtThick->value(), 1.2);
-  setUserFormatForTesting(std::nullopt);
 }
 
 TEST(StackCustom, ConstrainedThicknessMirrorAndTolerance) {

@@ -1,5 +1,5 @@
 #include "platform/ScriptedMessages.h"
-#include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnLaminates.h"
 #include "specs/fraStackLayer.h"
@@ -104,13 +104,9 @@ TEST(StackLayer, TypedThickness) {
   EXPECT_EQ(cu->Thick(), 70);
 
   // A thickness the row shows in mm is in the user's number format.
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  comma.ThousandSeparator = u'.';
-  setUserFormatForTesting(comma);
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
   auto core = rowOf(u"250-c"_s, false);
   EXPECT_EQ(core->cmbThick->currentText(), u"0,25mm");
-  setUserFormatForTesting(std::nullopt);
 }
 
 TEST(StackLayer, PrepregWarningAndBadNumbers) {
