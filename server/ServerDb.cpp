@@ -256,6 +256,7 @@ void seedBusinessData(QSqlDatabase& db) {
   Exec(db, "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, created) "
            "VALUES(7, '610001', 'HDR-1x4-2.54-THT', 'HDR-1x4', 'Pin header 1x4', 35, 3, 1004, ?, ?)",
        {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT\r\n"
+                       "ProdText=Pin header, 2.54 pitch, THT, straight<NL>Rows: Single row<NL>Pins: 4 pins\r\n"
                        "ProductPrice=") + ConnCurvePriceText(40.0),  // list 13 prices a connector by its own price
         ordered});
   const struct { int id; const char *no, *name, *nvps; } catalog[] = {
@@ -386,7 +387,12 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
                                                        "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
                                                  : QString()) +
                          // The bracket is painted blue (a Windows colour, $00BBGGRR).
-                         (p.id == 60 ? QStringLiteral("\r\nColor=12611632\r\nColorName=Blue") : QString());
+                         (p.id == 60 ? QStringLiteral("\r\nColor=12611632\r\nColorName=Blue") : QString()) +
+                         // An off-the-shelf product carries its own description, which its price
+                         // dialog shows and asks for.
+                         (p.id == 61 ? QStringLiteral("\r\nProdText=USB 2.0 cable, A plug to Micro-B plug<NL>"
+                                                      "Length: 1 m<NL>Colour: black")
+                                     : QString());
     Exec(db,
          QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
                         "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
