@@ -13,6 +13,7 @@
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/UpDownScrollArea.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -481,8 +482,10 @@ void TFormMain::createSideBar() {
   pages->addWidget(LabelMillimeters);
   pages->addStretch(1);
   // The help stays on top and the page under it, also when the page is hidden (an empty board).
-  side->addWidget(PanelProperties);
-  side->addStretch(1);
+  // The page scrolls on a screen too low for it: the tallest pages need more than 800 pixels.
+  auto* pagesScroll = new UpDownScrollArea(PanelProperties);
+  pagesScroll->setObjectName(QStringLiteral("PanelPropertiesScroll"));
+  side->addWidget(pagesScroll, 1);
   pnlHelp->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
@@ -606,6 +609,8 @@ void TFormMain::ActionInsertPanelExecute(int tag) {
     Action(QString::fromLatin1(kPageActions[i - 1]))->setChecked(i == tag);
   }
   LabelMillimeters->setVisible(tag != 8);
+  // Another page, another width for the pane that holds it.
+  if (auto* pane = findChild<QScrollArea*>(QStringLiteral("PanelPropertiesScroll"))) pane->updateGeometry();
   ShowHelpPage(tag);
   Action("ActionRemarkAdd")->setChecked(false);
   if (fPanelPages) fPanelPages->PageSelected(tag);

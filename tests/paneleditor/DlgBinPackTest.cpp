@@ -16,6 +16,8 @@
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
+#include "WindowFit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -119,6 +121,8 @@ TEST(TDlgBinPack, SolutionContinueAllCombinationsAndStop) {
   const bool ok = showDialogDriven(s, [&](TDlgBinPack& dlg) {
     searching = lines(dlg.Label1);
     EXPECT_EQ(dlg.windowTitle(), "Bin packing...");
+    const QStringList cut = unreachableOnSmallScreen(dlg);  // fits a 1280 x 800 screen
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_EQ(dlg.ButtonAbort->text(), "Stop");
     tickUntilParked(dlg);  // parked on its first solution
     solution = lines(dlg.Label1);

@@ -10,6 +10,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
+#include "board/QelProdFile.h"
 #include "drawings/PDFUtils.h"
 #include "exchange/PnlRpt.h"
 #include "panel/PanelDrawingHooks.h"
@@ -43,6 +44,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -649,4 +652,66 @@ TEST_F(PanelPublish, CancelWhileBuildingPublishesNothing) {
   EXPECT_EQ(form.ProdNr(), QStringLiteral("100010"));
   EXPECT_FALSE(form.IsSaved());
   EXPECT_EQ(progressCancel(), nullptr);  // the progress window is gone
+}
+
+namespace {
+
+// The action of a menu of the window's menu bar, as a user finds it: in the menu, shown and
+// enabled; null when it is not there to be chosen.
+QAction* reachable(const TFormMain& form, const QString& menu, const QString& action) {
+  for (QAction* top : form.menuBar()->actions()) {
+    if (top->text() != menu || !top->menu() || !top->isVisible()) continue;
+    for (QAction* a : top->menu()->actions())
+      if (a->objectName() == action) return a->isVisible() && a->isEnabled() ? a : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The window's own "&Open..." and "&Replace board in panel..." are offered to office users in its
+// menus (to others they are hidden, as the window's rights give them): an office user opens a
+// board file into the panel from File and replaces the panel's board from Actions.
+TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
+  for (const char* user : {"demo", "office"}) {
+    SCOPED_TRACE(user);
+    TdmAccessZIV access;
+    login(access, user);
+    TFormMain form(&access);
+    panelize(form);
+    const bool office = QLatin1String(user) == QLatin1String("office");
+    EXPECT_EQ(reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel")) != nullptr, office);
+    EXPECT_EQ(reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard")) != nullptr, office);
+    if (!office) continue;
+
+    // A board of the panel's size saved as a product file, and another, smaller board.
+    auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    const auto save = [&](const QString& file, std::unique_ptr<TQelStepItem> step) {
+      TQelBoard board(false);
+      board.SetStep(std::move(step));
+      const std::unique_ptr<QBuffer> zip = WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
+      QFile f(fRoot.filePath(file));
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(zip->data());
+      return f.fileName();
+    };
+    const QString same = save(QStringLiteral("replacement.qel"), panel->Embeddeds().First()->Clone());
+    ScriptedMessages messages;
+    {
+      ScriptedInputs files({}, {same});
+      reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"))->trigger();
+    }
+    panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    ASSERT_NE(panel, nullptr);
+    for (qsizetype i = 0; i < panel->Instances().Count(); ++i)
+      EXPECT_EQ(panel->Instances().GetItem(i)->Step()->Name(), QStringLiteral("replacement"));
+    {
+      ScriptedInputs files({}, {same});
+      reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel"))->trigger();
+    }
+    panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Embeddeds().Count(), 2);  // the opened board joined the panel
+    for (const MessageRequest& m : messages.requests()) EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+  }
 }

@@ -8,6 +8,8 @@
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
 
+#include "WindowFit.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -127,4 +129,11 @@ TEST_F(Calc, SettingsPersistAndExportHandsThePriceOver) {
   TfraPanelCalc again(nullptr, ini());
   EXPECT_EQ(again.edtPriceFilm->value(), 35.5);
   EXPECT_FALSE(again.chkCu->isChecked());
+}
+
+// The calculator on a 1280 x 800 screen: all of it fits, every control in reach.
+TEST_F(Calc, FitsA1280x800Screen) {
+  TfraPanelCalc calc(nullptr, ini());
+  const QStringList cut = unreachableOnSmallScreen(calc);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }
