@@ -279,16 +279,17 @@ QString TQelLogin::publish(TQelStepItem& AStep,
     progress->SetInfo(QStringLiteral("Publishing product to server"));
     // The publish information describes the step as it is published: with its new number.
     const QString info = header ? header(number) : QString();
-    // The package is built on a worker, from a copy of the board in a document of its own, so the
-    // window keeps drawing and Cancel stays live; its questions (the title block) are asked here.
-    // The window only reads the board meanwhile, and the copy's document takes every change the
-    // export makes to its parent.
+    // The package is built on a worker, so the window keeps drawing and Cancel stays live; its
+    // questions (the title block) are asked here. It works on a copy of the board made here, in a
+    // document of its own that takes every change the export makes to its parent: the worker
+    // never touches what the window draws. The copy is freed on the worker too.
+    auto document = std::make_shared<TQelBoard>(false);
+    document->SetStep(AStep.Clone());
     std::unique_ptr<QBuffer> zip = std::move(AZip);
     QelProgress().Init(1);
-    Worker worker([&] {
-      TQelBoard document(false);
-      document.SetStep(AStep.Clone());
-      build(*document.Step(), zip, info);
+    Worker worker([document = std::move(document), &build, &zip, &info]() mutable {
+      const auto free = qScopeGuard([&] { document.reset(); });
+      build(*document->Step(), zip, info);
     });
     progress->RunUntilDone(worker, [&] { progress->SetPosition(QelProgress().Percent()); });
     const bool built = worker.Finish();

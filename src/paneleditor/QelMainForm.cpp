@@ -443,8 +443,9 @@ QString PanelQuickHelpUrl(const QString& base, int page) {
 void TFormMain::createSideBar() {
   PanelSideBar = new QWidget;
   PanelSideBar->setObjectName(QStringLiteral("PanelSideBar"));
-  PanelSideBar->setMinimumWidth(340);
   auto* side = new QVBoxLayout(PanelSideBar);
+  // At least 340 pixels wide, and as wide as the widest page needs: a fixed minimum would cut it.
+  side->addStrut(340);
   pnlHelp = new QWidget;
   pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
   auto* help = new QVBoxLayout(pnlHelp);

@@ -10,15 +10,16 @@ UpDownScrollArea::UpDownScrollArea(QWidget* content, QWidget* parent) : QScrollA
 }
 
 QSize UpDownScrollArea::minimumSizeHint() const {
-  return {contentWidth(), QScrollArea::minimumSizeHint().height()};
+  return {besideTheBar(widget() ? widget()->minimumSizeHint().width() : 0),
+          QScrollArea::minimumSizeHint().height()};
 }
 
 QSize UpDownScrollArea::sizeHint() const {
-  const int height = widget() ? widget()->sizeHint().height() + 2 * frameWidth() : QScrollArea::sizeHint().height();
-  return {contentWidth(), height};
+  if (!widget()) return QScrollArea::sizeHint();
+  const QSize content = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
+  return {besideTheBar(content.width()), content.height() + 2 * frameWidth()};
 }
 
-int UpDownScrollArea::contentWidth() const {
-  const int content = widget() ? widget()->minimumSizeHint().width() : 0;
-  return content + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+int UpDownScrollArea::besideTheBar(int contentWidth) const {
+  return contentWidth + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
 }

@@ -13,5 +13,5 @@ public:
   QSize sizeHint() const override;  // the content whole
 
 private:
-  int contentWidth() const;
+  int besideTheBar(int contentWidth) const;  // the width with room for the scroll bar
 };

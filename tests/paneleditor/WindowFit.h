@@ -65,8 +65,17 @@ inline QStringList unreachableOnSmallScreen(QWidget& window) {
     bool scrolls = false;
     QString clippedBy;
     for (QWidget* p = w->parentWidget(); p && p != &window && !scrolls; p = p->parentWidget()) {
-      if (qobject_cast<QScrollArea*>(p)) {
+      if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
+        // A pane that scrolls brings a control into view in the directions it scrolls in; in a
+        // direction it does not, the control must lie within the pane's view.
         scrolls = true;
+        const QRect inContent(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
+        const QSize view = area->viewport()->size();
+        if ((area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+             (inContent.left() < 0 || inContent.right() >= view.width())) ||
+            (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+             (inContent.top() < 0 || inContent.bottom() >= view.height())))
+          found << QStringLiteral("%1 is cut by %2, which does not scroll that way").arg(nameOf(w), nameOf(area));
       } else if (clippedBy.isEmpty() && !QRect(p->mapTo(&window, QPoint(0, 0)), p->size()).contains(r)) {
         clippedBy = nameOf(p);
       }
