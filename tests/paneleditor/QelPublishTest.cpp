@@ -96,10 +96,16 @@ protected:
     fPrevious = setProductBackend(fBackend.get());
   }
   QString logPath() const { return fLogDir.filePath(QStringLiteral("requests.log")); }
-  // The seeded board, opened from the server and panelized 2 x 1 with three tabs a board.
-  void panelize(TFormMain& form) {
+  // The seeded board, opened from the server and panelized 2 x 1 with three tabs a board; with
+  // the rout width given when there is one.
+  void panelize(TFormMain& form, const QString& routWidth = QString()) {
     form.FormShow();
     form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
+    if (!routWidth.isEmpty()) {
+      auto* rw = form.findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+      ASSERT_GE(rw->findText(routWidth), 0);
+      rw->setCurrentIndex(rw->findText(routWidth));
+    }
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
     form.Action(QStringLiteral("ActionPanelize"))->trigger();
@@ -550,16 +556,8 @@ TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
   QString number;
   {
     TFormMain form(&access);
-    form.FormShow();
-    form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
-    auto* rw = form.findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
-    ASSERT_GE(rw->findText(QStringLiteral("1.6")), 0);
-    rw->setCurrentIndex(rw->findText(QStringLiteral("1.6")));
-    form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
-    form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
-    form.Action(QStringLiteral("ActionPanelize"))->trigger();
-    ASSERT_NE(dynamic_cast<TQelStepContainer*>(form.Board()->Step()), nullptr);
-    form.Manipulator()->AutoPlaceTabs(2400000, 500000, 400000, 0, true, false, false);
+    panelize(form, QStringLiteral("1.6"));
+    if (HasFatalFailure()) return;
     const auto previous = TDlgPublish::setRunner([](TDlgPublish& dlg) {
       dlg.EditName->setText(QStringLiteral("hellboard 1.6 panel"));
       return int(QDialog::Accepted);
