@@ -8,8 +8,8 @@
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/ZStylePictures.h"
-#include "product/trnProduct.h"
 #include "paneleditor/dlgChooseCoupon.h"
+#include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -58,7 +58,8 @@ void PanelEditorPages::buildCouponPage(QWidget* page) {
     auto* r = new QRadioButton;
     r->setObjectName(QStringLiteral("RadioButtonZ%1").arg(i + 1));
     r->setToolTip(QLatin1String(kZHints[i]));
-    r->setAccessibleName(QString::fromLatin1(kZHints[i]).replace(QStringLiteral("\r\n"), QStringLiteral(", ")));
+    r->setAccessibleName(
+        QString::fromLatin1(kZHints[i]).replace(QStringLiteral("\r\n"), QStringLiteral(", ")));
     auto* picture = new QToolButton;
     picture->setObjectName(QStringLiteral("ImageZ%1").arg(i + 1));
     picture->setToolTip(QLatin1String(kZHints[i]));
@@ -179,7 +180,9 @@ int checkedStyle(const std::vector<QRadioButton*>& buttons) {
 }  // namespace
 
 void PanelEditorPages::ImageZ1Click(int style) {
-  if (style < 0 || size_t(style) >= RadioButtonZ.size() || !RadioButtonZ[size_t(style)]->isEnabled()) return;
+  if (style < 0 || size_t(style) >= RadioButtonZ.size() ||
+      !RadioButtonZ[size_t(style)]->isEnabled())
+    return;
   RadioButtonZ[size_t(style)]->setChecked(true);
   RadioButtonZ1Click();
 }

@@ -3,8 +3,8 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "panel/QelPanelExport.h"
 #include "geometry/QelBase.h"
+#include "panel/QelPanelExport.h"
 #include "platform/AppPaths.h"
 #include "platform/Codec1252.h"
 #include "platform/Exception.h"
@@ -12,8 +12,8 @@
 #include "platform/Worker.h"
 #include "platform/ZipHelpers.h"
 #include "product/trnProduct.h"
-#include "widgets/frmProgress.h"
 #include "viewer/QelVwrTypes.h"
+#include "widgets/frmProgress.h"
 
 #include <QBuffer>
 #include <QScopeGuard>

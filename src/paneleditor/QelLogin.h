@@ -51,8 +51,8 @@ public:
   // Numbers the record as a new product (sequence 5), names and tags the panel with it, writes
   // the panel's Gerber files with its documents into AZip and uploads it with the record and the
   // owner. The package is built on a worker while a progress window with Cancel shows; the
-  // publish information (AReportHeader of the new number, asked once the panel carries it) heads the
-  // report and replaces "PublishInfo.txt". Returns the new number; on any failure an error is
+  // publish information (AReportHeader of the new number, asked once the panel carries it) heads
+  // the report and replaces "PublishInfo.txt". Returns the new number; on any failure an error is
   // shown (naming the number already taken) and "" is returned, with the panel's name and tag as
   // they were; called off, "" is returned and nothing was sent.
   QString Publish(TQelStepContainer& APanel,

@@ -3,38 +3,38 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
-#include "viewer/QelCommonDrawVisitor.h"
-#include "viewer/QelDrawVisitor.h"
-#include "panel/QelManipulations.h"
+#include "opening/QelOpenFiles.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/UpDownScrollArea.h"
 #include "paneleditor/dlgPanelSettings.h"
+#include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "widgets/AboutBox.h"
-#include "widgets/OpenDocument.h"
-#include "paneleditor/QelLogin.h"
-#include "widgets/ShellUtils.h"
-#include "widgets/dlgTeamViewer.h"
-#include "paneleditor/fraProdChooser.h"
+#include "viewer/QelCommonDrawVisitor.h"
+#include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/AboutBox.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/dlgTeamViewer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -611,7 +611,8 @@ void TFormMain::ActionInsertPanelExecute(int tag) {
   }
   LabelMillimeters->setVisible(tag != 8);
   // Another page, another width for the pane that holds it.
-  if (auto* pane = findChild<QScrollArea*>(QStringLiteral("PanelPropertiesScroll"))) pane->updateGeometry();
+  if (auto* pane = findChild<QScrollArea*>(QStringLiteral("PanelPropertiesScroll")))
+    pane->updateGeometry();
   ShowHelpPage(tag);
   Action("ActionRemarkAdd")->setChecked(false);
   if (fPanelPages) fPanelPages->PageSelected(tag);

@@ -7,6 +7,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "panel/PanelPublishRules.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/Messages.h"
@@ -14,7 +15,6 @@
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "paneleditor/QelLogin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -144,8 +144,9 @@ QString TFormMain::ActionPublishExecute() {
     std::unique_ptr<QBuffer> zip = packageBase(fProductStream);
     TtrnProduct& base = *fLogin->FProduct;
     base.SetProdTypeID(PanelProductType(base.ProdTypeID(), several));
-    number = fLogin->Publish(*p, zip, name, art, descr + tail, [this](const QString& newNumber) { return GetPublishInfo(newNumber); },
-                             ownerID);
+    number = fLogin->Publish(
+        *p, zip, name, art, descr + tail,
+        [this](const QString& newNumber) { return GetPublishInfo(newNumber); }, ownerID);
   }
   if (number.isEmpty()) return {};  // the bridge has told the user; the window stays open
   SetProdNr(number);

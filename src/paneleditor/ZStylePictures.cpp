@@ -11,10 +11,10 @@ constexpr int kCopper = 4;  // the thickness of planes and traces
 constexpr int kTrace = 8;   // the width of a trace
 
 // The levels copper lies on, from the top.
-constexpr int kTop = 2;          // a plane above the dielectric, or microstrip traces on it
-constexpr int kBottom = 22;      // a plane below, or microstrip traces under it
-constexpr int kMiddle = 12;      // stripline traces
-constexpr int kUpperPair = 9;    // the broadside pair, one trace above the other
+constexpr int kTop = 2;        // a plane above the dielectric, or microstrip traces on it
+constexpr int kBottom = 22;    // a plane below, or microstrip traces under it
+constexpr int kMiddle = 12;    // stripline traces
+constexpr int kUpperPair = 9;  // the broadside pair, one trace above the other
 constexpr int kLowerPair = 15;
 
 }  // namespace
@@ -24,7 +24,8 @@ QImage ZStylePicture(int style) {
   image.fill(Qt::transparent);
   if (style < 0 || style > 6) return image;
   QPainter p(&image);
-  p.fillRect(0, kTop + kCopper, kWidth, kBottom - kTop - kCopper, QColor(0xcf, 0xe3, 0xb0));  // dielectric
+  p.fillRect(0, kTop + kCopper, kWidth, kBottom - kTop - kCopper,
+             QColor(0xcf, 0xe3, 0xb0));  // dielectric
   const QColor copper = QColor::fromRgba(ZStylePictureCopper);
   const auto plane = [&](int y) { p.fillRect(0, y, kWidth, kCopper, copper); };
   const auto traces = [&](int y, int count) {

@@ -5,10 +5,10 @@
 
 #include "PdfPeers.h"
 #include "PeerRequired.h"
+#include "board/QelFeSegment.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelTestKit.h"
 #include "panel/QelPanelExport.h"
-#include "board/QelFeSegment.h"
 #include "platform/ZipHelpers.h"
 #include "readers/QelInParser.h"
 
@@ -107,8 +107,10 @@ std::unique_ptr<TQelStepItem> boardRoutedFromItsOutline() {
   auto pen = std::make_unique<TQelShBasic>(100000, ShRound, 0.0f);
   pen->SetTag(92);
   TQelShape* brush = outline.FShapes.Add(std::move(pen));
-  const TQelPoint corners[5] = {mmPoint(12, 7), mmPoint(52, 7), mmPoint(52, 37), mmPoint(12, 37), mmPoint(12, 7)};
-  for (int i = 0; i < 4; ++i) outline.AddFeature(std::make_unique<TQelFeLine>(corners[i], corners[i + 1], brush));
+  const TQelPoint corners[5] = {mmPoint(12, 7), mmPoint(52, 7), mmPoint(52, 37), mmPoint(12, 37),
+                                mmPoint(12, 7)};
+  for (int i = 0; i < 4; ++i)
+    outline.AddFeature(std::make_unique<TQelFeLine>(corners[i], corners[i + 1], brush));
   outline.LastSet()->FFeatures.First()->SetTag(3);  // the run: three features follow the first
   auto copper = std::make_unique<TQelLayerItem>(1280);
   TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
@@ -144,7 +146,8 @@ TEST(PanelReportRoundTrip, EveryRecordTellsTheCutterTheBoardsAreCutWith) {
   const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
   TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256);
   ASSERT_NE(rout, nullptr);
-  std::unique_ptr<QBuffer> gerber = rout->ExportToGerberStream(CopperLayers{}, 1, false, false, false, false);
+  std::unique_ptr<QBuffer> gerber =
+      rout->ExportToGerberStream(CopperLayers{}, 1, false, false, false, false);
   ASSERT_NE(gerber, nullptr);
   QString messages;
   const std::unique_ptr<TQelLayerItem> read =
@@ -153,15 +156,20 @@ TEST(PanelReportRoundTrip, EveryRecordTellsTheCutterTheBoardsAreCutWith) {
   const TQelShape* slotTool = read->FShapes.GetItemByTag(71);
   ASSERT_NE(slotTool, nullptr) << gerber->data().left(600).toStdString();
   EXPECT_EQ(slotTool->BoundBox.GetWidth(), mm(1.6));
-  EXPECT_FALSE(slotTool->Attr.contains(QStringLiteral("ToolDiameter=2.4"))) << slotTool->Attr.toStdString();
+  EXPECT_FALSE(slotTool->Attr.contains(QStringLiteral("ToolDiameter=2.4")))
+      << slotTool->Attr.toStdString();
   if (slotTool->Attr.contains(QStringLiteral("ToolDiameter"))) {
-    EXPECT_TRUE(slotTool->Attr.contains(QStringLiteral("ToolDiameter=1.6"))) << slotTool->Attr.toStdString();
+    EXPECT_TRUE(slotTool->Attr.contains(QStringLiteral("ToolDiameter=1.6")))
+        << slotTool->Attr.toStdString();
   }
 
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext");
   const std::unique_ptr<QBuffer> pdf = TPDFUtils::PanelDrawing(&panel, TTitleRec(), false, true);
   ASSERT_NE(pdf, nullptr);
-  const QString file = pdfpeers::save(pdf->data(), pdfpeers::scratchPath(QStringLiteral("rout-width.pdf")));
-  const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
-  EXPECT_TRUE(text.contains(QStringLiteral("Slot width: 1.6; Tab width: 2.4"))) << text.toStdString();
+  const QString file =
+      pdfpeers::save(pdf->data(), pdfpeers::scratchPath(QStringLiteral("rout-width.pdf")));
+  const QString text =
+      pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).simplified();
+  EXPECT_TRUE(text.contains(QStringLiteral("Slot width: 1.6; Tab width: 2.4")))
+      << text.toStdString();
 }

@@ -396,7 +396,9 @@ TEST(QelCoupons, ASecondWingWidensTheCouponAndCentresItsPads) {
       if (p.Y == lowY) sumX += p.X;
     EXPECT_EQ(sumX / 2 - b.W, mm(c.padsFromEdge));  // the middle of the first row's two pads
     EXPECT_EQ(lowY - b.S, mm(2 + 1.27));
-    const TQelPolygon* opening = panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(QStringLiteral("ZCoupon"));
+    const TQelPolygon* opening =
+        panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(
+            QStringLiteral("ZCoupon"));
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->CalculateBoundingBox().GetWidth(), mm(c.opening));
     EXPECT_EQ(opening->CalculateBoundingBox().GetHeight(), mm(61.26));

@@ -136,7 +136,8 @@ TEST(QelPanelFrameMarks, ARefusedAnnotationFieldLeavesTheCopperFillWhole) {
     EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("ANNOT")).size(), 0u);
   }
   ASSERT_TRUE(panel.PlaceAnnotationField(TQelLayerID(768), mmBox(2, 2, 8, 6)));
-  EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("ANNOT")), std::vector<TQelPoint>{mmPoint(5, 4)});
+  EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("ANNOT")),
+            std::vector<TQelPoint>{mmPoint(5, 4)});
   ASSERT_EQ(fill->Polygon().CutOuts().Count(), openings + 1);
   const TQelPolygon* opening = fill->Polygon().CutOuts().GetItemByName(QStringLiteral("ANNOT"));
   ASSERT_NE(opening, nullptr);

@@ -69,9 +69,11 @@ TEST(QelPanelMasks, APadOverABoardGoesIntoTheBoard) {
 // rectangle meets, the solder-mask openings its own part of the rectangle holds, each at its place
 // on the panel and with its own size; the boards' other openings stay out.
 TEST(QelPanelMasks, DuplicatePadsOverTwoDifferentBoards) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
-  const auto addOpenings = [](TQelStepItem& board, double size, std::initializer_list<TQelPoint> at) {
+  const auto addOpenings = [](TQelStepItem& board, double size,
+                              std::initializer_list<TQelPoint> at) {
     TQelLayerItem& mask = *board.FLayers.GetFirstItemWithLayerID(768);
     TQelShape* pad = mask.FShapes.Add(std::make_unique<TQelShBasic>(mm(size), ShRound, 0.0f));
     pad->CalculateBoundingBox();

@@ -55,7 +55,6 @@ bool near(TQelPoint a, TQelPoint b, int32_t tolerance = 5) {
   return std::abs(a.X - b.X) <= tolerance && std::abs(a.Y - b.Y) <= tolerance;
 }
 
-
 TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
   // The rout runs 1.2 mm outside the board: its horizontal steps are w + 2.4 mm long.
   // clang-format off
@@ -290,7 +289,6 @@ TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
   EXPECT_EQ(panel.GetMinimumTabHoleDiameter(), mm(0.6));
 }
 
-
 // Tabs on arcs of the rout. A quarter disc of 30 mm whose arc is centred on the board's south-west
 // corner, the origin tabs count from: its centre tab stands on the arc half-way (45 degrees, at
 // the rout's radius of 31.2 mm) with the arc centre kept as (1, 1), since (0, 0) would mean a
@@ -302,7 +300,8 @@ TEST(QelPanelTabs, TabsOnArcRouts) {
   auto quarter = routedBoard(mmBox(0, 0, 30, 30), TQelPoint(-h, -h), [&](TQelFeSlotItem& s) {
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(31.2), -h)));
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(31.2), 0)));
-    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, mm(31.2)), TQelPoint(0, 0), psCCWArc));
+    s.AddSegment(
+        std::make_unique<TQelPolyStepItem>(TQelPoint(0, mm(31.2)), TQelPoint(0, 0), psCCWArc));
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, mm(31.2))));
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, -h)));
   });
@@ -312,16 +311,20 @@ TEST(QelPanelTabs, TabsOnArcRouts) {
   TQelShTab hole(mm(2), 0, 0, 0, 0, 0);
   inst.AddTabs(true, false, &hole, nullptr);
   std::vector<const TQelFeTabItem*> arcTabs, straight;
-  for (qsizetype i = 0; i < inst.TabCount(); ++i) (tab(inst, i)->IsArcTab() ? arcTabs : straight).push_back(tab(inst, i));
+  for (qsizetype i = 0; i < inst.TabCount(); ++i)
+    (tab(inst, i)->IsArcTab() ? arcTabs : straight).push_back(tab(inst, i));
   ASSERT_EQ(arcTabs.size(), 1u);
   const TQelFeTabItem& onArc = *arcTabs[0];
   const int32_t r45 = 22061732;  // 31.2 mm / sqrt(2)
-  EXPECT_TRUE(near(onArc.Location(), TQelPoint(r45, r45), 1)) << onArc.Location().AsText().toStdString();
+  EXPECT_TRUE(near(onArc.Location(), TQelPoint(r45, r45), 1))
+      << onArc.Location().AsText().toStdString();
   EXPECT_EQ(onArc.SlotArcCenter(), TQelPoint(1, 1));
   EXPECT_EQ(onArc.SlotAngle(), 0.0f);
   EXPECT_EQ(onArc.SlotLocation(), TlCenter);
-  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), true), TQelPoint(28561254, 25452562)));
-  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), false), TQelPoint(25452562, 28561254)));
+  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), true),
+                   TQelPoint(28561254, 25452562)));
+  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), false),
+                   TQelPoint(25452562, 28561254)));
   // The two long straight steps get one tab each at their middles; the 1.2 mm ones none.
   ASSERT_EQ(straight.size(), 2u);
   EXPECT_EQ(straight[0]->Location(), TQelPoint(mm(15), -h));
@@ -330,8 +333,10 @@ TEST(QelPanelTabs, TabsOnArcRouts) {
   auto half = routedBoard(mmBox(0, 0, 60, 30), TQelPoint(-h, -h), [&](TQelFeSlotItem& s) {
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(61.2), -h)));
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(61.2), 0)));
-    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(30), mm(31.2)), TQelPoint(mm(30), 0), psCCWArc));
-    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, 0), TQelPoint(mm(30), 0), psCCWArc));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(30), mm(31.2)),
+                                                    TQelPoint(mm(30), 0), psCCWArc));
+    s.AddSegment(
+        std::make_unique<TQelPolyStepItem>(TQelPoint(-h, 0), TQelPoint(mm(30), 0), psCCWArc));
     s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, -h)));
   });
   auto halfDoc = makePanel(std::move(half), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
@@ -351,12 +356,15 @@ TEST(QelPanelTabs, TabsOnArcRouts) {
 // one before it, a tab at the end only the one after it. Gap ends lie (2 + 2.4) / 2 = 2.2 mm to
 // either side of the tab along the rout, the start side first.
 TEST(QelPanelTabs, SlotHolesAtTheGapEndsOfStoredTabs) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   TQelShTab holes(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
-  for (const auto& [x, where] : {std::pair{4.0, TlStart}, std::pair{15.0, TlCenter}, std::pair{26.0, TlEnd}}) {
-    ASSERT_TRUE(inst.AddTab(mmPoint(x, -1.2), &holes, mm(2.4), 0, false, true, false, where, 0, 0, false));
+  for (const auto& [x, where] :
+       {std::pair{4.0, TlStart}, std::pair{15.0, TlCenter}, std::pair{26.0, TlEnd}}) {
+    ASSERT_TRUE(
+        inst.AddTab(mmPoint(x, -1.2), &holes, mm(2.4), 0, false, true, false, where, 0, 0, false));
     tab(inst, inst.TabCount() - 1)->SetAddSlotHoles(true);
   }
   TQelListLayer flat;
@@ -376,8 +384,8 @@ TEST(QelPanelTabs, SlotHolesAtTheGapEndsOfStoredTabs) {
     }
   }
   std::sort(gapHoles.begin(), gapHoles.end(), [](TQelPoint a, TQelPoint b) { return a.X < b.X; });
-  EXPECT_EQ(gapHoles, (std::vector<TQelPoint>{mmPoint(6.8, 3.8), mmPoint(17.8, 3.8), mmPoint(22.2, 3.8),
-                                              mmPoint(33.2, 3.8)}));
+  EXPECT_EQ(gapHoles, (std::vector<TQelPoint>{mmPoint(6.8, 3.8), mmPoint(17.8, 3.8),
+                                              mmPoint(22.2, 3.8), mmPoint(33.2, 3.8)}));
   EXPECT_EQ(perforation, inst.GetTabHoleCount());
 }
 
@@ -386,16 +394,22 @@ TEST(QelPanelTabs, SlotHolesAtTheGapEndsOfStoredTabs) {
 // from the corner (2.2 mm along the rout); its solder-mask opening runs from there to 0.1 mm
 // short of the corner (shortened by (2.6 + 2.4) / 2 - 0.2 = 2.3 mm on the corner's side).
 TEST(QelPanelTabs, CornerTabsPreDrillAndOpenTheMaskAwayFromTheCorner) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
   panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
   ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(768), nullptr);
   panel.AddTabs(mm(2), 0, 0, 0, false, true);
   ASSERT_EQ(panel.GetTabCount(), 8);
   // The rout's corners and, for each, the two directions along the rout away from it.
-  const struct { TQelPoint corner; std::pair<int, int> u1, u2; } kCorners[] = {
-      {mmPoint(3.8, 3.8), {1, 0}, {0, 1}},    {mmPoint(36.2, 3.8), {-1, 0}, {0, 1}},
-      {mmPoint(36.2, 26.2), {-1, 0}, {0, -1}}, {mmPoint(3.8, 26.2), {1, 0}, {0, -1}},
+  const struct {
+    TQelPoint corner;
+    std::pair<int, int> u1, u2;
+  } kCorners[] = {
+      {mmPoint(3.8, 3.8), {1, 0}, {0, 1}},
+      {mmPoint(36.2, 3.8), {-1, 0}, {0, 1}},
+      {mmPoint(36.2, 26.2), {-1, 0}, {0, -1}},
+      {mmPoint(3.8, 26.2), {1, 0}, {0, -1}},
   };
   const auto along = [](TQelPoint c, std::pair<int, int> u, double d) {
     return TQelPoint(c.X + u.first * mm(d), c.Y + u.second * mm(d));
@@ -411,17 +425,20 @@ TEST(QelPanelTabs, CornerTabsPreDrillAndOpenTheMaskAwayFromTheCorner) {
       expectedOpenings.push_back({a, b});
     }
   ASSERT_EQ(panel.PlaceTabPreDrills(), 8);
-  const TQelSetItem& set = *panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(QStringLiteral("TABPREDRILL"));
+  const TQelSetItem& set = *panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(
+      QStringLiteral("TABPREDRILL"));
   for (qsizetype f = 0; f < set.FeatureCount(); ++f) {
     predrills.push_back(set.FFeatures.GetItem(f)->Location());
-    EXPECT_EQ(static_cast<const TQelShDrillTool*>(set.FFeatures.GetItem(f)->Shape())->Width(), mm(2.4));
+    EXPECT_EQ(static_cast<const TQelShDrillTool*>(set.FFeatures.GetItem(f)->Shape())->Width(),
+              mm(2.4));
   }
   std::sort(predrills.begin(), predrills.end(), byXY);
   std::sort(expected.begin(), expected.end(), byXY);
   EXPECT_EQ(predrills, expected);
 
   panel.RemoveSolderMaskFromTabs(false);
-  const TQelSetItem& mask = *panel.FLayers.GetFirstItemWithLayerID(768)->FSets.GetItemByName(QStringLiteral("SldMskRemovalTabs"));
+  const TQelSetItem& mask = *panel.FLayers.GetFirstItemWithLayerID(768)->FSets.GetItemByName(
+      QStringLiteral("SldMskRemovalTabs"));
   for (qsizetype f = 0; f < mask.FeatureCount(); ++f) {
     const auto* line = dynamic_cast<const TQelFeLine*>(mask.FFeatures.GetItem(f));
     ASSERT_NE(line, nullptr);
@@ -430,7 +447,9 @@ TEST(QelPanelTabs, CornerTabsPreDrillAndOpenTheMaskAwayFromTheCorner) {
     if (byXY(b, a)) std::swap(a, b);
     openings.push_back({a, b});
   }
-  const auto pairs = [&](auto x, auto y) { return byXY(x.first, y.first) || (x.first == y.first && byXY(x.second, y.second)); };
+  const auto pairs = [&](auto x, auto y) {
+    return byXY(x.first, y.first) || (x.first == y.first && byXY(x.second, y.second));
+  };
   std::sort(openings.begin(), openings.end(), pairs);
   std::sort(expectedOpenings.begin(), expectedOpenings.end(), pairs);
   EXPECT_EQ(openings, expectedOpenings);

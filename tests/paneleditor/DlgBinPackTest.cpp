@@ -4,19 +4,18 @@
 
 #include "paneleditor/DlgBinPack.h"
 
-#include "panel/BinPackTestKit.h"
+#include "WindowFit.h"
 #include "backend/LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "panel/BinPackTestKit.h"
 #include "panel/QelBinPackThread.h"
 #include "platform/AppPaths.h"
 #include "platform/UserFormat.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
-
-#include "WindowFit.h"
 
 #include <gtest/gtest.h>
 

@@ -3,24 +3,24 @@
 // tabs, for a look or a screenshot. Argument 1: a PNG to save the window to; argument 2: "masks"
 // for masks mode, "publish" for the publish dialog (saved instead of the window), "progress" for
 // the progress window of a publish while its package is built (saved when the title block is
-// asked, with the whole screen beside it; the publish then goes on), or "menus" for the File and Actions menus (saved as the PNG's
-// name with "-file" and "-actions").
+// asked, with the whole screen beside it; the publish then goes on), or "menus" for the File and
+// Actions menus (saved as the PNG's name with "-file" and "-actions").
 
-#include "server/ServerProcess.h"
 #include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
+#include "drawings/PDFUtils.h"
 #include "opening/QelOpenFiles.h"
+#include "panel/PanelDrawingHooks.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
-#include "drawings/PDFUtils.h"
-#include "panel/PanelDrawingHooks.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
+#include "server/ServerProcess.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -37,7 +37,6 @@
 #include <QTimer>
 
 #include <cstdio>
-
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -82,7 +81,9 @@ int main(int argc, char** argv) {
         top->menu()->popup(form.mapToGlobal(form.menuBar()->actionGeometry(top).bottomLeft()));
         for (int i = 0; i < 20; ++i) QApplication::processEvents();
         QString file = png;
-        file.replace(QStringLiteral(".png"), QStringLiteral("-") + QString::fromLatin1(menu).toLower() + QStringLiteral(".png"));
+        file.replace(
+            QStringLiteral(".png"),
+            QStringLiteral("-") + QString::fromLatin1(menu).toLower() + QStringLiteral(".png"));
         if (!png.isEmpty()) top->menu()->grab().save(file);
         top->menu()->hide();
       }
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
   if (mode == QLatin1String("progress")) {
     installPanelDrawings();
     PanelDrawingHooks hooks = panelDrawingHooks();
-    hooks.EditTitleBlock = [&](const QString&, PanelTitleBlock&, const QString&, const QString&, const QString&) {
+    hooks.EditTitleBlock = [&](const QString&, PanelTitleBlock&, const QString&, const QString&,
+                               const QString&) {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("frmProgress") && w->isVisible() && !png.isEmpty()) {
           for (int i = 0; i < 10; ++i) QApplication::processEvents();

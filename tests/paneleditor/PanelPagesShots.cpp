@@ -5,11 +5,11 @@
 // marks page (the page scrolls), the options dialog and the frame manager. Argument 1: the folder
 // the PNGs are saved to.
 
-#include "panel/PanelTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
 #include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"
@@ -25,9 +25,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -151,7 +151,8 @@ int main(int argc, char** argv) {
     settle(*form);
     form->grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-coupon.png")));
   }
-  {  // 1280 x 800: the hellboard's coupon page with a trace of three styles, then the bad marks page
+  {  // 1280 x 800: the hellboard's coupon page with a trace of three styles, then the bad marks
+     // page
     auto form = window(access, openHellboard, false);
     form->resize(1280, 768);
     form->Action(QStringLiteral("ActionInsertCoupon"))->trigger();

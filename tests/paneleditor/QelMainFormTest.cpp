@@ -4,43 +4,43 @@
 
 #include "paneleditor/QelMainForm.h"
 
+#include "TestPaths.h"
+#include "WindowFit.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "opening/QelOpenFiles.h"
-#include "panel/QelManipulations.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/PanelTestKit.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgAutoPanel.h"
 #include "paneleditor/dlgBatchCntnrSetup.h"
-#include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/dlgPanelSettings.h"
-#include "backend/dmBrowserZIV.h"
-#include "widgets/dlgAnnotField.h"
-#include "WindowFit.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
-#include "panel/PanelTestKit.h"
 #include "server/ServerProcess.h"
-#include "TestPaths.h"
-#include "widgets/DocumentRegistry.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/dlgAnnotField.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QScopeGuard>
@@ -51,9 +51,9 @@
 
 namespace {
 
-const char* const kPageActionNames[8] = {"ActionInsertPanel", "ActionInsertTabs", "ActionInsertFiducials",
-                                         "ActionInsertHoles", "ActionInsertText", "ActionInsertBadMarks",
-                                         "ActionInsertSpecialMasks", "ActionInsertCoupon"};
+const char* const kPageActionNames[8] = {
+    "ActionInsertPanel", "ActionInsertTabs",     "ActionInsertFiducials",    "ActionInsertHoles",
+    "ActionInsertText",  "ActionInsertBadMarks", "ActionInsertSpecialMasks", "ActionInsertCoupon"};
 
 // Opens the corpus' hellboard (its layers zipped, as a customer's archive comes) into a board.
 void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {

@@ -2,35 +2,33 @@
 // its scripts, offscreen over the corpus' hellboard.
 
 #include "paneleditor/QelPanelPages.h"
-#include "paneleditor/ZStylePictures.h"
 
+#include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
-#include "widgets/InputMemo.h"
+#include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
+#include "paneleditor/ZStylePictures.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
-#include "platform/ScriptedMessages.h"
-#include "widgets/dlgInputMemo.h"
-#include "TestPaths.h"
-#include "panel/PanelTestKit.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/InputMemo.h"
+#include "widgets/dlgInputMemo.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -39,15 +37,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -55,6 +53,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -505,7 +505,10 @@ TEST_F(PanelPages, SignalStylePicturesShowTheStructureAndChooseTheStyle) {
     SCOPED_TRACE(style);
     auto* picture = form->findChild<QToolButton*>(QStringLiteral("ImageZ%1").arg(style + 1));
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->icon().pixmap(picture->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32),
+    EXPECT_EQ(picture->icon()
+                  .pixmap(picture->iconSize())
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
               ZStylePicture(style));
     picture->click();
     EXPECT_TRUE(p.RadioButtonZ[size_t(style)]->isChecked());
@@ -513,7 +516,11 @@ TEST_F(PanelPages, SignalStylePicturesShowTheStructureAndChooseTheStyle) {
   }
   p.ButtonZAddClick();
   ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 1);
-  EXPECT_EQ(p.ElXTreeZCoupon->topLevelItem(0)->icon(0).pixmap(ZStylePicture(3).size()).toImage().convertToFormat(QImage::Format_ARGB32),
+  EXPECT_EQ(p.ElXTreeZCoupon->topLevelItem(0)
+                ->icon(0)
+                .pixmap(ZStylePicture(3).size())
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32),
             ZStylePicture(3));
   p.FillZLayers(2);
   auto* broadside = form->findChild<QToolButton*>(QStringLiteral("ImageZ7"));

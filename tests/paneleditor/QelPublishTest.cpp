@@ -5,8 +5,10 @@
 
 #include "paneleditor/QelMainForm.h"
 
-#include "backend/dmAccessZIV.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
@@ -14,34 +16,32 @@
 #include "drawings/PDFUtils.h"
 #include "exchange/PnlRpt.h"
 #include "panel/PanelDrawingHooks.h"
-#include "panel/QelManipulations.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/QelManipulations.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
-#include "readers/QelInParser.h"
-#include "PeerRequired.h"
 #include "product/trnProduct.h"
+#include "readers/QelInParser.h"
 #include "server/ServerProcess.h"
-#include "TestPaths.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -49,12 +49,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -507,11 +507,13 @@ struct DrawingThreads {
     installPanelDrawings();
     PanelDrawingHooks hooks = panelDrawingHooks();
     const auto draw = hooks.PanelDrawing;
-    hooks.PanelDrawing = [this, draw](TQelStepContainer& panel, const PanelTitleBlock& title, bool noDim, bool tabs) {
+    hooks.PanelDrawing = [this, draw](TQelStepContainer& panel, const PanelTitleBlock& title,
+                                      bool noDim, bool tabs) {
       drawing = QThread::currentThread();
       return draw(panel, title, noDim, tabs);
     };
-    hooks.EditTitleBlock = [this](const QString&, PanelTitleBlock&, const QString&, const QString&, const QString&) {
+    hooks.EditTitleBlock = [this](const QString&, PanelTitleBlock&, const QString&, const QString&,
+                                  const QString&) {
       titleBlock = QThread::currentThread();
       if (onTitleBlock) onTitleBlock();
       return PanelTitleOptions(panelTitleFirstOption | panelTitleSecondOption);
@@ -534,7 +536,8 @@ int productCount(const QString& dbPath) {
     db.setDatabaseName(dbPath);
     if (db.open()) {
       QSqlQuery q(db);
-      if (q.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && q.next()) n = q.value(0).toInt();
+      if (q.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && q.next())
+        n = q.value(0).toInt();
     }
   }
   QSqlDatabase::removeDatabase(QStringLiteral("count"));
@@ -588,9 +591,11 @@ TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
     f.write(zip.Read(QStringLiteral("PanelDrawing.pdf")));
   }
   QString text;
-  if (run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text) != 0) QEL_PEER_MISSING("pdftotext");
+  if (run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text) != 0)
+    QEL_PEER_MISSING("pdftotext");
   text = text.simplified();
-  EXPECT_TRUE(text.contains(QStringLiteral("Slot width: 1.6; Tab width: 2.4 All dimensions in mm"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Slot width: 1.6; Tab width: 2.4 All dimensions in mm")))
+      << text.toStdString();
 
   int slotTools = 0;
   for (int i = 0; i < zip.Count(); ++i) {
@@ -599,7 +604,8 @@ TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
     gerber.setData(zip.Read(i));
     gerber.open(QIODevice::ReadOnly);
     QString messages;
-    const std::unique_ptr<TQelLayerItem> rout = TQelInParser::Parse(gerber, zip.Name(i), 256, messages);
+    const std::unique_ptr<TQelLayerItem> rout =
+        TQelInParser::Parse(gerber, zip.Name(i), 256, messages);
     ASSERT_NE(rout, nullptr) << messages.toStdString();
     for (qsizetype s = 0; s < rout->FShapes.Count(); ++s) {
       const TQelShape& tool = *rout->FShapes.GetItem(s);
@@ -644,7 +650,8 @@ TEST_F(PanelPublish, CancelWhileBuildingPublishesNothing) {
   EXPECT_EQ(form.ActionPublishExecute(), QString());
   EXPECT_TRUE(pressed);
   EXPECT_EQ(productCount(fServer.DbPath()), before);
-  for (const MessageRequest& m : messages.requests()) EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+  for (const MessageRequest& m : messages.requests())
+    EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
   EXPECT_EQ(panel->Name(), name);
   EXPECT_EQ(panel->Tag(), tag);
   EXPECT_EQ(form.ProdNr(), QStringLiteral("100010"));
@@ -678,8 +685,11 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
     TFormMain form(&access);
     panelize(form);
     const bool office = QLatin1String(user) == QLatin1String("office");
-    EXPECT_EQ(reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel")) != nullptr, office);
-    EXPECT_EQ(reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard")) != nullptr, office);
+    EXPECT_EQ(reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel")) != nullptr,
+              office);
+    EXPECT_EQ(
+        reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard")) != nullptr,
+        office);
     if (!office) continue;
 
     // A board of the panel's size saved as a product file, and another, smaller board.
@@ -687,13 +697,15 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
     const auto save = [&](const QString& file, std::unique_ptr<TQelStepItem> step) {
       TQelBoard board(false);
       board.SetStep(std::move(step));
-      const std::unique_ptr<QBuffer> zip = WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
+      const std::unique_ptr<QBuffer> zip =
+          WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
       QFile f(fRoot.filePath(file));
       EXPECT_TRUE(f.open(QIODevice::WriteOnly));
       f.write(zip->data());
       return f.fileName();
     };
-    const QString same = save(QStringLiteral("replacement.qel"), panel->Embeddeds().First()->Clone());
+    const QString same =
+        save(QStringLiteral("replacement.qel"), panel->Embeddeds().First()->Clone());
     ScriptedMessages messages;
     {
       ScriptedInputs files({}, {same});
@@ -710,6 +722,7 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
     panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->Embeddeds().Count(), 2);  // the opened board joined the panel
-    for (const MessageRequest& m : messages.requests()) EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+    for (const MessageRequest& m : messages.requests())
+      EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
   }
 }

@@ -56,7 +56,10 @@ inline QStringList unreachableOnSmallScreen(QWidget& window) {
   QApplication::processEvents();
   const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
   if (least.width() > room.width() || least.height() > room.height())
-    found << QStringLiteral("%1 needs at least %2 x %3").arg(window.windowTitle()).arg(least.width()).arg(least.height());
+    found << QStringLiteral("%1 needs at least %2 x %3")
+                 .arg(window.windowTitle())
+                 .arg(least.width())
+                 .arg(least.height());
   window.resize(window.size().expandedTo(window.sizeHint()).boundedTo(room).expandedTo(least));
   QApplication::processEvents();
   for (QWidget* w : window.findChildren<QWidget*>()) {
@@ -75,14 +78,19 @@ inline QStringList unreachableOnSmallScreen(QWidget& window) {
              (inContent.left() < 0 || inContent.right() >= view.width())) ||
             (area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
              (inContent.top() < 0 || inContent.bottom() >= view.height())))
-          found << QStringLiteral("%1 is cut by %2, which does not scroll that way").arg(nameOf(w), nameOf(area));
-      } else if (clippedBy.isEmpty() && !QRect(p->mapTo(&window, QPoint(0, 0)), p->size()).contains(r)) {
+          found << QStringLiteral("%1 is cut by %2, which does not scroll that way")
+                       .arg(nameOf(w), nameOf(area));
+      } else if (clippedBy.isEmpty() &&
+                 !QRect(p->mapTo(&window, QPoint(0, 0)), p->size()).contains(r)) {
         clippedBy = nameOf(p);
       }
     }
     if (scrolls) continue;
     if (!window.rect().contains(r))
-      found << QStringLiteral("%1 lies outside the %2 x %3 window").arg(nameOf(w)).arg(window.width()).arg(window.height());
+      found << QStringLiteral("%1 lies outside the %2 x %3 window")
+                   .arg(nameOf(w))
+                   .arg(window.width())
+                   .arg(window.height());
     else if (!clippedBy.isEmpty())
       found << QStringLiteral("%1 is cut by %2").arg(nameOf(w), clippedBy);
   }

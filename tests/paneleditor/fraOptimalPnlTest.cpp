@@ -4,14 +4,13 @@
 
 #include "paneleditor/fraOptimalPnl.h"
 
-#include "panel/PanelTestKit.h"
+#include "WindowFit.h"
 #include "board/QelData.h"
 #include "geometry/QelBasePolygon.h"
+#include "panel/PanelTestKit.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
-
-#include "WindowFit.h"
 
 #include <gtest/gtest.h>
 

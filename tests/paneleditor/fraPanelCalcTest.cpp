@@ -4,11 +4,10 @@
 
 #include "paneleditor/fraPanelCalc.h"
 
+#include "WindowFit.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
-
-#include "WindowFit.h"
 
 #include <gtest/gtest.h>
 
