@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <optional>
 
@@ -72,21 +71,10 @@ ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
 }  // namespace
 
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
-  // A connection of its own: a connection belongs to the thread that opened it.
-  const QString connection =
-      QStringLiteral("qelserver-reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  QByteArray bytes;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(dbPath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open()) ThrowDatabaseError(db.lastError(), QStringLiteral("open"));
-    QSqlQuery q =
-        Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
-    if (q.next()) bytes = q.value(0).toByteArray();
-  }
-  QSqlDatabase::removeDatabase(connection);
-  return bytes;
+  // A connection of the worker thread's own: a connection belongs to the thread that opened it.
+  QSqlQuery q = Exec(ThreadDatabase(dbPath),
+                     QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 
 void RequirePortableMembers(const QByteArray& archive) {
@@ -114,15 +102,19 @@ void AppServer::registerFileRoutes() {
   addRoute("GET", QStringLiteral("fileservices/product/{}"), true, getArchive);
   addRoute("GET", QStringLiteral("fileservices/productfile/{}"), true, getArchive);
 
-  addRoute("POST", QStringLiteral("fileservices/productfile/{}"), true, [](Call& call) {
-    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
-    RequireModify(call, row);
-    const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
-    if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
-    RequirePortableMembers(bytes);
-    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {bytes, row.id});
-    return Reply::Result(true);
-  });
+  addRoute(
+      "POST", QStringLiteral("fileservices/productfile/{}"), true,
+      [](Call& call) {
+        const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+        RequireModify(call, row);
+        const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
+        if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
+        RequirePortableMembers(bytes);
+        Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+             {bytes, row.id});
+        return Reply::Result(true);
+      },
+      Runs::Database);
 
   addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [this](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
@@ -155,8 +147,10 @@ void AppServer::registerFileRoutes() {
               QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
           return;
         }
+        // Stored as it is: the member came compressed in the product's archive and goes over the
+        // local connection at once; compressing it again was most of the call's work.
         ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
-        one.Add(archive.Members()[index].name, archive.Read(index));
+        one.AddStored(archive.Members()[index].name, archive.Read(index));
         *answer = one.Commit();
       } catch (const HttpError& e) {
         *failure = e;
@@ -182,34 +176,41 @@ void AppServer::registerFileRoutes() {
     return Reply::Result(openArchiveOrFail(bytes, ZipArchive::Mode::Read).Names().join(QStringLiteral("\r\n")));
   });
 
-  addRoute("POST", QStringLiteral("fileservices/productfileaddfile/{}"), true, [](Call& call) {
-    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
-    RequireModify(call, row);
-    const QString name = call.BodyString(QStringLiteral("Filename"));
-    const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
-    if (!portableMemberName(name))
-      throw HttpError{
-          400,
-          QStringLiteral("The file name \"%1\" is not allowed in an archive").arg(shownName(name))};
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
-    q.next();
-    QByteArray bytes = q.value(0).toByteArray();
-    const bool marked = restoreZipSignature(bytes);
-    ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
-    const int existing = zip.IndexOf(name);
-    if (existing >= 0)
-      zip.Replace(existing, content);
-    else
-      zip.Add(name, content);
-    QByteArray result = zip.Commit();
-    if (marked) {
-      QBuffer buffer(&result);
-      buffer.open(QIODevice::ReadWrite);
-      MarkQelSignature(buffer);
-    }
-    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {result, row.id});
-    return Reply::Result(zip.Count());
-  });
+  addRoute(
+      "POST", QStringLiteral("fileservices/productfileaddfile/{}"), true,
+      [](Call& call) {
+        const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+        RequireModify(call, row);
+        const QString name = call.BodyString(QStringLiteral("Filename"));
+        const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
+        if (!portableMemberName(name))
+          throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
+                                   .arg(shownName(name))};
+        // Read, changed and written in one transaction: two files added at once both stay.
+        Transaction tx(call.Db());
+        QSqlQuery q =
+            Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
+        q.next();
+        QByteArray bytes = q.value(0).toByteArray();
+        const bool marked = restoreZipSignature(bytes);
+        ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
+        const int existing = zip.IndexOf(name);
+        if (existing >= 0)
+          zip.Replace(existing, content);
+        else
+          zip.Add(name, content);
+        QByteArray result = zip.Commit();
+        if (marked) {
+          QBuffer buffer(&result);
+          buffer.open(QIODevice::ReadWrite);
+          MarkQelSignature(buffer);
+        }
+        Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+             {result, row.id});
+        tx.Commit();
+        return Reply::Result(zip.Count());
+      },
+      Runs::Database);
 }
 
 }  // namespace server

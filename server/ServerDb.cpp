@@ -52,8 +52,10 @@ const char* const kSchema[] = {
     "PRIMARY KEY(folderid, productid))",
     "CREATE TABLE IF NOT EXISTS sequences(id INTEGER PRIMARY KEY, next INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS importfilters(companyid INTEGER PRIMARY KEY, text TEXT)",
-    // The keys publishes came with: a publish that comes again with its key gets the product it made.
-    "CREATE TABLE IF NOT EXISTS publishkeys(licenseid INTEGER, key TEXT, productid INTEGER, created INTEGER, "
+    // The keys publishes came with: a publish that comes again with its key gets the product it
+    // made.
+    "CREATE TABLE IF NOT EXISTS publishkeys(licenseid INTEGER, key TEXT, productid INTEGER, "
+    "created INTEGER, "
     "PRIMARY KEY(licenseid, key))",
     "CREATE TABLE IF NOT EXISTS templates(name TEXT, variant INTEGER, content TEXT)",
     "CREATE TABLE IF NOT EXISTS pricelists(listno INTEGER, companyid INTEGER, xml TEXT)",
@@ -75,35 +77,49 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS addresses(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, "
     "address TEXT, postcode TEXT, cityname TEXT, countryid INTEGER, addrtype INTEGER, "
     "delivery INTEGER, invoice INTEGER, active INTEGER)",
-    "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY, addrid INTEGER, licenseid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY, addrid INTEGER, licenseid "
+    "INTEGER, "
     "firstname TEXT, departmentname TEXT, title TEXT)",
     "CREATE TABLE IF NOT EXISTS exchangerates(officeid INTEGER, currencyid INTEGER, rate REAL)",
     "CREATE TABLE IF NOT EXISTS sitepricelists(prodsiteid INTEGER, listno INTEGER)",
-    "CREATE TABLE IF NOT EXISTS manufbatches(productid INTEGER, batchno TEXT, fabname TEXT, cert TEXT, "
-    "fabid INTEGER, proddate INTEGER, shipdate INTEGER, mpseq INTEGER, packlists TEXT, qty INTEGER, "
+    "CREATE TABLE IF NOT EXISTS manufbatches(productid INTEGER, batchno TEXT, fabname TEXT, cert "
+    "TEXT, "
+    "fabid INTEGER, proddate INTEGER, shipdate INTEGER, mpseq INTEGER, packlists TEXT, qty "
+    "INTEGER, "
     "qaimg TEXT, woid INTEGER)",
     "CREATE TABLE IF NOT EXISTS mtsfiles(kind TEXT, id INTEGER, companyid INTEGER, filename TEXT, "
     "content BLOB, PRIMARY KEY(kind, id))",
-    "CREATE TABLE IF NOT EXISTS packlists(plno INTEGER PRIMARY KEY, companyid INTEGER, officeid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS packlists(plno INTEGER PRIMARY KEY, companyid INTEGER, officeid "
+    "INTEGER, "
     "sent TEXT, url TEXT, barcode TEXT, firstname TEXT, shipname TEXT, shipaddr TEXT, city TEXT, "
     "countryname TEXT, phone TEXT)",
-    "CREATE TABLE IF NOT EXISTS packlistlines(plno INTEGER, productid INTEGER, qty INTEGER, sus INTEGER, "
+    "CREATE TABLE IF NOT EXISTS packlistlines(plno INTEGER, productid INTEGER, qty INTEGER, sus "
+    "INTEGER, "
     "custorderno TEXT, internordernumber INTEGER)",
-    "CREATE TABLE IF NOT EXISTS quotations(id INTEGER PRIMARY KEY, licenseid INTEGER, currencyid INTEGER, "
-    "stackupid INTEGER, productid INTEGER, prodtypeid INTEGER, companyid INTEGER, countryid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS quotations(id INTEGER PRIMARY KEY, licenseid INTEGER, currencyid "
+    "INTEGER, "
+    "stackupid INTEGER, productid INTEGER, prodtypeid INTEGER, companyid INTEGER, countryid "
+    "INTEGER, "
     "quotenumber TEXT, pricelist TEXT, days TEXT, qty TEXT, prices TEXT, nvps TEXT, prodnvps TEXT, "
     "trncoid INTEGER, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS joborders(id INTEGER PRIMARY KEY, licenseid INTEGER, body TEXT, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS rfqs(id INTEGER PRIMARY KEY, ordertypeid INTEGER, productid INTEGER, "
-    "requesterid INTEGER, supplierid INTEGER, sent REAL, quote INTEGER, ok INTEGER, reqcomment TEXT, "
-    "ipc INTEGER, qtys TEXT, days TEXT, prices TEXT, licenseid INTEGER, prodnvp TEXT, active INTEGER)",
-    "CREATE TABLE IF NOT EXISTS suppliers(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, place TEXT, "
+    "CREATE TABLE IF NOT EXISTS joborders(id INTEGER PRIMARY KEY, licenseid INTEGER, body TEXT, "
+    "created INTEGER)",
+    "CREATE TABLE IF NOT EXISTS rfqs(id INTEGER PRIMARY KEY, ordertypeid INTEGER, productid "
+    "INTEGER, "
+    "requesterid INTEGER, supplierid INTEGER, sent REAL, quote INTEGER, ok INTEGER, reqcomment "
+    "TEXT, "
+    "ipc INTEGER, qtys TEXT, days TEXT, prices TEXT, licenseid INTEGER, prodnvp TEXT, active "
+    "INTEGER)",
+    "CREATE TABLE IF NOT EXISTS suppliers(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, "
+    "place TEXT, "
     "countryid INTEGER, officeid INTEGER, url TEXT, logo BLOB)",
     "CREATE TABLE IF NOT EXISTS emsrfqs(id INTEGER PRIMARY KEY, productid INTEGER, suppliers TEXT, "
     "content TEXT, licenseid INTEGER, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS connectorclasses(id INTEGER PRIMARY KEY, class TEXT, pitch REAL, smt INTEGER, "
+    "CREATE TABLE IF NOT EXISTS connectorclasses(id INTEGER PRIMARY KEY, class TEXT, pitch REAL, "
+    "smt INTEGER, "
     "description TEXT, variants TEXT, specs TEXT, price TEXT, image BLOB)",
-    "CREATE TABLE IF NOT EXISTS testcatalog(id INTEGER PRIMARY KEY, prodno TEXT, name TEXT, nvps TEXT)",
+    "CREATE TABLE IF NOT EXISTS testcatalog(id INTEGER PRIMARY KEY, prodno TEXT, name TEXT, nvps "
+    "TEXT)",
     // Frame sizes in millimetres; the frame record sends hundredths, converted on the way in.
     "CREATE TABLE IF NOT EXISTS stencilframes(id INTEGER PRIMARY KEY, ownerid INTEGER, name TEXT, "
     "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
@@ -114,6 +130,18 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS positions_product ON positions(productid)",
     "CREATE INDEX IF NOT EXISTS shares_product ON shares(productnumber)",
     "CREATE INDEX IF NOT EXISTS manufbatches_product ON manufbatches(productid)",
+    // What storing a quotation and ordering against it look up (each stored row and each order
+    // position scanned the whole table), and the order tables' links.
+    "CREATE INDEX IF NOT EXISTS quotations_number ON quotations(quotenumber, id)",
+    "CREATE INDEX IF NOT EXISTS quotations_product ON quotations(productid)",
+    "CREATE INDEX IF NOT EXISTS quotations_license ON quotations(licenseid)",
+    "CREATE INDEX IF NOT EXISTS positions_order ON positions(orderid)",
+    "CREATE INDEX IF NOT EXISTS positionlines_position ON positionlines(positionid)",
+    "CREATE INDEX IF NOT EXISTS orders_company ON orders(companyid)",
+    "CREATE INDEX IF NOT EXISTS addresses_company ON addresses(companyid)",
+    "CREATE INDEX IF NOT EXISTS contacts_address ON contacts(addrid)",
+    "CREATE INDEX IF NOT EXISTS comments_parent ON comments(parenttype, parentid)",
+    "CREATE INDEX IF NOT EXISTS rfqs_product ON rfqs(productid, supplierid)",
 };
 
 struct SeedUser {

@@ -9,11 +9,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -181,12 +185,12 @@ TEST_F(HostileUserTest, APublishSentAgainWithItsKeyMakesNoSecondProduct) {
   EXPECT_TRUE(bad.body.contains("Idempotency-Key")) << bad.body.toStdString();
 }
 
-// Connections that start a request and never finish it: each is answered 408 once it has been
-// silent for the timeout, and bodies without a session share one budget, so held connections
-// cannot take the server's memory. Logged-in users are not held back by strangers.
+// Connections that start a request and never finish it: each is answered 408 once it is late,
+// and bodies without a session share one budget, of which one address holds a share, so held
+// connections cannot take the server's memory. Logged-in users are not held back by strangers.
 TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
-  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"), QStringLiteral("--anonymous-body-mb"),
-                         QStringLiteral("1")});
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"),
+                         QStringLiteral("--anonymous-body-mb"), QStringLiteral("2")});
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
   // clang-format off
@@ -202,15 +206,16 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
     EXPECT_TRUE(r.body.contains("not sent in time")) << r.body.toStdString();
   }
 
-  // Of the 1 MiB for bodies without a session, a held request has sent 700 kB: the next one of
-  // the same kind is refused once its bytes would pass the room, a logged-in user's goes through.
+  // Of the 2 MiB for bodies without a session, an address holds 128 KiB; a held request has sent
+  // 60 kB: the next one of the same kind from there is refused once its bytes would pass the
+  // share, a logged-in user's goes through.
   const QByteArray head = "POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
-  const QByteArray body = R"({"ImportFilters":")" + QByteArray(700 * 1000, 'f') + R"("})";
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(100 * 1000, 'f') + R"("})";
   const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   QTcpSocket held;
   held.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(held.waitForConnected(10000));
-  held.write(head + length + "\r\n" + body.left(700 * 1000));
+  held.write(head + length + "\r\n" + body.left(60 * 1000));
   ASSERT_TRUE(held.waitForBytesWritten(10000));
   // The server has read the held request's head once a request behind it on a new connection
   // is answered; then the budget is taken.
@@ -223,6 +228,42 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
   ASSERT_TRUE(held.waitForReadyRead(10000));
   EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 408"));
   EXPECT_EQ(rawRequest(port, head + length + "\r\n" + body).status, 401);  // through the guard: no session
+}
+
+// Hundreds of connections from one computer, each holding most of a small body, used to fill the
+// room all logins share, so every other computer's logins got 503. One address holds at most its
+// share of the room: past it, its own connections are refused, and the others log in.
+TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // 60 kB of each 64,000-byte body (a small body: at most 64 KiB): 300 of them are 18 MB, more
+  // than the 16 MiB room of small bodies.
+  const QByteArray start =
+      "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: 64000\r\n\r\n" +
+      QByteArray(60 * 1000, ' ');
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int i = 0; i < 300; ++i) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->bind(QHostAddress(QStringLiteral("127.0.0.5")));
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(s->waitForConnected(10000)) << i;
+    s->write(start);
+    ASSERT_TRUE(s->waitForBytesWritten(10000)) << i;
+    holders.push_back(std::move(s));
+  }
+  // The last holder is refused either way (by its address's share, or by the full room); once it
+  // is, the server has counted every holder's bytes.
+  QByteArray last;
+  while (!last.contains("\r\n\r\n") && holders.back()->waitForReadyRead(10000))
+    last += holders.back()->readAll();
+  EXPECT_TRUE(last.startsWith("HTTP/1.1 503")) << last.toStdString();
+  // A login from another computer, its body padded as a client may send it (the room left over
+  // by the holders was less than this).
+  const QByteArray padded = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"(")" +
+                            QByteArray(60 * 1000, ' ') + "}";
+  const RawResponse r = call(port, "POST", "credentials/login", padded);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
 // Two connections announcing 32 MiB login bodies and sending a byte now and then used to hold the
@@ -250,6 +291,71 @@ TEST_F(HostileUserTest, TrickledBodiesHoldNoRoomAndMeetTheirDeadline) {
     if (trickles[0].waitForReadyRead(100)) answer = trickles[0].readAll();
   }
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+}
+
+namespace {
+
+// Bytes that do not compress, as a product's archive of this size may be.
+QByteArray noise(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char((quint64(i) * 2654435761u) >> 13);
+  return bytes;
+}
+
+}  // namespace
+
+// A viewer that asked for a 2.5 MB archive hundreds of times on one connection without reading
+// took the server's memory (600 answers, 1.5 GB) and kept the connection. The server now answers
+// a connection's next request only once the answer before it is read: the requests behind stay
+// unread, and an answer not read in time closes the connection.
+TEST_F(HostileUserTest, AClientThatDoesNotReadHoldsOneAnswerAndIsCutOff) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("requests.log"));
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"),
+                         QStringLiteral("--min-rate-kib"), QStringLiteral("100000"),
+                         QStringLiteral("--request-log"), log});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
+                 R"({"Stream":")" + noise(2500 * 1000).toBase64() + R"("})", demo)
+                .status,
+            200);
+  NonReader client(port);
+  ASSERT_TRUE(client.Send(
+      QByteArray("GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n")
+          .repeated(200)));
+  EXPECT_TRUE(client.ClosedByServer(30000));
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_LE(file.readAll().count("GET fileservices/product/1 "), 5);
+  EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+}
+
+// One user's answers left unread on several connections are bounded too: past the bound, a
+// further large answer is refused, while another user is answered.
+TEST_F(HostileUserTest, OneUsersUnreadAnswersAreBounded) {
+  ServerProcess guarded({QStringLiteral("--user-unread-mb"), QStringLiteral("8")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  // 12 MB: more than the kernel's buffers of a connection take, so most of it stays unread.
+  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
+                 R"({"Stream":")" + noise(12 * 1000 * 1000).toBase64() + R"("})", demo)
+                .status,
+            200);
+  const QByteArray get = "GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n";
+  NonReader first(port), second(port);
+  ASSERT_TRUE(first.Send(get));
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);  // the first is answered by now
+  ASSERT_TRUE(second.Send(get));
+  const QByteArray refused = second.Read(12, 10000);
+  EXPECT_EQ(refused, "HTTP/1.1 503") << refused.toStdString();
+  const RawResponse other = call(port, "GET", "fileservices/product/1", {}, demo);
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(other.body.size(), 12 * 1000 * 1000);
 }
 
 // Connections that send nothing, or nothing more after their answer, were kept for ever (341 of
