@@ -405,9 +405,20 @@ bool AppServer::LoadUser(int licenseId, ServerUser& user) {
   return true;
 }
 
-void AppServer::addRoute(
-    const char* method, const QString& path, bool needsSession, Handler handler, Runs runs) {
-  fRoutes.push_back(Route{method, path.split(u'/'), needsSession, std::move(handler), runs});
+void AppServer::addRoute(const char* method,
+                         const QString& path,
+                         bool needsSession,
+                         Handler handler) {
+  fRoutes.push_back(
+      Route{method, path.split(u'/'), needsSession, std::move(handler), Runs::Serving});
+}
+
+void AppServer::addDatabaseRoute(const char* method,
+                                 const QString& path,
+                                 bool needsSession,
+                                 Handler handler) {
+  fRoutes.push_back(
+      Route{method, path.split(u'/'), needsSession, std::move(handler), Runs::Database});
 }
 
 Reply AppServer::dispatch(const RequestCopy& request) {

@@ -248,11 +248,11 @@ private:
     LoginThrottle::Ticket ticket;
     Answer answer;
   };
-  void addRoute(const char* method,
-                const QString& path,
-                bool needsSession,
-                Handler handler,
-                Runs runs = Runs::Serving);
+  void addRoute(const char* method, const QString& path, bool needsSession, Handler handler);
+  void addDatabaseRoute(const char* method,
+                        const QString& path,
+                        bool needsSession,
+                        Handler handler);  // Runs::Database
   void registerRoutes();
   void registerBrowserRoutes();
   void registerFileRoutes();

@@ -173,54 +173,44 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // A quotation is stored for ordering against it: who may order (or an office user) stores one.
-  addRoute(
-      "POST", QStringLiteral("browser/insertmquotation"), true,
-      [](Call& call) {
-        if (!call.User().Allow(rOffice)) call.Require(rPurchase);
-        const MemTable rows = PostedRows(call, kQuotationFields);
-        Transaction tx(call.Db());
-        int lastId = 0;
-        for (int r = 0; r < rows.RecordCount(); ++r) {
-          requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
-          requirePositiveQuotation(rows, r);
-          const QString number = postedText(rows, r, "QuoteNumber");
-          if (number.isEmpty() || number.contains(u'-'))
-            throw HttpError{
-                400, QStringLiteral("The field \"QuoteNumber\" must be the number without dashes")};
-          const int productId = postedInt(rows, r, "ProductID");
-          if (productId > 0)
-            VisibleProduct(call, productId);  // 0: a modified copy that has no ID yet
-          // A quotation number is the company's that stored it first: another company's row under
-          // it would stand in for that company's quotation.
-          QSqlQuery first =
-              Exec(call.Db(),
-                   QStringLiteral(
-                       "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
-                   {number});
-          if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
-            throw HttpError{
-                409,
-                QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
-          QSqlQuery ins = Exec(
-              call.Db(),
-              QStringLiteral(
-                  "INSERT INTO quotations(licenseid, currencyid, stackupid, productid, prodtypeid, "
-                  "companyid, countryid, quotenumber, pricelist, days, qty, prices, nvps, "
-                  "prodnvps, "
-                  "trncoid, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {postedInt(rows, r, "LicenseID"), postedInt(rows, r, "CurrencyID"),
-               postedInt(rows, r, "StackupID"), productId, postedInt(rows, r, "ProdTypeID"),
-               postedInt(rows, r, "CompanyID"), postedInt(rows, r, "CountryID"), number,
-               postedText(rows, r, "PriceList"), postedText(rows, r, "Days"),
-               postedText(rows, r, "Qty"), postedText(rows, r, "Prices"),
-               postedText(rows, r, "NVPs"), postedText(rows, r, "ProdNVPs"), call.User().TrnCoID,
-               QDateTime::currentSecsSinceEpoch()});
-          lastId = ins.lastInsertId().toInt();
-        }
-        tx.Commit();
-        return Reply::Result(lastId);
-      },
-      Runs::Database);
+  addDatabaseRoute("POST", QStringLiteral("browser/insertmquotation"), true, [](Call& call) {
+    if (!call.User().Allow(rOffice)) call.Require(rPurchase);
+    const MemTable rows = PostedRows(call, kQuotationFields);
+    Transaction tx(call.Db());
+    int lastId = 0;
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+      requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
+      requirePositiveQuotation(rows, r);
+      const QString number = postedText(rows, r, "QuoteNumber");
+      if (number.isEmpty() || number.contains(u'-'))
+        throw HttpError{400, QStringLiteral("The field \"QuoteNumber\" must be the number without dashes")};
+      const int productId = postedInt(rows, r, "ProductID");
+      if (productId > 0) VisibleProduct(call, productId);  // 0: a modified copy that has no ID yet
+      // A quotation number is the company's that stored it first: another company's row under it
+      // would stand in for that company's quotation.
+      QSqlQuery first =
+          Exec(call.Db(),
+               QStringLiteral(
+                   "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
+               {number});
+      if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
+        throw HttpError{
+            409, QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
+      QSqlQuery ins = Exec(call.Db(),
+                           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, stackupid, productid, prodtypeid, "
+                                          "companyid, countryid, quotenumber, pricelist, days, qty, prices, nvps, prodnvps, "
+                                          "trncoid, created) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {postedInt(rows, r, "LicenseID"), postedInt(rows, r, "CurrencyID"), postedInt(rows, r, "StackupID"),
+                            productId, postedInt(rows, r, "ProdTypeID"), postedInt(rows, r, "CompanyID"),
+                            postedInt(rows, r, "CountryID"), number, postedText(rows, r, "PriceList"),
+                            postedText(rows, r, "Days"), postedText(rows, r, "Qty"), postedText(rows, r, "Prices"),
+                            postedText(rows, r, "NVPs"), postedText(rows, r, "ProdNVPs"), call.User().TrnCoID,
+                            QDateTime::currentSecsSinceEpoch()});
+      lastId = ins.lastInsertId().toInt();
+    }
+    tx.Commit();
+    return Reply::Result(lastId);
+  });
 
   // A stored quotation by its number without dashes: the caller's company's, or any for an office user.
   addRoute("GET", QStringLiteral("browser/quotation"), true, [](Call& call) {
@@ -298,28 +288,22 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(EmptyTable(kJobOrderFields));
   });
 
-  addRoute(
-      "POST", QStringLiteral("browser/insertjo"), true,
-      [](Call& call) {
-        const MemTable rows = PostedRows(call, kJobOrderFields);
-        Transaction tx(call.Db());
-        int lastId = 0;
-        for (int r = 0; r < rows.RecordCount(); ++r) {
-          QJsonObject body;
-          for (int c = 0; c < rows.FieldCount(); ++c)
-            body.insert(rows.FieldDefAt(c).name, QJsonValue::fromVariant(rows.Cell(r, c)));
-          QSqlQuery ins = Exec(
-              call.Db(),
-              QStringLiteral("INSERT INTO joborders(licenseid, body, created) VALUES(?, ?, ?)"),
-              {call.User().LicenseID,
-               QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
-               QDateTime::currentSecsSinceEpoch()});
-          lastId = ins.lastInsertId().toInt();
-        }
-        tx.Commit();
-        return Reply::Result(lastId);
-      },
-      Runs::Database);
+  addDatabaseRoute("POST", QStringLiteral("browser/insertjo"), true, [](Call& call) {
+    const MemTable rows = PostedRows(call, kJobOrderFields);
+    Transaction tx(call.Db());
+    int lastId = 0;
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+      QJsonObject body;
+      for (int c = 0; c < rows.FieldCount(); ++c)
+        body.insert(rows.FieldDefAt(c).name, QJsonValue::fromVariant(rows.Cell(r, c)));
+      QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO joborders(licenseid, body, created) VALUES(?, ?, ?)"),
+                           {call.User().LicenseID, QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact)),
+                            QDateTime::currentSecsSinceEpoch()});
+      lastId = ins.lastInsertId().toInt();
+    }
+    tx.Commit();
+    return Reply::Result(lastId);
+  });
 
   // The requests of a product to a supplier; product 0 and supplier 0 give the empty table.
   addRoute("GET", QStringLiteral("browser/rfq"), true, [](Call& call) {
@@ -335,35 +319,28 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(ToTable(q, kRfqFields));
   });
 
-  addRoute(
-      "POST", QStringLiteral("browser/rfq"), true,
-      [](Call& call) {
-        const MemTable rows = PostedRows(call, kRfqFields);
-        Transaction tx(call.Db());
-        int lastId = 0;
-        for (int r = 0; r < rows.RecordCount(); ++r) {
-          requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
-          const ProductRow product = VisibleProduct(call, postedInt(rows, r, "ProductID"));
-          QSqlQuery ins = Exec(
-              call.Db(),
-              QStringLiteral("INSERT INTO rfqs(ordertypeid, productid, requesterid, supplierid, "
-                             "sent, quote, ok, "
-                             "reqcomment, ipc, qtys, days, prices, licenseid, prodnvp, active) "
-                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-              {postedInt(rows, r, "OrderTypeID"), product.id, postedInt(rows, r, "RequesterID"),
-               postedInt(rows, r, "SupplierID"),
-               PostedCell(rows, r, QStringLiteral("Sent")).toDouble(), postedInt(rows, r, "Quote"),
-               postedInt(rows, r, "OK"), postedText(rows, r, "ReqComment"),
-               postedInt(rows, r, "IPC"), postedText(rows, r, "Qtys"), postedText(rows, r, "Days"),
-               postedText(rows, r, "Prices"), postedInt(rows, r, "LicenseID"),
-               postedText(rows, r, "ProdNVP"),
-               PostedCell(rows, r, QStringLiteral("Active")).toBool() ? 1 : 0});
-          lastId = ins.lastInsertId().toInt();
-        }
-        tx.Commit();
-        return Reply::Result(lastId);
-      },
-      Runs::Database);
+  addDatabaseRoute("POST", QStringLiteral("browser/rfq"), true, [](Call& call) {
+    const MemTable rows = PostedRows(call, kRfqFields);
+    Transaction tx(call.Db());
+    int lastId = 0;
+    for (int r = 0; r < rows.RecordCount(); ++r) {
+      requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
+      const ProductRow product = VisibleProduct(call, postedInt(rows, r, "ProductID"));
+      QSqlQuery ins = Exec(call.Db(),
+                           QStringLiteral("INSERT INTO rfqs(ordertypeid, productid, requesterid, supplierid, sent, quote, ok, "
+                                          "reqcomment, ipc, qtys, days, prices, licenseid, prodnvp, active) "
+                                          "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           {postedInt(rows, r, "OrderTypeID"), product.id, postedInt(rows, r, "RequesterID"),
+                            postedInt(rows, r, "SupplierID"), PostedCell(rows, r, QStringLiteral("Sent")).toDouble(),
+                            postedInt(rows, r, "Quote"), postedInt(rows, r, "OK"), postedText(rows, r, "ReqComment"),
+                            postedInt(rows, r, "IPC"), postedText(rows, r, "Qtys"), postedText(rows, r, "Days"),
+                            postedText(rows, r, "Prices"), postedInt(rows, r, "LicenseID"), postedText(rows, r, "ProdNVP"),
+                            PostedCell(rows, r, QStringLiteral("Active")).toBool() ? 1 : 0});
+      lastId = ins.lastInsertId().toInt();
+    }
+    tx.Commit();
+    return Reply::Result(lastId);
+  });
 
   // --- a product's history --------------------------------------------------------------------
 

@@ -102,19 +102,16 @@ void AppServer::registerFileRoutes() {
   addRoute("GET", QStringLiteral("fileservices/product/{}"), true, getArchive);
   addRoute("GET", QStringLiteral("fileservices/productfile/{}"), true, getArchive);
 
-  addRoute(
-      "POST", QStringLiteral("fileservices/productfile/{}"), true,
-      [](Call& call) {
-        const ProductRow row = VisibleProduct(call, call.ArgInt(0));
-        RequireModify(call, row);
-        const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
-        if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
-        RequirePortableMembers(bytes);
-        Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
-             {bytes, row.id});
-        return Reply::Result(true);
-      },
-      Runs::Database);
+  addDatabaseRoute("POST", QStringLiteral("fileservices/productfile/{}"), true, [](Call& call) {
+    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+    RequireModify(call, row);
+    const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
+    if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
+    RequirePortableMembers(bytes);
+    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+         {bytes, row.id});
+    return Reply::Result(true);
+  });
 
   addRoute("GET", QStringLiteral("fileservices/productcontent/{}"), true, [this](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
@@ -176,9 +173,8 @@ void AppServer::registerFileRoutes() {
     return Reply::Result(openArchiveOrFail(bytes, ZipArchive::Mode::Read).Names().join(QStringLiteral("\r\n")));
   });
 
-  addRoute(
-      "POST", QStringLiteral("fileservices/productfileaddfile/{}"), true,
-      [](Call& call) {
+  addDatabaseRoute(
+      "POST", QStringLiteral("fileservices/productfileaddfile/{}"), true, [](Call& call) {
         const ProductRow row = VisibleProduct(call, call.ArgInt(0));
         RequireModify(call, row);
         const QString name = call.BodyString(QStringLiteral("Filename"));
@@ -209,8 +205,7 @@ void AppServer::registerFileRoutes() {
              {result, row.id});
         tx.Commit();
         return Reply::Result(zip.Count());
-      },
-      Runs::Database);
+      });
 }
 
 }  // namespace server

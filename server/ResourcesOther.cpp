@@ -226,79 +226,58 @@ void AppServer::registerOtherRoutes() {
 
   // An order with its positions and their price lines; the answer's header carries the order
   // number that the business uses, the body the order's ID.
-  addRoute(
-      "POST", QStringLiteral("browser/createorder"), true,
-      [](Call& call) {
-        call.Require(rPurchase);
-        const QJsonValue orderValue = call.Body().value(QStringLiteral("Order"));
-        if (!orderValue.isObject())
-          throw HttpError{400, QStringLiteral("The field \"Order\" must be an object")};
-        const bool addToJO = call.BodyBool(QStringLiteral("AddToJO"), false, false);
-        const bool altShip = call.BodyBool(QStringLiteral("AltShip"), false, false);
-        const QJsonObject order = orderValue.toObject();
-        const QJsonValue positions = order.value(QStringLiteral("Positions"));
-        if (!positions.isArray() || positions.toArray().isEmpty())
-          throw HttpError{400, QStringLiteral("The order needs at least one position")};
-        if (positions.toArray().size() > kMaxOrderPositions)
-          throw HttpError{413, QStringLiteral("An order may have at most %1 positions, not %2")
-                                   .arg(kMaxOrderPositions)
-                                   .arg(positions.toArray().size())};
-        const auto intField = wholeNumber;
-        requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
-        for (const QJsonValue& p : positions.toArray()) {
-          if (!p.isObject())
-            throw HttpError{400, QStringLiteral("Each position must be an object")};
-          VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
-          if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() &&
-              p.toObject().contains(QStringLiteral("PositionLines")))
-            throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
-          if (p.toObject().value(QStringLiteral("PositionLines")).toArray().size() >
-              kMaxPositionLines)
-            throw HttpError{
-                413, QStringLiteral("A position may have at most %1 lines").arg(kMaxPositionLines)};
-          requireOwnAddresses(
-              call, p.toObject(),
-              {{"DeliveryAddrId", "DeliveryAttId"}, {"InvoiceAddrId", "InvoiceAttId"}});
-          requireQuotedPosition(call, p.toObject());
-        }
-        Transaction tx(call.Db());
-        QSqlQuery ins = Exec(call.Db(),
-                             QStringLiteral("INSERT INTO orders(companyid, licenseid, orderdate, "
-                                            "exchangerateid, salesofficeid, "
-                                            "salespersonid, orderbyaddrid, orderbyattid, "
-                                            "customerordernumber, addtojo, altship) "
-                                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                             {call.User().TrnCoID, call.User().LicenseID,
-                              intField(order, "OrderDate"), intField(order, "ExchangerateId"),
-                              intField(order, "SalesOfficeId"), intField(order, "SalesPersonId"),
-                              intField(order, "OrderByAddrId"), intField(order, "OrderByAttId"),
-                              order.value(QStringLiteral("CustomerOrderNumber")).toString(),
-                              addToJO ? 1 : 0, altShip ? 1 : 0});
-        const int orderId = ins.lastInsertId().toInt();
-        const int internNumber = 700000 + orderId;
-        Exec(call.Db(), QStringLiteral("UPDATE orders SET internordernumber = ? WHERE id = ?"),
-             {internNumber, orderId});
-        for (const QJsonValue& p : positions.toArray()) {
-          const QJsonObject pos = p.toObject();
-          QSqlQuery pi = Exec(
-              call.Db(),
-              QStringLiteral(
-                  "INSERT INTO positions(orderid, positionno, productid, body) VALUES(?, ?, ?, ?)"),
-              {orderId, intField(pos, "PositionNo"), intField(pos, "ProductId"),
-               QString::fromUtf8(QJsonDocument(pos).toJson(QJsonDocument::Compact))});
-          const int positionId = pi.lastInsertId().toInt();
-          for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray())
-            Exec(call.Db(), QStringLiteral("INSERT INTO positionlines VALUES(?, ?, ?)"),
-                 {positionId, intField(l.toObject(), "Row"),
-                  QString::fromUtf8(QJsonDocument(l.toObject()).toJson(QJsonDocument::Compact))});
-        }
-        tx.Commit();
-        Reply reply = Reply::Result(orderId);
-        reply.headers.append(
-            {QByteArrayLiteral("InternOrderNumber"), QByteArray::number(internNumber)});
-        return reply;
-      },
-      Runs::Database);
+  addDatabaseRoute("POST", QStringLiteral("browser/createorder"), true, [](Call& call) {
+    call.Require(rPurchase);
+    const QJsonValue orderValue = call.Body().value(QStringLiteral("Order"));
+    if (!orderValue.isObject()) throw HttpError{400, QStringLiteral("The field \"Order\" must be an object")};
+    const bool addToJO = call.BodyBool(QStringLiteral("AddToJO"), false, false);
+    const bool altShip = call.BodyBool(QStringLiteral("AltShip"), false, false);
+    const QJsonObject order = orderValue.toObject();
+    const QJsonValue positions = order.value(QStringLiteral("Positions"));
+    if (!positions.isArray() || positions.toArray().isEmpty())
+      throw HttpError{400, QStringLiteral("The order needs at least one position")};
+    if (positions.toArray().size() > kMaxOrderPositions)
+      throw HttpError{413, QStringLiteral("An order may have at most %1 positions, not %2")
+                               .arg(kMaxOrderPositions)
+                               .arg(positions.toArray().size())};
+    const auto intField = wholeNumber;
+    requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
+    for (const QJsonValue& p : positions.toArray()) {
+      if (!p.isObject()) throw HttpError{400, QStringLiteral("Each position must be an object")};
+      VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
+      if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() && p.toObject().contains(QStringLiteral("PositionLines")))
+        throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
+      if (p.toObject().value(QStringLiteral("PositionLines")).toArray().size() > kMaxPositionLines)
+        throw HttpError{413, QStringLiteral("A position may have at most %1 lines").arg(kMaxPositionLines)};
+      requireOwnAddresses(call, p.toObject(), {{"DeliveryAddrId", "DeliveryAttId"}, {"InvoiceAddrId", "InvoiceAttId"}});
+      requireQuotedPosition(call, p.toObject());
+    }
+    Transaction tx(call.Db());
+    QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO orders(companyid, licenseid, orderdate, exchangerateid, salesofficeid, "
+                                                   "salespersonid, orderbyaddrid, orderbyattid, customerordernumber, addtojo, altship) "
+                                                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                         {call.User().TrnCoID, call.User().LicenseID, intField(order, "OrderDate"), intField(order, "ExchangerateId"),
+                          intField(order, "SalesOfficeId"), intField(order, "SalesPersonId"), intField(order, "OrderByAddrId"),
+                          intField(order, "OrderByAttId"), order.value(QStringLiteral("CustomerOrderNumber")).toString(),
+                          addToJO ? 1 : 0, altShip ? 1 : 0});
+    const int orderId = ins.lastInsertId().toInt();
+    const int internNumber = 700000 + orderId;
+    Exec(call.Db(), QStringLiteral("UPDATE orders SET internordernumber = ? WHERE id = ?"), {internNumber, orderId});
+    for (const QJsonValue& p : positions.toArray()) {
+      const QJsonObject pos = p.toObject();
+      QSqlQuery pi = Exec(call.Db(), QStringLiteral("INSERT INTO positions(orderid, positionno, productid, body) VALUES(?, ?, ?, ?)"),
+                          {orderId, intField(pos, "PositionNo"), intField(pos, "ProductId"),
+                           QString::fromUtf8(QJsonDocument(pos).toJson(QJsonDocument::Compact))});
+      const int positionId = pi.lastInsertId().toInt();
+      for (const QJsonValue& l : pos.value(QStringLiteral("PositionLines")).toArray())
+        Exec(call.Db(), QStringLiteral("INSERT INTO positionlines VALUES(?, ?, ?)"),
+             {positionId, intField(l.toObject(), "Row"), QString::fromUtf8(QJsonDocument(l.toObject()).toJson(QJsonDocument::Compact))});
+    }
+    tx.Commit();
+    Reply reply = Reply::Result(orderId);
+    reply.headers.append({QByteArrayLiteral("InternOrderNumber"), QByteArray::number(internNumber)});
+    return reply;
+  });
 
   // Mixes are numbered by integers, sent as decimal text.
   addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
