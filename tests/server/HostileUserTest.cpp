@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -495,6 +497,90 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
   EXPECT_EQ(quotation.FieldByName(QStringLiteral("LicID")).AsInteger(), 1001);
   EXPECT_EQ(call(server->Port(), "GET", "browser/quotation?QuoteNo=" + seeded, {}, partner).status,
             403);
+}
+
+namespace {
+
+// A table of quotation rows for the user of licence 1003 (the partner), numbered from `first`.
+QByteArray quotationRows(int count, int first) {
+  MemTable rows = MemTable::FromJsonText(
+      R"({"fields":[{"name":"LicenseID","type":"integer"},{"name":"ProductID","type":"integer"},)"
+      R"({"name":"QuoteNumber","type":"string"},{"name":"Days","type":"string"},)"
+      R"({"name":"Qty","type":"string"},{"name":"Prices","type":"string"}],"rows":[]})");
+  for (int r = 0; r < count; ++r) {
+    rows.Append();
+    const QVariantList cells{1003,
+                             0,
+                             QString::number(first + r),
+                             QStringLiteral("10"),
+                             QStringLiteral("100"),
+                             QStringLiteral("11=1|500|0")};
+    for (int c = 0; c < cells.size(); ++c) rows.SetCell(r, c, cells[c]);
+  }
+  return rows.ToJsonText();
+}
+
+}  // namespace
+
+// A quotation request of 100,000 rows held the server for minutes: a request carries at most
+// kMaxPostedRows rows, and one of more is refused with nothing stored.
+TEST_F(HostileUserTest, APostedTableOfTooManyRowsIsRefused) {
+  const QByteArray partner = session("partner");
+  const auto stored = [] {
+    return serverDb(server->DbPath(),
+                    QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber LIKE '880%'"))
+        .rows.value(0)
+        .toInt();
+  };
+  const int before = stored();
+  const RawResponse tooMany = call(server->Port(), "POST", "browser/insertmquotation",
+                                   quotationRows(2000, 88000000), partner);
+  EXPECT_EQ(tooMany.status, 413) << tooMany.body.left(300).toStdString();
+  EXPECT_TRUE(tooMany.body.contains("at most 1000 rows")) << tooMany.body.toStdString();
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(call(server->Port(), "POST", "browser/insertmquotation", quotationRows(1000, 88010000),
+                 partner)
+                .status,
+            200);
+  EXPECT_EQ(stored(), before + 1000);
+}
+
+// Writes that may take long run off the serving thread: while one waits for the database (here
+// another program holds its write lock), the server answers everyone else, and the write is done
+// once the lock is free instead of failing at once.
+TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
+  const QByteArray partner = session("partner");
+  const QString connection = QStringLiteral("hostile-lock");
+  {
+    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    lock.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(lock.open());
+    QSqlQuery begin(lock);
+    ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QByteArray body = quotationRows(1, 89000000);
+    QTcpSocket write;
+    write.connectToHost(QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_TRUE(write.waitForConnected(10000));
+    write.write("POST /browser/insertmquotation HTTP/1.1\r\nHost: x\r\n" + partner +
+                "Content-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(write.waitForBytesWritten(10000));
+    EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
+    EXPECT_EQ(call(server->Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    QSqlQuery commit(lock);
+    ASSERT_TRUE(commit.exec(QStringLiteral("COMMIT")));
+    QByteArray answer;
+    while (!answer.contains("\r\n") && write.waitForReadyRead(30000)) answer += write.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    lock.close();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  EXPECT_EQ(
+      serverDb(server->DbPath(),
+               QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber = '89000000'"))
+          .rows.value(0)
+          .toInt(),
+      1);
 }
 
 // A failing database answers without its own text (table and column names stay in the log), and
