@@ -7,17 +7,24 @@
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -360,6 +367,31 @@ TEST_F(HostileUserTest, OneUsersUnreadAnswersAreBounded) {
   EXPECT_EQ(other.body.size(), 12 * 1000 * 1000);
 }
 
+// A 9.5 MiB publish at 1 Mbit/s got 408 after 7.3 MiB: the least rate was more than a slow line
+// gives. A body sent at 64 KiB/s (half a megabit) now goes through; what a trickle gets is in
+// TrickledBodiesHoldNoRoomAndMeetTheirDeadline.
+TEST_F(HostileUserTest, ASlowLineStillUploads) {
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("2000")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(400 * 1024, 'f') + R"("})";
+  QTcpSocket upload;
+  upload.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(upload.waitForConnected(10000));
+  upload.write("POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nX-Session-Token: " +
+               login(port, QStringLiteral("demo")) +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+  constexpr qsizetype kChunk = 16 * 1024;  // every quarter of a second
+  for (qsizetype at = 0; at < body.size(); at += kChunk) {
+    upload.write(body.mid(at, kChunk));
+    while (upload.bytesToWrite() > 0) ASSERT_TRUE(upload.waitForBytesWritten(10000));
+    if (at + kChunk < body.size()) QThread::msleep(250);
+  }
+  QByteArray answer;
+  while (!answer.contains("\r\n") && upload.waitForReadyRead(10000)) answer += upload.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+}
+
 // Connections that send nothing, or nothing more after their answer, were kept for ever (341 of
 // them took a server's descriptors). Each is closed once idle for the configured while.
 TEST_F(HostileUserTest, IdleConnectionsAreClosed) {
@@ -647,6 +679,87 @@ TEST_F(HostileUserTest, APublishedBoardIsBuiltWithinBounds) {
         serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0),
         before);
     EXPECT_EQ(call(bounded.Port(), "GET", "general/ping").status, 200);
+  }
+}
+
+namespace {
+
+// A board of CAM files whose build takes the builder seconds but little memory: one region of
+// `vertices` corners.
+QByteArray slowBoardPublish(int vertices) {
+  QByteArray gerber = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nG36*\nX0Y0D02*\n";
+  for (int i = 0; i < vertices; ++i) {
+    const double a = 2 * M_PI * i / vertices, r = 20000000 + (i % 2) * 1000000;
+    gerber += "X" + QByteArray::number(qint64(r * std::cos(a))) + "Y" +
+              QByteArray::number(qint64(r * std::sin(a))) + "D01*\n";
+  }
+  gerber += "G37*\nM02*\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("top.gtl"), gerber);
+  return R"({"NVPs":"ProductName=Slow\r\nProductTypeID=1","Zip":")" + zip.Commit().toBase64() +
+         R"("})";
+}
+
+// The live processes whose parent is `parent` and whose command line holds `argument`.
+QList<pid_t> childrenOf(qint64 parent, const QByteArray& argument) {
+  QList<pid_t> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const pid_t pid = entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)),
+        cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    if (fields.value(0) != "Z" && fields.value(1).toLongLong() == parent &&
+        cmdline.readAll().contains(argument))
+      found << pid;
+  }
+  return found;
+}
+
+}  // namespace
+
+// Two users' boards being built used to take both of the threads kept for heavy work, so a third
+// user's read of a small file waited for them; and a builder lived on when the server was killed.
+// Builders now run as processes watched from the serving thread, reads on threads of their own,
+// and a builder is killed with the server.
+TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
+  // Builders orphaned by the server's death come to this process, which can tell how they ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const auto notSubreaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray body = slowBoardPublish(800000);
+  std::vector<std::unique_ptr<QTcpSocket>> publishes;
+  for (const char* user : {"demo", "partner"}) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(s->waitForConnected(10000));
+    s->write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\nX-Session-Token: " +
+             login(port, QString::fromLatin1(user)) +
+             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    while (s->bytesToWrite() > 0) ASSERT_TRUE(s->waitForBytesWritten(30000));
+    publishes.push_back(std::move(s));
+  }
+  QList<pid_t> builders;
+  for (int i = 0; i < 1200 && builders.size() < 2; ++i) {
+    QThread::msleep(50);
+    builders = childrenOf(server.Pid(), "--build-board");
+  }
+  ASSERT_EQ(builders.size(), 2);
+  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  const RawResponse read =
+      call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT", {}, viewer);
+  EXPECT_EQ(read.status, 200) << read.body.toStdString();
+  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still running";
+  ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
+  server.Stop();  // waits for its end: its builders are this process's children from then on
+  for (const pid_t builder : builders) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(builder, &status, 0), builder);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   }
 }
 
