@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <memory>
 #include <optional>
 
 namespace server {
@@ -77,21 +78,48 @@ QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
   return q.next() ? q.value(0).toByteArray() : QByteArray();
 }
 
-void RequirePortableMembers(const QByteArray& archive) {
-  QByteArray bytes = archive;
-  restoreZipSignature(bytes);
-  QStringList names;
-  try {
-    names = ZipArchive(bytes, ZipArchive::Mode::Read).Names();
-  } catch (const EZipError&) {
-    return;  // no zip archive: nothing is unpacked from it
-  }
-  for (const QString& name : names)
+namespace {
+
+// Whether a member's name says it is an archive a client may unpack in turn.
+bool looksLikeArchive(const QString& name) {
+  static const QRegularExpression kArchive(QStringLiteral("\\.(zip|tar|tgz|gz|7z|rar)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  return kArchive.match(name).hasMatch();
+}
+
+void requirePortable(Archive& archive) {
+  for (int i = 0; i < archive.Count(); ++i) {
+    const QString& name = archive.Members()[i].name;
     if (!portableMemberName(name))
       throw HttpError{
           400, QStringLiteral(
                    "The archive holds a file named \"%1\", which is not allowed in an archive")
                    .arg(shownName(name))};
+    if (!looksLikeArchive(name)) continue;
+    std::unique_ptr<Archive> inner;
+    try {
+      inner = archive.OpenNested(i);
+    } catch (const EArchiveError&) {
+      continue;  // no archive the clients could unpack either
+    }
+    requirePortable(*inner);
+  }
+}
+
+}  // namespace
+
+void RequirePortableMembers(const QByteArray& archive) {
+  // Every kind of archive the clients unpack (zip, tar, gzip, 7z, RAR), and the archives inside
+  // it: a tar of "../../x" unpacks as far as a zip of it would.
+  QByteArray bytes = archive;
+  restoreZipSignature(bytes);
+  std::unique_ptr<Archive> outer;
+  try {
+    outer = std::make_unique<Archive>(bytes, QStringLiteral("upload"), CamArchiveLimits());
+  } catch (const EArchiveError&) {
+    return;  // no archive: nothing is unpacked from it
+  }
+  requirePortable(*outer);
 }
 
 void AppServer::registerFileRoutes() {
@@ -182,6 +210,7 @@ void AppServer::registerFileRoutes() {
         if (!portableMemberName(name))
           throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
                                    .arg(shownName(name))};
+        if (looksLikeArchive(name)) RequirePortableMembers(content);
         // Read, changed and written in one transaction: two files added at once both stay.
         Transaction tx(call.Db());
         QSqlQuery q =

@@ -196,7 +196,12 @@ void AppServer::registerOtherRoutes() {
     const int parentId = int(call.BodyInt(QStringLiteral("ParentId")));
     const bool popup = call.BodyBool(QStringLiteral("Popup"), false, false);
     const QString comment = call.BodyString(QStringLiteral("Comment"));
-    if (parentType == 6) VisibleProduct(call, parentId);  // 6: a product
+    // 6: a product, which its viewers comment on; the comments of any other object are the
+    // office's, as reading them is.
+    if (parentType == 6)
+      VisibleProduct(call, parentId);
+    else
+      call.Require(rOffice);
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO comments(parenttype, parentid, popup, comment, licenseid, created) "
                                                    "VALUES(?, ?, ?, ?, ?, ?)"),
                          {parentType, parentId, popup ? 1 : 0, comment, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
@@ -279,9 +284,14 @@ void AppServer::registerOtherRoutes() {
     return reply;
   });
 
-  // Mixes are numbered by integers, sent as decimal text.
+  // Mixes are numbered by integers, sent as decimal text. A mix is its company's: another
+  // company's is refused (an office user sees every mix).
   addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {call.QueryInt(QStringLiteral("mixno"))});
+    const int mixNo = call.QueryInt(QStringLiteral("mixno"));
+    QSqlQuery owner = Exec(call.Db(), QStringLiteral("SELECT companyid FROM mixes WHERE mixno = ?"), {mixNo});
+    if (owner.next() && owner.value(0).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice))
+      throw HttpError{403, QStringLiteral("The mix %1 belongs to another company").arg(mixNo)};
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {mixNo});
     return Reply::Table(ToTable(q, {{QStringLiteral("NVPs"), FieldType::String}, {QStringLiteral("Frame"), FieldType::String}}));
   });
 }

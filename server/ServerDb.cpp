@@ -314,6 +314,11 @@ void CreateSchema(QSqlDatabase& db) {
   addColumn("contacts", "active", "INTEGER NOT NULL DEFAULT 1");
   // A company's payment terms in days (0: prepaid), printed on its order confirmations.
   addColumn("companies", "paymentdays", "INTEGER NOT NULL DEFAULT 30");
+  // A mix is its company's (0: the office's only); the demo mix, seeded before mixes had an
+  // owner, is the demo company's.
+  addColumn("mixes", "companyid", "INTEGER NOT NULL DEFAULT 0");
+  Exec(db, QStringLiteral("UPDATE mixes SET companyid = 1 WHERE mixno = 1001 AND companyid = 0 AND "
+                          "nvps = 'MixNo=1001\r\nProducts=100001'"));
 }
 
 namespace {
@@ -447,7 +452,9 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   Exec(db, "INSERT INTO templates VALUES('SheetSet', 0, ?)", {seededSheetSet()});
   Exec(db, "INSERT INTO pricelists VALUES(1, 0, ?)", {seededPriceList(1)});
   Exec(db, "INSERT INTO pricelists VALUES(13, 0, ?)", {seededPriceList(13)});
-  Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");
+  Exec(db,
+       "INSERT INTO mixes(mixno, nvps, frame, companyid) VALUES(1001, "
+       "'MixNo=1001\r\nProducts=100001', 'Standard', 1)");
   Exec(db, "INSERT INTO settings VALUES('nexartoken', '')");
   Exec(db, "INSERT INTO settings VALUES('seeded', '1')");
   tx.Commit();

@@ -75,7 +75,8 @@ TEST_F(HostileUserTest, DeeplyNestedGraphQLIsAnErrorNotACrash) {
 
 // Writes and reads that need a right or another company's consent, by a user who has neither.
 TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
-  const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner");
+  const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner"),
+                   office = session("office");
   // clang-format off
   const struct { const char* name; QByteArray method, path, body, headers; int status; const char* text; } cases[] = {
       // The viewer has no rights: it reads its company's data, it changes none.
@@ -99,6 +100,9 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"ShareExpiryText",     "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":"soon"})", demo, 400, "day number"},
       {"ShareExpiryAbsurd",   "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":1e300})", demo, 400, "up to 2958465"},
       {"ShareWithItsOwner",   "POST", "browser/createshare", R"({"PartnerId":1,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "company that owns it"},
+      // Comments on anything but a product are the office's; a mix is its company's.
+      {"DemoCommentsAnOrder", "POST", "office/comment", R"({"ParentType":3,"ParentId":1,"Popup":true,"Comment":"x"})", demo, 403, "does not have the right"},
+      {"PartnerReadsDemoMix", "GET",  "tessant/mix?mixno=1001", {}, partner, 403, "belongs to another company"},
       // Who has the rights still does all of it.
       {"DemoSearchToken",     "GET",  "browser/nexaraccesstoken", {}, demo, 200, ""},
       {"DemoImportFilters",   "POST", "lumeth/importfilters", R"({"ImportFilters":"kept"})", demo, 200, "true"},
@@ -106,6 +110,10 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"DemoBoardNumber",     "GET",  "browser/seqnumber/5", {}, demo, 200, "result"},
       {"DemoLogsOwn",         "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})", demo, 200, "result"},
       {"DemoShares",          "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":47000})", demo, 200, "result"},
+      {"DemoCommentsProduct", "POST", "office/comment", R"({"ParentType":6,"ParentId":1,"Popup":true,"Comment":"x"})", demo, 200, "result"},
+      {"OfficeCommentsOrder", "POST", "office/comment", R"({"ParentType":3,"ParentId":1,"Popup":true,"Comment":"x"})", office, 200, "result"},
+      {"DemoReadsOwnMix",     "GET",  "tessant/mix?mixno=1001", {}, demo, 200, "Products=100001"},
+      {"OfficeReadsAnyMix",   "GET",  "tessant/mix?mixno=1001", {}, office, 200, "Products=100001"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -442,6 +450,33 @@ TEST_F(HostileUserTest, OneUsersBodiesHaveARoom) {
             403);  // through the guard; no right to change them
 }
 
+namespace {
+
+// A tar archive (ustar) of one file, written as the format has it.
+QByteArray tarOf(const QByteArray& name, const QByteArray& content) {
+  QByteArray header(512, '\0');
+  const auto put = [&header](int at, const QByteArray& field) {
+    header.replace(at, field.size(), field);
+  };
+  put(0, name);
+  put(100, "0000644");
+  put(108, "0000000");
+  put(116, "0000000");
+  put(124, QByteArray::number(content.size(), 8).rightJustified(11, '0'));
+  put(136, "00000000000");
+  put(156, "0");
+  put(257, QByteArray("ustar\0", 6) + "00");
+  put(148, "        ");
+  int sum = 0;
+  for (char c : header) sum += uchar(c);
+  put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+  QByteArray body = content;
+  body.append(QByteArray((512 - content.size() % 512) % 512, '\0'));
+  return header + body + QByteArray(1024, '\0');
+}
+
+}  // namespace
+
 // A product's archive holds only names that unpack as the same file on every client: no drive,
 // no absolute path, no "..", no control character (a NUL cuts the name short), no device name.
 TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
@@ -486,6 +521,50 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
            R"({"NVPs":"ProductName=Evil\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo);
   EXPECT_EQ(published.status, 400);
   EXPECT_TRUE(published.body.contains("C:/evil.txt")) << published.body.toStdString();
+
+  // The other kinds of archive the clients unpack, and archives inside archives, alike.
+  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
+  outer.Add(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x"));
+  // clang-format off
+  const struct { const char* name; QByteArray archive; const char* member; } others[] = {
+      {"Tar",          tarOf("../../evil.txt", "x"), "../../evil.txt"},
+      {"TarInsideZip", outer.Commit(),               "../evil.txt"},
+  };
+  // clang-format on
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(server->Port(), "POST", "fileservices/productfile/3",
+                               R"({"Stream":")" + c.archive.toBase64() + R"("})", demo);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(r.body.contains(c.member)) << r.body.toStdString();
+  }
+  const RawResponse added = call(
+      server->Port(), "POST", "fileservices/productfileaddfile/3",
+      R"({"Filename":"cam.tar","Stream":")" + tarOf("../../evil.txt", "x").toBase64() + R"("})",
+      demo);
+  EXPECT_EQ(added.status, 400);
+}
+
+// The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
+// users read it as before, the partner's do not.
+TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("older.db"));
+  {
+    ServerProcess first({}, db);
+    ASSERT_TRUE(first.Started()) << first.Error().toStdString();
+  }
+  serverDb(db, QStringLiteral("ALTER TABLE mixes DROP COLUMN companyid"));
+  ServerProcess again({}, db);
+  ASSERT_TRUE(again.Started()) << again.Error().toStdString();
+  const auto mix = [&](const char* user) {
+    return call(again.Port(), "GET", "tessant/mix?mixno=1001", {},
+                "X-Session-Token: " + login(again.Port(), QString::fromLatin1(user)) + "\r\n");
+  };
+  const RawResponse own = mix("demo");
+  EXPECT_EQ(own.status, 200);
+  EXPECT_TRUE(own.body.contains("Products=100001")) << own.body.toStdString();
+  EXPECT_EQ(mix("partner").status, 403);
 }
 
 // A quotation number is the company's that stored it first: another company cannot store a row
