@@ -284,11 +284,11 @@ void AppServer::registerOtherRoutes() {
     return reply;
   });
 
-  // Mixes are numbered by integers, sent as decimal text. A mix is its company's: another
-  // company's is refused (an office user sees every mix).
+  // Mixes are numbered by integers, sent as decimal text. A mix that is a company's is refused to
+  // another company's users (an office user sees every mix).
   addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
     const int mixNo = call.QueryInt(QStringLiteral("mixno"));
-    QSqlQuery owner = Exec(call.Db(), QStringLiteral("SELECT companyid FROM mixes WHERE mixno = ?"), {mixNo});
+    QSqlQuery owner = Exec(call.Db(), QStringLiteral("SELECT companyid FROM mixowners WHERE mixno = ?"), {mixNo});
     if (owner.next() && owner.value(0).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice))
       throw HttpError{403, QStringLiteral("The mix %1 belongs to another company").arg(mixNo)};
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {mixNo});

@@ -554,7 +554,8 @@ TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
     ServerProcess first({}, db);
     ASSERT_TRUE(first.Started()) << first.Error().toStdString();
   }
-  serverDb(db, QStringLiteral("ALTER TABLE mixes DROP COLUMN companyid"));
+  serverDb(db, QStringLiteral("DROP TABLE mixowners"));
+  serverDb(db, QStringLiteral("DELETE FROM settings WHERE key = 'seeded-mix-owner'"));
   ServerProcess again({}, db);
   ASSERT_TRUE(again.Started()) << again.Error().toStdString();
   const auto mix = [&](const char* user) {
