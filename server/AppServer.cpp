@@ -5,12 +5,14 @@
 #include "HttpGuard.h"
 #include "SeedCorpusBoard.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPasswordDigestor>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -19,6 +21,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpSocket>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QUuid>
@@ -176,18 +179,79 @@ void Call::Require(int right) const {
 
 // --- SQL helpers ------------------------------------------------------------------------------
 
+namespace {
+
+// The server's threads write one at a time, each in its turn: SQLite's own wait for its write lock
+// polls, and under load a thread polled past its timeout while the others kept writing ("database
+// is locked"). A write transaction holds the turn from its beginning to its end, a single write
+// statement while it runs, and a handler on the serving thread while it runs: what it read is not
+// written under it by another thread before it writes (SQLite refuses a write on a connection whose
+// reading began before another connection's write). Transactions are short: long work (an archive
+// rewritten) is done before them. A thread that holds the turn takes it again at no cost.
+QMutex& writeGate() {
+  static QMutex gate;
+  return gate;
+}
+thread_local int tTurns = 0;
+
+void takeTurn() {
+  if (tTurns++ == 0) writeGate().lock();
+}
+void giveTurn() {
+  if (--tTurns == 0) writeGate().unlock();
+}
+
+// How long a write waits when another program holds the database's write lock: the serving
+// thread's connection waits in SQLite (briefly: it holds up everyone meanwhile), a worker's
+// connection does not wait in SQLite but here, outside its turn, so that the serving thread
+// is not held up behind it.
+constexpr int kServingBusyMs = 5000;
+constexpr int kWorkerBusyMs = 30000;
+thread_local int tBusyRetryMs = 0;  // kWorkerBusyMs on the threads of ThreadDatabase
+
+bool isBusy(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+  constexpr int kSqliteBusy = 5, kSqliteLocked = 6;
+  return ok && (code == kSqliteBusy || code == kSqliteLocked);
+}
+
+// Runs a prepared statement that writes in the thread's turn; keeps the turn when asked and the
+// statement ran (a transaction's beginning).
+bool execInTurn(QSqlQuery& q, bool keepTurn) {
+  QElapsedTimer waited;
+  waited.start();
+  for (int pauseMs = 1;; pauseMs = std::min(2 * pauseMs, 50)) {
+    const bool own = tTurns == 0;  // a turn held already is not given back to wait
+    takeTurn();
+    const bool ran = q.exec();
+    if (!ran || !keepTurn) giveTurn();
+    if (ran || !own || !isBusy(q.lastError()) || waited.elapsed() >= tBusyRetryMs) return ran;
+    QThread::msleep(pauseMs);
+  }
+}
+
+bool isWrite(const QString& sql) {
+  static const QRegularExpression kWrite(
+      QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE|CREATE|ALTER|DROP)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return kWrite.match(sql).hasMatch();
+}
+
+}  // namespace
+
 QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) ThrowDatabaseError(q.lastError(), sql);
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) ThrowDatabaseError(q.lastError(), sql);
+  if (!(isWrite(sql) ? execInTurn(q, false) : q.exec())) ThrowDatabaseError(q.lastError(), sql);
   return q;
 }
 
 void ThrowDatabaseError(const QSqlError& error, const QString& sql) {
   // The database's own text names tables and columns: it goes to the log, never to the caller.
-  qCWarning(lcServer) << "database error:" << error.text() << sql;
+  qCWarning(lcServer) << "database error:" << error.text() << error.nativeErrorCode() << sql;
   constexpr int kSqliteFull = 13, kSqliteIoErr = 10;  // primary result codes (the low byte)
   bool ok = false;
   const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
@@ -247,26 +311,33 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields) {
 }
 
 Transaction::Transaction(QSqlDatabase& db) : fDb(db) {
-  Exec(fDb, QStringLiteral("BEGIN IMMEDIATE"));
+  QSqlQuery begin(fDb);
+  const QString sql = QStringLiteral("BEGIN IMMEDIATE");
+  if (!begin.prepare(sql) || !execInTurn(begin, true)) ThrowDatabaseError(begin.lastError(), sql);
 }
 
 Transaction::~Transaction() {
   if (fDone) return;
   QSqlQuery rollback(fDb);  // nothing half-done survives a failed call
   rollback.exec(QStringLiteral("ROLLBACK"));
+  giveTurn();
 }
 
 void Transaction::Commit() {
   Exec(fDb, QStringLiteral("COMMIT"));
   fDone = true;
+  giveTurn();
+}
+
+WriteTurn::WriteTurn() {
+  takeTurn();
+}
+
+WriteTurn::~WriteTurn() {
+  giveTurn();
 }
 
 namespace {
-
-// How long a statement waits for another thread's write lock before it fails: the serving thread
-// briefly (what holds the lock is a short transaction of a worker), a worker longer.
-constexpr int kServingBusyMs = 5000;
-constexpr int kWorkerBusyMs = 30000;
 
 // A connection of one worker thread, closed when the thread ends.
 struct ThreadConnection {
@@ -290,12 +361,14 @@ QSqlDatabase& ThreadDatabase(const QString& dbPath) {
         QStringLiteral("qelserver-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     made->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), made->name);
     made->db.setDatabaseName(dbPath);
-    made->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kWorkerBusyMs));
+    made->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));  // see execInTurn
+    tBusyRetryMs = kWorkerBusyMs;
     if (!made->db.open()) {
       const QSqlError error = made->db.lastError();
       made.reset();
       ThrowDatabaseError(error, QStringLiteral("open"));
     }
+    Exec(made->db, QStringLiteral("PRAGMA synchronous=NORMAL"));  // as the serving connection's
     Exec(made->db, QStringLiteral("PRAGMA foreign_keys=ON"));
     c = std::move(made);
   }
@@ -316,6 +389,10 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   fDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kServingBusyMs));
   if (!fDb.open()) throw HttpError{500, QStringLiteral("Cannot open the database: ") + fDb.lastError().text()};
   Exec(fDb, QStringLiteral("PRAGMA journal_mode=WAL"));
+  // With the write-ahead log, a commit is kept safe from a crash of the server without waiting
+  // for the disk; only a power loss may take the last ones back. Waiting for the disk at each
+  // commit was the most of a small write's time.
+  Exec(fDb, QStringLiteral("PRAGMA synchronous=NORMAL"));
   Exec(fDb, QStringLiteral("PRAGMA foreign_keys=ON"));
   CreateSchema(fDb);
   SeedDemoData(fDb, fOptions);
@@ -481,6 +558,7 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       reply.heavyUser = call.User().LicenseID;
       return reply;
     }
+    const WriteTurn turn;  // see writeGate
     Reply reply = route.handler(call);
     reply.heavyUser = call.User().LicenseID;
     return reply;

@@ -333,6 +333,16 @@ private:
   bool fDone = false;
 };
 
+// The thread's turn to write to the database, held while it lives (see Transaction): taken by the
+// handlers of the serving thread for their whole run.
+class WriteTurn {
+public:
+  WriteTurn();
+  ~WriteTurn();
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
+};
+
 // A product as the rights checks see it.
 struct ProductRow {
   int id = 0;

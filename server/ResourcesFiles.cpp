@@ -26,11 +26,17 @@ bool restoreZipSignature(QByteArray& bytes) {
   return true;
 }
 
+// The stored archive as it is, empty when there is none.
+QByteArray loadArchiveBytes(QSqlDatabase& db, int productId) {
+  QSqlQuery q = Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
 QByteArray loadArchive(Call& call, int productId) {
-  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
-  if (!q.next() || q.value(0).isNull() || q.value(0).toByteArray().isEmpty())
+  const QByteArray bytes = loadArchiveBytes(call.Db(), productId);
+  if (bytes.isEmpty())
     throw HttpError{404, QStringLiteral("The product's file archive was not found")};
-  return q.value(0).toByteArray();
+  return bytes;
 }
 
 // A member name that unpacks to the same file on every client: a relative path of plain segments.
@@ -73,9 +79,7 @@ ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
 
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
   // A connection of the worker thread's own: a connection belongs to the thread that opened it.
-  QSqlQuery q = Exec(ThreadDatabase(dbPath),
-                     QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
-  return q.next() ? q.value(0).toByteArray() : QByteArray();
+  return loadArchiveBytes(ThreadDatabase(dbPath), productId);
 }
 
 namespace {
@@ -162,11 +166,32 @@ void AppServer::registerFileRoutes() {
           return;
         }
         restoreZipSignature(bytes);
-        Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
-        int index = -1;
-        for (int i = 0; i < archive.Count() && index < 0; ++i)
-          if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) index = i;
-        if (index < 0) {
+        // A product's archive is a zip: its directory names the member, which alone is unpacked
+        // (within the same bounds); listing and reading it as a stream went through every member
+        // before it. An archive of another kind is read as such.
+        QString found;
+        QByteArray content;
+        std::unique_ptr<ZipArchive> zip;
+        try {
+          zip = std::make_unique<ZipArchive>(bytes, ZipArchive::Mode::Read);
+        } catch (const EZipError&) {
+          // no zip: read below as another kind
+        }
+        if (zip) {
+          const int index = zip->IndexOf(name, Qt::CaseInsensitive);
+          if (index >= 0) {
+            found = zip->Name(index);
+            content = zip->Read(index);
+          }
+        } else {
+          Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
+          for (int i = 0; i < archive.Count() && found.isEmpty(); ++i)
+            if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+              found = archive.Members()[i].name;
+              content = archive.Read(i);
+            }
+        }
+        if (found.isEmpty()) {
           *failure = HttpError{
               404,
               QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
@@ -175,7 +200,7 @@ void AppServer::registerFileRoutes() {
         // Stored as it is: the member came compressed in the product's archive and goes over the
         // local connection at once; compressing it again was most of the call's work.
         ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
-        one.AddStored(archive.Members()[index].name, archive.Read(index));
+        one.AddStored(found, content);
         *answer = one.Commit();
       } catch (const HttpError& e) {
         *failure = e;
@@ -211,29 +236,35 @@ void AppServer::registerFileRoutes() {
           throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
                                    .arg(shownName(name))};
         if (looksLikeArchive(name)) RequirePortableMembers(content);
-        // Read, changed and written in one transaction: two files added at once both stay.
-        Transaction tx(call.Db());
-        QSqlQuery q =
-            Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
-        q.next();
-        QByteArray bytes = q.value(0).toByteArray();
-        const bool marked = restoreZipSignature(bytes);
-        ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
-        const int existing = zip.IndexOf(name);
-        if (existing >= 0)
-          zip.Replace(existing, content);
-        else
-          zip.Add(name, content);
-        QByteArray result = zip.Commit();
-        if (marked) {
-          QBuffer buffer(&result);
-          buffer.open(QIODevice::ReadWrite);
-          MarkQelSignature(buffer);
+        // The archive is rewritten without the database's write lock, then stored only if it is
+        // still the one read (else read and rewritten again): two files added at once both stay,
+        // and other users' writes do not wait for the rewrite.
+        constexpr int kAttempts = 5;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+          const QByteArray read = loadArchiveBytes(call.Db(), row.id);
+          QByteArray bytes = read;
+          const bool marked = restoreZipSignature(bytes);
+          ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
+          const int existing = zip.IndexOf(name);
+          if (existing >= 0)
+            zip.Replace(existing, content);
+          else
+            zip.Add(name, content);
+          QByteArray result = zip.Commit();
+          if (marked) {
+            QBuffer buffer(&result);
+            buffer.open(QIODevice::ReadWrite);
+            MarkQelSignature(buffer);
+          }
+          Transaction tx(call.Db());
+          if (loadArchiveBytes(call.Db(), row.id) != read) continue;  // changed meanwhile
+          Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+               {result, row.id});
+          tx.Commit();
+          return Reply::Result(zip.Count());
         }
-        Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
-             {result, row.id});
-        tx.Commit();
-        return Reply::Result(zip.Count());
+        throw HttpError{503, QStringLiteral("The product's files are being changed by others at "
+                                            "the same time; try again")};
       });
 }
 
