@@ -494,8 +494,8 @@ void AppServer::addDatabaseRoute(const char* method,
                                  const QString& path,
                                  bool needsSession,
                                  Handler handler) {
-  fRoutes.push_back(
-      Route{method, path.split(u'/'), needsSession, std::move(handler), Runs::Database});
+  addRoute(method, path, needsSession, std::move(handler));
+  fRoutes.back().runs = Runs::Database;
 }
 
 Reply AppServer::dispatch(const RequestCopy& request) {

@@ -183,7 +183,8 @@ struct ServerOptions {
   // The bytes of one user's answers written and not yet read by the user's clients: a call that
   // would pass it is answered 503 instead.
   qint64 userUnreadBytes = 64ll * 1024 * 1024;
-  int loginAddressAttempts = LoginThrottle::kAddressFailures;  // failed or under way, per address
+  // Failed logins from one address (of names not known there) before such logins wait.
+  int loginAddressAttempts = LoginThrottle::kAddressFailures;
   // The program that builds a published board from its CAM members in a process of its own
   // (qelserver itself, `--build-board`), bounded to boardMemoryBytes and boardTimeoutMs, a few at
   // a time. Empty: built in this process, off the serving thread.

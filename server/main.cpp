@@ -69,9 +69,8 @@ int main(int argc, char* argv[]) {
       QStringLiteral("ms"), QStringLiteral("15000"));
   const QCommandLineOption loginAddressOption(
       QStringLiteral("login-address-attempts"),
-      QStringLiteral("Logins from one address, failed or being checked, before it waits (many "
-                     "users behind one address "
-                     "need more)."),
+      QStringLiteral("Failed logins from one address, of names that have not logged in from it, "
+                     "before further such logins wait (more at once wait for their turn)."),
       QStringLiteral("n"), QStringLiteral("20"));
   const QCommandLineOption boardMemoryOption(
       QStringLiteral("board-memory-mb"),

@@ -319,6 +319,19 @@ QByteArray noise(qsizetype size) {
   return bytes;
 }
 
+// A session's header of the user on the server at port.
+QByteArray sessionOf(quint16 port, const char* user) {
+  return "X-Session-Token: " + login(port, QString::fromLatin1(user)) + "\r\n";
+}
+
+// Product 1's archive made `size` bytes of noise by the demo user, whose session is `demo`.
+void storeNoise(quint16 port, const QByteArray& demo, qsizetype size) {
+  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
+                 R"({"Stream":")" + noise(size).toBase64() + R"("})", demo)
+                .status,
+            200);
+}
+
 }  // namespace
 
 // A viewer that asked for a 2.5 MB archive hundreds of times on one connection without reading
@@ -333,12 +346,8 @@ TEST_F(HostileUserTest, AClientThatDoesNotReadHoldsOneAnswerAndIsCutOff) {
                          QStringLiteral("--request-log"), log});
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
-  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
-  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
-  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
-                 R"({"Stream":")" + noise(2500 * 1000).toBase64() + R"("})", demo)
-                .status,
-            200);
+  const QByteArray viewer = sessionOf(port, "viewer");
+  storeNoise(port, sessionOf(port, "demo"), 2500 * 1000);
   NonReader client(port);
   ASSERT_TRUE(client.Send(
       QByteArray("GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n")
@@ -356,13 +365,9 @@ TEST_F(HostileUserTest, OneUsersUnreadAnswersAreBounded) {
   ServerProcess guarded({QStringLiteral("--user-unread-mb"), QStringLiteral("8")});
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
-  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
-  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  const QByteArray demo = sessionOf(port, "demo"), viewer = sessionOf(port, "viewer");
   // 12 MB: more than the kernel's buffers of a connection take, so most of it stays unread.
-  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
-                 R"({"Stream":")" + noise(12 * 1000 * 1000).toBase64() + R"("})", demo)
-                .status,
-            200);
+  storeNoise(port, demo, 12 * 1000 * 1000);
   const QByteArray get = "GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n";
   NonReader first(port), second(port);
   ASSERT_TRUE(first.Send(get));

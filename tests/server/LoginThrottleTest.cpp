@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QList>
 #include <QTcpSocket>
 
 #include <map>
@@ -36,6 +37,34 @@ void succeed(LoginThrottle& throttle,
 }
 
 const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+
+// Logins written all at once (from `from`, a loopback address) before any answer is read; the
+// statuses of their answers, counted.
+std::map<int, int> loginsAtOnce(quint16 port,
+                                const QList<QByteArray>& bodies,
+                                const QString& from = {}) {
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  for (const QByteArray& body : bodies) {
+    auto s = std::make_unique<QTcpSocket>();
+    if (!from.isEmpty()) s->bind(QHostAddress(from));
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(s->waitForConnected(10000));
+    s->write(
+        "POST /credentials/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    while (s->bytesToWrite() > 0 && s->waitForBytesWritten(10000)) {
+    }
+    sockets.push_back(std::move(s));
+  }
+  std::map<int, int> statuses;
+  for (auto& s : sockets) {
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && (s->waitForReadyRead(60000) || s->bytesAvailable()))
+      answer += s->readAll();
+    ++statuses[answer.mid(9, 3).toInt()];
+  }
+  return statuses;
+}
 
 }  // namespace
 
@@ -198,27 +227,12 @@ TEST(LoginThrottleHttp, AnOfficeBehindOneAddressLogsInAtOnce) {
   ASSERT_TRUE(fresh.Started()) << fresh.Error().toStdString();
   constexpr int kLogins = 3 * LoginThrottle::kAddressFailures;
   const char* const users[] = {"demo", "viewer", "partner", "office"};
-  std::vector<std::unique_ptr<QTcpSocket>> sockets;
-  for (int i = 0; i < kLogins; ++i) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->connectToHost(QStringLiteral("127.0.0.1"), fresh.Port());
-    ASSERT_TRUE(s->waitForConnected(10000));
-    const QByteArray body = R"({"UserName":")" + QByteArray(users[i % 4]) + R"(","Password":")" +
-                            md5(kDemoPassword) + R"("})";
-    s->write(
-        "POST /credentials/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    ASSERT_TRUE(s->waitForBytesWritten(10000));
-    sockets.push_back(std::move(s));
-  }
-  std::map<int, int> statuses;
-  for (auto& s : sockets) {
-    QByteArray answer;
-    while (!answer.contains("\r\n\r\n") && (s->waitForReadyRead(60000) || s->bytesAvailable()))
-      answer += s->readAll();
-    ++statuses[answer.mid(9, 3).toInt()];
-  }
-  EXPECT_EQ(statuses[200], kLogins);
+  QList<QByteArray> bodies;
+  for (int i = 0; i < kLogins; ++i)
+    bodies << R"({"UserName":")" + QByteArray(users[i % 4]) + R"(","Password":")" +
+                  md5(kDemoPassword) + R"("})";
+  const std::map<int, int> statuses = loginsAtOnce(fresh.Port(), bodies);
+  EXPECT_EQ(statuses.at(200), kLogins);
   EXPECT_EQ(statuses.size(), 1u);
 }
 
@@ -242,26 +256,11 @@ TEST(LoginThrottleHttp, AStrangerCannotLockOutTheUserAndABurstGetsNoMoreTries) {
 
   // The burst: every request written before any answer is read.
   const QString burstFrom = QStringLiteral("127.0.0.3");
-  std::vector<std::unique_ptr<QTcpSocket>> sockets;
-  for (int i = 0; i < 200; ++i) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(burstFrom));
-    s->connectToHost(QStringLiteral("127.0.0.1"), fresh.Port());
-    ASSERT_TRUE(s->waitForConnected(10000));
-    const QByteArray body =
-        R"({"UserName":"demo","Password":")" + md5(QStringLiteral("guess%1").arg(i)) + R"("})";
-    s->write(
-        "POST /credentials/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: " +
-        QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    sockets.push_back(std::move(s));
-  }
-  std::map<int, int> statuses;
-  for (auto& s : sockets) {
-    QByteArray answer;
-    while (!answer.contains("\r\n\r\n") && (s->waitForReadyRead(30000) || s->bytesAvailable()))
-      answer += s->readAll();
-    ++statuses[answer.mid(9, 3).toInt()];
-  }
+  QList<QByteArray> bodies;
+  for (int i = 0; i < 200; ++i)
+    bodies << R"({"UserName":"demo","Password":")" + md5(QStringLiteral("guess%1").arg(i)) +
+                  R"("})";
+  std::map<int, int> statuses = loginsAtOnce(fresh.Port(), bodies, burstFrom);
   EXPECT_EQ(statuses[401], LoginThrottle::kUserFailures) << "attempts hashed";
   EXPECT_EQ(statuses[429], 200 - LoginThrottle::kUserFailures);
   EXPECT_EQ(login("demo", kDemoPassword, burstFrom).status,
