@@ -402,7 +402,7 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   // The pools: database work of the routes that may take long, members unpacked (threads kept
   // apart from the builds, so a small read of one user does not wait for another's board), and
   // boards built in processes of their own, two at a time (each may take its memory bound).
-  fDbPool = new FairPool(2, this);
+  fDbPool = new FairPool(std::max(2, QThread::idealThreadCount() / 2), this);
   fUnpackPool = new FairPool(4, this);
   fBuilds = new BoardBuilds(
       {fOptions.boardBuilder, fOptions.boardMemoryBytes, fOptions.boardTimeoutMs}, 2, this);
