@@ -307,8 +307,8 @@ TEST(QelLayerItem, CloneOfTheOutlineLayerChainsItsSegments) {
     ASSERT_EQ(fs.Count(), 4);
     bool headToTail = true;
     for (qsizetype i = 0; i < 3; ++i)
-      headToTail = headToTail &&
-                   static_cast<TQelFeSegment*>(fs.GetItem(i))->EndLocation() == fs.GetItem(i + 1)->Location();
+      headToTail = headToTail && static_cast<TQelFeSegment*>(fs.GetItem(i))->EndLocation() ==
+                                     fs.GetItem(i + 1)->Location();
     EXPECT_EQ(headToTail, id == 260);
     EXPECT_EQ(fs.GetItem(0)->Tag() == 3, id == 260);  // the chain's length less one
   }

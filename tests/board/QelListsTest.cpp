@@ -47,7 +47,6 @@ std::unique_ptr<TQelShUserShape> roundedMacro() {
   return user;
 }
 
-
 // A copied feature finds its aperture in the destination table by, in this order: the copy whose
 // tag is the source shape's ID, the one named with that ID, the one with the source's own tag
 // (only when that is not 0), the one of the source's name; failing all, a clone joins the table.
@@ -128,7 +127,8 @@ TEST(QelListFeature, LookupsByDesignatorAndInDarkSetsOnly) {
   EXPECT_EQ(list.GetItemByDes(QStringLiteral("R1"), false), nullptr);
   TQelFePadItem* pin = pad(list, s, {0, 0});
   pin->SetDes(QStringLiteral("R1"));
-  auto* comp = static_cast<TQelFeComponent*>(list.Add(std::make_unique<TQelFeComponent>(TQelPoint())));
+  auto* comp =
+      static_cast<TQelFeComponent*>(list.Add(std::make_unique<TQelFeComponent>(TQelPoint())));
   comp->SetDes(QStringLiteral("R1"));
   EXPECT_EQ(list.GetItemByDes(QStringLiteral("R1"), false), pin);
   EXPECT_EQ(list.GetItemByDes(QStringLiteral("R1"), true), comp);
@@ -167,7 +167,8 @@ TEST(QelListSet, PadWidthsOverSetsAndOnNegativeCopper) {
     TQelLayerItem copper(id);
     auto ring = std::make_unique<TQelShDonut>(kMm, 600000, ShRound, 0.0f);
     ring->CalculateBoundingBox();
-    copper.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), copper.FShapes.Add(std::move(ring))));
+    copper.AddFeature(
+        std::make_unique<TQelFePadItem>(TQelPoint(), copper.FShapes.Add(std::move(ring))));
     EXPECT_EQ(copper.MaxPadWidthAtPoint({0, 0}, style, 100000), id == 1536 ? 600000 : kMm);
   }
 }

@@ -225,7 +225,8 @@ TEST_F(RoutTabTest, ArcTabPastAStepEndIsFollowedOntoTheNextStep) {
     if (p.size() < 2) continue;  // a path cut down to nothing
     for (size_t i = 1; i + 1 < p.size(); ++i) {
       const double a = angleOf(p[i]);
-      EXPECT_FALSE(a > 85 - half + 0.01 && a < 85 + half - 0.01) << "a routed point in the gap: " << a;
+      EXPECT_FALSE(a > 85 - half + 0.01 && a < 85 + half - 0.01)
+          << "a routed point in the gap: " << a;
     }
     if (std::fabs(angleOf(p.back()) - (85 - half)) < 0.01) ++ends, gapStart = angleOf(p.back());
     if (std::fabs(angleOf(p.front()) - (85 + half)) < 0.01) ++starts, gapEnd = angleOf(p.front());
