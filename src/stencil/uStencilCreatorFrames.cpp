@@ -398,10 +398,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   syncControls();
   calcBoth(nullptr);
   if (adopt) {
-    d.fGlobalAdjust = -frame->DefRed();
-    c.adjustValue = d.fGlobalAdjust;
-    c.adjustAllChecked = true;
-    if (!d.ScriptDisableUpdate) d.ApplyGlobalAdjustment();
+    d.AdoptDefaultAdjustment(-frame->DefRed());
+    syncControls();
   }
 }
 

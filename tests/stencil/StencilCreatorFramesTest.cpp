@@ -15,7 +15,9 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -193,6 +195,58 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   w.choose(kRegistration);
   EXPECT_EQ(w.frame(), nullptr);
   EXPECT_EQ(w.said().last(), QStringLiteral("There should have been two 3.2 mm holes on this panel. This is not the case."));
+}
+
+// Frames whose default adjustment is 0 % and -10 %, chosen one after the other as a user tries
+// them, and "New" afterwards: each question is asked only where the user's settings make it true.
+// The 0 % frame reduces nothing, so the warning about reduced pads is not asked; the -10 % frame
+// after it finds every opening at the 0 % it was given, none at an adjustment of its own.
+TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
+  FrameWindow w;
+  ScriptedMessages& messages = w.messages;
+  constexpr int kNoReduction = 51;
+  w.form->fFList.Add(std::make_unique<TStencilFrame>(kNoReduction, 0, 120, 0, 1, 400, 300, QStringLiteral("No reduction 400x300"),
+                                                     QString(), true, false, false));
+  w.form->FillFrameTree(false);
+  auto* adjustAll = w.widget<QCheckBox>("cbAdjustAll");
+  auto* apply = w.widget<QPushButton>("btnApply");
+
+  w.choose(kNoReduction);
+  EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+  EXPECT_EQ(w.d().fGlobalAdjust, 0);
+  EXPECT_TRUE(w.d().controls.errorsTopEnabled) << "the openings that differ are still on the error layer";
+  // "Adjust all" ticked by the frame's default: "Apply " goes with it.
+  EXPECT_TRUE(adjustAll->isChecked());
+  EXPECT_TRUE(apply->isEnabled());
+
+  messages.add(mrFirstCommand + 1);  // the -10 % reduced pads differ from the paste: "&No", stay here
+  w.choose(kLibrary);
+  ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[0].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
+  EXPECT_TRUE(w.said()[0].contains(QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")))
+      << w.said()[0].toStdString();
+  EXPECT_EQ(w.d().fGlobalAdjust, -10);
+  EXPECT_EQ(w.widget<QSpinBox>("seAdjust")->value(), -10);
+  EXPECT_TRUE(adjustAll->isChecked() && apply->isEnabled());
+
+  // Applying by hand what the field shows: the frame's value is in force, nothing else is asked.
+  messages.add(mrFirstCommand + 1);
+  apply->click();
+  ASSERT_EQ(w.said().size(), 2) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[1].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
+  // Another mode takes the tick and "Apply " along.
+  w.form->InsertPanelExecute(3);
+  w.widget<QCheckBox>("cbAdjSelTop")->click();
+  EXPECT_FALSE(adjustAll->isChecked());
+  EXPECT_FALSE(apply->isEnabled()) << "no openings selected yet";
+
+  // "New": no frame is chosen, and the list shows none.
+  messages.add(mrFirstCommand);  // "&Clear all"
+  w.form->btnClearClick();
+  EXPECT_EQ(w.tree()->currentItem(), nullptr);
+  EXPECT_TRUE(w.tree()->selectedItems().isEmpty());
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
+  EXPECT_FALSE(w.d().fisFrame);
 }
 
 TEST(CreatorFrames, StencilSideBoxesSwitchASideOff) {

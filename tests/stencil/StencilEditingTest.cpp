@@ -354,6 +354,22 @@ TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
   EXPECT_EQ(static_cast<const TQelShBasic*>(arc->Shape())->Width(), 2 * kMm);
 }
 
+// A product's paste layer made empty reads "No data found" until openings are transferred onto it.
+TEST(Transfer, AnEmptyProductSideIsFoundOnceOpeningsArrive) {
+  TransferFixture f;
+  f.d.hasProduct = true;
+  f.layer(StLayerPasteTop).Clear();
+  f.d.SetIsPT(true);
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("No data found"));
+  f.take(StLayerDrillThrough, TQelBox(-kMm, -kMm, kMm, kMm));
+  f.d.AcceptTransfer();
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("Data found"));
+  EXPECT_FALSE(f.d.controls.stencilTopRed);
+  f.d.UndoTransfers();
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("No data found"));
+  EXPECT_TRUE(f.d.controls.stencilTopRed);
+}
+
 TEST(Transfer, AcceptUndoAndToolingHoles) {
   TransferFixture f;
   f.d.AcceptTransfer();
