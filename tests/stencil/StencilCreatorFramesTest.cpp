@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
@@ -247,6 +249,28 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   EXPECT_TRUE(w.tree()->selectedItems().isEmpty());
   EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
   EXPECT_FALSE(w.d().fisFrame);
+}
+
+// A company without frames of its own has none a script could name: the run takes the list's
+// second entry, the annotated frame, at 400 x 325 mm whatever the script asks for.
+TEST(CreatorFrames, AScriptWithoutCompanyFramesTakesTheSecondEntryAt400x325) {
+  FrameWindow w;
+  ASSERT_EQ(w.tree()->topLevelItem(w.tree()->topLevelItemCount() - 1)->text(0), QStringLiteral("Define a frame"));
+  QFile script(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Own frame.tss")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write("<TarnisStencilScript>\r\n<Settings>\r\nFrameId=1300\r\nThickness=120\r\n</Settings>\r\n"
+               "</TarnisStencilScript>\r\n");
+  script.close();
+  ASSERT_TRUE(w.form->RunScriptFile(QStringLiteral("Own frame")));
+  EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+  EXPECT_EQ(w.tree()->currentItem(), w.tree()->topLevelItem(1));
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: Annotated"));
+  EXPECT_EQ(w.edit("edtSizeX")->text(), QStringLiteral("400"));
+  EXPECT_EQ(w.edit("edtSizeY")->text(), QStringLiteral("325"));
+  ASSERT_NE(w.frame(), nullptr);
+  EXPECT_EQ(w.frameBox().GetWidth(), 400 * kMm);
+  EXPECT_EQ(w.frameBox().GetHeight(), 325 * kMm);
+  EXPECT_EQ(w.d().fStencilThickness, 120);
 }
 
 TEST(CreatorFrames, StencilSideBoxesSwitchASideOff) {
