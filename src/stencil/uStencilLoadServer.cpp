@@ -164,7 +164,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   fIsProductChange = true;
   std::unique_ptr<TQelBoard> board = std::move(ownedBoard);
   QString error;
-  if (!LoadStencilLayer(board, Data, id, nullptr, error)) {
+  if (!LoadStencilLayer(board, Data, id, nullptr, error, QFileInfo(FileName).fileName())) {
     ownedBoard = std::move(board);
     StencilBoard = ownedBoard.get();
     return false;
@@ -256,7 +256,7 @@ bool StencilDesigner::LoadOutlineFile(const QString& FileName, QBuffer& Data) {
   // A second outline replaces the first rather than joining it in the contour layer.
   if (TQelStepItem* old = board ? board->Step() : nullptr) deleteLayers(*old, StLayerContour);
   QString error;
-  const bool read = LoadStencilLayer(board, Data, StLayerContour, nullptr, error);
+  const bool read = LoadStencilLayer(board, Data, StLayerContour, nullptr, error, QFileInfo(FileName).fileName());
   ownedBoard = std::move(board);
   StencilBoard = ownedBoard.get();
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;

@@ -395,7 +395,7 @@ TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
     SCOPED_TRACE(f.Name().toStdString());
     std::unique_ptr<TQelBoard> board;
     QString code;
-    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code));
+    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code, f.Name()));
     const TQelBox box = FrameCuttingBox(*StencilLayer(*board, StLayerFrame));
     EXPECT_NEAR(box.GetWidth(), f.SizeX() * kMm, 300000);
     EXPECT_NEAR(box.GetHeight(), f.SizeY() * kMm, 300000);

@@ -1053,7 +1053,7 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
     data.setData(corpusBytes(kProtel + ext));
     data.open(QIODevice::ReadOnly);
     QString error;
-    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error));
+    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error, QStringLiteral("data")));
     return StencilLayer(*b, id)->CalculateBoundingBox(false);
   };
   const TQelBox contour0 = read(QStringLiteral("GM1"), StLayerContour);
