@@ -9,8 +9,10 @@
 #include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -491,5 +493,25 @@ TEST_F(CreatorFrameServerTest, DemoUserListsWhatTheManagerTicksAndEachFramePlace
     EXPECT_TRUE(form.designer().fisFrame) << asked.join(u'|').toStdString();
     EXPECT_NE(StencilLayer(*form.designer().StencilBoard, StLayerFrame), nullptr);
     EXPECT_EQ(form.viewer()->ExtraText(0), QStringLiteral("Frame chosen: ") + item->text(0));
+  }
+}
+
+// The pointer's position is read while working: the creator's status line shows it whole at the
+// window's own size and wider, with a frame's name beside it, and leaves out the view mode first.
+TEST(CreatorFrames, TheStatusLineShowsThePointersPositionWhole) {
+  FrameWindow w;
+  w.messages.add(mrFirstCommand + 1);  // the adopted -10 %: stay on the panel
+  w.choose(kLibrary);
+  TfraQelImg* img = w.form->viewer()->Img();
+  for (const int width : {w.form->sizeHint().width(), 1400, 1600}) {
+    SCOPED_TRACE(width);
+    w.form->resize(width, 800);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    img->img->onMouseEnter();
+    img->SetCursorPos(TQelPoint(123456700, 14045000));
+    const TStatusPanel& pos = *img->pnlPos;
+    ASSERT_EQ(pos.text(), QStringLiteral("X: 123.4567   Y: 14.045"));
+    EXPECT_GE(pos.contentsRect().width(), pos.fontMetrics().horizontalAdvance(pos.text()));
+    EXPECT_EQ(img->pnlExtra1->text(), QStringLiteral("Frame chosen: Library 400x300"));
   }
 }
