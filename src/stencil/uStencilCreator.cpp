@@ -1309,7 +1309,6 @@ void TfrmStencilCreator::FormShow() {
   const bool fileMode = !fProduct;
   d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible =
       fileMode;
-  control(QStringLiteral("gbSpecifyFrame"))->setEnabled(!fileMode);
   cbThickness->clear();
   cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
   if (!d.fNoLogin || !fAccess) {
@@ -1795,6 +1794,7 @@ void TfrmStencilCreator::syncControls() {
   control(QStringLiteral("labLoadOutline"))->setVisible(fileMode);
   state("rbSelectFromList", true, c.selectFromListChecked);
   enable("rbSelectFromData", c.selectFromDataEnabled);
+  control(QStringLiteral("gbSpecifyFrame"))->setEnabled(c.selectFrameEnabled);
   control(QStringLiteral("labThicknessEtchRepeat"))
       ->setProperty("text", c.thicknessEtchRepeat.isEmpty()
                                 ? QStringLiteral("SELECT STENCIL THICKNESS")

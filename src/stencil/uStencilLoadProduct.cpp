@@ -110,6 +110,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
         }
       }
     }
+    controls.selectFrameEnabled = true;
     if (fisPT) {
       controls.idTopName = ProductName;
       controls.idTopArticle = productArticle;

@@ -186,6 +186,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   layer->CalculateBoundingBox(true);
   EnsureWorkLayers();
   MakePasteWorkCopies(step, Top);
+  controls.selectFrameEnabled = true;
   Top ? SetIsPT(true) : SetIsPB(true);
   MoveDataToOrigin();
   DerivePasteReferences(*step, Top);

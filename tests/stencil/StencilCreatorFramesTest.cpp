@@ -406,6 +406,8 @@ TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
   EXPECT_GE(checked, 2);
 }
 
+// The internal search is the office's: its user finds a customer's product by number, with the
+// product's name, article and description, and a frame can be chosen for it.
 TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   QTemporaryDir root;
   setAppPathsRootForTesting(root.path());
@@ -415,12 +417,19 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   QBuffer zip(&archive);
   zip.open(QIODevice::ReadOnly);
   TdmBrowserZIV browser(*access);
-  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123"), 0, &zip, {}), 0);
+  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123\r\n"
+                                                  "Article=PR-7\r\nDescription=Sensor board"),
+                                   0, &zip, {}),
+            0);
 
+  std::unique_ptr<TdmAccessZIV> office = loggedIn(QStringLiteral("office"));
+  ASSERT_TRUE(office->AllowOffice());
   ScriptedMessages messages;
-  TfrmStencilCreator form(nullptr, access.get());
+  TfrmStencilCreator form(nullptr, office.get());
   form.show();
   form.FormShow();
+  EXPECT_TRUE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
+  EXPECT_FALSE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled()) << "no data yet";
   auto* number = form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"));
   number->setText(QStringLiteral("99999999"));
   form.btnBvNrClick();
@@ -430,9 +439,28 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
 
   number->setText(QStringLiteral("77123"));
   form.btnBvNrClick();
-  EXPECT_TRUE(form.designer().fisPT && form.designer().fisPB);
-  EXPECT_TRUE(form.designer().fisPILocal);
+  CreatorDesigner& d = form.designer();
+  EXPECT_TRUE(d.fisPT && d.fisPB);
+  EXPECT_TRUE(d.fisPILocal);
   EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnis Stencil Creator - Product name: Protel. (product no.: 77123)"));
+  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("edtIdTopName"))->text(), QStringLiteral("Protel"));
+  EXPECT_EQ(d.controls.idTopArticle, QStringLiteral("PR-7"));
+  EXPECT_EQ(d.controls.idBotDescription, QStringLiteral("Sensor board"));
+
+  // The frame list is usable: a library frame is chosen and placed.
+  auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  EXPECT_TRUE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled());
+  EXPECT_TRUE(tree->isEnabled() && tree->isVisible());
+  QTreeWidgetItem* library = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount() && !library; ++i)
+    if (tree->topLevelItem(i)->text(0) == QLatin1String("Standard 584 x 584")) library = tree->topLevelItem(i);
+  ASSERT_NE(library, nullptr);
+  messages.add(mrFirstCommand + 1);  // the adopted -10 %: its reduced pads' warning, stay here
+  tree->setCurrentItem(library);
+  form.trFramesItemFocused(library);
+  EXPECT_TRUE(d.fisFrame) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(form.viewer()->ExtraText(0), QStringLiteral("Frame chosen: Standard 584 x 584"));
 }
 
 // The demo user's frame list is what the frame manager ticks, and every frame it lists is put in
