@@ -1481,6 +1481,7 @@ void TfrmStencilCreator::SelectThickness(int Thickness) {
     if (cbThickness->itemData(i).toInt() == Thickness) cbThickness->setCurrentIndex(i);
   if (auto* etch = findChild<QComboBox*>(QStringLiteral("cbThicknessEtch"))) etch->setEnabled(true);
   d.controls.thicknessIndex = cbThickness->currentIndex();
+  d.UpdateRatios();  // the ratios panel follows every thickness chosen, a frame's or a script's too
   syncControls();
 }
 

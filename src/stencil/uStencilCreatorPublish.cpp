@@ -159,6 +159,8 @@ QString TfrmStencilCreator::PublishStencils() {
   }
   f.ThicknessTag = w.thicknessTag;
   f.DataTooLarge = board && d.DataExceedsMaxSize();
+  if (const std::optional<double> area = d.SmallestAreaRatio(); area && AreaColour(*area) == RatioColour::Red)
+    f.RedAreaRatio = RatioText(*area);
   f.MirrorBottom = c.mirrorBottomChecked;
   f.MirrorHorizontal = w.mirrorHorizontal;
   f.MirrorVertical = w.mirrorVertical;

@@ -13,6 +13,8 @@
 #include <QBuffer>
 #include <QSet>
 
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TQelFeature> takeFeature(TQelListFeature& fs, qsizetype i) {
@@ -164,9 +166,20 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       opened.ReadReport = named(opened.ReadReport);
       opened.LinkReport = named(opened.LinkReport);
       ShowOpenWarnings(opened, shown);
-      if (TQelStepItem* step = Board ? Board->Step() : nullptr)
+      // The new layers take the requested ID, unless the opener gave it to one of them itself: an
+      // outline file opened as the contour brings the contour and the board outline (260) it was
+      // made from, and two contour layers would both be moved, copied and published as one.
+      if (TQelStepItem* step = Board ? Board->Step() : nullptr) {
+        std::vector<TQelLayerItem*> added;
+        bool named = false;
         for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
-          if (!before.contains(step->FLayers.GetItem(i))) step->FLayers.GetItem(i)->FLayerID = TQelLayerID(LayerID);
+          if (TQelLayerItem* l = step->FLayers.GetItem(i); !before.contains(l)) {
+            added.push_back(l);
+            named = named || l->LayerID() == LayerID;
+          }
+        if (!named)
+          for (TQelLayerItem* l : added) l->FLayerID = TQelLayerID(LayerID);
+      }
     } catch (const EUndefinedDCodeException& e) {
       ShowMsg(StencilOpenErrorText(named(e.Message()), true), MsgKind::Error);
       return false;

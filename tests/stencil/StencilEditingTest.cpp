@@ -6,6 +6,7 @@
 #include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
 #include "StencilPasteFixture.h"
+#include "StencilStrokedBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -732,4 +733,18 @@ TEST(SourceLayers, OnlyTheTransferListDropsThePasteLayers) {
   };
   EXPECT_EQ(ids(false), (std::vector<int32_t>{StLayerPasteTop, 1280, StLayerPasteBottom}));
   EXPECT_EQ(ids(true), std::vector<int32_t>{1280});
+}
+
+// A paste file whose pads are drawn as strokes loads as one opening per pad.
+TEST(LoadPasteFile, PadsDrawnAsStrokesLoadAsOneOpeningEach) {
+  StencilDesigner d;
+  QBuffer data;
+  data.setData(stenciltest::strokedGerber(stenciltest::strokedLayer(true, true)));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(d.LoadPasteFile(true, QStringLiteral("/files/top paste.gbr"), data));
+  const TQelLayerItem& paste = *StencilLayer(*d.StencilBoard, StLayerPasteTop);
+  EXPECT_EQ(paste.FeatureCount(), 150);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 294)->FeatureCount(), 150) << "the reference as loaded too";
+  for (qsizetype i = 0; i < paste.LastSet()->FeatureCount(); ++i)
+    EXPECT_NE(dynamic_cast<const TQelFePadItem*>(paste.LastSet()->FFeatures.GetItem(i)), nullptr);
 }
