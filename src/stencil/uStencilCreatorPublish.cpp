@@ -198,7 +198,10 @@ QString TfrmStencilCreator::PublishStencils() {
       f, warned, [](const QString& Caption, const QString& Text, const QStringList& Buttons) {
         return ShowMsg(
             Text,
-            Caption.startsWith(QLatin1String("Data ")) ? MsgKind::Confirm : MsgKind::Information,
+            // The questions about the data and its openings are confirmations; the others inform.
+            Caption.startsWith(QLatin1String("Data ")) || Caption == QLatin1String("Small area ratio")
+                ? MsgKind::Confirm
+                : MsgKind::Information,
             Buttons, false, Caption);
       });
   d.fWarnedNoMirror = warned.NoMirror;
