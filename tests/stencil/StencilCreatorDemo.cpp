@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
   settle();
   d.ShowLayers({}, 1, true, -1);
   settle();
+  // The pointer over the board: its position in the status line beside the frame's name.
+  form.viewer()->Img()->img->onMouseEnter();
+  form.viewer()->Img()->SetCursorPos(TQelPoint(123456700, 14045000));
+  settle();
   if (!form.grab().save(QDir(folder).filePath(QStringLiteral("stencil-frame.png"))))
     std::fprintf(stderr, "could not save the frame picture\n");
   form.InsertPanelExecute(2);
