@@ -360,7 +360,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     // The frame file is read on a board of its own, so a refused file leaves the design untouched.
     std::unique_ptr<TQelBoard> scratch;
     QString error;
-    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error, frame->Name()) || !scratch) {
+    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error, frame->Name()) ||
+        !scratch) {
       ShowMsg(QStringLiteral("The frame file of \"") + frame->Name() + QStringLiteral("\" could not be loaded."),
               MsgKind::Information);
       return;

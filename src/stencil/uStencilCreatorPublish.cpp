@@ -159,7 +159,8 @@ QString TfrmStencilCreator::PublishStencils() {
   }
   f.ThicknessTag = w.thicknessTag;
   f.DataTooLarge = board && d.DataExceedsMaxSize();
-  if (const std::optional<double> area = d.SmallestAreaRatio(); area && AreaColour(*area) == RatioColour::Red)
+  if (const std::optional<double> area = d.SmallestAreaRatio();
+      area && AreaColour(*area) == RatioColour::Red)
     f.RedAreaRatio = RatioText(*area);
   f.MirrorBottom = c.mirrorBottomChecked;
   f.MirrorHorizontal = w.mirrorHorizontal;
@@ -199,7 +200,8 @@ QString TfrmStencilCreator::PublishStencils() {
         return ShowMsg(
             Text,
             // The questions about the data and its openings are confirmations; the others inform.
-            Caption.startsWith(QLatin1String("Data ")) || Caption == QLatin1String("Small area ratio")
+            Caption.startsWith(QLatin1String("Data ")) ||
+                    Caption == QLatin1String("Small area ratio")
                 ? MsgKind::Confirm
                 : MsgKind::Information,
             Buttons, false, Caption);

@@ -69,7 +69,8 @@ struct StencilDesignerControls {
   bool stencilTopRed = false, stencilBotRed = false;
   LoadButtonState loadTop, loadBottom, loadOutline;
   bool selectFromListChecked = true, selectFromDataEnabled = false;
-  bool selectFrameEnabled = false;  // the group "Select frame": with a product, or once data is loaded
+  // The group "Select frame": with a product, or once data is loaded.
+  bool selectFrameEnabled = false;
   int thicknessIndex = 0;
   QString thicknessEtchRepeat;
   bool polishChecked = true;

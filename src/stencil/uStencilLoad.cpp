@@ -2,9 +2,9 @@
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelDxfParser.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Messages.h"
 #include "readers/QelGerberParser.h"
 #include "readers/Recognizer.h"
@@ -134,7 +134,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       report += e.Message();
     }
     if (!layer) {
-      ShowMsg(QStringLiteral("A problem arose importing the DXF file.\r\n") + named(report), MsgKind::Error);
+      ShowMsg(QStringLiteral("A problem arose importing the DXF file.\r\n") + named(report),
+              MsgKind::Error);
       return false;
     }
     layer->FLayerID = TQelLayerID(LayerID);
@@ -150,7 +151,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       if (!report.contains(QStringLiteral("error"), Qt::CaseInsensitive)) report += QStringLiteral("\r\nerror");
     }
     if (StencilReportHasError(report)) {
-      ShowMsg(named(report) + QStringLiteral("\r\nThis file may not be imported. Please contact your sales office or Tarnis support."),
+      ShowMsg(named(report) + QStringLiteral("\r\nThis file may not be imported. Please contact "
+                                             "your sales office or Tarnis support."),
               MsgKind::Error);
       return false;
     }
@@ -162,7 +164,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
         for (qsizetype i = 0; i < Board->Step()->FLayers.Count(); ++i) before.insert(Board->Step()->FLayers.GetItem(i));
       // A paste file cut short makes a stencil short of openings: the user hears it before the
       // stencil is made, let alone published.
-      TQelOpened opened = TQelOpenFile::OpenStream(Board, name, Stream, false, QString(), fpNonGraphic, QString(), 0);
+      TQelOpened opened = TQelOpenFile::OpenStream(Board, name, Stream, false, QString(),
+                                                   fpNonGraphic, QString(), 0);
       opened.ReadReport = named(opened.ReadReport);
       opened.LinkReport = named(opened.LinkReport);
       ShowOpenWarnings(opened, shown);

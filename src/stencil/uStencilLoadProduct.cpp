@@ -1,10 +1,9 @@
 // A board product's data taken into the designer once its board document is in memory.
-#include "stencil/uStencilDesigner.h"
-
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "panel/QelManipulations.h"
+#include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilStrokedPads.h"
 
 #include <QElapsedTimer>

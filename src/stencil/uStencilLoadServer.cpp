@@ -4,9 +4,9 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelProdFile.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
@@ -264,9 +264,11 @@ bool StencilDesigner::LoadOutlineFile(const QString& FileName, QBuffer& Data) {
   }
   QSet<const TQelLayerItem*> before;
   if (board && board->Step())
-    for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) before.insert(board->Step()->FLayers.GetItem(i));
+    for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i)
+      before.insert(board->Step()->FLayers.GetItem(i));
   QString error;
-  const bool read = LoadStencilLayer(board, Data, StLayerContour, nullptr, error, QFileInfo(FileName).fileName());
+  const bool read =
+      LoadStencilLayer(board, Data, StLayerContour, nullptr, error, QFileInfo(FileName).fileName());
   ownedBoard = std::move(board);
   StencilBoard = ownedBoard.get();
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;

@@ -199,9 +199,12 @@ bool StencilDesigner::CheckReductionDeviations(bool Silent) {
     fWarnedPotentialReductionError = true;
     // The buttons and the tab by the names the window shows.
     const QString text = QStringLiteral(
-        "It seems that some of the reduced pads vary significantly in size from the original paste data.\r\nIt may have "
-        "been caused because your paste data (or parts of it) has been reduced from the start, or that Tarnis was not able "
-        "to locate the correct reference pad.\r\nUse the buttons \"Potential errors top/bot\" on the Reduce tab to "
+        "It seems that some of the reduced pads vary significantly in size from the original paste "
+        "data.\r\nIt may have "
+        "been caused because your paste data (or parts of it) has been reduced from the start, or "
+        "that Tarnis was not able "
+        "to locate the correct reference pad.\r\nUse the buttons \"Potential errors top/bot\" on "
+        "the Reduce tab to "
         "investigate. It might be a good solution to set the original stencil data as reference.");
     if (controls.shownPanel == 3) {
       if (questions.inform) questions.inform(text);
@@ -228,8 +231,9 @@ void StencilDesigner::RefreshDataStatus() {
     // without paste wait for a transfer.
     const TQelLayerItem* paste = layerOf(step, top ? StLayerPasteTop : StLayerPasteBottom);
     const bool data = hasProduct ? on && paste && paste->FeatureCount() > 0 : on;
-    const QString caption = hasProduct ? (data ? QStringLiteral("Data found") : QStringLiteral("No data found"))
-                                       : (data ? QStringLiteral("Data loaded") : QStringLiteral("Load gerber->"));
+    const QString caption =
+        hasProduct ? (data ? QStringLiteral("Data found") : QStringLiteral("No data found"))
+                   : (data ? QStringLiteral("Data loaded") : QStringLiteral("Load gerber->"));
     (top ? controls.stencilTopCaption : controls.stencilBotCaption) = caption;
     (top ? controls.stencilTopRed : controls.stencilBotRed) = !data;
   }

@@ -68,7 +68,8 @@ std::optional<double> StencilDesigner::SmallestAreaRatio() const {
     std::unordered_set<const TQelShape*> used;
     for (qsizetype s = 0; s < paste->SetCount(); ++s)
       for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i)
-        if (const TQelShape* sh = paste->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape()) used.insert(sh);
+        if (const TQelShape* sh = paste->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape())
+          used.insert(sh);
     for (const TQelShape* sh : used) {
       const std::optional<OpeningSize> size = OpeningSizeOf(*sh);
       if (!size || size->perimeter() <= 0) continue;

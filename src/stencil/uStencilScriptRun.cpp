@@ -26,8 +26,11 @@ void inform(StencilDesigner& D, const QString& Text) {
 
 }  // namespace
 
-int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
-                         QString& SizeX, QString& SizeY) {
+int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows,
+                         int32_t FrameId,
+                         const QString& FrameName,
+                         QString& SizeX,
+                         QString& SizeY) {
   // A company without frames of its own has none a script could name: its list offers the
   // frames whose size is entered, and the second of them gets a stencil of 400 x 325 mm.
   for (const FrameTreeRow& r : Rows)

@@ -46,7 +46,8 @@ bool strokeOf(TQelFeature* f, Stroke& s) {
   if (!brush || brush->Style() != ShRound || brush->Width() <= 0) return false;
   const TQelPoint from = line->Location(), to = line->EndLocation();
   if (from == to) return false;
-  double angle = std::atan2(double(to.Y) - from.Y, double(to.X) - from.X) * 180.0 / std::numbers::pi;
+  double angle =
+      std::atan2(double(to.Y) - from.Y, double(to.X) - from.X) * 180.0 / std::numbers::pi;
   if (angle < 0) angle += 180.0;
   s.direction = std::llround(angle * 1000.0) % 180000;
   double ux = 0, uy = 0;
@@ -60,7 +61,9 @@ bool strokeOf(TQelFeature* f, Stroke& s) {
   return true;
 }
 
-int32_t nm(double v) { return checkedNarrow<int32_t>(std::llround(v)); }
+int32_t nm(double v) {
+  return checkedNarrow<int32_t>(std::llround(v));
+}
 
 // The pad a run of touching strokes fills, or null for a run too large to be one.
 std::unique_ptr<TQelFePadItem> padOf(TQelLayerItem& layer, const std::vector<const Stroke*>& run) {
@@ -81,8 +84,10 @@ std::unique_ptr<TQelFePadItem> padOf(TQelLayerItem& layer, const std::vector<con
   // Upright strokes make an upright pad; others a pad turned by their direction.
   const bool upright = first.direction == 90000;
   const int32_t w = nm(upright ? across : along), h = nm(upright ? along : across);
-  const float rotation = first.direction == 0 || upright ? 0.0f : float(double(first.direction) / 1000.0);
-  auto made = std::make_unique<TQelShRounded>(w, h, first.width / 2, ShRound, rotation, true, true, true, true);
+  const float rotation =
+      first.direction == 0 || upright ? 0.0f : float(double(first.direction) / 1000.0);
+  auto made = std::make_unique<TQelShRounded>(w, h, first.width / 2, ShRound, rotation, true, true,
+                                              true, true);
   made->CalculateBoundingBox();
   TQelShape* shape = layer.FShapes.GetOrAddShape(std::move(made));
   auto pad = std::make_unique<TQelFePadItem>(centre, shape);
@@ -100,13 +105,16 @@ int joinSet(TQelLayerItem& layer, TQelSetItem& set) {
   for (qsizetype i = 0; i < set.FeatureCount(); ++i) {
     Stroke s;
     if (!strokeOf(set.FFeatures.GetItem(i), s)) continue;
-    groups[{s.width, s.direction, std::llround(s.a / kEndTolerance), std::llround(s.b / kEndTolerance)}].push_back(s);
+    groups[{s.width, s.direction, std::llround(s.a / kEndTolerance),
+            std::llround(s.b / kEndTolerance)}]
+        .push_back(s);
   }
   std::unordered_set<const TQelFeature*> joined;
   std::vector<std::unique_ptr<TQelFePadItem>> pads;
   for (auto& [key, strokes] : groups) {
     if (strokes.size() < 2) continue;
-    std::sort(strokes.begin(), strokes.end(), [](const Stroke& l, const Stroke& r) { return l.p < r.p; });
+    std::sort(strokes.begin(), strokes.end(),
+              [](const Stroke& l, const Stroke& r) { return l.p < r.p; });
     // A run goes on while each stroke touches the one before: together they fill the pad.
     size_t begin = 0;
     for (size_t k = 1; k <= strokes.size(); ++k) {
@@ -125,7 +133,8 @@ int joinSet(TQelLayerItem& layer, TQelSetItem& set) {
   if (pads.empty()) return 0;
   // The strokes leave in one pass; the pads follow the set's other features.
   set.FFeatures.Sort([&](const TQelObject* l, const TQelObject* r) {
-    return !joined.count(static_cast<const TQelFeature*>(l)) && joined.count(static_cast<const TQelFeature*>(r));
+    return !joined.count(static_cast<const TQelFeature*>(l)) &&
+           joined.count(static_cast<const TQelFeature*>(r));
   });
   for (size_t n = joined.size(); n > 0; --n) set.FFeatures.Delete(set.FFeatures.Count() - 1);
   const int made = int(pads.size());
@@ -147,9 +156,12 @@ int JoinStrokedPads(TQelLayerItem& Layer) {
 
 int JoinStrokedPads(TQelStepItem& Step) {
   int made = 0;
-  for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom, StLayerCopperTop, StLayerCopperBottom})
-    if (TQelLayerItem* layer = Step.FLayers.GetFirstItemWithLayerID(id)) made += JoinStrokedPads(*layer);
+  for (const int32_t id :
+       {StLayerPasteTop, StLayerPasteBottom, StLayerCopperTop, StLayerCopperBottom})
+    if (TQelLayerItem* layer = Step.FLayers.GetFirstItemWithLayerID(id))
+      made += JoinStrokedPads(*layer);
   if (auto* panel = dynamic_cast<TQelStepContainer*>(&Step))
-    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e) made += JoinStrokedPads(*panel->FEmbeddeds.GetItem(e));
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e)
+      made += JoinStrokedPads(*panel->FEmbeddeds.GetItem(e));
   return made;
 }

@@ -210,7 +210,8 @@ void TfraQelImg::fitStatusLine() {
   int needed = pnlBound->sizeHint().width() + 3 * spacing;
   for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
     if (p->isVisibleTo(pnlBottom)) needed += p->width() + spacing;
-  const int posText = std::min(kPosWidth, pnlPos->fontMetrics().horizontalAdvance(QStringLiteral("X: -999.9999   Y: -999.9999")) +
+  const int posText = std::min(kPosWidth, pnlPos->fontMetrics().horizontalAdvance(
+                                              QStringLiteral("X: -999.9999   Y: -999.9999")) +
                                               2 * pnlPos->margin() + pnlPos->frameWidth() * 2 + 4);
   pnlView->setVisible(width() >= needed + posText + kViewWidth);
   pnlPos->setFixedWidth(

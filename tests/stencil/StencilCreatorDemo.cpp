@@ -3,12 +3,12 @@
 // the product loaded, the placement panel, the reduction panel after a -10 % global adjustment,
 // and a selection in the delete panel. Without it the window stays open.
 
-#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "server/ServerProcess.h"
 #include "stencil/uStencilCreator.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   // The company's 400 x 300 mm frame with its texts: the product has no article or description.
   if (auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames")))
     for (int i = 0; i < frames->topLevelItemCount(); ++i)
-      if (QTreeWidgetItem* item = frames->topLevelItem(i); item->text(0) == QLatin1String("Demo frame 400 x 300")) {
+      if (QTreeWidgetItem* item = frames->topLevelItem(i);
+          item->text(0) == QLatin1String("Demo frame 400 x 300")) {
         frames->setCurrentItem(item);
         form.trFramesItemFocused(item);
       }

@@ -1,8 +1,8 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
-#include "backend/BackendFixture.h"
 #include "StencilCreatorFrameWindow.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
@@ -209,7 +209,8 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   FrameWindow w;
   ScriptedMessages& messages = w.messages;
   constexpr int kNoReduction = 51;
-  w.form->fFList.Add(std::make_unique<TStencilFrame>(kNoReduction, 0, 120, 0, 1, 400, 300, QStringLiteral("No reduction 400x300"),
+  w.form->fFList.Add(std::make_unique<TStencilFrame>(kNoReduction, 0, 120, 0, 1, 400, 300,
+                                                     QStringLiteral("No reduction 400x300"),
                                                      QString(), true, false, false));
   w.form->FillFrameTree(false);
   auto* adjustAll = w.widget<QCheckBox>("cbAdjustAll");
@@ -218,16 +219,19 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   w.choose(kNoReduction);
   EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
   EXPECT_EQ(w.d().fGlobalAdjust, 0);
-  EXPECT_TRUE(w.d().controls.errorsTopEnabled) << "the openings that differ are still on the error layer";
+  EXPECT_TRUE(w.d().controls.errorsTopEnabled)
+      << "the openings that differ are still on the error layer";
   // "Adjust all" ticked by the frame's default: "Apply " goes with it.
   EXPECT_TRUE(adjustAll->isChecked());
   EXPECT_TRUE(apply->isEnabled());
 
-  messages.add(mrFirstCommand + 1);  // the -10 % reduced pads differ from the paste: "&No", stay here
+  messages.add(mrFirstCommand +
+               1);  // the -10 % reduced pads differ from the paste: "&No", stay here
   w.choose(kLibrary);
   ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
   EXPECT_TRUE(w.said()[0].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
-  EXPECT_TRUE(w.said()[0].contains(QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")))
+  EXPECT_TRUE(w.said()[0].contains(
+      QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")))
       << w.said()[0].toStdString();
   EXPECT_EQ(w.d().fGlobalAdjust, -10);
   EXPECT_EQ(w.widget<QSpinBox>("seAdjust")->value(), -10);
@@ -257,11 +261,13 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
 // second entry, the annotated frame, at 400 x 325 mm whatever the script asks for.
 TEST(CreatorFrames, AScriptWithoutCompanyFramesTakesTheSecondEntryAt400x325) {
   FrameWindow w;
-  ASSERT_EQ(w.tree()->topLevelItem(w.tree()->topLevelItemCount() - 1)->text(0), QStringLiteral("Define a frame"));
+  ASSERT_EQ(w.tree()->topLevelItem(w.tree()->topLevelItemCount() - 1)->text(0),
+            QStringLiteral("Define a frame"));
   QFile script(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Own frame.tss")));
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-  script.write("<TarnisStencilScript>\r\n<Settings>\r\nFrameId=1300\r\nThickness=120\r\n</Settings>\r\n"
-               "</TarnisStencilScript>\r\n");
+  script.write(
+      "<TarnisStencilScript>\r\n<Settings>\r\nFrameId=1300\r\nThickness=120\r\n</Settings>\r\n"
+      "</TarnisStencilScript>\r\n");
   script.close();
   ASSERT_TRUE(w.form->RunScriptFile(QStringLiteral("Own frame")));
   EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
@@ -417,9 +423,10 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   QBuffer zip(&archive);
   zip.open(QIODevice::ReadOnly);
   TdmBrowserZIV browser(*access);
-  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123\r\n"
-                                                  "Article=PR-7\r\nDescription=Sensor board"),
-                                   0, &zip, {}),
+  ASSERT_GT(browser.PublishProduct(
+                QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123\r\n"
+                               "Article=PR-7\r\nDescription=Sensor board"),
+                0, &zip, {}),
             0);
 
   std::unique_ptr<TdmAccessZIV> office = loggedIn(QStringLiteral("office"));
@@ -443,8 +450,10 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   EXPECT_TRUE(d.fisPT && d.fisPB);
   EXPECT_TRUE(d.fisPILocal);
   EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
-  EXPECT_EQ(form.windowTitle(), QStringLiteral("Tarnis Stencil Creator - Product name: Protel. (product no.: 77123)"));
-  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("edtIdTopName"))->text(), QStringLiteral("Protel"));
+  EXPECT_EQ(form.windowTitle(),
+            QStringLiteral("Tarnis Stencil Creator - Product name: Protel. (product no.: 77123)"));
+  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("edtIdTopName"))->text(),
+            QStringLiteral("Protel"));
   EXPECT_EQ(d.controls.idTopArticle, QStringLiteral("PR-7"));
   EXPECT_EQ(d.controls.idBotDescription, QStringLiteral("Sensor board"));
 
@@ -454,7 +463,8 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   EXPECT_TRUE(tree->isEnabled() && tree->isVisible());
   QTreeWidgetItem* library = nullptr;
   for (int i = 0; i < tree->topLevelItemCount() && !library; ++i)
-    if (tree->topLevelItem(i)->text(0) == QLatin1String("Standard 584 x 584")) library = tree->topLevelItem(i);
+    if (tree->topLevelItem(i)->text(0) == QLatin1String("Standard 584 x 584"))
+      library = tree->topLevelItem(i);
   ASSERT_NE(library, nullptr);
   messages.add(mrFirstCommand + 1);  // the adopted -10 %: its reduced pads' warning, stay here
   tree->setCurrentItem(library);

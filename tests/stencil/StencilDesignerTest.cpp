@@ -614,7 +614,8 @@ TEST(PasteLayers, SideSettersDriveTheSideControls) {
   p.pad(4169, 0, 0, kMm, kMm);
   p.layer(StLayerPasteBottom);
   p.d.SetIsPB(true);
-  EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("No data found")) << "an empty paste layer";
+  EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("No data found"))
+      << "an empty paste layer";
   EXPECT_TRUE(p.d.controls.stencilBotRed);
   p.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
   p.d.SetIsPB(true);
@@ -753,7 +754,8 @@ TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
     // Mirroring the bottom is told, naming the tab by its button.
     ASSERT_EQ(notes.size(), c.bottom ? 1 : 0);
     if (c.bottom) {
-      EXPECT_TRUE(notes[0].endsWith(QStringLiteral("Hint: Go to the Place tab to change the mirroring")))
+      EXPECT_TRUE(
+          notes[0].endsWith(QStringLiteral("Hint: Go to the Place tab to change the mirroring")))
           << notes[0].toStdString();
     }
   }

@@ -1,12 +1,12 @@
 // The designer's editing tools without a window: selection-driven modes, fiducials, deleting,
 // width and height, transfers, tooling holes, the reduction panel's actions and the footprint
 // tools.
+#include "StencilPasteFixture.h"
+#include "StencilStrokedBoard.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
-#include "StencilPasteFixture.h"
-#include "StencilStrokedBoard.h"
 
 #include <gtest/gtest.h>
 
@@ -744,7 +744,8 @@ TEST(LoadPasteFile, PadsDrawnAsStrokesLoadAsOneOpeningEach) {
   ASSERT_TRUE(d.LoadPasteFile(true, QStringLiteral("/files/top paste.gbr"), data));
   const TQelLayerItem& paste = *StencilLayer(*d.StencilBoard, StLayerPasteTop);
   EXPECT_EQ(paste.FeatureCount(), 150);
-  EXPECT_EQ(StencilLayer(*d.StencilBoard, 294)->FeatureCount(), 150) << "the reference as loaded too";
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 294)->FeatureCount(), 150)
+      << "the reference as loaded too";
   for (qsizetype i = 0; i < paste.LastSet()->FeatureCount(); ++i)
     EXPECT_NE(dynamic_cast<const TQelFePadItem*>(paste.LastSet()->FFeatures.GetItem(i)), nullptr);
 }

@@ -39,7 +39,9 @@ struct Loaded {
   QStringList messages;
 };
 
-Loaded load(const QByteArray& bytes, int32_t id, const QString& source = QStringLiteral("user.gbr")) {
+Loaded load(const QByteArray& bytes,
+            int32_t id,
+            const QString& source = QStringLiteral("user.gbr")) {
   Loaded r;
   QBuffer b;
   b.setData(bytes);
@@ -160,8 +162,10 @@ TEST(LoadStencilLayer, APasteFileCutShortIsToldAboutAndLoaded) {
         << cut.messages[0].toStdString();
     EXPECT_TRUE(cut.messages[0].startsWith(QStringLiteral("Opened Board TOP paste.gbr, ")))
         << cut.messages[0].toStdString();
-    EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("\r\nBoard TOP paste.gbr: "))) << cut.messages[0].toStdString();
-    EXPECT_FALSE(cut.messages[0].contains(TQelLayerID(id).FileSuffix(false))) << cut.messages[0].toStdString();
+    EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("\r\nBoard TOP paste.gbr: ")))
+        << cut.messages[0].toStdString();
+    EXPECT_FALSE(cut.messages[0].contains(TQelLayerID(id).FileSuffix(false)))
+        << cut.messages[0].toStdString();
     TQelLayerItem* layer = StencilLayer(*cut.board, id);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->FeatureCount(), 2);

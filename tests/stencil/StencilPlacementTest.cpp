@@ -493,7 +493,9 @@ TEST(StencilFrameTexts, PlaceholdersShowInTheDesignerAndAreNeverPublished) {
   f.d.fisPT = true;
   f.d.fTextList = std::make_unique<TStencilTextList>();
   int32_t y = 20;
-  for (const int tag : {50, 52, 54, 55}) f.d.fTextList->Add(std::make_unique<TStencilText>(TQelPoint(20 * kMm, (y += 6) * kMm), 3 * kMm, tag));
+  for (const int tag : {50, 52, 54, 55})
+    f.d.fTextList->Add(
+        std::make_unique<TStencilText>(TQelPoint(20 * kMm, (y += 6) * kMm), 3 * kMm, tag));
   f.d.controls.productLabel = QStringLiteral("4711");
   f.d.controls.idTopName = QStringLiteral("Sensor board");
   f.d.ReplaceFrameTexts(true, false);
@@ -503,8 +505,8 @@ TEST(StencilFrameTexts, PlaceholdersShowInTheDesignerAndAreNeverPublished) {
 
   // As publishing places them on the stencil: the new number, no placeholders.
   const StencilFrameTextValues v = f.d.GetFrameTextValues();
-  f.d.ReplaceFixedFrameTexts(true, QStringLiteral("4711pt"), true, f.d.controls.idTopDescription, v.PasteSide, v.Thickness,
-                             QString());
+  f.d.ReplaceFixedFrameTexts(true, QStringLiteral("4711pt"), true, f.d.controls.idTopDescription,
+                             v.PasteSide, v.Thickness, QString());
   texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
   QStringList placed;
   for (const auto& [text, at] : texts) placed << text;

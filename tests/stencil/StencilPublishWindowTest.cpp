@@ -1,10 +1,10 @@
 // The creator window's Publish command against the local server: the protel-pnp board as a
 // product, a frame made by a script, both sides published separately and joined, the archives
 // fetched back and read by unzip and gerbv, and the design left as it was.
+#include "GerbvRender.h"
 #include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
 #include "StencilStrokedBoard.h"
-#include "GerbvRender.h"
 #include "TestPaths.h"
 #include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
@@ -709,7 +709,8 @@ std::vector<int> darkBlobs(const QImage& image) {
         const QPoint p = todo.back();
         todo.pop_back();
         ++size;
-        for (const QPoint n : {QPoint(p.x() + 1, p.y()), QPoint(p.x() - 1, p.y()), QPoint(p.x(), p.y() + 1), QPoint(p.x(), p.y() - 1)}) {
+        for (const QPoint n : {QPoint(p.x() + 1, p.y()), QPoint(p.x() - 1, p.y()),
+                               QPoint(p.x(), p.y() + 1), QPoint(p.x(), p.y() - 1)}) {
           if (n.x() < 0 || n.y() < 0 || n.x() >= image.width() || n.y() >= image.height()) continue;
           char& s = seen[size_t(n.y()) * size_t(image.width()) + size_t(n.x())];
           if (s || !dark(n.x(), n.y())) continue;
@@ -725,7 +726,8 @@ std::vector<int> darkBlobs(const QImage& image) {
 std::vector<const TQelFeature*> featuresOf(const TQelLayerItem& Layer) {
   std::vector<const TQelFeature*> out;
   for (qsizetype s = 0; s < Layer.SetCount(); ++s)
-    for (qsizetype i = 0; i < Layer.FSets.GetItem(s)->FeatureCount(); ++i) out.push_back(Layer.FSets.GetItem(s)->FFeatures.GetItem(i));
+    for (qsizetype i = 0; i < Layer.FSets.GetItem(s)->FeatureCount(); ++i)
+      out.push_back(Layer.FSets.GetItem(s)->FFeatures.GetItem(i));
   return out;
 }
 
@@ -742,7 +744,9 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   std::vector<TQelBox> boxes, want;
   for (const TQelFeature* f : featuresOf(paste)) boxes.push_back(f->BoundBox);
   for (const StrokedPad& p : pastePads) want.push_back(p.box());
-  const auto order = [](const TQelBox& a, const TQelBox& b) { return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N); };
+  const auto order = [](const TQelBox& a, const TQelBox& b) {
+    return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N);
+  };
   std::sort(boxes.begin(), boxes.end(), order);
   std::sort(want.begin(), want.end(), order);
   EXPECT_EQ(boxes, want) << "150 pads, 150 openings on their pads";
@@ -758,11 +762,13 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   auto* select = static_cast<QAbstractButton*>(form->control(QStringLiteral("rowDelete0")));
   if (!select->isChecked()) select->click();
   TQelLayerItem* selection = StencilLayer(*d.StencilBoard, 4097);
-  const TQelPoint inside(chip.centre.X + chip.w / 2 - chip.d / 4, chip.centre.Y + chip.h / 2 - chip.d / 4);  // on one stroke
+  const TQelPoint inside(chip.centre.X + chip.w / 2 - chip.d / 4,
+                         chip.centre.Y + chip.h / 2 - chip.d / 4);  // on one stroke
   form->releaseLeft(inside, inside);
   ASSERT_EQ(selection->FeatureCount(), 1);
   EXPECT_EQ(featuresOf(*selection)[0]->BoundBox, chip.box());
-  const TQelBox both(chip.centre.X - 2 * kMm, chip.centre.Y - kMm, chip.centre.X + 3 * kMm, chip.centre.Y + kMm);
+  const TQelBox both(chip.centre.X - 2 * kMm, chip.centre.Y - kMm, chip.centre.X + 3 * kMm,
+                     chip.centre.Y + kMm);
   form->releaseLeft(TQelPoint(both.W, both.S), TQelPoint(both.E, both.N));
   EXPECT_EQ(selection->FeatureCount(), 2) << "the chip's two pads";
   form->InsertPanelExecute(3);
@@ -781,7 +787,8 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   ASSERT_EQ(d.fGlobalAdjust, -10);
   const TQelLayerItem& loaded = *StencilLayer(*d.StencilBoard, 289);  // the paste as loaded
   std::map<std::pair<int32_t, int32_t>, int64_t> padArea;
-  for (const TQelFeature* f : featuresOf(loaded)) padArea[{f->Location().X, f->Location().Y}] = f->Area();
+  for (const TQelFeature* f : featuresOf(loaded))
+    padArea[{f->Location().X, f->Location().Y}] = f->Area();
   const std::vector<const TQelFeature*> openings = featuresOf(paste);
   ASSERT_EQ(openings.size(), pastePads.size());
   double reduced = 0;
@@ -798,15 +805,19 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   {
     CaptionAnswers answers({{QStringLiteral("Small area ratio"), mrFirstCommand + 1}});
     EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
-    EXPECT_TRUE(std::any_of(answers.requests.begin(), answers.requests.end(),
-                            [](const MessageRequest& r) { return r.caption == QLatin1String("Small area ratio"); }));
-    EXPECT_EQ(form->panel(3), static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+    EXPECT_TRUE(std::any_of(
+        answers.requests.begin(), answers.requests.end(),
+        [](const MessageRequest& r) { return r.caption == QLatin1String("Small area ratio"); }));
+    EXPECT_EQ(form->panel(3),
+              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
   }
   form->SelectThickness(120);
   {
     CaptionAnswers answers({});
-    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0")) << answers.texts().join('\n').toStdString();
-    for (const MessageRequest& r : answers.requests) EXPECT_NE(r.caption, QStringLiteral("Small area ratio"));
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
+    for (const MessageRequest& r : answers.requests)
+      EXPECT_NE(r.caption, QStringLiteral("Small area ratio"));
   }
 
   // The published paste: one flash per pad, no strokes, and gerbv sees 150 separate openings of
@@ -838,11 +849,15 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   constexpr double kFineDpi = 600;  // fine enough for an SO-8 opening's 0.47 mm
   const QString png = out.filePath(QStringLiteral("paste.png"));
   const double in = 25.4e6;
-  ASSERT_EQ(run(gerbv(), {"-x", "png", "-o", png, "-B0",
-                          QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
-                          QStringLiteral("-W%1x%2").arg(window.GetWidth() / in, 0, 'f', 4).arg(window.GetHeight() / in, 0, 'f', 4),
-                          "-D" + QString::number(kFineDpi), "-b#FFFFFF", "-f#000000FF", file.fileName()}),
-            QString());
+  ASSERT_EQ(
+      run(gerbv(),
+          {"-x", "png", "-o", png, "-B0",
+           QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
+           QStringLiteral("-W%1x%2")
+               .arg(window.GetWidth() / in, 0, 'f', 4)
+               .arg(window.GetHeight() / in, 0, 'f', 4),
+           "-D" + QString::number(kFineDpi), "-b#FFFFFF", "-f#000000FF", file.fileName()}),
+      QString());
   const QImage picture = QImage(png).convertToFormat(QImage::Format_Grayscale8);
   const std::vector<int> blobs = darkBlobs(picture);
   EXPECT_EQ(blobs.size(), 150u) << "one opening per pad";

@@ -18,11 +18,13 @@ inline constexpr TQelPoint kStrokedOrigin(150 * kMm, 90 * kMm);  // the board's 
 // One pad: its box, and how it is drawn.
 struct StrokedPad {
   TQelPoint centre;
-  int32_t w = 0, h = 0;    // nm
-  int32_t d = 0;           // the round aperture
-  int strokes = 0;         // parallel strokes filling the pad
-  bool upright = false;    // strokes along Y
-  TQelBox box() const { return TQelBox(centre.X - w / 2, centre.Y - h / 2, centre.X + w / 2, centre.Y + h / 2); }
+  int32_t w = 0, h = 0;  // nm
+  int32_t d = 0;         // the round aperture
+  int strokes = 0;       // parallel strokes filling the pad
+  bool upright = false;  // strokes along Y
+  TQelBox box() const {
+    return TQelBox(centre.X - w / 2, centre.Y - h / 2, centre.X + w / 2, centre.Y + h / 2);
+  }
 };
 
 // The pad sizes of a footprint: copper, and the smaller paste opening on it.
@@ -49,8 +51,10 @@ inline std::vector<StrokedFootprint> strokedPads(bool Top) {
     const int32_t cx = 5 * kMm + (i % 4) * 15 * kMm, cy = 45 * kMm + (i / 4) * 10 * kMm;
     for (int k = 0; k < 4; ++k)
       for (const int32_t row : {-1, 1})
-        out.push_back({pad(cx - 1905000 + k * 1270000, cy + row * 2700000, 600000, 2000000, 200000, 3, true),
-                       pad(cx - 1905000 + k * 1270000, cy + row * 2700000, 500000, 1900000, 200000, 3, true)});
+        out.push_back(
+            {pad(cx - 1905000 + k * 1270000, cy + row * 2700000, 600000, 2000000, 200000, 3, true),
+             pad(cx - 1905000 + k * 1270000, cy + row * 2700000, 500000, 1900000, 200000, 3,
+                 true)});
   }
   for (int i = 0; i < 6; ++i)
     out.push_back({pad(75 * kMm, 36 * kMm + i * 4 * kMm, 2600000, 1600000, 400000, 5, false),
@@ -63,10 +67,14 @@ inline QByteArray strokedGerber(const std::vector<StrokedPad>& Pads) {
   QByteArray g = "G04 pads drawn as strokes*\n%FSLAX46Y46*%\n%MOMM*%\n";
   std::vector<int32_t> apertures;
   for (const StrokedPad& p : Pads)
-    if (std::find(apertures.begin(), apertures.end(), p.d) == apertures.end()) apertures.push_back(p.d);
+    if (std::find(apertures.begin(), apertures.end(), p.d) == apertures.end())
+      apertures.push_back(p.d);
   for (size_t i = 0; i < apertures.size(); ++i)
-    g += "%ADD" + QByteArray::number(int(10 + i)) + "C," + QByteArray::number(apertures[i] / 1e6, 'f', 3) + "*%\n";
-  const auto xy = [](int64_t x, int64_t y) { return "X" + QByteArray::number(x) + "Y" + QByteArray::number(y); };
+    g += "%ADD" + QByteArray::number(int(10 + i)) + "C," +
+         QByteArray::number(apertures[i] / 1e6, 'f', 3) + "*%\n";
+  const auto xy = [](int64_t x, int64_t y) {
+    return "X" + QByteArray::number(x) + "Y" + QByteArray::number(y);
+  };
   for (const StrokedPad& p : Pads) {
     const auto code = std::find(apertures.begin(), apertures.end(), p.d) - apertures.begin();
     g += "D" + QByteArray::number(int(10 + code)) + "*\n";
@@ -74,9 +82,11 @@ inline QByteArray strokedGerber(const std::vector<StrokedPad>& Pads) {
     for (int k = 0; k < p.strokes; ++k) {
       const int64_t offset = -across / 2 + int64_t(across) * k / (p.strokes - 1);
       if (p.upright)
-        g += xy(p.centre.X + offset, p.centre.Y - along / 2) + "D02*\n" + xy(p.centre.X + offset, p.centre.Y + along / 2) + "D01*\n";
+        g += xy(p.centre.X + offset, p.centre.Y - along / 2) + "D02*\n" +
+             xy(p.centre.X + offset, p.centre.Y + along / 2) + "D01*\n";
       else
-        g += xy(p.centre.X - along / 2, p.centre.Y + offset) + "D02*\n" + xy(p.centre.X + along / 2, p.centre.Y + offset) + "D01*\n";
+        g += xy(p.centre.X - along / 2, p.centre.Y + offset) + "D02*\n" +
+             xy(p.centre.X + along / 2, p.centre.Y + offset) + "D01*\n";
     }
   }
   return g + "M02*\n";
@@ -107,9 +117,12 @@ inline std::unique_ptr<TQelBoard> strokedBoard() {
   };
   const TQelPoint o = kStrokedOrigin;
   QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n";
-  const auto xy = [](int64_t x, int64_t y) { return "X" + QByteArray::number(x) + "Y" + QByteArray::number(y); };
-  outline += xy(o.X, o.Y) + "D02*\n" + xy(o.X + 80 * kMm, o.Y) + "D01*\n" + xy(o.X + 80 * kMm, o.Y + 60 * kMm) +
-             "D01*\n" + xy(o.X, o.Y + 60 * kMm) + "D01*\n" + xy(o.X, o.Y) + "D01*\nM02*\n";
+  const auto xy = [](int64_t x, int64_t y) {
+    return "X" + QByteArray::number(x) + "Y" + QByteArray::number(y);
+  };
+  outline += xy(o.X, o.Y) + "D02*\n" + xy(o.X + 80 * kMm, o.Y) + "D01*\n" +
+             xy(o.X + 80 * kMm, o.Y + 60 * kMm) + "D01*\n" + xy(o.X, o.Y + 60 * kMm) + "D01*\n" +
+             xy(o.X, o.Y) + "D01*\nM02*\n";
   load(outline, StLayerContour);
   load(strokedGerber(strokedLayer(true, true)), StLayerPasteTop);
   load(strokedGerber(strokedLayer(false, true)), StLayerPasteBottom);

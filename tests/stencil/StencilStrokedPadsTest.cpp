@@ -36,7 +36,9 @@ std::unique_ptr<TQelLayerItem> layerOf(const std::vector<Line>& Lines) {
 // Four horizontal strokes of 0.3 mm, 0.3 mm apart, far from the origin: a 1.4 x 1.2 mm pad.
 std::vector<Line> chip(int32_t cx, int32_t cy) {
   std::vector<Line> out;
-  for (int k = 0; k < 4; ++k) out.push_back({cx - 550000, cy - 450000 + k * 300000, cx + 550000, cy - 450000 + k * 300000, 300000});
+  for (int k = 0; k < 4; ++k)
+    out.push_back(
+        {cx - 550000, cy - 450000 + k * 300000, cx + 550000, cy - 450000 + k * 300000, 300000});
   return out;
 }
 
@@ -58,18 +60,24 @@ TEST(JoinStrokedPads, EachRunOfTouchingStrokesBecomesOnePad) {
   std::vector<Line> drawnBackwards = chip(X, Y);
   for (Line& l : drawnBackwards) std::swap(l.x0, l.x1);
   std::vector<Line> upright;
-  for (int k = 0; k < 3; ++k) upright.push_back({X - 150000 + k * 150000, Y - 850000, X - 150000 + k * 150000, Y + 850000, 200000});
+  for (int k = 0; k < 3; ++k)
+    upright.push_back(
+        {X - 150000 + k * 150000, Y - 850000, X - 150000 + k * 150000, Y + 850000, 200000});
   std::vector<Line> withTrace = chip(X, Y);
-  withTrace.push_back({X + 550000, Y + 450000, X + 5 * kMm, Y + 450000, 300000});  // leaves the pad along a stroke
+  withTrace.push_back(
+      {X + 550000, Y + 450000, X + 5 * kMm, Y + 450000, 300000});  // leaves the pad along a stroke
   std::vector<Line> apart = chip(X, Y);
   apart[2].y0 = apart[2].y1 += 1;  // 1 nm more than a stroke apart from the one below: two pads
   apart[3].y0 = apart[3].y1 += 1;
   // 45 degree strokes 0.2 mm apart across their direction.
   std::vector<Line> diagonal;
   const int32_t step = std::lround(200000 / std::sqrt(2.0));
-  for (int k = 0; k < 3; ++k) diagonal.push_back({X - k * step, Y + k * step, X - k * step + kMm, Y + k * step + kMm, 300000});
+  for (int k = 0; k < 3; ++k)
+    diagonal.push_back(
+        {X - k * step, Y + k * step, X - k * step + kMm, Y + k * step + kMm, 300000});
   std::vector<Line> fill;
-  for (int k = 0; k < 3; ++k) fill.push_back({X, Y + k * 300000, X + 30 * kMm, Y + k * 300000, 300000});
+  for (int k = 0; k < 3; ++k)
+    fill.push_back({X, Y + k * 300000, X + 30 * kMm, Y + k * 300000, 300000});
   // clang-format off
   const Case cases[] = {
       {"ChipPad", chip(X, Y), 1, 0, {{1400000, 1200000, 150000, 0.0f, TQelPoint(X, Y)}}},
@@ -103,7 +111,8 @@ TEST(JoinStrokedPads, EachRunOfTouchingStrokesBecomesOnePad) {
       EXPECT_EQ(pads[i]->Des(), QStringLiteral("R7"));
     }
     if (c.pads > 0) {
-      EXPECT_EQ(layer->FShapes.Count(), c.strokesLeft > 0 ? 2 : 1) << "the strokes' aperture goes when nothing uses it";
+      EXPECT_EQ(layer->FShapes.Count(), c.strokesLeft > 0 ? 2 : 1)
+          << "the strokes' aperture goes when nothing uses it";
     }
   }
 
@@ -125,19 +134,24 @@ TEST(JoinStrokedPads, EachRunOfTouchingStrokesBecomesOnePad) {
 TEST(JoinStrokedPads, TheExportedBoardHasOnePadPerPad) {
   std::unique_ptr<TQelBoard> board = strokedBoard();
   ASSERT_NE(board, nullptr);
-  EXPECT_EQ(StencilLayer(*board, StLayerPasteTop)->FeatureCount(), strokeCount(strokedLayer(true, true)));
+  EXPECT_EQ(StencilLayer(*board, StLayerPasteTop)->FeatureCount(),
+            strokeCount(strokedLayer(true, true)));
   EXPECT_EQ(JoinStrokedPads(*board->Step()), 150 * 2 + 40 * 2);
-  for (const auto& [id, top, paste] : {std::tuple{StLayerPasteTop, true, true}, std::tuple{StLayerPasteBottom, false, true},
-                                       std::tuple{StLayerCopperTop, true, false}, std::tuple{StLayerCopperBottom, false, false}}) {
+  for (const auto& [id, top, paste] :
+       {std::tuple{StLayerPasteTop, true, true}, std::tuple{StLayerPasteBottom, false, true},
+        std::tuple{StLayerCopperTop, true, false}, std::tuple{StLayerCopperBottom, false, false}}) {
     SCOPED_TRACE(id);
     const TQelLayerItem& layer = *StencilLayer(*board, id);
     const std::vector<StrokedPad> expected = strokedLayer(top, paste);
     ASSERT_EQ(layer.FeatureCount(), qsizetype(expected.size()));
     std::vector<TQelBox> boxes, want;
     for (qsizetype s = 0; s < layer.SetCount(); ++s)
-      for (qsizetype i = 0; i < layer.FSets.GetItem(s)->FeatureCount(); ++i) boxes.push_back(layer.FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox);
+      for (qsizetype i = 0; i < layer.FSets.GetItem(s)->FeatureCount(); ++i)
+        boxes.push_back(layer.FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox);
     for (const StrokedPad& p : expected) want.push_back(p.box());
-    const auto order = [](const TQelBox& a, const TQelBox& b) { return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N); };
+    const auto order = [](const TQelBox& a, const TQelBox& b) {
+      return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N);
+    };
     std::sort(boxes.begin(), boxes.end(), order);
     std::sort(want.begin(), want.end(), order);
     EXPECT_EQ(boxes, want);
