@@ -147,6 +147,7 @@ public:
   QString GetProductFileList(int32_t) override { return {}; }
   int32_t GetProductId(const QString&) override { return 1; }
   int32_t GetProdReorderCount(int32_t) override { return 0; }
+  QString GetProductNVPs(int32_t) override { return {}; }
 };
 
 // The peak resident memory of the process in kB, since the last reset.

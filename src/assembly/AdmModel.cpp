@@ -4,7 +4,9 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
+#include "platform/Dataset.h"
 #include "platform/SafeFileName.h"
+#include "product/trnProduct.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -49,6 +51,12 @@ public:
   std::unique_ptr<QBuffer> GetProductFile(int32_t id) override { return fB.GetProductFile(id); }
   bool PostProductFile(int32_t id, QIODevice& s) override { return fB.PostProductFile(id, s); }
   int32_t UpdateProduct(const QString& nvps) override { return fB.UpdateProduct(nvps); }
+  QString GetProductNVPs(int32_t id) override {
+    MemTable* specs = fB.GetProductSpecs(id);
+    if (!specs || specs->IsEmpty()) return {};
+    specs->First();
+    return specs->FieldByName(QStringLiteral("nvps")).AsString();
+  }
   std::unique_ptr<QBuffer> GetProductContent(int32_t id, const QString& name) override {
     return fB.GetProductContent(id, name);
   }
@@ -61,6 +69,18 @@ private:
 };
 
 }  // namespace
+
+std::unique_ptr<TtrnProduct> StoredProductRecord(AdmServer& server, const TtrnProduct& known) {
+  if (known.ProdID() <= 0) return nullptr;
+  const QString stored = server.GetProductNVPs(known.ProdID());
+  if (stored.trimmed().isEmpty()) return nullptr;
+  auto record = std::make_unique<TtrnProduct>(stored);
+  // A specification stored before the server added its ID and number still is this product.
+  record->SetProdID(known.ProdID());
+  if (record->ProdNr().isEmpty()) record->SetProdNr(known.ProdNr());
+  if (record->ProdTypeID() == 0) record->SetProdTypeID(known.ProdTypeID());
+  return record;
+}
 
 std::unique_ptr<AdmServer> NewAdmServer(TdmBrowserZIV& browser) { return std::make_unique<BrowserServer>(browser); }
 std::unique_ptr<AdmServer> NewSessionAdmServer() { return NewAdmServer(dmBrowserZIV()); }
@@ -160,6 +180,48 @@ bool AssemblyDataManager::SetSourceCopy(int kind, const QString& fileName, const
   if (name.isEmpty()) return false;
   fSources[size_t(kind - 1)] = SourceCopy{name, bytes};
   return true;
+}
+
+AssemblyDataManager::ComponentIds AssemblyDataManager::Components() const {
+  ComponentIds comps;
+  const TQelStepItem* step = Step();
+  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
+    const TQelLayerItem* lay = step->FLayers.GetItem(i);
+    if (!IsCompLayer(lay->LayerID())) continue;
+    for (qsizetype s = 0; s < lay->SetCount(); ++s) {
+      const TQelListFeature& fs = lay->FSets.GetItem(s)->FFeatures;
+      for (qsizetype f = 0; f < fs.Count(); ++f)
+        if (const auto* c = dynamic_cast<const TQelFeComponent*>(fs.GetItem(f)))
+          comps.insert(c, c->ID());
+    }
+  }
+  return comps;
+}
+
+void AssemblyDataManager::NoteUnplaced(const ComponentIds& before) {
+  const ComponentIds now = Components();
+  for (auto it = now.cbegin(); it != now.cend(); ++it)
+    if (before.value(it.key(), -1) != it.value()) fUnplaced.insert(it.key(), it.value());
+}
+
+bool AssemblyDataManager::Unplaced(const TQelFeComponent* comp) const {
+  const auto it = fUnplaced.constFind(comp);
+  return comp && it != fUnplaced.cend() && it.value() == comp->ID();
+}
+
+QStringList AssemblyDataManager::UnplacedDesignators() const {
+  QStringList des;
+  if (fUnplaced.isEmpty()) return des;
+  const ComponentIds now = Components();
+  for (auto it = now.cbegin(); it != now.cend(); ++it)
+    if (Unplaced(it.key())) des << it.key()->Des();
+  des.sort();
+  return des;
+}
+
+void AssemblyDataManager::PlacementsImported(bool top, bool bottom) {
+  for (auto it = fAligned.begin(); it != fAligned.end();)
+    it = (IsBottomCompLayer(*it) ? bottom : top) ? fAligned.erase(it) : std::next(it);
 }
 
 void AssemblyDataManager::RefreshComponents() {

@@ -10,6 +10,8 @@
 #include "geometry/QelBase.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -84,11 +86,18 @@ public:
   virtual std::unique_ptr<QBuffer> GetProductFile(int32_t prodId) = 0;  // null without one
   virtual bool PostProductFile(int32_t prodId, QIODevice& stream) = 0;
   virtual int32_t UpdateProduct(const QString& nvps) = 0;
+  // The product's specification as the server holds it (Name=Value lines); empty without one.
+  virtual QString GetProductNVPs(int32_t prodId) = 0;
   virtual std::unique_ptr<QBuffer> GetProductContent(int32_t prodId, const QString& name) = 0;
   virtual QString GetProductFileList(int32_t prodId) = 0;
   virtual int32_t GetProductId(const QString& prodNr) = 0;
   virtual int32_t GetProdReorderCount(int32_t prodId) = 0;
 };
+// The product's whole record as the server holds it, for a product the caller knows by a record
+// of a few keys only (the product browser's row: names and kind, no base product, no status);
+// null when the server holds no specification for it.
+std::unique_ptr<TtrnProduct> StoredProductRecord(AdmServer& server, const TtrnProduct& known);
+
 // Answered by a browser module: the session's (dmBrowserZIV) or a test's.
 std::unique_ptr<AdmServer> NewAdmServer(TdmBrowserZIV& browser);
 std::unique_ptr<AdmServer> NewSessionAdmServer();
@@ -169,6 +178,21 @@ public:
   // Import kinds 1 to 3 took layers (made ones adopted) into the step: the flags and bottom marks.
   void AdoptComponentLayers(std::unique_ptr<TQelLayerItem> newTop, std::unique_ptr<TQelLayerItem> newBot);
 
+  // Components the bill of materials names and the pick-and-place data do not: the BOM import
+  // stands them left of the board, where no part goes. They are no placements until the user
+  // moves one onto its pads; a save leaves them out of the stored layers. Known by pointer and
+  // object ID together, as a freed component's address may be taken again.
+  using ComponentIds = QHash<const TQelFeComponent*, int32_t>;
+  ComponentIds Components() const;                // those of the component layers
+  void NoteUnplaced(const ComponentIds& before);  // after a BOM import: the ones it made
+  bool Unplaced(const TQelFeComponent* comp) const;
+  QStringList UnplacedDesignators() const;
+  // A placement import replaced a side's components: they are to be aligned again.
+  void PlacementsImported(bool top, bool bottom);
+
+  // The questions before a save (components without a mounting style, components without a
+  // placement); false when the user declines.
+  bool ConfirmSave() const;
   // The whole save; false (after telling the user) when the archive could not be stored. On
   // failure the flags and source copies stay, so nothing is lost.
   bool Save(AdmServer& server);
@@ -250,6 +274,8 @@ public:
   TtrnProduct* FProd = nullptr;
 
 private:
+  ComponentIds fUnplaced;
+  QSet<int32_t> fAligned;  // component layers aligned in this window since their import
   TQelShape* remarkBrush(TQelLayerItem& lay);
   TQelShFont* remarkFont(TQelLayerItem& lay);
   void finishMerged(TQelFeComponent* comp, const TQelBox& pins);

@@ -11,6 +11,8 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/NameValue.h"
+#include "platform/TextLines.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -18,6 +20,9 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <functional>
 
 namespace adm {
 
@@ -28,13 +33,20 @@ QString AssemblyDataManager::MemberName(const QString& suffix) const {
 std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
   TQelLayerItem* lay = Layer(id);
   if (!lay) return nullptr;
+  TQelFeature* dot = nullptr;
   if (lay->HasNoFeatures()) {
     if (!IsCompLayer(id)) return nullptr;
     // An emptied component layer must still replace the stored one: a zero-size flash at the
-    // origin gives the writer something to write.
-    TQelShape* dot = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
-    lay->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(0, 0), dot));
+    // origin gives the writer something to write. The layer itself stays as the user left it.
+    TQelShape* shape = lay->FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(0, ShRound, 0.0f));
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(0, 0), shape);
+    dot = pad.get();
+    lay->AddFeature(std::move(pad));
   }
+  const auto removeDot = qScopeGuard([&] {
+    if (TQelSetItem* set = dot ? lay->FSets.GetSetByFeature(dot) : nullptr)
+      set->FFeatures.Remove(dot);
+  });
   const TQelStepItem* step = Step();
   std::unique_ptr<QBuffer> stream = lay->ExportToGerberStream(
       CopperLayers{step ? step->GetCopperLayerCount() : 0}, 1, false, false, false, false);
@@ -42,7 +54,68 @@ std::unique_ptr<QBuffer> AssemblyDataManager::LayerGerberStream(int32_t id) {
   return stream;
 }
 
+bool AssemblyDataManager::ConfirmSave() const {
+  QStringList unmounted;
+  for (int i = 0; i < fList.Count(); ++i)
+    if (fList.IsInstance(i) && fList.Row(i).comp && fList.Row(i).comp->Mnt().isEmpty())
+      unmounted.append(fList.Row(i).comp->Des());
+  if (!unmounted.isEmpty() &&
+      !AskYesNo(
+          QStringLiteral(
+              "The mounting style has not been specified for the following components. Are you "
+              "sure you want to save the product?\r\n") +
+          unmounted.join(QStringLiteral(", "))))
+    return false;
+  const QStringList unplaced = UnplacedDesignators();
+  if (!unplaced.isEmpty() &&
+      !AskYesNo(
+          QStringLiteral(
+              "The following components of the bill of materials have no placement yet; they "
+              "stand left of the board:\r\n") +
+          unplaced.join(QStringLiteral(", ")) +
+          QStringLiteral(
+              "\r\nThey are not saved until they are placed on their pads with the Move tool.\r\n"
+              "Do you wish to save the other changes now?")))
+    return false;
+  return true;
+}
+
 namespace {
+
+// Takes the components without a placement out of their sets while the layers are written, and
+// puts them back where they were.
+class UnplacedAside {
+public:
+  UnplacedAside(TQelStepItem* step, const std::function<bool(const TQelFeComponent*)>& unplaced) {
+    for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
+      TQelLayerItem* lay = step->FLayers.GetItem(i);
+      if (!IsCompLayer(lay->LayerID())) continue;
+      for (qsizetype s = 0; s < lay->SetCount(); ++s) {
+        TQelListFeature& fs = lay->FSets.GetItem(s)->FFeatures;
+        for (qsizetype f = 0; f < fs.Count();) {
+          if (unplaced(dynamic_cast<const TQelFeComponent*>(fs.GetItem(f))))
+            fTaken.push_back({&fs, f, fs.ExtractAt(f)});
+          else
+            ++f;
+        }
+      }
+    }
+  }
+  ~UnplacedAside() {
+    for (auto it = fTaken.rbegin(); it != fTaken.rend(); ++it)
+      it->list->Insert(it->index, std::move(it->item));
+  }
+  UnplacedAside(const UnplacedAside&) = delete;
+  UnplacedAside& operator=(const UnplacedAside&) = delete;
+
+private:
+  struct Taken {
+    TQelListFeature* list;
+    qsizetype index;
+    std::unique_ptr<TQelObject> item;
+  };
+  std::vector<Taken> fTaken;
+};
 
 // The first free "name.v<n>" of an archive, n from 0.
 QString versionName(const ZipArchive& zip, const QString& name) {
@@ -89,6 +162,22 @@ QByteArray boardWithLayers(const QByteArray& stored,
   return bytes;
 }
 
+// The keys of a specification that the assembly data decide.
+constexpr const char* kAssemblyCountKeys[] = {"CmpPTH", "CmpSMB", "CmpSMT",
+                                              "CmpVar", "HasBOM", "HasPNP"};
+
+// The stored specification with the assembly counts of `counted` (a key absent there, a zero
+// count or a flag that is off, is taken out); every other line stays as it was stored.
+QString withAssemblyCounts(const QString& stored, const QString& counted) {
+  QStringList lines = textLines(stored);
+  const QStringList source = textLines(counted);
+  for (const char* key : kAssemblyCountKeys) {
+    const QString name = QString::fromLatin1(key);
+    NameValue::SetValue(lines, name, NameValue::Value(source, name));
+  }
+  return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
 QString messageWithRemarkNote(const QString& old, const QString& rmName) {
   QString text = old;
   text += QStringLiteral("\r\n\r\nGraphic remarks updated ");
@@ -103,9 +192,21 @@ bool AssemblyDataManager::SaveToProduct(AdmServer& server) {
   if (!FProd) return false;
   const int32_t prodId = FProd->ProdID();
   const QString N = FProd->ProdNr();
-  const bool specChanged = fList.UpdateProd(*FProd);
-  const QString nvps = specChanged ? FProd->GetNVPs() : QString();
+  // The window's product record may know only some of the product's keys (the product browser's
+  // row knows its names and kind), and the server replaces the whole specification with what it
+  // is sent: the stored specification goes back with only the counts of the assembly data
+  // changed.
+  bool specChanged = fList.UpdateProd(*FProd);
+  QString nvps = specChanged ? FProd->GetNVPs() : QString();
+  if (const QString stored = server.GetProductNVPs(prodId); !stored.trimmed().isEmpty()) {
+    TtrnProduct record(stored);
+    specChanged = fList.UpdateProd(record);
+    nvps = specChanged ? withAssemblyCounts(stored, record.GetNVPs()) : QString();
+  }
 
+  // A component the BOM import stood beside the board has no place on it yet: it is not written
+  // as a placement.
+  const UnplacedAside aside(Step(), [this](const TQelFeComponent* c) { return Unplaced(c); });
   std::unique_ptr<QBuffer> fetched = server.GetProductFile(prodId);
   QByteArray archive = fetched ? fetched->data() : QByteArray();
   fetched.reset();
@@ -254,6 +355,10 @@ bool AssemblyDataManager::Save(AdmServer& server) {
   }
   fHasSaved = true;
   SetModified(-1);
+  // Components still without a placement were not saved: their side keeps unsaved changes.
+  const ComponentIds comps = Components();
+  for (auto it = comps.cbegin(); it != comps.cend(); ++it)
+    if (Unplaced(it.key())) MarkSide(it.key()->Bot());
   return true;
 }
 

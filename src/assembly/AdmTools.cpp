@@ -10,10 +10,14 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/Messages.h"
 
+#include <QHash>
+#include <QPair>
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace adm {
 
@@ -62,6 +66,95 @@ TQelPoint turnedSize(TQelPoint size, double rot) {
     return int64_t(std::nearbyint(quarters)) % 2 ? TQelPoint(size.Y, size.X) : size;
   const double c = std::abs(std::cos(r * M_PI / 180.0)), s = std::abs(std::sin(r * M_PI / 180.0));
   return {int32_t(std::nearbyint(size.X * c + size.Y * s)), int32_t(std::nearbyint(size.X * s + size.Y * c))};
+}
+
+// The pads of the one part a box was drawn round, as a box centred on the part. A box round a
+// part also holds pads of its neighbours whole (a capacitor beside a QFP), and their bounds
+// would pull the centre off the part by as much as half its pitch. A part's pads lie in pairs of
+// like pads about its centre: the centre about which most pairs lie is the part's, and the pads
+// of those pairs (and a pad at the centre) are its pads. Without two such pairs (two-pad parts,
+// a SOT-23) the bounds of every pad the box holds stand.
+TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentre) {
+  TQelBox all = TQelBox::Cleared();
+  for (const TQelFeature* p : pads) all.Union(p->BoundBox);
+  // Beyond this many pads the box was drawn round more than one part anyway.
+  constexpr size_t kMostPads = 1000;
+  if (pads.size() < 4 || pads.size() > kMostPads) return all;
+  // Twice each pad's centre, in nanometres, and its size; like pads differ by rounding at most.
+  struct Pad {
+    int64_t x2, y2, w, h;
+  };
+  std::vector<Pad> ps;
+  ps.reserve(pads.size());
+  for (const TQelFeature* p : pads) {
+    const TQelBox& b = p->BoundBox;
+    ps.push_back(
+        {int64_t(b.W) + b.E, int64_t(b.S) + b.N, int64_t(b.GetWidth()), int64_t(b.GetHeight())});
+  }
+  constexpr int64_t kLike = 2000;      // nm: sizes and centres as CAD formats round them
+  constexpr int64_t kBin = 4 * kLike;  // of four times a centre (the sum of two doubled centres)
+  const auto binOf = [](int64_t v) { return v >= 0 ? v / kBin : -((-v + kBin - 1) / kBin); };
+  struct Bin {
+    int pairs = 0;
+    int64_t sx = 0, sy = 0;
+  };
+  QHash<QPair<int64_t, int64_t>, Bin> bins;
+  for (size_t i = 0; i < ps.size(); ++i)
+    for (size_t j = i + 1; j < ps.size(); ++j) {
+      if (std::abs(ps[i].w - ps[j].w) > kLike || std::abs(ps[i].h - ps[j].h) > kLike) continue;
+      const int64_t sx = ps[i].x2 + ps[j].x2, sy = ps[i].y2 + ps[j].y2;
+      Bin& b = bins[{binOf(sx), binOf(sy)}];
+      ++b.pairs;
+      b.sx += sx;
+      b.sy += sy;
+    }
+  // A centre that falls on the edge of two bins has its pairs in both: each bin counts with its
+  // neighbours.
+  int best = 0;
+  double bestDistance = 0;
+  int64_t cx4 = 0, cy4 = 0;
+  for (auto it = bins.cbegin(); it != bins.cend(); ++it) {
+    Bin around;
+    for (int64_t dx = -1; dx <= 1; ++dx)
+      for (int64_t dy = -1; dy <= 1; ++dy) {
+        const auto n = bins.constFind({it.key().first + dx, it.key().second + dy});
+        if (n == bins.cend()) continue;
+        around.pairs += n->pairs;
+        around.sx += n->sx;
+        around.sy += n->sy;
+      }
+    const int64_t x4 = around.sx / around.pairs, y4 = around.sy / around.pairs;
+    const double distance = std::hypot(x4 / 4.0 - boxCentre.X, y4 / 4.0 - boxCentre.Y);
+    if (around.pairs > best || (around.pairs == best && distance < bestDistance)) {
+      best = around.pairs;
+      bestDistance = distance;
+      cx4 = x4;
+      cy4 = y4;
+    }
+  }
+  if (best < 2) return all;
+  const auto nearCentre = [&](int64_t x4, int64_t y4) {
+    return std::abs(x4 - cx4) <= 2 * kBin && std::abs(y4 - cy4) <= 2 * kBin;
+  };
+  std::vector<bool> own(ps.size(), false);
+  for (size_t i = 0; i < ps.size(); ++i) {
+    if (nearCentre(2 * ps[i].x2, 2 * ps[i].y2)) own[i] = true;
+    for (size_t j = i + 1; j < ps.size(); ++j)
+      if (std::abs(ps[i].w - ps[j].w) <= kLike && std::abs(ps[i].h - ps[j].h) <= kLike &&
+          nearCentre(ps[i].x2 + ps[j].x2, ps[i].y2 + ps[j].y2))
+        own[i] = own[j] = true;
+  }
+  const double cx = cx4 / 4.0, cy = cy4 / 4.0;
+  double halfW = 0, halfH = 0;
+  for (size_t i = 0; i < ps.size(); ++i)
+    if (own[i]) {
+      const TQelBox& b = pads[i]->BoundBox;
+      halfW = std::max({halfW, std::abs(b.W - cx), std::abs(b.E - cx)});
+      halfH = std::max({halfH, std::abs(b.S - cy), std::abs(b.N - cy)});
+    }
+  const TQelPoint centre(int32_t(std::nearbyint(cx)), int32_t(std::nearbyint(cy)));
+  return TQelBox::CreateCentered(int32_t(std::nearbyint(2 * halfW)),
+                                 int32_t(std::nearbyint(2 * halfH)), centre);
 }
 
 void splitTrailingDigits(const QString& text, QString& prefix, qint64& n, bool& hasDigits) {
@@ -161,23 +254,21 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
       // The pads the box holds whole are the part's; those it only cuts at its edge are its
       // neighbours', whose centre would put the part beside its own. A click, which holds no
       // pad whole, takes the pads it touches.
-      int touched = 0, whole = 0;
-      TQelBox touchedPads = TQelBox::Cleared(), wholePads = TQelBox::Cleared();
+      int touched = 0;
+      TQelBox touchedPads = TQelBox::Cleared();
+      std::vector<const TQelFeature*> whole;
       eachFeature(*lay, [&](TQelFeature* f) {
         if (!dynamic_cast<TQelFePadItem*>(f) || !inBox(box, *f)) return false;
         touchedPads.Union(f->BoundBox);
         ++touched;
         const TQelBoxCheckResult held = box.Check(f->BoundBox);
-        if (held == crSurrounds || held == crIdentical) {
-          wholePads.Union(f->BoundBox);
-          ++whole;
-        }
+        if (held == crSurrounds || held == crIdentical) whole.push_back(f);
         return false;
       });
       if (touched > 0) {
         kind = pkCopper;
         snap = true;
-        return whole > 0 ? wholePads : touchedPads;
+        return whole.empty() ? touchedPads : partPads(whole, box.GetCenter());
       }
     }
   }
@@ -247,7 +338,9 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
   }
   TQelStepItem* step = Step();
   if (!step) return false;
-  QStringList kept;  // hidden component layers with components: they keep their place
+  // Hidden component layers with components keep their place; those not aligned in this window
+  // yet are named to the user.
+  QStringList kept;
   for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
     TQelLayerItem* lay = step->FLayers.GetItem(i);
     const int32_t id = lay->LayerID();
@@ -255,8 +348,9 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
       if (id == LayTestTop || id == LayTestBot) lay->Offset(v);
     } else if (IsCompLayer(id) && lay->FLayerID.Visible) {
       lay->Offset(v);
+      fAligned.insert(id);
       SetModified(IsBottomCompLayer(id) ? 1 : 0);
-    } else if (IsCompLayer(id) && !lay->HasNoFeatures()) {
+    } else if (IsCompLayer(id) && !lay->HasNoFeatures() && !fAligned.contains(id)) {
       kept << lay->FLayerID.LayerName();
     }
   }
@@ -282,6 +376,7 @@ bool AssemblyDataManager::MoveComponent(TQelPoint p, int kind) {
     FAlignMode = kind;
     return false;
   }
+  fUnplaced.remove(fCurrComp);  // on its pads now
   SetModified(LayerShown(LayCompTop) ? 0 : 1);
   return true;
 }

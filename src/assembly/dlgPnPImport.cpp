@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,19 +36,26 @@ namespace {
 // The character ruler over the source text in fixed-width mode.
 class Ruler final : public QWidget {
 public:
-  explicit Ruler(QWidget* parent) : QWidget(parent) { setFixedHeight(22); }
+  explicit Ruler(QWidget* parent) : QWidget(parent) { setFixedHeight(fontMetrics().height() + 10); }
 
 protected:
+  // In the palette's colours: black digits on the dark style's window could not be read. The
+  // digits stand in a band of their own above the marks, whole; every fifth mark stands out in
+  // the style's warning colour.
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    const int h = height();
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor fifth = warningTextColour(palette());
+    const QFontMetrics fm = fontMetrics();
+    const int h = height(), band = fm.height();
     for (int ch = 1, x = 2; x < width(); ++ch, x += 7) {
-      p.setPen(ch % 5 == 0 ? Qt::red : Qt::black);
-      p.drawLine(x, ch % 10 == 0 ? 0 : 7, x, h);
+      p.setPen(ch % 5 == 0 ? fifth : ink);
+      p.drawLine(x, ch % 10 == 0 ? band : (ch % 5 == 0 ? h - 8 : h - 5), x, h);
       if (ch % 20 == 0) {
-        p.setPen(Qt::black);
-        p.drawText(x - (ch >= 100 ? 8 : 5) - 12, 10, QString::number(ch));
+        const QString digits = QString::number(ch);
+        p.setPen(ink);
+        p.drawText(x - fm.horizontalAdvance(digits) / 2, fm.ascent(), digits);
       }
     }
   }
@@ -161,7 +169,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly)
   auto* rots = new QGroupBox(QStringLiteral("Rotation:"), values);
   auto* rotLay = new QHBoxLayout(rots);
   rbCW = new QRadioButton(QStringLiteral("CW (90°=East)"), rots);
-  rbCCW = new QRadioButton(QStringLiteral("CCW (90°>=West)"), rots);
+  rbCCW = new QRadioButton(QStringLiteral("CCW (90°=West)"), rots);
   rbCW->setChecked(true);
   rotLay->addWidget(rbCW);
   rotLay->addWidget(rbCCW);

@@ -5,6 +5,7 @@
 #include "assembly/CompList.h"
 #include "assembly/fraCompList.h"
 #include "assembly/fraComponent.h"
+#include "assemblyadm/BarFlowLayout.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -116,7 +117,14 @@ bool TdlgADM::Execute(TtrnProduct* prod, int ShareMode, const QString& contact) 
   std::unique_ptr<AdmServer> server = NewSessionAdmServer();
   TdlgADM dlg(server.get(), QApplication::activeWindow());
   dlg.SetContact(contact);
-  dlg.SetProd(prod);
+  // The caller's record may be the product browser's row, which lacks the base product of an
+  // assembly and its status: the window works on the record the server holds.
+  try {
+    dlg.fOwnProd = StoredProductRecord(*server, *prod);
+  } catch (const Exception&) {
+    // opened with what the caller knows; a save still keeps the stored specification
+  }
+  dlg.SetProd(dlg.fOwnProd ? dlg.fOwnProd.get() : prod);
   dlg.fActiveOrder = ShareMode > 9;
   dlg.SetShare(ShareMode % 10);
   QApplication::restoreOverrideCursor();
@@ -326,24 +334,16 @@ QAction* TdlgADM::addButton(QToolBar* bar, const QString& name, const QString& c
 QAction* TdlgADM::action(const QString& name) const { return findChild<QAction*>(name); }
 
 void TdlgADM::buildToolbars(QWidget* host) {
-  // Two rows of bars, so that every button shows at the window's smallest width.
-  auto* rows = new QVBoxLayout(host);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
-  auto* first = new QHBoxLayout;
-  auto* row = first;
-  rows->addLayout(first);
-  auto* second = new QHBoxLayout;
-  rows->addLayout(second);
-  first->setSpacing(2);
-  second->setSpacing(2);
+  // The bars wrap into as many rows as the window's width needs: a bar squeezed into a row too
+  // short for it hides its last buttons behind a faint overflow mark.
+  auto* rows = new BarFlowLayout(host);
   const auto bar = [&](const QString& name, const QString& title) {
     auto* b = new QToolBar(title, host);
     b->setObjectName(name);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setWindowTitle(title);
     b->setToolTip(title);
-    row->addWidget(b);
+    rows->addWidget(b);
     fBars.append(b);
     return b;
   };
@@ -370,8 +370,6 @@ void TdlgADM::buildToolbars(QWidget* host) {
   QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import IPC-356"), QStringLiteral("Import an IPC-D-356 test point data file"));
   QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align IPC-356"), QStringLiteral("Align all imported test points"), 10);
   addButton(bar356, QStringLiteral("btn356Merge"), QStringLiteral("Merge"), QStringLiteral("Extract pin and net data\r\nfrom test point layers and\r\nadd it to component layers"));
-  first->addStretch(1);
-  row = second;
   QToolBar* barRemark = bar(QStringLiteral("barRemark"), QStringLiteral("Remark actions"));
   QAction* rAdd = addButton(barRemark, QStringLiteral("btnRemarkAdd"), QStringLiteral("Add"), QStringLiteral("Add a remark to the board"), 7);
   QAction* rEdit = addButton(barRemark, QStringLiteral("btnRemarkEdit"), QStringLiteral("Edit"), QStringLiteral("Edit selected remark text"), 8);
@@ -394,16 +392,15 @@ void TdlgADM::buildToolbars(QWidget* host) {
   barSuper->addWidget(edtEpnr);
   addButton(barSuper, QStringLiteral("btnEpNr"), QStringLiteral("Search"), QStringLiteral("Find the specified product"));
   addButton(barSuper, QStringLiteral("btnComment"), QStringLiteral("Comment"), QString());
-  row->addStretch(1);
   lblEstPrice = new QLabel(host);
   lblEstPrice->setObjectName(QStringLiteral("lblEstPrice"));
   lblEstPrice->setVisible(false);
-  row->addWidget(lblEstPrice);
+  rows->addTrailing(lblEstPrice);
   lblNoSave = new QLabel(host);
   lblNoSave->setObjectName(QStringLiteral("lblNoSave"));
   lblNoSave->setStyleSheet(warningStyleSheet(palette(), QStringLiteral("font-weight: bold; margin-right: 6px;")));
   lblNoSave->setVisible(false);
-  row->addWidget(lblNoSave);
+  rows->addTrailing(lblNoSave);
 
   fTools = {align, move, outline, key, add, fid, rAdd, rEdit, rDel, align356};
   for (QAction* t : fTools) {

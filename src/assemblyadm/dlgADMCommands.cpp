@@ -439,6 +439,7 @@ void TdlgADM::Import(int k, bool fromProduct) {
   lays.Top = fAdm->Layer(LayCompTop);
   lays.Bottom = fAdm->Layer(LayCompBot);
   int r = -1;
+  const AssemblyDataManager::ComponentIds before = fAdm->Components();
   if (k == 3) {
     const TQelBox bounds = step->CalculateBoundingBox(false);
     QString fn = fileName;
@@ -470,6 +471,10 @@ void TdlgADM::Import(int k, bool fromProduct) {
   if (madeTop) action(QStringLiteral("btnPnPImport"))->setEnabled(false);
   if (madeBot && k != 1) action(QStringLiteral("btnPnPImpBot"))->setEnabled(false);
   fAdm->AdoptComponentLayers(madeTop ? std::move(lays.NewTop) : nullptr, madeBot ? std::move(lays.NewBottom) : nullptr);
+  if (k == 3)
+    fAdm->NoteUnplaced(before);  // what the BOM named and the placements lack
+  else
+    fAdm->PlacementsImported(k == 1, true);
   const bool onlyBottom = fAdm->Layer(LayCompBot) && !fAdm->Layer(LayCompTop);
   fAdm->RefreshComponents();
   ShowComponentSide(onlyBottom, true);
@@ -481,13 +486,7 @@ void TdlgADM::Import(int k, bool fromProduct) {
 
 void TdlgADM::Save() {
   if (!fAdm->AnyModified() || !fServer) return;
-  QStringList unmounted;
-  for (int i = 0; i < fList->Count(); ++i)
-    if (fList->IsInstance(i) && fList->Row(i).comp && fList->Row(i).comp->Mnt().isEmpty()) unmounted.append(fList->Row(i).comp->Des());
-  if (!unmounted.isEmpty() &&
-      !AskYesNo(QStringLiteral("The mounting style has not been specified for the following components. Are you sure you want to save the product?\r\n") +
-                unmounted.join(QStringLiteral(", "))))
-    return;
+  if (!fAdm->ConfirmSave()) return;
   for (int i : {0, 4, 9, 6, 7, 8}) fTools.at(i)->setChecked(false);
   action(QStringLiteral("btnSave"))->setEnabled(false);
   {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
+#include <QGuiApplication>
 #include <QOpenGLBuffer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -28,6 +29,11 @@ int& glAvailableOverride() {
 
 bool platformHasGL() {
   if (glAvailableOverride() >= 0) return glAvailableOverride() != 0;
+  // The offscreen and minimal platforms may create a GL context (offscreen does through GLX when a
+  // display is reachable) but cannot compose a GL widget into their raster windows: the first flush
+  // of such a window crashes. They get the label, whatever the probe below would say.
+  const QString platform = QGuiApplication::platformName();
+  if (platform == u"offscreen"_s || platform == u"minimal"_s) return false;
   QOpenGLContext probe;
   if (!probe.create()) return false;
   QOffscreenSurface surface;

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QHash>
+#include <QMetaEnum>
 #include <QPalette>
 #include <QRegularExpression>
 #include <QSet>
@@ -80,6 +81,31 @@ std::optional<QColor> fixedColour(const QString& expression, const QHash<QString
   return found.first();
 }
 
+// The palette's colour role a ground is filled with: "palette().window()", "option.palette.base()",
+// "palette().color(QPalette::Base)", "pal.color(QPalette::AlternateBase)". Nothing when the
+// expression names no role.
+std::optional<QPalette::ColorRole> paletteRole(const QString& expression) {
+  static const QRegularExpression named(
+      QStringLiteral("palette(?:\\(\\))?\\s*\\.\\s*(\\w+)\\(\\s*\\)|QPalette::(\\w+)"));
+  const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+  for (auto m = named.globalMatch(expression); m.hasNext();) {
+    const auto n = m.next();
+    QString name = n.captured(1).isEmpty() ? n.captured(2) : n.captured(1);
+    if (name.isEmpty() || name == QLatin1String("color") || name == QLatin1String("brush")) continue;
+    name[0] = name[0].toUpper();
+    bool ok = false;
+    const int value = roles.keyToValue(name.toLatin1().constData(), &ok);
+    if (ok) return QPalette::ColorRole(value);
+  }
+  return std::nullopt;
+}
+
+// The palettes text is read on: the program's style and a light one.
+const QList<QPalette>& readingPalettes() {
+  static const QList<QPalette> palettes = {smokeyQuartzKamriPalette(), QPalette(QColor(0xef, 0xef, 0xef))};
+  return palettes;
+}
+
 // The colours a source file defines as constants: "const QColor kGround(204, 255, 204);".
 QHash<QString, QColor> colourConstants(const QStringList& lines) {
   static const QRegularExpression definition(
@@ -123,6 +149,7 @@ QStringList fixedTextColours(const QString& source, std::optional<QColor> paper 
     // Painted text: the pen last set before it in the same function, and the ground last filled.
     if (line.contains(QLatin1String("drawText("))) {
       std::optional<QColor> pen, back;
+      std::optional<QPalette::ColorRole> role;
       bool penSeen = false, backSeen = false;
       for (int j = i; j >= 0 && (j == i || !functionEdge.match(lines.at(j)).hasMatch()); --j) {
         if (!penSeen && lines.at(j).contains(QLatin1String("setPen("))) {
@@ -132,7 +159,21 @@ QStringList fixedTextColours(const QString& source, std::optional<QColor> paper 
         if (!backSeen && ground.match(lines.at(j)).hasMatch()) {
           backSeen = true;
           back = fixedColour(lines.at(j), constants);
+          if (!back) role = paletteRole(lines.at(j));
         }
+      }
+      // A ground the palette gives changes with the style: a fixed pen must read on each.
+      if (role) {
+        if (!pen || paper) continue;
+        for (const QPalette& palette : readingPalettes()) {
+          const QColor under = palette.color(*role);
+          if (contrast(*pen, under) >= kLeast) continue;
+          report(i, QStringLiteral("text painted in %1 on the palette's %2 (%3)")
+                        .arg(pen->name(), QString::fromLatin1(QMetaEnum::fromType<QPalette::ColorRole>().valueToKey(*role)),
+                             under.name()));
+          break;
+        }
+        continue;
       }
       // A ground of a colour worked out when painting (a layer's colour) cannot be judged here.
       if (backSeen && !back) continue;
@@ -306,6 +347,10 @@ TEST(Contrast, FixedTextColoursFound) {
       {"void f() {\n  item->setBackground(0, QColor(0, 128, 0));\n  item->setForeground(0, Qt::white);\n}", 0},
       {"void f() {\n  item->setForeground(c, Qt::gray);\n}", 1},
       {"void f() {\n  item->setForeground(c, warningTextColour(palette()));\n}", 0},
+      // painted on a ground the palette gives
+      {"void Ruler::paint() {\n  p.fillRect(rect(), palette().window());\n  p.setPen(Qt::black);\n  p.drawText(x, 10, t);\n}", 1},
+      {"void Cell::paint() {\n  p.fillRect(r, opt.palette.color(QPalette::Base));\n  p.setPen(Qt::white);\n  p.drawText(r, t);\n}", 1},
+      {"void Ruler::paint() {\n  p.fillRect(rect(), palette().window());\n  p.setPen(ink);\n  p.drawText(x, 10, t);\n}", 0},
   };
   // On paper, a red that is too light for white paper is found, a dark red is not.
   EXPECT_EQ(fixedTextColours(QStringLiteral("t = \"<FONT color=\\\"#FF0000\\\">NOTE</FONT>\";"), QColor(Qt::white)).size(), 1);

@@ -1,21 +1,23 @@
 // The assembly data manager's save against the local server over real HTTP; the stored archive is
 // read back by unzip, Python's zipfile and gerbv.
 #include "AdmFixture.h"
-#include "server/ServerProcess.h"
-
+#include "PeerRequired.h"
+#include "assembly/BomImport.h"
 #include "backend/ZivConnection.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelFeComponent.h"
 #include "board/QelProdFile.h"
+#include "board/QelStream.h"
 #include "platform/Clock.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "PeerRequired.h"
+#include "server/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -59,10 +61,14 @@ protected:
   }
 
   // A new product of the demo company; with members, its archive is marked as product files are.
-  void publish(AdmBoard& b, const QList<QPair<QString, QByteArray>>& members) {
+  void publish(AdmBoard& b,
+               const QList<QPair<QString, QByteArray>>& members,
+               const QString& spec = {}) {
     static int serial = 0;
     number = QStringLiteral("ADM%1").arg(++serial);
-    const QString nvps = QStringLiteral("ProductName=Assembly test\r\nProductTypeID=1\r\nProductNumber=") + number;
+    const QString nvps =
+        (spec.isEmpty() ? QStringLiteral("ProductName=Assembly test\r\nProductTypeID=1") : spec) +
+        QStringLiteral("\r\nProductNumber=") + number;
     int32_t id = 0;
     if (members.isEmpty()) {
       id = browser->PublishProduct(nvps, 0, nullptr, {});
@@ -301,6 +307,7 @@ public:
     throw EBackendError(QStringLiteral("Conflict: the product was changed meanwhile"), fStatus);
   }
   int32_t UpdateProduct(const QString& nvps) override { return fReal.UpdateProduct(nvps); }
+  QString GetProductNVPs(int32_t id) override { return fReal.GetProductNVPs(id); }
   std::unique_ptr<QBuffer> GetProductContent(int32_t id, const QString& n) override { return fReal.GetProductContent(id, n); }
   QString GetProductFileList(int32_t id) override { return fReal.GetProductFileList(id); }
   int32_t GetProductId(const QString& nr) override { return fReal.GetProductId(nr); }
@@ -359,4 +366,253 @@ TEST_F(AdmSaveServer, FoundProductTakesItsStateFromTheServer) {
   const std::unique_ptr<TdmAccessZIV> viewer = login(QStringLiteral("viewer"));
   TdmBrowserZIV viewerBrowser(*viewer);
   EXPECT_EQ(NewAdmServer(viewerBrowser)->GetProdReorderCount(prod->ProdID()), -1);
+}
+
+namespace {
+
+// A board's whole specification, as its product record holds it.
+const QString kBoardSpec = QStringLiteral(
+    "ProductName=Humidity sensor\r\nProductTypeID=1\r\nArticle=HS-36\r\nDescription=Sensor board "
+    "rev C\r\n"
+    "SizeX=36.6\r\nSizeY=18.8\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm "
+    "43um\r\nLayers=2\r\n"
+    "Buildup=1550=P 18 x 18 "
+    "P\r\nSolderTopID=4\r\nSolderTopColor=Blue\r\nSolderBotID=4\r\nSolderBotColor=Blue\r\n"
+    "SurfaceFinishID=3\r\nSurfaceFinish=ENIG gold "
+    "(Ni/Au)\r\nPTHoles=212\r\nNPHoles=4\r\nPTTools=7\r\n"
+    "NPTools=2\r\nClearOuter=150\r\nTrackOuter=150\r\nRingOuter=125\r\nMinThruHole="
+    "300\r\nMinRoutDia=2000\r\n"
+    "EstWeight=3\r\nBoardArea=0.069\r\nRoutQty=1\r\nRoutLength=0.11\r\nCamNote=checked twice");
+
+QMap<QString, QString> keysOf(const QString& spec) {
+  QMap<QString, QString> keys;
+  for (const QString& line :
+       spec.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")), Qt::SkipEmptyParts))
+    keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+  return keys;
+}
+
+QMap<QString, QByteArray> membersOf(const QString& zipPath) {
+  QFile f(zipPath);
+  f.open(QIODevice::ReadOnly);
+  const ZipArchive zip(f.readAll());
+  QMap<QString, QByteArray> members;
+  for (const QString& name : zip.Names()) members.insert(name, zip.Read(name));
+  return members;
+}
+
+}  // namespace
+
+// The window works on the product browser's row, which holds the product's names and kind only.
+// A save changes the assembly's keys of the specification and its own members, and keeps every
+// other key of the server's record and of BoardSpecs.txt, and every other file, as it was.
+TEST_F(AdmSaveServer, SaveKeepsWhatItDoesNotOwn) {
+  AdmBoard b;
+  TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
+  for (const double x : {110.0, 111.6, 120.0}) addPad(cu, x, 85, 0.9);
+  QByteArray native;
+  {
+    QBuffer out(&native);
+    out.open(QIODevice::WriteOnly);
+    b.board.WriteToStream(out);
+  }
+  publish(b,
+          {{QStringLiteral("board.qel"), native},
+           {QStringLiteral("BoardSpecs.txt"), kBoardSpec.toLatin1() + "\r\n"},
+           {QStringLiteral("MessageToCAM.txt"), "Please use lead-free solder."},
+           {QStringLiteral("Assembly drawing.pdf"), "%PDF-1.4 drawing"},
+           {QStringLiteral("ADM-old-cmt.gbr"), "G04 other*\nM02*\n"}},
+          kBoardSpec);
+  const TtrnProduct* full = prod.get();
+  TtrnProduct row;  // as the browser lists it
+  row.SetProdID(full->ProdID());
+  row.SetProdNr(number);
+  row.SetName(full->Name());
+  row.SetProdTypeID(1);
+  row.SetPublisherName(full->PublisherName());
+  b.adm.SetProd(&row);
+
+  const QMap<QString, QString> recordBefore = keysOf(backend->GetProductNVPs(row.ProdID()));
+  ASSERT_GE(recordBefore.size(), 30);
+  const QMap<QString, QByteArray> filesBefore = membersOf(storedArchive());
+  ASSERT_TRUE(filesBefore.contains(QStringLiteral("BoardSpecs.txt")));
+
+  addComp(b.top(), {"R1", 110.8, 85, 0, "10k", "0603", "RC-10K"});
+  addComp(b.top(), {"C1", 120, 85, 0, "100n", "0402", "CC-100N"});
+  b.refresh();
+  b.adm.SetModified(0);
+  ScriptedMessages msgs;  // yes: save without mounting styles
+  ASSERT_TRUE(b.adm.Save(*backend));
+
+  const QStringList owned = {"CmpPTH", "CmpSMB", "CmpSMT", "CmpVar", "HasBOM", "HasPNP"};
+  const auto expectKept = [&](const QMap<QString, QString>& after, const char* where) {
+    SCOPED_TRACE(where);
+    for (auto it = recordBefore.cbegin(); it != recordBefore.cend(); ++it) {
+      if (!owned.contains(it.key())) {
+        EXPECT_EQ(after.value(it.key(), QStringLiteral("<gone>")).toStdString(),
+                  it.value().toStdString())
+            << it.key().toStdString();
+      }
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+      EXPECT_TRUE(recordBefore.contains(it.key()) || owned.contains(it.key()))
+          << it.key().toStdString();
+    EXPECT_EQ(after.value(QStringLiteral("HasPNP")), QStringLiteral("YES"));
+    EXPECT_EQ(after.value(QStringLiteral("HasBOM")), QStringLiteral("YES"));
+  };
+  const QString record = backend->GetProductNVPs(row.ProdID());
+  expectKept(keysOf(record), "the server's record");
+  const QString zip = storedArchive();
+  const QMap<QString, QByteArray> filesAfter = membersOf(zip);
+  expectKept(keysOf(QString::fromLatin1(filesAfter.value(QStringLiteral("BoardSpecs.txt")))),
+             "BoardSpecs.txt");
+  EXPECT_EQ(filesAfter.value(QStringLiteral("BoardSpecs.txt.v0")),
+            filesBefore.value(QStringLiteral("BoardSpecs.txt")));
+
+  // Every file but those the save writes is byte for byte what it was.
+  const QStringList written = {QStringLiteral("BoardSpecs.txt"), QStringLiteral("board.qel"),
+                               number + QStringLiteral("-cmt.gbr")};
+  for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it) {
+    if (!written.contains(it.key())) {
+      EXPECT_EQ(filesAfter.value(it.key()), it.value()) << it.key().toStdString();
+    }
+  }
+  for (const QString& name : filesAfter.keys())
+    EXPECT_TRUE(filesBefore.contains(name) || written.contains(name) ||
+                name == QStringLiteral("BoardSpecs.txt.v0"))
+        << name.toStdString();
+
+  // Reopened, the product still has its size and build-up, and its board keeps its copper.
+  const TtrnProduct reopened(record);
+  EXPECT_EQ(reopened.SizeXStr(), full->SizeXStr());
+  EXPECT_EQ(reopened.Buildup(), QStringLiteral("1550=P 18 x 18 P"));
+  QBuffer file;
+  file.setData(filesAfter.value(QStringLiteral("board.qel")));
+  file.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(file);
+  ASSERT_TRUE(board && board->Step());
+  TQelLayerItem* copper = board->Step()->FLayers.GetFirstItemWithLayerID(LayCopperTop);
+  ASSERT_TRUE(copper);
+  EXPECT_EQ(copper->FeatureCount(), 3);
+  EXPECT_EQ(copper->CalculateBoundingBox(true), cu.CalculateBoundingBox(true));
+}
+
+// The window opens a product it is given by the browser's row on the record the server holds: an
+// assembly's base product and status are there, not in the row.
+TEST_F(AdmSaveServer, StoredRecordOfAProductKnownByItsRow) {
+  AdmBoard b;
+  publish(b, {},
+          QStringLiteral("ProductName=Sensor "
+                         "assembly\r\nProductTypeID=18\r\nBasedOnProd=100042\r\nAssyStatus=30"));
+  TtrnProduct row;
+  row.SetProdID(prod->ProdID());
+  row.SetProdNr(number);
+  row.SetProdTypeID(18);
+  const std::unique_ptr<TtrnProduct> record = StoredProductRecord(*backend, row);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->BasedOn(), QStringLiteral("100042"));
+  EXPECT_EQ(record->AssyStatus(), 30);
+  EXPECT_EQ(record->ProdID(), row.ProdID());
+  EXPECT_TRUE(record->IsAssy());
+}
+
+// A part the bill of materials names and the placement file does not: the BOM import stands it
+// left of the board. Saved, it is no placement: the stored layers hold the placed parts only, the
+// user is asked first and the window keeps it unsaved. Moved onto its pads, it is saved there.
+TEST_F(AdmSaveServer, APartWithoutPlacementIsNotSavedAsPlaced) {
+  AdmBoard b;
+  TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
+  for (const double x : {110.0, 111.6}) addPad(cu, x, 85, 0.9);
+  for (const double x : {125.2, 126.2}) addPad(cu, x, 88, 0.9);
+  TQelLayerItem& outline = shownLayer(b.step(), LayOutline);
+  for (const auto& [x, y] : {std::pair{100.0, 80.0}, std::pair{136.6, 98.8}})
+    addPad(outline, x, y, 0.2);
+  QByteArray native;
+  {
+    QBuffer out(&native);
+    out.open(QIODevice::WriteOnly);
+    b.board.WriteToStream(out);
+  }
+  publish(b, {{QStringLiteral("board.qel"), native}});
+  addComp(b.top(), {"R1", 110.8, 85, 0, "10k", "0603", "RC-10K"}).SetMnt(QStringLiteral("SMD"));
+  b.refresh();
+
+  const AssemblyDataManager::ComponentIds before = b.adm.Components();
+  BomImport bom;
+  bom.Parsed = {QStringList(15), QStringList(15), QStringList(15), QStringList(15)};
+  bom.Parsed[1][1] = QStringLiteral("R1"), bom.Parsed[1][2] = QStringLiteral("RC-10K"),
+  bom.Parsed[1][7] = QStringLiteral("SMD");
+  bom.Parsed[2][1] = QStringLiteral("C7"), bom.Parsed[2][2] = QStringLiteral("CC-100N"),
+  bom.Parsed[2][7] = QStringLiteral("SMD");
+  TCompLayers lays;
+  lays.Top = b.adm.Layer(LayCompTop);
+  const TQelBox bounds = b.step().CalculateBoundingBox(false);
+  bom.ApplyBom(lays, bounds.SW());
+  b.adm.AdoptComponentLayers(nullptr, nullptr);
+  b.adm.NoteUnplaced(before);
+  b.refresh();
+  ASSERT_EQ(b.adm.UnplacedDesignators(), QStringList{QStringLiteral("C7")});
+  auto* c7 =
+      dynamic_cast<TQelFeComponent*>(b.top().FSets.GetFeatureByDesig(QStringLiteral("C7"), true));
+  ASSERT_TRUE(c7);
+  EXPECT_LT(c7->Location().X, bounds.W);  // where the import stood it: beside the board
+
+  {
+    ScriptedMessages msgs;
+    msgs.answers = {mrNo};
+    EXPECT_FALSE(b.adm.ConfirmSave());
+    ASSERT_EQ(msgs.asked.size(), 1);
+    EXPECT_EQ(
+        msgs.asked[0],
+        QStringLiteral("The following components of the bill of materials have no placement yet; "
+                       "they stand left of the board:\r\nC7\r\nThey are not saved until they are "
+                       "placed on their pads with the Move tool.\r\nDo you wish to save the other "
+                       "changes now?"));
+  }
+  const auto storedDesignators = [&] {
+    QFile f(storedArchive());
+    f.open(QIODevice::ReadOnly);
+    QBuffer file;
+    file.setData(f.readAll());
+    file.open(QIODevice::ReadWrite);
+    QString reason;
+    const std::unique_ptr<TQelBoard> board = CreateFromProdFile(file, &reason);
+    QStringList des;
+    const TQelLayerItem* l =
+        board ? board->Step()->FLayers.GetFirstItemWithLayerID(LayCompTop) : nullptr;
+    for (qsizetype s = 0; l && s < l->FSets.Count(); ++s)
+      for (qsizetype i = 0; i < l->FSets.GetItem(s)->FFeatures.Count(); ++i)
+        if (auto* c = dynamic_cast<TQelFeComponent*>(l->FSets.GetItem(s)->FFeatures.GetItem(i)))
+          des << c->Des();
+    return des;
+  };
+  ScriptedMessages msgs;
+  ASSERT_TRUE(b.adm.ConfirmSave());
+  ASSERT_TRUE(b.adm.Save(*backend));
+  EXPECT_EQ(storedDesignators(), QStringList{QStringLiteral("R1")});
+  QString gerber =
+      QString::fromLatin1(member(storedArchive(), number + QStringLiteral("-cmt.gbr")));
+  EXPECT_TRUE(gerber.contains(QStringLiteral("%TO.C,R1*%")));
+  EXPECT_FALSE(gerber.contains(QStringLiteral("C7")));
+  EXPECT_TRUE(b.top().FSets.GetFeatureByDesig(QStringLiteral("C7"), true));  // still in the window
+  EXPECT_TRUE(b.adm.FModTop);
+
+  // Moved onto its pads, it is a placement like any other.
+  ASSERT_TRUE(
+      b.adm.FirstPick(AssemblyDataManager::PickBox(c7->Location(), c7->Location()), toolMove));
+  ASSERT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(124.5, 87.3), mmPt(126.9, 88.7)),
+                               toolMove));
+  EXPECT_EQ(c7->Location(), mmPt(125.7, 88));
+  EXPECT_TRUE(b.adm.UnplacedDesignators().isEmpty());
+  msgs.asked.clear();
+  ASSERT_TRUE(b.adm.ConfirmSave());
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+  ASSERT_TRUE(b.adm.Save(*backend));
+  EXPECT_FALSE(b.adm.AnyModified());
+  QStringList des = storedDesignators();
+  des.sort();
+  EXPECT_EQ(des, (QStringList{QStringLiteral("C7"), QStringLiteral("R1")}));
+  gerber = QString::fromLatin1(member(storedArchive(), number + QStringLiteral("-cmt.gbr")));
+  EXPECT_TRUE(gerber.contains(QStringLiteral("%TO.C,C7*%")));
+  expectGerbvRenders(storedArchive());
 }

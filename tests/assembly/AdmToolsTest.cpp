@@ -142,6 +142,128 @@ TEST(AdmTools, SecondPickTakesThePadsTheBoxHoldsAndNeverBareBoard) {
   }
 }
 
+namespace {
+
+TQelFeature& addRectPad(TQelLayerItem& lay, double x, double y, double w, double h) {
+  TQelShape* shape =
+      lay.FShapes.GetOrAddShape(std::make_unique<TQelShRect>(mm(w), mm(h), ShRect, 0.0f));
+  auto pad = std::make_unique<TQelFePadItem>(mmPt(x, y), shape);
+  pad->CalculateBoundingBox();
+  TQelFeature& ref = *pad;
+  lay.AddFeature(std::move(pad));
+  return ref;
+}
+
+// A QFP-64 of 0.5 mm pitch (16 pads a side, rows 5.7 mm from its centre) away from the origin,
+// with neighbours whose pads a box drawn round it holds whole: a capacitor beside its top right
+// corner, one below its bottom left corner and a SOT-23 at its left. Its placement, U1, lies off
+// by what an unaligned placement file gives, outside the box.
+struct QfpBoard : AdmBoard {
+  static constexpr double kCx = 137.25, kCy = 84.63;
+  TQelFeComponent* u1;
+  TQelBox around;  // the box drawn round the QFP
+  QfpBoard() {
+    TQelLayerItem& cu = shownLayer(step(), LayCopperTop);
+    for (int i = 0; i < 16; ++i) {
+      const double t = -3.75 + 0.5 * i;
+      addRectPad(cu, kCx + t, kCy + 5.7, 0.28, 1.4);
+      addRectPad(cu, kCx + t, kCy - 5.7, 0.28, 1.4);
+      addRectPad(cu, kCx - 5.7, kCy + t, 1.4, 0.28);
+      addRectPad(cu, kCx + 5.7, kCy + t, 1.4, 0.28);
+    }
+    for (const double dy : {5.1, 6.1}) addRectPad(cu, kCx + 7.0, kCy + dy, 0.55, 0.5);    // C1
+    for (const double dx : {-5.4, -4.4}) addRectPad(cu, kCx + dx, kCy - 7.3, 0.5, 0.55);  // C2
+    for (const auto& [dx, dy] :
+         {std::pair{-7.6, 1.0}, std::pair{-7.6, 2.9}, std::pair{-6.6, 1.95}})  // Q1
+      addRectPad(cu, kCx + dx, kCy + dy, 0.6, 0.7);
+    u1 = &addComp(top(), {"U1", kCx - 9.31, kCy + 8.27});
+    shownLayer(step(), LayCompBot, false);
+    refresh();
+    around = AssemblyDataManager::PickBox(mmPt(kCx - 8.1, kCy - 7.8), mmPt(kCx + 7.5, kCy + 6.6));
+  }
+};
+
+}  // namespace
+
+// Aligned or moved by a box drawn round it, the QFP's placement lands on its own pads, not on
+// the centre of every pad the box holds.
+TEST(AdmTools, ABoxRoundAPartTakesThatPartsPadsOnly) {
+  // clang-format off
+  const struct { const char* name; int tool; bool padsFirst; } kCases[] = {
+    {"AlignComponentFirst", toolAlign, false}, {"AlignPadsFirst", toolAlign, true}, {"Move", toolMove, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QfpBoard b;
+    // The box does hold the neighbours' pads whole: their bounds are well off the QFP's centre.
+    TQelBox held = TQelBox::Cleared();
+    int whole = 0;
+    const TQelLayerItem* cu = b.adm.Layer(LayCopperTop);
+    for (qsizetype i = 0; i < cu->FSets.GetItem(0)->FFeatures.Count(); ++i) {
+      const TQelFeature* f = cu->FSets.GetItem(0)->FFeatures.GetItem(i);
+      if (b.around.Check(f->BoundBox) == crSurrounds) held.Union(f->BoundBox), ++whole;
+    }
+    ASSERT_EQ(whole, 64 + 7);
+    ASSERT_GT(std::abs(held.GetCenter().X - mm(QfpBoard::kCx)) +
+                  std::abs(held.GetCenter().Y - mm(QfpBoard::kCy)),
+              150000);
+
+    ScriptedMessages msgs;
+    const TQelBox onMarker = AssemblyDataManager::PickBox(b.u1->Location(), b.u1->Location());
+    ASSERT_TRUE(b.adm.FirstPick(c.padsFirst ? b.around : onMarker, c.tool));
+    ASSERT_TRUE(b.adm.SecondPick(c.padsFirst ? onMarker : b.around, c.tool));
+    EXPECT_NEAR(b.u1->Location().X, mm(QfpBoard::kCx), 3000);
+    EXPECT_NEAR(b.u1->Location().Y, mm(QfpBoard::kCy), 3000);
+  }
+}
+
+// A part without pairs of pads about its centre keeps the centre of all its pads: a SOT-23 alone.
+TEST(AdmTools, APartOfThreePadsSnapsToTheirBounds) {
+  AdmBoard b;
+  b.top();
+  TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
+  for (const auto& [x, y] : {std::pair{60.05, 40.0}, std::pair{61.95, 40.0}, std::pair{61.0, 42.1}})
+    addRectPad(cu, x, y, 0.6, 0.7);
+  int kind = pkCopper;
+  EXPECT_EQ(b.adm.SnapPoint(AssemblyDataManager::PickBox(mmPt(59.5, 39.4), mmPt(62.6, 42.6)), kind),
+            mmPt(61, 41.05));
+  EXPECT_EQ(kind, pkCopper);
+}
+
+// Each side is aligned with its own side shown: after the top, aligning the bottom names no side
+// as unaligned; a side imported again is named until it is aligned again.
+TEST(AdmTools, ASideAlignedBeforeIsNotNamedUnaligned) {
+  AdmBoard b;
+  TQelFeComponent* r1 = &addComp(b.top(), {"R1", 10, 10});
+  TQelFeComponent* c1 = &addComp(b.bottom(), {"C1", 30, 30});
+  addPad(shownLayer(b.step(), LayCopperTop), 10.4, 9.8, 0.4);
+  addPad(shownLayer(b.step(), LayCopperBot), 29.5, 30.2, 0.4);
+  b.refresh();
+  const auto align = [&](TQelFeComponent* c, TQelPoint pad, bool bottom) {
+    b.adm.SetLayerShown(LayCompTop, !bottom);
+    b.adm.SetLayerShown(LayCompBot, bottom);
+    EXPECT_TRUE(
+        b.adm.FirstPick(AssemblyDataManager::PickBox(c->Location(), c->Location()), toolAlign));
+    EXPECT_TRUE(b.adm.SecondPick(AssemblyDataManager::PickBox(pad, pad), toolAlign));
+    EXPECT_EQ(c->Location(), pad);
+  };
+  ScriptedMessages msgs;
+  align(r1, mmPt(10.4, 9.8), false);
+  EXPECT_EQ(msgs.asked.size(), 1);  // the bottom is not aligned yet
+  align(c1, mmPt(29.5, 30.2), true);
+  EXPECT_EQ(msgs.asked.size(), 1) << msgs.asked.join(u'|').toStdString();
+  b.adm.PlacementsImported(true, false);
+  r1->SetLocation(mmPt(10, 10));
+  align(r1, mmPt(10.4, 9.8), false);
+  EXPECT_EQ(msgs.asked.size(), 1);  // the bottom was aligned
+  b.adm.PlacementsImported(false, true);
+  c1->SetLocation(mmPt(30, 30));
+  align(r1, mmPt(10.4, 9.8), false);  // nothing to move: the top stays, the bottom is named
+  ASSERT_EQ(msgs.asked.size(), 2);
+  EXPECT_TRUE(msgs.asked.last().contains(QStringLiteral("Component bottom")));
+}
+
 TEST(AdmTools, PickBoxIsAtLeastATenthOfAMillimetre) {
   const TQelBox click = AssemblyDataManager::PickBox(mmPt(5, 5), mmPt(5, 5));
   EXPECT_EQ(click, TQelBox(mm(4.95), mm(4.95), mm(5.05), mm(5.05)));

@@ -1,6 +1,7 @@
 // The assembly data manager's window offscreen, with scripted answers: rights and share rules,
 // the close questions, tools driven by the mouse on the viewer, the add dialog and remarks.
 #include "assembly/AdmFixture.h"
+#include "assembly/BomImport.h"
 #include "assembly/Octopart.h"
 #include "assembly/Workbook.h"
 #include "assembly/dlgPnPExport.h"
@@ -12,6 +13,7 @@
 #include "board/QelFeText.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
+#include "platform/ZipArchive.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace adm;
@@ -481,6 +485,7 @@ public:
   std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
   bool PostProductFile(int32_t, QIODevice&) override { return true; }
   int32_t UpdateProduct(const QString&) override { return 1; }
+  QString GetProductNVPs(int32_t) override { return {}; }
   std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString& name) override {
     asked.append(name);
     auto b = std::make_unique<QBuffer>();
@@ -542,6 +547,205 @@ TEST(AdmWindow, ImportsFromTheProductAndFromDisk) {
   EXPECT_TRUE(w.dlg.Model().Layer(LayTestTop));
   EXPECT_TRUE(w.a("btn356Merge")->isEnabled());
   EXPECT_TRUE(w.dlg.Model().FMod356);
+}
+
+namespace {
+
+// A product without stored files: what a save uploads is kept for the test to read.
+class RecordingServer final : public AdmServer {
+public:
+  int posts = 0;
+  QByteArray posted;
+  std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
+  bool PostProductFile(int32_t, QIODevice& s) override {
+    ++posts;
+    posted = s.readAll();
+    return true;
+  }
+  int32_t UpdateProduct(const QString&) override { return 1; }
+  QString GetProductNVPs(int32_t) override { return {}; }
+  std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString&) override {
+    auto b = std::make_unique<QBuffer>();
+    b->setData(
+        "317GND              R10   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
+    return b;
+  }
+  QString GetProductFileList(int32_t) override { return QStringLiteral("100077.ipc\r\n"); }
+  int32_t GetProductId(const QString&) override { return 0; }
+  int32_t GetProdReorderCount(int32_t) override { return 0; }
+  QMap<QString, QByteArray> members() const {
+    const ZipArchive zip(posted);
+    QMap<QString, QByteArray> m;
+    for (const QString& name : zip.Names()) m.insert(name, zip.Read(name));
+    return m;
+  }
+};
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+  const QString path = dir.filePath(name);
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(bytes);
+  return path;
+}
+
+}  // namespace
+
+// Save asks before it stores components without a mounting style: No stores nothing and keeps
+// the changes, Yes stores them; with every style given it asks nothing.
+TEST(AdmWindow, SaveAsksAboutComponentsWithoutAMountingStyle) {
+  RecordingServer server;
+  Window w(0, {true, false, true}, 1, 0, &server);
+  w.dlg.SetModified(0);
+  w.dlg.UpdateButtons();
+  ASSERT_TRUE(w.a("btnSave")->isEnabled());
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo};
+  w.a("btnSave")->trigger();
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral(
+                            "The mounting style has not been specified for the following "
+                            "components. Are you sure you want to save the product?\r\nR10, R11")});
+  EXPECT_EQ(server.posts, 0);
+  EXPECT_TRUE(w.dlg.Model().FModTop);
+  EXPECT_TRUE(w.a("btnSave")->isEnabled());
+
+  msgs.answers = {mrYes};
+  w.a("btnSave")->trigger();
+  EXPECT_EQ(server.posts, 1);
+  EXPECT_TRUE(server.members().contains(QStringLiteral("100077-cmt.gbr")));
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+  EXPECT_FALSE(w.a("btnSave")->isEnabled());
+
+  w.comp("R10")->SetMnt(QStringLiteral("SMD"));
+  w.comp("R11")->SetMnt(QStringLiteral("TH"));
+  w.dlg.SetModified(0);
+  w.dlg.UpdateButtons();
+  w.a("btnSave")->trigger();
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_EQ(server.posts, 2);
+}
+
+// Importing test points over existing ones asks first: No leaves the layers and opens no file.
+TEST(AdmWindow, ReplacingTestPointsAsksFirst) {
+  Window w(0, {true, false, true});
+  TQelFeature* old = &addPad(shownLayer(*w.dlg.Model().Step(), LayTestTop), 5, 5, 0.3, "R10", "1");
+  w.dlg.UpdateButtons();
+  QTemporaryDir dir;
+  const QString ipc = writeFile(
+      dir, QStringLiteral("board.ipc"),
+      "C  test\r\nP  UNITS CUST 1\r\n"
+      "317GND              R11   -1          A01X+020000Y+010000X0400Y0000R000\r\n999\r\n");
+  int opened = 0;
+  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest&) {
+    ++opened;
+    return ipc;
+  });
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo};
+  w.a("btn356Import")->trigger();
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral(
+                            "This operation will delete the existing test point layer(s).\r\n"
+                            "Are you sure you wish to continue?")});
+  EXPECT_EQ(opened, 0);
+  TQelLayerItem* tps = w.dlg.Model().Layer(LayTestTop);
+  ASSERT_TRUE(tps);
+  EXPECT_EQ(tps->FSets.GetItem(0)->FFeatures.GetItem(0), old);
+  EXPECT_FALSE(w.dlg.Model().FMod356);
+
+  msgs.answers = {mrYes};
+  w.a("btn356Import")->trigger();
+  setFileNameHandler(oldFiles);
+  EXPECT_EQ(opened, 1);
+  tps = w.dlg.Model().Layer(LayTestTop);
+  ASSERT_TRUE(tps);
+  ASSERT_EQ(tps->FeatureCount(), 1);
+  EXPECT_EQ(tps->FSets.GetItem(0)->FFeatures.GetItem(0)->Location(), mmPt(20, 10));
+  EXPECT_TRUE(w.dlg.Model().FMod356);
+}
+
+// Files imported from disk are kept by the window and stored with the product under their own
+// names (test points under the product's number); a part the BOM names and the placements lack
+// is asked about and not stored as placed. "Clear" drops the placement and BOM copies, not the
+// test points'; an import of the product's own file drops the copy of its kind.
+TEST(AdmWindow, DiskImportsAreStoredWithTheProduct) {
+  RecordingServer server;
+  Window w(0, {true, false, true}, 1, 0, &server);
+  QTemporaryDir dir;
+  const QByteArray topBytes = "R20,15,12,0\r\n", botBytes = "C20,16,14,90\r\n",
+                   bomBytes = "C9;CC-100N\r\nR10;RC-10K\r\n";
+  const QByteArray ipcBytes =
+      "C  test\r\nP  UNITS CUST 1\r\n"
+      "317GND              R10   -1          A01X+010000Y+010000X0400Y0000R000\r\n999\r\n";
+  QStringList files = {writeFile(dir, QStringLiteral("pnp top.csv"), topBytes),
+                       writeFile(dir, QStringLiteral("pnp bottom.csv"), botBytes),
+                       writeFile(dir, QStringLiteral("board test.ipc"), ipcBytes)};
+  const QString bomPath = writeFile(dir, QStringLiteral("bom list.csv"), bomBytes);
+  const FileNameHandler oldFiles =
+      setFileNameHandler([&](const FileNameRequest&) { return files.takeFirst(); });
+  w.dlg.pnpImport = [&](QIODevice&, TCompLayers& lays, TQelPoint, bool bottomOnly) {
+    const int made = lays.ensure(bottomOnly);
+    addComp(bottomOnly ? *lays.Bottom : *lays.Top, {bottomOnly ? "C20" : "R20", 15, 12})
+        .SetMnt(QStringLiteral("SMD"));
+    return made;
+  };
+  w.dlg.bomImport = [&](QIODevice* str, TCompLayers& lays, TQelPoint sw, QString& fn) {
+    EXPECT_EQ(str, nullptr);  // the BOM dialog opens its file itself
+    BomImport bom;
+    bom.Parsed = {QStringList(15), QStringList(15), QStringList(15)};
+    bom.Parsed[1][1] = QStringLiteral("C9"), bom.Parsed[1][2] = QStringLiteral("CC-100N"),
+    bom.Parsed[1][7] = QStringLiteral("SMD");
+    bom.ApplyBom(lays, sw);
+    fn = bomPath;
+    return 0;
+  };
+  ScriptedMessages msgs;
+  w.dlg.Import(1, false);
+  w.dlg.Import(2, false);
+  w.dlg.Import(3, false);
+  w.dlg.Import(4, false);
+  const AssemblyDataManager& m = w.dlg.Model();
+  // clang-format off
+  const struct { const char* name; QByteArray bytes; } kCopies[] = {
+    {"pnp top.csv", topBytes}, {"pnp bottom.csv", botBytes}, {"bom list.csv", bomBytes}, {"100077.ipc", ipcBytes},
+  };
+  // clang-format on
+  for (size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(kCopies[k].name);
+    EXPECT_EQ(m.fSources[k].name, QString::fromLatin1(kCopies[k].name));
+    EXPECT_EQ(m.fSources[k].bytes, kCopies[k].bytes);
+  }
+  EXPECT_EQ(m.UnplacedDesignators(), QStringList{QStringLiteral("C9")});
+
+  msgs.asked.clear();
+  w.comp("R10")->SetMnt(QStringLiteral("SMD"));
+  w.comp("R11")->SetMnt(QStringLiteral("SMD"));
+  w.a("btnSave")->trigger();
+  ASSERT_EQ(msgs.asked.size(), 1) << msgs.asked.join(u'|').toStdString();
+  EXPECT_TRUE(msgs.asked[0].contains(QStringLiteral("stand left of the board:\r\nC9\r\n")));
+  ASSERT_EQ(server.posts, 1);
+  const QMap<QString, QByteArray> stored = server.members();
+  for (const auto& c : kCopies)
+    EXPECT_EQ(stored.value(QString::fromLatin1(c.name)), c.bytes) << c.name;
+  const QByteArray top = stored.value(QStringLiteral("100077-cmt.gbr"));
+  EXPECT_TRUE(top.contains("%TO.C,R20*%"));
+  EXPECT_FALSE(top.contains("C9"));
+  for (const SourceCopy& s : m.fSources) EXPECT_FALSE(s.Present());
+  EXPECT_TRUE(m.FModTop);  // C9 is still to be placed and saved
+
+  files = {writeFile(dir, QStringLiteral("pnp again.csv"), topBytes),
+           writeFile(dir, QStringLiteral("board test.ipc"), ipcBytes)};
+  w.dlg.Import(1, false);
+  w.dlg.Import(4, false);
+  ASSERT_TRUE(m.fSources[0].Present());
+  ASSERT_TRUE(m.fSources[3].Present());
+  msgs.answers = {mrYes};
+  w.a("btnClear")->trigger();
+  EXPECT_FALSE(m.fSources[0].Present());
+  EXPECT_TRUE(m.fSources[3].Present());
+  msgs.answers = {mrYes, mrFirstCommand};  // replace the test points with the product's own file
+  w.dlg.Import(4, true);
+  EXPECT_FALSE(m.fSources[3].Present());
+  setFileNameHandler(oldFiles);
 }
 
 // "Highlight instance" zooms to a square of the zoom size round the focused instance and rings it;
@@ -618,6 +822,43 @@ TEST(AdmWindow, TheBoardFitsItsViewerOnceTheWindowHasItsSize) {
     // The component list and the editor beside it leave the board a usable share of the screen.
     if (size.width() == 1280) {
       EXPECT_GE(image.width(), size.width() / 3);
+    }
+  }
+}
+
+// Every command of the tool bars has its button on the screen at 1280 x 800 and at the window's
+// least size, none hidden behind a bar's overflow mark; the warning of a locked product stands
+// whole beside them.
+TEST(AdmWindow, EveryToolBarCommandIsOnTheScreen) {
+  for (const bool office : {false, true}) {
+    SCOPED_TRACE(office ? "with the office bar" : "without the office bar");
+    Window w(13, {true, office, true});
+    ASSERT_TRUE(w.dlg.noSaveLabel()->isVisible());
+    for (const QSize size : {QSize(1280, 800), QSize(1000, 720)}) {
+      SCOPED_TRACE(size.width());
+      w.dlg.resize(size);
+      QTest::qWait(20);
+      const QRect window = w.dlg.rect();
+      int shown = 0;
+      for (QToolBar* bar : w.dlg.findChildren<QToolBar*>()) {
+        if (!bar->isVisible()) continue;
+        const auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(more && more->isVisible())
+            << bar->objectName().toStdString() << " hides buttons";
+        for (QAction* a : bar->actions()) {
+          if (!a->isVisible()) continue;
+          QWidget* button = bar->widgetForAction(a);
+          ASSERT_TRUE(button) << a->objectName().toStdString();
+          EXPECT_TRUE(button->isVisible()) << a->objectName().toStdString();
+          EXPECT_TRUE(window.contains(QRect(button->mapTo(&w.dlg, QPoint(0, 0)), button->size())))
+              << a->objectName().toStdString();
+          ++shown;
+        }
+      }
+      EXPECT_GE(shown, 30);
+      const QLabel* note = w.dlg.noSaveLabel();
+      EXPECT_TRUE(window.contains(QRect(note->mapTo(&w.dlg, QPoint(0, 0)), note->size())));
+      EXPECT_GE(note->width(), note->sizeHint().width());
     }
   }
 }

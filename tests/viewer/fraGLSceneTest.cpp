@@ -170,3 +170,23 @@ TEST(fraGLScene, AModelLoadedWhileHiddenIsFramedAtTheShownSize) {
 }
 
 }  // namespace
+
+// Without a test override the frame asks the platform. On the offscreen platform it must take the
+// label even where a display is reachable (the ctest entry viewergl_offscreen_with_display runs this
+// under xvfb-run): there the GL context could be made, and the window's first flush crashed.
+TEST(fraGLScene, TheOffscreenPlatformShowsTheLabelAndPaints) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"offscreen"_s) << "the tests run on the offscreen platform";
+  TFrameGLScene frame;
+  EXPECT_FALSE(frame.GLAvailable());
+  QByteArray stl = boxStl(40, 30, 20);
+  QBuffer buffer(&stl);
+  buffer.open(QIODevice::ReadOnly);
+  frame.LoadFromStream(u"100061.stl"_s, buffer);
+  frame.resize(400, 300);
+  frame.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  frame.repaint();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame.ViewWidget()->isVisible());
+}
+
