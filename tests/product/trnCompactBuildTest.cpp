@@ -336,6 +336,12 @@ TEST(TCBDMatl, AliasesMatchWholeLinesInTableOrder) {
                      clsDielectric)
                 .Name,
             "370HR");
+  // A line that rows 4 and 23 both list in full is the first row's.
+  EXPECT_EQ(TCBDMatl(QString::fromUtf8("Mid-Tg FR-4 -- IPC-4101 /24, Z-axis CTE < 50 ppm/°C below "
+                                       "Tg and < 250 ppm/°C above Tg"),
+                     clsDielectric)
+                .ToCBD(),
+            StdMaterials[4]);
 }
 
 TEST(TCBDMatl, DisplayTexts) {
