@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <QString>
 
 namespace {
@@ -86,6 +88,42 @@ TEST(TCompactBuild, FixedFourLayerBuildDerivesItsValues) {
   EXPECT_EQ(b.CopperText(), "1 oz (38 µm) outer, 1 oz (35 µm) inner");
   EXPECT_EQ(b.fBld, "P\r\n18\r\n1x1080\r\n35\r\n1400\r\n35\r\n1x1080\r\n18\r\nP\r\n");
   EXPECT_EQ(b.CountCuWeightLayers(1), 4);  // 18 + 20 plating = 38, and 35 twice
+}
+
+// The thickness of a free item: what the fixed items leave, shared among the free ones; skin
+// items at the ends do not count as fixed.
+TEST(TCompactBuild, FreeThicknessSharesWhatTheFixedItemsLeave) {
+  const struct {
+    const char* build;
+    int32_t free;
+  } cases[] = {
+      {"1600=P 18 x 35 x 35 x 18 P", 484},               // (1600 - 146) / 3
+      {"1700=SM P 18 x 35 x 18 P SM", 794},              // (1700 - 111) / 2, masks left out
+      {"1600=P 18 1x1080 35 x 35 1x1080 18 P", 1314},    // one free item of a multilayer
+      {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", 0},    // no free item
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build);
+    EXPECT_EQ(TCompactBuild(QString::fromLatin1(c.build)).FreeThickness(), c.free);
+  }
+}
+
+// Copper layers by weight class, each conductor with 20 µm for every plating item next to it.
+TEST(TCompactBuild, CopperLayersByWeightClass) {
+  const struct {
+    const char* build;
+    int32_t cls, count;
+  } cases[] = {
+      {"1600=P 18 x 70 x 70 x 18 P", 1, 2},  {"1600=P 18 x 70 x 70 x 18 P", 2, 2},
+      {"1600=P 18 x 70 x 70 x 18 P", 0, 0},  {"1600=P 25 x 45 x 45 x 25 P", 15, 4},
+      {"1600=P 35 x 105 x 105 x 35 P", 2, 2}, {"1600=P 35 x 105 x 105 x 35 P", 3, 2},
+      {"1600=P 65 x 65 P", 25, 2},           {"1600=12 x 12", 0, 2},
+      {"1600=P P 18 x 18 P P", 2, 2},        {"1600=P P 18 x 18 P P", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.build) + " class " + std::to_string(c.cls));
+    EXPECT_EQ(TCompactBuild(QString::fromLatin1(c.build)).CountCuWeightLayers(c.cls), c.count);
+  }
 }
 
 TEST(TCompactBuild, CopperWeightTexts) {
