@@ -276,6 +276,38 @@ TEST(TtrnProductQuote, ReaderRows) {
   }
 }
 
+// A fixture's counts: read when their keys are there. Without them the general keys that share
+// their fields have already reset guides, thickness, connectors and hole diameter; the pins,
+// kept in the openings' count, stay.
+TEST(TtrnProductQuote, FixtureCountsAreReadWhenPresent) {
+  const auto fixture = [] {
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetProdTypeID(24);
+    p->SetJigPins(48);
+    p->SetJigGuides(4);
+    p->SetJigThickness(8000);
+    p->SetJigConnCnt(2);
+    p->SetJigHoleDia(4500);
+    return p;
+  };
+  auto given = fixture();
+  given->SetQuoteNVPs(
+      lines({"PRODTYPE=24", "GUIDES=6", "PINS=12", "CONNCNT=3", "THK=9000", "HDIA=3000"}));
+  EXPECT_EQ(given->JigGuides(), 6);
+  EXPECT_EQ(given->JigPins(), 12);
+  EXPECT_EQ(given->JigConnCnt(), 3);
+  EXPECT_EQ(given->JigThickness(), 9000);
+  EXPECT_EQ(given->JigHoleDia(), 3000);
+  EXPECT_EQ(given->fNVPs, "");
+  auto missing = fixture();
+  missing->SetQuoteNVPs(lines({"PRODTYPE=24", "ACTX=10"}));
+  EXPECT_EQ(missing->JigPins(), 48);
+  EXPECT_EQ(missing->JigGuides(), 0);
+  EXPECT_EQ(missing->JigThickness(), 0);
+  EXPECT_EQ(missing->JigConnCnt(), 0);
+  EXPECT_EQ(missing->JigHoleDia(), 0);
+}
+
 TEST(TtrnProductQuote, PeelOffAndDepthRoutingCodes) {
   struct Case {
     const char* value;
