@@ -267,6 +267,24 @@ TEST(TCompactBuild, StackupTextOfAMetalBaseBuild) {
             "Thickness tolerance: ±10%\r\n");
 }
 
+// The lines of stiffener, adhesive, cover layer, flexible, impedance-critical and air-gap items.
+TEST(TCompactBuild, StackupTextOfAFlexBuild) {
+  const TCompactBuild b(QStringLiteral("500=200-s 25-a 25-l 18-f 50-fi 18-f 25-l 100-g"));
+  const QString text = b.StackupText();
+  EXPECT_TRUE(text.startsWith(QString::fromUtf8("==========  stiffener Stiffener 200 µm\r\n"
+                                                "oooooooooo  adhesive Adhesive 25 µm\r\n"
+                                                "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                                "----------  copper FLEX 18 µm\r\n"
+                                                "\\\\\\\\\\\\\\\\\\\\  FLEX Ω-Critical **FLEX 50 µm\r\n"
+                                                "----------  copper FLEX 18 µm\r\n"
+                                                "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                                "            air gap Air gap 100 µm\r\n"
+                                                // the dielectric between the foils
+                                                "Nominal thickness: 0.05 mm\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QString::fromUtf8("Thickness tolerance: ±0.10mm\r\n")));
+}
+
 TEST(TCompactBuild, HalogenFreeNeedsEveryDielectricToBe) {
   // Items without a material of their own count as FR-4 whatever the default says.
   EXPECT_FALSE(TCompactBuild(QStringLiteral("1550=P 18 x 18 P|[\"FR-4 Halogen-free^4101/92^110^Y\"]"))
