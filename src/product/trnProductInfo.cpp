@@ -24,7 +24,8 @@ public:
   // holds no colours, finish or options, only what the board itself gave (size, copper, build-up,
   // counts, weight); for customers the lines it cannot state are left out instead of reading
   // "NO" or nothing, which would claim them for the board.
-  InfoText(int32_t index, bool unstated) : fManuf(index == 1), fLeaveOutAbsent(!fManuf && unstated) {}
+  InfoText(int32_t index, bool unstated)
+      : fManuf(index == 1), fLeaveOutAbsent(!fManuf && unstated) {}
 
   bool manuf() const { return fManuf; }
   QString absent() const { return fManuf ? QStringLiteral("-") : QStringLiteral("NO"); }

@@ -82,18 +82,23 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
                                      shots + QStringLiteral("/drawings2-docset")});
 }
 
-// A board's set states the board's size and copper count over what the record says (a default
-// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
-TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
-  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
-  TQelStepItem step(nullptr);
+// Two copper layers with a pad each, and the board's outline.
+void addTwoCopperLayers(TQelStepItem& step, const TQelBox& outline) {
   for (const int32_t id : {1280, 1281}) {
     auto copper = std::make_unique<TQelLayerItem>(id);
     TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(1000000, ShRound, 0.f));
     copper->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), pad));
     step.AddLayerItem(std::move(copper), QString());
   }
-  step.SetBoundBox(TQelBox(0, 0, 101600000, 50800000));
+  step.SetBoundBox(outline);
+}
+
+// A board's set states the board's size and copper count over what the record says (a default
+// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
+TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  addTwoCopperLayers(step, TQelBox(0, 0, 101600000, 50800000));
   TtrnProduct prod(QStringLiteral("DEFAULT"));
   prod.SetSizeX(100);
   prod.SetSizeY(100);
@@ -118,20 +123,18 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
 TEST(DocumentSetTest, BoardWithoutSpecificationStatesWhatTheBoardGives) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   // "1550=P 18 x 18 P" weighs 38 g/dm²: 9 g on 60 x 40 mm, 39 g on 101.6 x 101.6 mm.
-  const struct { const char* name; int32_t w, h; const char* weight; } kBoards[] = {
+  const struct {
+    const char* name;
+    int32_t w, h;
+    const char* weight;
+  } kBoards[] = {
       {"60 x 40", 60000000, 40000000, "Estimated board weight: 9 g"},
       {"4 x 4 inch", 101600000, 101600000, "Estimated board weight: 39 g"},
   };
   for (const auto& b : kBoards) {
     SCOPED_TRACE(b.name);
     TQelStepItem step(nullptr);
-    for (const int32_t id : {1280, 1281}) {
-      auto copper = std::make_unique<TQelLayerItem>(id);
-      TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(1000000, ShRound, 0.f));
-      copper->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), pad));
-      step.AddLayerItem(std::move(copper), QString());
-    }
-    step.SetBoundBox(TQelBox(20000000, 30000000, 20000000 + b.w, 30000000 + b.h));
+    addTwoCopperLayers(step, TQelBox(20000000, 30000000, 20000000 + b.w, 30000000 + b.h));
     const auto stream =
         TPDFUtils::DocumentSet(&step, QStringLiteral("1550=P 18 x 18 P"), TTitleRec(), QString());
     ASSERT_TRUE(stream);
@@ -141,10 +144,11 @@ TEST(DocumentSetTest, BoardWithoutSpecificationStatesWhatTheBoardGives) {
             {save(stream->data(), tmp.filePath(QStringLiteral("set.pdf"))), QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QLatin1String(b.weight))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Copper thickness: 1 oz (38 µm)"))) << text.toStdString();
-    for (const char* foreign : {"Default board specification", "2001: Standard", "Minimum track",
-                                "Minimum clearance", "Minimum annular", "Surface finish",
-                                "Solder mask", "Scoring", ": NO"})
+    EXPECT_TRUE(text.contains(QStringLiteral("Copper thickness: 1 oz (38 µm)")))
+        << text.toStdString();
+    for (const char* foreign :
+         {"Default board specification", "2001: Standard", "Minimum track", "Minimum clearance",
+          "Minimum annular", "Surface finish", "Solder mask", "Scoring", ": NO"})
       EXPECT_FALSE(text.contains(QLatin1String(foreign))) << foreign << "\n" << text.toStdString();
   }
 }

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <QString>
+
+#include <string>
 
 namespace {
 
@@ -97,10 +97,10 @@ TEST(TCompactBuild, FreeThicknessSharesWhatTheFixedItemsLeave) {
     const char* build;
     int32_t free;
   } cases[] = {
-      {"1600=P 18 x 35 x 35 x 18 P", 484},               // (1600 - 146) / 3
-      {"1700=SM P 18 x 35 x 18 P SM", 794},              // (1700 - 111) / 2, masks left out
-      {"1600=P 18 1x1080 35 x 35 1x1080 18 P", 1314},    // one free item of a multilayer
-      {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", 0},    // no free item
+      {"1600=P 18 x 35 x 35 x 18 P", 484},             // (1600 - 146) / 3
+      {"1700=SM P 18 x 35 x 18 P SM", 794},            // (1700 - 111) / 2, masks left out
+      {"1600=P 18 1x1080 35 x 35 1x1080 18 P", 1314},  // one free item of a multilayer
+      {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", 0},  // no free item
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.build);
@@ -114,11 +114,16 @@ TEST(TCompactBuild, CopperLayersByWeightClass) {
     const char* build;
     int32_t cls, count;
   } cases[] = {
-      {"1600=P 18 x 70 x 70 x 18 P", 1, 2},  {"1600=P 18 x 70 x 70 x 18 P", 2, 2},
-      {"1600=P 18 x 70 x 70 x 18 P", 0, 0},  {"1600=P 25 x 45 x 45 x 25 P", 15, 4},
-      {"1600=P 35 x 105 x 105 x 35 P", 2, 2}, {"1600=P 35 x 105 x 105 x 35 P", 3, 2},
-      {"1600=P 65 x 65 P", 25, 2},           {"1600=12 x 12", 0, 2},
-      {"1600=P P 18 x 18 P P", 2, 2},        {"1600=P P 18 x 18 P P", 1, 0},
+      {"1600=P 18 x 70 x 70 x 18 P", 1, 2},
+      {"1600=P 18 x 70 x 70 x 18 P", 2, 2},
+      {"1600=P 18 x 70 x 70 x 18 P", 0, 0},
+      {"1600=P 25 x 45 x 45 x 25 P", 15, 4},
+      {"1600=P 35 x 105 x 105 x 35 P", 2, 2},
+      {"1600=P 35 x 105 x 105 x 35 P", 3, 2},
+      {"1600=P 65 x 65 P", 25, 2},
+      {"1600=12 x 12", 0, 2},
+      {"1600=P P 18 x 18 P P", 2, 2},
+      {"1600=P P 18 x 18 P P", 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.build) + " class " + std::to_string(c.cls));
@@ -271,16 +276,17 @@ TEST(TCompactBuild, StackupTextOfAMetalBaseBuild) {
 TEST(TCompactBuild, StackupTextOfAFlexBuild) {
   const TCompactBuild b(QStringLiteral("500=200-s 25-a 25-l 18-f 50-fi 18-f 25-l 100-g"));
   const QString text = b.StackupText();
-  EXPECT_TRUE(text.startsWith(QString::fromUtf8("==========  stiffener Stiffener 200 µm\r\n"
-                                                "oooooooooo  adhesive Adhesive 25 µm\r\n"
-                                                "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
-                                                "----------  copper FLEX 18 µm\r\n"
-                                                "\\\\\\\\\\\\\\\\\\\\  FLEX Ω-Critical **FLEX 50 µm\r\n"
-                                                "----------  copper FLEX 18 µm\r\n"
-                                                "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
-                                                "            air gap Air gap 100 µm\r\n"
-                                                // the dielectric between the foils
-                                                "Nominal thickness: 0.05 mm\r\n")))
+  EXPECT_TRUE(
+      text.startsWith(QString::fromUtf8("==========  stiffener Stiffener 200 µm\r\n"
+                                        "oooooooooo  adhesive Adhesive 25 µm\r\n"
+                                        "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                        "----------  copper FLEX 18 µm\r\n"
+                                        "\\\\\\\\\\\\\\\\\\\\  FLEX Ω-Critical **FLEX 50 µm\r\n"
+                                        "----------  copper FLEX 18 µm\r\n"
+                                        "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                        "            air gap Air gap 100 µm\r\n"
+                                        // the dielectric between the foils
+                                        "Nominal thickness: 0.05 mm\r\n")))
       << text.toStdString();
   EXPECT_TRUE(text.endsWith(QString::fromUtf8("Thickness tolerance: ±0.10mm\r\n")));
 }

@@ -166,12 +166,24 @@ TEST(TtrnProdLayers, CoversAndStiffenersAroundTheFlexiblePart) {
   p->SetStiffenerBot(true);
   p->SetGoldAreaBot(1);
   const TtrnProdLayers l(*p);
-  expectOrder(l, {{plsLegend, false},  {plsSolder, false}, {plsFinish, false},
-                  {plsPlating, false}, {plsCond, false},   {plsDiel, false},
-                  {plsStiff, false},   {plsCover, false},  {plsCond, false},
-                  {plsDiel, false},    {plsCond, false},   {plsDiel, false},
-                  {plsCover, true},    {plsStiff, true},   {plsCond, true},
-                  {plsPlating, false}, {plsFinish, true},  {plsGold, true},
+  expectOrder(l, {{plsLegend, false},
+                  {plsSolder, false},
+                  {plsFinish, false},
+                  {plsPlating, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsStiff, false},
+                  {plsCover, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsCover, true},
+                  {plsStiff, true},
+                  {plsCond, true},
+                  {plsPlating, false},
+                  {plsFinish, true},
+                  {plsGold, true},
                   {plsSolder, true}});
   EXPECT_TRUE(l.Lays[7].IsFlex);   // the top cover
   EXPECT_TRUE(l.Lays[12].IsFlex);  // the bottom cover

@@ -185,7 +185,7 @@ TEST(TtrnProductDerived, WeightEstimate) {
   p->fBoardArea = 2.5f;
   p->EstimateWeight();
   EXPECT_EQ(p->fWeight, 110);  // 44 g/dm²
-  p->fBoardArea = 0;             // no area given: the board's size
+  p->fBoardArea = 0;           // no area given: the board's size
   p->fSizeX = 100;
   p->fSizeY = 60;
   p->EstimateWeight();
@@ -426,8 +426,8 @@ TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
 
   // The base product's publisher, read once; a name the server does not know gives 0.
   backend.productIds.insert(QStringLiteral("P9"), 9);
-  backend.specs.insert(9, FakeProductBackend::specRow(
-                              QStringLiteral("ProductTypeID=1\r\nPublisherID=4321\r\n")));
+  backend.specs.insert(
+      9, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=1\r\nPublisherID=4321\r\n")));
   TtrnProduct based;
   based.fBasedOn = QStringLiteral("P9");
   EXPECT_EQ(based.BasedOnPublisherID(), 4321);

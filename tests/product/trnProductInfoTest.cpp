@@ -103,8 +103,8 @@ TEST(TtrnProductInfo, MultilayerRulesNameOuterAndInner) {
   bare->SetHolesPT(10);  // holes, but no smallest hole given
   const QStringList customer = infoLines(*bare, 0);
   const QString shown = customer.join(u'\n');
-  for (const char* absent : {"inner", "Minimum clearance", "Minimum annular ring",
-                             "Minimum through hole"})
+  for (const char* absent :
+       {"inner", "Minimum clearance", "Minimum annular ring", "Minimum through hole"})
     EXPECT_FALSE(shown.contains(QLatin1String(absent))) << absent << "\n" << shown.toStdString();
   EXPECT_TRUE(customer.contains("Minimum track width, outer: 0.15 mm"));
   const QStringList factory = infoLines(*bare, 1);
@@ -419,7 +419,8 @@ TEST(TtrnProductInfoLocale, PalletLinesUseTheUsersNumberFormat) {
          {"Vertical stiffeners: 230" + d + "0 mm, 4 holes, centered with 6 cm spacing",
           "Horizontal stiffeners: 258" + d + "0 mm, 4 holes, centered with 6 cm spacing",
           "Board thickness: 1" + d + "6", "Component pocket depth 0: 3" + d + "5",
-          "Component pocket depth 2: 12" + d + "25", QStringLiteral("Lead-free solder process: YES")})
+          "Component pocket depth 2: 12" + d + "25",
+          QStringLiteral("Lead-free solder process: YES")})
       EXPECT_TRUE(l.contains(line)) << line.toStdString() << "\n" << l.join(u'\n').toStdString();
     EXPECT_FALSE(l.join(u'\n').contains(u"pocket depth 1"));
   }
@@ -432,10 +433,9 @@ TEST(TtrnProductInfo, OffTheShelfAssemblyAndFixturePlacementLines) {
   ots->SetWeight(120);
   ots->SetPkgQty(10);
   ots->SetOTSText(QStringLiteral("Size L\r\nPack of 10"));
-  EXPECT_EQ(infoLines(*ots, 0),
-            QStringList({"Product number: O1", "Product type: ESD accessory",
-                         "Shipping weight: 120 g", "Items per package: 10", "Size L",
-                         "Pack of 10"}));
+  EXPECT_EQ(infoLines(*ots, 0), QStringList({"Product number: O1", "Product type: ESD accessory",
+                                             "Shipping weight: 120 g", "Items per package: 10",
+                                             "Size L", "Pack of 10"}));
   EXPECT_EQ(infoLines(*ots, 1).mid(0, 2),
             QStringList({manufLine("Product number (Part designation)", "O1"),
                          manufLine("Product type", "ESD accessory")}));
@@ -448,12 +448,11 @@ TEST(TtrnProductInfo, OffTheShelfAssemblyAndFixturePlacementLines) {
   assy->SetAssyStatus(50);
   assy->SetWeight(45);
   EXPECT_EQ(infoLines(*assy, 0),
-            QStringList({"Product type: Assembly (PCBA)", "PnP top side components: 120",
-                         "Number of different components: 30", "Conformal coating: None",
-                         "Assembly panel product number: P300",
-                         "Solder paste stencil product number: S1",
-                         "Product modification status: Ready for quotation",
-                         "Weight (per board): 45 g"}));
+            QStringList(
+                {"Product type: Assembly (PCBA)", "PnP top side components: 120",
+                 "Number of different components: 30", "Conformal coating: None",
+                 "Assembly panel product number: P300", "Solder paste stencil product number: S1",
+                 "Product modification status: Ready for quotation", "Weight (per board): 45 g"}));
   EXPECT_EQ(infoLines(*assy, 1),
             QStringList({manufLine("Product type", "Assembly (PCBA)"),
                          manufLine("PnP top side components", "120"),

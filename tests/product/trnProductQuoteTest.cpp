@@ -182,31 +182,32 @@ TEST(TtrnProductQuote, WritesEveryBoardKeyInOrder) {
   p.SetBuriedDepths(1);
   p.SetIPCClass(3);
   p.SetViaFilling(5);
-  for (auto set : {&TtrnProduct::SetMicrovias, &TtrnProduct::SetPlatedSlots, &TtrnProduct::SetCarbon,
-                   &TtrnProduct::SetPressFit, &TtrnProduct::SetKapton, &TtrnProduct::SetEdgeConn,
-                   &TtrnProduct::SetBevel, &TtrnProduct::SetCountersink, &TtrnProduct::SetHalfMoon,
-                   &TtrnProduct::SetDepthRoutT, &TtrnProduct::SetImpCtl,
+  for (auto set : {&TtrnProduct::SetMicrovias, &TtrnProduct::SetPlatedSlots,
+                   &TtrnProduct::SetCarbon, &TtrnProduct::SetPressFit, &TtrnProduct::SetKapton,
+                   &TtrnProduct::SetEdgeConn, &TtrnProduct::SetBevel, &TtrnProduct::SetCountersink,
+                   &TtrnProduct::SetHalfMoon, &TtrnProduct::SetDepthRoutT, &TtrnProduct::SetImpCtl,
                    &TtrnProduct::SetNoShipCost, &TtrnProduct::SetPeelOffBot})
     (p.*set)(true);
   p.SetDepthRoutB(true);
   p.SetPanelState(2);
+  // Two designs on the panel make it a multi-design panel (type 4).
+  // clang-format off
   EXPECT_EQ(p.QuoteNVPs().toStdString(),
-            lines({"X=50.0",        "Y=40.0",        "L=4001",        "PRODTYPE=4",  // two designs on a panel
-                   "STACKNAM=4001: Standard",        "NOPRICE=Y",     "IMPORTSRC=gerber",
-                   "P=10",          "NP=2",          "BT=3",          "BB=4",
-                   "PT=5",          "NPT=1",         "BTT=2",         "BBT=6",
-                   "TTO=100",       "TCO=110",       "TAO=120",       "TTI=90",
-                   "TCI=95",        "TAI=130",       "MHO=200",       "MBL=100",
-                   "MBU=150",       "MHCU=210",      "PLAT=25",       "MRO=800",
-                   "WT=33",         "QRO=2",         "LRO=1.25",      "SURFACE=ENIG gold (Ni/Au)",
-                   "SIT=White",     "SIB=White",     "SOT=Green",     "SOB=Green",
-                   "PNLQTY=6",      "BRDQTY=2",      "VCUT=1",        "BURIED=1",
-                   "IPC=3",         "VIA=5",         "UVIA=1",        "PSLOT=1",
-                   "CARBON=1",      "PFIT=1",        "KAPTON=1",      "EDGE=1",
-                   "BEVEL=1",       "SINK=1",        "HALF=1",        "DROUT=2",
-                   "EL=1",          "IMP=1",         "NOSHIP=1",      "BLUE=1",
-                   "PANELBUILD=Y"})
+            lines({"X=50.0",    "Y=40.0",    "L=4001",    "PRODTYPE=4", "STACKNAM=4001: Standard",
+                   "NOPRICE=Y", "IMPORTSRC=gerber",
+                   "P=10",      "NP=2",      "BT=3",      "BB=4",
+                   "PT=5",      "NPT=1",     "BTT=2",     "BBT=6",
+                   "TTO=100",   "TCO=110",   "TAO=120",   "TTI=90",     "TCI=95",    "TAI=130",
+                   "MHO=200",   "MBL=100",   "MBU=150",   "MHCU=210",   "PLAT=25",
+                   "MRO=800",   "WT=33",     "QRO=2",     "LRO=1.25",
+                   "SURFACE=ENIG gold (Ni/Au)",
+                   "SIT=White", "SIB=White", "SOT=Green", "SOB=Green",
+                   "PNLQTY=6",  "BRDQTY=2",  "VCUT=1",    "BURIED=1",   "IPC=3",     "VIA=5",
+                   "UVIA=1",    "PSLOT=1",   "CARBON=1",  "PFIT=1",     "KAPTON=1",  "EDGE=1",
+                   "BEVEL=1",   "SINK=1",    "HALF=1",    "DROUT=2",
+                   "EL=1",      "IMP=1",     "NOSHIP=1",  "BLUE=1",     "PANELBUILD=Y"})
                 .toStdString());
+  // clang-format on
 }
 
 TEST(TtrnProductQuote, WritesStencilAndFixtureGroups) {

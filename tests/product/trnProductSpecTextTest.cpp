@@ -521,8 +521,7 @@ TEST(TtrnProductSpecText, ReaderOnlyStencilKeysAndDrillDepths) {
   EXPECT_EQ(stencil.Holes(), 300);
   EXPECT_EQ(stencil.Steps(), 2);
   EXPECT_EQ(stencil.fNVPs, "");
-  const TtrnProduct newer(
-      lines({"ProductTypeID=2", "Thickness=2000300", "Holes=150", "Steps=1"}));
+  const TtrnProduct newer(lines({"ProductTypeID=2", "Thickness=2000300", "Holes=150", "Steps=1"}));
   EXPECT_EQ(newer.Holes(), 150);
   EXPECT_EQ(newer.Steps(), 1);
 }

@@ -220,8 +220,10 @@ TEST(TtrnProduct, RowColoursFinishAndOptionalFieldsWhenPresent) {
   p.fSolderBotID = 2;
   p.fFinishID = 6;
   p.fFinishName = QStringLiteral("HASL");
-  MemTable row = boardRow({{"NotationBottomColor", 1}, {"SolderMaskTopColor", 1},
-                           {"SolderMaskBottomColor", 3}, {"solderbot", "Red"},
+  MemTable row = boardRow({{"NotationBottomColor", 1},
+                           {"SolderMaskTopColor", 1},
+                           {"SolderMaskBottomColor", 3},
+                           {"solderbot", "Red"},
                            {"SurfaceFinishID", 1}});
   p.ReadRow(row);
   EXPECT_EQ(std::make_pair(p.fLegendTopID, p.fLegendTopName), std::make_pair(5, QString("White")));
@@ -235,12 +237,24 @@ TEST(TtrnProduct, RowColoursFinishAndOptionalFieldsWhenPresent) {
   EXPECT_EQ(std::make_pair(p.fFinishID, p.fFinishName), std::make_pair(3, QString()));
   EXPECT_EQ(std::make_pair(p.fLegendTopID, p.fLegendTopName), std::make_pair(4, QString()));
 
-  MemTable named = boardRow({{"surface", "ENIG"}, {"minimumhole", 0.25}, {"trackouter", 0.1},
-                             {"trackinner", 0.1}, {"isoouter", 0.1}, {"isoinner", 0.1},
-                             {"annuouter", 0.125}, {"annuinner", 0.1}, {"SurfaceFinishID", 3},
-                             {"haseltest", false}, {"isulcertreqd", false}, {"ipcclass", 3},
-                             {"minthruhole", 0.3}, {"minblindhole", 0.1}, {"minholeclear", 200},
-                             {"isprototype", true}, {"isnoxout", true}, {"hasimpctl", true}});
+  MemTable named = boardRow({{"surface", "ENIG"},
+                             {"minimumhole", 0.25},
+                             {"trackouter", 0.1},
+                             {"trackinner", 0.1},
+                             {"isoouter", 0.1},
+                             {"isoinner", 0.1},
+                             {"annuouter", 0.125},
+                             {"annuinner", 0.1},
+                             {"SurfaceFinishID", 3},
+                             {"haseltest", false},
+                             {"isulcertreqd", false},
+                             {"ipcclass", 3},
+                             {"minthruhole", 0.3},
+                             {"minblindhole", 0.1},
+                             {"minholeclear", 200},
+                             {"isprototype", true},
+                             {"isnoxout", true},
+                             {"hasimpctl", true}});
   const TtrnProduct q(named);
   EXPECT_EQ(std::make_pair(q.fFinishID, q.fFinishName), std::make_pair(3, QString("ENIG")));
   EXPECT_FALSE(q.fEltest);
