@@ -30,28 +30,31 @@ void frame(TPdfDoc& doc, const TTitleRec& rec) {
 
 QByteArray bytesOf(std::unique_ptr<QBuffer> b) { return b ? b->data() : QByteArray(); }
 
-// A product record's size and copper count.
+// A product record's size, copper count and weight.
 struct BoardFigures {
   float sizeX = 0;
   float sizeY = 0;
   int32_t layers = 0;
+  int32_t weight = 0;
   void restore(TtrnProduct& p) const {
     p.SetSizeX(sizeX);
     p.SetSizeY(sizeY);
     p.SetLayers(layers);
+    p.SetWeight(weight);
   }
 };
 
-// Puts the step's size and copper count into the record, where the step has them; returns what
-// the record held.
+// Puts the step's size and copper count into the record, where the step has them, and the
+// weight its build-up gives on that size; returns what the record held.
 BoardFigures takeBoardFigures(TQelStepItem& step, TtrnProduct& p) {
-  const BoardFigures old{p.SizeX(), p.SizeY(), p.Layers()};
+  const BoardFigures old{p.SizeX(), p.SizeY(), p.Layers(), p.Weight()};
   const TQelBox box = step.FBoundBox;
   if (!box.ZeroExtent()) {
     p.SetSizeX(float(box.GetWidth() / 1e6));
     p.SetSizeY(float(box.GetHeight() / 1e6));
   }
   if (const int copper = step.GetCopperLayerCount(); copper > 0) p.SetLayers(copper);
+  p.EstimateWeight();
   return old;
 }
 
@@ -197,7 +200,11 @@ std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, TtrnProduct*
 
 std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, const QString& buildup, TTitleRec info,
                                                 const QString& AddlDocs) {
-  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  // A board that has no specification: its record states only what the board and the build-up
+  // give. The default specification would print its name, rules, colours and weight as the
+  // board's.
+  TtrnProduct prod;
+  prod.SetProdTypeID(1);
   prod.SetBuildup(buildup);
   return DocumentSet(Step, &prod, std::move(info), AddlDocs);
 }

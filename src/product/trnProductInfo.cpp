@@ -1,7 +1,6 @@
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
-
-#include <QLocale>
 
 #include <cmath>
 
@@ -14,15 +13,19 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 constexpr int32_t kManufLabelWidth = 46;
 
-// User-facing numbers of the pallet lines follow the user's regional format.
+// The pallet lines are written in the user's own number format.
 QString regional(const char* pattern, double v) {
-  QString s = FormatFloat(QString::fromLatin1(pattern), v);
-  return s.replace(u'.', QLocale::system().decimalPoint());
+  return FormatFloat(QString::fromLatin1(pattern), v, userFormat());
 }
 
 class InfoText {
 public:
-  explicit InfoText(int32_t index) : fManuf(index == 1) {}
+  // `unstated`: a board whose specification is unset (a board drawn without one). Its record
+  // holds no colours, finish or options, only what the board itself gave (size, copper, build-up,
+  // counts, weight); for customers the lines it cannot state are left out instead of reading
+  // "NO" or nothing, which would claim them for the board.
+  InfoText(int32_t index, bool unstated)
+      : fManuf(index == 1), fLeaveOutAbsent(!fManuf && unstated) {}
 
   bool manuf() const { return fManuf; }
   QString absent() const { return fManuf ? QStringLiteral("-") : QStringLiteral("NO"); }
@@ -30,6 +33,7 @@ public:
   QString countOrAbsent(int32_t v) const { return v <= 0 ? absent() : IntToStr(v); }
 
   void line(const QString& label, const QString& value) {
+    if (leftOut(value)) return;
     if (fManuf) {
       QString head = (label + u':').left(kManufLabelWidth);
       fText += head.leftJustified(kManufLabelWidth, u' ') + value + kCRLF;
@@ -46,11 +50,20 @@ public:
       s = label + QStringLiteral(": ") + value;
     fText += s.trimmed() + kCRLF;
   }
+  // A line whose label is written as it stands ("Stiffener top: ").
+  void fixed(const QString& label, const QString& value) {
+    if (!leftOut(value)) fText += label + value + kCRLF;
+  }
   void raw(const QString& text) { fText += text + kCRLF; }
   const QString& text() const { return fText; }
 
 private:
+  bool leftOut(const QString& value) const {
+    return fLeaveOutAbsent && (value.isEmpty() || value == absent());
+  }
+
   bool fManuf;
+  bool fLeaveOutAbsent;
   QString fText;
 };
 
@@ -145,26 +158,31 @@ void boardLines(TtrnProduct& p, InfoText& t) {
   t.line(QStringLiteral("Solder mask bottom color"), p.SolderBotName());
   t.line(QStringLiteral("Legend top color"), p.LegendTopName());
   t.line(QStringLiteral("Legend bottom color"), p.LegendBotName());
+  // A minimum the record does not give is no "0.0 mm" and no " mm": the factory reads it as
+  // absent ("-"), customers do not read it at all, as no other absent feature is shown to them.
+  const auto rule = [&](const QString& label, const QString& v) {
+    if (!v.isEmpty())
+      t.line(label, v + QStringLiteral(" mm"));
+    else if (manuf)
+      t.line(label, M);
+  };
+  const auto holeRule = [&](int32_t um) { return um > 0 ? mm(um) : QString(); };
   const int64_t thru = int64_t{p.fHolesPT} + p.fHolesNP;
   if (thru > 0 || manuf)
-    t.line(QStringLiteral("Minimum through hole"),
-           thru == 0 ? M : mm(p.fMinThru) + QStringLiteral(" mm"));
+    rule(QStringLiteral("Minimum through hole"), thru == 0 ? QString() : holeRule(p.fMinThru));
   if (int64_t{p.fHolesBT} + p.fHolesBB > 0)
-    t.line(QStringLiteral("Minimum blind hole"), mm(p.fMinBlind) + QStringLiteral(" mm"));
-  if (p.fBuriedDepths > 0)
-    t.line(QStringLiteral("Minimum buried hole"), p.MinBuriedStr() + QStringLiteral(" mm"));
-  // A rule the record does not give reads as absent, not as a unit without a number.
-  const auto rule = [&](const QString& v) { return v.isEmpty() ? M : v + QStringLiteral(" mm"); };
+    rule(QStringLiteral("Minimum blind hole"), holeRule(p.fMinBlind));
+  if (p.fBuriedDepths > 0) rule(QStringLiteral("Minimum buried hole"), p.MinBuriedStr());
   if (p.fLayers > 0) {
     const QString s = p.fLayers >= 3 ? QStringLiteral(", outer") : QString();
-    t.line(QStringLiteral("Minimum track width") + s, rule(p.TrackOStr()));
-    t.line(QStringLiteral("Minimum clearance") + s, rule(p.ClearOStr()));
-    t.line(QStringLiteral("Minimum annular ring") + s, rule(p.RingOStr()));
+    rule(QStringLiteral("Minimum track width") + s, p.TrackOStr());
+    rule(QStringLiteral("Minimum clearance") + s, p.ClearOStr());
+    rule(QStringLiteral("Minimum annular ring") + s, p.RingOStr());
   }
   if (p.fLayers > 2) {
-    t.line(QStringLiteral("Minimum track width, inner"), rule(p.TrackIStr()));
-    t.line(QStringLiteral("Minimum clearance, inner"), rule(p.ClearIStr()));
-    t.line(QStringLiteral("Minimum annular ring, inner"), rule(p.RingIStr()));
+    rule(QStringLiteral("Minimum track width, inner"), p.TrackIStr());
+    rule(QStringLiteral("Minimum clearance, inner"), p.ClearIStr());
+    rule(QStringLiteral("Minimum annular ring, inner"), p.RingIStr());
   }
   if (p.fMinHoleClear > 0 || manuf)
     t.line(QStringLiteral("Minimum hole-to-Cu clearance"),
@@ -173,12 +191,12 @@ void boardLines(TtrnProduct& p, InfoText& t) {
   t.line(QStringLiteral("Peel-off mask top"), t.yesNo(p.fPeelOffTop));
   t.line(QStringLiteral("Peel-off mask bottom"), t.yesNo(p.fPeelOffBot));
   if (p.IsFlex()) {
-    t.raw(QStringLiteral("Stiffener top: ") + t.yesNo(p.fStiffenerTop));
-    t.raw(QStringLiteral("Stiffener bottom: ") + t.yesNo(p.fStiffenerBot));
-    t.raw(QStringLiteral("Cover layer top: ") +
-          coverText(p.fCoverLayerTop, p.CoverLayerTopName(), M));
-    t.raw(QStringLiteral("Cover layer bottom: ") +
-          coverText(p.fCoverLayerBot, p.CoverLayerBotName(), M));
+    t.fixed(QStringLiteral("Stiffener top: "), t.yesNo(p.fStiffenerTop));
+    t.fixed(QStringLiteral("Stiffener bottom: "), t.yesNo(p.fStiffenerBot));
+    t.fixed(QStringLiteral("Cover layer top: "),
+            coverText(p.fCoverLayerTop, p.CoverLayerTopName(), M));
+    t.fixed(QStringLiteral("Cover layer bottom: "),
+            coverText(p.fCoverLayerBot, p.CoverLayerBotName(), M));
   }
   if (manuf) t.raw(QString());
   if (p.fLayers > 0 || manuf) {
@@ -431,7 +449,7 @@ void assyLines(const TtrnProduct& p, InfoText& t) {
 }  // namespace
 
 QString TtrnProduct::GetProductInfo(int32_t Index) {
-  InfoText t(Index);
+  InfoText t(Index, IsBoard() && IsEmpty());
   const bool manuf = t.manuf();
   const int32_t type = ProdTypeID();
   if (!fProdNr.isEmpty())

@@ -40,6 +40,8 @@ public:
   // Renames every line whose name is `from` (any case) to `to`; values stay as they are.
   void RenameKey(const QString& from, const QString& to);
   // Rewrites every value that is, as a whole and in any case, "true" or "false" to "YES" or "NO".
+  // Only whole values: the words inside a name, a description or a request for quotation are
+  // the user's text and come back as typed.
   void NormaliseFlags();
 
   // The lines not taken, in their order, CR LF after each.

@@ -82,18 +82,23 @@ TEST(DocumentSetTest, BoardSetFromTheCorpusAgreesWithItsContents) {
                                      shots + QStringLiteral("/drawings2-docset")});
 }
 
-// A board's set states the board's size and copper count over what the record says (a default
-// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
-TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
-  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
-  TQelStepItem step(nullptr);
+// Two copper layers with a pad each, and the board's outline.
+void addTwoCopperLayers(TQelStepItem& step, const TQelBox& outline) {
   for (const int32_t id : {1280, 1281}) {
     auto copper = std::make_unique<TQelLayerItem>(id);
     TQelShape* pad = copper->FShapes.Add(std::make_unique<TQelShBasic>(1000000, ShRound, 0.f));
     copper->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(5000000, 5000000), pad));
     step.AddLayerItem(std::move(copper), QString());
   }
-  step.SetBoundBox(TQelBox(0, 0, 101600000, 50800000));
+  step.SetBoundBox(outline);
+}
+
+// A board's set states the board's size and copper count over what the record says (a default
+// record's 100 x 100 mm and four layers), and leaves the caller's record as it was.
+TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  addTwoCopperLayers(step, TQelBox(0, 0, 101600000, 50800000));
   TtrnProduct prod(QStringLiteral("DEFAULT"));
   prod.SetSizeX(100);
   prod.SetSizeY(100);
@@ -109,6 +114,43 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
   EXPECT_FLOAT_EQ(prod.SizeX(), 100.f);
   EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
   EXPECT_EQ(prod.Layers(), 4);
+  EXPECT_EQ(prod.Weight(), 38);  // the record's own weight, though the set stated the board's
+}
+
+// A board without a specification: the set states what the board and its build-up give (size,
+// copper, thickness, the weight on this board's area) and nothing of the default specification
+// (its name, stack-up name, rules, colours, options and its 38 g for every size).
+TEST(DocumentSetTest, BoardWithoutSpecificationStatesWhatTheBoardGives) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  // "1550=P 18 x 18 P" weighs 38 g/dm²: 9 g on 60 x 40 mm, 39 g on 101.6 x 101.6 mm.
+  const struct {
+    const char* name;
+    int32_t w, h;
+    const char* weight;
+  } kBoards[] = {
+      {"60 x 40", 60000000, 40000000, "Estimated board weight: 9 g"},
+      {"4 x 4 inch", 101600000, 101600000, "Estimated board weight: 39 g"},
+  };
+  for (const auto& b : kBoards) {
+    SCOPED_TRACE(b.name);
+    TQelStepItem step(nullptr);
+    addTwoCopperLayers(step, TQelBox(20000000, 30000000, 20000000 + b.w, 30000000 + b.h));
+    const auto stream =
+        TPDFUtils::DocumentSet(&step, QStringLiteral("1550=P 18 x 18 P"), TTitleRec(), QString());
+    ASSERT_TRUE(stream);
+    QTemporaryDir tmp;
+    const QString text =
+        run(QStringLiteral("pdftotext"),
+            {save(stream->data(), tmp.filePath(QStringLiteral("set.pdf"))), QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QLatin1String(b.weight))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Copper thickness: 1 oz (38 µm)")))
+        << text.toStdString();
+    for (const char* foreign :
+         {"Default board specification", "2001: Standard", "Minimum track", "Minimum clearance",
+          "Minimum annular", "Surface finish", "Solder mask", "Scoring", ": NO"})
+      EXPECT_FALSE(text.contains(QLatin1String(foreign))) << foreign << "\n" << text.toStdString();
+  }
 }
 
 // 130 lines of materials after the header: pages of 59, 60 and 11 lines, listed as 2-4.

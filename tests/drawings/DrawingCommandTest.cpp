@@ -365,6 +365,9 @@ TEST(DrawingCommand, TravellerAndDocumentSetTakeTheBoardsFigures) {
   EXPECT_TRUE(set.contains(QStringLiteral("Conductive layers: 2"))) << set.toStdString();
   EXPECT_FALSE(set.contains(QStringLiteral("inner"))) << set.toStdString();
   EXPECT_FALSE(set.contains(QRegularExpression(QStringLiteral(": mm\\b")))) << set.toStdString();
+  // No specification was given: nothing of the default one is stated as the board's.
+  for (const char* foreign : {"Default board specification", "Minimum track", "Solder mask"})
+    EXPECT_FALSE(set.contains(QLatin1String(foreign))) << foreign << "\n" << set.toStdString();
 
   // The layout drawing's drill pages count the board's holes per tool, plated and unplated.
   const QString layout = dir.filePath(QStringLiteral("layout.pdf"));

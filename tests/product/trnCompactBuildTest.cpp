@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace {
 
 // clang-format off
@@ -86,6 +88,47 @@ TEST(TCompactBuild, FixedFourLayerBuildDerivesItsValues) {
   EXPECT_EQ(b.CopperText(), "1 oz (38 µm) outer, 1 oz (35 µm) inner");
   EXPECT_EQ(b.fBld, "P\r\n18\r\n1x1080\r\n35\r\n1400\r\n35\r\n1x1080\r\n18\r\nP\r\n");
   EXPECT_EQ(b.CountCuWeightLayers(1), 4);  // 18 + 20 plating = 38, and 35 twice
+}
+
+// The thickness of a free item: what the fixed items leave, shared among the free ones; skin
+// items at the ends do not count as fixed.
+TEST(TCompactBuild, FreeThicknessSharesWhatTheFixedItemsLeave) {
+  const struct {
+    const char* build;
+    int32_t free;
+  } cases[] = {
+      {"1600=P 18 x 35 x 35 x 18 P", 484},             // (1600 - 146) / 3
+      {"1700=SM P 18 x 35 x 18 P SM", 794},            // (1700 - 111) / 2, masks left out
+      {"1600=P 18 1x1080 35 x 35 1x1080 18 P", 1314},  // one free item of a multilayer
+      {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", 0},  // no free item
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.build);
+    EXPECT_EQ(TCompactBuild(QString::fromLatin1(c.build)).FreeThickness(), c.free);
+  }
+}
+
+// Copper layers by weight class, each conductor with 20 µm for every plating item next to it.
+TEST(TCompactBuild, CopperLayersByWeightClass) {
+  const struct {
+    const char* build;
+    int32_t cls, count;
+  } cases[] = {
+      {"1600=P 18 x 70 x 70 x 18 P", 1, 2},
+      {"1600=P 18 x 70 x 70 x 18 P", 2, 2},
+      {"1600=P 18 x 70 x 70 x 18 P", 0, 0},
+      {"1600=P 25 x 45 x 45 x 25 P", 15, 4},
+      {"1600=P 35 x 105 x 105 x 35 P", 2, 2},
+      {"1600=P 35 x 105 x 105 x 35 P", 3, 2},
+      {"1600=P 65 x 65 P", 25, 2},
+      {"1600=12 x 12", 0, 2},
+      {"1600=P P 18 x 18 P P", 2, 2},
+      {"1600=P P 18 x 18 P P", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.build) + " class " + std::to_string(c.cls));
+    EXPECT_EQ(TCompactBuild(QString::fromLatin1(c.build)).CountCuWeightLayers(c.cls), c.count);
+  }
 }
 
 TEST(TCompactBuild, CopperWeightTexts) {
@@ -229,6 +272,25 @@ TEST(TCompactBuild, StackupTextOfAMetalBaseBuild) {
             "Thickness tolerance: ±10%\r\n");
 }
 
+// The lines of stiffener, adhesive, cover layer, flexible, impedance-critical and air-gap items.
+TEST(TCompactBuild, StackupTextOfAFlexBuild) {
+  const TCompactBuild b(QStringLiteral("500=200-s 25-a 25-l 18-f 50-fi 18-f 25-l 100-g"));
+  const QString text = b.StackupText();
+  EXPECT_TRUE(
+      text.startsWith(QString::fromUtf8("==========  stiffener Stiffener 200 µm\r\n"
+                                        "oooooooooo  adhesive Adhesive 25 µm\r\n"
+                                        "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                        "----------  copper FLEX 18 µm\r\n"
+                                        "\\\\\\\\\\\\\\\\\\\\  FLEX Ω-Critical **FLEX 50 µm\r\n"
+                                        "----------  copper FLEX 18 µm\r\n"
+                                        "~~~~~~~~~~  cover layer Cover layer 25 µm\r\n"
+                                        "            air gap Air gap 100 µm\r\n"
+                                        // the dielectric between the foils
+                                        "Nominal thickness: 0.05 mm\r\n")))
+      << text.toStdString();
+  EXPECT_TRUE(text.endsWith(QString::fromUtf8("Thickness tolerance: ±0.10mm\r\n")));
+}
+
 TEST(TCompactBuild, HalogenFreeNeedsEveryDielectricToBe) {
   // Items without a material of their own count as FR-4 whatever the default says.
   EXPECT_FALSE(TCompactBuild(QStringLiteral("1550=P 18 x 18 P|[\"FR-4 Halogen-free^4101/92^110^Y\"]"))
@@ -336,6 +398,12 @@ TEST(TCBDMatl, AliasesMatchWholeLinesInTableOrder) {
                      clsDielectric)
                 .Name,
             "370HR");
+  // A line that rows 4 and 23 both list in full is the first row's.
+  EXPECT_EQ(TCBDMatl(QString::fromUtf8("Mid-Tg FR-4 -- IPC-4101 /24, Z-axis CTE < 50 ppm/°C below "
+                                       "Tg and < 250 ppm/°C above Tg"),
+                     clsDielectric)
+                .ToCBD(),
+            StdMaterials[4]);
 }
 
 TEST(TCBDMatl, DisplayTexts) {

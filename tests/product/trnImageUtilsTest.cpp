@@ -57,6 +57,27 @@ TEST(TIconSpecs, SpecificationTextLoadsTheProduct) {
   EXPECT_EQ(a.Text, "15 components of 7 MPNs");
   EXPECT_EQ(a.GetIconHint(5, QString()), "SMD components on both sides");
   EXPECT_EQ(a.GetIconHint(20, QString()), "Function test of all PCBAs required");
+
+  // Fixtures and mechanical parts are summed up in a line of text.
+  TtrnProduct jig;
+  jig.SetProdTypeID(24);
+  jig.SetJigActiveSizeX(200);
+  jig.SetJigActiveSizeY(120.5f);
+  jig.SetJigPins(48);
+  TIconSpecs j;
+  j.Load(jig);
+  EXPECT_EQ(j.Text, "200.0 x 120.5; 48 pins");
+  TtrnProduct mech;
+  mech.SetProdTypeID(25);
+  mech.SetWeight(70);
+  mech.SetStyleName(QStringLiteral("Aluminium"));
+  mech.SetMatlCmt(QStringLiteral("PEEK, black"));
+  TIconSpecs m;
+  m.Load(mech);
+  EXPECT_EQ(m.Text, "70 g, Aluminium");
+  mech.SetStyleID(99);  // another material, named in the comment
+  m.Load(mech);
+  EXPECT_EQ(m.Text, "70 g, PEEK, black");
 }
 
 TEST(TIconSpecs, StripLayout) {

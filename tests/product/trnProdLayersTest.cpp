@@ -154,6 +154,51 @@ TEST(TtrnProdLayers, RigidFlexSubstacks) {
   EXPECT_EQ(covers, 2);
 }
 
+// Cover layers and stiffeners the record asks for: the top ones right before the first flexible
+// item, the bottom ones right after the first rigid item below the flexible part. A build item's
+// material reaches its layer; bottom hard gold follows the bottom finish.
+TEST(TtrnProdLayers, CoversAndStiffenersAroundTheFlexiblePart) {
+  auto p = board("1200=P 18 1x1080 18-f 50-f 18-f 1x1080 18 P", 4);
+  p->SetProdTypeID(9);
+  p->SetCoverLayerTop(3);
+  p->SetCoverLayerBot(3);
+  p->SetStiffenerTop(true);
+  p->SetStiffenerBot(true);
+  p->SetGoldAreaBot(1);
+  const TtrnProdLayers l(*p);
+  expectOrder(l, {{plsLegend, false},
+                  {plsSolder, false},
+                  {plsFinish, false},
+                  {plsPlating, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsStiff, false},
+                  {plsCover, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsCond, false},
+                  {plsDiel, false},
+                  {plsCover, true},
+                  {plsStiff, true},
+                  {plsCond, true},
+                  {plsPlating, false},
+                  {plsFinish, true},
+                  {plsGold, true},
+                  {plsSolder, true}});
+  EXPECT_TRUE(l.Lays[7].IsFlex);   // the top cover
+  EXPECT_TRUE(l.Lays[12].IsFlex);  // the bottom cover
+  EXPECT_FALSE(l.Lays[6].IsFlex);
+  EXPECT_EQ(l.Lays[8].AttrID, 2);
+  EXPECT_TRUE(l.Lays[8].IsFlex);
+  EXPECT_EQ(l.Lays[8].Track, 100);  // an inner layer's rules
+
+  const auto rogers = board("1550=P 18 1500}[\"RO4003C^4103/10^280^N^Rogers\"] 18 P", 2);
+  const TtrnProdLayers r(*rogers);
+  ASSERT_EQ(r.Lays[5].Style, plsDiel);
+  EXPECT_EQ(r.Lays[5].MatlName(), "RO4003C");
+  EXPECT_EQ(r.Lays[4].Matl.Name, "Copper");
+}
+
 TEST(TtrnProdLayers, MaterialNames) {
   struct Case {
     int32_t finish;

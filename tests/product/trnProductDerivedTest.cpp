@@ -185,6 +185,16 @@ TEST(TtrnProductDerived, WeightEstimate) {
   p->fBoardArea = 2.5f;
   p->EstimateWeight();
   EXPECT_EQ(p->fWeight, 110);  // 44 g/dm²
+  p->fBoardArea = 0;           // no area given: the board's size
+  p->fSizeX = 100;
+  p->fSizeY = 60;
+  p->EstimateWeight();
+  EXPECT_EQ(p->fWeight, 26);  // 44 g/dm² on 0.6 dm²
+  auto untyped = ofType(0);
+  untyped->SetBuildup(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  untyped->fBoardArea = 1;
+  untyped->EstimateWeight();
+  EXPECT_EQ(untyped->fWeight, 44);
   auto mech = ofType(25);
   mech->fWeight = 70;
   mech->EstimateWeight();
@@ -390,6 +400,15 @@ TEST(TtrnProductDerived, CachedNamesAndBusinessTexts) {
   EXPECT_EQ(b->SideCount(2), 0);  // cover layers count on flex kinds only
   b->fFlexLayers = 1;
   EXPECT_EQ(b->SideCount(2), 1);
+  b->fPeelOffTop = b->fPeelOffBot = true;
+  b->fStiffenerBot = true;
+  EXPECT_EQ(b->SideCount(1), 2);
+  EXPECT_EQ(b->SideCount(3), 1);
+  EXPECT_EQ(b->SideCount(4), 0);
+  auto rigid = board();
+  rigid->fPeelOffBot = rigid->fStiffenerTop = true;
+  EXPECT_EQ(rigid->SideCount(1), 1);
+  EXPECT_EQ(rigid->SideCount(3), 0);  // stiffeners count on flex kinds only
 }
 
 TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
@@ -404,6 +423,68 @@ TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
   EXPECT_EQ(backend.calls.count("GetProductId P1"), 1);
   p.fBasedOn = QStringLiteral("P1,P2");
   EXPECT_EQ(p.BasedOnPublisherID(), 0);
+
+  // The base product's publisher, read once; a name the server does not know gives 0.
+  backend.productIds.insert(QStringLiteral("P9"), 9);
+  backend.specs.insert(
+      9, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=1\r\nPublisherID=4321\r\n")));
+  TtrnProduct based;
+  based.fBasedOn = QStringLiteral("P9");
+  EXPECT_EQ(based.BasedOnPublisherID(), 4321);
+  EXPECT_EQ(based.BasedOnPublisherID(), 4321);
+  EXPECT_EQ(backend.calls.count("GetProductSpecs 9"), 1);
+  TtrnProduct unknown;
+  unknown.fBasedOn = QStringLiteral("NOPE");
+  EXPECT_EQ(unknown.BasedOnPublisherID(), 0);
+  EXPECT_EQ(backend.calls.count("GetProductSpecs 0"), 0);
+}
+
+// Every kind's tariff code, and which kinds keep a code of their own.
+TEST(TtrnProductDerived, TariffCodesByKind) {
+  const QString pcb = QStringLiteral("85 34 00 00 00 (bare printed circuit boards)");
+  const struct {
+    int32_t type;
+    int32_t style;
+    QString code;
+  } fixed[] = {
+      {1, 0, pcb},
+      {3, 0, pcb},
+      {5, 0, pcb},
+      {7, 0, pcb},
+      {9, 0, pcb},
+      {11, 0, pcb},
+      {16, 0, pcb},
+      {2, 0, QStringLiteral("84 43 99 10 00 (stencils)")},
+      {6, 0, QStringLiteral("84 43 99 10 00 (stencils)")},
+      {21, 0, QStringLiteral("37 05 90 90 00 (film)")},
+      {22, 0, QStringLiteral("85 43 90 00 70 (keypad/touch panel)")},
+      {23, 99, QStringLiteral("39 23 10 00 00 (fitted tray for PCBA transport)")},
+      {23, 100, QStringLiteral("85 15 90 00 00 (wave soldering pallet)")},
+      {24, 0, QStringLiteral("90 31 90 00 00 (fixture for in-circuit test bench)")},
+      {25, 0, QStringLiteral("85 47 20 00 00 (insulating fitting of electric machine)")},
+      {26, 0, QStringLiteral("84 66 20 00 00 (fixture for depanelization)")},
+      {31, 0, QStringLiteral("00 00 00 00 00 (software)")},
+      {32, 0, QStringLiteral("84 43 19 70 00 (stencil stretch frame)")},
+  };
+  for (const auto& c : fixed) {
+    SCOPED_TRACE(c.type);
+    auto p = ofType(c.type);
+    p->fStyleID = c.style;
+    p->SetTariffCode(QStringLiteral("12 34"));  // ignored: these kinds have their code
+    EXPECT_EQ(p->TariffCode(), c.code);
+  }
+  // Kinds without a code of the table: 10, 19 and 20 take none from the writer either, 17 and 33
+  // keep the one written.
+  for (const int32_t type : {10, 19, 20}) {
+    auto p = ofType(type);
+    p->SetTariffCode(QStringLiteral("12 34"));
+    EXPECT_EQ(p->TariffCode(), "") << type;
+  }
+  for (const int32_t type : {17, 33}) {
+    auto p = ofType(type);
+    p->SetTariffCode(QStringLiteral("12 34"));
+    EXPECT_EQ(p->TariffCode(), "12 34") << type;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
 #include <QStringList>
 
 #include <memory>
@@ -96,18 +96,194 @@ TEST(TtrnProductInfo, MultilayerRulesNameOuterAndInner) {
   const QStringList l = infoLines(*p, 0);
   EXPECT_TRUE(l.contains("Minimum track width, outer: 0.15 mm"));
   EXPECT_TRUE(l.contains("Minimum track width, inner: 0.1 mm"));
-  // Rules the record does not give read as absent in both variants, never as " mm" alone.
+  // Minimums the record does not give: the factory reads "-", customers no line at all (neither
+  // "NO", which would deny the board an inner layer's track, nor " mm" or "0.0 mm").
   auto bare = board(4);
   bare->SetTrackO(150);
+  bare->SetHolesPT(10);  // holes, but no smallest hole given
   const QStringList customer = infoLines(*bare, 0);
-  EXPECT_TRUE(customer.contains("Minimum track width, inner: NO"))
-      << customer.join('\n').toStdString();
+  const QString shown = customer.join(u'\n');
+  for (const char* absent :
+       {"inner", "Minimum clearance", "Minimum annular ring", "Minimum through hole"})
+    EXPECT_FALSE(shown.contains(QLatin1String(absent))) << absent << "\n" << shown.toStdString();
+  EXPECT_TRUE(customer.contains("Minimum track width, outer: 0.15 mm"));
   const QStringList factory = infoLines(*bare, 1);
-  EXPECT_TRUE(factory.contains(manufLine("Minimum clearance, inner", "-")))
-      << factory.join('\n').toStdString();
+  for (const char* label : {"Minimum clearance, inner", "Minimum annular ring, outer",
+                            "Minimum through hole", "Minimum hole-to-Cu clearance"})
+    EXPECT_TRUE(factory.contains(manufLine(label, "-"))) << label << "\n"
+                                                         << factory.join('\n').toStdString();
   for (const QStringList& text : {customer, factory})
-    for (const QString& line : text)
+    for (const QString& line : text) {
       EXPECT_NE(line.section(u':', 1).trimmed(), QStringLiteral("mm")) << line.toStdString();
+      EXPECT_FALSE(line.endsWith(u" 0.0 mm")) << line.toStdString();
+    }
+}
+
+// A four-layer panel with every kind of board line, in both variants, line by line.
+TEST(TtrnProductInfo, BoardLinesOfBothVariants) {
+  auto p = board(4);
+  p->SetProdNr(QStringLiteral("P100"));
+  p->SetName(QStringLiteral("Ctrl"));
+  p->SetBrdsOnPanel(4);
+  p->SetBoardArea(0.8f);
+  p->SetStyleID(4001);
+  p->SetStyleName(QStringLiteral("4001: Standard 1.6mm 1oz"));
+  p->SetBuildup(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  p->SetLegendBotID(5);
+  p->SetFinishID(3);
+  p->SetHolesPT(300);
+  p->SetToolsPT(9);
+  p->SetHolesNP(4);
+  p->SetToolsNP(2);
+  p->SetMinThru(250);
+  p->SetTrackO(150);
+  p->SetClearO(160);
+  p->SetRingO(125);
+  p->SetTrackI(100);
+  p->SetClearI(110);
+  p->SetHolePlating(25);
+  p->SetGoldAreaTop(1.5f);
+  p->SetRoutQty(2);
+  p->SetRoutLength(0.4567f);
+  p->SetCarbon(true);
+  p->SetWeight(35);
+  const QStringList customer = {
+      "Product number: P100",
+      "Product type: Panelized board",
+      "4 boards per panel",
+      "Product name: Ctrl",
+      "Board size: 100.0 x 80.0 mm",
+      "Board area: 0.8 dm²",
+      "Conductive layers: 4",
+      "Stackup: 4001: Standard 1.6mm 1oz",
+      "Total thickness: 1.7 mm   Copper thickness: 1 oz (38 µm) outer, 1 oz (35 µm) inner",
+      "Stackup material: FR-4, IPC-4101/21, Tg>110 (typical Tg=130)",
+      "Surface finish: ENIG gold (Ni/Au)",
+      "Solder mask top color: Green",
+      "Solder mask bottom color: Green",
+      "Legend top color: White",
+      "Legend bottom color: White",
+      "Minimum through hole: 0.25 mm",
+      "Minimum track width, outer: 0.15 mm",
+      "Minimum clearance, outer: 0.16 mm",
+      "Minimum annular ring, outer: 0.125 mm",
+      "Minimum track width, inner: 0.1 mm",
+      "Minimum clearance, inner: 0.11 mm",
+      "Scoring: NO",
+      "Peel-off mask top: NO",
+      "Peel-off mask bottom: NO",
+      "Plated thru holes: 300",
+      "Plated thru tools: 9",
+      "Unplated thru holes: 4",
+      "Unplated thru tools: 2",
+      "Minimum hole wall Cu plating: 0.03 mm",
+      "Gold finger contact area: 1.5 cm²",
+      "Number of boards in panel: 4",
+      "Number of routs: 2   total length: 0.457 m",
+      "Carbon print: YES",
+      "Kapton tape: NO",
+      "Plated slots: NO",
+      "Microvias: NO",
+      "Press-Fit holes: NO",
+      "Beveled edge: NO",
+      "Countersink holes: NO",
+      "Half-moon holes: NO",
+      "Depth routing from top: NO",
+      "Depth routing from bottom: NO",
+      "Estimated panel weight: 35 g",
+  };
+  EXPECT_EQ(infoLines(*p, 0), customer);
+
+  const auto m = [](const char* label, const char* value) { return manufLine(label, value); };
+  const QStringList factory = {
+      m("Product number (Part designation)", "P100"),
+      m("Board type", "Rigid"),
+      m("Board size", "100.0 x 80.0 mm"),
+      m("Conductive layers", "4"),
+      m("Stackup", "4001: Standard 1.6mm 1oz"),
+      m("Total thickness", "1686 um (including outer copper)"),
+      m("Construction", "See \"StackupDrawing.pdf\""),
+      m("Inner copper thickness", "35 um"),
+      m("Outer copper thickness", "38 um"),
+      m("Thickness tolerance", "+/- 10%"),
+      m("Surface finish", "ENIG gold (Ni/Au) min 1.97u\" Au"),
+      m("Solder mask top color", "Green"),
+      m("Solder mask bottom color", "Green"),
+      m("Legend top color", "White"),
+      m("Legend bottom color", "White"),
+      m("Minimum through hole", "0.25 mm"),
+      m("Minimum track width, outer", "0.15 mm"),
+      m("Minimum clearance, outer", "0.16 mm"),
+      m("Minimum annular ring, outer", "0.125 mm"),
+      m("Minimum track width, inner", "0.1 mm"),
+      m("Minimum clearance, inner", "0.11 mm"),
+      m("Minimum annular ring, inner", "-"),
+      m("Minimum hole-to-Cu clearance", "-"),
+      m("Scoring", "-"),
+      m("Peel-off mask top", "-"),
+      m("Peel-off mask bottom", "-"),
+      "",
+      m("Plated thru holes", "300"),
+      m("Plated thru tools", "9"),
+      m("Unplated thru holes", "4"),
+      m("Unplated thru tools", "2"),
+      m("Blind top holes", "-"),
+      m("Blind top tools", "-"),
+      m("Blind bottom holes", "-"),
+      m("Blind bottom tools", "-"),
+      m("Minimum hole wall Cu plating", "0.03 mm"),
+      m("Hard gold top side (area)",
+        "1.5 cm2; min 2.5um (98u\") Ni, min 0.8um (31u\") Au, per IPC class 2"),
+      m("Hard gold bottom side (area)", "-"),
+      m("Number of boards in panel", "4"),
+      m("Via protection", "-"),
+      m("Carbon print", "YES"),
+      m("Kapton tape", "-"),
+      m("Plated slots", "-"),
+      m("Microvias", "-"),
+      m("Press-Fit holes", "-"),
+      m("Beveled edge", "-"),
+      m("Countersink holes", "-"),
+      m("Half-moon holes", "-"),
+      m("Depth routing from top", "-"),
+      m("Depth routing from bottom", "-"),
+  };
+  EXPECT_EQ(infoLines(*p, 1), factory);
+
+  // A special material or a custom stack-up points the factory to the drawing; a free build-up
+  // leaves the construction to it.
+  auto special = board(2);
+  special->SetBuildup(QStringLiteral("1550=P 18 x 18 P|[\"RO4003C^4103/10^280^N^Rogers\"]"));
+  const QStringList s = infoLines(*special, 1);
+  EXPECT_TRUE(s.contains(m("Special Build up", "See details in \"StackupDrawing.pdf\"")));
+  EXPECT_TRUE(s.contains(m("Total thickness", "1550 um (nominal thickness)")));
+  EXPECT_TRUE(s.contains(m("Construction", "Free construction (manuf. determines buildup)")));
+  EXPECT_TRUE(s.contains(m("Inner copper thickness", "-")));
+}
+
+// A board drawn without a specification (its colours, finish and options unset) tells customers
+// what the board gave and nothing of a specification it does not have.
+TEST(TtrnProductInfo, BoardWithoutSpecificationStatesOnlyWhatItHas) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetSizeX(60);
+  p.SetSizeY(40);
+  p.SetLayers(4);
+  p.SetBuildup(QStringLiteral("1610=P 18 1x1080 35 1400 35 1x1080 18 P"));
+  p.SetHolesPT(12);
+  p.SetToolsPT(2);
+  p.EstimateWeight();  // 44 g/dm² on 0.24 dm²
+  ASSERT_TRUE(p.IsEmpty());
+  EXPECT_EQ(infoLines(p, 0),
+            QStringList({"Product type: Printed Circuit Board", "Board size: 60.0 x 40.0 mm",
+                         "Conductive layers: 4",
+                         "Total thickness: 1.7 mm   Copper thickness: 1 oz (38 µm) outer, 1 oz "
+                         "(35 µm) inner",
+                         "Stackup material: FR-4, IPC-4101/21, Tg>110 (typical Tg=130)",
+                         "Plated thru holes: 12", "Plated thru tools: 2",
+                         "Estimated board weight: 11 g"}));
+  // The factory's variant keeps its column of "-".
+  EXPECT_TRUE(infoLines(p, 1).contains(manufLine("Scoring", "-")));
 }
 
 TEST(TtrnProductInfo, FlexAndMetalBaseLines) {
@@ -222,20 +398,82 @@ TEST(TtrnProductInfo, DepanelFixtureLines) {
   EXPECT_TRUE(specified.contains("With ESD (anti-static) paint: YES"));
 }
 
+// The pallet's numbers follow the user's number format, whatever the system's locale is (the
+// suite runs again under a German locale).
 TEST(TtrnProductInfoLocale, PalletLinesUseTheUsersNumberFormat) {
   auto p = product(23);
   p->SetSizeX(300);
   p->SetSizeY(250);
-  const QStringList l = infoLines(*p, 0);
-  const QString point(QLocale::system().decimalPoint());
-  if (QLocale::system().language() == QLocale::German) {
-    EXPECT_EQ(point, ",");
+  p->SetReduction(1600);
+  p->SetDepth(0, 3.5);
+  p->SetDepth(2, 12.25);
+  p->SetPolish(true);
+  for (const QChar sep : {QChar(u','), QChar(u'.')}) {
+    SCOPED_TRACE(QString(sep).toStdString());
+    UserFormatSettings settings;
+    settings.DecimalSeparator = sep;
+    setUserFormatForTesting(settings);
+    const QString d(sep);
+    const QStringList l = infoLines(*p, 0);
+    for (const QString& line :
+         {"Vertical stiffeners: 230" + d + "0 mm, 4 holes, centered with 6 cm spacing",
+          "Horizontal stiffeners: 258" + d + "0 mm, 4 holes, centered with 6 cm spacing",
+          "Board thickness: 1" + d + "6", "Component pocket depth 0: 3" + d + "5",
+          "Component pocket depth 2: 12" + d + "25",
+          QStringLiteral("Lead-free solder process: YES")})
+      EXPECT_TRUE(l.contains(line)) << line.toStdString() << "\n" << l.join(u'\n').toStdString();
+    EXPECT_FALSE(l.join(u'\n').contains(u"pocket depth 1"));
   }
-  EXPECT_TRUE(
-      l.contains("Vertical stiffeners: 230" + point + "0 mm, 4 holes, centered with 6 cm spacing"))
-      << qPrintable(l.join(u'\n'));
-  EXPECT_TRUE(l.contains("Horizontal stiffeners: 258" + point +
-                         "0 mm, 4 holes, centered with 6 cm spacing"));
+  setUserFormatForTesting(std::nullopt);
+}
+
+TEST(TtrnProductInfo, OffTheShelfAssemblyAndFixturePlacementLines) {
+  auto ots = product(33);
+  ots->SetProdNr(QStringLiteral("O1"));
+  ots->SetWeight(120);
+  ots->SetPkgQty(10);
+  ots->SetOTSText(QStringLiteral("Size L\r\nPack of 10"));
+  EXPECT_EQ(infoLines(*ots, 0), QStringList({"Product number: O1", "Product type: ESD accessory",
+                                             "Shipping weight: 120 g", "Items per package: 10",
+                                             "Size L", "Pack of 10"}));
+  EXPECT_EQ(infoLines(*ots, 1).mid(0, 2),
+            QStringList({manufLine("Product number (Part designation)", "O1"),
+                         manufLine("Product type", "ESD accessory")}));
+
+  auto assy = product(18);
+  assy->SetCmpSMT(120);
+  assy->SetCmpVar(30);
+  assy->SetAssyPanel(QStringLiteral("P300"));
+  assy->SetAssyStencil(QStringLiteral("S1"));
+  assy->SetAssyStatus(50);
+  assy->SetWeight(45);
+  EXPECT_EQ(infoLines(*assy, 0),
+            QStringList(
+                {"Product type: Assembly (PCBA)", "PnP top side components: 120",
+                 "Number of different components: 30", "Conformal coating: None",
+                 "Assembly panel product number: P300", "Solder paste stencil product number: S1",
+                 "Product modification status: Ready for quotation", "Weight (per board): 45 g"}));
+  EXPECT_EQ(infoLines(*assy, 1),
+            QStringList({manufLine("Product type", "Assembly (PCBA)"),
+                         manufLine("PnP top side components", "120"),
+                         manufLine("PnP bottom side components", "-"),
+                         manufLine("Non-PNP components", "-"),
+                         manufLine("Number of different components", "30"),
+                         manufLine("Conformal coating", "None"),
+                         manufLine("Assembly panel product number", "P300"),
+                         manufLine("Solder paste stencil product number", "S1")}));
+
+  TtrnProduct jig(QStringLiteral("DEFAULTTESTJIG"));
+  jig.SetJigBoardCtrX(12345678);
+  jig.SetJigBoardCtrY(-2500000);
+  jig.SetBoardRot(90);
+  jig.SetFlipped(true);
+  const QStringList customer = infoLines(jig, 0);
+  EXPECT_EQ(customer.mid(customer.size() - 3),
+            QStringList({"Center of board at: X=12.3457 Y=-2.5 mm",
+                         "Board rotation: 90 degrees clockwise",
+                         "Board placement: PCB is flipped (top side down) in jig"}));
+  EXPECT_FALSE(infoLines(jig, 1).join(u'\n').contains(u"Center of board"));
 }
 
 // --- comment sections and hints ----------------------------------------------------------------

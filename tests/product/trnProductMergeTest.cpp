@@ -121,6 +121,37 @@ TEST(TtrnProductMerge, MergingIntoAMix) {
   EXPECT_EQ(mix->fMinThru, 150);
 }
 
+// A mix being built up from nothing: no header line and no "1" for itself, the boards' own
+// numbers in turn; inner rules come only from boards that have inner layers.
+TEST(TtrnProductMerge, FreshMixAccumulatesItsBoards) {
+  // The accumulator has the boards' stack-up and colours, but no ID, number or name yet.
+  auto accumulator = board("", 2001);
+  accumulator->fProdID = 0;
+  accumulator->SetName(QString());
+  TtrnProduct& mix = *accumulator;
+  auto a = board("P1", 2001);
+  a->fBrdsOnPanel = 0;  // counts as one board
+  a->fTrackI = 50;      // a two-layer board's inner rule is not the mix's
+  a->fTrackO = 120;
+  a->SetCmtPopup(QStringLiteral("note one"));
+  ASSERT_TRUE(mix.Merge(*a, true, false));
+  EXPECT_EQ(mix.BasedOn(), ",P1");
+  EXPECT_EQ(mix.fProdsOnPanel, 2);
+  EXPECT_EQ(mix.fBrdsOnPanel, 1);  // 0 of its own stays 0, the board adds 1
+  EXPECT_EQ(mix.CmtPopup(), "@Product P1:\r\nnote one");
+  EXPECT_EQ(mix.fTrackI, 0);
+  EXPECT_EQ(mix.fTrackO, 120);
+  auto b = board("P2", 2001);
+  b->fLayers = 4;
+  b->fBrdsOnPanel = 3;
+  b->fTrackI = 90;
+  ASSERT_TRUE(mix.Merge(*b, true, false));
+  EXPECT_EQ(mix.BasedOn(), ",P1,P2");
+  EXPECT_EQ(mix.fBrdsOnPanel, 4);
+  EXPECT_EQ(mix.fTrackI, 90);
+  EXPECT_EQ(mix.fProdTypeID, 14);
+}
+
 TEST(TtrnProductMerge, PanelMergeKeepsIdentity) {
   auto panel = board("PNL", 2001);
   panel->ClearForMerge();
@@ -134,8 +165,33 @@ TEST(TtrnProductMerge, PanelMergeKeepsIdentity) {
   b->fMinThru = 200;
   b->fLayers = 4;
   b->fTrackI = 90;
+  panel->fOwnerID = 4;
+  panel->fPublisherID = 9;
+  panel->fProdID = 33;
+  panel->fBoardArea = 1.5f;
+  panel->fGoldAreaTop = 0.5f;
+  panel->fRoutLength = 0.25f;
+  panel->fWeight = 10;
+  b->fBoardArea = 0.5f;
+  b->fGoldAreaTop = 1.0f;
+  b->fRoutLength = 0.5f;
+  b->fWeight = 5;
+  b->fHolesNP = 7;
+  b->fCarbon = true;
+  b->fScoring = true;
   ASSERT_TRUE(panel->Merge(*b, true, true));
   EXPECT_EQ(panel->fProdTypeID, 1);
+  EXPECT_EQ(panel->fOwnerID, 0);
+  EXPECT_EQ(panel->fPublisherID, 0);
+  EXPECT_EQ(panel->fProdID, 0);
+  EXPECT_FLOAT_EQ(panel->fBoardArea, 2.0f);
+  EXPECT_FLOAT_EQ(panel->fGoldAreaTop, 1.5f);
+  EXPECT_FLOAT_EQ(panel->fRoutLength, 0.75f);
+  EXPECT_EQ(panel->fWeight, 15);
+  EXPECT_EQ(panel->fHolesNP, 7);
+  EXPECT_TRUE(panel->fCarbon);
+  EXPECT_TRUE(panel->fScoring);
+  EXPECT_EQ(panel->BasedOn(), "");  // no mix: no list of boards
   EXPECT_EQ(panel->ProdNr(), "PNL");
   EXPECT_EQ(panel->fSizeX, 200.0f);
   EXPECT_EQ(panel->fBrdsOnPanel, 1);
@@ -246,6 +302,56 @@ TEST(TtrnProductMerge, ChecklistOfSpecialBoards) {
   TtrnProduct film;
   film.SetProdTypeID(21);
   EXPECT_EQ(film.Checklist(), "");
+
+  // A flex board: depth routing, cover layers by name or "Other", the class and the options
+  // that each have their category.
+  auto flex = board("F", 2001);
+  flex->SetProdTypeID(5);
+  flex->SetBuildup(QStringLiteral("1600=P 18 x 18 P"));
+  flex->fDepthRoutT = true;
+  flex->fCoverLayerTop = 4;
+  flex->fCoverTopName = QStringLiteral("Polyimide 25um");
+  flex->fCoverLayerBot = 6;
+  flex->fMatlCmt = QStringLiteral("PET film");
+  flex->fIPCClass = 1;
+  flex->fImpCtl = flex->fNoXOut = flex->fMeasureHoleCu = flex->fMeasureSolder = true;
+  flex->fPkg1601 = true;
+  EXPECT_EQ(flex->Checklist(),
+            "0=Board thickness is 1.6mm (excl. outer copper)\r\n"
+            "0=Surface finish is Lead-free HASL [2-40um]\r\n"
+            "0=Solder mask color on both sides is Green\r\n"
+            "0=Notation color on both sides is White\r\n"
+            "8=Depth routing on top side\r\n"
+            "30=Polyimide 25um cover layer on top side\r\n"
+            "30=Other: PET film cover layer on bottom side\r\n"
+            "14=Manufacture and test as Performance Class 1\r\n"
+            "15=Impedance control is required\r\n"
+            "16=No X-out of boards in customer panel\r\n"
+            "22=Measure hole wall Cu thickness\r\n"
+            "23=Measure solder mask thickness over copper\r\n"
+            "21=Shipment must be packed in accordance with IPC-1602\r\n");
+  flex->fCoverLayerBot = 4;
+  flex->fCoverBotName = QStringLiteral("Polyimide 25um");
+  flex->fDepthRoutB = true;
+  flex->fIPCClass = 3;
+  const QString both = flex->Checklist();
+  EXPECT_TRUE(both.contains("\r\n8=Depth routing on both sides\r\n")) << both.toStdString();
+  EXPECT_TRUE(both.contains("\r\n30=Polyimide 25um cover layer on both sides\r\n"));
+  EXPECT_TRUE(both.contains("\r\n13=Manufacture and test as Performance Class 3\r\n"));
+
+  auto mbb = board("M", 1001);
+  mbb->SetProdTypeID(13);
+  mbb->SetBuildup(QStringLiteral("1500=P 35 x P"));
+  EXPECT_TRUE(mbb->Checklist().startsWith(
+      "0=Board thickness is 1.5mm (excl. outer copper)\r\n30=Metal-Based Board\r\n"))
+      << mbb->Checklist().toStdString();
+
+  TtrnProduct jig;
+  jig.SetProdTypeID(24);
+  jig.fReduction = 8000;
+  jig.fStyleName = QStringLiteral("Black bakelite");
+  EXPECT_EQ(jig.Checklist(),
+            "0=Fixture thickness is 8.0 mm\r\n0=Material type is Black bakelite\r\n");
 }
 
 }  // namespace

@@ -143,6 +143,73 @@ TEST(TtrnProductQuote, WritesTheBoardGroupInTheServersOrder) {
   EXPECT_TRUE(built->QuoteNVPs().endsWith(u"PANELBUILD=Y\r\n"));
 }
 
+// Every key a board can have, each set, in the order the price server reads them.
+TEST(TtrnProductQuote, WritesEveryBoardKeyInOrder) {
+  const auto owned = board(4);
+  TtrnProduct& p = *owned;
+  p.SetProdNr(QStringLiteral("B1"));  // no ID: neither "PID" nor "PNR"
+  p.SetStyleName(QStringLiteral("4001: Standard"));
+  p.SetProhibitPrice(true);
+  p.SetImportSrc(QStringLiteral("gerber"));
+  p.SetSizeX(50);
+  p.SetSizeY(40);
+  p.SetHolesPT(10);
+  p.SetHolesNP(2);
+  p.SetHolesBT(3);
+  p.SetHolesBB(4);
+  p.SetToolsPT(5);
+  p.SetToolsNP(1);
+  p.SetToolsBT(2);
+  p.SetToolsBB(6);
+  p.SetTrackO(100);
+  p.SetClearO(110);
+  p.SetRingO(120);
+  p.SetTrackI(90);
+  p.SetClearI(95);
+  p.SetRingI(130);
+  p.SetMinThru(200);
+  p.SetMinBlind(100);
+  p.SetMinBuried(150);
+  p.SetMinHoleClear(210);
+  p.SetHolePlating(25);
+  p.SetMinRout(800);
+  p.SetWeight(33);
+  p.SetRoutQty(2);
+  p.SetRoutLength(1.25f);
+  p.SetBrdsOnPanel(6);
+  p.SetProdsOnPanel(2);
+  p.SetScoring(true);
+  p.SetBuriedDepths(1);
+  p.SetIPCClass(3);
+  p.SetViaFilling(5);
+  for (auto set : {&TtrnProduct::SetMicrovias, &TtrnProduct::SetPlatedSlots,
+                   &TtrnProduct::SetCarbon, &TtrnProduct::SetPressFit, &TtrnProduct::SetKapton,
+                   &TtrnProduct::SetEdgeConn, &TtrnProduct::SetBevel, &TtrnProduct::SetCountersink,
+                   &TtrnProduct::SetHalfMoon, &TtrnProduct::SetDepthRoutT, &TtrnProduct::SetImpCtl,
+                   &TtrnProduct::SetNoShipCost, &TtrnProduct::SetPeelOffBot})
+    (p.*set)(true);
+  p.SetDepthRoutB(true);
+  p.SetPanelState(2);
+  // Two designs on the panel make it a multi-design panel (type 4).
+  // clang-format off
+  EXPECT_EQ(p.QuoteNVPs().toStdString(),
+            lines({"X=50.0",    "Y=40.0",    "L=4001",    "PRODTYPE=4", "STACKNAM=4001: Standard",
+                   "NOPRICE=Y", "IMPORTSRC=gerber",
+                   "P=10",      "NP=2",      "BT=3",      "BB=4",
+                   "PT=5",      "NPT=1",     "BTT=2",     "BBT=6",
+                   "TTO=100",   "TCO=110",   "TAO=120",   "TTI=90",     "TCI=95",    "TAI=130",
+                   "MHO=200",   "MBL=100",   "MBU=150",   "MHCU=210",   "PLAT=25",
+                   "MRO=800",   "WT=33",     "QRO=2",     "LRO=1.25",
+                   "SURFACE=ENIG gold (Ni/Au)",
+                   "SIT=White", "SIB=White", "SOT=Green", "SOB=Green",
+                   "PNLQTY=6",  "BRDQTY=2",  "VCUT=1",    "BURIED=1",   "IPC=3",     "VIA=5",
+                   "UVIA=1",    "PSLOT=1",   "CARBON=1",  "PFIT=1",     "KAPTON=1",  "EDGE=1",
+                   "BEVEL=1",   "SINK=1",    "HALF=1",    "DROUT=2",
+                   "EL=1",      "IMP=1",     "NOSHIP=1",  "BLUE=1",     "PANELBUILD=Y"})
+                .toStdString());
+  // clang-format on
+}
+
 TEST(TtrnProductQuote, WritesStencilAndFixtureGroups) {
   TtrnProduct stencil;
   stencil.SetProdTypeID(2);
@@ -208,6 +275,38 @@ TEST(TtrnProductQuote, ReaderRows) {
     p.SetQuoteNVPs(c.text);
     EXPECT_EQ(c.get(p), c.expected);
   }
+}
+
+// A fixture's counts: read when their keys are there. Without them the general keys that share
+// their fields have already reset guides, thickness, connectors and hole diameter; the pins,
+// kept in the openings' count, stay.
+TEST(TtrnProductQuote, FixtureCountsAreReadWhenPresent) {
+  const auto fixture = [] {
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetProdTypeID(24);
+    p->SetJigPins(48);
+    p->SetJigGuides(4);
+    p->SetJigThickness(8000);
+    p->SetJigConnCnt(2);
+    p->SetJigHoleDia(4500);
+    return p;
+  };
+  auto given = fixture();
+  given->SetQuoteNVPs(
+      lines({"PRODTYPE=24", "GUIDES=6", "PINS=12", "CONNCNT=3", "THK=9000", "HDIA=3000"}));
+  EXPECT_EQ(given->JigGuides(), 6);
+  EXPECT_EQ(given->JigPins(), 12);
+  EXPECT_EQ(given->JigConnCnt(), 3);
+  EXPECT_EQ(given->JigThickness(), 9000);
+  EXPECT_EQ(given->JigHoleDia(), 3000);
+  EXPECT_EQ(given->fNVPs, "");
+  auto missing = fixture();
+  missing->SetQuoteNVPs(lines({"PRODTYPE=24", "ACTX=10"}));
+  EXPECT_EQ(missing->JigPins(), 48);
+  EXPECT_EQ(missing->JigGuides(), 0);
+  EXPECT_EQ(missing->JigThickness(), 0);
+  EXPECT_EQ(missing->JigConnCnt(), 0);
+  EXPECT_EQ(missing->JigHoleDia(), 0);
 }
 
 TEST(TtrnProductQuote, PeelOffAndDepthRoutingCodes) {

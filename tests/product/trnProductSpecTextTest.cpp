@@ -484,6 +484,48 @@ TEST(TtrnProductSpecText, OlderKeySetFillsWhatTheTextLeavesEmpty) {
   EXPECT_THROW(TtrnProduct(lines({"CARDNAME=A", "CLEARO=3000000"})), ERangeError);
 }
 
+// An assembly text of the older order system describes the assembly with the board's keys;
+// its electrical test counts only when noted as "YES".
+TEST(TtrnProductSpecText, AssemblyOfTheOlderOrderSystemReadsTheBoardGroup) {
+  const struct {
+    const char* eltest;
+    bool expected;
+  } cases[] = {{"YES", true}, {"yes", false}, {nullptr, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.eltest ? c.eltest : "none");
+    QString text = lines({"ProductTypeID=18", "BVNUM=4711", "DELDATE1=2019-03-01", "PTHoles=40",
+                          "Layers=4", "CmpSMT=12", "AssyPanel=P9"});
+    if (c.eltest) text += QStringLiteral("Eltest=") + QLatin1String(c.eltest) + kCRLF;
+    const TtrnProduct p(text);
+    EXPECT_EQ(p.ProdTypeID(), 18);
+    EXPECT_EQ(p.HolesPT(), 40);
+    EXPECT_EQ(p.Layers(), 4);
+    EXPECT_EQ(p.IPCClass(), 2);  // the board's fallback, not the assembly's 4
+    EXPECT_EQ(p.Eltest(), c.expected);
+    EXPECT_EQ(p.AssyPanel(), "P9");
+  }
+  const TtrnProduct current(lines({"ProductTypeID=18", "BVNUM=4711", "PTHoles=40", "CmpSMT=12"}));
+  EXPECT_EQ(current.HolesPT(), 0);
+  EXPECT_EQ(current.CmpSMT(), 12);
+  EXPECT_EQ(current.IPCClass(), 4);
+}
+
+// Keys only the reader knows: drill depths of any kind, a stencil's type, and the older
+// "Thickness" that packs steps and openings ("Holes" and "Steps" read after it win).
+TEST(TtrnProductSpecText, ReaderOnlyStencilKeysAndDrillDepths) {
+  const TtrnProduct stencil(lines({"ProductTypeID=2", "DrillDepths=1-2:0.4", "StencilTypeID=30120",
+                                   "StencilDescr=120 um framed", "Thickness=2000300"}));
+  EXPECT_EQ(stencil.DrillDepths(), "1-2:0.4");
+  EXPECT_EQ(stencil.StyleID(), 30120);
+  EXPECT_EQ(stencil.StyleName(), "120 um framed");
+  EXPECT_EQ(stencil.Holes(), 300);
+  EXPECT_EQ(stencil.Steps(), 2);
+  EXPECT_EQ(stencil.fNVPs, "");
+  const TtrnProduct newer(lines({"ProductTypeID=2", "Thickness=2000300", "Holes=150", "Steps=1"}));
+  EXPECT_EQ(newer.Holes(), 150);
+  EXPECT_EQ(newer.Steps(), 1);
+}
+
 TEST(TtrnProductSpecText, QuoteKeyTextsAreReadAsQuoteKeys) {
   TtrnProduct byXYL(lines({"X=100", "Y=80", "L=4005", "P=12"}));
   EXPECT_EQ(byXYL.ProdTypeID(), 1);

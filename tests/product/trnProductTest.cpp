@@ -204,6 +204,70 @@ TEST(TtrnProduct, RowFieldVariants) {
   }
 }
 
+// A row's colours and finish: an id only above 1; a name from its text field, otherwise the
+// cached name stays only with the default id. The optional fields when the row has them.
+TEST(TtrnProduct, RowColoursFinishAndOptionalFieldsWhenPresent) {
+  struct Rereader : TtrnProduct {
+    using TtrnProduct::ReadRow;
+  };
+  Rereader p;
+  p.fLegendTopID = 5;
+  p.fLegendTopName = QStringLiteral("White");
+  p.fLegendBotID = 7;
+  p.fLegendBotName = QStringLiteral("Yellow");
+  p.fSolderTopID = 6;
+  p.fSolderTopName = QStringLiteral("Green");
+  p.fSolderBotID = 2;
+  p.fFinishID = 6;
+  p.fFinishName = QStringLiteral("HASL");
+  MemTable row = boardRow({{"NotationBottomColor", 1},
+                           {"SolderMaskTopColor", 1},
+                           {"SolderMaskBottomColor", 3},
+                           {"solderbot", "Red"},
+                           {"SurfaceFinishID", 1}});
+  p.ReadRow(row);
+  EXPECT_EQ(std::make_pair(p.fLegendTopID, p.fLegendTopName), std::make_pair(5, QString("White")));
+  EXPECT_EQ(std::make_pair(p.fLegendBotID, p.fLegendBotName), std::make_pair(7, QString()));
+  EXPECT_EQ(std::make_pair(p.fSolderTopID, p.fSolderTopName), std::make_pair(6, QString("Green")));
+  EXPECT_EQ(std::make_pair(p.fSolderBotID, p.fSolderBotName), std::make_pair(3, QString("Red")));
+  EXPECT_EQ(std::make_pair(p.fFinishID, p.fFinishName), std::make_pair(6, QString("HASL")));
+
+  MemTable other = boardRow({{"SurfaceFinishID", 3}, {"NotationTopColor", 4}});
+  p.ReadRow(other);
+  EXPECT_EQ(std::make_pair(p.fFinishID, p.fFinishName), std::make_pair(3, QString()));
+  EXPECT_EQ(std::make_pair(p.fLegendTopID, p.fLegendTopName), std::make_pair(4, QString()));
+
+  MemTable named = boardRow({{"surface", "ENIG"},
+                             {"minimumhole", 0.25},
+                             {"trackouter", 0.1},
+                             {"trackinner", 0.1},
+                             {"isoouter", 0.1},
+                             {"isoinner", 0.1},
+                             {"annuouter", 0.125},
+                             {"annuinner", 0.1},
+                             {"SurfaceFinishID", 3},
+                             {"haseltest", false},
+                             {"isulcertreqd", false},
+                             {"ipcclass", 3},
+                             {"minthruhole", 0.3},
+                             {"minblindhole", 0.1},
+                             {"minholeclear", 200},
+                             {"isprototype", true},
+                             {"isnoxout", true},
+                             {"hasimpctl", true}});
+  const TtrnProduct q(named);
+  EXPECT_EQ(std::make_pair(q.fFinishID, q.fFinishName), std::make_pair(3, QString("ENIG")));
+  EXPECT_FALSE(q.fEltest);
+  EXPECT_FALSE(q.fULCert);
+  EXPECT_EQ(q.fIPCClass, 3);
+  EXPECT_EQ(q.fMinThru, 300);  // over the "minimumhole" rule
+  EXPECT_EQ(q.fMinBlind, 100);
+  EXPECT_EQ(q.fMinHoleClear, 200);  // already micrometres
+  EXPECT_TRUE(q.fNoMasks);
+  EXPECT_TRUE(q.fNoXOut);
+  EXPECT_TRUE(q.fImpCtl);
+}
+
 TEST(TtrnProduct, RowReadsMixesStencilsAndOptionalFields) {
   MemTable mix = boardRow({{"ProductNumber", "M77"}, {"CustomerProductName", "Mix 77"},
                            {"ProductTypeID", 0}, {"license", 5}, {"username", "Eve"},

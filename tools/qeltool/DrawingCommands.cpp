@@ -200,7 +200,10 @@ int docset(const QStringList& args, QTextStream&, QTextStream& err) {
     return kExitUsage;
   }
   const auto board = readBoard(positional.at(0));
-  TtrnProduct prod(spec.isEmpty() ? QStringLiteral("DEFAULT") : readText(spec));
+  // Without a specification the record states only what the board gives (size, copper, holes),
+  // not the default specification's name, rules, colours and weight.
+  TtrnProduct prod(spec.isEmpty() ? QString() : readText(spec));
+  if (spec.isEmpty()) prod.SetProdTypeID(1);
   // The hole and tool counts are the board's, as publishing records them: the set's pages list
   // its drill data, and its first page must not deny them.
   SetDrillStatistics(prod, DrillFilesOf(*board->Step()));
