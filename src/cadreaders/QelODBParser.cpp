@@ -105,8 +105,37 @@ void TODBJob::open(const TODBMembers& members, const QString& jobname) {
   // Rows no step had data for name no layer.
   for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i)
     if (!fRowHasData[static_cast<size_t>(i)]) FMatrix.ReplaceLayerID(i, 0);
+  placeUnplacedRows();
   warnUnplacedRows();
   if (!FWarnings.isEmpty()) ShowMsg(FWarnings, MsgKind::Warning);
+}
+
+namespace {
+
+void relabelLayers(TQelStepItem& step, const QString& name, int32_t id) {
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    TQelLayerItem& l = *step.FLayers.GetItem(i);
+    if (l.LayerID() == 0 && l.Name() == name) l.FLayerID = TQelLayerID(id);
+  }
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))
+    for (qsizetype i = 0; i < panel->Embeddeds().Count(); ++i)
+      relabelLayers(*panel->Embeddeds().GetItem(i), name, id);
+}
+
+}  // namespace
+
+// A row with data that found its range full takes a user layer that no row holds any more: rows
+// that were given one but turned out empty in every step leave theirs free.
+void TODBJob::placeUnplacedRows() {
+  for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i) {
+    if (fReadIDs[static_cast<size_t>(i)] != 0 || !fRowHasData[static_cast<size_t>(i)]) continue;
+    int32_t id = 1792;
+    while (id <= 1799 && FMatrix.LayerIDExists(id)) ++id;
+    if (id > 1799) return;
+    FMatrix.ReplaceLayerID(i, id);
+    fReadIDs[static_cast<size_t>(i)] = id;
+    if (FBoard->Step()) relabelLayers(*FBoard->Step(), FMatrix.GetLayer(i).Name, id);
+  }
 }
 
 // Rows with data whose range of layer IDs was full (a large rigid-flex job's coverlay, bend and

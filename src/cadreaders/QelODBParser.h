@@ -93,6 +93,7 @@ public:
 private:
   void open(const TODBMembers& members, const QString& jobname);
   void loadUserSymbols(const TODBMembers& members);
+  void placeUnplacedRows();
   void warnUnplacedRows();
   QByteArray member(const TODBMembers& members, const QString& name);
   std::unique_ptr<TQelStepItem> readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth);

@@ -25,4 +25,6 @@ void odbPopulateMatrix(const std::vector<TODBOverviewRow>& rows, QTreeWidget& tr
     }
   }
   tree.setUpdatesEnabled(true);
+  // Layer names such as "SOLDERMASK_TOP" and "Solder mask top" are read whole, not cut.
+  for (int c = 0; c < tree.columnCount(); ++c) tree.resizeColumnToContents(c);
 }

@@ -1,8 +1,7 @@
 #include "GraphicModeRules.h"
 
 #include "platform/NumberFormat.h"
-
-#include <QLocale>
+#include "platform/UserFormat.h"
 
 #include <cmath>
 
@@ -99,10 +98,10 @@ int QuarterTurnsToUndo(double angle) {
 
 namespace {
 
-// Status-bar numbers are for the user: FormatFloat's digits with the locale's decimal point.
+// Status-bar numbers are for the user: written in the user's number format.
 QString statusNumber(const QString& pattern, int64_t nm, bool millimetres) {
   const double div = millimetres ? 1'000'000.0 : 25'400'000.0;
-  return FormatFloat(pattern, double(nm) / div).replace(QLatin1Char('.'), QLocale().decimalPoint());
+  return FormatFloat(pattern, double(nm) / div, userFormat());
 }
 
 }  // namespace

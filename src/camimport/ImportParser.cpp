@@ -25,6 +25,10 @@ bool takesHeader(TFileType ft) {
   return ft != ftSiebMeyer && ft != ftDrill && ft != ftXYR && ft != ftExcellon;
 }
 
+bool isGerberFamily(TFileType ft) {
+  return ft == ftGerber || ft == ftXGerber || ft == ftXGbrNoApt;
+}
+
 }  // namespace
 
 TImportParser::TImportParser(TFileGrid& files, TMainGraphic& graphic, TDrillFiles& drills)
@@ -192,16 +196,34 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
         copyFile = mapped->OpenCopy();
       }
       QIODevice& device = copyFile ? static_cast<QIODevice&>(*copyFile) : *source;
+      // A file cut short ends in the middle of a block, which the reader may take for an
+      // aperture of its own or refuse: what it holds up to its last whole block is read, kept
+      // and said to be cut short, rather than the file asking for apertures or being dropped.
+      const bool cutShort = isGerberFamily(ft) && GerberCutShort(stream);
       QString report;
-      std::unique_ptr<TQelLayerItem> layer =
-          TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
+      std::unique_ptr<TQelLayerItem> layer;
+      try {
+        layer = TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
+      } catch (const Exception&) {
+        if (!cutShort) throw;
+        QBuffer whole;
+        whole.setData(GerberUpToLastBlock(source->data()));
+        whole.open(QIODevice::ReadOnly);
+        report.clear();
+        layer = TQelInParser::Parse(whole, fileName, targetLayer, asDrill, report, ft);
+      }
       if (report.contains(QLatin1String("Unsupported file format"))) {
         ShowMsg(QStringLiteral("Unsupported file format: ") + fileName, MsgKind::Error);
         return nullptr;
       }
       setReport(fileId, report);
-      const QString missing = MissingDCodes(report);
+      const QString missing = cutShort ? QString() : MissingDCodes(report);
       if (missing.isEmpty() || !layer) {
+        if (layer && cutShort)
+          ShowMsg(fileName + QStringLiteral(" is cut short: it ends without its end code (M02). "
+                                            "What it holds up to there is shown; ask the sender "
+                                            "for the whole file."),
+                  MsgKind::Warning);
         if (layer) finishGerber(*layer, report, targetLayer, fileId, fileName);
         return layer;
       }

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,6 +49,22 @@ QString MissingDCodes(const QString& report) {
     if (!found.isEmpty() && !codes.contains(found)) codes << found;
   }
   return codes.join(u',');
+}
+
+bool GerberCutShort(QIODevice& stream) {
+  const qint64 at = stream.pos();
+  const qint64 size = stream.size();
+  stream.seek(std::max<qint64>(0, size - 64));
+  QByteArray tail = stream.read(64).trimmed();
+  stream.seek(at);
+  while (tail.endsWith('%') || tail.endsWith('*') || tail.endsWith('\0'))
+    tail = tail.chopped(1).trimmed();
+  return !(tail.endsWith("M02") || tail.endsWith("M00") || tail.endsWith("M30"));
+}
+
+QByteArray GerberUpToLastBlock(const QByteArray& bytes) {
+  const qsizetype end = bytes.lastIndexOf('*');
+  return (end < 0 ? QByteArray() : bytes.left(end + 1)) + "\nM02*\n";
 }
 
 void PrependHeader(const QString& header, QIODevice& stream) {

@@ -16,6 +16,12 @@ class QIODevice;
 // 12345), as a comma list in report order, each once.
 QString MissingDCodes(const QString& report);
 
+// A Gerber file cut short (a transfer broken off): its last block is no end code (M02, M00 or
+// M30). Reads only the stream's last bytes; the position is kept.
+bool GerberCutShort(QIODevice& stream);
+// The bytes of a file cut short up to its last whole block ("*"), with the end code it lacks.
+QByteArray GerberUpToLastBlock(const QByteArray& bytes);
+
 // The stream's content becomes header + content; at most one extra copy of the content is held
 // while it is rewritten. The stream is rewound.
 void PrependHeader(const QString& header, QIODevice& stream);

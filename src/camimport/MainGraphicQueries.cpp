@@ -17,6 +17,7 @@
 #include <thread>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -232,24 +233,37 @@ TQelPoint TMainGraphic::MinRing(const QHash<int32_t, int32_t>& spans) {
     if (layers.GetItem(i)->FLayerID.IsCopper()) copper.push_back(layers.GetItem(i));
   std::vector<int64_t> ringOf(copper.size(), int64_t(kNothing));
   std::atomic<size_t> next{0};
+  // How far: holes looked up of every layer's, for the progress record the window's bar reads.
+  const double lookups = std::max<double>(1.0, double(holes.size()) * double(copper.size()));
+  std::atomic<int64_t> looked{0};
+  const auto advance = [&](int64_t n) {
+    QelProgress().SetFraction(float(double(looked += n) / lookups));
+  };
+  QelProgress().Init(1);
   const std::atomic<bool>* cancel = CancelScope::Current();
   const auto work = [&] {
     const CancelScope scope(cancel);  // the helpers stop with the thread that asked
     for (size_t k = next++; k < copper.size() && !CancelRequested(); k = next++) {
       const TQelLayerItem& src = *copper[k];
-      if (std::none_of(holes.begin(), holes.end(), [&](const Hole& h) { return h.span.IsConnected(src.LayerID(), n); }))
+      if (std::none_of(holes.begin(), holes.end(),
+                       [&](const Hole& h) { return h.span.IsConnected(src.LayerID(), n); })) {
+        advance(int64_t(holes.size()));
         continue;
+      }
       std::unique_ptr<TQelLayerItem> sorted = src.Clone(0, 0, 0, false);
       for (qsizetype s = 0; s < sorted->SetCount(); ++s)
         sorted->FSets.GetItem(s)->Features().SortByXCoordinate();
+      int64_t sinceAdvance = 0;
       for (const Hole& h : holes) {
         if (CancelRequested()) return;
+        if (++sinceAdvance == 4096) advance(std::exchange(sinceAdvance, 0));
         if (!h.span.IsConnected(src.LayerID(), n)) continue;
         QString style;
         const int32_t w = sorted->MaxPadWidthAtPoint(h.at, style, h.dia);
         if (w == kNothing) continue;
         ringOf[k] = std::min(ringOf[k], (int64_t(w) - h.dia) / 2);
       }
+      advance(sinceAdvance);
     }
   };
   const size_t threads = std::min<size_t>(copper.size(), std::max(1u, std::thread::hardware_concurrency()));

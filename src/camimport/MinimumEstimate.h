@@ -23,7 +23,8 @@ public:
   MinimumEstimate& operator=(const MinimumEstimate&) = delete;
 
   bool Done() const { return fWorker.Done(); }
-  // The part of the due measures taken, 0 to 100.
+  // The part of the due measures taken, 0 to 100, the measure under way with the part it has
+  // done (the measures report it in the progress record, QelProgress).
   int Percent() const;
   // Asks the worker to stop at its next point where the board is as it found it.
   void Cancel() { fWorker.Cancel(); }
@@ -41,5 +42,6 @@ private:
   int32_t fNPClear = 0;
   int fSteps = 0;  // due on the worker
   std::atomic<int> fTaken{0};
+  mutable std::atomic<int> fShown{0};  // the largest Percent given
   Worker fWorker;  // last: it starts once the rest is built
 };

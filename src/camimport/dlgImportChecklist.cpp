@@ -8,8 +8,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -79,11 +79,15 @@ TdlgImportChecklist::TdlgImportChecklist(QWidget* parent) : QDialog(parent) {
   auto* pl = new QHBoxLayout(pnlConfirm);
   chkConfirm = new QCheckBox(pnlConfirm);
   pl->addWidget(chkConfirm, 0, Qt::AlignTop);
-  auto* text = new QPlainTextEdit(pnlConfirm);
-  text->setReadOnly(true);
-  text->setPlainText(QStringLiteral("I confirm that I have reviewed each of the items checked above and that \n"
-                                    "the data provided accurately reflects the product to be manufactured."));
-  text->setFixedHeight(text->fontMetrics().height() * 3 + 8);
+  // A wrapping label takes the lines its width needs: a box of fixed height cut the sentence.
+  auto* text = new QLabel(QStringLiteral("I confirm that I have reviewed each of the items checked "
+                                         "above and that the data provided accurately reflects the "
+                                         "product to be manufactured."),
+                          pnlConfirm);
+  text->setObjectName(QStringLiteral("lblConfirm"));
+  text->setWordWrap(true);
+  text->setBuddy(chkConfirm);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
   pl->addWidget(text, 1);
   btnClose = new QPushButton(QStringLiteral("Close"), pnlConfirm);
   btnClose->setDefault(true);

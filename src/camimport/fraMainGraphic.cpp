@@ -9,7 +9,6 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
-#include "platform/UserFormat.h"
 #include "widgets/dmToolBar.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
@@ -129,10 +128,16 @@ TfraMainGraphic::~TfraMainGraphic() {
 }
 
 void TfraMainGraphic::showBoard(TQelBoard* board) {
-  FViewer->SetBoard(board);
+  // The board shown again (layers shown or hidden, a route added) keeps the view the user zoomed
+  // to; another board, or a view the user left as fitted, fits it anew (the board may have grown).
+  const bool keepZoom = board && board == FViewer->Board() && FViewer->ZoomBox() != fFittedZoom;
+  if (!keepZoom) FViewer->SetBoard(board);
   fImg->show();
-  // The zoom fits the board first: a draw before it would be thrown away.
-  FViewer->Initialize(false);
+  if (!keepZoom) {
+    // The zoom fits the board first: a draw before it would be thrown away.
+    FViewer->Initialize(false);
+    fFittedZoom = FViewer->ZoomBox();
+  }
   FViewer->DrawStepItem(true);
   FViewer->Refresh();
   repainted();
@@ -158,18 +163,9 @@ void TfraMainGraphic::Clear() {
 }
 
 void TfraMainGraphic::ShowBoardSize() {
-  if (!fGraphic->ValidContour()) {
-    pnlBound->setText(QStringLiteral("Board outline not yet defined"));
-  } else {
-    const TQelBox b = fGraphic->BoardSize();
-    const bool mm = FViewer->MM();
-    const double div = mm ? 1e6 : 25.4e6;
-    pnlBound->setText(QStringLiteral("Board: ") +
-                      FormatFloat(QStringLiteral("0.0#"), b.GetWidth() / div, userFormat()) +
-                      QStringLiteral(" X ") +
-                      FormatFloat(QStringLiteral("0.0#"), b.GetHeight() / div, userFormat()) +
-                      (mm ? QStringLiteral(" mm") : QStringLiteral(" inch")));
-  }
+  const bool valid = fGraphic->ValidContour();
+  const TQelBox b = valid ? fGraphic->BoardSize() : TQelBox();
+  pnlBound->setText(BoardSizeText(valid, b.GetWidth(), b.GetHeight(), FViewer->MM()));
   ShowViewMode();
 }
 

@@ -47,6 +47,7 @@ class TfraTabRoute;
 class TfrmProgress;
 struct TOdbRow;  // ImportPackage.h
 class TQelLayerItem;
+class TQelViewer;
 class TtrnProduct;
 enum class ImportPage;  // ImportWindowRules.h: the window's header stays free of the editor's enums
 
@@ -111,6 +112,11 @@ public:
   QString QuickHelpAddress() const;
   // Brings the product record up to date from the frames and the board.
   void UpdateProductFromBoard();
+  // Takes the due measures on a worker behind a progress window with Cancel; none when called
+  // off. The viewer's minimum highlights are off meanwhile.
+  static std::optional<TFeatureMinima> MeasureMinima(const TFeatureMinima& minima,
+                                                     TMinimaDue due,
+                                                     TQelViewer* viewer);
   // The publish run after the checks and the checklist; the new number, "" when it stopped.
   QString PublishImportedProduct();
   // The package of Gerber files and texts, members named after baseName, into sink (committed by

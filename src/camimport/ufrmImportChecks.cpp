@@ -44,13 +44,22 @@ struct WaitCursor {
   ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+int32_t featureCount(TMainGraphic& g, int32_t id) {
+  TQelBoard* b = g.Board();
+  if (!b || !b->Step()) return -1;  // no layer
+  TQelLayerItem* l = b->Step()->FLayers.GetFirstItemWithLayerID(id);
+  return l ? int32_t(l->FeatureCount()) : -1;
+}
+
+}  // namespace
+
 // Takes the due measures on a worker. Meanwhile the event loop turns, so the window paints, and
 // the progress window with Cancel holds every window's input, so nothing changes the board. The
 // viewer shows no minimum highlight until the worker is done: the clearance rewrites its markers.
 // None when the user called the work off.
-std::optional<TFeatureMinima> measureOffThread(const TFeatureMinima& minima,
-                                               TMinimaDue due,
-                                               TQelViewer* viewer) {
+std::optional<TFeatureMinima> TfrmImport::MeasureMinima(const TFeatureMinima& minima,
+                                                        TMinimaDue due,
+                                                        TQelViewer* viewer) {
   TQelDrawVisitor* visitor = viewer ? viewer->Visitor() : nullptr;
   const bool ring = visitor && visitor->HighlightMinRing();
   const bool clearance = visitor && visitor->HighlightMinNPClearance();
@@ -65,18 +74,10 @@ std::optional<TFeatureMinima> measureOffThread(const TFeatureMinima& minima,
   });
   MinimumEstimate estimate(minima, due);
   auto progress = TfrmProgress::_Create(0, 100, QStringLiteral("Estimating minimum values..."));
+  progress->setWindowTitle(QStringLiteral("Minimum values"));
   progress->RunUntilDone(estimate.Work(), [&] { progress->SetPosition(estimate.Percent()); });
   return estimate.Finish();
 }
-
-int32_t featureCount(TMainGraphic& g, int32_t id) {
-  TQelBoard* b = g.Board();
-  if (!b || !b->Step()) return -1;  // no layer
-  TQelLayerItem* l = b->Step()->FLayers.GetFirstItemWithLayerID(id);
-  return l ? int32_t(l->FeatureCount()) : -1;
-}
-
-}  // namespace
 
 bool TfrmImport::ConnectionLost() {
   TdmAccessZIV* a = fServices.access;
@@ -154,7 +155,7 @@ void TfrmImport::UpdateProductFromBoard() {
       fEstimating = true;
       const auto done = qScopeGuard([this] { fEstimating = false; });
       try {
-        minima = measureOffThread(measures, due, mg->Viewer());
+        minima = MeasureMinima(measures, due, mg->Viewer());
       } catch (const Exception& e) {
         // Told, and the values are left to the user, as when the work is called off.
         ShowMsg(e.Message(), MsgKind::Error);

@@ -138,7 +138,14 @@ void TfrmImport::SetODBMode(bool on) {
 // --- loading a job --------------------------------------------------------------------------
 
 void TfrmImport::LoadODBJob() {
-  if (!fODBJob && !loadODBJobFirst()) return;
+  if (!fODBJob && !loadODBJobFirst()) {
+    // The set is no job without its job: it leaves, so neither the status bar nor publishing
+    // takes the window for one; the user adds it again to read it.
+    fg->Grid().Clear();
+    fg->Grid().UpdateGrid();
+    SetODBMode(false);
+    return;
+  }
   pnlFilesODBResize();
 
   TFileGrid& grid = fg->Grid();
@@ -183,7 +190,13 @@ bool TfrmImport::loadODBJobFirst() {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
-  if (!opened) return false;  // called off: nothing changed
+  if (!opened) {  // called off: nothing changed
+    progress.reset();
+    ShowMsg(QStringLiteral("The ODB++ job was not read: reading was cancelled. Add the job again "
+                           "to import it."),
+            MsgKind::Information);
+    return false;
+  }
   std::unique_ptr<TODBJob> job = std::move(opened->job);
   const std::unique_ptr<TODBMembers> members = std::move(opened->members);
   progress->show();
@@ -347,6 +360,7 @@ void TfrmImport::popODBLayerClick(int32_t L) {
   }
   row->setData(1, Qt::UserRole, r.layer);
   row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking
+  eltODB->resizeColumnToContents(1);
   fUnsaved = true;
 }
 

@@ -306,8 +306,8 @@ TEST(ODBJob, StrayToolDoesNotHideTheLayersHoles) {
 // A rigid-flex job as such jobs come: a 164 x 44 mm profile, two copper rows, a rout row that
 // holds one short slit inside the board, and more document rows than the documentation range has
 // layers for. The board is the profile, not the slit's box; the slit stays on its layer; the rows
-// left without a layer are named when the job opens.
-TEST(ODBJob, RigidFlexJobIsItsProfileAndNamesTheRowsItCouldNotPlace) {
+// the documentation range has no room for go to free user layers, without a warning.
+TEST(ODBJob, RigidFlexJobIsItsProfileAndPlacesTheRowsOnUserLayers) {
   QByteArray matrix = "STEP {\nNAME=flex\n}\n";
   const auto layerRow = [](const char* context, const char* type, const QByteArray& name) {
     return QByteArray("LAYER {\nCONTEXT=") + context + "\nTYPE=" + type + "\nNAME=" + name +
@@ -347,14 +347,79 @@ TEST(ODBJob, RigidFlexJobIsItsProfileAndNamesTheRowsItCouldNotPlace) {
     ASSERT_NE(layerOf(*board.Step(), 260), nullptr);
     EXPECT_EQ(layerOf(*board.Step(), 260)->FeatureCount(), 1);
 
-    // Eight document rows took 128..135; the last two had none left and are named, once.
+    // Eight document rows took 128..135; the last two the first user layers, data and all.
     EXPECT_EQ(job.Matrix().GetLayer(10).LayerID, 135);
-    EXPECT_EQ(job.Matrix().GetLayer(11).LayerID, 0);
-    EXPECT_NE(job.Matrix().GetLayer(11).QelID, 0);  // its data is kept
-    EXPECT_TRUE(job.Warnings().contains(QLatin1String(
-        "No layer left for 2 of the job's layers: DOC9 (DOCUMENT), DOC10 (DOCUMENT)")))
-        << job.Warnings().toStdString();
-    EXPECT_EQ(none.warnings, 1);
+    EXPECT_EQ(job.Matrix().GetLayer(11).LayerID, 1792);
+    EXPECT_EQ(job.Matrix().GetLayer(12).LayerID, 1793);
+    ASSERT_NE(layerOf(*board.Step(), 1793), nullptr);
+    EXPECT_EQ(layerOf(*board.Step(), 1793)->Name(), QStringLiteral("DOC10"));
+    EXPECT_EQ(layerOf(*board.Step(), 1793)->FeatureCount(), 1);
+    EXPECT_EQ(none.warnings, 0) << job.Warnings().toStdString();
+  }
+}
+
+// A large job's shape: eight MASK rows take the user layers 1792..1799 as the matrix is read, and
+// eleven document rows overflow the documentation range by three. Mask rows without data in any
+// step leave their user layers free for the overflow; a warning names only the rows still left.
+TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
+  const auto layerRow = [](const char* type, const QByteArray& name) {
+    return QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=") + type + "\nNAME=" + name + "\n}\n";
+  };
+  const QByteArray pad = "U MM\n$0 r200\nP 20 20 0 P 0 0\n";
+  struct Case {
+    const char* name;
+    bool emptyMasks;  // masks 4 to 6 hold nothing
+    std::vector<int32_t> overflowIDs;
+    const char* warning;
+  };
+  for (const Case& c :
+       {Case{"three user layers free", true, {1795, 1796, 1797}, nullptr},
+        Case{"none free",
+             false,
+             {0, 0, 0},
+             "No layer left for 3 of the job's layers: DOC9 (DOCUMENT), DOC10 (DOCUMENT), DOC11 "
+             "(DOCUMENT)"}}) {
+    SCOPED_TRACE(c.name);
+    QByteArray matrix = "STEP {\nNAME=pcb\n}\n" + layerRow("SIGNAL", "top");
+    std::vector<std::pair<QByteArray, QByteArray>> files = {
+        {"j/steps/pcb/stephdr", "U=1\n"},
+        {"j/steps/pcb/profile", kRect},
+        {"j/steps/pcb/layers/top/features", pad}};
+    for (int i = 1; i <= 8; ++i) {
+      const QByteArray name = "mask" + QByteArray::number(i);
+      matrix += layerRow("MASK", name);
+      const bool empty = c.emptyMasks && i >= 4 && i <= 6;
+      files.emplace_back("j/steps/pcb/layers/" + name + "/features", empty ? QByteArray() : pad);
+    }
+    for (int i = 1; i <= 11; ++i) {
+      const QByteArray name = "doc" + QByteArray::number(i);
+      matrix += layerRow("DOCUMENT", name);
+      files.emplace_back("j/steps/pcb/layers/" + name + "/features", pad);
+    }
+    files.emplace_back("j/matrix/matrix", matrix);
+    TODBMembers m;
+    for (const auto& [name, text] : files) m.add(QString::fromLatin1(name), text);
+    Answers answers(mrOk);
+    const TODBJob job(m, QString(), 2);
+    const TQelStepItem& step = *job.Board()->Step();
+    for (int k = 0; k < 3; ++k) {
+      const TODBMatrixLayer row = job.Matrix().GetLayer(17 + k);
+      EXPECT_EQ(row.Name, QStringLiteral("DOC%1").arg(9 + k));
+      EXPECT_EQ(row.LayerID, c.overflowIDs[size_t(k)]);
+      if (c.overflowIDs[size_t(k)] == 0) continue;
+      const TQelLayerItem* l = layerOf(step, c.overflowIDs[size_t(k)]);
+      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(l->Name(), row.Name);
+      EXPECT_EQ(l->FeatureCount(), 1);
+    }
+    if (c.warning) {
+      EXPECT_TRUE(job.Warnings().contains(QLatin1String(c.warning)))
+          << job.Warnings().toStdString();
+      EXPECT_EQ(answers.warnings, 1);
+    } else {
+      EXPECT_EQ(layerOf(step, 0), nullptr) << "no row's data is left on no layer";
+      EXPECT_EQ(answers.warnings, 0) << job.Warnings().toStdString();
+    }
   }
 }
 

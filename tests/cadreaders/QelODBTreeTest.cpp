@@ -34,6 +34,41 @@ TEST(ODBTree, RowsWithTheirTagsHintsAndStyle) {
   EXPECT_TRUE(tree.updatesEnabled());
 }
 
+// Long layer names and linked layers are read whole: the columns take their texts' width.
+TEST(ODBTree, ColumnsFitTheirTexts) {
+  std::vector<TODBOverviewRow> rows(2);
+  rows[0] = {QStringLiteral("SOLDERMASK_TOP_COVERLAY"),
+             QStringLiteral("Solder mask top (coverlay)"),
+             QStringLiteral("job/steps/pcb/layers/soldermask_top_coverlay/"),
+             1,
+             0,
+             768,
+             0,
+             QString(),
+             false};
+  rows[1] = {QStringLiteral("DIELECTRIC_FLEX_2"),
+             QStringLiteral("Documentation layer 1"),
+             QStringLiteral("job/steps/pcb/layers/dielectric_flex_2/"),
+             2,
+             0,
+             128,
+             0,
+             QString(),
+             true};
+  QTreeWidget tree;
+  tree.setColumnCount(3);
+  tree.resize(300, 200);
+  tree.show();
+  odbPopulateMatrix(rows, tree);
+  for (const TODBOverviewRow& r : rows)
+    for (const auto& [column, text] :
+         {std::pair{0, r.text}, std::pair{1, r.layer}, std::pair{2, r.path}}) {
+      SCOPED_TRACE(text.toStdString());
+      const int indent = column == 0 ? tree.indentation() : 0;
+      EXPECT_GE(tree.columnWidth(column), tree.fontMetrics().horizontalAdvance(text) + indent);
+    }
+}
+
 TEST(ODBTree, TooFewColumnsShowsAnErrorAndKeepsTheTree) {
   QStringList shown;
   const MessageHandler previous = setMessageHandler([&](const MessageRequest& r) {

@@ -1,12 +1,14 @@
 // The graphic editor's mode switch and key table, decided without windows.
 
-#include "GraphicFixture.h"
 #include "camimport/GraphicModeRules.h"
-#include "platform/ScriptedMessages.h"
 
-#include <QLocale>
+#include "GraphicFixture.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
 
 namespace {
 
@@ -119,18 +121,26 @@ TEST(GraphicModeRules, EnteringAModeMovesChoicesOffMissingLayersAndUndoesTheView
   for (auto [angle, n] : turns) EXPECT_EQ(QuarterTurnsToUndo(angle), n) << angle;
 
   EXPECT_EQ(BoardSizeText(false, 1, 1, true), "Board outline not yet defined");
+  // The status bar writes the user's number format, whatever the system's locale says.
   const QLocale before;
-  QLocale::setDefault(QLocale::c());
+  QLocale::setDefault(QLocale(QLocale::German));
+  UserFormatSettings point;
+  setUserFormatForTesting(point);
   EXPECT_EQ(BoardSizeText(true, 100'000'000, 80'000'000, true), "Board: 100.0 X 80.0 mm");
   EXPECT_EQ(BoardSizeText(true, 12'345'000, 25'400'000, false), "Board: 0.49 X 1.0 inch");
-  QLocale::setDefault(QLocale(QLocale::German));  // the user's decimal comma
-  EXPECT_EQ(BoardSizeText(true, 1'250'000, 2'000'000, true), "Board: 1,25 X 2,0 mm");
-  EXPECT_EQ(PositionText(TQelPoint(1'500'000, -2'000'000), TQelPoint(0, 0), true), "X: 1,50   Y: -2,00");
-  QLocale::setDefault(QLocale::c());
   EXPECT_EQ(PositionText(TQelPoint(1'234'567, 0), TQelPoint(0, 0), true), "X: 1.234567   Y: 0.00");
   EXPECT_EQ(PositionText(TQelPoint(3'000'000, 1'000'000), TQelPoint(1'000'000, 1'000'000), true),
             "dx: 2.00   dy: 0.00");
   EXPECT_EQ(PositionText(TQelPoint(25'400'000, 0), TQelPoint(0, 0), false), "X: 1.00   Y: 0.00");
+  QLocale::setDefault(QLocale::c());
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  EXPECT_EQ(BoardSizeText(true, 1'250'000, 2'000'000, true), "Board: 1,25 X 2,0 mm");
+  EXPECT_EQ(PositionText(TQelPoint(1'500'000, -2'000'000), TQelPoint(0, 0), true),
+            "X: 1,50   Y: -2,00");
+  setUserFormatForTesting(std::nullopt);
   QLocale::setDefault(before);
 }
 

@@ -1,16 +1,16 @@
-#include "widgets/InputMemo.h"
+#include "ImportTabsTestUtil.h"
 #include "camimport/dlgCoord.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/dlgImportChecklist.h"
-
-#include "ImportTabsTestUtil.h"
 #include "platform/ScriptedMessages.h"
+#include "widgets/InputMemo.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/dlgInputMemo.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
@@ -129,6 +129,27 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
   EXPECT_FALSE(dlg.Cancelled());
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(dlg.MayPublish());
+}
+
+// The confirmation reads whole beside the tick box, with the factory's list in use or not, in the
+// size the list opens with (which a 1280 x 800 screen holds).
+TEST(ImportChecklist, TheConfirmSentenceIsWhole) {
+  for (const bool internal : {false, true}) {
+    SCOPED_TRACE(internal ? "internal" : "customer");
+    TdlgImportChecklist dlg;
+    dlg.SetInternal(internal);
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_LE(dlg.height(), 800);
+    const auto* text = dlg.findChild<QLabel*>(QStringLiteral("lblConfirm"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(),
+              QStringLiteral("I confirm that I have reviewed each of the items checked "
+                             "above and that the data provided accurately reflects "
+                             "the product to be manufactured."));
+    EXPECT_TRUE(text->wordWrap());
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+  }
 }
 
 TEST(ImportChecklist, ConfirmationShortcutInternalAndTerms) {

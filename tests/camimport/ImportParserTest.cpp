@@ -157,6 +157,41 @@ TEST_F(ImportParserTest, UndefinedAperturesParseAgainWithTheHeader) {
   EXPECT_TRUE(parser.GerberHeader.isEmpty());
 }
 
+// The top copper of a real four-layer board cut off halfway, wherever the cut falls: no aperture
+// table is asked for (its apertures are all there), the user is told the file is cut short, and
+// what was read is kept.
+TEST_F(ImportParserTest, AFileCutShortIsKeptAndSaidToBe) {
+  QFile f(corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray whole = f.readAll();
+  QStringList asked;
+  parser.AskApertureTable = [&](QString&, const QString&, const QString& missing) {
+    asked << missing;
+    return false;
+  };
+  // Cut inside a number, after "D", after "D0", after "D01" and after a block's "*".
+  for (const qsizetype extra : {0, 1, 2, 3, 4, 6}) {
+    SCOPED_TRACE(extra);
+    const QByteArray cut = whole.left(whole.size() / 2 + extra);
+    const int32_t id = add(QStringLiteral("hellboard.front.gbr"), cut);
+    ScriptedMessages messages;
+    auto layer = parse(id, 1280);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u' ').toStdString();
+    ASSERT_TRUE(layer);
+    EXPECT_GT(layer->FeatureCount(), 800);
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests().front().kind, MsgKind::Warning);
+    EXPECT_EQ(messages.texts().front(),
+              grid.FileByID(id)->Name() +
+                  QStringLiteral(" is cut short: it ends without its end code (M02). What it "
+                                 "holds up to there is shown; ask the sender for the whole file."));
+  }
+  // The whole file says nothing of the kind.
+  ScriptedMessages messages;
+  EXPECT_TRUE(parse(add(QStringLiteral("hellboard.front.gbr"), whole), 1280));
+  EXPECT_TRUE(messages.requests().empty());
+}
+
 TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
   // As the silk screen of the ekf2 board: a format but no unit.
   const QByteArray bytes =

@@ -28,12 +28,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -449,7 +451,8 @@ std::vector<std::pair<QString, bool>> progressWindows() {
 }
 
 // The job is read on a worker: while it waits for the step, this thread turns its event loop
-// under a progress window with Cancel. Cancel there leaves the window as it was.
+// under a progress window with Cancel. Cancel there leaves the window as it was, says so, and
+// takes the job out of the set: the status bar names no job that is not there.
 TEST_F(ImportODBWindowTest, TheJobIsReadBehindAProgressWindowThatCancels) {
   const QString dir = work.path();
   ASSERT_TRUE(
@@ -458,8 +461,12 @@ TEST_F(ImportODBWindowTest, TheJobIsReadBehindAProgressWindowThatCancels) {
     SCOPED_TRACE(cancel ? "cancelled" : "opened");
     std::vector<std::pair<QString, bool>> whileAsked;
     QThread* askedOn = nullptr;
+    QStringList told;
     const MessageHandler previous = setMessageHandler([&](const MessageRequest& r) {
-      if (r.caption != u"Select Step"_s) return mrOk;
+      if (r.caption != u"Select Step"_s) {
+        told << r.text;
+        return mrOk;
+      }
       askedOn = QThread::currentThread();
       whileAsked = progressWindows();
       if (cancel)
@@ -484,6 +491,13 @@ TEST_F(ImportODBWindowTest, TheJobIsReadBehindAProgressWindowThatCancels) {
     EXPECT_EQ(w->ODBLayerTree()->topLevelItemCount(), 0);
     EXPECT_EQ(w->Graphic()->Graphic().Board()->Step()->Layers().Count(), layersBefore);
     EXPECT_FALSE(w->Unsaved());
+    EXPECT_EQ(told.filter(u"ODB++"_s),
+              QStringList{u"The ODB++ job was not read: reading was cancelled. Add the job "
+                          u"again to import it."_s});
+    EXPECT_FALSE(w->FileGrid()->Grid().IsODB());
+    EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 0);
+    for (const QLabel* l : w->statusBar()->findChildren<QLabel*>())
+      EXPECT_FALSE(l->text().startsWith(u"ODB++"_s)) << l->text().toStdString();
   }
 }
 

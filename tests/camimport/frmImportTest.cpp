@@ -1,12 +1,11 @@
-#include "server/ServerProcess.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
-#include "platform/ZipArchive.h"
 #include "board/QelData.h"
 #include "camimport/ImportColors.h"
-#include "camimport/dlgImportOptions.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/dlgImportOptions.h"
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
@@ -14,19 +13,23 @@
 #include "fileset/FileGrid.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
+#include "geometry/QelBase.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/ScriptedMessages.h"
 #include "platform/Messages.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "server/ServerProcess.h"
+#include "specs/fraProdSpecBrd.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
+#include "viewer/dlgQelInspector.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
-#include "specs/fraProdSpecBrd.h"
-#include "viewer/QelViewer.h"
-#include "viewer/dlgQelInspector.h"
-#include "PeerRequired.h"
+#include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +49,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
-#include <QTreeWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
+
+#include <future>
 
 namespace {
 
@@ -362,6 +367,74 @@ TEST_F(ImportWindowTest, KeysGoThroughTheEditorAndItsHelpReachesTheWindow) {
   QTest::keyClick(pane, Qt::Key_Escape);
   EXPECT_EQ(w->Graphic()->GraphicMode(), gmNone);
   EXPECT_NE(w->HelpTitle(), QStringLiteral("   Info: Fiducial mark"));
+}
+
+// Zoomed in by three wheel steps, the view stays where it is when a layer is unticked and ticked
+// again; a view left as fitted fits the board again.
+// The minimum values are measured behind a titled progress window whose bar follows the measure
+// under way: the ring held at half its layers shows a quarter of the two measures.
+TEST_F(ImportWindowTest, MinimumValuesAreMeasuredBehindATitledMovingBar) {
+  std::promise<void> half, gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  TFeatureMinima minima;
+  minima.Track = [] { return QPair<int32_t, int32_t>(100000, INT32_MAX); };
+  minima.Ring = [&] {
+    QelProgress().SetFraction(0.5f);
+    half.set_value();
+    opened.wait();
+    return QPair<int32_t, int32_t>(150000, INT32_MAX);
+  };
+  minima.NPClear = [] { return 250000; };
+  QString title, info;
+  int position = -1;
+  std::future<void> halfway = half.get_future();
+  QTimer::singleShot(0, [&] {
+    halfway.wait();
+    TfrmProgress* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<TfrmProgress*>(w); p && p->isVisible()) shown = p;
+    if (shown) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return shown->Position() > 0; }, 5000));
+      title = shown->windowTitle();
+      info = shown->Info();
+      position = shown->Position();
+    }
+    gate.set_value();
+  });
+  const std::optional<TFeatureMinima> taken =
+      TfrmImport::MeasureMinima(minima, TMinimaDue{true, true, true}, nullptr);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->NPClear(), 250000);
+  EXPECT_EQ(title, QStringLiteral("Minimum values"));
+  EXPECT_EQ(info, QStringLiteral("Estimating minimum values..."));
+  EXPECT_EQ(position, 25);
+}
+
+TEST_F(ImportWindowTest, ALayerToggleKeepsTheZoom) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer);
+  const TQelBox whole = viewer->ZoomBox();
+  const int32_t id = w->Sidebar()->VisibleLayers().split(QLatin1Char(',')).first().toInt();
+  w->Sidebar()->SetVisibility(id, false);
+  EXPECT_EQ(viewer->ZoomBox(), whole);
+  w->Sidebar()->SetVisibility(id, true);
+
+  const QPoint at = w->Graphic()->imgQel()->rect().center() + QPoint(40, 30);
+  for (int step = 0; step < 3; ++step) viewer->MouseWheel(120, {}, at);
+  const TQelBox zoomed = viewer->ZoomBox();
+  ASSERT_LT(zoomed.GetWidth(), whole.GetWidth() * 8 / 10);
+  w->Sidebar()->SetVisibility(id, false);
+  const TQelLayerItem* layer =
+      w->Graphic()->Graphic().Board()->Step()->Layers().GetFirstItemWithLayerID(id);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_FALSE(layer->FLayerID.Visible);
+  EXPECT_EQ(viewer->ZoomBox(), zoomed);
+  w->Sidebar()->SetVisibility(id, true);
+  EXPECT_TRUE(layer->FLayerID.Visible);
+  EXPECT_EQ(viewer->ZoomBox(), zoomed);
 }
 
 TEST_F(ImportWindowTest, ALayerTheViewerShowsBecomesVisibleInTheSidebar) {
