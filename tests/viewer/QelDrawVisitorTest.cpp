@@ -220,6 +220,40 @@ TEST(QelDrawVisitor, TurnedRectangles) {
   }
 }
 
+// In outline mode a pad is its edge, one pixel wide: a rectangle's corners are on it, an oblong's
+// ends are half circles.
+TEST(QelDrawVisitor, OutlinedPadsAreTheirEdges) {
+  // clang-format off
+  const struct { const char* name; TQelShapeEnum style; TColor corner; } kCases[] = {
+      {"Rectangle", ShRect, kRed},
+      {"Oblong",    ShOval, kBlack},
+  };
+  // clang-format on
+  // Red within a pixel of (x, y).
+  const auto near = [](const QImage& img, double x, double y) {
+    for (double dx : {-0.1, 0.0, 0.1})
+      for (double dy : {-0.1, 0.0, 0.1})
+        if (at(img, x + dx, y + dy) == kRed) return true;
+    return false;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    TQelLayerItem& l = b.layer(1280);
+    pad(set(l), shape<TQelShRect>(l, 6 * kMm, 2 * kMm, c.style, 0.f), mm(5, 5));
+    QelRenderOptions o;
+    o.displayMode = DMOutlined;
+    const QImage img = render(b.step(), 100, 100, o);
+    EXPECT_TRUE(near(img, 5, 4));   // the long sides
+    EXPECT_TRUE(near(img, 5, 6));
+    EXPECT_TRUE(near(img, 8, 5));   // the ends
+    EXPECT_TRUE(near(img, 2, 5));
+    EXPECT_EQ(near(img, 2.05, 4.05), c.corner == kRed);
+    EXPECT_EQ(at(img, 5, 5), kBlack);  // nothing inside
+    EXPECT_EQ(at(img, 3.5, 4.5), kBlack);
+  }
+}
+
 // The exposure-off primitive clears a hole through everything drawn before; the set is drawn
 // again without user shapes, so the set's own bar shows through the hole.
 TEST(QelDrawVisitor, UserShapeWithExposureOffCutsAHoleTheSetCoversAgain) {
@@ -369,6 +403,90 @@ TEST(QelDrawVisitor, RoutesGetChevronsEveryTwentyMillimetresFromTheMiddle) {
   };
   for (double x : {5.0, 25.0, 45.0}) EXPECT_EQ(armAt(x), QelRouteDirColor) << x;
   for (double x : {15.0, 35.0}) EXPECT_NE(armAt(x), QelRouteDirColor) << x;
+}
+
+// The contour layer in its two passes: the "Outer" rout fills the board in the transparent colour
+// ($202020 here: the contour is visible, no mask), without its cutter's width; then every other
+// slot is drawn black over it: "Slot…" stroked with its tool, a plain cut-out filled to its path,
+// an "Inner" cut-out stroked with the real tool along the path compensated for it, and filled.
+TEST(QelDrawVisitor, ContourPassesFillTheBoardThenCutItsSlots) {
+  Board b;
+  TQelLayerItem& l = b.layer(256);
+  TQelSetItem& s = set(l);
+  auto* router = shape<TQelShDrillTool>(l, 2 * kMm, true);
+  auto outer = std::make_unique<TQelFeSlotItem>(TQelBox(kMm, kMm, 9 * kMm, 9 * kMm), router);
+  outer->SetName(QStringLiteral("Outer"));
+  s.AddFeature(std::move(outer));
+  auto* mill = shape<TQelShDrillTool>(l, kMm, true);
+  auto slot = std::make_unique<TQelFeSlotItem>(mm(2.5, 2.5), mill, true);
+  slot->Segments().AddLine(mm(7.5, 2.5));
+  slot->SetName(QStringLiteral("SlotPlated"));
+  slot->CalculateBoundingBox();
+  s.AddFeature(std::move(slot));
+  auto cutout = std::make_unique<TQelFeSlotItem>(TQelBox(2 * kMm, 6 * kMm, 3.5 * kMm, 7.5 * kMm), mill);
+  cutout->SetName(QStringLiteral("Cutout"));
+  s.AddFeature(std::move(cutout));
+  // Stored compensated to a 0.1 mm path for a 1 mm cutter.
+  auto* compensated = shape<TQelShDrillTool>(l, 100000, true);
+  compensated->SetOrigWidth(kMm);
+  auto inner = std::make_unique<TQelFeSlotItem>(TQelBox(5 * kMm, 5 * kMm, 7 * kMm, 7 * kMm), compensated);
+  inner->SetName(QStringLiteral("Inner1"));
+  s.AddFeature(std::move(inner));
+  for (qsizetype i = 0; i < s.FFeatures.Count(); ++i) s.FFeatures.GetItem(i)->CalculateBoundingBox();
+
+  const QImage img = render(b.step());
+  // clang-format off
+  const struct { const char* name; double x, y; TColor expected; } kPixels[] = {
+      {"OuterCutterNotStroked",  0.5,  5,    kBlack},
+      {"BoardFilled",            1.5,  5,    QelDarkGrey},
+      {"SlotStrokedWithItsTool", 5,    2.8,  kBlack},
+      {"BesideTheSlot",          5,    3.2,  QelDarkGrey},
+      {"CutOutFilled",           2.75, 6.75, kBlack},
+      {"CutOutNotStroked",       1.8,  6.75, QelDarkGrey},
+      {"InnerFilled",            6,    6,    kBlack},
+      {"InnerCutsNoWider",       4.8,  6,    QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& p : kPixels) EXPECT_EQ(at(img, p.x, p.y), p.expected) << p.name;
+
+  // Outlined, the "Inner" cut-out shows the path the real cutter takes: half of it inside the
+  // stored one, which alone is not drawn.
+  QelRenderOptions o;
+  o.displayMode = DMOutlined;
+  const QImage outlined = render(b.step(), 100, 100, o);
+  auto blackIn = [&](double x0, double x1) {
+    for (double x = x0; x <= x1 + 1e-9; x += 0.1)
+      if (at(outlined, x, 6) == kBlack) return true;
+    return false;
+  };
+  EXPECT_TRUE(blackIn(5.4, 5.6));
+  EXPECT_FALSE(blackIn(4.8, 5.15));
+  EXPECT_EQ(at(outlined, 1.5, 5), QelDarkGrey);
+}
+
+// Legend and outline layers come last, over every other layer whatever their place in the list;
+// a mask layer paints $202020 over what lies below it.
+TEST(QelDrawVisitor, OverlayLayersAreDrawnOnTopAndMasksInDarkGrey) {
+  Board b;
+  TQelLayerItem& overlay = b.layer(260);
+  TQelLayerItem& mask = b.layer(768);
+  auto* wide = shape<TQelShBasic>(overlay, 4 * kMm, ShSquare, 0.f);
+  pad(set(overlay), wide, mm(3, 5));
+  auto* opening = shape<TQelShBasic>(mask, 4 * kMm, ShSquare, 0.f);
+  pad(set(mask), opening, mm(6, 5));
+  TQelLayerColors table = colors();
+  table.SetItem(260, kBlue);
+  QelRenderOptions o;
+  o.colors = &table;
+  const QImage img = render(b.step(), 100, 100, o);
+  TQelDrawVisitor v;
+  v.SetLayerColors(&table);
+  v.CalculateTransparentColor(b.step());
+  const TColor none = v.TransparentColor();  // the mask's colour: the board's background
+  ASSERT_NE(none, QelDarkGrey);
+  EXPECT_EQ(at(img, 2, 5), kBlue | none);           // the overlay alone
+  EXPECT_EQ(at(img, 7, 5), QelDarkGrey);            // the mask alone
+  EXPECT_EQ(at(img, 4.5, 5), kBlue | QelDarkGrey);  // the overlay over the mask, though first
 }
 
 TEST(QelDrawVisitor, ReportsProgressAfterEveryMillionthItemOfAPlainBoard) {

@@ -356,4 +356,25 @@ TEST(TfraQelSidebar, ULMarksReadBackFromTheirText) {
   EXPECT_TRUE(bar.pnlHelp->text().startsWith("<b>Zoom in</b>"));
 }
 
+// "Viewer help" shows the help in place of the layers and files, "Contents" brings them back;
+// the host hears of each change.
+TEST(TfraQelSidebar, TabsSwapTheContentsAndTheHelp) {
+  TfraQelSidebar bar;
+  bar.show();
+  int told = 0;
+  bar.OnTabChange = [&] { ++told; };
+  ASSERT_EQ(bar.tab->tabText(0), "Contents");
+  ASSERT_EQ(bar.tab->tabText(1), "Viewer help");
+  EXPECT_TRUE(bar.pnlContent->isVisible());
+  EXPECT_FALSE(bar.scroll->isVisible());
+  bar.tab->setCurrentIndex(1);
+  EXPECT_FALSE(bar.pnlContent->isVisible());
+  EXPECT_TRUE(bar.scroll->isVisible());
+  EXPECT_EQ(told, 1);
+  bar.tab->setCurrentIndex(0);
+  EXPECT_TRUE(bar.pnlContent->isVisible());
+  EXPECT_FALSE(bar.scroll->isVisible());
+  EXPECT_EQ(told, 2);
+}
+
 }  // namespace

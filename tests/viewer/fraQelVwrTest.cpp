@@ -308,10 +308,9 @@ TEST(TdlgQelInspector, ShowsThePanelsTreeAndHighlightsOneCutOut) {
   const TQelFeature* f = hl->FSets.GetItem(0)->FFeatures.GetItem(0);
   ASSERT_TRUE(dynamic_cast<const TQelFePolygonItem*>(f));
   EXPECT_EQ(f->BoundBox, TQelBox(6 * kMm, 6 * kMm, 7 * kMm, 7 * kMm));
-  // The zoom box: the cut-out grown by a fifth, then a tenth taken off each side.
-  const TQelBox z = dlg->Viewer()->Viewer()->ZoomBox();
-  EXPECT_TRUE(z.W < 6500000 && z.E > 6500000 && z.S < 6500000 && z.N > 6500000);
-  EXPECT_LT(z.GetWidth(), 2 * kMm);
+  // The zoom box: the 1 mm cut-out grown by a fifth of its larger side on every side (1.4 mm),
+  // then a tenth of that taken off each side (1.12 mm).
+  EXPECT_EQ(dlg->Viewer()->Viewer()->ZoomBox(), TQelBox(5940000, 5940000, 7060000, 7060000));
 
   // A pad: the copy and its shape live in the highlight layer only.
   dlg->eltDblClick(find(tree, "TQelFePadItem").first());
