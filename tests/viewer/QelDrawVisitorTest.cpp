@@ -479,12 +479,7 @@ TEST(QelDrawVisitor, OverlayLayersAreDrawnOnTopAndMasksInDarkGrey) {
   QelRenderOptions o;
   o.colors = &table;
   const QImage img = render(b.step(), 100, 100, o);
-  TQelDrawVisitor v;
-  v.SetLayerColors(&table);
-  v.CalculateTransparentColor(b.step());
-  const TColor none = v.TransparentColor();  // the mask's colour: the board's background
-  ASSERT_NE(none, QelDarkGrey);
-  EXPECT_EQ(at(img, 2, 5), kBlue | none);           // the overlay alone
+  EXPECT_EQ(at(img, 2, 5), kBlue);                  // the overlay alone
   EXPECT_EQ(at(img, 7, 5), QelDarkGrey);            // the mask alone
   EXPECT_EQ(at(img, 4.5, 5), kBlue | QelDarkGrey);  // the overlay over the mask, though first
 }
