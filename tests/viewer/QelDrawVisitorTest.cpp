@@ -199,6 +199,54 @@ TEST(QelDrawVisitor, ThermalGapsFollowItsRotation) {
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("thermal-45")));
 }
 
+// A moire of 8 mm with rings and gaps of 1 mm: filled, the rings cover the radii 3-4 and 1-2 mm
+// and the spokes (0.2 mm wide, 9 mm long) cross the gaps, turned with the shape; outlined, each
+// ring is its two edges.
+TEST(QelDrawVisitor, MoireRingsAndSpokes) {
+  const double d = 1 / std::sqrt(2.0);  // along the diagonal
+  for (const float rot : {0.f, 45.f}) {
+    SCOPED_TRACE(rot);
+    Board b;
+    TQelLayerItem& l = b.layer(1280);
+    auto* m = shape<TQelShMoire>(l, 8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, rot);
+    pad(set(l), m, mm(5, 5));
+    const QImage img = render(b.step());
+    // Radii along a line the spokes never take (22.5° off both the axes and the diagonals).
+    const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
+    // clang-format off
+    const struct { double r; TColor expected; } kRadii[] = {
+        {4.3, kBlack}, {3.5, kRed}, {2.5, kBlack}, {1.5, kRed}, {0.6, kBlack},
+    };
+    // clang-format on
+    for (const auto& k : kRadii) EXPECT_EQ(at(img, 5 + k.r * c, 5 + k.r * s), k.expected) << k.r;
+    // A spoke crosses the gap and the middle, and ends at 4.5 mm.
+    const double ux = rot == 0 ? 1 : d, uy = rot == 0 ? 0 : d;
+    EXPECT_EQ(at(img, 5 + 2.5 * ux, 5 + 2.5 * uy), kRed);
+    EXPECT_EQ(at(img, 5 - 2.5 * uy, 5 + 2.5 * ux), kRed);
+    EXPECT_EQ(at(img, 5 + 0.5 * ux, 5 + 0.5 * uy), kRed);
+    EXPECT_EQ(at(img, 5 + 4.35 * ux, 5 + 4.35 * uy), kRed);
+    EXPECT_EQ(at(img, 5 + 4.7 * ux, 5 + 4.7 * uy), kBlack);
+    // The other pair of directions has no spoke.
+    const double vx = rot == 0 ? d : 1, vy = rot == 0 ? d : 0;
+    EXPECT_EQ(at(img, 5 + 2.5 * vx, 5 + 2.5 * vy), kBlack);
+  }
+
+  Board b;
+  TQelLayerItem& l = b.layer(1280);
+  pad(set(l), shape<TQelShMoire>(l, 8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, 0.f), mm(5, 5));
+  QelRenderOptions o;
+  o.displayMode = DMOutlined;
+  const QImage img = render(b.step(), 100, 100, o);
+  const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
+  const auto redNear = [&](double r) {
+    for (double dr : {-0.1, 0.0, 0.1})
+      if (at(img, 5 + (r + dr) * c, 5 + (r + dr) * s) == kRed) return true;
+    return false;
+  };
+  for (double r : {4.0, 3.0, 2.0, 1.0}) EXPECT_TRUE(redNear(r)) << r;
+  for (double r : {3.5, 2.5, 1.5}) EXPECT_EQ(at(img, 5 + r * c, 5 + r * s), kBlack) << r;
+}
+
 // A rectangle at 90° is an axis rectangle with its sides exchanged; at 30° a flat-capped thick
 // line along its longer side.
 TEST(QelDrawVisitor, TurnedRectangles) {

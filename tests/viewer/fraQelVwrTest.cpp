@@ -312,6 +312,12 @@ TEST(TdlgQelInspector, ShowsThePanelsTreeAndHighlightsOneCutOut) {
   // then a tenth of that taken off each side (1.12 mm).
   EXPECT_EQ(dlg->Viewer()->Viewer()->ZoomBox(), TQelBox(5940000, 5940000, 7060000, 7060000));
 
+  // The board: the panel's 13.5 x 10 mm (its instances at x 0 and 12) grown by 2.7 mm on every
+  // side, then a tenth of the 18.9 x 15.4 mm taken off each side; nothing highlighted.
+  dlg->eltDblClick(top);
+  EXPECT_EQ(dlg->Viewer()->Viewer()->ZoomBox(), TQelBox(-810000, -1160000, 14310000, 11160000));
+  EXPECT_EQ(hl->FeatureCount(), 0);
+
   // A pad: the copy and its shape live in the highlight layer only.
   dlg->eltDblClick(find(tree, "TQelFePadItem").first());
   ASSERT_EQ(hl->FeatureCount(), 1);
