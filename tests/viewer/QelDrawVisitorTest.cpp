@@ -302,6 +302,40 @@ TEST(QelDrawVisitor, OutlinedPadsAreTheirEdges) {
   }
 }
 
+// An outlined donut of 6 mm with a 3 mm hole is its two edges: circles of radius 3 and 1.5 mm, or
+// for a square donut two squares of those half-sides.
+TEST(QelDrawVisitor, OutlinedDonutsAreTheirTwoEdges) {
+  // clang-format off
+  const struct { const char* name; TQelShapeEnum style; bool square; } kCases[] = {
+      {"Round",  ShRound,  false},
+      {"Square", ShSquare, true},
+  };
+  // clang-format on
+  const auto redNear = [](const QImage& img, double x, double y) {
+    for (double dx : {-0.1, 0.0, 0.1})
+      for (double dy : {-0.1, 0.0, 0.1})
+        if (at(img, x + dx, y + dy) == kRed) return true;
+    return false;
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Board b;
+    TQelLayerItem& l = b.layer(1280);
+    pad(set(l), shape<TQelShDonut>(l, 6 * kMm, 3 * kMm, c.style, 0.f), mm(5, 5));
+    QelRenderOptions o;
+    o.displayMode = DMOutlined;
+    const QImage img = render(b.step(), 100, 100, o);
+    for (double r : {3.0, 1.5}) {
+      EXPECT_TRUE(redNear(img, 5 + r, 5)) << r;
+      EXPECT_TRUE(redNear(img, 5, 5 - r)) << r;
+    }
+    EXPECT_EQ(at(img, 7.25, 5), kBlack);  // inside the ring
+    EXPECT_EQ(at(img, 5, 5), kBlack);     // the hole
+    EXPECT_EQ(redNear(img, 7.95, 7.95), c.square);  // the outer corner
+    EXPECT_EQ(redNear(img, 6.45, 6.45), c.square);  // the hole's corner
+  }
+}
+
 // The exposure-off primitive clears a hole through everything drawn before; the set is drawn
 // again without user shapes, so the set's own bar shows through the hole.
 TEST(QelDrawVisitor, UserShapeWithExposureOffCutsAHoleTheSetCoversAgain) {
