@@ -688,7 +688,8 @@ std::optional<QByteArray> TfraQelSidebar::memberContent(const QString& name) {
     TdmBrowserZIV& browser = dmBrowserZIV();
     const int32_t id = browser.GetProductId(FProductNr);
     if (id >= 1)
-      if (std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name)) return content->data();
+      if (std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name))
+        return content->data();
   }
   // A package opened from a file, or a member the server does not hold: the package's copy.
   return fromPackage();

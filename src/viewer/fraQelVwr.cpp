@@ -359,7 +359,8 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
               TQelInParser::Parse(*member, name, 0, false, report, ftXGerber);
           const QString warnings = TQelInParser::CriticalWarnings(report, name);
           if (!warnings.isEmpty())
-            read.ReadReport += (read.ReadReport.isEmpty() ? QString() : QStringLiteral("\r\n")) + warnings;
+            read.ReadReport +=
+                (read.ReadReport.isEmpty() ? QString() : QStringLiteral("\r\n")) + warnings;
           if (!layer) continue;
           step->SetLoadStageInfo(layer->FLayerID.LayerName());
           step->FLayers.DeleteByLayerID(layer->LayerID());

@@ -292,9 +292,9 @@ TEST(QelDrawVisitor, OutlinedPadsAreTheirEdges) {
     QelRenderOptions o;
     o.displayMode = DMOutlined;
     const QImage img = render(b.step(), 100, 100, o);
-    EXPECT_TRUE(near(img, 5, 4));   // the long sides
+    EXPECT_TRUE(near(img, 5, 4));  // the long sides
     EXPECT_TRUE(near(img, 5, 6));
-    EXPECT_TRUE(near(img, 8, 5));   // the ends
+    EXPECT_TRUE(near(img, 8, 5));  // the ends
     EXPECT_TRUE(near(img, 2, 5));
     EXPECT_EQ(near(img, 2.05, 4.05), c.corner == kRed);
     EXPECT_EQ(at(img, 5, 5), kBlack);  // nothing inside
@@ -329,8 +329,8 @@ TEST(QelDrawVisitor, OutlinedDonutsAreTheirTwoEdges) {
       EXPECT_TRUE(redNear(img, 5 + r, 5)) << r;
       EXPECT_TRUE(redNear(img, 5, 5 - r)) << r;
     }
-    EXPECT_EQ(at(img, 7.25, 5), kBlack);  // inside the ring
-    EXPECT_EQ(at(img, 5, 5), kBlack);     // the hole
+    EXPECT_EQ(at(img, 7.25, 5), kBlack);            // inside the ring
+    EXPECT_EQ(at(img, 5, 5), kBlack);               // the hole
     EXPECT_EQ(redNear(img, 7.95, 7.95), c.square);  // the outer corner
     EXPECT_EQ(redNear(img, 6.45, 6.45), c.square);  // the hole's corner
   }
@@ -505,16 +505,19 @@ TEST(QelDrawVisitor, ContourPassesFillTheBoardThenCutItsSlots) {
   slot->SetName(QStringLiteral("SlotPlated"));
   slot->CalculateBoundingBox();
   s.AddFeature(std::move(slot));
-  auto cutout = std::make_unique<TQelFeSlotItem>(TQelBox(2 * kMm, 6 * kMm, 3.5 * kMm, 7.5 * kMm), mill);
+  auto cutout =
+      std::make_unique<TQelFeSlotItem>(TQelBox(2 * kMm, 6 * kMm, 3.5 * kMm, 7.5 * kMm), mill);
   cutout->SetName(QStringLiteral("Cutout"));
   s.AddFeature(std::move(cutout));
   // Stored compensated to a 0.1 mm path for a 1 mm cutter.
   auto* compensated = shape<TQelShDrillTool>(l, 100000, true);
   compensated->SetOrigWidth(kMm);
-  auto inner = std::make_unique<TQelFeSlotItem>(TQelBox(5 * kMm, 5 * kMm, 7 * kMm, 7 * kMm), compensated);
+  auto inner =
+      std::make_unique<TQelFeSlotItem>(TQelBox(5 * kMm, 5 * kMm, 7 * kMm, 7 * kMm), compensated);
   inner->SetName(QStringLiteral("Inner1"));
   s.AddFeature(std::move(inner));
-  for (qsizetype i = 0; i < s.FFeatures.Count(); ++i) s.FFeatures.GetItem(i)->CalculateBoundingBox();
+  for (qsizetype i = 0; i < s.FFeatures.Count(); ++i)
+    s.FFeatures.GetItem(i)->CalculateBoundingBox();
 
   const QImage img = render(b.step());
   // clang-format off

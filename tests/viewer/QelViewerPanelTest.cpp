@@ -458,8 +458,8 @@ TEST(QelViewerPanel, TheFacadeFollowsAReplacedBoard) {
   PanelRig rig;
   const TQelPoint home = rig.pickUp(0);
   ASSERT_TRUE(rig.m->Move());
-  auto other = makePanel(makeBoard(QStringLiteral("B"), 8, 4), 3, 1, mmBox(10, 10, 10, 10),
-                         mmPoint(2.4, 0));
+  auto other =
+      makePanel(makeBoard(QStringLiteral("B"), 8, 4), 3, 1, mmBox(10, 10, 10, 10), mmPoint(2.4, 0));
   rig.v().SetBoard(other.get());
   EXPECT_EQ(rig.m->Step(), other->Step());
   EXPECT_FALSE(rig.m->Move());

@@ -115,7 +115,8 @@ TEST(fraQelImg, BesideAWidePaneTheBoardSizeStaysWhole) {
   EXPECT_EQ(size.text(), QString::fromUtf8("104.1*106.7 mm=1.1 dm²"));
   for (const TStatusPanel* p : {frame->pnlUnit, frame->pnlBound}) {
     EXPECT_TRUE(p->isVisible());
-    EXPECT_LE(p->mapTo(frame, QPoint(p->width(), 0)).x(), frame->width()) << p->text().toStdString();
+    EXPECT_LE(p->mapTo(frame, QPoint(p->width(), 0)).x(), frame->width())
+        << p->text().toStdString();
   }
   EXPECT_GE(size.contentsRect().width(), size.fontMetrics().horizontalAdvance(size.text()));
   frame->Viewer()->SetBoard(nullptr);

@@ -118,9 +118,10 @@ TEST_F(FrameOnServer, ADamagedGerberFileOfAnAssemblyIsTold) {
   QByteArray zip = damaged.Commit();
   QBuffer stream(&zip);
   stream.open(QIODevice::ReadOnly);
-  ASSERT_GT(dmBrowserZIV().PublishProduct(
-                "ProductTypeID=18\r\nProductNumber=100778\r\nProductName=Cut short", 0, &stream, {}),
-            0);
+  ASSERT_GT(
+      dmBrowserZIV().PublishProduct(
+          "ProductTypeID=18\r\nProductNumber=100778\r\nProductName=Cut short", 0, &stream, {}),
+      0);
 
   frame->SetProdNr("100001");
   ScriptedMessages messages;
