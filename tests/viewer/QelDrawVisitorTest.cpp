@@ -199,6 +199,29 @@ TEST(QelDrawVisitor, ThermalGapsFollowItsRotation) {
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("thermal-45")));
 }
 
+namespace {
+
+// Red within a pixel of (x, y) mm.
+bool redNear(const QImage& img, double x, double y) {
+  for (double dx : {-0.1, 0.0, 0.1})
+    for (double dy : {-0.1, 0.0, 0.1})
+      if (at(img, x + dx, y + dy) == kRed) return true;
+  return false;
+}
+
+// One pad of the shape at (5, 5) mm, drawn outlined.
+template <class S, class... A>
+QImage outlinedPad(A&&... args) {
+  Board b;
+  TQelLayerItem& l = b.layer(1280);
+  pad(set(l), shape<S>(l, std::forward<A>(args)...), mm(5, 5));
+  QelRenderOptions o;
+  o.displayMode = DMOutlined;
+  return render(b.step(), 100, 100, o);
+}
+
+}  // namespace
+
 // A moire of 8 mm with rings and gaps of 1 mm: filled, the rings cover the radii 3-4 and 1-2 mm
 // and the spokes (0.2 mm wide, 9 mm long) cross the gaps, turned with the shape; outlined, each
 // ring is its two edges.
@@ -231,19 +254,9 @@ TEST(QelDrawVisitor, MoireRingsAndSpokes) {
     EXPECT_EQ(at(img, 5 + 2.5 * vx, 5 + 2.5 * vy), kBlack);
   }
 
-  Board b;
-  TQelLayerItem& l = b.layer(1280);
-  pad(set(l), shape<TQelShMoire>(l, 8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, 0.f), mm(5, 5));
-  QelRenderOptions o;
-  o.displayMode = DMOutlined;
-  const QImage img = render(b.step(), 100, 100, o);
+  const QImage img = outlinedPad<TQelShMoire>(8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, 0.f);
   const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
-  const auto redNear = [&](double r) {
-    for (double dr : {-0.1, 0.0, 0.1})
-      if (at(img, 5 + (r + dr) * c, 5 + (r + dr) * s) == kRed) return true;
-    return false;
-  };
-  for (double r : {4.0, 3.0, 2.0, 1.0}) EXPECT_TRUE(redNear(r)) << r;
+  for (double r : {4.0, 3.0, 2.0, 1.0}) EXPECT_TRUE(redNear(img, 5 + r * c, 5 + r * s)) << r;
   for (double r : {3.5, 2.5, 1.5}) EXPECT_EQ(at(img, 5 + r * c, 5 + r * s), kBlack) << r;
 }
 
@@ -277,26 +290,14 @@ TEST(QelDrawVisitor, OutlinedPadsAreTheirEdges) {
       {"Oblong",    ShOval, kBlack},
   };
   // clang-format on
-  // Red within a pixel of (x, y).
-  const auto near = [](const QImage& img, double x, double y) {
-    for (double dx : {-0.1, 0.0, 0.1})
-      for (double dy : {-0.1, 0.0, 0.1})
-        if (at(img, x + dx, y + dy) == kRed) return true;
-    return false;
-  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Board b;
-    TQelLayerItem& l = b.layer(1280);
-    pad(set(l), shape<TQelShRect>(l, 6 * kMm, 2 * kMm, c.style, 0.f), mm(5, 5));
-    QelRenderOptions o;
-    o.displayMode = DMOutlined;
-    const QImage img = render(b.step(), 100, 100, o);
-    EXPECT_TRUE(near(img, 5, 4));  // the long sides
-    EXPECT_TRUE(near(img, 5, 6));
-    EXPECT_TRUE(near(img, 8, 5));  // the ends
-    EXPECT_TRUE(near(img, 2, 5));
-    EXPECT_EQ(near(img, 2.05, 4.05), c.corner == kRed);
+    const QImage img = outlinedPad<TQelShRect>(6 * kMm, 2 * kMm, c.style, 0.f);
+    EXPECT_TRUE(redNear(img, 5, 4));  // the long sides
+    EXPECT_TRUE(redNear(img, 5, 6));
+    EXPECT_TRUE(redNear(img, 8, 5));  // the ends
+    EXPECT_TRUE(redNear(img, 2, 5));
+    EXPECT_EQ(redNear(img, 2.05, 4.05), c.corner == kRed);
     EXPECT_EQ(at(img, 5, 5), kBlack);  // nothing inside
     EXPECT_EQ(at(img, 3.5, 4.5), kBlack);
   }
@@ -311,20 +312,9 @@ TEST(QelDrawVisitor, OutlinedDonutsAreTheirTwoEdges) {
       {"Square", ShSquare, true},
   };
   // clang-format on
-  const auto redNear = [](const QImage& img, double x, double y) {
-    for (double dx : {-0.1, 0.0, 0.1})
-      for (double dy : {-0.1, 0.0, 0.1})
-        if (at(img, x + dx, y + dy) == kRed) return true;
-    return false;
-  };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    Board b;
-    TQelLayerItem& l = b.layer(1280);
-    pad(set(l), shape<TQelShDonut>(l, 6 * kMm, 3 * kMm, c.style, 0.f), mm(5, 5));
-    QelRenderOptions o;
-    o.displayMode = DMOutlined;
-    const QImage img = render(b.step(), 100, 100, o);
+    const QImage img = outlinedPad<TQelShDonut>(6 * kMm, 3 * kMm, c.style, 0.f);
     for (double r : {3.0, 1.5}) {
       EXPECT_TRUE(redNear(img, 5 + r, 5)) << r;
       EXPECT_TRUE(redNear(img, 5, 5 - r)) << r;
