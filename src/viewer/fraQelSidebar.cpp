@@ -683,8 +683,9 @@ std::optional<QByteArray> TfraQelSidebar::memberContent(const QString& name) {
   // The panel editor reads the package it holds (its panel may not be on the server yet).
   if (dmAccessZIV && dmAccessZIV->ConnectionInfo.AppId == AIPANEL) return fromPackage();
   // Otherwise the server's files are the product's own: a document replaced there since the
-  // package was read ("Add file...") opens as it is now, not as the package held it.
-  if (!FProductNr.isEmpty()) {
+  // package was read ("Add file...") opens as it is now, not as the package held it. Without a
+  // session, or offline, the package is all there is.
+  if (!FProductNr.isEmpty() && dmAccessZIV && !dmAccessZIV->OfflineMode()) {
     TdmBrowserZIV& browser = dmBrowserZIV();
     const int32_t id = browser.GetProductId(FProductNr);
     if (id >= 1)
