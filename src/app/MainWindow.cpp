@@ -335,6 +335,10 @@ bool MainWindow::addDocument(const QString& key,
   fTabs->setTabToolTip(index, tip);
   fTabs->setCurrentIndex(index);
   fStack->setCurrentWidget(fTabs);
+  // A pane widened on the way (the cart takes up to half the window) keeps its width after it is
+  // closed or tabbed away: a document opened then would get a strip. The panes go back to their
+  // first-start shares and scroll.
+  if (isVisible() && centralWidget()->width() < width() / 2) fitPanes();
   return true;
 }
 
@@ -516,8 +520,12 @@ void MainWindow::restoreLayout() {
     restoreState(state);
     return;
   }
-  // A first start: the side panes take a fifth of the window each, or what they need up to two
-  // fifths (the rest scrolls), so the open document keeps the most room.
+  fitPanes();
+}
+
+void MainWindow::fitPanes() {
+  // The side panes take a fifth of the window each, or what they need up to two fifths (the rest
+  // scrolls), so the open document keeps the most room.
   QList<QDockWidget*> docks;
   QList<int> widths;
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {

@@ -105,6 +105,8 @@ private:
   void rebuildRecentMenu();
   void rebuildModules();
   void buildPanes();
+  // The side panes at a fifth of the window each, or what they need up to two fifths.
+  void fitPanes();
   bool addDocument(const QString& key, const QString& title, const QString& tip, QWidget* widget);
   int tabOfKey(const QString& key) const;
   void askOpenFile();

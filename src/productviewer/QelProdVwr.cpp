@@ -194,7 +194,9 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   img->hide();
   eltTools = new QTreeWidget(pnlRight);
   eltTools->setColumnCount(3);
-  eltTools->setHeaderLabels({u"Diameter"_s, u"Quantity"_s, QString()});
+  // The third column says of every tool whether its holes are plated: a blank cell and a column
+  // without a name left the reader guessing.
+  eltTools->setHeaderLabels({u"Diameter"_s, u"Quantity"_s, u"Plating"_s});
   eltTools->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   eltTools->hide();
   right->addWidget(img, 1);
@@ -339,8 +341,11 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
 }
 
 void TfrmProdVwr::fillTools() {
-  eltTools->clear();
-  const QString report = fVwr->Board()->Step()->DrillToolReport(false);
+  FillTools(*eltTools, fVwr->Board()->Step()->DrillToolReport(false));
+}
+
+void TfrmProdVwr::FillTools(QTreeWidget& tree, const QString& report) {
+  tree.clear();
   const QStringList lines = report.split(QRegularExpression(u"\r\n|\n|\r"_s), Qt::SkipEmptyParts);
   QTreeWidgetItem* root = nullptr;
   for (const QString& line : lines) {
@@ -348,16 +353,16 @@ void TfrmProdVwr::fillTools() {
     bool isTool = false;
     const qlonglong nm = root ? fields.value(0).trimmed().toLongLong(&isTool) : 0;
     if (!isTool) {
-      root = new QTreeWidgetItem(eltTools, {line});
+      root = new QTreeWidgetItem(&tree, {line});
       root->setFirstColumnSpanned(true);
       continue;
     }
     auto* tool = new QTreeWidgetItem(root);
     tool->setText(0, FormatFloat(u"0.0#"_s, double(nm) / 1e6, userFormat()));
     tool->setText(1, fields.value(1).trimmed());
-    if (fields.value(2).trimmed() == u"NP"_s) tool->setText(2, u"Unplated"_s);
+    tool->setText(2, fields.value(2).trimmed() == u"NP"_s ? u"Unplated"_s : u"Plated"_s);
   }
-  eltTools->expandAll();
+  tree.expandAll();
 }
 
 void TfrmProdVwr::showPicture() {

@@ -1,6 +1,7 @@
 #include "viewer/QelCommonViewer.h"
 
 #include "board/QelData.h"
+#include "panel/QelManipulations.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "viewer/QelDrawVisitor.h"
@@ -20,7 +21,9 @@ void TQelCommonViewer::SetBoard(TQelBoard* Value) {
   FBoard = Value;
   if (!FBoard || !FBoard->Step()) FZoomBox = TQelBox();
   Initialize(false);
-  // Editing a panel initialises the panel engine's facade here once it is attached.
+  // The panel engine's facade edits the step shown: it follows the board, so that it never works
+  // on the step of a board that was replaced (and may be freed).
+  if (EditMode() && FBoard && FBoard->Step()) FQelManipulator->Initialize(FBoard->Step());
   FCommonVisitor->SetViewRot(0);
   FCommonVisitor->SetViewMir(false);
   FCommonVisitor->SetHighlightMinShapeWidth(false);

@@ -210,6 +210,10 @@ void TfraQelImg::fitStatusLine() {
   int needed = pnlBound->sizeHint().width() + 3 * spacing;
   for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
     if (p->isVisibleTo(pnlBottom)) needed += p->width() + spacing;
+  // The board's size, the unit and a panel's count and occupancy are the frame's least width: a
+  // host that lays it out beside side panes (the main window at 1280 x 800 with its product page
+  // and cart) leaves it that room, and the panes scroll instead.
+  setMinimumWidth(needed);
   const int posText = std::min(kPosWidth, pnlPos->fontMetrics().horizontalAdvance(
                                               QStringLiteral("X: -999.9999   Y: -999.9999")) +
                                               2 * pnlPos->margin() + pnlPos->frameWidth() * 2 + 4);

@@ -675,17 +675,25 @@ void TfraQelSidebar::PopulateFilesList(QIODevice* files, int32_t prodtype) {
 }
 
 std::optional<QByteArray> TfraQelSidebar::memberContent(const QString& name) {
-  // The package in memory holds the same members as the server's copy: it needs no round trip
-  // and works offline. The panel editor always reads from it.
-  if (FZipStream && FZipStream->FileExists(name))
-    if (auto m = FZipStream->FilesByName(name)) return m->data();
-  if (dmAccessZIV && dmAccessZIV->ConnectionInfo.AppId == AIPANEL) return std::nullopt;
-  TdmBrowserZIV& browser = dmBrowserZIV();
-  const int32_t id = browser.GetProductId(FProductNr);
-  if (id < 1) return std::nullopt;
-  std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name);
-  if (!content) return std::nullopt;
-  return content->data();
+  const auto fromPackage = [&]() -> std::optional<QByteArray> {
+    if (FZipStream && FZipStream->FileExists(name))
+      if (auto m = FZipStream->FilesByName(name)) return m->data();
+    return std::nullopt;
+  };
+  // The panel editor reads the package it holds (its panel may not be on the server yet).
+  if (dmAccessZIV && dmAccessZIV->ConnectionInfo.AppId == AIPANEL) return fromPackage();
+  // Otherwise the server's files are the product's own: a document replaced there since the
+  // package was read ("Add file...") opens as it is now, not as the package held it. Without a
+  // session, or offline, the package is all there is.
+  if (!FProductNr.isEmpty() && dmAccessZIV && !dmAccessZIV->OfflineMode()) {
+    TdmBrowserZIV& browser = dmBrowserZIV();
+    const int32_t id = browser.GetProductId(FProductNr);
+    if (id >= 1)
+      if (std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name))
+        return content->data();
+  }
+  // A package opened from a file, or a member the server does not hold: the package's copy.
+  return fromPackage();
 }
 
 void TfraQelSidebar::showText(const QString& title, const QByteArray& bytes) {

@@ -118,6 +118,8 @@ public:
   QMenu* popLayers;
   QMenu* popFiles;
   QTabBar* tab;
+  QWidget* pnlContent;  // the layers, files and message lines of "Contents"
+  QScrollArea* scroll;  // the help of "Viewer help"
   QLabel* pnlHelp;
 
   // Menu commands, as the menus and keys run them.
@@ -156,11 +158,9 @@ private:
   bool fFilling = false;
   QStringList fWrittenFiles;  // document copies this side bar wrote; the only files it deletes
 
-  QWidget* pnlContent;
   QListWidget* clbLayers;
   QSplitter* split;
   QListWidget* lbFiles;
   QLabel* pnlMsg;
   QLabel* pnlUL;
-  QScrollArea* scroll;
 };

@@ -327,6 +327,9 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
   FSidebar->SetProductNr(Value);
   TQelStepItem* step = FBoard->Step();
   clearProdMs();
+  // A damaged or cut-short Gerber file still becomes a layer: its reader's critical warnings are
+  // all that tells, so they reach the user once the layers are shown.
+  TQelOpened read;
   {
     const auto idle = qScopeGuard([step] { step->SetLoadStage(LSIdle); });
     step->SetLoadStageInfo(Value);
@@ -354,6 +357,10 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
           QString report;
           std::unique_ptr<TQelLayerItem> layer =
               TQelInParser::Parse(*member, name, 0, false, report, ftXGerber);
+          const QString warnings = TQelInParser::CriticalWarnings(report, name);
+          if (!warnings.isEmpty())
+            read.ReadReport +=
+                (read.ReadReport.isEmpty() ? QString() : QStringLiteral("\r\n")) + warnings;
           if (!layer) continue;
           step->SetLoadStageInfo(layer->FLayerID.LayerName());
           step->FLayers.DeleteByLayerID(layer->LayerID());
@@ -375,6 +382,7 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
   FViewer->DrawStepItem(true);
   FImg->ShowBound();
   FProdNr = Value;
+  ShowOpenWarnings(read, Value);
 }
 
 void TfraQelVwr::SetMixNr(const QString& AMixNr) {

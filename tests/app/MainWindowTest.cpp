@@ -421,6 +421,27 @@ TEST_F(DocumentsTest, AWidePaneScrollsAndLeavesTheBoardTheRoom) {
   EXPECT_TRUE(page->isAncestorOf(window.findChild<QLabel*>("widePage")));
 }
 
+// A pane widened on the way (as the cart widens its side) leaves a document opened later the room
+// of a first start: the pane goes back to its share and scrolls.
+TEST_F(DocumentsTest, ADocumentOpenedBesideAWidenedPaneGetsItsRoom) {
+  registry.RegisterPane({"fraPage", "Product viewer", 2, [](QWidget* parent) {
+                           auto* w = new QLabel("page", parent);
+                           w->setMinimumWidth(300);
+                           return w;
+                         }});
+  MainWindow& window = firstStartWindow();
+  auto* page = window.findChild<QDockWidget*>("fraPage");
+  ASSERT_NE(page, nullptr);
+  window.resizeDocks({page}, {760}, Qt::Horizontal);
+  QApplication::processEvents();
+  ASSERT_GT(page->width(), 1280 / 2);
+  ASSERT_TRUE(window.openFile(file("top.gbr", kGerber)));
+  QApplication::processEvents();
+  EXPECT_GE(page->width(), 300);
+  EXPECT_LE(page->width(), 2 * 1280 / 5 + 20);
+  EXPECT_GE(window.centralWidget()->width(), 1280 / 2);
+}
+
 // The main window opens within its screen's free area.
 TEST_F(DocumentsTest, TheMainWindowFitsItsScreen) {
   MainWindow& window = mainWindow();

@@ -2,8 +2,8 @@
 // products: 100001 a four-layer board, 100003 an assembly over it, 100060 a mechanical part with
 // its 3-D model and no board, 100061 an off-the-shelf product with a picture, 610001 a connector.
 
-#include "backend/LoggedInServerTest.h"
 #include "assembly/fraCompList.h"
+#include "backend/LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -15,13 +15,14 @@
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "productviewer/QelProdVwr.h"
+#include "productviewer/fraCompVwr.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraStackViewer.h"
 #include "viewer/GLSceneCamera.h"
-#include "productviewer/QelProdVwr.h"
 #include "viewer/QelViewer.h"
-#include "productviewer/fraCompVwr.h"
 #include "viewer/fraGLScene.h"
 #include "viewer/fraQelVwr.h"
 
@@ -124,6 +125,9 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   // The tool tree: the report's headings as roots, each drill tool a child in mm.
   ASSERT_TRUE(w.eltTools->isVisibleTo(w.tabSpecs));
   ASSERT_GT(w.eltTools->topLevelItemCount(), 0);
+  QTreeWidgetItem* header = w.eltTools->headerItem();
+  EXPECT_EQ(QStringList({header->text(0), header->text(1), header->text(2)}),
+            QStringList({"Diameter", "Quantity", "Plating"}));
   int tools = 0;
   for (int r = 0; r < w.eltTools->topLevelItemCount(); ++r) {
     QTreeWidgetItem* root = w.eltTools->topLevelItem(r);
@@ -157,6 +161,42 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
 
   w.FormShow();
   EXPECT_EQ(w.pag->currentIndex(), 0);
+}
+
+// The tool tree reads the step's drill tool report: a layer's line is a root, each tool under it
+// its diameter in mm ("0.0#"), its count and whether its holes are plated; a line that is no
+// tool starts a new root.
+TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
+  QTreeWidget tree;
+  TfrmProdVwr::FillTools(tree,
+                         QStringLiteral("Drill 1-4\r\n300000,12,\r\n350000,3,NP\r\n"
+                                        "1000000,4,\r\nRout\r\n2000000,1,NP\r\n125500,7,\r\n"));
+  const QString sep = userFormat().DecimalSeparator;
+  const auto num = [&](const char* s) { return QString::fromLatin1(s).replace(u'.', sep); };
+  // clang-format off
+  const struct { int root, row; const char* diameter; const char* quantity; const char* plating; } kRows[] = {
+      {0, 0, "0.3",  "12", "Plated"},
+      {0, 1, "0.35", "3",  "Unplated"},
+      {0, 2, "1.0",  "4",  "Plated"},
+      {1, 0, "2.0",  "1",  "Unplated"},
+      {1, 1, "0.13", "7",  "Plated"},
+  };
+  // clang-format on
+  ASSERT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_EQ(tree.topLevelItem(0)->text(0), "Drill 1-4");
+  EXPECT_EQ(tree.topLevelItem(1)->text(0), "Rout");
+  EXPECT_EQ(tree.topLevelItem(0)->childCount(), 3);
+  EXPECT_EQ(tree.topLevelItem(1)->childCount(), 2);
+  for (const auto& r : kRows) {
+    SCOPED_TRACE(r.diameter);
+    QTreeWidgetItem* root = tree.topLevelItem(r.root);
+    EXPECT_TRUE(root->isExpanded());
+    QTreeWidgetItem* tool = root->child(r.row);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->text(0), num(r.diameter));
+    EXPECT_EQ(tool->text(1), r.quantity);
+    EXPECT_EQ(tool->text(2), r.plating);
+  }
 }
 
 TEST_F(ProdVwrOnServer, AnUnknownNumberShowsOnlyTheSpecification) {

@@ -199,6 +199,67 @@ TEST(QelDrawVisitor, ThermalGapsFollowItsRotation) {
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("thermal-45")));
 }
 
+namespace {
+
+// Red within a pixel of (x, y) mm.
+bool redNear(const QImage& img, double x, double y) {
+  for (double dx : {-0.1, 0.0, 0.1})
+    for (double dy : {-0.1, 0.0, 0.1})
+      if (at(img, x + dx, y + dy) == kRed) return true;
+  return false;
+}
+
+// One pad of the shape at (5, 5) mm, drawn outlined.
+template <class S, class... A>
+QImage outlinedPad(A&&... args) {
+  Board b;
+  TQelLayerItem& l = b.layer(1280);
+  pad(set(l), shape<S>(l, std::forward<A>(args)...), mm(5, 5));
+  QelRenderOptions o;
+  o.displayMode = DMOutlined;
+  return render(b.step(), 100, 100, o);
+}
+
+}  // namespace
+
+// A moire of 8 mm with rings and gaps of 1 mm: filled, the rings cover the radii 3-4 and 1-2 mm
+// and the spokes (0.2 mm wide, 9 mm long) cross the gaps, turned with the shape; outlined, each
+// ring is its two edges.
+TEST(QelDrawVisitor, MoireRingsAndSpokes) {
+  const double d = 1 / std::sqrt(2.0);  // along the diagonal
+  for (const float rot : {0.f, 45.f}) {
+    SCOPED_TRACE(rot);
+    Board b;
+    TQelLayerItem& l = b.layer(1280);
+    auto* m = shape<TQelShMoire>(l, 8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, rot);
+    pad(set(l), m, mm(5, 5));
+    const QImage img = render(b.step());
+    // Radii along a line the spokes never take (22.5° off both the axes and the diagonals).
+    const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
+    // clang-format off
+    const struct { double r; TColor expected; } kRadii[] = {
+        {4.3, kBlack}, {3.5, kRed}, {2.5, kBlack}, {1.5, kRed}, {0.6, kBlack},
+    };
+    // clang-format on
+    for (const auto& k : kRadii) EXPECT_EQ(at(img, 5 + k.r * c, 5 + k.r * s), k.expected) << k.r;
+    // A spoke crosses the gap and the middle, and ends at 4.5 mm.
+    const double ux = rot == 0 ? 1 : d, uy = rot == 0 ? 0 : d;
+    EXPECT_EQ(at(img, 5 + 2.5 * ux, 5 + 2.5 * uy), kRed);
+    EXPECT_EQ(at(img, 5 - 2.5 * uy, 5 + 2.5 * ux), kRed);
+    EXPECT_EQ(at(img, 5 + 0.5 * ux, 5 + 0.5 * uy), kRed);
+    EXPECT_EQ(at(img, 5 + 4.35 * ux, 5 + 4.35 * uy), kRed);
+    EXPECT_EQ(at(img, 5 + 4.7 * ux, 5 + 4.7 * uy), kBlack);
+    // The other pair of directions has no spoke.
+    const double vx = rot == 0 ? d : 1, vy = rot == 0 ? d : 0;
+    EXPECT_EQ(at(img, 5 + 2.5 * vx, 5 + 2.5 * vy), kBlack);
+  }
+
+  const QImage img = outlinedPad<TQelShMoire>(8 * kMm, kMm, kMm, 2, 200000, 9 * kMm, 0.f);
+  const double c = std::cos(M_PI / 8), s = std::sin(M_PI / 8);
+  for (double r : {4.0, 3.0, 2.0, 1.0}) EXPECT_TRUE(redNear(img, 5 + r * c, 5 + r * s)) << r;
+  for (double r : {3.5, 2.5, 1.5}) EXPECT_EQ(at(img, 5 + r * c, 5 + r * s), kBlack) << r;
+}
+
 // A rectangle at 90° is an axis rectangle with its sides exchanged; at 30° a flat-capped thick
 // line along its longer side.
 TEST(QelDrawVisitor, TurnedRectangles) {
@@ -217,6 +278,51 @@ TEST(QelDrawVisitor, TurnedRectangles) {
     EXPECT_EQ(at(img, 5 + 3.3 * std::cos(a), 5 + 3.3 * std::sin(a)), kBlack);  // beyond the end
     EXPECT_EQ(at(img, 5 - 0.8 * std::sin(a), 5 + 0.8 * std::cos(a)), kBlack);  // across, outside
     EXPECT_TRUE(matchesGolden(img, QString::fromLatin1(c.name)));
+  }
+}
+
+// In outline mode a pad is its edge, one pixel wide: a rectangle's corners are on it, an oblong's
+// ends are half circles.
+TEST(QelDrawVisitor, OutlinedPadsAreTheirEdges) {
+  // clang-format off
+  const struct { const char* name; TQelShapeEnum style; TColor corner; } kCases[] = {
+      {"Rectangle", ShRect, kRed},
+      {"Oblong",    ShOval, kBlack},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = outlinedPad<TQelShRect>(6 * kMm, 2 * kMm, c.style, 0.f);
+    EXPECT_TRUE(redNear(img, 5, 4));  // the long sides
+    EXPECT_TRUE(redNear(img, 5, 6));
+    EXPECT_TRUE(redNear(img, 8, 5));  // the ends
+    EXPECT_TRUE(redNear(img, 2, 5));
+    EXPECT_EQ(redNear(img, 2.05, 4.05), c.corner == kRed);
+    EXPECT_EQ(at(img, 5, 5), kBlack);  // nothing inside
+    EXPECT_EQ(at(img, 3.5, 4.5), kBlack);
+  }
+}
+
+// An outlined donut of 6 mm with a 3 mm hole is its two edges: circles of radius 3 and 1.5 mm, or
+// for a square donut two squares of those half-sides.
+TEST(QelDrawVisitor, OutlinedDonutsAreTheirTwoEdges) {
+  // clang-format off
+  const struct { const char* name; TQelShapeEnum style; bool square; } kCases[] = {
+      {"Round",  ShRound,  false},
+      {"Square", ShSquare, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QImage img = outlinedPad<TQelShDonut>(6 * kMm, 3 * kMm, c.style, 0.f);
+    for (double r : {3.0, 1.5}) {
+      EXPECT_TRUE(redNear(img, 5 + r, 5)) << r;
+      EXPECT_TRUE(redNear(img, 5, 5 - r)) << r;
+    }
+    EXPECT_EQ(at(img, 7.25, 5), kBlack);            // inside the ring
+    EXPECT_EQ(at(img, 5, 5), kBlack);               // the hole
+    EXPECT_EQ(redNear(img, 7.95, 7.95), c.square);  // the outer corner
+    EXPECT_EQ(redNear(img, 6.45, 6.45), c.square);  // the hole's corner
   }
 }
 
@@ -369,6 +475,88 @@ TEST(QelDrawVisitor, RoutesGetChevronsEveryTwentyMillimetresFromTheMiddle) {
   };
   for (double x : {5.0, 25.0, 45.0}) EXPECT_EQ(armAt(x), QelRouteDirColor) << x;
   for (double x : {15.0, 35.0}) EXPECT_NE(armAt(x), QelRouteDirColor) << x;
+}
+
+// The contour layer in its two passes: the "Outer" rout fills the board in the transparent colour
+// ($202020 here: the contour is visible, no mask), without its cutter's width; then every other
+// slot is drawn black over it: "Slot…" stroked with its tool, a plain cut-out filled to its path,
+// an "Inner" cut-out stroked with the real tool along the path compensated for it, and filled.
+TEST(QelDrawVisitor, ContourPassesFillTheBoardThenCutItsSlots) {
+  Board b;
+  TQelLayerItem& l = b.layer(256);
+  TQelSetItem& s = set(l);
+  auto* router = shape<TQelShDrillTool>(l, 2 * kMm, true);
+  auto outer = std::make_unique<TQelFeSlotItem>(TQelBox(kMm, kMm, 9 * kMm, 9 * kMm), router);
+  outer->SetName(QStringLiteral("Outer"));
+  s.AddFeature(std::move(outer));
+  auto* mill = shape<TQelShDrillTool>(l, kMm, true);
+  auto slot = std::make_unique<TQelFeSlotItem>(mm(2.5, 2.5), mill, true);
+  slot->Segments().AddLine(mm(7.5, 2.5));
+  slot->SetName(QStringLiteral("SlotPlated"));
+  slot->CalculateBoundingBox();
+  s.AddFeature(std::move(slot));
+  auto cutout =
+      std::make_unique<TQelFeSlotItem>(TQelBox(2 * kMm, 6 * kMm, 3.5 * kMm, 7.5 * kMm), mill);
+  cutout->SetName(QStringLiteral("Cutout"));
+  s.AddFeature(std::move(cutout));
+  // Stored compensated to a 0.1 mm path for a 1 mm cutter.
+  auto* compensated = shape<TQelShDrillTool>(l, 100000, true);
+  compensated->SetOrigWidth(kMm);
+  auto inner =
+      std::make_unique<TQelFeSlotItem>(TQelBox(5 * kMm, 5 * kMm, 7 * kMm, 7 * kMm), compensated);
+  inner->SetName(QStringLiteral("Inner1"));
+  s.AddFeature(std::move(inner));
+  for (qsizetype i = 0; i < s.FFeatures.Count(); ++i)
+    s.FFeatures.GetItem(i)->CalculateBoundingBox();
+
+  const QImage img = render(b.step());
+  // clang-format off
+  const struct { const char* name; double x, y; TColor expected; } kPixels[] = {
+      {"OuterCutterNotStroked",  0.5,  5,    kBlack},
+      {"BoardFilled",            1.5,  5,    QelDarkGrey},
+      {"SlotStrokedWithItsTool", 5,    2.8,  kBlack},
+      {"BesideTheSlot",          5,    3.2,  QelDarkGrey},
+      {"CutOutFilled",           2.75, 6.75, kBlack},
+      {"CutOutNotStroked",       1.8,  6.75, QelDarkGrey},
+      {"InnerFilled",            6,    6,    kBlack},
+      {"InnerCutsNoWider",       4.8,  6,    QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& p : kPixels) EXPECT_EQ(at(img, p.x, p.y), p.expected) << p.name;
+
+  // Outlined, the "Inner" cut-out shows the path the real cutter takes: half of it inside the
+  // stored one, which alone is not drawn.
+  QelRenderOptions o;
+  o.displayMode = DMOutlined;
+  const QImage outlined = render(b.step(), 100, 100, o);
+  auto blackIn = [&](double x0, double x1) {
+    for (double x = x0; x <= x1 + 1e-9; x += 0.1)
+      if (at(outlined, x, 6) == kBlack) return true;
+    return false;
+  };
+  EXPECT_TRUE(blackIn(5.4, 5.6));
+  EXPECT_FALSE(blackIn(4.8, 5.15));
+  EXPECT_EQ(at(outlined, 1.5, 5), QelDarkGrey);
+}
+
+// Legend and outline layers come last, over every other layer whatever their place in the list;
+// a mask layer paints $202020 over what lies below it.
+TEST(QelDrawVisitor, OverlayLayersAreDrawnOnTopAndMasksInDarkGrey) {
+  Board b;
+  TQelLayerItem& overlay = b.layer(260);
+  TQelLayerItem& mask = b.layer(768);
+  auto* wide = shape<TQelShBasic>(overlay, 4 * kMm, ShSquare, 0.f);
+  pad(set(overlay), wide, mm(3, 5));
+  auto* opening = shape<TQelShBasic>(mask, 4 * kMm, ShSquare, 0.f);
+  pad(set(mask), opening, mm(6, 5));
+  TQelLayerColors table = colors();
+  table.SetItem(260, kBlue);
+  QelRenderOptions o;
+  o.colors = &table;
+  const QImage img = render(b.step(), 100, 100, o);
+  EXPECT_EQ(at(img, 2, 5), kBlue);                  // the overlay alone
+  EXPECT_EQ(at(img, 7, 5), QelDarkGrey);            // the mask alone
+  EXPECT_EQ(at(img, 4.5, 5), kBlue | QelDarkGrey);  // the overlay over the mask, though first
 }
 
 TEST(QelDrawVisitor, ReportsProgressAfterEveryMillionthItemOfAPlainBoard) {

@@ -450,3 +450,25 @@ TEST(QelViewerPanel, SnapEdgeIsTheFramesInnerEdgeOnlyForAFixedFrameWithBoards) {
   EXPECT_EQ(rig.v().SnapEdge(), TQelBox(0, 0, 0, 0)) << "a panel without boards";
   rig.v().SetBoard(rig.doc.get());
 }
+
+// A board replaced while editing: the facade lets go of the old panel (its pending move cancelled
+// there, the picked-up board back in place) and edits the new one, so that nothing reaches the
+// old panel once its owner frees it.
+TEST(QelViewerPanel, TheFacadeFollowsAReplacedBoard) {
+  PanelRig rig;
+  const TQelPoint home = rig.pickUp(0);
+  ASSERT_TRUE(rig.m->Move());
+  auto other =
+      makePanel(makeBoard(QStringLiteral("B"), 8, 4), 3, 1, mmBox(10, 10, 10, 10), mmPoint(2.4, 0));
+  rig.v().SetBoard(other.get());
+  EXPECT_EQ(rig.m->Step(), other->Step());
+  EXPECT_FALSE(rig.m->Move());
+  EXPECT_TRUE(rig.m->SelectedInstances().IsEmpty());
+  ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+  EXPECT_TRUE(rig.inst(0).FLocation == home || rig.inst(1).FLocation == home);
+  rig.doc.reset();  // the old board's owner frees it: the viewer and the facade never look back
+  rig.key(VK_ESCAPE);
+  rig.v().DrawStepItem(true);
+  EXPECT_EQ(panelOf(*other).FInstances.Count(), 3);
+  rig.v().SetBoard(nullptr);  // before the board goes
+}

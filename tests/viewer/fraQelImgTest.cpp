@@ -4,6 +4,7 @@
 #include "ViewerWidgetsKit.h"
 #include "viewer/fraQelImg.h"
 
+#include <QSplitter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -68,8 +69,8 @@ TEST(fraQelImg, BoardSizePanelHoldsItsText) {
   EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(p.text()));
 }
 
-// The status panels keep their order in a narrow viewer without setting its least width (which
-// made the main window wider than the screen) or piling up; the view mode gives way first.
+// The status panels keep their order in a narrow viewer without their sum setting its least width
+// (which made the main window wider than the screen) or piling up; the view mode gives way first.
 TEST(fraQelImg, NarrowViewerLeavesOutTheViewModeForTheBoardSize) {
   FrameRig rig;
   EXPECT_LT(rig.frame.minimumSizeHint().width(), 300);
@@ -93,6 +94,32 @@ TEST(fraQelImg, NarrowViewerLeavesOutTheViewModeForTheBoardSize) {
       previous = p;
     }
   }
+}
+
+// Beside a pane that takes all the room it is given (a main window's side pane, widened), the
+// frame keeps what its unit and the board's size need: the size reads whole, not "104.1*106.7 mm=".
+TEST(fraQelImg, BesideAWidePaneTheBoardSizeStaysWhole) {
+  Board b;
+  cornerPads(b, 100, 100);
+  QSplitter split;
+  split.addWidget(new QWidget);
+  auto* frame = new TfraQelImg;
+  split.addWidget(frame);
+  split.resize(600, 300);
+  split.show();
+  frame->Viewer()->SetBoard(b.board.get());
+  frame->SetBoardBound(TQelBox(0, 0, 104100000, 106700000));
+  split.setSizes({590, 10});
+  QCoreApplication::processEvents();
+  const TStatusPanel& size = *frame->pnlBound;
+  EXPECT_EQ(size.text(), QString::fromUtf8("104.1*106.7 mm=1.1 dm²"));
+  for (const TStatusPanel* p : {frame->pnlUnit, frame->pnlBound}) {
+    EXPECT_TRUE(p->isVisible());
+    EXPECT_LE(p->mapTo(frame, QPoint(p->width(), 0)).x(), frame->width())
+        << p->text().toStdString();
+  }
+  EXPECT_GE(size.contentsRect().width(), size.fontMetrics().horizontalAdvance(size.text()));
+  frame->Viewer()->SetBoard(nullptr);
 }
 
 TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -354,6 +355,27 @@ TEST(TfraQelSidebar, ULMarksReadBackFromTheirText) {
   bar.SetCustomHlp("<br>Extra");
   EXPECT_TRUE(bar.pnlHelp->text().endsWith("<br>Extra"));
   EXPECT_TRUE(bar.pnlHelp->text().startsWith("<b>Zoom in</b>"));
+}
+
+// "Viewer help" shows the help in place of the layers and files, "Contents" brings them back;
+// the host hears of each change.
+TEST(TfraQelSidebar, TabsSwapTheContentsAndTheHelp) {
+  TfraQelSidebar bar;
+  bar.show();
+  int told = 0;
+  bar.OnTabChange = [&] { ++told; };
+  ASSERT_EQ(bar.tab->tabText(0), "Contents");
+  ASSERT_EQ(bar.tab->tabText(1), "Viewer help");
+  EXPECT_TRUE(bar.pnlContent->isVisible());
+  EXPECT_FALSE(bar.scroll->isVisible());
+  bar.tab->setCurrentIndex(1);
+  EXPECT_FALSE(bar.pnlContent->isVisible());
+  EXPECT_TRUE(bar.scroll->isVisible());
+  EXPECT_EQ(told, 1);
+  bar.tab->setCurrentIndex(0);
+  EXPECT_TRUE(bar.pnlContent->isVisible());
+  EXPECT_FALSE(bar.scroll->isVisible());
+  EXPECT_EQ(told, 2);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "platform/ZipSignature.h"
 #include "widgets/OpenDocument.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
@@ -101,6 +103,42 @@ TEST_F(FrameOnServer, AnAssemblyOverItsBaseBoardAndItsGerberFiles) {
   EXPECT_TRUE(frame->ZipFiles()->FileExists("Bill of materials.xls"));
   EXPECT_TRUE(listed().contains("Bill of materials.xls"));
   EXPECT_EQ(frame->Board()->Step()->LoadStage(), LSIdle);
+}
+
+// The assembly's Gerber file cut short on its way (the stop command lost): it still becomes a
+// layer, and the user is told which file may be incomplete.
+TEST_F(FrameOnServer, ADamagedGerberFileOfAnAssemblyIsTold) {
+  QByteArray seeded = dmBrowserZIV().GetProduct(dmBrowserZIV().GetProductId("100003"))->data();
+  RestoreZipSignature(seeded);
+  const QByteArray x2 = ZipArchive(seeded).Read(QStringLiteral("paste-top.gbr"));
+  ASSERT_TRUE(x2.contains("%TF.") && x2.contains("M02*"));
+  ZipArchive damaged(QByteArray(), ZipArchive::Mode::ReadWrite);
+  damaged.Add(QStringLiteral("paste-top.gbr"), x2.left(x2.indexOf("M02*") - 40));
+  damaged.Add(QStringLiteral("notes.txt"), "assembly notes\r\n");
+  QByteArray zip = damaged.Commit();
+  QBuffer stream(&zip);
+  stream.open(QIODevice::ReadOnly);
+  ASSERT_GT(
+      dmBrowserZIV().PublishProduct(
+          "ProductTypeID=18\r\nProductNumber=100778\r\nProductName=Cut short", 0, &stream, {}),
+      0);
+
+  frame->SetProdNr("100001");
+  ScriptedMessages messages;
+  frame->SetProdNrAssy("100778");
+  ASSERT_TRUE(layer(775));  // what was read is shown
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QString told = messages.texts()[0];
+  EXPECT_TRUE(told.startsWith("Opened 100778, but some of its data may be missing or wrong:"))
+      << told.toStdString();
+  EXPECT_TRUE(told.contains("paste-top.gbr: End of file encountered without a stop command (M02)"))
+      << told.toStdString();
+
+  // The whole file read again: nothing to tell.
+  frame->SetProdNr("100001");
+  ScriptedMessages none;
+  frame->SetProdNrAssy("100003");
+  EXPECT_TRUE(none.texts().isEmpty());
 }
 
 TEST_F(FrameOnServer, APanelIsFlattenedOnLoadWhenAsked) {
@@ -217,6 +255,44 @@ TEST_F(FrameOnServer, AddedFilesReachTheServerAndOpenFromIt) {
   QFile copy(launched[0]);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// An assembly's document replaced through "Add file...": a double-click opens the server's new
+// copy, not the one the package read before held.
+TEST_F(FrameOnServer, AReplacedDocumentOpensAsTheServerHoldsIt) {
+  frame->SetProdNr("100001");
+  frame->SetProdNrAssy("100003");
+  const QString name = QStringLiteral("Bill of materials.xls");
+  ASSERT_TRUE(listed().contains(name));
+  const QByteArray before = frame->ZipFiles()->FilesByName(name)->data();
+  QTemporaryDir dir;
+  const QByteArray now = QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, 'n');
+  ASSERT_NE(now, before);
+  {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(now);
+  }
+  {
+    ScriptedMessages messages{mrYes};  // "Do you wish to replace …?"
+    ScriptedInputs inputs({}, {dir.filePath(name)});
+    frame->SideBar()->mnuFileAddClick();
+  }
+  std::vector<QString> launched;
+  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
+    launched.push_back(url.toLocalFile());
+    return true;
+  });
+  frame->SideBar()->FileOpen(int(listed().indexOf(name)));
+  setDocumentLauncher(old);
+  ASSERT_EQ(launched.size(), 1u);
+  QFile copy(launched[0]);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), now);
 }
 
 }  // namespace

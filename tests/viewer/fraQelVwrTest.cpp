@@ -308,10 +308,15 @@ TEST(TdlgQelInspector, ShowsThePanelsTreeAndHighlightsOneCutOut) {
   const TQelFeature* f = hl->FSets.GetItem(0)->FFeatures.GetItem(0);
   ASSERT_TRUE(dynamic_cast<const TQelFePolygonItem*>(f));
   EXPECT_EQ(f->BoundBox, TQelBox(6 * kMm, 6 * kMm, 7 * kMm, 7 * kMm));
-  // The zoom box: the cut-out grown by a fifth, then a tenth taken off each side.
-  const TQelBox z = dlg->Viewer()->Viewer()->ZoomBox();
-  EXPECT_TRUE(z.W < 6500000 && z.E > 6500000 && z.S < 6500000 && z.N > 6500000);
-  EXPECT_LT(z.GetWidth(), 2 * kMm);
+  // The zoom box: the 1 mm cut-out grown by a fifth of its larger side on every side (1.4 mm),
+  // then a tenth of that taken off each side (1.12 mm).
+  EXPECT_EQ(dlg->Viewer()->Viewer()->ZoomBox(), TQelBox(5940000, 5940000, 7060000, 7060000));
+
+  // The board: the panel's 13.5 x 10 mm (its instances at x 0 and 12) grown by 2.7 mm on every
+  // side, then a tenth of the 18.9 x 15.4 mm taken off each side; nothing highlighted.
+  dlg->eltDblClick(top);
+  EXPECT_EQ(dlg->Viewer()->Viewer()->ZoomBox(), TQelBox(-810000, -1160000, 14310000, 11160000));
+  EXPECT_EQ(hl->FeatureCount(), 0);
 
   // A pad: the copy and its shape live in the highlight layer only.
   dlg->eltDblClick(find(tree, "TQelFePadItem").first());
