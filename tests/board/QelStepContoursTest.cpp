@@ -1,3 +1,4 @@
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -469,13 +470,22 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
     d.start({mm, mm}, 11);
     for (int i = 0; i < 3000; ++i) d.line({mm + (i + 1) * 1000, mm});
   };
+  const auto drawTightCorners = [](Drawing& d) {
+    d.roundedBox({0, 0, 60 * mm, 40 * mm}, 250000, 10);
+  };
+  const auto drawNearlyClosed = [](Drawing& d) {  // a gap of 0.5 mm, wider than the 0.1 mm pen
+    d.start({0, 0}, 10).line({50 * mm, 0}).line({50 * mm, 50 * mm}).line({0, 50 * mm});
+    d.line({0, 500000});
+  };
   // clang-format off
-  const struct { const char* name; void (*draw)(Drawing&); } cases[] = {
-      {"OpenChain",       +drawOpen},
-      {"Under10mm",       +drawSmall},
-      {"CrossingChains",  +drawCrossing},
-      {"InnerOverlap",    +drawTouchingInner},
-      {"Over3000",        +drawTooMany},
+  const struct { const char* name; void (*draw)(Drawing&); const char* why; } cases[] = {
+      {"OpenChain",       +drawOpen,          "it holds no closed path of 10 mm or more"},
+      {"NearlyClosed",    +drawNearlyClosed,  "it does not close"},
+      {"Under10mm",       +drawSmall,         "it holds no closed path of 10 mm or more"},
+      {"CrossingChains",  +drawCrossing,      "its closed paths cross or touch each other, so none of them is the edge"},
+      {"InnerOverlap",    +drawTouchingInner, "its closed paths cross or touch each other, so none of them is the edge"},
+      {"TightCorners",    +drawTightCorners,  "its outer path has corners too tight for a 0.8 mm cutter"},
+      {"Over3000",        +drawTooMany,       ""},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -486,8 +496,46 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
     Drawing d(*owned);
     c.draw(d);
     board.FLayers.Add(std::move(owned));
-    EXPECT_EQ(board.AutoContour(), 0);
+    AutoContourReport report;
+    EXPECT_EQ(board.AutoContour(&report), 0);
     EXPECT_FALSE(board.HasValidOuterContour());
+    EXPECT_EQ(report.why, QString::fromLatin1(c.why));
+  }
+}
+
+// Ends that miss each other by no more than 0.3 mm, or by no more than the pen when it is wider,
+// are joined before the chains are sorted, and the report names each gap joined; one wider gap
+// leaves the outline open and is named among the gaps left.
+TEST_F(StepContourTest, AutoContourJoinsGapsUpToThePen) {
+  // clang-format off
+  const struct { const char* name; int32_t pen; int32_t gap; bool made; } cases[] = {
+      {"0.28 mm, thin pen",     100000, 280000, true},
+      {"0.32 mm, thin pen",     100000, 320000, false},
+      {"0.45 mm, 0.5 mm pen",   500000, 450000, true},
+      {"0.55 mm, 0.5 mm pen",   500000, 550000, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetQelUnitStateForTesting();
+    TQelStepItem board(nullptr);
+    auto owned = std::make_unique<TQelLayerItem>(260);
+    Drawing d(*owned);
+    // Away from the origin; the west edge stops short of the start by the gap.
+    const int32_t x = 150 * mm, y = 70 * mm;
+    d.start({x, y}, 10, c.pen).line({x + 50 * mm, y}).line({x + 50 * mm, y + 40 * mm});
+    d.line({x, y + 40 * mm}).line({x, y + c.gap});
+    board.FLayers.Add(std::move(owned));
+    AutoContourReport report;
+    EXPECT_EQ(board.AutoContour(&report), c.made ? 1 : 0);
+    const std::vector<OutlineGap>& named = c.made ? report.gaps.joined : report.gaps.remaining;
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].Length(), c.gap);
+    EXPECT_EQ(report.why, c.made ? QString() : QStringLiteral("it does not close"));
+    if (c.made) {
+      ASSERT_TRUE(board.GetOuterSlot());
+      EXPECT_EQ(board.GetOuterSlot()->BoundBox.SW(), TQelPoint(x, y));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // Routes from selections, the automatic contour, deleting routes and the contour's validity.
 
+#include "CustomerOutline.h"
 #include "GraphicFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
@@ -530,6 +531,32 @@ TEST(AutoContour, PolylineOutlineWithSixGaps) {
   EXPECT_EQ(routesOf(g).size(), 1u) << messages.texts().front().toStdString();
   EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("6 gap(s) were joined")))
       << messages.texts().front().toStdString();
+}
+
+// The customer's outline as it came (nine chains out of order, two backwards, two pens, gaps of up
+// to 0.276 mm, loops drawn inside with a zero-width pen) gives the outer contour and the four
+// rectangles as cut-outs, and the user is told of the gaps joined.
+TEST(AutoContour, CustomersOutlineInOpenChains) {
+  TMainGraphic g;
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  QBuffer file;
+  file.setData(customerOutline(kCustomerGaps));
+  file.open(QIODevice::ReadOnly);
+  QString report;
+  g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("board.gko"), 260, report));
+  ScriptedMessages messages;
+  g.AutoContour();
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QString said = messages.texts().front();
+  int outer = 0, inner = 0;
+  for (const TQelFeSlotItem* r : routesOf(g)) {
+    outer += r->Name() == QLatin1String("Outer");
+    inner += r->Name() == QLatin1String("Inner");
+  }
+  EXPECT_EQ(outer, 1) << said.toStdString();
+  EXPECT_EQ(inner, 4) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("6 gap(s) were joined"))) << said.toStdString();
 }
 
 // Copper without any outline file or drawing: the user is told once why there is no contour, not

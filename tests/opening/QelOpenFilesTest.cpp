@@ -6,14 +6,17 @@
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
 #include "board/QelFeText.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
+#include "geometry/QelBasePolygon.h"
 #include "platform/AppPaths.h"
 #include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "readers/QelInParser.h"
+#include "CustomerOutline.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +26,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -754,4 +760,104 @@ TEST_F(QelOpenStream, DrillScaleRepairedOnceTheContourIsDrawn) {
     ASSERT_TRUE(holes);
     EXPECT_EQ(holes->CalculateBoundingBox(false).E, c.drillEast);
   }
+}
+
+namespace {
+
+// Copper on both sides inside the customer's outline.
+Members customerArchive(const QByteArray& outline) {
+  const QByteArray top =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX130000000Y80000000D03*\nX190000000Y110000000D03*\nM02*\n";
+  const QByteArray bottom =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX160000000Y95000000D03*\nM02*\n";
+  return {{QStringLiteral("board.GTL"), top},
+          {QStringLiteral("board.GBL"), bottom},
+          {QStringLiteral("board.GKO"), outline}};
+}
+
+struct CustomerRoutes {
+  const TQelFeSlotItem* outer = nullptr;
+  int inner = 0;
+};
+
+CustomerRoutes routesOf(const TQelStepItem& step) {
+  CustomerRoutes r;
+  const TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(256);
+  if (!rout || rout->SetCount() == 0) return r;
+  const TQelListFeature& fs = rout->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i)
+    if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i))) {
+      if (slot->Name() == QLatin1String("Outer")) r.outer = slot;
+      r.inner += slot->Name() == QLatin1String("Inner");
+    }
+  return r;
+}
+
+TQelPoint boardMm(double x, double y) {
+  return TQelPoint(int32_t(std::llround(x * 1e6)), int32_t(std::llround(y * 1e6)));
+}
+
+// The outer route follows the arc edge: the middle of the arc is on the board, a point next to the
+// north-west corner at the arc's height is off it (a box around the outline would hold both).
+void expectArcEdge(const TQelFeSlotItem& outer, TQelPoint origin) {
+  TQelListPolyStep path;
+  path.Add(std::make_unique<TQelPolyStepItem>(outer.Location()));
+  for (qsizetype i = 0; i < outer.Segments().Count(); ++i)
+    path.Add(outer.Segments().GetItem(i)->Clone(TQelPoint(), 0, false));
+  const auto at = [&](double x, double y) {
+    return TQelPoint(origin.X + boardMm(x, y).X, origin.Y + boardMm(x, y).Y);
+  };
+  EXPECT_TRUE(path.PointInPolygon(at(40, 56.5)));
+  EXPECT_FALSE(path.PointInPolygon(at(1, 56.5)));
+  EXPECT_FALSE(path.PointInPolygon(at(79, 56.5)));
+  bool arcs = false;
+  for (qsizetype i = 0; i < outer.Segments().Count(); ++i)
+    arcs = arcs || outer.Segments().GetItem(i)->IsArc();
+  EXPECT_TRUE(arcs) << "the chords were not fitted with arcs";
+}
+
+}  // namespace
+
+// A real customer's outline, in nine open chains out of order with gaps of up to 0.276 mm and
+// loops inside, gives the board its contour with the cut-outs: the gaps are joined (a pen of
+// 0.2 mm, and exports that round each end on its own, leave such gaps; every viewer draws the
+// outline closed) and named in the link report. One gap of half a millimetre leaves the outline
+// open: no contour, and the user is told where the gap is.
+TEST_F(QelOpenStream, CustomersOutlineInOpenChainsGivesTheContour) {
+  const auto stream = streamOf(zipOf(customerArchive(customerOutline(kCustomerGaps))));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  const TQelStepItem& step = *board->Step();
+  ASSERT_TRUE(step.FLayers.GetFirstItemWithLayerID(260)) << opened.LinkReport.toStdString();
+  const CustomerRoutes routes = routesOf(step);
+  ASSERT_TRUE(routes.outer) << opened.LinkReport.toStdString();
+  EXPECT_EQ(routes.inner, 4);  // the rectangles; holes under 10 mm are no cut-outs
+  expectArcEdge(*routes.outer, boardMm(kOutlineX, kOutlineY));
+  // The board is its outline: 80 mm wide, 57.1 mm high at the arc's middle.
+  EXPECT_EQ(board->BoundBox().W, 120000000);
+  EXPECT_EQ(board->BoundBox().E, 200000000);
+  EXPECT_EQ(board->BoundBox().S, 70000000);
+  EXPECT_NEAR(board->BoundBox().N, 70000000 + 57110000, 20000);
+  EXPECT_TRUE(opened.LinkReport.contains(QStringLiteral("6 gap(s) were joined")))
+      << opened.LinkReport.toStdString();
+  EXPECT_TRUE(opened.LinkReport.contains(QStringLiteral("gap of 0.276 mm between (")))
+      << opened.LinkReport.toStdString();
+  EXPECT_EQ(opened.Warnings(), QString());
+
+  std::array<double, 9> open = kCustomerGaps;
+  open[0] = 0.5;
+  const auto openStream = streamOf(zipOf(customerArchive(customerOutline(open))));
+  std::unique_ptr<TQelBoard> openBoard;
+  const QString warnings = TQelOpenFile::OpenStream(openBoard, QStringLiteral("customer.zip"),
+                                                    *openStream, false, QString(), fpNonGraphic,
+                                                    QString(), 0)
+                               .Warnings();
+  EXPECT_FALSE(openBoard->Step()->HasValidOuterContour());
+  // The gap is at the end of the tenth stroke of the south edge: (3 + 74 / 2, 0) less 0.5 mm.
+  EXPECT_TRUE(warnings.contains(
+      QStringLiteral("No board contour was made from the outline board.GKO: it does not close.")))
+      << warnings.toStdString();
+  EXPECT_TRUE(warnings.contains(QStringLiteral("gap of 0.5 mm between (159.5, 70.0) and (160.0, 70.0)")))
+      << warnings.toStdString();
 }
