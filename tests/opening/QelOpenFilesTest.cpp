@@ -890,3 +890,57 @@ TEST_F(QelOpenStream, ShortRoutOnTheOutlineIsNoBoard) {
       "more.")))
       << opened.Warnings().toStdString();
 }
+
+// A board published from a customer's zipped Gerber archive (its contour made of the drawn outline,
+// which carries no rout codes) and then panelized keeps its own contour on every copy: the arc edge
+// and the four cut-outs, not the router's path around its box. The board lies away from the origin.
+TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
+  const auto stream = streamOf(zipOf(customerArchive(customerOutline(kCustomerGaps))));
+  std::unique_ptr<TQelBoard> opened;
+  openBytes(opened, QStringLiteral("customer.zip"), *stream);
+  ASSERT_TRUE(routesOf(*opened->Step()).outer);
+  QBuffer product;
+  product.setData(productFileOf(*opened, QStringLiteral("ProductTypeID=1")));
+  product.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board = CreateFromProdFile(product);
+  ASSERT_TRUE(board);
+
+  board->EmbedStep(2, 2, 2000000, TQelBox(10000000, 10000000, 10000000, 10000000),
+                   TQelPoint(4000000, 4000000), false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  ASSERT_EQ(panel->FInstances.Count(), 4);
+  const TQelStepItem& embedded = *panel->FEmbeddeds.First();
+  const CustomerRoutes routes = routesOf(embedded);
+  ASSERT_TRUE(routes.outer);
+  EXPECT_EQ(routes.inner, 4);
+  // The board entered the panel with its box at the origin: its outline is at (0, 0) now.
+  expectArcEdge(*routes.outer, TQelPoint(0, 0));
+  // Every copy is that board: cut-outs and arc edge at each place on the flattened panel (where
+  // the boards' routes are the panel's slots).
+  const std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+  const TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  std::vector<TQelPoint> arcCentres, slotCentres;
+  for (qsizetype s = 0; s < rout->SetCount(); ++s)
+    for (qsizetype f = 0; f < rout->FSets.GetItem(s)->FeatureCount(); ++f)
+      if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(f))) {
+        slotCentres.push_back(slot->BoundBox.GetCenter());
+        for (qsizetype i = 0; i < slot->Segments().Count(); ++i)
+          if (slot->Segments().GetItem(i)->IsArc() && slot->Segments().GetItem(i)->Radius() > 90000000)
+            arcCentres.push_back(slot->Segments().GetItem(i)->Center);
+      }
+  const auto near = [](const std::vector<TQelPoint>& points, TQelPoint p) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](TQelPoint c) { return c.Colocated(p, 300000, 300000); });
+  };
+  const double cutOuts[4][2] = {{22.5, 18.5}, {52.5, 18.5}, {21, 34}, {56, 34}};
+  for (qsizetype n = 0; n < panel->FInstances.Count(); ++n) {
+    const TQelInstanceItem& inst = *panel->FInstances.GetItem(n);
+    SCOPED_TRACE(n);
+    // The arc's centre lies 42.9 mm below the board's south edge, at its middle.
+    EXPECT_TRUE(near(arcCentres, inst.LocalToGlobalPoint(boardMm(40, 50 - std::sqrt(100.0 * 100 - 37.0 * 37)))));
+    for (const auto& c : cutOuts) EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
+  }
+}
