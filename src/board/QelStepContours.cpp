@@ -765,12 +765,14 @@ void TQelStepItem::PrepareSlotsForManufacture() {
     if (!tool || tool->Width() < 390000) continue;
     const TQelShDrillTool wanted(tool->Width(), slot->Plating());
     qsizetype index = drills->IdenticalShapeIndex(wanted);
-    if (index < 0) index = drills->AddShape(std::make_unique<TQelShDrillTool>(wanted));
+    const bool found = index >= 0;
+    if (!found) index = drills->AddShape(std::make_unique<TQelShDrillTool>(wanted));
     TQelShape* drill = drills->FShapes.GetItem(index);
     if (slot->IsValidPolygon(1000, 1000) || slot->Segments().Count() == 0) continue;
-    // A tool found further down the table belongs to smaller neighbouring holes: only holes that
-    // really sit on the end keep a pre-drill away.
-    const bool narrow = index > 0;
+    // A tool already in the table below its first place drills holes of its own there: only holes
+    // that really sit on the end keep a pre-drill away. A tool just added has none yet, and any
+    // hole overlapping the end does.
+    const bool narrow = found && index > 0;
     const int32_t size = narrow ? tool->Width() / 3 * 2 : tool->Width();
     TQelBoxCheckResults blocking;
     blocking.Include(crSurrounds);

@@ -720,25 +720,45 @@ TEST_F(StepContourTest, PrepareSlotsDropsAnEmptyPreDrillLayer) {
 
 // A pre-drill tool found further down the hole layer's table only yields to holes that cover the
 // slot end: a small hole overlapping the end does not keep the pre-drill away.
-TEST_F(StepContourTest, PreDrillsNextToSmallerHolesOnlyYieldToCoveringOnes) {
-  TQelLayerItem& rout = addLayer(256);
-  TQelShape* slotTool = rout.FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
-  auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(50 * mm, 50 * mm), slotTool, false);
-  s->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(60 * mm, 50 * mm)));
-  rout.AddFeature(std::move(s));
+// The square a slot's end is checked in: the tool's width, where any hole meeting it keeps the
+// pre-drill away; two thirds of it, where only holes covering the end do, when the pre-drill's tool
+// was already in the table below its first place.
+TEST_F(StepContourTest, PreDrillsYieldToHolesAtTheEnd) {
+  // clang-format off
+  const struct { const char* name; bool toolInTable; qsizetype drills; } cases[] = {
+      {"tool added: an overlapping hole keeps it away",       false, 1},
+      {"tool found below the first: only a covering hole",    true,  2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetQelUnitStateForTesting();
+    TQelStepItem board(nullptr);
+    auto routOwned = std::make_unique<TQelLayerItem>(256);
+    TQelShape* slotTool = routOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
+    auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(50 * mm, 50 * mm), slotTool, false);
+    s->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(60 * mm, 50 * mm)));
+    routOwned->AddFeature(std::move(s));
+    board.FLayers.Add(std::move(routOwned));
 
-  TQelLayerItem& drills = addLayer(765);
-  TQelShape* small = drills.FShapes.Add(std::make_unique<TQelShDrillTool>(300000, true));
-  // Box 60.15 .. 60.45 mm: it overlaps a 0.8 mm square around the end, not a 0.53 mm one.
-  auto near = std::make_unique<TQelFeHoleItem>(TQelPoint(60300000, 50 * mm), small, true);
-  near->CalculateBoundingBox();
-  drills.AddFeature(std::move(near));
+    auto drillsOwned = std::make_unique<TQelLayerItem>(765);
+    TQelShape* small = drillsOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(300000, true));
+    if (c.toolInTable) drillsOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
+    // Box 60.15 .. 60.45 mm: it overlaps a 0.8 mm square around the end, not a 0.53 mm one.
+    auto near = std::make_unique<TQelFeHoleItem>(TQelPoint(60300000, 50 * mm), small, true);
+    near->CalculateBoundingBox();
+    drillsOwned->AddFeature(std::move(near));
+    board.FLayers.Add(std::move(drillsOwned));
 
-  step.PrepareSlotsForManufacture();
-  const TQelSetItem* set = layer(765)->FSets.GetItemByName("TABPREDRILL");
-  ASSERT_TRUE(set);
-  ASSERT_EQ(set->FeatureCount(), 2);
-  EXPECT_EQ(set->FFeatures.GetItem(1)->Location(), TQelPoint(60 * mm, 50 * mm));
+    board.PrepareSlotsForManufacture();
+    const TQelSetItem* set = board.FLayers.GetFirstItemWithLayerID(765)->FSets.GetItemByName("TABPREDRILL");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->FeatureCount(), c.drills);
+    EXPECT_EQ(set->FFeatures.GetItem(0)->Location(), TQelPoint(50 * mm, 50 * mm));
+    if (c.drills == 2) {
+      EXPECT_EQ(set->FFeatures.GetItem(1)->Location(), TQelPoint(60 * mm, 50 * mm));
+    }
+  }
 }
 
 }  // namespace
