@@ -73,7 +73,8 @@ inline QByteArray customerOutline(const std::array<double, 9>& gaps) {
       g += xy(cx + 1.6 * std::cos(a0), 8 + 1.6 * std::sin(a0)) + "D02*\n" +
            xy(cx + 1.6 * std::cos(a1), 8 + 1.6 * std::sin(a1)) + "D01*\n";
     }
-  const double rects[4][4] = {{15, 15, 30, 22}, {45, 15, 60, 22}, {15, 28, 27, 40}, {50, 28, 62, 40}};
+  const double rects[4][4] = {
+      {15, 15, 30, 22}, {45, 15, 60, 22}, {15, 28, 27, 40}, {50, 28, 62, 40}};
   for (const auto& r : rects)
     g += xy(r[0], r[1]) + "D02*\n" + xy(r[2], r[1]) + "D01*\n" + xy(r[2], r[3]) + "D01*\n" +
          xy(r[0], r[3]) + "D01*\n" + xy(r[0], r[1]) + "D01*\n";

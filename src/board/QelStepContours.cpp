@@ -458,7 +458,8 @@ ContourChains contourChains(TQelLayerItem& outline, OutlineGapReport* gaps) {
   result.sel = std::make_unique<TQelLayerItem>(0);
   TQelLayerItem* sel = result.sel.get();
   outline.SelectFeatures(box, *sel, kChainGap, segments);
-  if (sel->ShapeCount() == 0 || sel->SetCount() == 0 || sel->FeatureCount() <= 1) return result.refused(kNoClosedPath);
+  if (sel->ShapeCount() == 0 || sel->SetCount() == 0 || sel->FeatureCount() <= 1)
+    return result.refused(kNoClosedPath);
 
   // Chains, one set each, in the order the sort found them.
   sel->MergeAllSets();
@@ -537,7 +538,8 @@ ContourChains contourChains(TQelLayerItem& outline, OutlineGapReport* gaps) {
   for (qsizetype i = 0; i < sel->SetCount(); ++i)
     for (qsizetype j = i + 1; j < sel->SetCount(); ++j) {
       if (sel->FSets.GetItem(i) == outerSet || sel->FSets.GetItem(j) == outerSet) continue;
-      if (boxes[size_t(i)].Check(boxes[size_t(j)]) != crSeparate) return result.refused(kPathsCross);
+      if (boxes[size_t(i)].Check(boxes[size_t(j)]) != crSeparate)
+        return result.refused(kPathsCross);
     }
   result.outer = outerSet;
   return result;
@@ -632,7 +634,8 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
       break;
     }
     if (!fits) {
-      if (outer) outerWhy = QStringLiteral("its outer path has corners too tight for a 0.8 mm cutter");
+      if (outer)
+        outerWhy = QStringLiteral("its outer path has corners too tight for a 0.8 mm cutter");
       continue;
     }
     slot->CalculateBoundingBox();
@@ -643,8 +646,8 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
   }
 
   rout->PurgeShapes();
-  const bool made = rout->SetCount() > 0 &&
-                    rout->LastSet()->FFeatures.IndexOfName(QStringLiteral("Outer")) >= 0;
+  const bool made =
+      rout->SetCount() > 0 && rout->LastSet()->FFeatures.IndexOfName(QStringLiteral("Outer")) >= 0;
   if (!made && AReport) AReport->why = outerWhy;
   if (rout->SetCount() == 0) return 0;
   TQelSetItem& last = *rout->LastSet();

@@ -178,7 +178,8 @@ void TQelOpenFile::reportContour(const TQelStepItem& AStep, const AutoContourRep
       FLinkReport += QStringLiteral("Note: gap of ") + gap.AsText() + QStringLiteral("\r\n");
     return;
   }
-  const QString why = AContour.why.isEmpty() ? QStringLiteral("it gives no closed path") : AContour.why;
+  const QString why =
+      AContour.why.isEmpty() ? QStringLiteral("it gives no closed path") : AContour.why;
   FLinkReport += QStringLiteral("Warning: No board contour was made from the outline ") +
                  baseName(outline->Name()) + QStringLiteral(": ") + why + QStringLiteral(".\r\n");
   for (const OutlineGap& gap : gaps.remaining)

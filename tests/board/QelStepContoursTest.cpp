@@ -751,7 +751,8 @@ TEST_F(StepContourTest, PreDrillsYieldToHolesAtTheEnd) {
     board.FLayers.Add(std::move(drillsOwned));
 
     board.PrepareSlotsForManufacture();
-    const TQelSetItem* set = board.FLayers.GetFirstItemWithLayerID(765)->FSets.GetItemByName("TABPREDRILL");
+    const TQelSetItem* set =
+        board.FLayers.GetFirstItemWithLayerID(765)->FSets.GetItemByName("TABPREDRILL");
     ASSERT_TRUE(set);
     ASSERT_EQ(set->FeatureCount(), c.drills);
     EXPECT_EQ(set->FFeatures.GetItem(0)->Location(), TQelPoint(50 * mm, 50 * mm));

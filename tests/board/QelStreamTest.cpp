@@ -698,9 +698,9 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
 // is missing comes back without one between two pads that keep theirs.
 TEST_F(QelStreamTest, UnresolvableShapeLeavesTheFeatureWithoutOne) {
   const int v = 8;
-  const auto b = parse(handStream(v, 1, {roundShapeRecord(v, 10, 5)},
-                                  {padRecord(v, 11, 10, 1, 1), padRecord(v, 12, 99, 2, 2),
-                                   padRecord(v, 13, 10, 3, 3)}));
+  const auto b = parse(handStream(
+      v, 1, {roundShapeRecord(v, 10, 5)},
+      {padRecord(v, 11, 10, 1, 1), padRecord(v, 12, 99, 2, 2), padRecord(v, 13, 10, 3, 3)}));
   const TQelLayerItem* layer = b->Step()->FLayers.GetItem(0);
   const TQelListFeature& pads = layer->FSets.GetItem(0)->FFeatures;
   ASSERT_EQ(pads.Count(), 3);

@@ -1,7 +1,7 @@
 #include "opening/QelOpenFiles.h"
 
-#include "product/FakeProductBackend.h"
-#include "readers/GerbvPixels.h"
+#include "CustomerOutline.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -16,9 +16,9 @@
 #include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/FakeProductBackend.h"
+#include "readers/GerbvPixels.h"
 #include "readers/QelInParser.h"
-#include "CustomerOutline.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -768,7 +768,8 @@ namespace {
 // Copper on both sides inside the customer's outline.
 Members customerArchive(const QByteArray& outline) {
   const QByteArray top =
-      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX130000000Y80000000D03*\nX190000000Y110000000D03*\nM02*\n";
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX130000000Y80000000D03*"
+      "\nX190000000Y110000000D03*\nM02*\n";
   const QByteArray bottom =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX160000000Y95000000D03*\nM02*\n";
   return {{QStringLiteral("board.GTL"), top},
@@ -850,16 +851,17 @@ TEST_F(QelOpenStream, CustomersOutlineInOpenChainsGivesTheContour) {
   open[0] = 0.5;
   const auto openStream = streamOf(zipOf(customerArchive(customerOutline(open))));
   std::unique_ptr<TQelBoard> openBoard;
-  const QString warnings = TQelOpenFile::OpenStream(openBoard, QStringLiteral("customer.zip"),
-                                                    *openStream, false, QString(), fpNonGraphic,
-                                                    QString(), 0)
-                               .Warnings();
+  const QString warnings =
+      TQelOpenFile::OpenStream(openBoard, QStringLiteral("customer.zip"), *openStream, false,
+                               QString(), fpNonGraphic, QString(), 0)
+          .Warnings();
   EXPECT_FALSE(openBoard->Step()->HasValidOuterContour());
   // The gap is at the end of the tenth stroke of the south edge: (3 + 74 / 2, 0) less 0.5 mm.
   EXPECT_TRUE(warnings.contains(
       QStringLiteral("No board contour was made from the outline board.GKO: it does not close.")))
       << warnings.toStdString();
-  EXPECT_TRUE(warnings.contains(QStringLiteral("gap of 0.5 mm between (159.5, 70.0) and (160.0, 70.0)")))
+  EXPECT_TRUE(
+      warnings.contains(QStringLiteral("gap of 0.5 mm between (159.5, 70.0) and (160.0, 70.0)")))
       << warnings.toStdString();
 }
 
@@ -868,17 +870,21 @@ TEST_F(QelOpenStream, CustomersOutlineInOpenChainsGivesTheContour) {
 // picture, and the user is told that no contour came of the outline.
 TEST_F(QelOpenStream, ShortRoutOnTheOutlineIsNoBoard) {
   const QByteArray top =
-      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\nX90000000Y45000000D03*\nM02*\n";
-  const QByteArray bottom = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n";
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\nX90000000Y45000000D03*"
+      "\nM02*\n";
+  const QByteArray bottom =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n";
   const QByteArray slit =
-      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX68875000Y35799999D02*\nX69325000Y35800000D01*\nM02*\n";
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX68875000Y35799999D02*\nX69325000Y35800000D01*"
+      "\nM02*\n";
   const auto stream = streamOf(zipOf({{QStringLiteral("board.GTL"), top},
                                       {QStringLiteral("board.GBL"), bottom},
                                       {QStringLiteral("board.GKO"), slit}}));
   std::unique_ptr<TQelBoard> board;
   const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
                                                      false, QString(), fpNonGraphic, QString(), 0);
-  ASSERT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260)) << opened.LinkReport.toStdString();
+  ASSERT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260))
+      << opened.LinkReport.toStdString();
   // The pads of 1 mm: from (49.5, 19.5) to (90.5, 45.5) mm.
   const TQelBox copper(49500000, 19500000, 90500000, 45500000);
   EXPECT_EQ(board->Step()->CalculateBoundingBox(true), copper);
@@ -925,10 +931,12 @@ TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
   std::vector<TQelPoint> arcCentres, slotCentres;
   for (qsizetype s = 0; s < rout->SetCount(); ++s)
     for (qsizetype f = 0; f < rout->FSets.GetItem(s)->FeatureCount(); ++f)
-      if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(f))) {
+      if (const auto* slot =
+              dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(f))) {
         slotCentres.push_back(slot->BoundBox.GetCenter());
         for (qsizetype i = 0; i < slot->Segments().Count(); ++i)
-          if (slot->Segments().GetItem(i)->IsArc() && slot->Segments().GetItem(i)->Radius() > 90000000)
+          if (slot->Segments().GetItem(i)->IsArc() &&
+              slot->Segments().GetItem(i)->Radius() > 90000000)
             arcCentres.push_back(slot->Segments().GetItem(i)->Center);
       }
   const auto near = [](const std::vector<TQelPoint>& points, TQelPoint p) {
@@ -940,7 +948,9 @@ TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
     const TQelInstanceItem& inst = *panel->FInstances.GetItem(n);
     SCOPED_TRACE(n);
     // The arc's centre lies 42.9 mm below the board's south edge, at its middle.
-    EXPECT_TRUE(near(arcCentres, inst.LocalToGlobalPoint(boardMm(40, 50 - std::sqrt(100.0 * 100 - 37.0 * 37)))));
-    for (const auto& c : cutOuts) EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
+    EXPECT_TRUE(near(
+        arcCentres, inst.LocalToGlobalPoint(boardMm(40, 50 - std::sqrt(100.0 * 100 - 37.0 * 37)))));
+    for (const auto& c : cutOuts)
+      EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
   }
 }
