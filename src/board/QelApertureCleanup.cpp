@@ -376,18 +376,24 @@ struct AreaChangeLookup {
 
   const TQelFeature* reference(const TQelFeature& f) {
     if (!refLayer) return nullptr;
-    if (auto* line = dynamic_cast<const TQelFeLine*>(&f))
-      if (const TQelFeature* r = lineReference(*line)) return r;
-    if (refIndex) return refIndex->find(f);
-    return refLayer->FSets.GetFeatureByRefFeature(f);
+    const TQelFeature* r = refIndex ? refIndex->find(f) : refLayer->FSets.GetFeatureByRefFeature(f);
+    if (auto* line = dynamic_cast<const TQelFeLine*>(&f)) {
+      auto* found = dynamic_cast<const TQelFeLine*>(r);
+      if (!found || !middle(*found).Colocated(middle(*line), kSameMiddle, kSameMiddle))
+        if (const TQelFeLine* byMiddle = lineReference(*line)) return byMiddle;
+    }
+    return r;
   }
+
+  static constexpr int32_t kSameMiddle = 20000;
+  static TQelPoint middle(const TQelFeLine& l) { return l.Location().MidPoint(l.EndLocation()); }
 
   // A changed line keeps its middle and its axis but its start moves (by about 5 % of its
   // length at -20 %), so the search by start loses any line longer than 0.4 mm after one change
-  // and a second change would shorten it and thin its pen again. Its counterpart is the
-  // reference line of the same middle that it lies on, running the same way.
+  // and a second change would shorten it and thin its pen again. When that search finds no line
+  // of the same middle, the counterpart is the reference line of the same middle that this one
+  // lies on, running the same way.
   const TQelFeLine* lineReference(const TQelFeLine& line) {
-    constexpr int32_t kSameMiddle = 20000;
     const TQelPoint a = line.Location(), b = line.EndLocation();
     if (a == b) return nullptr;
     if (!refLines) {
@@ -397,13 +403,12 @@ struct AreaChangeLookup {
         if (set->FColor != 0) continue;
         for (qsizetype i = 0; i < set->FeatureCount(); ++i)
           if (auto* l = dynamic_cast<const TQelFeLine*>(set->FFeatures.GetItem(i)))
-            if (l->Location() != l->EndLocation())
-              refLines->emplace_back(l->Location().MidPoint(l->EndLocation()), l);
+            if (l->Location() != l->EndLocation()) refLines->emplace_back(middle(*l), l);
       }
       std::stable_sort(refLines->begin(), refLines->end(),
                        [](const auto& x, const auto& y) { return x.first.X < y.first.X; });
     }
-    const TQelPoint mid = a.MidPoint(b);
+    const TQelPoint mid = middle(line);
     const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
     auto it =
         std::lower_bound(refLines->begin(), refLines->end(), int64_t(mid.X) - kSameMiddle,

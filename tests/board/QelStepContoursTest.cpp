@@ -81,6 +81,18 @@ private:
   TQelShape* fBrush = nullptr;
 };
 
+// A fresh board whose outline layer holds what draw puts on it.
+template <class Draw>
+std::unique_ptr<TQelStepItem> boardWithOutline(const Draw& draw) {
+  resetQelUnitStateForTesting();
+  auto board = std::make_unique<TQelStepItem>(nullptr);
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  Drawing d(*outline);
+  draw(d);
+  board->FLayers.Add(std::move(outline));
+  return board;
+}
+
 class StepContourTest : public testing::Test {
 protected:
   void SetUp() override { resetQelUnitStateForTesting(); }
@@ -438,11 +450,10 @@ TEST_F(StepContourTest, AutoContourWidthFollowsTheCornerRadius) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.radius);
-    resetQelUnitStateForTesting();
-    TQelStepItem board(nullptr);
-    auto owned = std::make_unique<TQelLayerItem>(260);
-    Drawing(*owned).roundedBox({0, 0, 60 * mm, 40 * mm}, c.radius, 10);
-    board.FLayers.Add(std::move(owned));
+    const std::unique_ptr<TQelStepItem> owned = boardWithOutline([&](Drawing& d) {
+      d.roundedBox({0, 0, 60 * mm, 40 * mm}, c.radius, 10);
+    });
+    TQelStepItem& board = *owned;
     const int made = board.AutoContour();
     if (c.width == 0) {
       EXPECT_EQ(made, 0);
@@ -510,15 +521,10 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetQelUnitStateForTesting();
-    TQelStepItem board(nullptr);
-    auto owned = std::make_unique<TQelLayerItem>(260);
-    Drawing d(*owned);
-    c.draw(d);
-    board.FLayers.Add(std::move(owned));
+    const std::unique_ptr<TQelStepItem> board = boardWithOutline(c.draw);
     AutoContourReport report;
-    EXPECT_EQ(board.AutoContour(&report), 0);
-    EXPECT_FALSE(board.HasValidOuterContour());
+    EXPECT_EQ(board->AutoContour(&report), 0);
+    EXPECT_FALSE(board->HasValidOuterContour());
     EXPECT_EQ(report.why, QString::fromLatin1(c.why));
   }
 }
@@ -537,15 +543,13 @@ TEST_F(StepContourTest, AutoContourJoinsGapsUpToThePen) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetQelUnitStateForTesting();
-    TQelStepItem board(nullptr);
-    auto owned = std::make_unique<TQelLayerItem>(260);
-    Drawing d(*owned);
     // Away from the origin; the west edge stops short of the start by the gap.
     const int32_t x = 150 * mm, y = 70 * mm;
-    d.start({x, y}, 10, c.pen).line({x + 50 * mm, y}).line({x + 50 * mm, y + 40 * mm});
-    d.line({x, y + 40 * mm}).line({x, y + c.gap});
-    board.FLayers.Add(std::move(owned));
+    const std::unique_ptr<TQelStepItem> owned = boardWithOutline([&](Drawing& d) {
+      d.start({x, y}, 10, c.pen).line({x + 50 * mm, y}).line({x + 50 * mm, y + 40 * mm});
+      d.line({x, y + 40 * mm}).line({x, y + c.gap});
+    });
+    TQelStepItem& board = *owned;
     AutoContourReport report;
     EXPECT_EQ(board.AutoContour(&report), c.made ? 1 : 0);
     const std::vector<OutlineGap>& named = c.made ? report.gaps.joined : report.gaps.remaining;
