@@ -371,10 +371,69 @@ struct AreaChangeLookup {
   std::unique_ptr<RefFeatureIndex> refIndex;
   // The layer's apertures by name, first of a name wins as in the list's own lookup.
   std::unique_ptr<QHash<QString, TQelShape*>> shapesByName;
+  // The reference layer's lines of dark sets by the x of their middle, made on first use.
+  std::unique_ptr<std::vector<std::pair<TQelPoint, const TQelFeLine*>>> refLines;
 
-  const TQelFeature* reference(const TQelFeature& f) const {
-    if (refIndex) return refIndex->find(f);
-    return refLayer ? refLayer->FSets.GetFeatureByRefFeature(f) : nullptr;
+  const TQelFeature* reference(const TQelFeature& f) {
+    if (!refLayer) return nullptr;
+    const TQelFeature* r = refIndex ? refIndex->find(f) : refLayer->FSets.GetFeatureByRefFeature(f);
+    if (auto* line = dynamic_cast<const TQelFeLine*>(&f)) {
+      auto* found = dynamic_cast<const TQelFeLine*>(r);
+      if (!found || !middle(*found).Colocated(middle(*line), kSameMiddle, kSameMiddle))
+        if (const TQelFeLine* byMiddle = lineReference(*line)) return byMiddle;
+    }
+    return r;
+  }
+
+  static constexpr int32_t kSameMiddle = 20000;
+  static TQelPoint middle(const TQelFeLine& l) { return l.Location().MidPoint(l.EndLocation()); }
+
+  // A changed line keeps its middle and its axis but its start moves (by about 5 % of its
+  // length at -20 %), so the search by start loses any line longer than 0.4 mm after one change
+  // and a second change would shorten it and thin its pen again. When that search finds no line
+  // of the same middle, the counterpart is the reference line of the same middle that this one
+  // lies on, running the same way.
+  const TQelFeLine* lineReference(const TQelFeLine& line) {
+    const TQelPoint a = line.Location(), b = line.EndLocation();
+    if (a == b) return nullptr;
+    if (!refLines) {
+      refLines = std::make_unique<std::vector<std::pair<TQelPoint, const TQelFeLine*>>>();
+      for (qsizetype s = 0; s < refLayer->SetCount(); ++s) {
+        const TQelSetItem* set = refLayer->FSets.GetItem(s);
+        if (set->FColor != 0) continue;
+        for (qsizetype i = 0; i < set->FeatureCount(); ++i)
+          if (auto* l = dynamic_cast<const TQelFeLine*>(set->FFeatures.GetItem(i)))
+            if (l->Location() != l->EndLocation()) refLines->emplace_back(middle(*l), l);
+      }
+      std::stable_sort(refLines->begin(), refLines->end(),
+                       [](const auto& x, const auto& y) { return x.first.X < y.first.X; });
+    }
+    const TQelPoint mid = middle(line);
+    const double dx = double(b.X) - a.X, dy = double(b.Y) - a.Y;
+    auto it =
+        std::lower_bound(refLines->begin(), refLines->end(), int64_t(mid.X) - kSameMiddle,
+                         [](const auto& entry, int64_t x) { return int64_t(entry.first.X) < x; });
+    const TQelFeLine* best = nullptr;
+    double bestDist = 0;
+    for (; it != refLines->end() && int64_t(it->first.X) <= int64_t(mid.X) + kSameMiddle; ++it) {
+      if (!it->first.Colocated(mid, kSameMiddle, kSameMiddle)) continue;
+      const TQelFeLine* r = it->second;
+      const double rx = double(r->EndLocation().X) - r->Location().X;
+      const double ry = double(r->EndLocation().Y) - r->Location().Y;
+      // Same way along, and this line's start no further off the reference's axis than the
+      // middles may be apart.
+      if (rx * dx + ry * dy <= 0) continue;
+      const double off =
+          std::fabs(rx * (double(a.Y) - r->Location().Y) - ry * (double(a.X) - r->Location().X)) /
+          std::hypot(rx, ry);
+      if (off > kSameMiddle) continue;
+      const double d = it->first.DistanceBetween(mid);
+      if (!best || d < bestDist) {
+        best = r;
+        bestDist = d;
+      }
+    }
+    return best;
   }
   TQelShape* shapeNamed(const TQelLayerItem& layer, const QString& name) const {
     if (!shapesByName) return layer.FShapes.GetItemByName(name);

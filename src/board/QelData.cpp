@@ -20,17 +20,26 @@ int64_t boxArea(const TQelBox& b) {
   return b.ZeroExtent() ? 0 : b.GetArea();
 }
 
+bool surroundsWithin(const TQelBox& outer, const TQelBox& inner, int64_t reach) {
+  return int64_t{outer.W} - reach <= inner.W && int64_t{outer.E} + reach >= inner.E &&
+         int64_t{outer.S} - reach <= inner.S && int64_t{outer.N} + reach >= inner.N;
+}
+
 // An outline layer is the board's edge when the contour the router follows runs along it or inside
 // it: the contour's path may stand off the edge by up to its cutter's radius (reach), and a little
 // more for rounding. A rout inside the board, such as an ODB++ job's rout layer of one slit, is no
 // edge: the contour is.
 bool outlineSurroundsContour(const TQelBox& outline, const TQelBox& contourPath, int64_t reach) {
-  if (contourPath.ZeroExtent()) return true;
   constexpr int64_t kSlack = 100000;  // 0.1 mm
-  reach += kSlack;
-  return int64_t{outline.W} - reach <= contourPath.W &&
-         int64_t{outline.E} + reach >= contourPath.E &&
-         int64_t{outline.S} - reach <= contourPath.S && int64_t{outline.N} + reach >= contourPath.N;
+  return surroundsWithin(outline, contourPath, reach + kSlack);
+}
+
+// An outline layer whose drawing is narrower than a millimetre either way is a line or a mark (a
+// customer's board.GKO holding one short slit): no board is that thin, and it is no edge.
+bool outlineHasArea(const TQelBox& outline) {
+  constexpr int32_t kThinnest = 1000000;
+  return !outline.ZeroExtent() && outline.GetWidth() >= kThinnest &&
+         outline.GetHeight() >= kThinnest;
 }
 
 // The largest radius of a contour layer's cutters: a rout tool drawn thin may cut wide.
@@ -138,7 +147,10 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     }
   }
   const bool outlineDrawn = outline.W <= outline.E && outline.S <= outline.N;
-  if (!outline.ZeroExtent() && outlineSurroundsContour(outline, contourPath, reach))
+  const bool outlineIsEdge =
+      outlineHasArea(outline) &&
+      (contourPath.ZeroExtent() || outlineSurroundsContour(outline, contourPath, reach));
+  if (outlineIsEdge)
     FBoundBox = outline;
   else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge
     FBoundBox = contourPath;

@@ -20,6 +20,8 @@
 
 class QBuffer;
 
+struct AutoContourReport;
+
 class TQelFeature;
 class TQelFeSegment;
 class TQelFeSlotItem;
@@ -667,7 +669,11 @@ public:
                                bool IsPanelized,
                                const QString& BVText,
                                bool IsMix);
-  int AutoContour();
+  // The contour drawn on the outline layer 260 (or a user layer 1792 drawing without it); the
+  // number of routes made. Ends of the drawing that miss each other by a slip of the pen are
+  // joined first; AReport receives the gaps joined and, when no contour came of it, why not and
+  // the gaps left open.
+  int AutoContour(AutoContourReport* AReport = nullptr);
   void AddProfileAndRoutLayers();
   virtual void AddProfileKeepOut(int32_t AKeepOutDistance);
   TQelFeSlotItem* GetOuterSlot() const;

@@ -2,6 +2,7 @@
 // and keep-out contours, automatic contours from plain outline drawings, and slots readied for
 // the router.
 
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -59,6 +60,36 @@ std::unique_ptr<TQelFePolygonItem> regionFromSlot(const TQelFeSlotItem& slot) {
     region->AddSegmentToOuter(steps.GetItem(i)->Clone(TQelPoint(), 0, false));
   region->CalculateBoundingBox();
   return region;
+}
+
+// The width a rout tool cuts with in this use of the board: the outer contour's tools take the
+// route width; on a panel (not a mix) every other tool but the default cut-out takes the smaller of
+// its own diameter and the route width.
+void setRouteWidth(
+    TQelShDrillTool& tool, int32_t t, int32_t ARouteWidth, bool IsPanelized, bool IsMix) {
+  if (!IsPanelized || IsMix) {
+    if (inRange(t, 90, 94)) tool.SetWidth(ARouteWidth);
+  } else if (t == 90 || t == 80) {
+    tool.SetWidth(ARouteWidth);
+  } else if (tool.OrigWidth() <= 0) {
+    // No route-diameter text gave the tool a diameter and it was made without a route width: it
+    // has none, and cuts with the panel's route width rather than with nothing.
+    tool.SetWidth(ARouteWidth);
+  } else {
+    tool.SetWidth(std::min(tool.OrigWidth(), ARouteWidth));
+  }
+}
+
+// Whether an outline layer carries the codes of a contour file (marks, routs, slots, cut-outs,
+// the outer contour). An outline a customer drew carries none.
+bool carriesContourCodes(const TQelLayerItem* outline) {
+  if (!outline || outline->SetCount() == 0) return false;
+  const TQelListFeature& fs = outline->FSets.First()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const int32_t t = toolTag(fs.GetItem(i));
+    if (inRange(t, 40, 43) || inRange(t, 50, 57) || inRange(t, 60, 95)) return true;
+  }
+  return false;
 }
 
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
@@ -161,12 +192,25 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
                                            bool IsMix) {
   bool existed = false;
   TQelLayerItem* rout = findOrAddRoutLayer(*this, existed);
-  if (existed) rout->FSets.First()->FFeatures.Clear();
+  // The routes of a board whose outline a customer drew were made of that drawing (the automatic
+  // contour, or by hand); the drawing carries no codes to make them again. They are the board's
+  // edge and cut-outs: kept, with the widths of this use, rather than replaced by the router's
+  // path around the box.
+  const bool keepRoutes =
+      existed && HasValidOuterContour() && !carriesContourCodes(ALayerItemWithProfile);
+  if (keepRoutes) {
+    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
+      if (auto* tool = dynamic_cast<TQelShDrillTool*>(rout->FShapes.GetItem(i));
+          tool && inRange(tool->Tag(), 60, 95))
+        setRouteWidth(*tool, tool->Tag(), ARouteWidth, IsPanelized, IsMix);
+  } else if (existed) {
+    rout->FSets.First()->FFeatures.Clear();
+  }
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();
   int ulSegments = 0;
 
-  TQelLayerItem* src = ALayerItemWithProfile;
+  TQelLayerItem* src = keepRoutes ? nullptr : ALayerItemWithProfile;
   if (src && src->SetCount() > 0) {
     const TQelListFeature& fs = src->FSets.First()->FFeatures;
     qsizetype a = 0;
@@ -234,13 +278,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
           tool = rout->FShapes.Add(std::move(made));
         }
       }
-      if (!IsPanelized || IsMix) {
-        if (inRange(t, 90, 94)) tool->SetWidth(ARouteWidth);
-      } else if (t == 90 || t == 80) {
-        tool->SetWidth(ARouteWidth);
-      } else {
-        tool->SetWidth(std::min(tool->OrigWidth(), ARouteWidth));
-      }
+      setRouteWidth(*tool, t, ARouteWidth, IsPanelized, IsMix);
 
       auto slot = std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile);
       const bool usable = slot->IsValidPolygon(1000, 1000) ||
@@ -391,26 +429,46 @@ void closeSlot(TQelFeSlotItem& slot) {
 
 }  // namespace
 
-int TQelStepItem::AutoContour() {
-  if (HasValidOuterContour()) return 0;
-  // Without an outline file, a drawing on the user layer gives the contour: a fab drawing shows
-  // the board's edge as a closed chain around its notes, and stays a drawing itself.
-  TQelLayerItem* outline = FLayers.GetFirstItemWithLayerID(kOutlineLayer);
-  if (!outline) outline = FLayers.GetFirstItemWithLayerID(kUserLayer);
-  if (!outline || outline->FeatureCount() > 3000) return 0;
+namespace {
 
+// The outline's chains found for a contour: a scratch layer holding one set per chain kept, and the
+// set of the outer chain; no outer set when the drawing gives no contour. With gaps given, the
+// ends that miss each other by a slip of the pen are joined first.
+struct ContourChains {
+  std::unique_ptr<TQelLayerItem> sel;
+  TQelSetItem* outer = nullptr;
+  QString why;  // without an outer set: why the drawing gives no contour
+
+  ContourChains&& refused(const QString& reason) {
+    why = reason;
+    return std::move(*this);
+  }
+};
+
+const QString kNoClosedPath = QStringLiteral("it holds no closed path of 10 mm or more");
+const QString kPathsCross =
+    QStringLiteral("its closed paths cross or touch each other, so none of them is the edge");
+
+ContourChains contourChains(TQelLayerItem& outline, OutlineGapReport* gaps) {
+  ContourChains result;
   TQelClassIDs segments;
   segments.Include(CTQelFeLine);
   segments.Include(CTQelFeArc);
-  const TQelBox box = outline->CalculateBoundingBox(true);
-  auto sel = std::make_unique<TQelLayerItem>(0);
-  outline->SelectFeatures(box, *sel, kChainGap, segments);
-  if (sel->ShapeCount() == 0 || sel->SetCount() == 0 || sel->FeatureCount() <= 1) return 0;
+  const TQelBox box = outline.CalculateBoundingBox(true);
+  result.sel = std::make_unique<TQelLayerItem>(0);
+  TQelLayerItem* sel = result.sel.get();
+  outline.SelectFeatures(box, *sel, kChainGap, segments);
+  if (sel->ShapeCount() == 0 || sel->SetCount() == 0 || sel->FeatureCount() <= 1)
+    return result.refused(kNoClosedPath);
 
   // Chains, one set each, in the order the sort found them.
   sel->MergeAllSets();
   TQelListFeature& all = sel->FSets.First()->FFeatures;
   all.RemoveCoveredSegments(false);
+  if (gaps) {
+    std::vector<const TQelFeature*> bridges;  // lines added across gaps of two arcs: owned by all
+    *gaps = JoinOutlineGaps(all, bridges);
+  }
   for (qsizetype i = 0; i < all.Count(); ++i) {
     all.GetItem(i)->SetName(QString::number(all.GetItem(i)->Tag()));
     all.GetItem(i)->SetTag(0);
@@ -443,7 +501,7 @@ int TQelStepItem::AutoContour() {
         (b.GetWidth() < kMinChainSize && b.GetHeight() < kMinChainSize) || open)
       sel->FSets.Delete(s);
   }
-  if (sel->SetCount() == 0) return 0;
+  if (sel->SetCount() == 0) return result.refused(kNoClosedPath);
   for (qsizetype s = 0; s < sel->SetCount(); ++s) boxes.push_back(chainBox(*sel->FSets.GetItem(s)));
 
   // The outer contour holds all others; chains crossing it or each other make no contour.
@@ -469,19 +527,55 @@ int TQelStepItem::AutoContour() {
         break;
     }
   }
-  if (!sel->FSets.GetItem(cand)->Name().isEmpty()) return 0;
+  if (!sel->FSets.GetItem(cand)->Name().isEmpty()) return result.refused(kPathsCross);
   TQelSetItem* outerSet = sel->FSets.GetItem(cand);
   for (qsizetype s = sel->SetCount() - 1; s >= 0; --s)
     if (sel->FSets.GetItem(s)->Name() == kTouching) {
       sel->FSets.Delete(s);
       boxes.erase(boxes.begin() + s);
     }
-  if (sel->SetCount() == 0) return 0;
+  if (sel->SetCount() == 0) return result.refused(kPathsCross);
   for (qsizetype i = 0; i < sel->SetCount(); ++i)
     for (qsizetype j = i + 1; j < sel->SetCount(); ++j) {
       if (sel->FSets.GetItem(i) == outerSet || sel->FSets.GetItem(j) == outerSet) continue;
-      if (boxes[size_t(i)].Check(boxes[size_t(j)]) != crSeparate) return 0;
+      if (boxes[size_t(i)].Check(boxes[size_t(j)]) != crSeparate)
+        return result.refused(kPathsCross);
     }
+  result.outer = outerSet;
+  return result;
+}
+
+}  // namespace
+
+int TQelStepItem::AutoContour(AutoContourReport* AReport) {
+  if (AReport) *AReport = {};
+  if (HasValidOuterContour()) return 0;
+  // Without an outline file, a drawing on the user layer gives the contour: a fab drawing shows
+  // the board's edge as a closed chain around its notes, and stays a drawing itself.
+  TQelLayerItem* outline = FLayers.GetFirstItemWithLayerID(kOutlineLayer);
+  if (!outline) outline = FLayers.GetFirstItemWithLayerID(kUserLayer);
+  if (!outline || outline->FeatureCount() > 3000) return 0;
+
+  // Ends that miss each other by a slip of the pen are joined first; should the joins spoil the
+  // verdict, the drawing as it stands is tried again.
+  OutlineGapReport gaps;
+  ContourChains chains = contourChains(*outline, &gaps);
+  if (!chains.outer) {
+    ContourChains drawn = contourChains(*outline, nullptr);
+    if (drawn.outer) {
+      chains = std::move(drawn);
+      gaps = {};
+    }
+  }
+  if (AReport) {
+    AReport->gaps = gaps;
+    AReport->why = gaps.remaining.empty() ? chains.why : QStringLiteral("it does not close");
+  }
+  if (!chains.outer) return 0;
+  // Why the outer chain gave no route, when it gives none.
+  QString outerWhy = QStringLiteral("its outer path gives no route");
+  TQelLayerItem* sel = chains.sel.get();
+  TQelSetItem* outerSet = chains.outer;
 
   for (qsizetype s = 0; s < sel->SetCount(); ++s) {
     TQelListFeature& fs = sel->FSets.GetItem(s)->FFeatures;
@@ -511,10 +605,17 @@ int TQelStepItem::AutoContour() {
       slot->AddSegment(*chain.FFeatures.GetItem(i), kChainGap);
     }
     closeSlot(*slot);
-    if (selfIntersects(slot->Segments())) continue;
+    const QString crosses = QStringLiteral("its outer path crosses itself");
+    if (selfIntersects(slot->Segments())) {
+      if (outer) outerWhy = crosses;
+      continue;
+    }
     slot->ConvertLinesToArcs();
     slot->Segments().MergeSplittedLines();
-    if (selfIntersects(slot->Segments())) continue;
+    if (selfIntersects(slot->Segments())) {
+      if (outer) outerWhy = crosses;
+      continue;
+    }
     closeSlot(*slot);
     // A hole drawn as two half arcs is a polygon only with its arcs cut at the quadrants.
     slot->Segments().SplitMultiQuadrantArcs(slot->Location());
@@ -532,7 +633,11 @@ int TQelStepItem::AutoContour() {
       fits = true;
       break;
     }
-    if (!fits) continue;
+    if (!fits) {
+      if (outer)
+        outerWhy = QStringLiteral("its outer path has corners too tight for a 0.8 mm cutter");
+      continue;
+    }
     slot->CalculateBoundingBox();
     if (outer && rout->SetCount() > 0)
       rout->LastSet()->InsertFeature(0, std::move(slot));
@@ -541,9 +646,12 @@ int TQelStepItem::AutoContour() {
   }
 
   rout->PurgeShapes();
+  const bool made =
+      rout->SetCount() > 0 && rout->LastSet()->FFeatures.IndexOfName(QStringLiteral("Outer")) >= 0;
+  if (!made && AReport) AReport->why = outerWhy;
   if (rout->SetCount() == 0) return 0;
   TQelSetItem& last = *rout->LastSet();
-  if (last.FeatureCount() > 0 && last.FFeatures.IndexOfName(QStringLiteral("Outer")) < 0) {
+  if (last.FeatureCount() > 0 && !made) {
     last.FFeatures.Clear();
     rout->PurgeShapes();
   }
@@ -660,12 +768,14 @@ void TQelStepItem::PrepareSlotsForManufacture() {
     if (!tool || tool->Width() < 390000) continue;
     const TQelShDrillTool wanted(tool->Width(), slot->Plating());
     qsizetype index = drills->IdenticalShapeIndex(wanted);
-    if (index < 0) index = drills->AddShape(std::make_unique<TQelShDrillTool>(wanted));
+    const bool found = index >= 0;
+    if (!found) index = drills->AddShape(std::make_unique<TQelShDrillTool>(wanted));
     TQelShape* drill = drills->FShapes.GetItem(index);
     if (slot->IsValidPolygon(1000, 1000) || slot->Segments().Count() == 0) continue;
-    // A tool found further down the table belongs to smaller neighbouring holes: only holes that
-    // really sit on the end keep a pre-drill away.
-    const bool narrow = index > 0;
+    // A tool already in the table below its first place drills holes of its own there: only holes
+    // that really sit on the end keep a pre-drill away. A tool just added has none yet, and any
+    // hole overlapping the end does.
+    const bool narrow = found && index > 0;
     const int32_t size = narrow ? tool->Width() / 3 * 2 : tool->Width();
     TQelBoxCheckResults blocking;
     blocking.Include(crSurrounds);

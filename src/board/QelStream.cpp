@@ -16,7 +16,6 @@
 #include "platform/Archive.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
-#include "platform/ZipSignature.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -432,8 +431,11 @@ TQelShape* Parser::resolveShape(uint8_t classID, int32_t stored, qsizetype at) c
     const auto it = shapes->find(id);
     if (it != shapes->end()) shape = it->second;
   }
-  // A feature left without its aperture fails later, far from the cause: refuse it here.
-  if (!shape) fail(QStringLiteral("Unresolvable shape ID %1").arg(stored), at);
+  // An ID that names no aperture of the table leaves the feature without one, as -1 does; the
+  // rest of the board is read on.
+  if (!shape) return nullptr;
+  // A slot, text or tab reads its aperture as a tool, font or tab shape: another kind would be
+  // taken for what it is not.
   bool fits = true;
   switch (classID) {
     case CTQelFeOutlineItem:
@@ -674,7 +676,9 @@ void Parser::readPanel(TQelStepContainer& panel) {
     tabShapes.try_emplace(shape->ID(), shape);
   }
   const int32_t instanceCount = listHeader(CTQelListInstance, kMinObjectBytes);
-  for (int32_t i = 0; i < instanceCount; ++i) panel.FInstances.Add(readInstance(steps));
+  for (int32_t i = 0; i < instanceCount; ++i)
+    if (std::unique_ptr<TQelInstanceItem> instance = readInstance(steps))
+      panel.FInstances.Add(std::move(instance));
   panel.TQelCollection::SetBoundBox(box());  // as stored: no outline is redrawn
 }
 
@@ -687,13 +691,15 @@ std::unique_ptr<TQelInstanceItem> Parser::readInstance(const StepMap& steps) {
   const qsizetype stepAt = fPos;
   const int32_t stored = int32();
   const auto it = stored == -1 ? steps.end() : steps.find(shiftedID(stored, stepAt));
-  // An instance must show one of the panel's boards; without it the panel cannot be drawn.
-  if (it == steps.end()) fail(QStringLiteral("Unresolvable step ID %1").arg(stored), stepAt);
   auto instance = std::make_unique<TQelInstanceItem>();
-  instance->SetVariables(it->second, location, rotation, mirror);
+  if (it != steps.end()) instance->SetVariables(it->second, location, rotation, mirror);
   const int32_t tabCount = listHeader(CTQelListFeature, kMinObjectBytes);
   for (int32_t i = 0; i < tabCount; ++i) instance->FTabs.Add(readFeature(kTabClasses));
   apply(*instance, h);
+  // A copy that shows none of the panel's boards (written with -1, or naming a board the panel
+  // no longer holds) has nothing to draw, place or produce, and every panel operation reads its
+  // board: it is read past and left out, and the rest of the panel comes back whole.
+  if (it == steps.end()) return nullptr;
   return instance;
 }
 
@@ -750,25 +756,35 @@ std::unique_ptr<TQelBoard> Parser::run() {
   return board;
 }
 
+// "QEL" over the first three bytes of a zip signature goes back to "PK" and the signature's third
+// byte, told by the fourth (4, 6 or 8). A fourth byte of no zip signature keeps the "L": no
+// signature is made up, and the zip layer refuses the stream. True when the bytes changed.
+bool restoreProductMagic(QByteArray& bytes) {
+  if (bytes.size() < 4 || !bytes.startsWith("QEL")) return false;
+  const char fourth = bytes.at(3);
+  bytes[0] = 'P';
+  bytes[1] = 'K';
+  bytes[2] = fourth == 4 ? 3 : fourth == 6 ? 5 : fourth == 8 ? 7 : 'L';
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TQelBoard> TQelParser::ParseQel(QIODevice& AStream) {
   if (!AStream.isSequential()) AStream.seek(0);
   QByteArray bytes = AStream.readAll();
-  // A product file carries "QEL" and the version over the zip signature; the original signature
-  // goes back, in the caller's stream too.
-  if (bytes.size() >= 4 && bytes.startsWith("QEL")) {
-    RestoreZipSignature(bytes);
-    if (AStream.isWritable() && !AStream.isSequential() && AStream.seek(0))
-      AStream.write(bytes.constData(), 3);
-  }
+  // A product file carries "QEL" over the zip signature; the original signature goes back, in the
+  // caller's stream too.
+  if (restoreProductMagic(bytes) && AStream.isWritable() && !AStream.isSequential() &&
+      AStream.seek(0))
+    AStream.write(bytes.constData(), 3);
   const QByteArray stream = NativeStreamOf(std::move(bytes));  // the parser reads it in place
   Parser parser(stream);
   return parser.run();
 }
 
 QByteArray TQelParser::NativeStreamOf(QByteArray bytes) {
-  if (bytes.size() >= 4 && bytes.startsWith("QEL")) RestoreZipSignature(bytes);
+  restoreProductMagic(bytes);
   if (!bytes.startsWith("PK")) return bytes;
   // A zip is anybody's: its members are unpacked only within the archive limits, so a bomb fails
   // early instead of filling memory.

@@ -1,12 +1,12 @@
 // Route tools, routes and contours on the contour work layer.
 
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "camimport/MainGraphic.h"
-#include "fileset/OutlineGaps.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"

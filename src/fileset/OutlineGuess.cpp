@@ -1,9 +1,9 @@
 #include "fileset/OutlineGuess.h"
 
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
 #include "fileset/ImportFiles.h"
-#include "fileset/OutlineGaps.h"
 #include "platform/Exception.h"
 #include "readers/QelInParser.h"
 

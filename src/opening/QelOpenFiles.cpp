@@ -1,5 +1,6 @@
 #include "opening/QelOpenFiles.h"
 
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "fileset/OutlineGuess.h"
 #include "fileset/trnFileMapper.h"
@@ -154,9 +155,35 @@ void TQelOpenFile::open() {
     p->AddFrameLayers();
   } else {
     // Drill data read in the wrong unit shows against the board's contour, once there is one.
-    if (step->AutoContour() > 0) step->AdjustDrillScale();
+    AutoContourReport contour;
+    if (step->AutoContour(&contour) > 0) step->AdjustDrillScale();
+    reportContour(*step, contour);
     step->SortLayersForDrawing(false);
   }
+}
+
+// An outline that gave the board no contour leaves it without its edge: the product cannot be
+// priced, panelized or routed. The user hears why, and where the drawing is open; gaps that were
+// joined are named too, for the edge follows the drawing only where it was drawn.
+void TQelOpenFile::reportContour(const TQelStepItem& AStep, const AutoContourReport& AContour) {
+  const TQelLayerItem* outline = AStep.FLayers.GetFirstItemWithLayerID(260);
+  if (!outline || outline->FeatureCount() == 0) return;
+  const OutlineGapReport& gaps = AContour.gaps;
+  if (AStep.HasValidOuterContour()) {
+    if (gaps.joined.empty()) return;
+    FLinkReport += QStringLiteral("Note: the outline ") + baseName(outline->Name()) +
+                   QStringLiteral(" did not close; ") + QString::number(gaps.joined.size()) +
+                   QStringLiteral(" gap(s) were joined:\r\n");
+    for (const OutlineGap& gap : gaps.joined)
+      FLinkReport += QStringLiteral("Note: gap of ") + gap.AsText() + QStringLiteral("\r\n");
+    return;
+  }
+  const QString why =
+      AContour.why.isEmpty() ? QStringLiteral("it gives no closed path") : AContour.why;
+  FLinkReport += QStringLiteral("Warning: No board contour was made from the outline ") +
+                 baseName(outline->Name()) + QStringLiteral(": ") + why + QStringLiteral(".\r\n");
+  for (const OutlineGap& gap : gaps.remaining)
+    FLinkReport += QStringLiteral("Warning: gap of ") + gap.AsText() + QStringLiteral("\r\n");
 }
 
 void TQelOpenFile::handBack(std::unique_ptr<TQelBoard>& ABoard) {

@@ -21,6 +21,7 @@
 
 class QBuffer;
 class TQelBoard;
+struct AutoContourReport;
 class TQelLayerItem;
 class TQelStepContainer;
 class TQelStepItem;
@@ -44,7 +45,8 @@ struct [[nodiscard]] TQelOpened {
   TFileType FileType = ftOther;  // the type opened; an archive ends as ftZip
   // How the members of an archive were linked: the sources that linked them, a "Warning: " line
   // for every file that could not have the layer it claimed, and a line per member with the layer
-  // it got.
+  // it got. Then what the outline gave: "Warning: " lines when it gave no contour (with every gap
+  // left open), "Note: " lines naming the gaps joined when it did.
   QString LinkReport;
   // The readers' critical warnings (damage, a file cut short, a stroke lost), each file's on a
   // line of its own under its name; empty when every file read whole.
@@ -121,6 +123,7 @@ private:
                int32_t RouteWidth);
 
   void open();
+  void reportContour(const TQelStepItem& AStep, const AutoContourReport& AContour);
   void handBack(std::unique_ptr<TQelBoard>& ABoard);
   bool OpenByType(int32_t ALayerID);
   void ReadImage(int32_t ALayerID);

@@ -1,3 +1,4 @@
+#include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -79,6 +80,18 @@ private:
   TQelPoint fAt;
   TQelShape* fBrush = nullptr;
 };
+
+// A fresh board whose outline layer holds what draw puts on it.
+template <class Draw>
+std::unique_ptr<TQelStepItem> boardWithOutline(const Draw& draw) {
+  resetQelUnitStateForTesting();
+  auto board = std::make_unique<TQelStepItem>(nullptr);
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  Drawing d(*outline);
+  draw(d);
+  board->FLayers.Add(std::move(outline));
+  return board;
+}
 
 class StepContourTest : public testing::Test {
 protected:
@@ -170,6 +183,26 @@ TEST_F(StepContourTest, OuterCodeTakesItsWidthFromTheRouteDiameterText) {
     EXPECT_EQ(board.GetOuterSlotCount(), 1);
     EXPECT_TRUE(board.HasValidOuterContour());
     EXPECT_TRUE(board.GetIsRectangular());
+  }
+}
+
+// A contour file without a route-diameter table read for a board on its own (route width 0) gives
+// tools of no diameter; panelized with a route width, each tool cuts with that width, never with
+// nothing (a rout of no width is not split at the tabs and reports a rout width of 0).
+TEST_F(StepContourTest, ToolsWithoutADiameterTakeThePanelsRouteWidth) {
+  TQelLayerItem& outline = addLayer(260);
+  Drawing d(outline);
+  d.box({150 * mm, 70 * mm, 250 * mm, 150 * mm}, 92);
+  d.box({190 * mm, 100 * mm, 210 * mm, 110 * mm}, 82);
+  step.AddRouteLayer(&outline, QString(), 0, false, QString(), false);
+  step.AddRouteLayer(&outline, QString(), 2 * mm, true, QString(), false);
+  const TQelLayerItem* rout = layer(256);
+  ASSERT_TRUE(rout);
+  for (const int32_t code : {92, 82}) {
+    SCOPED_TRACE(code);
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItemByTag(code));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->Width(), 2 * mm);
   }
 }
 
@@ -417,11 +450,10 @@ TEST_F(StepContourTest, AutoContourWidthFollowsTheCornerRadius) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.radius);
-    resetQelUnitStateForTesting();
-    TQelStepItem board(nullptr);
-    auto owned = std::make_unique<TQelLayerItem>(260);
-    Drawing(*owned).roundedBox({0, 0, 60 * mm, 40 * mm}, c.radius, 10);
-    board.FLayers.Add(std::move(owned));
+    const std::unique_ptr<TQelStepItem> owned = boardWithOutline([&](Drawing& d) {
+      d.roundedBox({0, 0, 60 * mm, 40 * mm}, c.radius, 10);
+    });
+    TQelStepItem& board = *owned;
     const int made = board.AutoContour();
     if (c.width == 0) {
       EXPECT_EQ(made, 0);
@@ -469,25 +501,65 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
     d.start({mm, mm}, 11);
     for (int i = 0; i < 3000; ++i) d.line({mm + (i + 1) * 1000, mm});
   };
+  const auto drawTightCorners = [](Drawing& d) {
+    d.roundedBox({0, 0, 60 * mm, 40 * mm}, 250000, 10);
+  };
+  const auto drawNearlyClosed = [](Drawing& d) {  // a gap of 0.5 mm, wider than the 0.1 mm pen
+    d.start({0, 0}, 10).line({50 * mm, 0}).line({50 * mm, 50 * mm}).line({0, 50 * mm});
+    d.line({0, 500000});
+  };
   // clang-format off
-  const struct { const char* name; void (*draw)(Drawing&); } cases[] = {
-      {"OpenChain",       +drawOpen},
-      {"Under10mm",       +drawSmall},
-      {"CrossingChains",  +drawCrossing},
-      {"InnerOverlap",    +drawTouchingInner},
-      {"Over3000",        +drawTooMany},
+  const struct { const char* name; void (*draw)(Drawing&); const char* why; } cases[] = {
+      {"OpenChain",       +drawOpen,          "it holds no closed path of 10 mm or more"},
+      {"NearlyClosed",    +drawNearlyClosed,  "it does not close"},
+      {"Under10mm",       +drawSmall,         "it holds no closed path of 10 mm or more"},
+      {"CrossingChains",  +drawCrossing,      "its closed paths cross or touch each other, so none of them is the edge"},
+      {"InnerOverlap",    +drawTouchingInner, "its closed paths cross or touch each other, so none of them is the edge"},
+      {"TightCorners",    +drawTightCorners,  "its outer path has corners too tight for a 0.8 mm cutter"},
+      {"Over3000",        +drawTooMany,       ""},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    resetQelUnitStateForTesting();
-    TQelStepItem board(nullptr);
-    auto owned = std::make_unique<TQelLayerItem>(260);
-    Drawing d(*owned);
-    c.draw(d);
-    board.FLayers.Add(std::move(owned));
-    EXPECT_EQ(board.AutoContour(), 0);
-    EXPECT_FALSE(board.HasValidOuterContour());
+    const std::unique_ptr<TQelStepItem> board = boardWithOutline(c.draw);
+    AutoContourReport report;
+    EXPECT_EQ(board->AutoContour(&report), 0);
+    EXPECT_FALSE(board->HasValidOuterContour());
+    EXPECT_EQ(report.why, QString::fromLatin1(c.why));
+  }
+}
+
+// Ends that miss each other by no more than 0.3 mm, or by no more than the pen when it is wider,
+// are joined before the chains are sorted, and the report names each gap joined; one wider gap
+// leaves the outline open and is named among the gaps left.
+TEST_F(StepContourTest, AutoContourJoinsGapsUpToThePen) {
+  // clang-format off
+  const struct { const char* name; int32_t pen; int32_t gap; bool made; } cases[] = {
+      {"0.28 mm, thin pen",     100000, 280000, true},
+      {"0.32 mm, thin pen",     100000, 320000, false},
+      {"0.45 mm, 0.5 mm pen",   500000, 450000, true},
+      {"0.55 mm, 0.5 mm pen",   500000, 550000, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Away from the origin; the west edge stops short of the start by the gap.
+    const int32_t x = 150 * mm, y = 70 * mm;
+    const std::unique_ptr<TQelStepItem> owned = boardWithOutline([&](Drawing& d) {
+      d.start({x, y}, 10, c.pen).line({x + 50 * mm, y}).line({x + 50 * mm, y + 40 * mm});
+      d.line({x, y + 40 * mm}).line({x, y + c.gap});
+    });
+    TQelStepItem& board = *owned;
+    AutoContourReport report;
+    EXPECT_EQ(board.AutoContour(&report), c.made ? 1 : 0);
+    const std::vector<OutlineGap>& named = c.made ? report.gaps.joined : report.gaps.remaining;
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].Length(), c.gap);
+    EXPECT_EQ(report.why, c.made ? QString() : QStringLiteral("it does not close"));
+    if (c.made) {
+      ASSERT_TRUE(board.GetOuterSlot());
+      EXPECT_EQ(board.GetOuterSlot()->BoundBox.SW(), TQelPoint(x, y));
+    }
   }
 }
 
@@ -652,25 +724,46 @@ TEST_F(StepContourTest, PrepareSlotsDropsAnEmptyPreDrillLayer) {
 
 // A pre-drill tool found further down the hole layer's table only yields to holes that cover the
 // slot end: a small hole overlapping the end does not keep the pre-drill away.
-TEST_F(StepContourTest, PreDrillsNextToSmallerHolesOnlyYieldToCoveringOnes) {
-  TQelLayerItem& rout = addLayer(256);
-  TQelShape* slotTool = rout.FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
-  auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(50 * mm, 50 * mm), slotTool, false);
-  s->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(60 * mm, 50 * mm)));
-  rout.AddFeature(std::move(s));
+// The square a slot's end is checked in: the tool's width, where any hole meeting it keeps the
+// pre-drill away; two thirds of it, where only holes covering the end do, when the pre-drill's tool
+// was already in the table below its first place.
+TEST_F(StepContourTest, PreDrillsYieldToHolesAtTheEnd) {
+  // clang-format off
+  const struct { const char* name; bool toolInTable; qsizetype drills; } cases[] = {
+      {"tool added: an overlapping hole keeps it away",       false, 1},
+      {"tool found below the first: only a covering hole",    true,  2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetQelUnitStateForTesting();
+    TQelStepItem board(nullptr);
+    auto routOwned = std::make_unique<TQelLayerItem>(256);
+    TQelShape* slotTool = routOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
+    auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(50 * mm, 50 * mm), slotTool, false);
+    s->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(60 * mm, 50 * mm)));
+    routOwned->AddFeature(std::move(s));
+    board.FLayers.Add(std::move(routOwned));
 
-  TQelLayerItem& drills = addLayer(765);
-  TQelShape* small = drills.FShapes.Add(std::make_unique<TQelShDrillTool>(300000, true));
-  // Box 60.15 .. 60.45 mm: it overlaps a 0.8 mm square around the end, not a 0.53 mm one.
-  auto near = std::make_unique<TQelFeHoleItem>(TQelPoint(60300000, 50 * mm), small, true);
-  near->CalculateBoundingBox();
-  drills.AddFeature(std::move(near));
+    auto drillsOwned = std::make_unique<TQelLayerItem>(765);
+    TQelShape* small = drillsOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(300000, true));
+    if (c.toolInTable) drillsOwned->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, false));
+    // Box 60.15 .. 60.45 mm: it overlaps a 0.8 mm square around the end, not a 0.53 mm one.
+    auto near = std::make_unique<TQelFeHoleItem>(TQelPoint(60300000, 50 * mm), small, true);
+    near->CalculateBoundingBox();
+    drillsOwned->AddFeature(std::move(near));
+    board.FLayers.Add(std::move(drillsOwned));
 
-  step.PrepareSlotsForManufacture();
-  const TQelSetItem* set = layer(765)->FSets.GetItemByName("TABPREDRILL");
-  ASSERT_TRUE(set);
-  ASSERT_EQ(set->FeatureCount(), 2);
-  EXPECT_EQ(set->FFeatures.GetItem(1)->Location(), TQelPoint(60 * mm, 50 * mm));
+    board.PrepareSlotsForManufacture();
+    const TQelSetItem* set =
+        board.FLayers.GetFirstItemWithLayerID(765)->FSets.GetItemByName("TABPREDRILL");
+    ASSERT_TRUE(set);
+    ASSERT_EQ(set->FeatureCount(), c.drills);
+    EXPECT_EQ(set->FFeatures.GetItem(0)->Location(), TQelPoint(50 * mm, 50 * mm));
+    if (c.drills == 2) {
+      EXPECT_EQ(set->FFeatures.GetItem(1)->Location(), TQelPoint(60 * mm, 50 * mm));
+    }
+  }
 }
 
 }  // namespace

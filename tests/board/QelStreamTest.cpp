@@ -666,8 +666,6 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
        "Unexpected Class ID encountered: CTQelShButterfly"},
       {"ClassBeyondTheEnumeration", handStream(v, 1, {shape}, {Bytes().u8(200).i32(1).b}),
        "Unexpected Class ID encountered: 200"},
-      {"UnresolvableShape", handStream(v, 1, {shape}, {padRecord(v, 11, 99, 1, 1)}),
-       "Unresolvable shape ID 99"},
       {"HoleOnARoundAperture", handStream(v, 1, {shape},
        {Bytes().raw(padRecord(v, 11, 10, 1, 1)).u8(1).b.replace(0, 1, "\x24")}),
        "Shape ID 10 names an aperture of the wrong kind"},
@@ -696,21 +694,56 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
   }
 }
 
-TEST_F(QelStreamTest, InstanceOfAStepThePanelDoesNotHoldIsRefused) {
-  auto board = makePanel();
-  auto* panel = static_cast<TQelStepContainer*>(board->Step());
-  TQelStepItem stranger(nullptr);
-  panel->FInstances.GetItem(1)->FStep = &stranger;
-  const QByteArray bytes = writeBoard(*board);
-  panel->FInstances.GetItem(1)->FStep = panel->FEmbeddeds.GetItem(0);
-  resetQelUnitStateForTesting();
-  try {
-    parse(bytes);
-    FAIL() << "read without error";
-  } catch (const EQelParserException& e) {
-    EXPECT_TRUE(
-        e.Message().startsWith(QStringLiteral("Unresolvable step ID %1").arg(stranger.ID())))
-        << e.what();
+// An ID that names nothing leaves the reference empty and reading goes on: a pad whose aperture
+// is missing comes back without one between two pads that keep theirs.
+TEST_F(QelStreamTest, UnresolvableShapeLeavesTheFeatureWithoutOne) {
+  const int v = 8;
+  const auto b = parse(handStream(
+      v, 1, {roundShapeRecord(v, 10, 5)},
+      {padRecord(v, 11, 10, 1, 1), padRecord(v, 12, 99, 2, 2), padRecord(v, 13, 10, 3, 3)}));
+  const TQelLayerItem* layer = b->Step()->FLayers.GetItem(0);
+  const TQelListFeature& pads = layer->FSets.GetItem(0)->FFeatures;
+  ASSERT_EQ(pads.Count(), 3);
+  EXPECT_EQ(pads.GetItem(0)->Shape(), layer->FShapes.GetItem(0));
+  EXPECT_EQ(pads.GetItem(1)->Shape(), nullptr);
+  EXPECT_EQ(pads.GetItem(1)->Location(), TQelPoint(2, 2));
+  EXPECT_EQ(pads.GetItem(2)->Shape(), layer->FShapes.GetItem(0));
+}
+
+// A copy whose board the panel does not hold (written with -1, as a copy without a board is, or
+// naming a board that is gone) is read past: the panel comes back with every other copy, each on
+// its own board at its own place, and is written again as read.
+TEST_F(QelStreamTest, CopyWithoutItsBoardIsLeftOutAndThePanelReadOn) {
+  for (const bool strangerStep : {false, true}) {
+    SCOPED_TRACE(strangerStep ? "a board the panel does not hold" : "no board (-1)");
+    auto board = makePanel();
+    auto* panel = static_cast<TQelStepContainer*>(board->Step());
+    TQelStepItem stranger(nullptr);
+    panel->FInstances.GetItem(1)->FStep = strangerStep ? &stranger : nullptr;
+    const QByteArray bytes = writeBoard(*board);
+    panel->FInstances.GetItem(1)->FStep = panel->FEmbeddeds.GetItem(0);
+    resetQelUnitStateForTesting();
+    const auto read = parse(bytes);
+    auto* readPanel = dynamic_cast<TQelStepContainer*>(read->Step());
+    ASSERT_NE(readPanel, nullptr);
+    ASSERT_EQ(readPanel->FInstances.Count(), 3);
+    const struct {
+      qsizetype source;
+      const char* step;
+    } kKept[] = {{0, "pcb"}, {2, "pcbFlipped"}, {3, "pcbFlipped"}};
+    for (qsizetype i = 0; i < 3; ++i) {
+      const TQelInstanceItem& inst = *readPanel->FInstances.GetItem(i);
+      const TQelInstanceItem& source = *panel->FInstances.GetItem(kKept[i].source);
+      ASSERT_NE(inst.Step(), nullptr);
+      EXPECT_EQ(inst.Step()->Name(), QString::fromLatin1(kKept[i].step));
+      EXPECT_EQ(inst.Location(), source.Location());
+      EXPECT_EQ(inst.Rotation(), source.Rotation());
+      EXPECT_EQ(inst.FTabs.Count(), 1);
+    }
+    // Whatever the program reads it writes again, and reads that again the same.
+    const QByteArray again = writeBoard(*read);
+    resetQelUnitStateForTesting();
+    EXPECT_EQ(writeBoard(*parse(again)), again);
   }
 }
 
@@ -748,6 +781,17 @@ TEST_F(QelStreamTest, StringsRunningPastTheEndAreReadErrors) {
   ASSERT_GT(at, 0);
   stream.replace(at, 4, Bytes().i32(1000000).b);
   EXPECT_THROW(parse(stream), EReadError);
+}
+
+// The reader's own check of a product file's magic: the fourth byte tells the zip signature; a
+// fourth byte of none keeps the "L", so no signature is made up and the zip layer refuses.
+TEST_F(QelStreamTest, ProductMagicWithAnUnknownFourthByteIsNoZip) {
+  QByteArray product = QByteArray("QEL\x09", 4) + QByteArray(40, '\0');
+  QBuffer caller;
+  caller.setData(product);
+  caller.open(QIODevice::ReadWrite);
+  EXPECT_THROW(TQelParser::ParseQel(caller), Exception);
+  EXPECT_TRUE(caller.data().startsWith(QByteArray("PKL\x09", 4)));
 }
 
 TEST_F(QelStreamTest, ProductFileIsReadAndItsSignatureRestoredInTheCallersStream) {

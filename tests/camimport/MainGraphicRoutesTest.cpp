@@ -1,5 +1,6 @@
 // Routes from selections, the automatic contour, deleting routes and the contour's validity.
 
+#include "CustomerOutline.h"
 #include "GraphicFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
@@ -353,6 +354,17 @@ TEST(AutoContour, FromTheDrawingOnlyWithoutAnOutlineFile) {
   }
 }
 
+// A fresh graphic whose outline layer is read from a Gerber text.
+void loadOutline(TMainGraphic& g, const QByteArray& gerber, const QString& name) {
+  g.SetDefaultRout(2400000);
+  g.Clear();
+  QBuffer file;
+  file.setData(gerber);
+  file.open(QIODevice::ReadOnly);
+  QString report;
+  g.LoadImage(1, 260, TQelInParser::Parse(file, name, 260, report));
+}
+
 // A 96.5 x 39.1 mm outline of twelve lines, three to a side, each stopping short of the next one's
 // start by its gap (mm), written as the Gerber file an export leaves.
 QByteArray gappedOutline(const std::array<double, 12>& gaps) {
@@ -400,13 +412,7 @@ TEST(AutoContour, JoinsSmallGapsAndNamesTheOthers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TMainGraphic g;
-    g.SetDefaultRout(2400000);
-    g.Clear();
-    QBuffer file;
-    file.setData(gappedOutline(c.gaps));
-    file.open(QIODevice::ReadOnly);
-    QString report;
-    g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("outline.gko"), 260, report));
+    loadOutline(g, gappedOutline(c.gaps), QStringLiteral("outline.gko"));
     QStringList members;
     g.OnAutoContour = [&](void*, const QString& info, int, int) {
       members = info.section(QLatin1Char('='), 1).split(QLatin1Char(','));
@@ -516,20 +522,37 @@ QByteArray polylineOutline(const std::vector<std::pair<size_t, double>>& gaps) {
 
 TEST(AutoContour, PolylineOutlineWithSixGaps) {
   TMainGraphic g;
-  g.SetDefaultRout(2400000);
-  g.Clear();
-  QBuffer file;
-  file.setData(polylineOutline(
-      {{45, 0.025}, {70, 0.031}, {100, 0.064}, {150, 0.162}, {180, 0.191}, {230, 0.276}}));
-  file.open(QIODevice::ReadOnly);
-  QString report;
-  g.LoadImage(1, 260, TQelInParser::Parse(file, QStringLiteral("outline.gko"), 260, report));
+  loadOutline(
+      g,
+      polylineOutline(
+          {{45, 0.025}, {70, 0.031}, {100, 0.064}, {150, 0.162}, {180, 0.191}, {230, 0.276}}),
+      QStringLiteral("outline.gko"));
   ScriptedMessages messages;
   g.AutoContour();
   ASSERT_EQ(messages.texts().size(), 1);
   EXPECT_EQ(routesOf(g).size(), 1u) << messages.texts().front().toStdString();
   EXPECT_TRUE(messages.texts().front().contains(QStringLiteral("6 gap(s) were joined")))
       << messages.texts().front().toStdString();
+}
+
+// The customer's outline as it came (nine chains out of order, two backwards, two pens, gaps of up
+// to 0.276 mm, loops drawn inside with a zero-width pen) gives the outer contour and the four
+// rectangles as cut-outs, and the user is told of the gaps joined.
+TEST(AutoContour, CustomersOutlineInOpenChains) {
+  TMainGraphic g;
+  loadOutline(g, customerOutline(kCustomerGaps), QStringLiteral("board.gko"));
+  ScriptedMessages messages;
+  g.AutoContour();
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QString said = messages.texts().front();
+  int outer = 0, inner = 0;
+  for (const TQelFeSlotItem* r : routesOf(g)) {
+    outer += r->Name() == QLatin1String("Outer");
+    inner += r->Name() == QLatin1String("Inner");
+  }
+  EXPECT_EQ(outer, 1) << said.toStdString();
+  EXPECT_EQ(inner, 4) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("6 gap(s) were joined"))) << said.toStdString();
 }
 
 // Copper without any outline file or drawing: the user is told once why there is no contour, not

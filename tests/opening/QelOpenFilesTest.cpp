@@ -1,20 +1,24 @@
 #include "opening/QelOpenFiles.h"
 
-#include "product/FakeProductBackend.h"
-#include "readers/GerbvPixels.h"
+#include "CustomerOutline.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
+#include "board/QelFeSlot.h"
 #include "board/QelFeText.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
+#include "board/QelSvgStep.h"
+#include "geometry/QelBasePolygon.h"
 #include "platform/AppPaths.h"
 #include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/FakeProductBackend.h"
+#include "readers/GerbvPixels.h"
 #include "readers/QelInParser.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -753,5 +760,197 @@ TEST_F(QelOpenStream, DrillScaleRepairedOnceTheContourIsDrawn) {
     TQelLayerItem* holes = board->Step()->FLayers.GetFirstItemWithLayerID(766);
     ASSERT_TRUE(holes);
     EXPECT_EQ(holes->CalculateBoundingBox(false).E, c.drillEast);
+  }
+}
+
+namespace {
+
+// Copper on both sides inside the customer's outline.
+Members customerArchive(const QByteArray& outline) {
+  const QByteArray top =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX130000000Y80000000D03*"
+      "\nX190000000Y110000000D03*\nM02*\n";
+  const QByteArray bottom =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX160000000Y95000000D03*\nM02*\n";
+  return {{QStringLiteral("board.GTL"), top},
+          {QStringLiteral("board.GBL"), bottom},
+          {QStringLiteral("board.GKO"), outline}};
+}
+
+struct CustomerRoutes {
+  const TQelFeSlotItem* outer = nullptr;
+  int inner = 0;
+};
+
+CustomerRoutes routesOf(const TQelStepItem& step) {
+  CustomerRoutes r;
+  const TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(256);
+  if (!rout || rout->SetCount() == 0) return r;
+  const TQelListFeature& fs = rout->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i)
+    if (const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i))) {
+      if (slot->Name() == QLatin1String("Outer")) r.outer = slot;
+      r.inner += slot->Name() == QLatin1String("Inner");
+    }
+  return r;
+}
+
+TQelPoint boardMm(double x, double y) {
+  return TQelPoint(int32_t(std::llround(x * 1e6)), int32_t(std::llround(y * 1e6)));
+}
+
+// The outer route follows the arc edge: the middle of the arc is on the board, a point next to the
+// north-west corner at the arc's height is off it (a box around the outline would hold both).
+void expectArcEdge(const TQelFeSlotItem& outer, TQelPoint origin) {
+  TQelListPolyStep path;
+  path.Add(std::make_unique<TQelPolyStepItem>(outer.Location()));
+  for (qsizetype i = 0; i < outer.Segments().Count(); ++i)
+    path.Add(outer.Segments().GetItem(i)->Clone(TQelPoint(), 0, false));
+  const auto at = [&](double x, double y) {
+    return TQelPoint(origin.X + boardMm(x, y).X, origin.Y + boardMm(x, y).Y);
+  };
+  EXPECT_TRUE(path.PointInPolygon(at(40, 56.5)));
+  EXPECT_FALSE(path.PointInPolygon(at(1, 56.5)));
+  EXPECT_FALSE(path.PointInPolygon(at(79, 56.5)));
+  bool arcs = false;
+  for (qsizetype i = 0; i < outer.Segments().Count(); ++i)
+    arcs = arcs || outer.Segments().GetItem(i)->IsArc();
+  EXPECT_TRUE(arcs) << "the chords were not fitted with arcs";
+}
+
+}  // namespace
+
+// A real customer's outline, in nine open chains out of order with gaps of up to 0.276 mm and
+// loops inside, gives the board its contour with the cut-outs: the gaps are joined (a pen of
+// 0.2 mm, and exports that round each end on its own, leave such gaps; every viewer draws the
+// outline closed) and named in the link report. One gap of half a millimetre leaves the outline
+// open: no contour, and the user is told where the gap is.
+TEST_F(QelOpenStream, CustomersOutlineInOpenChainsGivesTheContour) {
+  const auto stream = streamOf(zipOf(customerArchive(customerOutline(kCustomerGaps))));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  const TQelStepItem& step = *board->Step();
+  ASSERT_TRUE(step.FLayers.GetFirstItemWithLayerID(260)) << opened.LinkReport.toStdString();
+  const CustomerRoutes routes = routesOf(step);
+  ASSERT_TRUE(routes.outer) << opened.LinkReport.toStdString();
+  EXPECT_EQ(routes.inner, 4);  // the rectangles; holes under 10 mm are no cut-outs
+  expectArcEdge(*routes.outer, boardMm(kOutlineX, kOutlineY));
+  // The board is its outline: 80 mm wide, 57.1 mm high at the arc's middle.
+  EXPECT_EQ(board->BoundBox().W, 120000000);
+  EXPECT_EQ(board->BoundBox().E, 200000000);
+  EXPECT_EQ(board->BoundBox().S, 70000000);
+  EXPECT_NEAR(board->BoundBox().N, 70000000 + 57110000, 20000);
+  EXPECT_TRUE(opened.LinkReport.contains(QStringLiteral("6 gap(s) were joined")))
+      << opened.LinkReport.toStdString();
+  EXPECT_TRUE(opened.LinkReport.contains(QStringLiteral("gap of 0.276 mm between (")))
+      << opened.LinkReport.toStdString();
+  EXPECT_EQ(opened.Warnings(), QString());
+
+  std::array<double, 9> open = kCustomerGaps;
+  open[0] = 0.5;
+  const auto openStream = streamOf(zipOf(customerArchive(customerOutline(open))));
+  std::unique_ptr<TQelBoard> openBoard;
+  const QString warnings =
+      TQelOpenFile::OpenStream(openBoard, QStringLiteral("customer.zip"), *openStream, false,
+                               QString(), fpNonGraphic, QString(), 0)
+          .Warnings();
+  EXPECT_FALSE(openBoard->Step()->HasValidOuterContour());
+  // The gap is at the end of the tenth stroke of the south edge: (3 + 74 / 2, 0) less 0.5 mm.
+  EXPECT_TRUE(warnings.contains(
+      QStringLiteral("No board contour was made from the outline board.GKO: it does not close.")))
+      << warnings.toStdString();
+  EXPECT_TRUE(
+      warnings.contains(QStringLiteral("gap of 0.5 mm between (159.5, 70.0) and (160.0, 70.0)")))
+      << warnings.toStdString();
+}
+
+// A customer's archive whose board.GKO holds one short rout line (0.45 mm, 1 nm off level) and no
+// contour: the line is no board edge. The board is as large as its copper, in its box and in its
+// picture, and the user is told that no contour came of the outline.
+TEST_F(QelOpenStream, ShortRoutOnTheOutlineIsNoBoard) {
+  const QByteArray top =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\nX90000000Y45000000D03*"
+      "\nM02*\n";
+  const QByteArray bottom =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n";
+  const QByteArray slit =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX68875000Y35799999D02*\nX69325000Y35800000D01*"
+      "\nM02*\n";
+  const auto stream = streamOf(zipOf({{QStringLiteral("board.GTL"), top},
+                                      {QStringLiteral("board.GBL"), bottom},
+                                      {QStringLiteral("board.GKO"), slit}}));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  ASSERT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260))
+      << opened.LinkReport.toStdString();
+  // The pads of 1 mm: from (49.5, 19.5) to (90.5, 45.5) mm.
+  const TQelBox copper(49500000, 19500000, 90500000, 45500000);
+  EXPECT_EQ(board->Step()->CalculateBoundingBox(true), copper);
+  QByteArray svg;
+  WriteStepToSvg(*board->Step(), svg);
+  EXPECT_TRUE(svg.startsWith("<svg viewBox=\"49.5 -19.5 41.0 26.0\"")) << svg.left(80).data();
+  EXPECT_TRUE(opened.Warnings().contains(QStringLiteral(
+      "No board contour was made from the outline board.GKO: it holds no closed path of 10 mm or "
+      "more.")))
+      << opened.Warnings().toStdString();
+}
+
+// A board published from a customer's zipped Gerber archive (its contour made of the drawn outline,
+// which carries no rout codes) and then panelized keeps its own contour on every copy: the arc edge
+// and the four cut-outs, not the router's path around its box. The board lies away from the origin.
+TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
+  const auto stream = streamOf(zipOf(customerArchive(customerOutline(kCustomerGaps))));
+  std::unique_ptr<TQelBoard> opened;
+  openBytes(opened, QStringLiteral("customer.zip"), *stream);
+  ASSERT_TRUE(routesOf(*opened->Step()).outer);
+  QBuffer product;
+  product.setData(productFileOf(*opened, QStringLiteral("ProductTypeID=1")));
+  product.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board = CreateFromProdFile(product);
+  ASSERT_TRUE(board);
+
+  board->EmbedStep(2, 2, 2000000, TQelBox(10000000, 10000000, 10000000, 10000000),
+                   TQelPoint(4000000, 4000000), false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  ASSERT_EQ(panel->FInstances.Count(), 4);
+  const TQelStepItem& embedded = *panel->FEmbeddeds.First();
+  const CustomerRoutes routes = routesOf(embedded);
+  ASSERT_TRUE(routes.outer);
+  EXPECT_EQ(routes.inner, 4);
+  // The board entered the panel with its box at the origin: its outline is at (0, 0) now.
+  expectArcEdge(*routes.outer, TQelPoint(0, 0));
+  // Every copy is that board: cut-outs and arc edge at each place on the flattened panel (where
+  // the boards' routes are the panel's slots).
+  const std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+  const TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  std::vector<TQelPoint> arcCentres, slotCentres;
+  for (qsizetype s = 0; s < rout->SetCount(); ++s)
+    for (qsizetype f = 0; f < rout->FSets.GetItem(s)->FeatureCount(); ++f)
+      if (const auto* slot =
+              dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(f))) {
+        slotCentres.push_back(slot->BoundBox.GetCenter());
+        for (qsizetype i = 0; i < slot->Segments().Count(); ++i)
+          if (slot->Segments().GetItem(i)->IsArc() &&
+              slot->Segments().GetItem(i)->Radius() > 90000000)
+            arcCentres.push_back(slot->Segments().GetItem(i)->Center);
+      }
+  const auto near = [](const std::vector<TQelPoint>& points, TQelPoint p) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](TQelPoint c) { return c.Colocated(p, 300000, 300000); });
+  };
+  const double cutOuts[4][2] = {{22.5, 18.5}, {52.5, 18.5}, {21, 34}, {56, 34}};
+  for (qsizetype n = 0; n < panel->FInstances.Count(); ++n) {
+    const TQelInstanceItem& inst = *panel->FInstances.GetItem(n);
+    SCOPED_TRACE(n);
+    // The arc's centre lies 42.9 mm below the board's south edge, at its middle.
+    EXPECT_TRUE(near(
+        arcCentres, inst.LocalToGlobalPoint(boardMm(40, 50 - std::sqrt(100.0 * 100 - 37.0 * 37)))));
+    for (const auto& c : cutOuts)
+      EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
   }
 }

@@ -1,4 +1,4 @@
-#include "fileset/OutlineGaps.h"
+#include "board/OutlineGaps.h"
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
@@ -48,18 +48,28 @@ struct Pair {
   size_t a, b;
 };
 
-// Pairs of open ends of different segments within `reach`, nearest first.
+// The width of the pen that draws a stroke; 0 for a stroke without one.
+int32_t penWidth(const TQelFeature& f) {
+  const TQelShape* pen = f.Shape();
+  if (!pen || pen->BoundBox.ZeroExtent()) return 0;
+  return std::min(pen->BoundBox.GetWidth(), pen->BoundBox.GetHeight());
+}
+
+// Pairs of open ends of different segments within `reach` (for each pair, limit(a, b) when given),
+// nearest first.
+template <typename Limit>
 std::vector<Pair> loosePairs(const std::vector<End>& ends,
                              const std::vector<bool>& loose,
-                             int32_t reach) {
+                             int32_t reach,
+                             Limit limit) {
   std::vector<Pair> pairs;
-  const int64_t reach2 = int64_t(reach) * reach;
   for (size_t i = 0; i < ends.size(); ++i) {
     if (!loose[i]) continue;
     forNeighbours(ends, i, reach, [&](size_t j) {
       if (!loose[j] || ends[j].seg == ends[i].seg) return;
       const int64_t d2 = sqrDist(ends[i].at, ends[j].at);
-      if (d2 <= reach2) pairs.push_back({d2, i, j});
+      const int64_t r = limit(ends[i], ends[j]);
+      if (d2 <= r * r) pairs.push_back({d2, i, j});
     });
   }
   std::stable_sort(pairs.begin(), pairs.end(),
@@ -81,6 +91,10 @@ std::vector<Pair> nearestFirst(const std::vector<Pair>& pairs, size_t endCount) 
 
 }  // namespace
 
+int32_t OutlineGapLimit(const TQelFeature& A, const TQelFeature& B) {
+  return std::max(kGapJoined, std::min(kGapPenMax, std::max(penWidth(A), penWidth(B))));
+}
+
 int64_t OutlineGap::Length() const {
   return std::llround(std::sqrt(double(sqrDist(from, to))));
 }
@@ -101,7 +115,10 @@ OutlineGapReport JoinOutlineGaps(TQelListFeature& features,
     forNeighbours(ends, i, 0, [&](size_t j) {
       if (ends[i].at == ends[j].at) open[i] = open[j] = false;
     });
-  for (const Pair& p : nearestFirst(loosePairs(ends, open, kGapJoined), ends.size())) {
+  int32_t reach = kGapJoined;
+  for (const End& e : ends) reach = std::max(reach, OutlineGapLimit(*e.seg, *e.seg));
+  const auto joinable = [](const End& a, const End& b) { return OutlineGapLimit(*a.seg, *b.seg); };
+  for (const Pair& p : nearestFirst(loosePairs(ends, open, reach, joinable), ends.size())) {
     open[p.a] = open[p.b] = false;
     const OutlineGap gap{ends[p.a].at, ends[p.b].at};
     if (gap.Length() >= kGapUnseen) report.joined.push_back(gap);
@@ -121,7 +138,8 @@ OutlineGapReport JoinOutlineGaps(TQelListFeature& features,
     bridges.push_back(line.get());
     features.Add(std::move(line));
   }
-  for (const Pair& p : nearestFirst(loosePairs(ends, open, kGapNamed), ends.size()))
+  const auto named = [](const End&, const End&) { return kGapNamed; };
+  for (const Pair& p : nearestFirst(loosePairs(ends, open, kGapNamed, named), ends.size()))
     report.remaining.push_back({ends[p.a].at, ends[p.b].at});
   return report;
 }
