@@ -430,6 +430,13 @@ QStringList offScreen(QWidget& window, QSize screen) {
                  .arg(screen.height());
   for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || !b->isEnabled() || b->window() != &window) continue;
+    if (b->objectName() == QLatin1String("qt_toolbar_ext_button")) continue;  // told with its tool bar
+    // Parked wholly beyond the window's edge, as the pane of a tab behind another: not shown, and
+    // reached by that tab.
+    bool parked = false;
+    for (const QWidget* p = b; p && p != &window && !parked; p = p->parentWidget())
+      parked = !QRect(QPoint(0, 0), window.size()).intersects(QRect(p->mapTo(&window, QPoint(0, 0)), p->size()));
+    if (parked) continue;
     // Cut by its parents, except a pane's that scrolls: what lies beyond it is reached by
     // scrolling there.
     QRect part(b->mapTo(&window, QPoint(0, 0)), b->size());

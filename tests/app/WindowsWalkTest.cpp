@@ -35,6 +35,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -410,11 +411,18 @@ private:
       const QString caption = (qobject_cast<QAction*>(c) ? qobject_cast<QAction*>(c)->text() : qobject_cast<QPushButton*>(c)->text()).remove(u'&');
       std::cout << "[ opens    ] " << fVia.toStdString() << " > " << caption.toStdString() << std::endl;
       startStep(fVia + QStringLiteral(" > ") + caption);
+      const int windows = fInspector.windows();
+      const int messages = fInspector.count(Inspector::Message);
       if (auto* a = qobject_cast<QAction*>(c)) a->trigger();
       if (auto* b = qobject_cast<QPushButton*>(c)) b->click();
       tick();  // a dialog that is not modal is looked at and closed now
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w != window && w->isVisible() && !fBefore.contains(w) && fSeen.contains(w) && !qobject_cast<QMenu*>(w)) close(*w);
+      // How many windows the command put in the user's way before the walk closed the first: a
+      // command's count shows here even where the walk's Cancel ends it early.
+      std::cout << "[ counted  ] " << fVia.toStdString() << " > " << caption.toStdString() << ": "
+                << fInspector.windows() - windows << " window(s), " << fInspector.count(Inspector::Message) - messages
+                << " message(s)" << std::endl;
     }
   }
   static void close(QWidget& w) {
@@ -548,6 +556,16 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     inspector.recheck(window, QStringLiteral("the main window after Modules > ") + caption);
   }
   inspector.recheck(window, QStringLiteral("after the modules"));
+  // The product viewer pane on each kind the browser lists: a board, its panel, and an assembly
+  // with its components.
+  for (const char* number : {"100002", "100003", "100001"}) {
+    ASSERT_TRUE(browser->SelectAndRefresh(QString::fromLatin1(number))) << number;
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+      if (dock->objectName().contains(QLatin1String("Viewer"), Qt::CaseInsensitive) ||
+          dock->windowTitle() == QLatin1String("Product viewer"))
+        dock->raise();
+    inspector.recheck(window, QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
+  }
   // The import on what customers send: a board's files in an archive, and an ODB++ job, each
   // handed to the import by File > Open. The job's progress window is looked at while it shows.
   const auto importArchive = [&](const QString& what, TFileType kind, const QString& archive) {
@@ -624,11 +642,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   QStringList findings = inspector.findings();
   findings.removeDuplicates();
   // Lists of a record's many fields in a side panel, beside the board or the charts: the product
-  // browser, the fixture's pins and connectors, the order history. Their first two columns (number
-  // and name) show; the others are read by scrolling sideways or widening the panel, as in a file
-  // manager.
+  // browser, the fixture's pins, the order history. Their first two columns (number and name)
+  // show; the others are read by scrolling sideways or widening the panel, as in a file manager.
+  // The fixture's connectors are few and their sizes are read together: their list is measured.
   static const QRegularExpression browsed(QStringLiteral(
-      "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltConn|eltOrders) "));
+      "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltOrders) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
