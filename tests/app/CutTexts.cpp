@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -156,17 +157,28 @@ void checkView(QAbstractItemView& view, QStringList& found) {
                       needs, has);
     }
   }
-  // The cells of the first rows as the view shows them, a tree's opened branches with their
-  // child lines: the numbers, names and prices a user compares.
+  // The cells of the first rows as the view shows them, a tree's branches opened as a user opens
+  // them to read their child lines (closed again afterwards): the numbers, names and prices a user
+  // compares.
   QStyleOptionViewItem option;
   option.initFrom(&view);
   option.font = view.font();
   auto* tree = qobject_cast<QTreeView*>(&view);
   auto* table = qobject_cast<QTableView*>(&view);
   QList<QModelIndex> rows;  // column 0 of each row shown, in order
+  QList<QPersistentModelIndex> opened;
+  const auto closeAgain = qScopeGuard([&] {
+    for (const QPersistentModelIndex& i : opened)
+      if (i.isValid()) tree->collapse(i);
+  });
   if (tree) {
-    for (QModelIndex i = model->index(0, 0, view.rootIndex()); i.isValid() && rows.size() < 40; i = tree->indexBelow(i))
+    for (QModelIndex i = model->index(0, 0, view.rootIndex()); i.isValid() && rows.size() < 40; i = tree->indexBelow(i)) {
       rows << i;
+      if (tree->itemsExpandable() && model->hasChildren(i) && !tree->isExpanded(i)) {
+        opened << i;
+        tree->expand(i);
+      }
+    }
   } else {
     for (int r = 0; r < std::min(model->rowCount(view.rootIndex()), 40); ++r)
       if (!table || !table->isRowHidden(r)) rows << model->index(r, 0, view.rootIndex());

@@ -153,7 +153,8 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          tree->header()->setStretchLastSection(false);
          row->addWidget(tree);
        }},
-      // A tree's opened branch: the child line's part number wider than its column.
+      // A tree's branch, closed as the window opens: the child line's part number, read once
+      // the user opens it, is wider than its column.
       {"cell (0 under \"U7\", 0)",
        [](QWidget& w, bool fault) {
          auto* row = new QHBoxLayout(&w);
@@ -161,7 +162,6 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          tree->setHeaderLabels({QStringLiteral("Part"), QStringLiteral("Qty")});
          auto* parent = new QTreeWidgetItem(tree, {QStringLiteral("U7"), QStringLiteral("1")});
          new QTreeWidgetItem(parent, {QStringLiteral("STM32F407VGT6-TR-REEL-2500"), QStringLiteral("1")});
-         parent->setExpanded(true);
          tree->header()->setStretchLastSection(false);
          tree->header()->resizeSection(0, fault ? 120 : 330);
          tree->header()->resizeSection(1, 40);

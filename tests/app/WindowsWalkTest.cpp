@@ -37,7 +37,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -46,6 +48,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
@@ -97,6 +100,15 @@ public:
         QStringLiteral("%1-%2-%3").arg(++n, 3, 10, QLatin1Char('0')).arg(via, nameOf(window));
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
     window.grab().save(dir + QLatin1Char('/') + name.left(80) + QStringLiteral(".png"));
+    // On a real display the whole screen too, once the window manager has framed the window: the
+    // title bars as a user reads them.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window.isVisible()) {
+      QEventLoop framing;
+      QTimer::singleShot(400, &framing, &QEventLoop::quit);
+      framing.exec();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name.left(80) +
+                                                           QStringLiteral("-screen.png"));
+    }
   }
   void inspect(QWidget& window, const QString& via, Kind kind = ModuleWindow) {
     ++fCounts[kind];
@@ -532,8 +544,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     walked << caption;
     std::cout << "[ module   ] " << caption.toStdString() << std::endl;
     startStep(caption);
-    // The depaneling editor works on a panel: the seeded panel is selected for it.
-    const QString on = caption == QLatin1String("Depanelize PCB") ? QStringLiteral("100002") : product;
+    // The depaneling editor works on a panel, the assembly data manager best on an assembly with
+    // its components: the seeded ones are selected for them.
+    const QString on = caption == QLatin1String("Depanelize PCB")   ? QStringLiteral("100002")
+                       : caption == QLatin1String("Assy Data Mgr") ? QStringLiteral("100003")
+                                                                    : product;
     ASSERT_TRUE(browser->SelectAndRefresh(on)) << on.toStdString();
     const int before = inspector.windows();
     gVia = caption;
