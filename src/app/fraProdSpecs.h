@@ -67,8 +67,8 @@ public:
 
   TTQProduct* Product() const { return fProduct; }
   // The server's record of a product in place of what a browser row knows: its specification
-  // read from spec (all its keys, those this program does not know among them), with the row's
-  // number, ID, names, kind, hold, owner and browser fields kept where the record leaves them out.
+  // read from spec (all its keys, those this program does not know among them); the row's number,
+  // ID, hold, owner and browser fields stay, and its names and kind where the record has none.
   static void AdoptRecord(TTQProduct& product, const QString& spec);
   TfraProdProps* fProps;
   TfraStackViewer* fBuild;

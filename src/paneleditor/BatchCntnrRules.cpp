@@ -4,7 +4,6 @@
 #include "platform/UserFormat.h"
 #include "widgets/ShellUtils.h"
 
-
 #include <cmath>
 #include <limits>
 

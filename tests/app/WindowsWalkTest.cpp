@@ -103,6 +103,8 @@ public:
     // On a real display the whole screen too, once the window manager has framed the window: the
     // title bars as a user reads them.
     if (QGuiApplication::platformName() == QLatin1String("xcb") && window.isVisible()) {
+      window.raise();  // a window without a parent may open behind the main window
+      window.activateWindow();
       QEventLoop framing;
       QTimer::singleShot(400, &framing, &QEventLoop::quit);
       framing.exec();
@@ -114,6 +116,7 @@ public:
     ++fCounts[kind];
     fTitles << window.windowTitle();
     shot(window, via);
+    fScreen = screenOf(window);
     if (kind == Message) {  // sized by its text: looked at as it shows
       settle();
       for (const QString& cut : measure(window))
@@ -126,6 +129,7 @@ public:
     for (const QString& cut : everyPage(window, via))
       fFindings << QStringLiteral("%1 at %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
     if (window.size() != kScreen && !window.isMaximized()) {
+      fScreen = kScreen;
       window.resize(kScreen);
       settle();
       atLeastItsMinimum(window);
@@ -135,6 +139,7 @@ public:
   }
   // The same window again, after something changed in it; counted once.
   void recheck(QWidget& window, const QString& via) {
+    fScreen = screenOf(window);
     shot(window, via);
     settle();
     for (const QString& cut : everyPage(window, via))
@@ -147,7 +152,11 @@ public:
 
 private:
   // What is cut, and what the screen does not show or reach.
-  static QStringList measure(QWidget& window) { return cutTexts(window) + offScreen(window, kScreen); }
+  // Against the screen it opens on, or the walk's 1280 x 800 once resized to it.
+  QStringList measure(QWidget& window) { return cutTexts(window) + offScreen(window, fScreen); }
+  static QSize screenOf(const QWidget& window) {
+    return window.screen() ? window.screen()->availableGeometry().size() : kScreen;
+  }
 
   // A window manager keeps a window at least as large as its layout's minimum; offscreen Qt does
   // not, and squeezes what a user never sees squeezed.
@@ -192,6 +201,7 @@ private:
   int fCounts[3] = {0, 0, 0};
   QStringList fFindings;
   QSet<QString> fTitles;  // of every window looked at
+  QSize fScreen = kScreen;  // what the window is measured against now
 };
 
 Inspector* gInspector = nullptr;  // the walk's, while it runs
