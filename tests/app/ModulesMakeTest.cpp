@@ -80,7 +80,7 @@ std::unique_ptr<TQelBoard> farBoard(bool withPaste = true) {
     if (data.data().isEmpty()) return nullptr;
     data.open(QIODevice::ReadOnly);
     QString error;
-    if (!LoadStencilLayer(board, data, f.id, nullptr, error))
+    if (!LoadStencilLayer(board, data, f.id, nullptr, error, QString::fromLatin1(f.ext)))
       ADD_FAILURE() << f.ext << " " << error.toStdString();
   }
   // The opener adds contours of its own beside the mechanical layer's: the widest is the outline.
