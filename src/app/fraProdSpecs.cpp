@@ -435,12 +435,14 @@ void TfraProdSpecs::readRecord() {
       spec = specs->FieldByName(u"nvps"_s).AsString();
     }
   } catch (const Exception& e) {
-    throw Exception(u"The specification of product %1 could not be read from the server, so it cannot be "
-                    "changed now; nothing was saved.\r\n%2"_s.arg(fProduct->ProdNr(), e.Message()));
+    throw Exception(
+        u"The specification of product %1 could not be read from the server, so it cannot be "
+        "changed now; nothing was saved.\r\n%2"_s.arg(fProduct->ProdNr(), e.Message()));
   }
   if (spec.trimmed().isEmpty())
-    throw Exception(u"The server holds no specification for product %1, so it cannot be changed here; "
-                    "nothing was saved."_s.arg(fProduct->ProdNr()));
+    throw Exception(
+        u"The server holds no specification for product %1, so it cannot be changed here; "
+        "nothing was saved."_s.arg(fProduct->ProdNr()));
   AdoptRecord(*fProduct, spec);
   fProps->SetProduct(fProduct);
 }

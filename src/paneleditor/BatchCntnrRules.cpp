@@ -66,7 +66,9 @@ namespace {
 
 double readUserNumber(const QString& text) {
   double v = 0;
-  if (!TryUserStrToFloat(LocalizeDecimalSeparator(text.trimmed()), v, userFormat()) || !std::isfinite(v)) return 0;
+  if (!TryUserStrToFloat(LocalizeDecimalSeparator(text.trimmed()), v, userFormat()) ||
+      !std::isfinite(v))
+    return 0;
   return v;
 }
 

@@ -19,7 +19,8 @@ constexpr int kIconAndButtons = 120;
 bool framedWindow(const QWidget& w) {
   if (!w.isWindow()) return false;
   const Qt::WindowType type = w.windowType();
-  return (type == Qt::Window || type == Qt::Dialog) && !w.windowFlags().testFlag(Qt::FramelessWindowHint);
+  return (type == Qt::Window || type == Qt::Dialog) &&
+         !w.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ void TitleBarRoom::makeRoom(QWidget& window, bool centred) {
   window.resize(needs, window.height());
   if (centred && screen) {
     const QRect room = screen->availableGeometry();
-    const int x = std::clamp(window.x() - growth / 2, room.left(), std::max(room.left(), room.right() + 1 - needs));
+    const int x = std::clamp(window.x() - growth / 2, room.left(),
+                             std::max(room.left(), room.right() + 1 - needs));
     window.move(x, window.y());
   }
 }
@@ -70,7 +72,8 @@ bool TitleBarRoom::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     // On Show the window is laid out and placed but not yet on the screen: widened now, it opens
     // at its new width.
-    if (type == QEvent::Show || w->isVisible()) makeRoom(*w, type == QEvent::Show && qobject_cast<QDialog*>(w));
+    if (type == QEvent::Show || w->isVisible())
+      makeRoom(*w, type == QEvent::Show && qobject_cast<QDialog*>(w));
   }
   return QObject::eventFilter(watched, event);
 }

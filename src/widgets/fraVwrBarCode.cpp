@@ -14,8 +14,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -231,7 +231,8 @@ TQelPoint TfraVwrBarCode::Size() const {
   const auto nm = [](const QLineEdit* e) {
     double mm = 0;
     if (!TryUserStrToFloat(LocalizeDecimalSeparator(e->text()), mm, userFormat()) ||
-        std::fabs(mm * 1e6) > std::numeric_limits<int32_t>::max())  // no size beyond the coordinates
+        std::fabs(mm * 1e6) >
+            std::numeric_limits<int32_t>::max())  // no size beyond the coordinates
       mm = 0;
     return int32_t(Round(mm * 1000000));
   };

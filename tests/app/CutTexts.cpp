@@ -1,11 +1,11 @@
 #include "CutTexts.h"
 
 #include <QAbstractButton>
-#include <QAction>
-#include <QAbstractItemView>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,8 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -172,7 +172,8 @@ void checkView(QAbstractItemView& view, QStringList& found) {
       if (i.isValid()) tree->collapse(i);
   });
   if (tree) {
-    for (QModelIndex i = model->index(0, 0, view.rootIndex()); i.isValid() && rows.size() < 40; i = tree->indexBelow(i)) {
+    for (QModelIndex i = model->index(0, 0, view.rootIndex()); i.isValid() && rows.size() < 40;
+         i = tree->indexBelow(i)) {
       rows << i;
       if (tree->itemsExpandable() && model->hasChildren(i) && !tree->isExpanded(i)) {
         opened << i;
@@ -185,9 +186,10 @@ void checkView(QAbstractItemView& view, QStringList& found) {
   }
   for (const QModelIndex& first : rows) {
     const int r = first.row();
-    const QString where = first.parent() == view.rootIndex()
-                              ? QString::number(r)
-                              : QStringLiteral("%1 under \"%2\"").arg(r).arg(first.parent().data().toString());
+    const QString where =
+        first.parent() == view.rootIndex()
+            ? QString::number(r)
+            : QStringLiteral("%1 under \"%2\"").arg(r).arg(first.parent().data().toString());
     for (int c = 0; c < columns; ++c) {
       if (header && header->isSectionHidden(c)) continue;
       if (table && table->isColumnHidden(c)) continue;
@@ -244,7 +246,8 @@ void checkTabs(const QTabBar& bar, QStringList& found) {
 // A tool bar too short for its buttons shows a "»" at its end and hides the buttons that do not
 // fit behind it: their commands are out of sight.
 void checkToolBar(const QToolBar& bar, QStringList& found) {
-  const auto* more = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+  const auto* more = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
+                                                 Qt::FindDirectChildrenOnly);
   if (!more || !more->isVisible()) return;
   QStringList hidden;
   int room = 0;
@@ -284,7 +287,8 @@ QStringList cutTexts(QWidget& window) {
   // The title as the title bar shows it: on X11 Qt adds the program's display name.
   QString title = window.windowTitle().remove(QLatin1String("[*]"));
   const QString program = QGuiApplication::applicationDisplayName();
-  if (!title.isEmpty() && !program.isEmpty() && !title.endsWith(program)) title += QStringLiteral(" \u2014 ") + program;
+  if (!title.isEmpty() && !program.isEmpty() && !title.endsWith(program))
+    title += QStringLiteral(" \u2014 ") + program;
   if (window.isWindow() && !title.isEmpty()) {
     QFont titleFont = window.font();
     titleFont.setBold(true);
@@ -430,7 +434,6 @@ QStringList cutTexts(QWidget& window) {
   return found;
 }
 
-
 QStringList offScreen(QWidget& window, QSize screen) {
   QStringList found;
   const QRect shown(QPoint(0, 0), window.size().boundedTo(screen));
@@ -442,18 +445,21 @@ QStringList offScreen(QWidget& window, QSize screen) {
                  .arg(screen.height());
   for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || !b->isEnabled() || b->window() != &window) continue;
-    if (b->objectName() == QLatin1String("qt_toolbar_ext_button")) continue;  // told with its tool bar
+    if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))
+      continue;  // told with its tool bar
     // Parked wholly beyond the window's edge, as the pane of a tab behind another: not shown, and
     // reached by that tab.
     bool parked = false;
     for (const QWidget* p = b; p && p != &window && !parked; p = p->parentWidget())
-      parked = !QRect(QPoint(0, 0), window.size()).intersects(QRect(p->mapTo(&window, QPoint(0, 0)), p->size()));
+      parked = !QRect(QPoint(0, 0), window.size())
+                    .intersects(QRect(p->mapTo(&window, QPoint(0, 0)), p->size()));
     if (parked) continue;
     // Cut by its parents, except a pane's that scrolls: what lies beyond it is reached by
     // scrolling there.
     QRect part(b->mapTo(&window, QPoint(0, 0)), b->size());
     for (const QWidget* p = b->parentWidget(); p && p != &window; p = p->parentWidget()) {
-      if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p) {
+      if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+          area && area->viewport() == p) {
         part = QRect(area->mapTo(&window, QPoint(0, 0)), area->size());  // reached as the pane is
         p = area;
         continue;
@@ -466,7 +472,9 @@ QStringList offScreen(QWidget& window, QSize screen) {
     if (part.width() < std::min(b->width(), 8) || part.height() < std::min(b->height(), 8))
       found << QStringLiteral("button \"%1\" is out of reach: %2 of its %3 x %4 px on the screen")
                    .arg(plain(text).simplified())
-                   .arg(part.isEmpty() ? QStringLiteral("none") : QStringLiteral("%1 x %2").arg(part.width()).arg(part.height()))
+                   .arg(part.isEmpty()
+                            ? QStringLiteral("none")
+                            : QStringLiteral("%1 x %2").arg(part.width()).arg(part.height()))
                    .arg(b->width())
                    .arg(b->height());
   }

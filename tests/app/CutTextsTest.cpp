@@ -9,15 +9,15 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QPushButton>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -161,7 +161,8 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          auto* tree = new QTreeWidget(&w);
          tree->setHeaderLabels({QStringLiteral("Part"), QStringLiteral("Qty")});
          auto* parent = new QTreeWidgetItem(tree, {QStringLiteral("U7"), QStringLiteral("1")});
-         new QTreeWidgetItem(parent, {QStringLiteral("STM32F407VGT6-TR-REEL-2500"), QStringLiteral("1")});
+         new QTreeWidgetItem(parent,
+                             {QStringLiteral("STM32F407VGT6-TR-REEL-2500"), QStringLiteral("1")});
          tree->header()->setStretchLastSection(false);
          tree->header()->resizeSection(0, fault ? 120 : 330);
          tree->header()->resizeSection(1, 40);
@@ -244,14 +245,17 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   window.show();
   settle();
   const QString found = offScreen(window, screen).join(u'\n');
-  EXPECT_TRUE(found.contains(QLatin1String("1400 x 300 px, more than the screen"))) << found.toStdString();
+  EXPECT_TRUE(found.contains(QLatin1String("1400 x 300 px, more than the screen")))
+      << found.toStdString();
   EXPECT_TRUE(found.contains(QLatin1String("\"Clipped\" is out of reach"))) << found.toStdString();
-  EXPECT_TRUE(found.contains(QLatin1String("\"Far right\" is out of reach"))) << found.toStdString();
+  EXPECT_TRUE(found.contains(QLatin1String("\"Far right\" is out of reach")))
+      << found.toStdString();
   EXPECT_FALSE(found.contains(QLatin1String("Below the fold"))) << found.toStdString();
   EXPECT_FALSE(found.contains(QLatin1String("Disabled"))) << found.toStdString();
   far->move(1100, 10);
   clipped->move(0, 0);
   window.resize(1270, 300);
   settle();
-  EXPECT_TRUE(offScreen(window, screen).isEmpty()) << offScreen(window, screen).join(u'\n').toStdString();
+  EXPECT_TRUE(offScreen(window, screen).isEmpty())
+      << offScreen(window, screen).join(u'\n').toStdString();
 }

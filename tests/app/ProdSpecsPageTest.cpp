@@ -305,7 +305,8 @@ TEST_F(PageServer, EditsKeepTheWholeRecord) {
   ASSERT_GT(id, 0);
   const auto stored = [id] {
     QMap<QString, QString> keys;
-    for (const QString& line : dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString().split(u"\r\n"_s))
+    for (const QString& line :
+         dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString().split(u"\r\n"_s))
       if (line.contains(u'=')) keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
     return keys;
   };
@@ -336,9 +337,14 @@ TEST_F(PageServer, EditsKeepTheWholeRecord) {
     const char* name;
     std::function<void()> fail, mend;
   } failures[] = {
-      {"server gone", [&] { access->SetServerUrl(closed); }, [&] { access->SetServerUrl(server->Url()); }},
+      {"server gone", [&] { access->SetServerUrl(closed); },
+       [&] { access->SetServerUrl(server->Url()); }},
       {"record empty", [&] { sql(u"UPDATE products SET nvps = '' WHERE id = %1"_s.arg(id)); },
-       [&] { sql(u"UPDATE products SET nvps = '%1' WHERE id = %2"_s.arg(QString(raw).replace(u"'"_s, u"''"_s)).arg(id)); }},
+       [&] {
+         sql(u"UPDATE products SET nvps = '%1' WHERE id = %2"_s
+                 .arg(QString(raw).replace(u"'"_s, u"''"_s))
+                 .arg(id));
+       }},
   };
   for (const auto& f : failures) {
     SCOPED_TRACE(f.name);
@@ -350,7 +356,8 @@ TEST_F(PageServer, EditsKeepTheWholeRecord) {
       ASSERT_EQ(messages.texts().size(), 1u);
       // Without the server the specification editor stops at the product's order count.
       if (button != page.btnProdSpecs || std::string(f.name) != "server gone") {
-        EXPECT_TRUE(messages.texts()[0].contains(u"nothing was saved"_s)) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(u"nothing was saved"_s))
+            << messages.texts()[0].toStdString();
       }
     }
     f.mend();
@@ -369,7 +376,8 @@ TEST_F(PageServer, EditsKeepTheWholeRecord) {
       if (k.key() == u"ProductName"_s) continue;
       bool number = false;
       const double was = k.value().toDouble(&number);  // "321" may come back as "321.0"
-      EXPECT_TRUE(number ? after.value(k.key()).toDouble() == was : after.value(k.key()) == k.value())
+      EXPECT_TRUE(number ? after.value(k.key()).toDouble() == was
+                         : after.value(k.key()) == k.value())
           << k.key().toStdString() << ": " << k.value().toStdString() << " became "
           << after.value(k.key()).toStdString();
     }

@@ -1,27 +1,27 @@
 #include "browser/ProductBrowser.h"
 
-#include "server/ServerProcess.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
-#include "readers/QelInParser.h"
-#include "exchange/CircuitData.h"
-#include "platform/ScriptedMessages.h"
-#include "platform/ZipArchive.h"
-#include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
 #include "browser/dlgSelectCompany.h"
 #include "browser/dlgShareEdit.h"
+#include "exchange/CircuitData.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Clock.h"
-#include "PeerRequired.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+#include "server/ServerProcess.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +182,10 @@ TEST_F(ProductBrowserTest, ListsFindsSelectsAndOpens) {
   const auto iconOf = [&browser](const QString& number) {
     const QAbstractItemModel* model = browser.productView()->model();
     const int row = int(shown(browser).indexOf(number));
-    return model->data(model->index(row, 0), Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    return model->data(model->index(row, 0), Qt::DecorationRole)
+        .value<QIcon>()
+        .pixmap(16, 16)
+        .toImage();
   };
   const QImage panelIcon = iconOf(QStringLiteral("100002"));
   // The ordered board has left "Never ordered": it is found in "Ordered".

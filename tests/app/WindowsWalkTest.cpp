@@ -15,8 +15,8 @@
 #include "app/Startup.h"
 #include "backend/LoggedInServerTest.h"
 #include "backend/ZivQelSession.h"
-#include "board/QelSession.h"
 #include "backend/dmBrowserZIV.h"
+#include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
 #include "browser/dlgSelectCompany.h"
 #include "camimport/dlgSelectOwner.h"
@@ -48,8 +48,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -200,7 +200,7 @@ private:
 
   int fCounts[3] = {0, 0, 0};
   QStringList fFindings;
-  QSet<QString> fTitles;  // of every window looked at
+  QSet<QString> fTitles;    // of every window looked at
   QSize fScreen = kScreen;  // what the window is measured against now
 };
 
@@ -339,6 +339,14 @@ public:
     qApp->installEventFilter(this);
   }
   ~Watcher() override { qApp->removeEventFilter(this); }
+  // The module's window is explored once the caller says it is ready, not as it first shows: a
+  // window that shows before its files are read would offer its commands with nothing to act on
+  // (a publish without a product opens no window), and hide what they open on a loaded board.
+  void exploreWhenReady() { fHold = true; }
+  void ready() {
+    fHold = false;
+    if (fExplored && fExplored->isVisible()) explore(fExplored);
+  }
   // Windows a module left open after it returned.
   void closeLeftovers() {
     tick();
@@ -350,7 +358,8 @@ protected:
   // A window that comes up is looked at by the first tick after it shows, not by the next one of
   // the timer: a progress window shows for as long as its work takes.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
       QTimer::singleShot(0, this, [this] { tick(); });
     return false;
   }
@@ -399,7 +408,7 @@ private:
           if (first) {
             fExploring = true;
             fExplored = w;
-            QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
+            if (!fHold) QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
             break;
           }
         }
@@ -443,8 +452,8 @@ private:
       // How many windows the command put in the user's way before the walk closed the first: a
       // command's count shows here even where the walk's Cancel ends it early.
       std::cout << "[ counted  ] " << fVia.toStdString() << " > " << caption.toStdString() << ": "
-                << fInspector.windows() - windows << " window(s), " << fInspector.count(Inspector::Message) - messages
-                << " message(s)" << std::endl;
+                << fInspector.windows() - windows << " window(s), "
+                << fInspector.count(Inspector::Message) - messages << " message(s)" << std::endl;
     }
   }
   static void close(QWidget& w) {
@@ -463,6 +472,7 @@ private:
   QTimer fTimer;
   bool fBusy = false;
   bool fFirst = true;       // the next new window is the module's own
+  bool fHold = false;       // its exploring waits for ready()
   bool fExploring = false;     // set while the module's window waits for its dialogs to be opened
   QPointer<QWidget> fExplored;  // that window
 };
@@ -556,9 +566,9 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     startStep(caption);
     // The depaneling editor works on a panel, the assembly data manager best on an assembly with
     // its components: the seeded ones are selected for them.
-    const QString on = caption == QLatin1String("Depanelize PCB")   ? QStringLiteral("100002")
+    const QString on = caption == QLatin1String("Depanelize PCB")  ? QStringLiteral("100002")
                        : caption == QLatin1String("Assy Data Mgr") ? QStringLiteral("100003")
-                                                                    : product;
+                                                                   : product;
     ASSERT_TRUE(browser->SelectAndRefresh(on)) << on.toStdString();
     const int before = inspector.windows();
     gVia = caption;
@@ -589,7 +599,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
       if (dock->objectName().contains(QLatin1String("Viewer"), Qt::CaseInsensitive) ||
           dock->windowTitle() == QLatin1String("Product viewer"))
         dock->raise();
-    inspector.recheck(window, QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
+    inspector.recheck(window,
+                      QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
   }
   // The import on what customers send: a board's files in an archive, and an ODB++ job, each
   // handed to the import by File > Open. The job's progress window is looked at while it shows.
@@ -601,7 +612,9 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
     startStep(gVia);
     Watcher watcher(inspector, gVia);
+    watcher.exploreWhenReady();
     handOff->open(archive);
+    watcher.ready();  // the board is read: its commands act on it
     watcher.closeLeftovers();
     EXPECT_GT(inspector.windows(), before) << "the import did not open on " << what.toStdString();
     messages.clear();
@@ -614,14 +627,21 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     p.start(program, args);
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   };
-  ASSERT_TRUE(run(QStringLiteral("tar"), {QStringLiteral("-cf"), dir.filePath(QStringLiteral("hellboard.tar")), QStringLiteral("-C"),
-                                          corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")}));
-  importArchive(QStringLiteral("a board's files"), ftTar, dir.filePath(QStringLiteral("hellboard.tar")));
-  ASSERT_TRUE(run(QStringLiteral("python3"), {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()}));
-  ASSERT_TRUE(run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("job.zip"), QStringLiteral("odbjob")}));
+  ASSERT_TRUE(run(
+      QStringLiteral("tar"),
+      {QStringLiteral("-cf"), dir.filePath(QStringLiteral("hellboard.tar")), QStringLiteral("-C"),
+       corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")}));
+  importArchive(QStringLiteral("a board's files"), ftTar,
+                dir.filePath(QStringLiteral("hellboard.tar")));
+  ASSERT_TRUE(
+      run(QStringLiteral("python3"),
+          {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()}));
+  ASSERT_TRUE(run(QStringLiteral("zip"),
+                  {QStringLiteral("-qr"), QStringLiteral("job.zip"), QStringLiteral("odbjob")}));
   const int progressBefore = inspector.count(Inspector::Dialog);
   importArchive(QStringLiteral("an ODB++ job"), ftODB, dir.filePath(QStringLiteral("job.zip")));
-  EXPECT_GT(inspector.count(Inspector::Dialog), progressBefore) << "the job's progress window was not looked at";
+  EXPECT_GT(inspector.count(Inspector::Dialog), progressBefore)
+      << "the job's progress window was not looked at";
   EXPECT_TRUE(inspector.saw(QStringLiteral("Opening ODB++ job")));
 
   // Dialogs a user meets on the way, opened as their callers open them: logging in, choosing the
@@ -642,7 +662,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   });
   openDialog(QStringLiteral("Select product owner"), [&] {
     QString company;
-    TdlgSelectOwner::SelectProductOwner(*access, dmBrowserZIV(), product, QStringLiteral("Demo controller board"), company);
+    TdlgSelectOwner::SelectProductOwner(*access, dmBrowserZIV(), product,
+                                        QStringLiteral("Demo controller board"), company);
   });
   openDialog(QStringLiteral("Select product owner"), [] {
     QString company = QStringLiteral("Demo");

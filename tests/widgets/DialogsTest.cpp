@@ -1,4 +1,5 @@
 #include "FakeSecretStore.h"
+#include "PeerRequired.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"
 #include "platform/AppPaths.h"
@@ -8,13 +9,12 @@
 #include "platform/UserFormat.h"
 #include "widgets/AboutBox.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/OpenDocument.h"
 #include "widgets/SecretStore.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgInputMemo.h"
-#include "widgets/OpenDocument.h"
 #include "widgets/dlgPdfVwr.h"
 #include "widgets/dlgTQOptions.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -31,9 +31,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>

@@ -79,7 +79,8 @@ TEST(TitleBarRoom, WindowsOpenWideEnoughForTheirTitles) {
   window.show();
   settle();
   EXPECT_EQ(window.width(), std::max(300, titleBarWidth(window)));
-  window.setWindowTitle(QStringLiteral("Tarnis Product Import - 161226-0553-51964 (modified for quote)"));
+  window.setWindowTitle(
+      QStringLiteral("Tarnis Product Import - 161226-0553-51964 (modified for quote)"));
   settle();
   EXPECT_GE(window.width(), titleBarWidth(window));
   window.setWindowTitle(QString(400, u'W'));
