@@ -339,14 +339,6 @@ public:
     qApp->installEventFilter(this);
   }
   ~Watcher() override { qApp->removeEventFilter(this); }
-  // The module's window is explored once the caller says it is ready, not as it first shows: a
-  // window that shows before its files are read would offer its commands with nothing to act on
-  // (a publish without a product opens no window), and hide what they open on a loaded board.
-  void exploreWhenReady() { fHold = true; }
-  void ready() {
-    fHold = false;
-    if (fExplored && fExplored->isVisible()) explore(fExplored);
-  }
   // Windows a module left open after it returned.
   void closeLeftovers() {
     tick();
@@ -408,7 +400,7 @@ private:
           if (first) {
             fExploring = true;
             fExplored = w;
-            if (!fHold) QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
+            QTimer::singleShot(0, qApp, [this] { exploreWhenAnswered(); });
             break;
           }
         }
@@ -472,7 +464,6 @@ private:
   QTimer fTimer;
   bool fBusy = false;
   bool fFirst = true;       // the next new window is the module's own
-  bool fHold = false;       // its exploring waits for ready()
   bool fExploring = false;     // set while the module's window waits for its dialogs to be opened
   QPointer<QWidget> fExplored;  // that window
 };
@@ -612,9 +603,7 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
     startStep(gVia);
     Watcher watcher(inspector, gVia);
-    watcher.exploreWhenReady();
     handOff->open(archive);
-    watcher.ready();  // the board is read: its commands act on it
     watcher.closeLeftovers();
     EXPECT_GT(inspector.windows(), before) << "the import did not open on " << what.toStdString();
     messages.clear();
