@@ -23,11 +23,8 @@ namespace {
 // statistics) is the server's record, which replaces the row's when it could be read.
 std::unique_ptr<TTQProduct> copyOf(const TTQProduct& p, const QString& spec) {
   auto c = std::make_unique<TTQProduct>();
-  c->SetNVPs(spec.isEmpty() ? p.NVPs() : spec);
-  if (c->Name().isEmpty()) c->SetName(p.Name());
-  if (c->Article().isEmpty()) c->SetArticle(p.Article());
-  if (c->Description().isEmpty()) c->SetDescription(p.Description());
-  if (c->ProdTypeID() == 0) c->SetProdTypeID(p.ProdTypeID());
+  c->SetNVPs(p.NVPs());
+  c->SetProdTypeID(p.fProdTypeID);  // a row's panel reads as a board without its boards per panel
   c->SetProdID(p.ProdID());
   c->SetProdNr(p.ProdNr());
   c->SetOnHold(p.OnHold());
@@ -40,6 +37,7 @@ std::unique_ptr<TTQProduct> copyOf(const TTQProduct& p, const QString& spec) {
   c->LastOrdered = p.LastOrdered;
   c->LastShipped = p.LastShipped;
   c->ReqNos = p.ReqNos;
+  if (!spec.isEmpty()) TfraProdSpecs::AdoptRecord(*c, spec);
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/SecretStore.h"
+#include "widgets/TitleBarRoom.h"
 #include "app/SingleInstance.h"
 #include "widgets/dlgLogin.h"
 
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   installMessageDialog();
+  const TitleBarRoom titleBarRoom;  // every window wide enough for its title
   const std::unique_ptr<QLockFile> lock = acquireInstanceLock(instanceLockPath(QStringLiteral("UniqueQelv3")));
   if (!lock) return 1;
   const std::unique_ptr<SecretStore> store = makeDesktopSecretStore();

@@ -39,6 +39,7 @@
 #include "widgets/ShellUtils.h"
 #include "app/SingleInstance.h"
 #include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/TitleBarRoom.h"
 #include "widgets/dlgLogin.h"
 #include "widgets/dlgTQOptions.h"
 #include "app/ProductDetailPane.h"
@@ -261,6 +262,7 @@ int runProgram(QApplication& app) {
   applySmokeyQuartzKamri(app);
   QApplication::setApplicationDisplayName(applicationTitle());
   installMessageDialog();
+  const TitleBarRoom titleBarRoom;  // every window wide enough for its title
   const std::unique_ptr<QLockFile> instanceLock =
       acquireInstanceLock(instanceLockPath(QStringLiteral("TarnisQuorvane")));
   if (!instanceLock) return 1;

@@ -402,8 +402,54 @@ void TfraProdSpecs::btnDeleteShareClick() {
 
 // --- editing --------------------------------------------------------------------------------------
 
+void TfraProdSpecs::AdoptRecord(TTQProduct& product, const QString& spec) {
+  const QString name = product.Name();
+  const QString article = product.Article();
+  const QString description = product.Description();
+  const QString number = product.ProdNr();
+  const QString owner = product.GetOwnerName();
+  const int32_t id = product.ProdID();
+  const int32_t type = product.fProdTypeID;
+  const bool onHold = product.OnHold();
+  product.SetNVPs(spec);
+  if (product.Name().isEmpty()) product.SetName(name);
+  if (product.Article().isEmpty()) product.SetArticle(article);
+  if (product.Description().isEmpty()) product.SetDescription(description);
+  if (product.fProdTypeID == 0) product.SetProdTypeID(type);
+  product.SetProdID(id);
+  product.SetProdNr(number);
+  product.SetOnHold(onHold);
+  product.SetOwnerName(owner);
+}
+
+void TfraProdSpecs::readRecord() {
+  // The page may show only what the browser's row knows (its names and kind) when the record
+  // could not be read as it was shown; saving that would replace the whole specification on the
+  // server. The edit starts from the record as the server holds it now, so the keys the edit does
+  // not change (those this program does not know among them) go back as they came.
+  QString spec;
+  try {
+    MemTable* specs = dmBrowserZIV().GetProductSpecs(fProduct->ProdID());
+    if (specs && !specs->IsEmpty()) {
+      specs->First();
+      spec = specs->FieldByName(u"nvps"_s).AsString();
+    }
+  } catch (const Exception& e) {
+    throw Exception(
+        u"The specification of product %1 could not be read from the server, so it cannot be "
+        "changed now; nothing was saved.\r\n%2"_s.arg(fProduct->ProdNr(), e.Message()));
+  }
+  if (spec.trimmed().isEmpty())
+    throw Exception(
+        u"The server holds no specification for product %1, so it cannot be changed here; "
+        "nothing was saved."_s.arg(fProduct->ProdNr()));
+  AdoptRecord(*fProduct, spec);
+  fProps->SetProduct(fProduct);
+}
+
 void TfraProdSpecs::btnProdIDClick() {
   if (!fProduct || fProduct->ShareState > 1) return;
+  readRecord();
   if (!TdlgEditProd::ModifyProduct(*fProduct, 0)) return;
   fProduct->UpdateToDb();
   fProps->SetProduct(fProduct);
@@ -413,6 +459,7 @@ void TfraProdSpecs::btnProdSpecsClick() {
   if (!fProduct) return;
   switch (const int32_t n = dmBrowserZIV().GetProdReorderCount(fProduct->ProdID())) {
     case 0:
+      readRecord();
       if (!TdlgEditProd::ModifyProduct(*fProduct, 1)) return;
       fProduct->UpdateToDb();
       fProps->SetProduct(fProduct);

@@ -66,6 +66,10 @@ public:
   static QList<QStringList> ToolRows(const QString& report);
 
   TTQProduct* Product() const { return fProduct; }
+  // The server's record of a product in place of what a browser row knows: its specification
+  // read from spec (all its keys, those this program does not know among them); the row's number,
+  // ID, hold, owner and browser fields stay, and its names and kind where the record has none.
+  static void AdoptRecord(TTQProduct& product, const QString& spec);
   TfraProdProps* fProps;
   TfraStackViewer* fBuild;
   TfraCompVwr* fComps;
@@ -85,6 +89,9 @@ private:
   void loadShares();
   void loadBuild();
   void loadTools();
+  // Replaces the product by the server's record before an edit that saves it; raises Exception,
+  // and nothing is edited, when the record cannot be read.
+  void readRecord();
 
   TTQProduct* fProduct = nullptr;             // the caller's
   TQelStepItem* fStep = nullptr;              // the caller's

@@ -54,6 +54,7 @@ void applyRenames(QBuffer& zip, const QStringList& names, const QList<MemberRena
 
 void TfraProdSpecs::btnVariantClick() {
   if (!fProduct || !dmAccessZIV) return;
+  readRecord();  // the variant's specification is the source's whole record
   TdmAccessZIV& access = *dmAccessZIV;
   TdmBrowserZIV& browser = dmBrowserZIV();
   bool busy = false;

@@ -59,7 +59,9 @@ public:
         default: return {};
       }
     }
-    if (role == Qt::DecorationRole && index.column() == 0) return icon(p->ProdTypeID());
+    // The kind the server stores: a row has no boards per panel, from which the effective kind
+    // would tell a panel from its board, so that would show every panel as a board.
+    if (role == Qt::DecorationRole && index.column() == 0) return icon(p->fProdTypeID);
     if (role == Qt::ToolTipRole && p->ShareState == 2)
       return QStringLiteral("Shared by ") + p->OwnerName();
     return {};

@@ -4,8 +4,6 @@
 #include "platform/UserFormat.h"
 #include "widgets/ShellUtils.h"
 
-#include <QLocale>
-
 #include <cmath>
 #include <limits>
 
@@ -67,11 +65,10 @@ QString FrameMmText(int32_t nm) {
 namespace {
 
 double readUserNumber(const QString& text) {
-  bool ok = false;
-  QLocale locale;
-  locale.setNumberOptions(QLocale::RejectGroupSeparator);
-  const double v = locale.toDouble(LocalizeDecimalSeparator(text.trimmed()), &ok);
-  if (!ok || !std::isfinite(v)) return 0;
+  double v = 0;
+  if (!TryUserStrToFloat(LocalizeDecimalSeparator(text.trimmed()), v, userFormat()) ||
+      !std::isfinite(v))
+    return 0;
   return v;
 }
 

@@ -1,15 +1,14 @@
 #include "widgets/MessageDialog.h"
 
 #include "platform/Messages.h"
+#include "widgets/TitleBarRoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -41,19 +40,6 @@ QMessageBox::Icon iconOf(MsgKind kind) {
       return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
-}
-
-// Room for the dialog's title in the title bar: the window manager adds the program's name to it
-// ("Confirm — Tarnis Quorvane for Engineers") and puts its icon and buttons beside it. A box as
-// narrow as its message would cut the title to "Co…neers".
-int titleBarWidth(const QWidget& dialog) {
-  QString title = dialog.windowTitle();
-  const QString program = QGuiApplication::applicationDisplayName();
-  if (!program.isEmpty() && title != program) title += QStringLiteral(" \u2014 ") + program;
-  QFont bold = dialog.font();
-  bold.setBold(true);
-  constexpr int kIconAndButtons = 120;
-  return QFontMetrics(bold).horizontalAdvance(title) + kIconAndButtons;
 }
 
 QString withLineFeeds(QString text) {

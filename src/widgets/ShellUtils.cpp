@@ -4,6 +4,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipHelpers.h"
 
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QLocale>
 #include <QScreen>
 #include <QStringList>
 #include <QTreeWidget>
@@ -67,7 +67,7 @@ int CheckProductNameConflict(const QString& name, bool allowRename) {
 }
 
 QString LocalizeDecimalSeparator(const QString& text) {
-  const QString separator = QLocale().decimalPoint();
+  const QChar separator = userFormat().DecimalSeparator;
   QString result = text;
   result.replace(QLatin1Char('.'), separator);
   result.replace(QLatin1Char(','), separator);

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,8 +70,8 @@ std::unique_ptr<TSendMail> TdlgBugReport::BuildMail(const TBugRec& rec,
     throw Exception(
         QStringLiteral("The report with its files is too large to send (%1 MB; the server "
                        "takes at most %2 MB). Please leave out some of the files.")
-            .arg(double(size) / 1048576.0, 0, 'f', 1)
-            .arg(double(bodyLimit) / 1048576.0, 0, 'f', 1));
+            .arg(FormatFloat(QStringLiteral("0.0"), double(size) / 1048576.0, userFormat()),
+                 FormatFloat(QStringLiteral("0.0"), double(bodyLimit) / 1048576.0, userFormat())));
   };
   if (!rec.DisableFileUpload) {
     int64_t attached = 0;

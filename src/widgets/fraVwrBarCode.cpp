@@ -2,6 +2,7 @@
 
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "writers/Datamatrix.h"
 #include "writers/QelBarCode.h"
@@ -13,12 +14,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // ---- renderers ----
 
@@ -227,9 +229,12 @@ QLineEdit* TfraVwrBarCode::edtY() const { return pnlHeight->edt; }
 
 TQelPoint TfraVwrBarCode::Size() const {
   const auto nm = [](const QLineEdit* e) {
-    QString t = e->text();
-    t.replace(userFormat().DecimalSeparator, QChar('.'));
-    return int32_t(Round(StrToFloatDef(t, 0) * 1000000));
+    double mm = 0;
+    if (!TryUserStrToFloat(LocalizeDecimalSeparator(e->text()), mm, userFormat()) ||
+        std::fabs(mm * 1e6) >
+            std::numeric_limits<int32_t>::max())  // no size beyond the coordinates
+      mm = 0;
+    return int32_t(Round(mm * 1000000));
   };
   return TQelPoint(nm(edtX()), nm(edtY()));
 }

@@ -1,10 +1,11 @@
 #include "CutTexts.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -26,6 +28,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTextDocument>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
@@ -154,18 +157,43 @@ void checkView(QAbstractItemView& view, QStringList& found) {
                       needs, has);
     }
   }
-  // The cells of the first rows (top level): the numbers, names and prices a user compares.
+  // The cells of the first rows as the view shows them, a tree's branches opened as a user opens
+  // them to read their child lines (closed again afterwards): the numbers, names and prices a user
+  // compares.
   QStyleOptionViewItem option;
   option.initFrom(&view);
   option.font = view.font();
-  const int rows = std::min(model->rowCount(view.rootIndex()), 40);
-  for (int r = 0; r < rows; ++r) {
+  auto* tree = qobject_cast<QTreeView*>(&view);
+  auto* table = qobject_cast<QTableView*>(&view);
+  QList<QModelIndex> rows;  // column 0 of each row shown, in order
+  QList<QPersistentModelIndex> opened;
+  const auto closeAgain = qScopeGuard([&] {
+    for (const QPersistentModelIndex& i : opened)
+      if (i.isValid()) tree->collapse(i);
+  });
+  if (tree) {
+    for (QModelIndex i = model->index(0, 0, view.rootIndex()); i.isValid() && rows.size() < 40;
+         i = tree->indexBelow(i)) {
+      rows << i;
+      if (tree->itemsExpandable() && model->hasChildren(i) && !tree->isExpanded(i)) {
+        opened << i;
+        tree->expand(i);
+      }
+    }
+  } else {
+    for (int r = 0; r < std::min(model->rowCount(view.rootIndex()), 40); ++r)
+      if (!table || !table->isRowHidden(r)) rows << model->index(r, 0, view.rootIndex());
+  }
+  for (const QModelIndex& first : rows) {
+    const int r = first.row();
+    const QString where =
+        first.parent() == view.rootIndex()
+            ? QString::number(r)
+            : QStringLiteral("%1 under \"%2\"").arg(r).arg(first.parent().data().toString());
     for (int c = 0; c < columns; ++c) {
       if (header && header->isSectionHidden(c)) continue;
-      if (auto* tree = qobject_cast<QTreeView*>(&view); tree && tree->isRowHidden(r, view.rootIndex())) continue;
-      if (auto* table = qobject_cast<QTableView*>(&view); table && (table->isRowHidden(r) || table->isColumnHidden(c)))
-        continue;
-      const QModelIndex index = model->index(r, c, view.rootIndex());
+      if (table && table->isColumnHidden(c)) continue;
+      const QModelIndex index = first.siblingAtColumn(c);
       const QString text = index.data(Qt::DisplayRole).toString();
       if (text.trimmed().isEmpty() || view.indexWidget(index)) continue;
       const QRect rect = view.visualRect(index);
@@ -188,7 +216,7 @@ void checkView(QAbstractItemView& view, QStringList& found) {
       }
       const int has = std::max(0, std::min(rect.width(), view.viewport()->width() - rect.left()));
       if (needs > has + kSlack)
-        found << line(QStringLiteral("cell (%1, %2) of %3").arg(r).arg(c).arg(viewName(view)),
+        found << line(QStringLiteral("cell (%1, %2) of %3").arg(where).arg(c).arg(viewName(view)),
                       text.section(QLatin1Char('\n'), 0, 0), needs, has);
     }
   }
@@ -215,6 +243,30 @@ void checkTabs(const QTabBar& bar, QStringList& found) {
   }
 }
 
+// A tool bar too short for its buttons shows a "»" at its end and hides the buttons that do not
+// fit behind it: their commands are out of sight.
+void checkToolBar(const QToolBar& bar, QStringList& found) {
+  const auto* more = bar.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"),
+                                                 Qt::FindDirectChildrenOnly);
+  if (!more || !more->isVisible()) return;
+  QStringList hidden;
+  int room = 0;
+  for (QAction* a : bar.actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    const QWidget* button = bar.widgetForAction(a);
+    if (!button || button->isVisible()) continue;
+    hidden << (a->text().isEmpty() ? a->toolTip() : a->text()).remove(u'&');
+    room += button->sizeHint().width();
+  }
+  if (hidden.isEmpty()) return;
+  const QString name = bar.windowTitle().isEmpty() ? bar.objectName() : bar.windowTitle();
+  found << QStringLiteral("tool bar \"%1\" hides %2 button(s) behind \u00bb: %3 (%4 px of buttons)")
+               .arg(name)
+               .arg(hidden.size())
+               .arg(hidden.join(QStringLiteral(", ")))
+               .arg(room);
+}
+
 }  // namespace
 
 void settle() {
@@ -235,7 +287,8 @@ QStringList cutTexts(QWidget& window) {
   // The title as the title bar shows it: on X11 Qt adds the program's display name.
   QString title = window.windowTitle().remove(QLatin1String("[*]"));
   const QString program = QGuiApplication::applicationDisplayName();
-  if (!title.isEmpty() && !program.isEmpty() && title != program) title += QStringLiteral(" \u2014 ") + program;
+  if (!title.isEmpty() && !program.isEmpty() && !title.endsWith(program))
+    title += QStringLiteral(" \u2014 ") + program;
   if (window.isWindow() && !title.isEmpty()) {
     QFont titleFont = window.font();
     titleFont.setBold(true);
@@ -250,6 +303,10 @@ QStringList cutTexts(QWidget& window) {
     }
     if (auto* bar = qobject_cast<QTabBar*>(w)) {
       if (!scrolled(w, &window)) checkTabs(*bar, found);
+      continue;
+    }
+    if (auto* bar = qobject_cast<QToolBar*>(w)) {
+      checkToolBar(*bar, found);
       continue;
     }
     // A pane wider than its place: its right side is out of sight until the user scrolls.
@@ -377,3 +434,49 @@ QStringList cutTexts(QWidget& window) {
   return found;
 }
 
+QStringList offScreen(QWidget& window, QSize screen) {
+  QStringList found;
+  const QRect shown(QPoint(0, 0), window.size().boundedTo(screen));
+  if (window.width() > screen.width() || window.height() > screen.height())
+    found << QStringLiteral("the window is %1 x %2 px, more than the screen's %3 x %4")
+                 .arg(window.width())
+                 .arg(window.height())
+                 .arg(screen.width())
+                 .arg(screen.height());
+  for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || !b->isEnabled() || b->window() != &window) continue;
+    if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))
+      continue;  // told with its tool bar
+    // Parked wholly beyond the window's edge, as the pane of a tab behind another: not shown, and
+    // reached by that tab.
+    bool parked = false;
+    for (const QWidget* p = b; p && p != &window && !parked; p = p->parentWidget())
+      parked = !QRect(QPoint(0, 0), window.size())
+                    .intersects(QRect(p->mapTo(&window, QPoint(0, 0)), p->size()));
+    if (parked) continue;
+    // Cut by its parents, except a pane's that scrolls: what lies beyond it is reached by
+    // scrolling there.
+    QRect part(b->mapTo(&window, QPoint(0, 0)), b->size());
+    for (const QWidget* p = b->parentWidget(); p && p != &window; p = p->parentWidget()) {
+      if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+          area && area->viewport() == p) {
+        part = QRect(area->mapTo(&window, QPoint(0, 0)), area->size());  // reached as the pane is
+        p = area;
+        continue;
+      }
+      part &= QRect(p->mapTo(&window, QPoint(0, 0)), p->size());
+    }
+    part &= shown;
+    QString text = withoutMnemonic(b->text());
+    if (text.trimmed().isEmpty()) text = b->toolTip().isEmpty() ? b->objectName() : b->toolTip();
+    if (part.width() < std::min(b->width(), 8) || part.height() < std::min(b->height(), 8))
+      found << QStringLiteral("button \"%1\" is out of reach: %2 of its %3 x %4 px on the screen")
+                   .arg(plain(text).simplified())
+                   .arg(part.isEmpty()
+                            ? QStringLiteral("none")
+                            : QStringLiteral("%1 x %2").arg(part.width()).arg(part.height()))
+                   .arg(b->width())
+                   .arg(b->height());
+  }
+  return found;
+}

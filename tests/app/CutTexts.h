@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,11 @@ class QWidget;
 // other; the window's own title wider than the window's title bar can show. One line per text,
 // naming it and the pixels it needs and has.
 QStringList cutTexts(QWidget& window);
+
+// What a screen of that size cannot show of a window placed on it: the window itself when it is
+// larger, and each enabled button lying outside it or cut off by its parents (a pane too small for
+// it that does not scroll). One line each.
+QStringList offScreen(QWidget& window, QSize screen);
 
 // Lets pending layouts and posted events run, as they have before a reader looks.
 void settle();

@@ -11,11 +11,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -151,6 +153,33 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
          tree->header()->setStretchLastSection(false);
          row->addWidget(tree);
        }},
+      // A tree's branch, closed as the window opens: the child line's part number, read once
+      // the user opens it, is wider than its column.
+      {"cell (0 under \"U7\", 0)",
+       [](QWidget& w, bool fault) {
+         auto* row = new QHBoxLayout(&w);
+         auto* tree = new QTreeWidget(&w);
+         tree->setHeaderLabels({QStringLiteral("Part"), QStringLiteral("Qty")});
+         auto* parent = new QTreeWidgetItem(tree, {QStringLiteral("U7"), QStringLiteral("1")});
+         new QTreeWidgetItem(parent,
+                             {QStringLiteral("STM32F407VGT6-TR-REEL-2500"), QStringLiteral("1")});
+         tree->header()->setStretchLastSection(false);
+         tree->header()->resizeSection(0, fault ? 120 : 330);
+         tree->header()->resizeSection(1, 40);
+         row->addWidget(tree);
+       }},
+      // A tool bar shorter than its buttons: the last ones hide behind its "»".
+      {"tool bar",
+       [](QWidget& w, bool fault) {
+         auto* row = new QHBoxLayout(&w);
+         auto* bar = new QToolBar(QStringLiteral("Panel tools"), &w);
+         for (const char* c : {"Add board", "Add frame", "Mirror", "Rotate", "Publish"})
+           bar->addAction(QString::fromLatin1(c));
+         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+         if (fault) bar->setMaximumWidth(150);
+         row->addWidget(bar);
+         row->addStretch(1);
+       }},
   };
   for (const auto& k : kLayouts) {
     SCOPED_TRACE(k.what);
@@ -188,4 +217,45 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
       EXPECT_TRUE(cutIn(k.make, 600).isEmpty()) << cutIn(k.make, 600).join(u'\n').toStdString();
     }
   }
+}
+
+// A window larger than the screen, and buttons that no one can reach: beyond the screen's edge or
+// cut off by a pane that does not scroll. A button below a scrolling pane's fold is reached.
+TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
+  const QSize screen(1280, 800);
+  QWidget window;
+  window.setWindowTitle(QStringLiteral("T"));
+  auto* pane = new QWidget(&window);
+  pane->setGeometry(10, 10, 200, 40);
+  auto* clipped = new QPushButton(QStringLiteral("Clipped"), pane);
+  clipped->setGeometry(0, 60, 80, 30);  // below the pane's own height
+  auto* area = new QScrollArea(&window);
+  area->setGeometry(10, 60, 200, 100);
+  auto* inner = new QWidget;
+  inner->resize(180, 600);
+  auto* scrolled = new QPushButton(QStringLiteral("Below the fold"), inner);
+  scrolled->setGeometry(0, 500, 120, 30);
+  area->setWidget(inner);
+  auto* far = new QPushButton(QStringLiteral("Far right"), &window);
+  far->setGeometry(1300, 10, 80, 30);
+  auto* disabled = new QPushButton(QStringLiteral("Disabled"), &window);
+  disabled->setGeometry(1300, 60, 80, 30);
+  disabled->setEnabled(false);
+  window.resize(1400, 300);
+  window.show();
+  settle();
+  const QString found = offScreen(window, screen).join(u'\n');
+  EXPECT_TRUE(found.contains(QLatin1String("1400 x 300 px, more than the screen")))
+      << found.toStdString();
+  EXPECT_TRUE(found.contains(QLatin1String("\"Clipped\" is out of reach"))) << found.toStdString();
+  EXPECT_TRUE(found.contains(QLatin1String("\"Far right\" is out of reach")))
+      << found.toStdString();
+  EXPECT_FALSE(found.contains(QLatin1String("Below the fold"))) << found.toStdString();
+  EXPECT_FALSE(found.contains(QLatin1String("Disabled"))) << found.toStdString();
+  far->move(1100, 10);
+  clipped->move(0, 0);
+  window.resize(1270, 300);
+  settle();
+  EXPECT_TRUE(offScreen(window, screen).isEmpty())
+      << offScreen(window, screen).join(u'\n').toStdString();
 }

@@ -29,6 +29,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -39,7 +40,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -287,6 +290,99 @@ TEST_F(PageServer, ReorderCountsAndSpecEditing) {
     EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf16(c.message)});
   }
   EXPECT_EQ(runs, 1);
+}
+
+// The page may show only a browser row (names and kind) when the record could not be read. An
+// edit saves the server's whole record with its own changes; a record it cannot read is never
+// replaced.
+TEST_F(PageServer, EditsKeepTheWholeRecord) {
+  login();
+  const QString record =
+      u"ProductTypeID=1\r\nProductNumber=KEEP-1\r\nProductName=Kept board\r\nArticle=A-1\r\n"
+      "SizeX=123.4\r\nSizeY=56.7\r\nStyleID=4001\r\nBuildup=1600=P 18 x 35 x 35 x 18 P\r\n"
+      "GoldAreaTop=321\r\nCustomerKey=known only to the customer's tools"_s;
+  const int32_t id = publish(record, {});
+  ASSERT_GT(id, 0);
+  const auto stored = [id] {
+    QMap<QString, QString> keys;
+    for (const QString& line :
+         dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString().split(u"\r\n"_s))
+      if (line.contains(u'=')) keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    return keys;
+  };
+  const QMap<QString, QString> before = stored();
+  const QString raw = dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString();
+  ASSERT_EQ(before.value(u"CustomerKey"_s), u"known only to the customer's tools"_s);
+  TTQProduct row;  // what the browser knows of it
+  row.SetProdID(id);
+  row.SetProdNr(u"KEEP-1"_s);
+  row.SetName(u"Kept board"_s);
+  row.SetProdTypeID(1);
+  TfraProdSpecs page;
+  page.Load(&row, nullptr, nullptr);
+  int runs = 0;
+  TdlgEditProd::SetRunnerForTesting([&](TdlgEditProd& dlg) {
+    ++runs;
+    dlg.spec->edtName->setText(u"Renamed board"_s);
+    dlg.spec->Product();  // the getter writes the edited name
+    return int(QDialog::Accepted);
+  });
+
+  // Reading fails: nothing is edited, nothing sent, and the user is told.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const QString closed = u"http://127.0.0.1:%1/"_s.arg(probe.serverPort());
+  probe.close();
+  const struct {
+    const char* name;
+    std::function<void()> fail, mend;
+  } failures[] = {
+      {"server gone", [&] { access->SetServerUrl(closed); },
+       [&] { access->SetServerUrl(server->Url()); }},
+      {"record empty", [&] { sql(u"UPDATE products SET nvps = '' WHERE id = %1"_s.arg(id)); },
+       [&] {
+         sql(u"UPDATE products SET nvps = '%1' WHERE id = %2"_s
+                 .arg(QString(raw).replace(u"'"_s, u"''"_s))
+                 .arg(id));
+       }},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    f.fail();
+    for (QPushButton* button : {page.btnProdID, page.btnProdSpecs, page.btnVariant}) {
+      SCOPED_TRACE(button->text().toStdString());
+      ScriptedMessages messages;
+      button->click();
+      ASSERT_EQ(messages.texts().size(), 1u);
+      // Without the server the specification editor stops at the product's order count.
+      if (button != page.btnProdSpecs || std::string(f.name) != "server gone") {
+        EXPECT_TRUE(messages.texts()[0].contains(u"nothing was saved"_s))
+            << messages.texts()[0].toStdString();
+      }
+    }
+    f.mend();
+  }
+  EXPECT_EQ(runs, 0);
+
+  // Reading works: the edit changes the name and every other key survives as it was.
+  for (QPushButton* button : {page.btnProdID, page.btnProdSpecs}) {
+    SCOPED_TRACE(button->text().toStdString());
+    ScriptedMessages messages;
+    button->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'\n').toStdString();
+    const QMap<QString, QString> after = stored();
+    EXPECT_EQ(after.value(u"ProductName"_s), u"Renamed board"_s);
+    for (auto k = before.begin(); k != before.end(); ++k) {
+      if (k.key() == u"ProductName"_s) continue;
+      bool number = false;
+      const double was = k.value().toDouble(&number);  // "321" may come back as "321.0"
+      EXPECT_TRUE(number ? after.value(k.key()).toDouble() == was
+                         : after.value(k.key()) == k.value())
+          << k.key().toStdString() << ": " << k.value().toStdString() << " became "
+          << after.value(k.key()).toStdString();
+    }
+  }
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(PageServer, SharesAddEditDelete) {

@@ -1,27 +1,27 @@
 #include "browser/ProductBrowser.h"
 
-#include "server/ServerProcess.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
-#include "readers/QelInParser.h"
-#include "exchange/CircuitData.h"
-#include "platform/ScriptedMessages.h"
-#include "platform/ZipArchive.h"
-#include "widgets/DocumentRegistry.h"
-#include "app/MainWindow.h"
-#include "app/Startup.h"
 #include "browser/dlgSelectCompany.h"
 #include "browser/dlgShareEdit.h"
+#include "exchange/CircuitData.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Clock.h"
-#include "PeerRequired.h"
+#include "platform/ScriptedMessages.h"
+#include "platform/ZipArchive.h"
+#include "readers/QelInParser.h"
+#include "server/ServerProcess.h"
+#include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,8 @@
 #include <QDateEdit>
 #include <QDockWidget>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,8 +179,20 @@ TEST_F(ProductBrowserTest, ListsFindsSelectsAndOpens) {
   EXPECT_EQ(
       browser.productView()->model()->data(browser.productView()->model()->index(1, 1)).toString(),
       QStringLiteral("Demo controller assembly"));
+  const auto iconOf = [&browser](const QString& number) {
+    const QAbstractItemModel* model = browser.productView()->model();
+    const int row = int(shown(browser).indexOf(number));
+    return model->data(model->index(row, 0), Qt::DecorationRole)
+        .value<QIcon>()
+        .pixmap(16, 16)
+        .toImage();
+  };
+  const QImage panelIcon = iconOf(QStringLiteral("100002"));
   // The ordered board has left "Never ordered": it is found in "Ordered".
   EXPECT_TRUE(browser.FindByNumber(QStringLiteral("100001")));
+  // Each kind shows its own icon: the board's is not its panel's.
+  EXPECT_FALSE(panelIcon.isNull());
+  EXPECT_NE(iconOf(QStringLiteral("100001")), panelIcon);
   EXPECT_EQ(browser.CurrentFolderID(), 4);
   EXPECT_EQ(browser.folderTree()->currentItem()->text(0), QStringLiteral("Ordered"));
 

@@ -4,7 +4,10 @@
 // as it opens and again at 1280 x 800; the dialogs its tool bars and buttons open (publish,
 // options, title block, …) are opened and looked at too; then it is closed. Every message and
 // question is shown as the program shows it and looked at before it is answered. No text may be
-// cut short while the window has room for it.
+// cut short while the window has room for it, and every window, as it opens and at the screen's
+// 1280 x 800, fits the screen with each of its enabled buttons in reach. The windows on the way
+// of a user who opens an ODB++ job, logs in and publishes (the job's progress, the login, the
+// owner and the product's identification) are looked at the same way.
 #include "CutTexts.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
@@ -12,12 +15,19 @@
 #include "app/Startup.h"
 #include "backend/LoggedInServerTest.h"
 #include "backend/ZivQelSession.h"
+#include "backend/dmBrowserZIV.h"
 #include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
+#include "browser/dlgSelectCompany.h"
+#include "camimport/dlgSelectOwner.h"
+#include "paneleditor/QelPublishForm.h"
 #include "platform/Messages.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/TitleBarRoom.h"
+#include "widgets/dlgLogin.h"
+#include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +35,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -36,13 +49,16 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -84,13 +100,26 @@ public:
         QStringLiteral("%1-%2-%3").arg(++n, 3, 10, QLatin1Char('0')).arg(via, nameOf(window));
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]+")), QStringLiteral("_"));
     window.grab().save(dir + QLatin1Char('/') + name.left(80) + QStringLiteral(".png"));
+    // On a real display the whole screen too, once the window manager has framed the window: the
+    // title bars as a user reads them.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window.isVisible()) {
+      window.raise();  // a window without a parent may open behind the main window
+      window.activateWindow();
+      QEventLoop framing;
+      QTimer::singleShot(400, &framing, &QEventLoop::quit);
+      framing.exec();
+      QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name.left(80) +
+                                                           QStringLiteral("-screen.png"));
+    }
   }
   void inspect(QWidget& window, const QString& via, Kind kind = ModuleWindow) {
     ++fCounts[kind];
+    fTitles << window.windowTitle();
     shot(window, via);
+    fScreen = screenOf(window);
     if (kind == Message) {  // sized by its text: looked at as it shows
       settle();
-      for (const QString& cut : cutTexts(window))
+      for (const QString& cut : measure(window))
         fFindings << QStringLiteral("%1 (%2): %3").arg(nameOf(window), via, cut);
       return;
     }
@@ -100,6 +129,7 @@ public:
     for (const QString& cut : everyPage(window, via))
       fFindings << QStringLiteral("%1 at %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
     if (window.size() != kScreen && !window.isMaximized()) {
+      fScreen = kScreen;
       window.resize(kScreen);
       settle();
       atLeastItsMinimum(window);
@@ -109,6 +139,7 @@ public:
   }
   // The same window again, after something changed in it; counted once.
   void recheck(QWidget& window, const QString& via) {
+    fScreen = screenOf(window);
     shot(window, via);
     settle();
     for (const QString& cut : everyPage(window, via))
@@ -116,9 +147,17 @@ public:
   }
   int windows() const { return fCounts[ModuleWindow] + fCounts[Dialog]; }
   int count(Kind kind) const { return fCounts[kind]; }
+  bool saw(const QString& title) const { return fTitles.contains(title); }
   const QStringList& findings() const { return fFindings; }
 
 private:
+  // What is cut, and what the screen does not show or reach.
+  // Against the screen it opens on, or the walk's 1280 x 800 once resized to it.
+  QStringList measure(QWidget& window) { return cutTexts(window) + offScreen(window, fScreen); }
+  static QSize screenOf(const QWidget& window) {
+    return window.screen() ? window.screen()->availableGeometry().size() : kScreen;
+  }
+
   // A window manager keeps a window at least as large as its layout's minimum; offscreen Qt does
   // not, and squeezes what a user never sees squeezed.
   static void atLeastItsMinimum(QWidget& window) {
@@ -133,7 +172,7 @@ private:
   // The window's texts, and those on each page of its tabs as a user who clicks through them
   // reads them; each tab widget is left on the page it showed.
   QStringList everyPage(QWidget& window, const QString& via) {
-    QStringList found = cutTexts(window);
+    QStringList found = measure(window);
     visitPages(window, window, via, found);
     return found;
   }
@@ -148,7 +187,7 @@ private:
           tabs->setCurrentIndex(i);
           settle();
           shot(window, via + QStringLiteral(" tab ") + tabs->tabText(i));
-          for (const QString& cut : cutTexts(window)) found << page + cut;
+          for (const QString& cut : measure(window)) found << page + cut;
         }
         QStringList inner;
         if (tabs && tabs->widget(i)) visitPages(window, *tabs->widget(i), via, inner);
@@ -161,6 +200,8 @@ private:
 
   int fCounts[3] = {0, 0, 0};
   QStringList fFindings;
+  QSet<QString> fTitles;    // of every window looked at
+  QSize fScreen = kScreen;  // what the window is measured against now
 };
 
 Inspector* gInspector = nullptr;  // the walk's, while it runs
@@ -285,19 +326,34 @@ bool opensDialog(const QString& caption) {
 
 // While a module runs, every new window it shows is inspected and closed (a dialog rejected), so
 // that the module's own loop ends as the user's Cancel or close would end it.
-class Watcher {
+class Watcher : public QObject {
 public:
-  Watcher(Inspector& inspector, const QString& via) : fInspector(inspector), fVia(via) {
+  // explore: the first new window is the module's own, explored for its dialogs; otherwise every
+  // window is a dialog, looked at and closed.
+  Watcher(Inspector& inspector, const QString& via, bool explore = true)
+      : fInspector(inspector), fVia(via), fFirst(explore) {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible()) fBefore << w;
     QObject::connect(&fTimer, &QTimer::timeout, [this] { tick(); });
     fTimer.start(100);
+    qApp->installEventFilter(this);
   }
+  ~Watcher() override { qApp->removeEventFilter(this); }
   // Windows a module left open after it returned.
   void closeLeftovers() {
     tick();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->isVisible() && !fBefore.contains(w) && !qobject_cast<QMenu*>(w)) close(*w);
+  }
+
+protected:
+  // A window that comes up is looked at by the first tick after it shows, not by the next one of
+  // the timer: a progress window shows for as long as its work takes.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+      QTimer::singleShot(0, this, [this] { tick(); });
+    return false;
   }
 
 private:
@@ -319,6 +375,16 @@ private:
         if (!w->isVisible() || fBefore.contains(w) || qobject_cast<QMenu*>(w) || w->windowType() == Qt::ToolTip)
           continue;
         if (fExploring && w == fExplored) continue;  // closed once its dialogs were opened
+        // A progress window closes when its work is done; closing it would call the work off.
+        if (qobject_cast<TfrmProgress*>(w)) {
+          if (!fSeen.contains(w)) {
+            fSeen << w;
+            const QSize was = w->size();
+            fInspector.inspect(*w, fVia, Inspector::Dialog);
+            w->resize(was);
+          }
+          continue;
+        }
         // Qt's own file dialog, which a window opens without asking through the platform: its
         // columns are Qt's, not ours.
         if (qobject_cast<QFileDialog*>(w)) {
@@ -368,11 +434,18 @@ private:
       const QString caption = (qobject_cast<QAction*>(c) ? qobject_cast<QAction*>(c)->text() : qobject_cast<QPushButton*>(c)->text()).remove(u'&');
       std::cout << "[ opens    ] " << fVia.toStdString() << " > " << caption.toStdString() << std::endl;
       startStep(fVia + QStringLiteral(" > ") + caption);
+      const int windows = fInspector.windows();
+      const int messages = fInspector.count(Inspector::Message);
       if (auto* a = qobject_cast<QAction*>(c)) a->trigger();
       if (auto* b = qobject_cast<QPushButton*>(c)) b->click();
       tick();  // a dialog that is not modal is looked at and closed now
       for (QWidget* w : QApplication::topLevelWidgets())
         if (w != window && w->isVisible() && !fBefore.contains(w) && fSeen.contains(w) && !qobject_cast<QMenu*>(w)) close(*w);
+      // How many windows the command put in the user's way before the walk closed the first: a
+      // command's count shows here even where the walk's Cancel ends it early.
+      std::cout << "[ counted  ] " << fVia.toStdString() << " > " << caption.toStdString() << ": "
+                << fInspector.windows() - windows << " window(s), "
+                << fInspector.count(Inspector::Message) - messages << " message(s)" << std::endl;
     }
   }
   static void close(QWidget& w) {
@@ -403,6 +476,7 @@ protected:
     savedPalette = QApplication::palette();
     applySmokeyQuartzKamri(*qApp);
     QApplication::setApplicationDisplayName(applicationTitle());  // as the program runs: in every title bar
+    titleBarRoom = std::make_unique<TitleBarRoom>();
     // Messages and questions show as the program shows them and are answered once looked at;
     // texts asked for get the product, a CircuitData file the test's package, other files none.
     previousMessages = setMessageHandler([this](const MessageRequest& r) {
@@ -431,6 +505,7 @@ protected:
     setMessageHandler(std::move(previousMessages));
     setTextHandler(std::move(previousTexts));
     setFileNameHandler(std::move(previousFiles));
+    titleBarRoom.reset();
     QApplication::setApplicationDisplayName({});
     qApp->setStyleSheet({});
     QApplication::setPalette(savedPalette);
@@ -438,6 +513,7 @@ protected:
   }
 
   QPalette savedPalette;
+  std::unique_ptr<TitleBarRoom> titleBarRoom;
   QStringList messages;
   QString product = QStringLiteral("100001");
   MessageHandler previousMessages;
@@ -479,8 +555,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     walked << caption;
     std::cout << "[ module   ] " << caption.toStdString() << std::endl;
     startStep(caption);
-    // The depaneling editor works on a panel: the seeded panel is selected for it.
-    const QString on = caption == QLatin1String("Depanelize PCB") ? QStringLiteral("100002") : product;
+    // The depaneling editor works on a panel, the assembly data manager best on an assembly with
+    // its components: the seeded ones are selected for them.
+    const QString on = caption == QLatin1String("Depanelize PCB")  ? QStringLiteral("100002")
+                       : caption == QLatin1String("Assy Data Mgr") ? QStringLiteral("100003")
+                                                                   : product;
     ASSERT_TRUE(browser->SelectAndRefresh(on)) << on.toStdString();
     const int before = inspector.windows();
     gVia = caption;
@@ -503,28 +582,88 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     inspector.recheck(window, QStringLiteral("the main window after Modules > ") + caption);
   }
   inspector.recheck(window, QStringLiteral("after the modules"));
-  // The import with a board's files loaded: the files as a customer sends them, in an archive
-  // that File > Open hands to the import.
-  {
-    QEL_REQUIRE_PEER("tar");
-    QTemporaryDir dir;
-    const QString archive = dir.filePath(QStringLiteral("hellboard.tar"));
-    QProcess tar;
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), archive, QStringLiteral("-C"),
-                                      corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")});
-    ASSERT_TRUE(tar.waitForFinished(-1) && tar.exitCode() == 0) << tar.readAllStandardError().toStdString();
-    const DocumentRegistry::HandOff* handOff = registry.FindHandOff(ftTar);
+  // The product viewer pane on each kind the browser lists: a board, its panel, and an assembly
+  // with its components.
+  for (const char* number : {"100002", "100003", "100001"}) {
+    ASSERT_TRUE(browser->SelectAndRefresh(QString::fromLatin1(number))) << number;
+    for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+      if (dock->objectName().contains(QLatin1String("Viewer"), Qt::CaseInsensitive) ||
+          dock->windowTitle() == QLatin1String("Product viewer"))
+        dock->raise();
+    inspector.recheck(window,
+                      QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
+  }
+  // The import on what customers send: a board's files in an archive, and an ODB++ job, each
+  // handed to the import by File > Open. The job's progress window is looked at while it shows.
+  const auto importArchive = [&](const QString& what, TFileType kind, const QString& archive) {
+    const DocumentRegistry::HandOff* handOff = registry.FindHandOff(kind);
     ASSERT_NE(handOff, nullptr);
     const int before = inspector.windows();
-    gVia = QStringLiteral("Import PCB with a board's files");
+    gVia = QStringLiteral("Import PCB with ") + what;
     std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
     startStep(gVia);
     Watcher watcher(inspector, gVia);
     handOff->open(archive);
     watcher.closeLeftovers();
-    EXPECT_GT(inspector.windows(), before) << "the import did not open on the archive";
+    EXPECT_GT(inspector.windows(), before) << "the import did not open on " << what.toStdString();
     messages.clear();
-  }
+  };
+  QEL_REQUIRE_PEER("tar", "zip", "python3");
+  QTemporaryDir dir;
+  const auto run = [&dir](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(program, args);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  };
+  ASSERT_TRUE(run(
+      QStringLiteral("tar"),
+      {QStringLiteral("-cf"), dir.filePath(QStringLiteral("hellboard.tar")), QStringLiteral("-C"),
+       corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")}));
+  importArchive(QStringLiteral("a board's files"), ftTar,
+                dir.filePath(QStringLiteral("hellboard.tar")));
+  ASSERT_TRUE(
+      run(QStringLiteral("python3"),
+          {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()}));
+  ASSERT_TRUE(run(QStringLiteral("zip"),
+                  {QStringLiteral("-qr"), QStringLiteral("job.zip"), QStringLiteral("odbjob")}));
+  const int progressBefore = inspector.count(Inspector::Dialog);
+  importArchive(QStringLiteral("an ODB++ job"), ftODB, dir.filePath(QStringLiteral("job.zip")));
+  EXPECT_GT(inspector.count(Inspector::Dialog), progressBefore)
+      << "the job's progress window was not looked at";
+  EXPECT_TRUE(inspector.saw(QStringLiteral("Opening ODB++ job")));
+
+  // Dialogs a user meets on the way, opened as their callers open them: logging in, choosing the
+  // owner of a new product (a company's partners; an office's companies), and the identification
+  // of a panel about to be published.
+  const auto openDialog = [&](const QString& title, const std::function<void()>& open) {
+    gVia = title;
+    std::cout << "[ dialog   ] " << title.toStdString() << std::endl;
+    startStep(title);
+    Watcher watcher(inspector, title, false);
+    open();
+    watcher.closeLeftovers();
+    EXPECT_TRUE(inspector.saw(title)) << title.toStdString() << " was not looked at";
+    messages.clear();
+  };
+  openDialog(QStringLiteral("Log in - Engineers"), [&] {
+    TdlgLogin::Execute(*access, nullptr, root.filePath(QStringLiteral("login.ini")), AIENGINEERS);
+  });
+  openDialog(QStringLiteral("Select product owner"), [&] {
+    QString company;
+    TdlgSelectOwner::SelectProductOwner(*access, dmBrowserZIV(), product,
+                                        QStringLiteral("Demo controller board"), company);
+  });
+  openDialog(QStringLiteral("Select product owner"), [] {
+    QString company = QStringLiteral("Demo");
+    TdlgSelectCompany::SelectBrvCo(1, company, &dmBrowserZIV());
+  });
+  openDialog(QStringLiteral("Product Identification"), [] {
+    QString name = QStringLiteral("Demo controller panel"), article, owner, description;
+    int32_t selector = 0;
+    TDlgPublish::ShowDialog(name, article, selector, owner, description, dmBrowserZIV());
+  });
+
   // The walk reached the modules: the menu has them, and each opened at least its own window.
   EXPECT_GE(walked.size(), 10) << walked.join(QStringLiteral(", ")).toStdString();
   // Every module opens a window of its own but the cart, which docks a pane.
@@ -538,11 +677,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   QStringList findings = inspector.findings();
   findings.removeDuplicates();
   // Lists of a record's many fields in a side panel, beside the board or the charts: the product
-  // browser, the fixture's pins and connectors, the order history. Their first two columns (number
-  // and name) show; the others are read by scrolling sideways or widening the panel, as in a file
-  // manager.
+  // browser, the fixture's pins, the order history. Their first two columns (number and name)
+  // show; the others are read by scrolling sideways or widening the panel, as in a file manager.
+  // The fixture's connectors are few and their sizes are read together: their list is measured.
   static const QRegularExpression browsed(QStringLiteral(
-      "(column header [2-9]|cell \\(\\d+, [2-9]\\)) of (tvProducts|eltPins|eltConn|eltOrders) "));
+      "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltOrders) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,19 +1,20 @@
 #include "FakeSecretStore.h"
+#include "PeerRequired.h"
 #include "backend/SendMail.h"
 #include "backend/ZivConnection.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "widgets/AboutBox.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/OpenDocument.h"
 #include "widgets/SecretStore.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgInputMemo.h"
-#include "widgets/OpenDocument.h"
 #include "widgets/dlgPdfVwr.h"
 #include "widgets/dlgTQOptions.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -202,6 +203,18 @@ TEST(TdlgBugReport, RefusesWhatTheServerWouldRefuseAndHonoursTheNoUploadFlag) {
                                      2 * 1024 * 1024)
                 ->AttachmentCount(),
             1);
+  // The sizes read in the user's number format.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  try {
+    TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 1024 * 1024);
+    ADD_FAILURE() << "a report above the limit was built";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().contains("takes at most 1,0 MB")) << e.Message().toStdString();
+  }
+  setUserFormatForTesting(std::nullopt);
   rec.DisableFileUpload = true;
   EXPECT_EQ(
       TdlgBugReport::BuildMail(rec, "Other", "", "s@example.com", "u", "u@example.com", 1024 * 1024)

@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,22 @@ TEST(ExtractNumberAfter, TakesTheDigitsRightAfterThePrefix) {
   }
 }
 
+// The user's format decides, not the locale Qt was given: the two differ when the user set a
+// separator of their own.
 TEST(LocalizeDecimalSeparator, UsesTheUsersSeparator) {
   const QLocale saved;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
   EXPECT_EQ(LocalizeDecimalSeparator("1.5"), "1,5");
   EXPECT_EQ(LocalizeDecimalSeparator("1,5"), "1,5");
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  setUserFormatForTesting(UserFormatSettings{});
   EXPECT_EQ(LocalizeDecimalSeparator("2,25"), "2.25");
   EXPECT_EQ(LocalizeDecimalSeparator("x"), "x");
+  setUserFormatForTesting(std::nullopt);
   QLocale::setDefault(saved);
 }
 

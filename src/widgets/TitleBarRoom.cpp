@@ -1,0 +1,79 @@
+#include "widgets/TitleBarRoom.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// The window manager's icon and its three buttons beside the title.
+constexpr int kIconAndButtons = 120;
+
+bool framedWindow(const QWidget& w) {
+  if (!w.isWindow()) return false;
+  const Qt::WindowType type = w.windowType();
+  return (type == Qt::Window || type == Qt::Dialog) &&
+         !w.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+}  // namespace
+
+QString titleBarText(const QWidget& window) {
+  QString title = window.windowTitle().remove(QLatin1String("[*]"));
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!title.isEmpty() && !program.isEmpty() && !title.endsWith(program))
+    title += QStringLiteral(" \u2014 ") + program;
+  return title;
+}
+
+int titleBarWidth(const QWidget& window) {
+  QFont bold = window.font();
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(titleBarText(window)) + kIconAndButtons;
+}
+
+TitleBarRoom::TitleBarRoom() {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+TitleBarRoom::~TitleBarRoom() {
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TitleBarRoom::makeRoom(QWidget& window, bool centred) {
+  if (!framedWindow(window) || window.windowTitle().isEmpty() ||
+      (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  int needs = titleBarWidth(window);
+  const QScreen* screen = window.screen();
+  if (screen) needs = std::min(needs, screen->availableGeometry().width());
+  const int growth = needs - window.width();
+  if (growth <= 0) return;
+  if (window.maximumWidth() < needs) window.setMaximumWidth(needs);
+  window.resize(needs, window.height());
+  if (centred && screen) {
+    const QRect room = screen->availableGeometry();
+    const int x = std::clamp(window.x() - growth / 2, room.left(),
+                             std::max(room.left(), room.right() + 1 - needs));
+    window.move(x, window.y());
+  }
+}
+
+bool TitleBarRoom::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::Show || type == QEvent::WindowTitleChange) && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    // On Show the window is laid out and placed but not yet on the screen: widened now, it opens
+    // at its new width.
+    if (type == QEvent::Show || w->isVisible())
+      makeRoom(*w, type == QEvent::Show && qobject_cast<QDialog*>(w));
+  }
+  return QObject::eventFilter(watched, event);
+}
