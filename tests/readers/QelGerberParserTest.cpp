@@ -4,6 +4,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "readers/QelInParser.h"
 #include "readers/TarnisGeometry.h"
 
@@ -440,6 +441,16 @@ TEST(TGerberParser, DrawsFlashesAndRegions) {
   EXPECT_TRUE(
       region.report.contains("Warning: Flash within polygon ignored : D10x=0.5 mm, y=0.5 mm\r\n"))
       << region.report.toStdString();
+  // The position is read by the user: in the user's number format.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  setUserFormatForTesting(comma);
+  const Read commaRegion =
+      readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X1000Y1000D01*X500Y625D03*G37*M02*", ftXGerber);
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_TRUE(commaRegion.report.contains(
+      "Warning: Flash within polygon ignored : D10x=0,5 mm, y=0,625 mm\r\n"))
+      << commaRegion.report.toStdString();
   // Every move inside G36 starts a region of its own.
   const Read two = readAs(
       kMM + "D10*G36*X0Y0D02*X1000Y0D01*X0Y1000D01*X5000Y0D02*X6000Y0D01*X5000Y1000D01*G37*M02*",

@@ -1,6 +1,7 @@
 #include "readers/QelInParser.h"
-#include "TestPaths.h"
 
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -9,10 +10,10 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "readers/ExactLayerPicture.h"
 #include "readers/QelInParserCoord.h"
 #include "readers/ReaderTestKit.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,28 @@ TEST(QelInParserCoord, RejectsWhatItCannotRead) {
       EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
     }
   }
+}
+
+// The oversize message is read by the user: its two numbers are written in the user's number
+// format, whatever the system's locale, while the coordinates stay invariant.
+TEST(QelInParserCoord, OversizeMessageInTheUsersNumberFormat) {
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  TCoord coord;
+  coord.ApplyCommand(QStringLiteral("FSLAX24Y24"));
+  coord.UoM = ipuMM;
+  QString message;
+  try {
+    coord.GetMMVal(QStringLiteral("2148.5"), false);
+  } catch (const EParserImageException& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(coord.GetQelVal(QStringLiteral("1.5")), 1500000);
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(message, QStringLiteral("Coordinate found at 2,149 meters.\r\nThe largest supported "
+                                    "coordinate size is 2,147 meters.\r\n"));
 }
 
 TEST(QelInParserCoord, FormatStatements) {
