@@ -646,6 +646,13 @@ TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
             QStringLiteral("File parsing messages:\r\nSigned center point (-0.5, 0.0) found in "
                            "single quadrant arc at (0.5, 0.5). Sign ignored."));
   EXPECT_TRUE(positive.report.isEmpty());
+  // Without G74 or G75 the arc is read in single quadrant mode, with a message.
+  const Parsed undefined = parse(kHead + "D10*G02*X0Y0D02*X5000Y5000I5000J0D01*M02*");
+  const auto c = featuresOf<TQelFeArc>(*undefined.layer);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0]->Center(), TQelPoint(500000, 0));
+  EXPECT_EQ(undefined.report, QStringLiteral("File parsing messages:\r\nArc quadrant mode not "
+                                             "defined. Assuming single quadrant mode."));
 }
 
 TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
