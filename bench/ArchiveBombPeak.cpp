@@ -10,7 +10,7 @@
 #include "ZipBombs.h"
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
-#include "fixtures/DepanelPublish.h"
+#include "fixtures/PublishedSet.h"
 #include "platform/Exception.h"
 #include "stencil/uStencilDesigner.h"
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
           designer.LoadProductArchive(zeroBomb(size, size, "board.qel"), "bomb", "1");
       std::printf("loaded %d: %s\n", int(loaded), qPrintable(told));
     } else if (what == QLatin1String("depanel")) {
-      const auto board = DepanelBoardFromSet(zeroBomb(size, size, "bomb-top.gbr"));
+      const auto board = BoardFromPublishedSet(zeroBomb(size, size, "bomb-top.gbr"));
       std::printf("board %s\n", board ? "made" : "none");
     } else if (what == QLatin1String("prodfile")) {
       QBuffer product;

@@ -2,9 +2,10 @@
 // client logging in first and checking that its product file comes back byte-identical. Reports
 // calls per second, p50 and p99 latency per call and p99 of the logins (all clients log in at
 // once); exits non-zero on any error or corrupted file. A tool, not a timed test.
-// The clients stand for users at many computers: each logs in under a name of its own (copies of
-// the demo user), and the server is told that many logins may come from the one address.
-//   server_load [--clients N] [--calls N]
+// The clients stand for users of an office behind one address: each logs in under a name of its
+// own (copies of the demo user), against a server started with no special options; with
+// --login-every N each logs in again every N calls (the logins of a day, all at once).
+//   server_load [--clients N] [--calls N] [--login-every N]
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -27,19 +28,26 @@
 
 namespace {
 
+// The kinds of call the clients make, in the order of their loop.
+const char* const kKinds[] = {"product specs", "holidays",   "product id",
+                              "product file",  "file added", "file contents"};
+
 struct ClientResult {
   std::vector<double> latenciesMs;
+  std::vector<double> byKind[6];
   double loginMs = 0;
+  std::vector<double> loginsMs;  // the logins after the first
   int errors = 0;
   int corrupted = 0;
   QString firstError;
 };
 
-void runClient(const QString& url, int index, int calls, ClientResult& result) {
+void runClient(const QString& url, int index, int calls, int loginEvery, ClientResult& result) {
   TdmAccessZIV access;
   access.SetServerUrl(url);
   TdmBrowserZIV browser(access);
   QRandomGenerator random(quint32(1000 + index));
+  int kind = -1;  // of the call being timed; -1: login and publish
   const auto timed = [&](auto&& call) {
     QElapsedTimer t;
     t.start();
@@ -49,6 +57,7 @@ void runClient(const QString& url, int index, int calls, ClientResult& result) {
       if (result.errors++ == 0) result.firstError = e.Message();
     }
     result.latenciesMs.push_back(t.nsecsElapsed() / 1e6);
+    if (kind >= 0) result.byKind[kind].push_back(result.latenciesMs.back());
   };
   timed([&] { access.Login(QStringLiteral("load%1").arg(index), QStringLiteral("demo")); });
   result.loginMs = result.latenciesMs.back();
@@ -67,6 +76,12 @@ void runClient(const QString& url, int index, int calls, ClientResult& result) {
   });
   QByteArray added;
   for (int i = 0; i < calls; ++i) {
+    if (loginEvery > 0 && i > 0 && i % loginEvery == 0) {
+      kind = -1;
+      timed([&] { access.Login(QStringLiteral("load%1").arg(index), QStringLiteral("demo")); });
+      result.loginsMs.push_back(result.latenciesMs.back());
+    }
+    kind = i % 6;
     switch (i % 6) {
       case 0: timed([&] { browser.GetProductSpecs(1); }); break;
       case 1: timed([&] { browser.GetHolidays(); }); break;
@@ -108,17 +123,19 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   int clients = 8;
   int calls = 500;
+  int loginEvery = 0;
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i + 1 < args.size(); ++i) {
     if (args[i] == u"--clients") clients = std::clamp(args[i + 1].toInt(), 1, 256);
     if (args[i] == u"--calls") calls = std::clamp(args[i + 1].toInt(), 1, 100000);
+    if (args[i] == u"--login-every") loginEvery = std::clamp(args[i + 1].toInt(), 0, 100000);
   }
   QTemporaryDir dir;
   QProcess server;
-  server.start(qelserverPath(),
-               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"),
-                dir.filePath(QStringLiteral("load.db")), QStringLiteral("--login-address-attempts"),
-                QString::number(2 * clients)});
+  server.setProcessChannelMode(
+      QProcess::ForwardedErrorChannel);  // the server's warnings with the figures
+  server.start(qelserverPath(), {QStringLiteral("--port"), QStringLiteral("0"),
+                                 QStringLiteral("--db"), dir.filePath(QStringLiteral("load.db"))});
   if (!server.waitForStarted(10000) || !server.waitForReadyRead(30000)) {
     std::fprintf(stderr, "server_load: qelserver did not start\n");
     return 2;
@@ -151,7 +168,8 @@ int main(int argc, char* argv[]) {
   QElapsedTimer wall;
   wall.start();
   for (int c = 0; c < clients; ++c)
-    threads.push_back(QThread::create([&, c] { runClient(url, c, calls, results[size_t(c)]); }));
+    threads.push_back(
+        QThread::create([&, c] { runClient(url, c, calls, loginEvery, results[size_t(c)]); }));
   for (QThread* t : threads) t->start();
   for (QThread* t : threads) {
     t->wait();
@@ -163,11 +181,13 @@ int main(int argc, char* argv[]) {
 
   std::vector<double> all;
   std::vector<double> logins;
+  std::vector<double> relogins;
   int errors = 0;
   int corrupted = 0;
   for (const ClientResult& r : results) {
     all.insert(all.end(), r.latenciesMs.begin(), r.latenciesMs.end());
     logins.push_back(r.loginMs);
+    relogins.insert(relogins.end(), r.loginsMs.begin(), r.loginsMs.end());
     errors += r.errors;
     corrupted += r.corrupted;
     if (!r.firstError.isEmpty()) std::fprintf(stderr, "first error: %s\n", qPrintable(r.firstError));
@@ -176,6 +196,16 @@ int main(int argc, char* argv[]) {
   std::printf("latency p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", percentile(all, 0.50), percentile(all, 0.99),
               percentile(all, 1.0));
   std::printf("login p50 %.2f ms, p99 %.2f ms\n", percentile(logins, 0.50), percentile(logins, 0.99));
+  if (!relogins.empty())
+    std::printf("%zu logins again: p50 %.2f ms, p99 %.2f ms\n", relogins.size(),
+                percentile(relogins, 0.50), percentile(relogins, 0.99));
+  for (int k = 0; k < 6; ++k) {
+    std::vector<double> kindAll;
+    for (const ClientResult& r : results)
+      kindAll.insert(kindAll.end(), r.byKind[k].begin(), r.byKind[k].end());
+    std::printf("  %-14s p50 %.2f ms, p99 %.2f ms\n", kKinds[k], percentile(kindAll, 0.50),
+                percentile(kindAll, 0.99));
+  }
   std::printf("errors %d, corrupted files %d\n", errors, corrupted);
   return errors == 0 && corrupted == 0 ? 0 : 1;
 }

@@ -79,7 +79,7 @@ void BM_StencilLoadPasteGerber100k(benchmark::State& state) {
     QBuffer b;
     b.setData(gbr->data());
     QString code;
-    if (!LoadStencilLayer(board, b, StLayerPasteTop, nullptr, code) ||
+    if (!LoadStencilLayer(board, b, StLayerPasteTop, nullptr, code, QStringLiteral("paste")) ||
         StencilLayer(*board, StLayerPasteTop)->FeatureCount() < 90000)
       state.SkipWithError("not loaded");
   }

@@ -1,30 +1,35 @@
 #include "AppServer.h"
 
+#include "BoardBuilder.h"
+#include "FairPool.h"
 #include "HttpGuard.h"
 #include "SeedCorpusBoard.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPasswordDigestor>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTcpSocket>
+#include <QThread>
 #include <QThreadPool>
 #include <QUrlQuery>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcServer, "qel.server")
 
@@ -57,7 +62,31 @@ Reply Reply::Bytes(const QByteArray& bytes, const QByteArray& contentType) {
 
 // --- Call ------------------------------------------------------------------------------------
 
-Call::Call(const QHttpServerRequest& request, QStringList args, QSqlDatabase& db)
+RequestCopy::RequestCopy(const QHttpServerRequest& request)
+    : fQuery(request.query()), fBody(request.body()), fRemote(request.remoteAddress()) {
+  static const QHash<QHttpServerRequest::Method, QByteArray> kMethods = {
+      {QHttpServerRequest::Method::Get, "GET"},
+      {QHttpServerRequest::Method::Post, "POST"},
+      {QHttpServerRequest::Method::Put, "PUT"},
+      {QHttpServerRequest::Method::Delete, "DELETE"},
+      {QHttpServerRequest::Method::Head, "HEAD"},
+      {QHttpServerRequest::Method::Patch, "PATCH"},
+      {QHttpServerRequest::Method::Options, "OPTIONS"}};
+  fMethod = kMethods.value(request.method(), "?");
+  fPath = request.url().path(QUrl::FullyEncoded);
+  while (fPath.startsWith(u'/')) fPath.remove(0, 1);
+  while (fPath.endsWith(u'/')) fPath.chop(1);
+  fHeaders = request.headers();
+  fClose = value("Connection").toLower().contains("close");
+}
+
+QByteArray RequestCopy::value(const QByteArray& name) const {
+  for (const auto& [key, v] : fHeaders)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return v;
+  return {};
+}
+
+Call::Call(const RequestCopy& request, QStringList args, QSqlDatabase& db)
     : fRequest(request), fArgs(std::move(args)), fDb(db) {}
 
 int Call::ArgInt(int index) const {
@@ -150,18 +179,79 @@ void Call::Require(int right) const {
 
 // --- SQL helpers ------------------------------------------------------------------------------
 
+namespace {
+
+// The server's threads write one at a time, each in its turn: SQLite's own wait for its write lock
+// polls, and under load a thread polled past its timeout while the others kept writing ("database
+// is locked"). A write transaction holds the turn from its beginning to its end, a single write
+// statement while it runs, and a handler on the serving thread while it runs: what it read is not
+// written under it by another thread before it writes (SQLite refuses a write on a connection whose
+// reading began before another connection's write). Transactions are short: long work (an archive
+// rewritten) is done before them. A thread that holds the turn takes it again at no cost.
+QMutex& writeGate() {
+  static QMutex gate;
+  return gate;
+}
+thread_local int tTurns = 0;
+
+void takeTurn() {
+  if (tTurns++ == 0) writeGate().lock();
+}
+void giveTurn() {
+  if (--tTurns == 0) writeGate().unlock();
+}
+
+// How long a write waits when another program holds the database's write lock: the serving
+// thread's connection waits in SQLite (briefly: it holds up everyone meanwhile), a worker's
+// connection does not wait in SQLite but here, outside its turn, so that the serving thread
+// is not held up behind it.
+constexpr int kServingBusyMs = 5000;
+constexpr int kWorkerBusyMs = 30000;
+thread_local int tBusyRetryMs = 0;  // kWorkerBusyMs on the threads of ThreadDatabase
+
+bool isBusy(const QSqlError& error) {
+  bool ok = false;
+  const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+  constexpr int kSqliteBusy = 5, kSqliteLocked = 6;
+  return ok && (code == kSqliteBusy || code == kSqliteLocked);
+}
+
+// Runs a prepared statement that writes in the thread's turn; keeps the turn when asked and the
+// statement ran (a transaction's beginning).
+bool execInTurn(QSqlQuery& q, bool keepTurn) {
+  QElapsedTimer waited;
+  waited.start();
+  for (int pauseMs = 1;; pauseMs = std::min(2 * pauseMs, 50)) {
+    const bool own = tTurns == 0;  // a turn held already is not given back to wait
+    takeTurn();
+    const bool ran = q.exec();
+    if (!ran || !keepTurn) giveTurn();
+    if (ran || !own || !isBusy(q.lastError()) || waited.elapsed() >= tBusyRetryMs) return ran;
+    QThread::msleep(pauseMs);
+  }
+}
+
+bool isWrite(const QString& sql) {
+  static const QRegularExpression kWrite(
+      QStringLiteral("^\\s*(INSERT|UPDATE|DELETE|REPLACE|CREATE|ALTER|DROP)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  return kWrite.match(sql).hasMatch();
+}
+
+}  // namespace
+
 QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
   if (!q.prepare(sql)) ThrowDatabaseError(q.lastError(), sql);
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) ThrowDatabaseError(q.lastError(), sql);
+  if (!(isWrite(sql) ? execInTurn(q, false) : q.exec())) ThrowDatabaseError(q.lastError(), sql);
   return q;
 }
 
 void ThrowDatabaseError(const QSqlError& error, const QString& sql) {
   // The database's own text names tables and columns: it goes to the log, never to the caller.
-  qCWarning(lcServer) << "database error:" << error.text() << sql;
+  qCWarning(lcServer) << "database error:" << error.text() << error.nativeErrorCode() << sql;
   constexpr int kSqliteFull = 13, kSqliteIoErr = 10;  // primary result codes (the low byte)
   bool ok = false;
   const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
@@ -181,6 +271,12 @@ MemTable EmptyTable(const FieldList& fields) {
 }
 
 MemTable PostedRows(Call& call, const FieldList& fields) {
+  // Counted before the table is built: a request of many rows is refused before it costs more.
+  if (const qsizetype rows = call.Body().value(QStringLiteral("rows")).toArray().size();
+      rows > kMaxPostedRows)
+    throw HttpError{413, QStringLiteral("A request may store at most %1 rows, not %2")
+                             .arg(kMaxPostedRows)
+                             .arg(rows)};
   MemTable posted = MemTable::FromJson(call.Body());  // a malformed table raises, answered with 400
   for (int c = 0; c < posted.FieldCount(); ++c) {
     const MemTable::FieldDef& def = posted.FieldDefAt(c);
@@ -215,16 +311,68 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields) {
 }
 
 Transaction::Transaction(QSqlDatabase& db) : fDb(db) {
-  if (!fDb.transaction()) ThrowDatabaseError(fDb.lastError(), QStringLiteral("BEGIN"));
+  QSqlQuery begin(fDb);
+  const QString sql = QStringLiteral("BEGIN IMMEDIATE");
+  if (!begin.prepare(sql) || !execInTurn(begin, true)) ThrowDatabaseError(begin.lastError(), sql);
 }
 
 Transaction::~Transaction() {
-  if (!fDone) fDb.rollback();  // nothing half-done survives a failed call
+  if (fDone) return;
+  QSqlQuery rollback(fDb);  // nothing half-done survives a failed call
+  rollback.exec(QStringLiteral("ROLLBACK"));
+  giveTurn();
 }
 
 void Transaction::Commit() {
-  if (!fDb.commit()) ThrowDatabaseError(fDb.lastError(), QStringLiteral("COMMIT"));
+  Exec(fDb, QStringLiteral("COMMIT"));
   fDone = true;
+  giveTurn();
+}
+
+WriteTurn::WriteTurn() {
+  takeTurn();
+}
+
+WriteTurn::~WriteTurn() {
+  giveTurn();
+}
+
+namespace {
+
+// A connection of one worker thread, closed when the thread ends.
+struct ThreadConnection {
+  QString name;
+  QSqlDatabase db;
+  ~ThreadConnection() {
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+  }
+};
+
+}  // namespace
+
+QSqlDatabase& ThreadDatabase(const QString& dbPath) {
+  thread_local std::map<QString, std::unique_ptr<ThreadConnection>> connections;
+  std::unique_ptr<ThreadConnection>& c = connections[dbPath];
+  if (!c) {
+    auto made = std::make_unique<ThreadConnection>();
+    made->name =
+        QStringLiteral("qelserver-worker-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    made->db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), made->name);
+    made->db.setDatabaseName(dbPath);
+    made->db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));  // see execInTurn
+    tBusyRetryMs = kWorkerBusyMs;
+    if (!made->db.open()) {
+      const QSqlError error = made->db.lastError();
+      made.reset();
+      ThrowDatabaseError(error, QStringLiteral("open"));
+    }
+    Exec(made->db, QStringLiteral("PRAGMA synchronous=NORMAL"));  // as the serving connection's
+    Exec(made->db, QStringLiteral("PRAGMA foreign_keys=ON"));
+    c = std::move(made);
+  }
+  return c->db;
 }
 
 QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iterations) {
@@ -235,22 +383,37 @@ QByteArray HashSecret(const QByteArray& secret, const QByteArray& salt, int iter
 
 AppServer::AppServer(const ServerOptions& options, QObject* parent)
     : QAbstractHttpServer(parent), fOptions(options), fLoginThrottle(options.loginAddressAttempts) {
-  fHeavyPool.setMaxThreadCount(2);
   fConnectionName = QStringLiteral("qelserver-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
   fDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), fConnectionName);
   fDb.setDatabaseName(options.dbPath);
+  fDb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kServingBusyMs));
   if (!fDb.open()) throw HttpError{500, QStringLiteral("Cannot open the database: ") + fDb.lastError().text()};
   Exec(fDb, QStringLiteral("PRAGMA journal_mode=WAL"));
+  // With the write-ahead log, a commit is kept safe from a crash of the server without waiting
+  // for the disk; only a power loss may take the last ones back. Waiting for the disk at each
+  // commit was the most of a small write's time.
+  Exec(fDb, QStringLiteral("PRAGMA synchronous=NORMAL"));
   Exec(fDb, QStringLiteral("PRAGMA foreign_keys=ON"));
   CreateSchema(fDb);
   SeedDemoData(fDb, fOptions);
   SeedCorpusBoard(fDb, fOptions.seedBoardDir);
   if (!fOptions.searchToken.isEmpty())
     Exec(fDb, QStringLiteral("UPDATE settings SET value = ? WHERE key = 'nexartoken'"), {fOptions.searchToken});
+  // The pools: database work of the routes that may take long, members unpacked (threads kept
+  // apart from the builds, so a small read of one user does not wait for another's board), and
+  // boards built in processes of their own, two at a time (each may take its memory bound).
+  fDbPool = new FairPool(std::max(2, QThread::idealThreadCount() / 2), this);
+  fUnpackPool = new FairPool(4, this);
+  fBuilds = new BoardBuilds(
+      {fOptions.boardBuilder, fOptions.boardMemoryBytes, fOptions.boardTimeoutMs}, 2, this);
   registerRoutes();
 }
 
 AppServer::~AppServer() {
+  // The pools end before the connection their work may still be given back through.
+  delete fBuilds;
+  delete fUnpackPool;
+  delete fDbPool;
   fDb.close();
   fDb = QSqlDatabase();
   QSqlDatabase::removeDatabase(fConnectionName);
@@ -262,6 +425,7 @@ quint16 AppServer::Listen(quint16 port) {
   guard.anonymousBodyBytes = fOptions.anonymousBodyBytes;
   guard.userBodyBytes = fOptions.userBodyBytes;
   guard.requestTimeoutMs = fOptions.requestTimeoutMs;
+  guard.minBytesPerSec = fOptions.minBytesPerSec;
   guard.idleTimeoutMs = fOptions.idleTimeoutMs;
   guard.sessionOwner = [this](const QByteArray& token) {
     const auto it = fSessions.constFind(token);
@@ -275,6 +439,7 @@ quint16 AppServer::Listen(quint16 port) {
     return 0;
   }
   bind(tcp);
+  tcp->FollowHttpLayer();
   return tcp->serverPort();
 }
 
@@ -317,20 +482,25 @@ bool AppServer::LoadUser(int licenseId, ServerUser& user) {
   return true;
 }
 
-void AppServer::addRoute(const char* method, const QString& path, bool needsSession, Handler handler) {
-  fRoutes.push_back(Route{method, path.split(u'/'), needsSession, std::move(handler)});
+void AppServer::addRoute(const char* method,
+                         const QString& path,
+                         bool needsSession,
+                         Handler handler) {
+  fRoutes.push_back(
+      Route{method, path.split(u'/'), needsSession, std::move(handler), Runs::Serving});
 }
 
-Reply AppServer::dispatch(const QHttpServerRequest& request) {
-  static const QHash<QHttpServerRequest::Method, QByteArray> kMethods = {
-      {QHttpServerRequest::Method::Get, "GET"},       {QHttpServerRequest::Method::Post, "POST"},
-      {QHttpServerRequest::Method::Put, "PUT"},       {QHttpServerRequest::Method::Delete, "DELETE"},
-      {QHttpServerRequest::Method::Head, "HEAD"},     {QHttpServerRequest::Method::Patch, "PATCH"},
-      {QHttpServerRequest::Method::Options, "OPTIONS"}};
-  const QByteArray method = kMethods.value(request.method(), "?");
-  QString path = request.url().path(QUrl::FullyEncoded);
-  while (path.startsWith(u'/')) path.remove(0, 1);
-  while (path.endsWith(u'/')) path.chop(1);
+void AppServer::addDatabaseRoute(const char* method,
+                                 const QString& path,
+                                 bool needsSession,
+                                 Handler handler) {
+  addRoute(method, path, needsSession, std::move(handler));
+  fRoutes.back().runs = Runs::Database;
+}
+
+Reply AppServer::dispatch(const RequestCopy& request) {
+  const QByteArray& method = request.Method();
+  const QString& path = request.Path();
   const QStringList segments = path.split(u'/');
 
   bool pathKnown = false;
@@ -370,6 +540,25 @@ Reply AppServer::dispatch(const QHttpServerRequest& request) {
       if (call.AppId == 0) call.AppId = it->appId;
     }
     logRequest(method, path, call.AppId);
+    if (route.runs == Runs::Database) {
+      // The handler runs on a worker with the worker's connection; its call is made there anew
+      // from what was settled here.
+      auto answer = std::make_shared<Reply>();
+      Reply reply;
+      reply.work = [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
+                    dbPath = fOptions.dbPath, answer] {
+        *answer = errorReply([&] {
+          Call worker(request, args, ThreadDatabase(dbPath));
+          worker.SetUser(user);
+          worker.AppId = appId;
+          return handler(worker);
+        });
+      };
+      reply.after = [answer] { return *answer; };
+      reply.heavyUser = call.User().LicenseID;
+      return reply;
+    }
+    const WriteTurn turn;  // see writeGate
     Reply reply = route.handler(call);
     reply.heavyUser = call.User().LicenseID;
     return reply;
@@ -399,59 +588,118 @@ Reply AppServer::errorReply(const std::function<Reply()>& make) {
   return reply;
 }
 
-bool AppServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-  Reply reply = errorReply([&] { return dispatch(request); });
+namespace {
+
+Reply busyReply(const QByteArray& text, int retryAfterSecs) {
+  Reply reply = Reply::Bytes(text, "text/plain; charset=utf-8");
+  reply.status = 503;
+  reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(retryAfterSecs)});
+  return reply;
+}
+
+}  // namespace
+
+bool AppServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket* socket) {
+  // Copied: the HTTP layer reuses its request object, and handlers may run on other threads.
+  auto request = std::make_shared<const RequestCopy>(httpRequest);
+  Reply reply = errorReply([&] { return dispatch(*request); });
+  if (reply.heavyUser != 0) {
+    if (!fConnectionUser.contains(socket))
+      connect(socket, &QObject::destroyed, this,
+              [this, socket] { fConnectionUser.remove(socket); });
+    fConnectionUser.insert(socket, reply.heavyUser);
+  }
   // Heavy work waits for its threads with what it needs in memory (a published archive): one
   // user's few such calls at once are queued, more are refused rather than queued without end.
   constexpr int kMaxHeavyCallsPerUser = 2;
-  if (reply.work && reply.heavy && fHeavyCalls.value(reply.heavyUser) >= kMaxHeavyCallsPerUser) {
+  const bool deferred = reply.work || reply.start;
+  if (deferred && reply.heavy && fHeavyCalls.value(reply.heavyUser) >= kMaxHeavyCallsPerUser)
     reply =
-        Reply::Bytes("You have large files being worked on already; try again when they are done",
-                     "text/plain; charset=utf-8");
-    reply.status = 503;
-    reply.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("10")});
-  }
-  if (!reply.work) {
-    send(request, socket, reply);
+        busyReply("You have large files being worked on already; try again when they are done", 10);
+  if (!reply.work && !reply.start) {
+    send(socket, *request, std::move(reply));
     return true;
   }
-  // The request lives as long as its connection; a connection gone meanwhile gets no answer.
-  const QPointer<QTcpSocket> connection(socket);
-  const QHttpServerRequest* pending = &request;
-  const QTcpSocket* key = socket;  // only a key: the socket may be gone when the work is done
+  // The connection's next request waits for this answer (the guard holds it); a connection gone
+  // meanwhile gets no answer.
+  const auto connection = std::make_shared<QPointer<QTcpSocket>>(socket);
+  const QTcpSocket* key = socket;  // only a key: the socket may be gone when the answer is made
   ++fAnswering[key];
-  auto deferred = std::make_shared<Reply>(std::move(reply));
-  QThreadPool& pool = deferred->heavy ? fHeavyPool : *QThreadPool::globalInstance();
-  if (deferred->heavy) ++fHeavyCalls[deferred->heavyUser];
-  pool.start([this, deferred, connection, pending, key] {
-    deferred->work();
-    QMetaObject::invokeMethod(
-        this,
-        [this, deferred, connection, pending, key] {
-          if (--fAnswering[key] <= 0) fAnswering.remove(key);
-          if (deferred->heavy && --fHeavyCalls[deferred->heavyUser] <= 0)
-            fHeavyCalls.remove(deferred->heavyUser);
-          const Reply done = errorReply(deferred->after);
-          if (connection) send(*pending, connection, done);
-        },
-        Qt::QueuedConnection);
-  });
+  const bool heavy = reply.heavy;
+  const int user = reply.heavyUser;
+  if (heavy) ++fHeavyCalls[user];
+  auto given = std::make_shared<bool>(false);
+  Answer answer;
+  answer.give = [this, connection, key, request, heavy, user, given](Reply done) {
+    if (*given) return;
+    *given = true;
+    if (--fAnswering[key] <= 0) fAnswering.remove(key);
+    if (heavy && --fHeavyCalls[user] <= 0) fHeavyCalls.remove(user);
+    if (*connection) send(*connection, *request, std::move(done));
+  };
+  answer.wanted = [connection] { return !connection->isNull(); };
+  if (reply.start) {
+    reply.start(answer);
+    return true;
+  }
+  auto made = std::make_shared<Reply>(std::move(reply));
+  const auto work = [made] { made->work(); };
+  const auto after = [answer, made] { answer.give(errorReply(made->after)); };
+  (made->heavy ? fUnpackPool : fDbPool)->Start(user, work, after);
   return true;
 }
 
 void AppServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
   Reply reply = Reply::Bytes("Resource not found", "text/plain; charset=utf-8");
   reply.status = 404;
-  send(request, socket, reply);
+  send(socket, RequestCopy(request), std::move(reply));
 }
 
-void AppServer::send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply) {
-  QHttpServerResponder responder = makeResponder(request, socket);
-  responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-  responder.writeHeader("Content-Type", reply.contentType);
-  responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-  for (const auto& [name, value] : reply.headers) responder.writeHeader(name, value);
-  responder.writeBody(reply.body);
+namespace {
+
+QByteArray reasonPhrase(int status) {
+  static const QHash<int, QByteArray> kPhrases = {{200, "OK"},
+                                                  {400, "Bad Request"},
+                                                  {401, "Unauthorized"},
+                                                  {403, "Forbidden"},
+                                                  {404, "Not Found"},
+                                                  {405, "Method Not Allowed"},
+                                                  {408, "Request Timeout"},
+                                                  {409, "Conflict"},
+                                                  {411, "Length Required"},
+                                                  {413, "Payload Too Large"},
+                                                  {422, "Unprocessable Entity"},
+                                                  {429, "Too Many Requests"},
+                                                  {500, "Internal Server Error"},
+                                                  {503, "Service Unavailable"},
+                                                  {507, "Insufficient Storage"}};
+  return kPhrases.value(status, "Status");
+}
+
+}  // namespace
+
+void AppServer::send(QTcpSocket* socket, const RequestCopy& request, Reply reply) {
+  // One user's answers waiting to be read are bounded: while the user's clients leave answers
+  // unread, a further large one is refused (one answer always goes, however large).
+  const int user = fConnectionUser.value(socket);
+  if (user != 0 && reply.body.size() > 64 * 1024) {
+    qint64 unread = 0;
+    for (auto it = fConnectionUser.cbegin(); it != fConnectionUser.cend(); ++it)
+      if (it.value() == user) unread += it.key()->bytesToWrite();
+    if (unread > 0 && unread + reply.body.size() > fOptions.userUnreadBytes)
+      reply = busyReply(
+          "Too many of your answers are waiting to be read; try again when they have been", 10);
+  }
+  QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                    reasonPhrase(reply.status) + "\r\nContent-Type: " + reply.contentType +
+                    "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+  for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
+  if (request.CloseAfter()) head += "Connection: close\r\n";
+  head += "\r\n";
+  socket->write(head);
+  socket->write(reply.body);
+  GuardedTcpServer::AnswerWritten(socket);
+  if (request.CloseAfter()) socket->disconnectFromHost();
 }
 
 // --- credentials and general ------------------------------------------------------------------
@@ -459,6 +707,9 @@ void AppServer::send(const QHttpServerRequest& request, QTcpSocket* socket, cons
 namespace {
 // Longer names are no user's: refused before they reach the login limit's tables.
 constexpr int kMaxUserNameLength = 256;
+// Logins waiting for their turn: past these, more are refused at once.
+constexpr int kMaxWaitingLogins = 1000;
+constexpr int kMaxWaitingLoginsPerAddress = 200;
 }  // namespace
 
 Reply AppServer::login(Call& call) {
@@ -473,89 +724,147 @@ Reply AppServer::login(Call& call) {
   if (!kMd5Hex.match(password).hasMatch())
     throw HttpError{
         400, QStringLiteral("The field \"Password\" must be the password's MD5 as 32 hex digits")};
-  // Guessing is slowed down per address and per user name from that address: an attempt counts
-  // when it arrives, and while one waits, attempts are refused unheard (no hashing either), even
-  // with the right password.
-  const QString address = call.Request().remoteAddress().toString();
-  if (const qint64 wait =
-          fLoginThrottle.Attempt(userName, address, QDateTime::currentDateTimeUtc());
-      wait > 0) {
-    Reply refused = Reply::Bytes(
-        QStringLiteral("Too many failed logins: try again in %1 seconds").arg(wait).toUtf8(),
-        "text/plain; charset=utf-8");
-    refused.status = 429;
-    refused.headers.append({QByteArrayLiteral("Retry-After"), QByteArray::number(wait)});
-    return refused;
-  }
-  // From here the attempt counts until `after` settles it (it runs also when the connection is
-  // gone); an error before the hash is handed on settles it as failed.
-  auto unsettled = qScopeGuard([this, &userName, &address] {
-    fLoginThrottle.Failed(userName, address, QDateTime::currentDateTimeUtc());
+  auto pending = std::make_shared<PendingLogin>();
+  pending->userName = userName;
+  pending->address = call.Request().remoteAddress().toString();
+  pending->secret = password.toLower().toLatin1();
+  pending->appId = appId;
+  pending->arrived = QDateTime::currentDateTimeUtc();
+  const auto fromAddress = std::count_if(fLogins.cbegin(), fLogins.cend(), [&](const auto& p) {
+    return p->address == pending->address;
   });
-  QSqlQuery q =
-      Exec(call.Db(),
-           QStringLiteral("SELECT licenseid, salt, hash, iterations FROM users WHERE username = ?"),
-           {userName});
-  const bool known = q.next();
+  if (fLogins.size() >= size_t(kMaxWaitingLogins) || fromAddress >= kMaxWaitingLoginsPerAddress)
+    return busyReply("Too many logins are waiting at once; try again in a moment", 1);
+  // Guessing is slowed down by the login limit, and an attempt counts when its turn comes:
+  // attempts past the allowance wait for those being checked, and are refused unheard (no
+  // hashing either), even with the right password, once those have failed.
+  Reply reply;
+  reply.start = [this, pending](Answer answer) {
+    pending->answer = std::move(answer);
+    fLogins.push_back(pending);
+    pumpLogins();
+  };
+  return reply;
+}
+
+void AppServer::pumpLogins() {
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (auto it = fLogins.begin(); it != fLogins.end();) {
+    const std::shared_ptr<PendingLogin> pending = *it;
+    if (!pending->answer.wanted()) {  // the client is gone: nothing is tried for it
+      it = fLogins.erase(it);
+      continue;
+    }
+    const LoginThrottle::Ticket ticket =
+        fLoginThrottle.Attempt(pending->userName, pending->address, now);
+    if (ticket.later) {
+      ++it;
+      continue;
+    }
+    it = fLogins.erase(it);
+    if (ticket.waitSecs > 0) {
+      Reply refused = Reply::Bytes(QStringLiteral("Too many failed logins: try again in %1 seconds")
+                                       .arg(ticket.waitSecs)
+                                       .toUtf8(),
+                                   "text/plain; charset=utf-8");
+      refused.status = 429;
+      refused.headers.append(
+          {QByteArrayLiteral("Retry-After"), QByteArray::number(ticket.waitSecs)});
+      pending->answer.give(refused);
+      continue;
+    }
+    pending->ticket = ticket;
+    checkPassword(pending);
+  }
+}
+
+void AppServer::checkPassword(std::shared_ptr<PendingLogin> pending) {
+  // From here the attempt counts until it is settled: a failure to read the user settles it as
+  // failed.
+  bool known = false;
+  QByteArray salt, stored;
+  int iterations = fOptions.pbkdf2Iterations, licenseId = 0;
+  try {
+    QSqlQuery q = Exec(
+        fDb,
+        QStringLiteral("SELECT licenseid, salt, hash, iterations FROM users WHERE username = ?"),
+        {pending->userName});
+    known = q.next();
+    if (known) {
+      licenseId = q.value(0).toInt();
+      salt = q.value(1).toByteArray();
+      stored = q.value(2).toByteArray();
+      iterations = q.value(3).toInt();
+    }
+  } catch (const HttpError& e) {
+    fLoginThrottle.Failed(pending->userName, pending->address, pending->ticket,
+                          QDateTime::currentDateTimeUtc());
+    pending->answer.give(errorReply([&]() -> Reply { throw e; }));
+    return;
+  }
   // An unknown name costs the same work as a wrong password.
-  const QByteArray salt = known ? q.value(1).toByteArray() : QByteArray(16, 'x');
-  const int iterations = known ? q.value(3).toInt() : fOptions.pbkdf2Iterations;
-  const QByteArray stored = known ? q.value(2).toByteArray() : QByteArray();
-  const int licenseId = known ? q.value(0).toInt() : 0;
+  if (!known) salt = QByteArray(16, 'x');
   // The hash is the work (about 100 ms): done on a worker thread, so the server keeps answering
   // everyone else meanwhile. What it touches is copied in; the session is made back here.
   auto hash = std::make_shared<QByteArray>();
-  Reply reply;
-  reply.work = [hash, secret = password.toLower().toLatin1(), salt, iterations] {
-    *hash = HashSecret(secret, salt, iterations);
-  };
-  unsettled.dismiss();
-  reply.after = [this, hash, stored, known, licenseId, userName, address, appId]() -> Reply {
-    int diff = hash->size() ^ stored.size();
-    for (qsizetype i = 0; i < std::min(hash->size(), stored.size()); ++i)
-      diff |= (*hash)[i] ^ stored[i];
-    if (!known || diff != 0) {
-      fLoginThrottle.Failed(userName, address, QDateTime::currentDateTimeUtc());
-      throw HttpError{401, QStringLiteral("Invalid user name or password")};
-    }
-    fLoginThrottle.Succeeded(userName, address);
+  QThreadPool::globalInstance()->start(
+      [this, pending, hash, salt, iterations, stored, known, licenseId] {
+        *hash = HashSecret(pending->secret, salt, iterations);
+        QMetaObject::invokeMethod(
+            this,
+            [this, pending, hash, stored, known, licenseId] {
+              int diff = hash->size() ^ stored.size();
+              for (qsizetype i = 0; i < std::min(hash->size(), stored.size()); ++i)
+                diff |= (*hash)[i] ^ stored[i];
+              const QDateTime now = QDateTime::currentDateTimeUtc();
+              if (!known || diff != 0) {
+                fLoginThrottle.Failed(pending->userName, pending->address, pending->ticket, now);
+                pending->answer.give(errorReply([]() -> Reply {
+                  throw HttpError{401, QStringLiteral("Invalid user name or password")};
+                }));
+              } else {
+                fLoginThrottle.Succeeded(pending->userName, pending->address, pending->ticket, now);
+                pending->answer.give(errorReply([&] { return loggedIn(*pending, licenseId); }));
+              }
+              pumpLogins();  // the attempts waiting for this one's turn
+            },
+            Qt::QueuedConnection);
+      });
+}
 
-    ServerUser user;
-    if (!LoadUser(licenseId, user))
-      throw HttpError{401, QStringLiteral("Invalid user name or password")};
-    const QByteArray token = NewSession(user.LicenseID, appId);
-    QJsonArray rights;
-    for (int i = 0; i < 32; ++i)
-      if (user.Allow(i)) rights.append(i);
-    const QJsonObject userJson{{QStringLiteral("LicenseID"), user.LicenseID},
-                               {QStringLiteral("UserName"), user.UserName},
-                               {QStringLiteral("TrnCoID"), user.TrnCoID},
-                               {QStringLiteral("TrnCoName"), user.TrnCoName},
-                               {QStringLiteral("BrvCoID"), user.BrvCoID},
-                               {QStringLiteral("BrvCoName"), user.BrvCoName},
-                               {QStringLiteral("OfficeID"), user.OfficeID},
-                               {QStringLiteral("CurrencyID"), user.CurrencyID},
-                               {QStringLiteral("CurrencyAbbr"), user.CurrencyAbbr},
-                               {QStringLiteral("CountryID"), user.CountryID},
-                               {QStringLiteral("CountryAbbr"), user.CountryAbbr},
-                               {QStringLiteral("Mail"), user.Mail},
-                               {QStringLiteral("FullAddress"), user.FullAddress}};
-    QSqlQuery office = Exec(
-        fDb,
-        QStringLiteral("SELECT id, name, url, officerec, currencyid FROM offices WHERE id = ?"),
-        {user.OfficeID});
-    const MemTable officeInfo =
-        ToTable(office, {{QStringLiteral("OfficeID"), FieldType::Integer},
-                         {QStringLiteral("name"), FieldType::String},
-                         {QStringLiteral("url"), FieldType::String},
-                         {QStringLiteral("officerec"), FieldType::String},
-                         {QStringLiteral("CurrencyID"), FieldType::Integer}});
-    return Reply::Json({{QStringLiteral("SessionToken"), QString::fromLatin1(token)},
-                        {QStringLiteral("User"), userJson},
-                        {QStringLiteral("Rights"), rights},
-                        {QStringLiteral("OfficeInfo"), officeInfo.ToJson()}});
-  };
-  return reply;
+Reply AppServer::loggedIn(const PendingLogin& pending, int licenseId) {
+  ServerUser user;
+  if (!LoadUser(licenseId, user))
+    throw HttpError{401, QStringLiteral("Invalid user name or password")};
+  const QByteArray token = NewSession(user.LicenseID, pending.appId);
+  QJsonArray rights;
+  for (int i = 0; i < 32; ++i)
+    if (user.Allow(i)) rights.append(i);
+  const QJsonObject userJson{{QStringLiteral("LicenseID"), user.LicenseID},
+                             {QStringLiteral("UserName"), user.UserName},
+                             {QStringLiteral("TrnCoID"), user.TrnCoID},
+                             {QStringLiteral("TrnCoName"), user.TrnCoName},
+                             {QStringLiteral("BrvCoID"), user.BrvCoID},
+                             {QStringLiteral("BrvCoName"), user.BrvCoName},
+                             {QStringLiteral("OfficeID"), user.OfficeID},
+                             {QStringLiteral("CurrencyID"), user.CurrencyID},
+                             {QStringLiteral("CurrencyAbbr"), user.CurrencyAbbr},
+                             {QStringLiteral("CountryID"), user.CountryID},
+                             {QStringLiteral("CountryAbbr"), user.CountryAbbr},
+                             {QStringLiteral("Mail"), user.Mail},
+                             {QStringLiteral("FullAddress"), user.FullAddress}};
+  QSqlQuery office = Exec(
+      fDb, QStringLiteral("SELECT id, name, url, officerec, currencyid FROM offices WHERE id = ?"),
+      {user.OfficeID});
+  const MemTable officeInfo = ToTable(office, {{QStringLiteral("OfficeID"), FieldType::Integer},
+                                               {QStringLiteral("name"), FieldType::String},
+                                               {QStringLiteral("url"), FieldType::String},
+                                               {QStringLiteral("officerec"), FieldType::String},
+                                               {QStringLiteral("CurrencyID"), FieldType::Integer}});
+  return Reply::Json({{QStringLiteral("SessionToken"), QString::fromLatin1(token)},
+                      {QStringLiteral("User"), userJson},
+                      {QStringLiteral("Rights"), rights},
+                      {QStringLiteral("OfficeInfo"), officeInfo.ToJson()}});
 }
 
 void AppServer::registerRoutes() {

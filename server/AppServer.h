@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -14,18 +15,23 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
+#include <QTcpSocket>
+#include <QUrlQuery>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QHttpServerRequest;
 class QSqlError;
 class QSqlQuery;
-class QTcpSocket;
 
 namespace server {
+
+class BoardBuilds;
+class FairPool;
 
 // Answers a request with an HTTP error status and a plain-text reason; the dispatcher turns it
 // into the response, so handlers simply throw it.
@@ -64,6 +70,14 @@ struct ServerUser {
   bool Allow(int right) const { return (Rights >> right) & 1u; }
 };
 
+struct Reply;
+
+// Where an answer made later goes, on the serving thread.
+struct Answer {
+  std::function<void(Reply)> give;  // once
+  std::function<bool()> wanted;     // whether the client still waits for it
+};
+
 struct Reply {
   int status = 200;
   QByteArray body;
@@ -75,8 +89,11 @@ struct Reply {
   // everyone else's calls. `work` touches nothing of the server's.
   std::function<void()> work;
   std::function<Reply()> after;
-  // Work that takes much memory or time (a board built, a large member unpacked): it waits for
-  // one of the few threads kept for such work, so a burst of it cannot take the whole machine.
+  // A reply that is known when something else has happened (a login's turn, a board built in a
+  // process of its own): `start` runs on the serving thread and hands the reply to the answer.
+  std::function<void(Answer answer)> start;
+  // Work that takes much memory or time (a board built, a large member unpacked): one user has
+  // only a few such calls under way at once, and they go to threads kept for such work.
   bool heavy = false;
   int heavyUser = 0;  // the licence whose call it is (set by the dispatcher)
 
@@ -86,12 +103,38 @@ struct Reply {
   static Reply Bytes(const QByteArray& bytes, const QByteArray& contentType);
 };
 
+// A request as the server keeps it: copied from the HTTP layer, which reuses its request object
+// for the connection's next request, so a handler can run on another thread. The accessors are
+// named as the HTTP layer's.
+class RequestCopy {
+public:
+  RequestCopy() = default;
+  explicit RequestCopy(const QHttpServerRequest& request);
+
+  const QByteArray& Method() const { return fMethod; }  // "GET", "POST", ...
+  const QString& Path() const { return fPath; }         // without the slashes around it
+  bool CloseAfter() const { return fClose; }            // the client asked to close after it
+  QByteArray value(const QByteArray& name) const;       // a header, its name in any case
+  const QUrlQuery& query() const { return fQuery; }
+  const QByteArray& body() const { return fBody; }
+  const QHostAddress& remoteAddress() const { return fRemote; }
+
+private:
+  QByteArray fMethod;
+  QString fPath;
+  QUrlQuery fQuery;
+  QList<QPair<QByteArray, QByteArray>> fHeaders;
+  QByteArray fBody;
+  QHostAddress fRemote;
+  bool fClose = false;
+};
+
 // One request as a handler sees it.
 class Call {
 public:
-  Call(const QHttpServerRequest& request, QStringList args, QSqlDatabase& db);
+  Call(const RequestCopy& request, QStringList args, QSqlDatabase& db);
 
-  const QHttpServerRequest& Request() const { return fRequest; }
+  const RequestCopy& Request() const { return fRequest; }
   QSqlDatabase& Db() { return fDb; }
   const ServerUser& User() const { return fUser; }
   void SetUser(const ServerUser& user) { fUser = user; }
@@ -116,7 +159,7 @@ public:
   void Require(int right) const;  // 403 unless the user has it
 
 private:
-  const QHttpServerRequest& fRequest;
+  const RequestCopy& fRequest;
   QStringList fArgs;
   QSqlDatabase& fDb;
   ServerUser fUser;
@@ -134,11 +177,17 @@ struct ServerOptions {
   qint64 anonymousBodyBytes = 64ll * 1024 * 1024;
   qint64 userBodyBytes = 64ll * 1024 * 1024;  // the bodies of one user's requests not yet whole
   int requestTimeoutMs = 30000;  // a request not all in by then (more for a large body) gets 408
+  // The least rate, after requestTimeoutMs, at which a body must come and an answer be read.
+  qint64 minBytesPerSec = 16 * 1024;
   int idleTimeoutMs = 15000;     // a connection with nothing under way is closed after this long
-  int loginAddressAttempts = LoginThrottle::kAddressFailures;  // failed or under way, per address
+  // The bytes of one user's answers written and not yet read by the user's clients: a call that
+  // would pass it is answered 503 instead.
+  qint64 userUnreadBytes = 64ll * 1024 * 1024;
+  // Failed logins from one address (of names not known there) before such logins wait.
+  int loginAddressAttempts = LoginThrottle::kAddressFailures;
   // The program that builds a published board from its CAM members in a process of its own
-  // (qelserver itself, `--build-board`), bounded to boardMemoryBytes and boardTimeoutMs. Empty:
-  // built in this process, off the serving thread.
+  // (qelserver itself, `--build-board`), bounded to boardMemoryBytes and boardTimeoutMs, a few at
+  // a time. Empty: built in this process, off the serving thread.
   QString boardBuilder;
   qint64 boardMemoryBytes = 1024ll * 1024 * 1024;
   int boardTimeoutMs = 120000;
@@ -174,18 +223,37 @@ protected:
   void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
+  // Where a route's handler runs: on the serving thread, or on a thread of the database pool
+  // with a connection of that thread's own (work that may take long: many rows written, an
+  // archive rewritten). Such a handler touches nothing of the server's but its call.
+  enum class Runs { Serving, Database };
   struct Route {
     QByteArray method;
     QStringList segments;  // "{}" matches one segment, passed to the handler as an argument
     bool needsSession;
     Handler handler;
+    Runs runs;
   };
   struct Session {
     int licenseId;
     int appId;
     QDateTime lastUse;
   };
+  // A login waiting for its turn with the login limit, then for its password's hash.
+  struct PendingLogin {
+    QString userName;
+    QString address;
+    QByteArray secret;  // what the client sent, lower case
+    int appId = 0;
+    QDateTime arrived;
+    LoginThrottle::Ticket ticket;
+    Answer answer;
+  };
   void addRoute(const char* method, const QString& path, bool needsSession, Handler handler);
+  void addDatabaseRoute(const char* method,
+                        const QString& path,
+                        bool needsSession,
+                        Handler handler);  // Runs::Database
   void registerRoutes();
   void registerBrowserRoutes();
   void registerFileRoutes();
@@ -196,11 +264,14 @@ private:
   void registerMaterialRoutes();  // the materials catalogue stand-in
   void registerProductBrowserRoutes();
   void registerChooserRoutes();   // the panel editor's product chooser
-  Reply dispatch(const QHttpServerRequest& request);
+  Reply dispatch(const RequestCopy& request);
   void logRequest(const QByteArray& method, const QString& path, int appId);
-  static void send(const QHttpServerRequest& request, QTcpSocket* socket, const Reply& reply);
+  void send(QTcpSocket* socket, const RequestCopy& request, Reply reply);
   static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies
   Reply login(Call& call);
+  void pumpLogins();
+  void checkPassword(std::shared_ptr<PendingLogin> pending);
+  Reply loggedIn(const PendingLogin& pending, int licenseId);
 
   ServerOptions fOptions;
   QString fConnectionName;
@@ -208,10 +279,18 @@ private:
   std::vector<Route> fRoutes;
   QHash<QByteArray, Session> fSessions;
   LoginThrottle fLoginThrottle;
-  QHash<const QTcpSocket*, int> fAnswering;  // connections whose answer is being made off-thread
-  QThreadPool fHeavyPool;
-  QHash<int, int> fHeavyCalls;  // by licence: heavy calls running or waiting for fHeavyPool
+  std::deque<std::shared_ptr<PendingLogin>> fLogins;  // waiting for their turn, in order
+  QHash<const QTcpSocket*, int> fAnswering;           // connections whose answer is being made
+  QHash<const QTcpSocket*, int> fConnectionUser;      // the licence of a connection's last call
+  FairPool* fDbPool = nullptr;                        // children: database work that may take long,
+  FairPool* fUnpackPool = nullptr;                    // large members unpacked,
+  BoardBuilds* fBuilds = nullptr;                     // published boards built
+  QHash<int, int> fHeavyCalls;                        // by licence: heavy calls running or waiting
 };
+
+// The database connection of the calling thread for the file, opened on first use and closed
+// when the thread ends: for the server's worker threads, whose threads live as long as it.
+QSqlDatabase& ThreadDatabase(const QString& dbPath);
 
 using FieldList = std::vector<std::pair<QString, FieldType>>;
 
@@ -225,7 +304,9 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields);
 // A table with these columns and no rows: what a client fetches to append rows to and post.
 MemTable EmptyTable(const FieldList& fields);
 // The rows a client posts in the body (the table form): every posted column must be one of
-// these, of the same type, and there must be at least one row; raises 400 otherwise.
+// these, of the same type, and there must be at least one row; raises 400 otherwise, and 413 past
+// kMaxPostedRows (a client stores one quotation, job order or request at a time).
+constexpr int kMaxPostedRows = 1000;
 MemTable PostedRows(Call& call, const FieldList& fields);
 // A cell of a posted table by column name; null when the table has no such column.
 QVariant PostedCell(const MemTable& table, int row, const QString& name);
@@ -237,7 +318,9 @@ inline double DayNumber(qint64 unixSeconds) {
   return double(unixSeconds) / 86400.0 + 25569.0;
 }
 
-// A transaction that rolls back unless committed.
+// A transaction that rolls back unless committed. It takes the database's write lock when it
+// begins: threads of the server write at once, and one that had read in a transaction could not
+// write after another thread had.
 class Transaction {
 public:
   explicit Transaction(QSqlDatabase& db);
@@ -249,6 +332,16 @@ public:
 private:
   QSqlDatabase& fDb;
   bool fDone = false;
+};
+
+// The thread's turn to write to the database, held while it lives (see Transaction): taken by the
+// handlers of the serving thread for their whole run.
+class WriteTurn {
+public:
+  WriteTurn();
+  ~WriteTurn();
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
 };
 
 // A product as the rights checks see it.
@@ -281,7 +374,7 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner);
 // unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
 void RequirePortableMembers(const QByteArray& archive);
 // A product's stored archive (empty when none), read through a connection of the calling thread's
-// own: for heavy work off the serving thread. Raises HttpError.
+// own (ThreadDatabase): for heavy work off the serving thread. Raises HttpError.
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId);
 
 // Passwords: PBKDF2-HMAC-SHA256 of what the client sends (the MD5 hex of the password).

@@ -1,11 +1,15 @@
 #include "HttpGuard.h"
 
+#include <sys/socket.h>
+
 #include <QElapsedTimer>
 #include <QList>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 
 namespace server {
@@ -19,6 +23,8 @@ constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 // while was too short for a slow client: it was cut off mid-body and never read the answer.)
 constexpr int kLingerIdleMs = 2000;
 constexpr int kLingerMaxMs = 60000;
+// The guard of a connection is the socket's child of this name.
+const char* const kGuardName = "qel-connection-guard";
 
 QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
   QByteArray status;
@@ -64,21 +70,29 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
 
 }  // namespace
 
-bool BodyBudgets::Take(int room, qint64 bytes) {
-  qint64& held = fHeld[room];
-  if (held + bytes > limitOf(room)) {
-    if (held == 0) fHeld.remove(room);
+bool BodyBudgets::Take(int room, const QString& address, qint64 bytes) {
+  const bool shared = room == kAnonymous || room == kSmall;
+  const QPair<int, QString> sender{room, address};
+  const qint64 held = fHeld.value(room);
+  const qint64 heldBySender = shared ? fHeldByAddress.value(sender) : 0;
+  const qint64 limit = limitOf(room);
+  if (held + bytes > limit || (shared && heldBySender + bytes > limit / kAddressShare))
     return false;
-  }
-  held += bytes;
+  fHeld[room] = held + bytes;
+  if (shared) fHeldByAddress[sender] = heldBySender + bytes;
   return true;
 }
 
-void BodyBudgets::Give(int room, qint64 bytes) {
-  const auto it = fHeld.find(room);
-  if (it == fHeld.end()) return;
-  *it -= bytes;
-  if (*it <= 0) fHeld.erase(it);
+void BodyBudgets::Give(int room, const QString& address, qint64 bytes) {
+  const auto give = [bytes](auto& table, const auto& key) {
+    const auto it = table.find(key);
+    if (it == table.end()) return;
+    *it -= bytes;
+    if (*it <= 0) table.erase(it);
+  };
+  give(fHeld, room);
+  if (room == kAnonymous || room == kSmall)
+    give(fHeldByAddress, QPair<int, QString>{room, address});
 }
 
 qint64 BodyBudgets::limitOf(int room) const {
@@ -89,17 +103,19 @@ qint64 BodyBudgets::limitOf(int room) const {
 
 HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
   qsizetype pos = 0;
+  const qint64 start = fFed;
+  fFed += bytes.size();
   while (pos < bytes.size()) {
     if (fInBody) {
       const qint64 take = std::min<qint64>(fBodyLeft, bytes.size() - pos);
       // Counted as it arrives: a length announced and never sent holds no room.
-      if (fBudgets && !fBudgets->Take(fRoom, take)) return Verdict::Busy;
+      if (fBudgets && !fBudgets->Take(fRoom, fAddress, take)) return Verdict::Busy;
       fHeld += fBudgets ? take : 0;
       fBodyLeft -= take;
       pos += take;
       if (fBodyLeft == 0) {
         fInBody = false;
-        Release();  // the body is whole: the HTTP layer answers it now
+        requestWhole(start + pos);
       }
       continue;
     }
@@ -132,13 +148,39 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
     const Verdict v = headerDone();
     fHead.clear();
     if (v != Verdict::Ok) return v;
+    if (!fInBody) requestWhole(start + pos);
   }
   return Verdict::Ok;
 }
 
-void HttpFraming::Release() {
-  if (fBudgets && fHeld > 0) fBudgets->Give(fRoom, fHeld);
+void HttpFraming::requestWhole(qint64 end) {
+  // The body's bytes stay counted until the HTTP layer takes the request: until then they are
+  // held in the connection's buffer.
+  fWholeEnds.push_back(end);
+  fWholeHeld.push_back({fRoom, fHeld});
   fHeld = 0;
+}
+
+void HttpFraming::Taken(qint64 bytes) {
+  fTaken += bytes;
+  while (!fWholeEnds.empty() && fWholeEnds.front() <= fTaken) {
+    if (fBudgets && fWholeHeld.front().second > 0)
+      fBudgets->Give(fWholeHeld.front().first, fAddress, fWholeHeld.front().second);
+    fWholeEnds.pop_front();
+    fWholeHeld.pop_front();
+  }
+}
+
+void HttpFraming::Release() {
+  if (fBudgets && fHeld > 0) fBudgets->Give(fRoom, fAddress, fHeld);
+  fHeld = 0;
+}
+
+HttpFraming::~HttpFraming() {
+  Release();
+  if (fBudgets)
+    for (const auto& [room, held] : fWholeHeld)
+      if (held > 0) fBudgets->Give(room, fAddress, held);
 }
 
 HttpFraming::Verdict HttpFraming::headerDone() {
@@ -171,51 +213,268 @@ HttpFraming::Verdict HttpFraming::headerDone() {
   return Verdict::Ok;
 }
 
+namespace {
+
+// One connection's guard: it reads what comes before the HTTP layer does, and hands that layer
+// one whole request at a time. Bytes the HTTP layer is not to see yet are held in a read
+// transaction of the socket; while a whole request waits for the answer before it, the socket
+// reads no more.
+class ConnectionGuard final : public QObject {
+public:
+  ConnectionGuard(QTcpSocket* socket,
+                  const GuardOptions& options,
+                  std::shared_ptr<BodyBudgets> budgets)
+      : QObject(socket),
+        fSocket(socket),
+        fOptions(options),
+        fFraming(options.maxBodyBytes,
+                 std::move(budgets),
+                 options.sessionOwner,
+                 socket->peerAddress().toString()) {
+    setObjectName(QLatin1String(kGuardName));
+    fDeadline.setSingleShot(true);
+    fWriteDeadline.setSingleShot(true);
+    fIdle.setSingleShot(true);
+    fIdle.setInterval(fOptions.idleTimeoutMs);
+    connect(&fDeadline, &QTimer::timeout, this, [this] { checkRequestDeadline(); });
+    connect(&fWriteDeadline, &QTimer::timeout, this, [this] { checkWriteDeadline(); });
+    connect(&fIdle, &QTimer::timeout, this, [this] { idle(); });
+    connect(socket, &QTcpSocket::readyRead, this, [this] { beforeHttpLayer(); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+      fIdle.start();
+      resume();
+    });
+    fIdle.start();
+  }
+
+  // Connected after the HTTP layer's own slot: what it took of the bytes it was shown.
+  void FollowHttpLayer() {
+    connect(fSocket, &QTcpSocket::readyRead, this, [this] { afterHttpLayer(); });
+  }
+
+  void AnswerWritten() {
+    if (fRefused) return;
+    if (fSocket->bytesToWrite() > 0 && !fWriteClock.isValid()) {
+      fWriteClock.start();
+      fWriteTotal = fSocket->bytesToWrite();
+      fWriteDeadline.start(0);
+    }
+    resume();
+  }
+
+private:
+  bool busy() const {
+    return fSocket->bytesToWrite() > 0 || (fOptions.answering && fOptions.answering(fSocket));
+  }
+
+  void beforeHttpLayer() {
+    if (fRefused) return;
+    fIdle.start();
+    QByteArray fresh;
+    if (fHolding) {
+      fresh = fSocket->read(fSocket->bytesAvailable());  // past what the transaction read before
+    } else {
+      const qint64 available = fSocket->bytesAvailable();
+      if (available > fFedAhead) fresh = fSocket->peek(available).mid(fFedAhead);
+      fFedAhead = available;
+    }
+    if (!fresh.isEmpty()) {
+      const HttpFraming::Verdict v = fFraming.Feed(fresh);
+      if (v != HttpFraming::Verdict::Ok) {
+        refuse(v);
+        return;
+      }
+      if (fFraming.MidRequest() && fFraming.RequestsBegun() != fRequestSeen) {
+        fRequestSeen = fFraming.RequestsBegun();  // a new request: its deadline starts now
+        fRequestClock.start();
+        fDeadline.start(fOptions.requestTimeoutMs);
+      }
+      if (!fFraming.MidRequest()) fDeadline.stop();
+    }
+    settle();
+    fInHttpLayer = true;
+    fAvailableBeforeHttp = fSocket->bytesAvailable();
+  }
+
+  void afterHttpLayer() {
+    if (fRefused || !fInHttpLayer) return;
+    fInHttpLayer = false;
+    const qint64 available = fSocket->bytesAvailable();
+    if (!fHolding) {
+      if (available < fAvailableBeforeHttp) fFraming.Taken(fAvailableBeforeHttp - available);
+      fFedAhead = available;
+    }
+    settle();
+  }
+
+  // The HTTP layer is shown the next whole request when no answer of this connection waits;
+  // else what has come is held, and once a whole request waits, no more is read.
+  void settle() {
+    if (fRefused || fInHttpLayer) return;
+    const bool waiting = busy();
+    const bool letThrough = fFraming.WholeAhead() > 0 && !waiting;
+    if (letThrough && fHolding) {
+      fSocket->rollbackTransaction();
+      fHolding = false;
+      fFedAhead = fSocket->bytesAvailable();
+    } else if (!letThrough && !fHolding && fSocket->bytesAvailable() > 0 &&
+               !fSocket->isTransactionStarted()) {
+      fSocket->startTransaction();
+      fSocket->skip(fSocket->bytesAvailable());  // fed already
+      fHolding = true;
+      fFedAhead = 0;
+    }
+    const bool pause = waiting || fFraming.WholeAhead() > 0;
+    if (pause != fPaused) {
+      fPaused = pause;
+      // A limit below what the buffer holds stops reading from the network; 0 lifts it.
+      fSocket->setReadBufferSize(pause ? 1 : 0);
+      if (pause) {
+        fDeadline.stop();  // a request the server does not read is not late
+      } else if (fFraming.MidRequest()) {
+        fRequestClock.start();
+        fDeadline.start(fOptions.requestTimeoutMs);
+      }
+    }
+  }
+
+  // An answer was written or made, or taken by the client: the next request may go through.
+  void resume() {
+    if (fRefused) return;
+    if (fSocket->bytesToWrite() == 0) {
+      fWriteClock.invalidate();
+      fWriteDeadline.stop();
+    }
+    const bool wasHolding = fHolding;
+    settle();
+    if (wasHolding && !fHolding && fSocket->bytesAvailable() > 0)
+      QMetaObject::invokeMethod(fSocket, &QIODevice::readyRead, Qt::QueuedConnection);
+  }
+
+  // How long the bytes of a transfer begun `elapsedMs` ago may still take, `done` of them being
+  // through: the grace, then the least rate. Negative when it is late.
+  qint64 dueInMs(qint64 elapsedMs, qint64 done) const {
+    const qint64 dueBy =
+        fOptions.requestTimeoutMs + done * 1000 / std::max<qint64>(1, fOptions.minBytesPerSec);
+    return elapsedMs >= dueBy ? -1 : dueBy - elapsedMs + 1;
+  }
+
+  // The request under way: its header block in within the timeout, its body coming at the least
+  // rate since the request began.
+  void checkRequestDeadline() {
+    if (fRefused || !fFraming.MidRequest() || fPaused) return;
+    const qint64 elapsed = fRequestClock.elapsed();
+    const qint64 next =
+        fFraming.InBody()
+            ? dueInMs(elapsed, fFraming.BodyReceived())
+            : (elapsed >= fOptions.requestTimeoutMs ? -1 : fOptions.requestTimeoutMs - elapsed);
+    if (next >= 0) {
+      fDeadline.start(int(std::min<qint64>(next, INT_MAX)));
+      return;
+    }
+    refuse(HttpFraming::Verdict::Timeout);
+  }
+
+  // The answer being read: taken by the client at the least rate since it was written, or the
+  // connection is closed, and the answer with it.
+  void checkWriteDeadline() {
+    if (fRefused || !fWriteClock.isValid()) return;
+    const qint64 left = fSocket->bytesToWrite();
+    if (left == 0) return;
+    const qint64 next = dueInMs(fWriteClock.elapsed(), fWriteTotal - left);
+    if (next >= 0) {
+      fWriteDeadline.start(int(std::min<qint64>(next, INT_MAX)));
+      return;
+    }
+    // Reset: a plain close would leave the unread answer with the system, which keeps offering
+    // it to a client that takes nothing.
+    fRefused = true;
+    const linger reset{1, 0};
+    ::setsockopt(int(fSocket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    fSocket->abort();
+  }
+
+  // A connection that sends nothing, or nothing more after its answer, is closed; one whose
+  // request is under way has its deadline, one whose answer is being made or read waits for it.
+  void idle() {
+    if (fRefused) return;
+    if (fFraming.MidRequest() || fFraming.WholeAhead() > 0 || busy()) {
+      fIdle.start();
+      return;
+    }
+    fSocket->disconnectFromHost();
+  }
+
+  // Answers a refusal and keeps reading what still comes for a while, then closes.
+  void refuse(HttpFraming::Verdict verdict) {
+    fRefused = true;
+    fDeadline.stop();
+    fWriteDeadline.stop();
+    fIdle.stop();
+    fFraming.Release();
+    QTcpSocket* socket = fSocket;
+    // Take the socket away from the HTTP layer: this emission reaches no later slot.
+    QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
+    if (socket->isTransactionStarted()) socket->commitTransaction();
+    socket->setReadBufferSize(0);
+    socket->readAll();
+    socket->write(refusal(verdict, fOptions.maxBodyBytes));
+    auto* linger = new QTimer(socket);
+    linger->setSingleShot(true);
+    QObject::connect(linger, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, linger] {
+      socket->readAll();
+      linger->start(kLingerIdleMs);
+    });
+    linger->start(kLingerIdleMs);
+    QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
+  }
+
+  QTcpSocket* fSocket;           // the parent
+  const GuardOptions& fOptions;  // the server's, which outlives its connections
+  HttpFraming fFraming;
+  bool fHolding = false;  // in a read transaction of ours: the HTTP layer sees nothing
+  bool fPaused = false;   // the socket reads nothing from the network
+  bool fRefused = false;
+  bool fInHttpLayer = false;
+  qint64 fFedAhead = 0;  // not holding: bytes at the front of the socket's buffer already fed
+  qint64 fAvailableBeforeHttp = 0;
+  int fRequestSeen = 0;  // HttpFraming::RequestsBegun() when the deadline was set
+  QElapsedTimer fRequestClock;
+  QElapsedTimer fWriteClock;  // valid while an answer is being read
+  qint64 fWriteTotal = 0;
+  QTimer fDeadline;
+  QTimer fWriteDeadline;
+  QTimer fIdle;
+};
+
+ConnectionGuard* guardOf(QTcpSocket* socket) {
+  return static_cast<ConnectionGuard*>(
+      socket->findChild<QObject*>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
 GuardedTcpServer::GuardedTcpServer(GuardOptions options, QObject* parent)
     : QTcpServer(parent),
       fOptions(std::move(options)),
       fBudgets(std::make_shared<BodyBudgets>(
           fOptions.anonymousBodyBytes, fOptions.smallBodyBytes, fOptions.userBodyBytes)) {}
 
-namespace {
-
-// Answers a refusal and keeps reading what still comes for a while, then closes.
-void refuse(QTcpSocket* socket, HttpFraming::Verdict verdict, qint64 maxBody) {
-  // Take the socket away from the HTTP layer: this emission reaches no later slot.
-  QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-  if (socket->isTransactionStarted()) socket->commitTransaction();
-  socket->readAll();
-  socket->write(refusal(verdict, maxBody));
-  auto* idle = new QTimer(socket);
-  idle->setSingleShot(true);
-  QObject::connect(idle, &QTimer::timeout, socket, [socket] { socket->disconnectFromHost(); });
-  QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, idle] {
-    socket->readAll();
-    idle->start(kLingerIdleMs);
-  });
-  idle->start(kLingerIdleMs);
-  QTimer::singleShot(kLingerMaxMs, socket, [socket] { socket->disconnectFromHost(); });
+void GuardedTcpServer::FollowHttpLayer() {
+  // Emitted after the HTTP layer's own slot, which takes the new connections and connects to them.
+  connect(this, &QTcpServer::newConnection, this, &GuardedTcpServer::connectionsTaken);
 }
 
-// The timers of one connection: the deadline of the request under way and the idle limit.
-struct ConnectionClock {
-  QTimer* deadline = nullptr;
-  QTimer* idle = nullptr;
-  QElapsedTimer requestStart;
-  int requestSeen = 0;  // HttpFraming::RequestsBegun() when the deadline was set
-};
-
-// When the request under way must next be checked; negative when it is late now: its header
-// block not in after the timeout, or its body behind the least rate since the request began.
-qint64 nextCheckMs(const HttpFraming& framing, const ConnectionClock& clock, int timeoutMs) {
-  const qint64 elapsed = clock.requestStart.elapsed();
-  if (!framing.InBody()) return elapsed >= timeoutMs ? -1 : timeoutMs - elapsed;
-  const qint64 dueBy =
-      timeoutMs + framing.BodyReceived() * 1000 / GuardedTcpServer::kMinBodyBytesPerSec;
-  return elapsed >= dueBy ? -1 : dueBy - elapsed + 1;
+void GuardedTcpServer::connectionsTaken() {
+  for (QTcpSocket* socket : std::as_const(fNewSockets))
+    if (ConnectionGuard* guard = guardOf(socket)) guard->FollowHttpLayer();
+  fNewSockets.clear();
 }
 
-}  // namespace
+void GuardedTcpServer::AnswerWritten(QTcpSocket* socket) {
+  if (ConnectionGuard* guard = socket ? guardOf(socket) : nullptr) guard->AnswerWritten();
+}
 
 void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
   auto* socket = new QTcpSocket(this);
@@ -223,64 +482,12 @@ void GuardedTcpServer::incomingConnection(qintptr socketDescriptor) {
     socket->deleteLater();
     return;
   }
-  auto framing =
-      std::make_shared<HttpFraming>(fOptions.maxBodyBytes, fBudgets, fOptions.sessionOwner);
-  const qint64 maxBody = fOptions.maxBodyBytes;
-  const int requestTimeoutMs = fOptions.requestTimeoutMs;
-  auto clock = std::make_shared<ConnectionClock>();
-  // A request that is not all in by its deadline, however its bytes trickle.
-  clock->deadline = new QTimer(socket);
-  clock->deadline->setSingleShot(true);
-  connect(clock->deadline, &QTimer::timeout, socket,
-          [socket, framing, clock, maxBody, requestTimeoutMs] {
-            if (!framing->MidRequest()) return;
-            const qint64 next = nextCheckMs(*framing, *clock, requestTimeoutMs);
-            if (next >= 0) {
-              clock->deadline->start(int(std::min<qint64>(next, INT_MAX)));
-              return;
-            }
-            framing->Release();
-            refuse(socket, HttpFraming::Verdict::Timeout, maxBody);
-          });
-  // A connection that sends nothing, or nothing more after its answer, is closed; one whose
-  // request is under way has its deadline, one whose answer is being made or sent waits for it.
-  clock->idle = new QTimer(socket);
-  clock->idle->setSingleShot(true);
-  clock->idle->setInterval(fOptions.idleTimeoutMs);
-  const auto answering = fOptions.answering;
-  connect(clock->idle, &QTimer::timeout, socket, [socket, framing, clock, answering] {
-    if (framing->MidRequest() || socket->bytesToWrite() > 0 || (answering && answering(socket))) {
-      clock->idle->start();
-      return;
-    }
-    socket->disconnectFromHost();
-  });
-  connect(socket, &QTcpSocket::bytesWritten, clock->idle, [clock] { clock->idle->start(); });
-  clock->idle->start();
   // Connected before the HTTP layer's own slot (it connects when it takes the pending
-  // connection), so it sees each chunk first; peek leaves the bytes for that layer.
-  connect(socket, &QTcpSocket::readyRead, socket,
-          [socket, framing, maxBody, clock, requestTimeoutMs] {
-            clock->idle->start();
-            const HttpFraming::Verdict v = framing->Feed(socket->peek(socket->bytesAvailable()));
-            if (v != HttpFraming::Verdict::Ok) {
-              clock->deadline->stop();
-              framing->Release();
-              refuse(socket, v, maxBody);
-              return;
-            }
-            if (!framing->MidRequest()) {
-              clock->deadline->stop();
-              return;
-            }
-            if (framing->RequestsBegun() !=
-                clock->requestSeen) {  // a new request: its deadline starts now
-              clock->requestSeen = framing->RequestsBegun();
-              clock->requestStart.start();
-              clock->deadline->start(requestTimeoutMs);
-            }
-          });
+  // connection), so it sees each chunk first.
+  new ConnectionGuard(socket, fOptions, fBudgets);
   connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+  connect(socket, &QObject::destroyed, this, [this, socket] { fNewSockets.removeAll(socket); });
+  fNewSockets.append(socket);
   addPendingConnection(socket);
 }
 

@@ -13,31 +13,62 @@ QString userKey(const QString& user, const QString& address) {
 
 }  // namespace
 
-qint64 LoginThrottle::waitOf(const QHash<QString, Count>& counts,
-                             const QString& key,
-                             int allowed,
-                             const QDateTime& now) {
+bool LoginThrottle::known(const QString& user, const QString& address, const QDateTime& now) const {
+  const auto name = fKnown.constFind(user.toLower());
+  if (name == fKnown.cend()) return false;
+  const auto at = name->constFind(address);
+  return at != name->cend() && at->secsTo(now) <= kKnownSecs;
+}
+
+LoginThrottle::Ticket LoginThrottle::verdictOf(const QHash<QString, Count>& counts,
+                                               const QString& key,
+                                               int allowed,
+                                               const QDateTime& now) {
+  Ticket t;
   const auto it = counts.constFind(key);
-  if (it == counts.cend()) return 0;
+  if (it == counts.cend()) return t;
   if (it->until.isValid()) {
     const qint64 ms = now.msecsTo(it->until);
-    if (ms > 0) return (ms + 999) / 1000;  // a wait that has begun is not over
+    if (ms > 0) {
+      t.waitSecs = (ms + 999) / 1000;  // a wait that has begun is not over
+      return t;
+    }
   }
   // Past the allowance, when the wait is over, one attempt at a time is heard.
   const int failures = it->last.isValid() && it->last.secsTo(now) > kForgetSecs ? 0 : it->failures;
-  return it->checking > 0 && failures + it->checking >= allowed ? kBusyWaitSecs : 0;
+  t.later = it->checking > 0 && failures + it->checking >= allowed;
+  return t;
 }
 
-qint64 LoginThrottle::Attempt(const QString& user, const QString& address, const QDateTime& now) {
+LoginThrottle::Ticket LoginThrottle::Attempt(const QString& user,
+                                             const QString& address,
+                                             const QDateTime& now) {
   const QString key = userKey(user, address);
-  const qint64 wait = std::max(waitOf(fByUser, key, kUserFailures, now),
-                               waitOf(fByAddress, address, fAddressFailures, now));
-  if (wait > 0) return wait;
-  if (!fByUser.contains(key)) makeRoom(fByUser, now);
-  ++fByUser[key].checking;
-  if (!fByAddress.contains(address)) makeRoom(fByAddress, now);
-  ++fByAddress[address].checking;
-  return 0;
+  const QString account = user.toLower();
+  Ticket ticket;
+  ticket.account = !known(user, address, now);
+  ticket.address = ticket.account;  // the name is known where it logged in from, nowhere else
+  const Ticket verdicts[] = {
+      verdictOf(fByUser, key, kUserFailures, now),
+      ticket.account ? verdictOf(fByAccount, account, kAccountFailures, now) : Ticket(),
+      ticket.address ? verdictOf(fByAddress, address, fAddressFailures, now) : Ticket()};
+  for (const Ticket& v : verdicts) {
+    ticket.waitSecs = std::max(ticket.waitSecs, v.waitSecs);
+    ticket.later = ticket.later || v.later;
+  }
+  if (ticket.waitSecs > 0) ticket.later = false;
+  if (!ticket.Heard()) return ticket;
+  charge(fByUser, key, now);
+  if (ticket.account) charge(fByAccount, account, now);
+  if (ticket.address) charge(fByAddress, address, now);
+  return ticket;
+}
+
+void LoginThrottle::charge(QHash<QString, Count>& counts,
+                           const QString& key,
+                           const QDateTime& now) {
+  if (!counts.contains(key)) makeRoom(counts, now);
+  ++counts[key].checking;
 }
 
 void LoginThrottle::settle(QHash<QString, Count>& counts,
@@ -61,15 +92,45 @@ void LoginThrottle::settle(QHash<QString, Count>& counts,
   if (c.failures == 0 && c.checking == 0) counts.erase(it);
 }
 
-void LoginThrottle::Failed(const QString& user, const QString& address, const QDateTime& now) {
+void LoginThrottle::Failed(const QString& user,
+                           const QString& address,
+                           const Ticket& ticket,
+                           const QDateTime& now) {
   settle(fByUser, userKey(user, address), true, kUserFailures, now);
-  settle(fByAddress, address, true, fAddressFailures, now);
+  if (ticket.account) settle(fByAccount, user.toLower(), true, kAccountFailures, now);
+  if (ticket.address) settle(fByAddress, address, true, fAddressFailures, now);
 }
 
-void LoginThrottle::Succeeded(const QString& user, const QString& address) {
+void LoginThrottle::Succeeded(const QString& user,
+                              const QString& address,
+                              const Ticket& ticket,
+                              const QDateTime& now) {
   fByUser.remove(userKey(user, address));
-  // The address keeps its failures: a guesser with an account of its own does not clear them.
-  settle(fByAddress, address, false, fAddressFailures, QDateTime());
+  // The name's failures from elsewhere, and the address's of other names, stay: a guesser with
+  // an account of its own does not clear them.
+  if (ticket.account) settle(fByAccount, user.toLower(), false, kAccountFailures, now);
+  if (ticket.address) settle(fByAddress, address, false, fAddressFailures, now);
+  const QString name = user.toLower();
+  if (!fKnown.contains(name) && fKnown.size() >= kMaxEntries) {
+    // The name that logged in longest ago makes room.
+    auto oldest = fKnown.begin();
+    QDateTime oldestLogin;
+    for (auto it = fKnown.begin(); it != fKnown.end(); ++it)
+      for (const QDateTime& at : std::as_const(*it))
+        if (!oldestLogin.isValid() || at < oldestLogin) {
+          oldestLogin = at;
+          oldest = it;
+        }
+    fKnown.erase(oldest);
+  }
+  QHash<QString, QDateTime>& addresses = fKnown[name];
+  addresses.insert(address, now);
+  if (addresses.size() > kKnownAddresses) {
+    auto oldest = addresses.begin();
+    for (auto it = addresses.begin(); it != addresses.end(); ++it)
+      if (*it < *oldest) oldest = it;
+    addresses.erase(oldest);
+  }
 }
 
 void LoginThrottle::makeRoom(QHash<QString, Count>& counts, const QDateTime& now) {

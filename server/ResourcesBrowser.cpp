@@ -325,27 +325,17 @@ void AppServer::registerBrowserRoutes() {
     // part: done within its bounds off the serving thread, the product stored when it is done.
     if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
       return storePublication(call.Db(), pub, {zip, {}});
-    const BoardBuildLimits limits{fOptions.boardBuilder, fOptions.boardMemoryBytes,
-                                  fOptions.boardTimeoutMs};
-    auto built = std::make_shared<PackageAndWarnings>();
-    auto failure = std::make_shared<std::optional<HttpError>>();
     Reply reply;
     reply.heavy = true;
-    reply.work = [built, failure, zip, number = pub.number, limits] {
-      try {
-        *built = PackageWithBoard(zip, number, limits);
-      } catch (const HttpError& e) {
-        *failure = e;
-      } catch (const std::bad_alloc&) {
-        *failure = HttpError{
-            422,
-            QStringLiteral(
-                "The board of these CAM files is too large to build; the product was not stored")};
-      }
-    };
-    reply.after = [this, pub, built, failure] {
-      if (*failure) throw **failure;
-      return storePublication(fDb, pub, *built);
+    reply.start = [this, pub, zip](Answer answer) {
+      fBuilds->Build(pub.publisher.LicenseID, zip, pub.number,
+                     [this, pub, answer](const PackageAndWarnings& built,
+                                         const std::optional<HttpError>& failure) {
+                       answer.give(errorReply([&] {
+                         if (failure) throw *failure;
+                         return storePublication(fDb, pub, built);
+                       }));
+                     });
     };
     return reply;
   });

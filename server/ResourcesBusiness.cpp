@@ -173,7 +173,7 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // A quotation is stored for ordering against it: who may order (or an office user) stores one.
-  addRoute("POST", QStringLiteral("browser/insertmquotation"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("browser/insertmquotation"), true, [](Call& call) {
     if (!call.User().Allow(rOffice)) call.Require(rPurchase);
     const MemTable rows = PostedRows(call, kQuotationFields);
     Transaction tx(call.Db());
@@ -288,7 +288,7 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(EmptyTable(kJobOrderFields));
   });
 
-  addRoute("POST", QStringLiteral("browser/insertjo"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("browser/insertjo"), true, [](Call& call) {
     const MemTable rows = PostedRows(call, kJobOrderFields);
     Transaction tx(call.Db());
     int lastId = 0;
@@ -319,7 +319,7 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(ToTable(q, kRfqFields));
   });
 
-  addRoute("POST", QStringLiteral("browser/rfq"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("browser/rfq"), true, [](Call& call) {
     const MemTable rows = PostedRows(call, kRfqFields);
     Transaction tx(call.Db());
     int lastId = 0;

@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace server {
@@ -26,11 +26,17 @@ bool restoreZipSignature(QByteArray& bytes) {
   return true;
 }
 
+// The stored archive as it is, empty when there is none.
+QByteArray loadArchiveBytes(QSqlDatabase& db, int productId) {
+  QSqlQuery q = Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
+  return q.next() ? q.value(0).toByteArray() : QByteArray();
+}
+
 QByteArray loadArchive(Call& call, int productId) {
-  QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
-  if (!q.next() || q.value(0).isNull() || q.value(0).toByteArray().isEmpty())
+  const QByteArray bytes = loadArchiveBytes(call.Db(), productId);
+  if (bytes.isEmpty())
     throw HttpError{404, QStringLiteral("The product's file archive was not found")};
-  return q.value(0).toByteArray();
+  return bytes;
 }
 
 // A member name that unpacks to the same file on every client: a relative path of plain segments.
@@ -72,38 +78,52 @@ ZipArchive openArchiveOrFail(QByteArray bytes, ZipArchive::Mode mode) {
 }  // namespace
 
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId) {
-  // A connection of its own: a connection belongs to the thread that opened it.
-  const QString connection =
-      QStringLiteral("qelserver-reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  QByteArray bytes;
-  {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(dbPath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open()) ThrowDatabaseError(db.lastError(), QStringLiteral("open"));
-    QSqlQuery q =
-        Exec(db, QStringLiteral("SELECT archive FROM products WHERE id = ?"), {productId});
-    if (q.next()) bytes = q.value(0).toByteArray();
-  }
-  QSqlDatabase::removeDatabase(connection);
-  return bytes;
+  // A connection of the worker thread's own: a connection belongs to the thread that opened it.
+  return loadArchiveBytes(ThreadDatabase(dbPath), productId);
 }
 
-void RequirePortableMembers(const QByteArray& archive) {
-  QByteArray bytes = archive;
-  restoreZipSignature(bytes);
-  QStringList names;
-  try {
-    names = ZipArchive(bytes, ZipArchive::Mode::Read).Names();
-  } catch (const EZipError&) {
-    return;  // no zip archive: nothing is unpacked from it
-  }
-  for (const QString& name : names)
+namespace {
+
+// Whether a member's name says it is an archive a client may unpack in turn.
+bool looksLikeArchive(const QString& name) {
+  static const QRegularExpression kArchive(QStringLiteral("\\.(zip|tar|tgz|gz|7z|rar)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  return kArchive.match(name).hasMatch();
+}
+
+void requirePortable(Archive& archive) {
+  for (int i = 0; i < archive.Count(); ++i) {
+    const QString& name = archive.Members()[i].name;
     if (!portableMemberName(name))
       throw HttpError{
           400, QStringLiteral(
                    "The archive holds a file named \"%1\", which is not allowed in an archive")
                    .arg(shownName(name))};
+    if (!looksLikeArchive(name)) continue;
+    std::unique_ptr<Archive> inner;
+    try {
+      inner = archive.OpenNested(i);
+    } catch (const EArchiveError&) {
+      continue;  // no archive the clients could unpack either
+    }
+    requirePortable(*inner);
+  }
+}
+
+}  // namespace
+
+void RequirePortableMembers(const QByteArray& archive) {
+  // Every kind of archive the clients unpack (zip, tar, gzip, 7z, RAR), and the archives inside
+  // it: a tar of "../../x" unpacks as far as a zip of it would.
+  QByteArray bytes = archive;
+  restoreZipSignature(bytes);
+  std::unique_ptr<Archive> outer;
+  try {
+    outer = std::make_unique<Archive>(bytes, QStringLiteral("upload"), CamArchiveLimits());
+  } catch (const EArchiveError&) {
+    return;  // no archive: nothing is unpacked from it
+  }
+  requirePortable(*outer);
 }
 
 void AppServer::registerFileRoutes() {
@@ -114,13 +134,14 @@ void AppServer::registerFileRoutes() {
   addRoute("GET", QStringLiteral("fileservices/product/{}"), true, getArchive);
   addRoute("GET", QStringLiteral("fileservices/productfile/{}"), true, getArchive);
 
-  addRoute("POST", QStringLiteral("fileservices/productfile/{}"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("fileservices/productfile/{}"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
     RequireModify(call, row);
     const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
     if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
     RequirePortableMembers(bytes);
-    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {bytes, row.id});
+    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+         {bytes, row.id});
     return Reply::Result(true);
   });
 
@@ -145,18 +166,41 @@ void AppServer::registerFileRoutes() {
           return;
         }
         restoreZipSignature(bytes);
-        Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
-        int index = -1;
-        for (int i = 0; i < archive.Count() && index < 0; ++i)
-          if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) index = i;
-        if (index < 0) {
+        // A product's archive is a zip: its directory names the member, which alone is unpacked
+        // (within the same bounds); listing and reading it as a stream went through every member
+        // before it. An archive of another kind is read as such.
+        QString found;
+        QByteArray content;
+        std::unique_ptr<ZipArchive> zip;
+        try {
+          zip = std::make_unique<ZipArchive>(bytes, ZipArchive::Mode::Read);
+        } catch (const EZipError&) {
+          // no zip: read below as another kind
+        }
+        if (zip) {
+          const int index = zip->IndexOf(name, Qt::CaseInsensitive);
+          if (index >= 0) {
+            found = zip->Name(index);
+            content = zip->Read(index);
+          }
+        } else {
+          Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
+          for (int i = 0; i < archive.Count() && found.isEmpty(); ++i)
+            if (archive.Members()[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+              found = archive.Members()[i].name;
+              content = archive.Read(i);
+            }
+        }
+        if (found.isEmpty()) {
           *failure = HttpError{
               404,
               QStringLiteral("The file \"%1\" was not found in the product's archive").arg(name)};
           return;
         }
+        // Stored as it is: the member came compressed in the product's archive and goes over the
+        // local connection at once; compressing it again was most of the call's work.
         ZipArchive one(QByteArray(), ZipArchive::Mode::ReadWrite);
-        one.Add(archive.Members()[index].name, archive.Read(index));
+        one.AddStored(found, content);
         *answer = one.Commit();
       } catch (const HttpError& e) {
         *failure = e;
@@ -182,34 +226,46 @@ void AppServer::registerFileRoutes() {
     return Reply::Result(openArchiveOrFail(bytes, ZipArchive::Mode::Read).Names().join(QStringLiteral("\r\n")));
   });
 
-  addRoute("POST", QStringLiteral("fileservices/productfileaddfile/{}"), true, [](Call& call) {
-    const ProductRow row = VisibleProduct(call, call.ArgInt(0));
-    RequireModify(call, row);
-    const QString name = call.BodyString(QStringLiteral("Filename"));
-    const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
-    if (!portableMemberName(name))
-      throw HttpError{
-          400,
-          QStringLiteral("The file name \"%1\" is not allowed in an archive").arg(shownName(name))};
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT archive FROM products WHERE id = ?"), {row.id});
-    q.next();
-    QByteArray bytes = q.value(0).toByteArray();
-    const bool marked = restoreZipSignature(bytes);
-    ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
-    const int existing = zip.IndexOf(name);
-    if (existing >= 0)
-      zip.Replace(existing, content);
-    else
-      zip.Add(name, content);
-    QByteArray result = zip.Commit();
-    if (marked) {
-      QBuffer buffer(&result);
-      buffer.open(QIODevice::ReadWrite);
-      MarkQelSignature(buffer);
-    }
-    Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"), {result, row.id});
-    return Reply::Result(zip.Count());
-  });
+  addDatabaseRoute(
+      "POST", QStringLiteral("fileservices/productfileaddfile/{}"), true, [](Call& call) {
+        const ProductRow row = VisibleProduct(call, call.ArgInt(0));
+        RequireModify(call, row);
+        const QString name = call.BodyString(QStringLiteral("Filename"));
+        const QByteArray content = call.BodyBase64(QStringLiteral("Stream"));
+        if (!portableMemberName(name))
+          throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
+                                   .arg(shownName(name))};
+        if (looksLikeArchive(name)) RequirePortableMembers(content);
+        // The archive is rewritten without the database's write lock, then stored only if it is
+        // still the one read (else read and rewritten again): two files added at once both stay,
+        // and other users' writes do not wait for the rewrite.
+        constexpr int kAttempts = 5;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+          const QByteArray read = loadArchiveBytes(call.Db(), row.id);
+          QByteArray bytes = read;
+          const bool marked = restoreZipSignature(bytes);
+          ZipArchive zip = openArchiveOrFail(bytes, ZipArchive::Mode::ReadWrite);
+          const int existing = zip.IndexOf(name);
+          if (existing >= 0)
+            zip.Replace(existing, content);
+          else
+            zip.Add(name, content);
+          QByteArray result = zip.Commit();
+          if (marked) {
+            QBuffer buffer(&result);
+            buffer.open(QIODevice::ReadWrite);
+            MarkQelSignature(buffer);
+          }
+          Transaction tx(call.Db());
+          if (loadArchiveBytes(call.Db(), row.id) != read) continue;  // changed meanwhile
+          Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
+               {result, row.id});
+          tx.Commit();
+          return Reply::Result(zip.Count());
+        }
+        throw HttpError{503, QStringLiteral("The product's files are being changed by others at "
+                                            "the same time; try again")};
+      });
 }
 
 }  // namespace server

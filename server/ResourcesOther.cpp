@@ -39,6 +39,9 @@ qint64 wholeNumber(const QJsonObject& o, const char* name) {
 constexpr qint64 kMainLine = 2000;
 constexpr qint64 kPriceEvents[] = {2000, 2002, 2005, 2006};
 constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
+// What one order may carry: a cart's positions with their price lines, many times over.
+constexpr qsizetype kMaxOrderPositions = 1000;
+constexpr qsizetype kMaxPositionLines = 100;
 
 struct QuotationRow {
   QStringList days;
@@ -193,7 +196,12 @@ void AppServer::registerOtherRoutes() {
     const int parentId = int(call.BodyInt(QStringLiteral("ParentId")));
     const bool popup = call.BodyBool(QStringLiteral("Popup"), false, false);
     const QString comment = call.BodyString(QStringLiteral("Comment"));
-    if (parentType == 6) VisibleProduct(call, parentId);  // 6: a product
+    // 6: a product, which its viewers comment on; the comments of any other object are the
+    // office's, as reading them is.
+    if (parentType == 6)
+      VisibleProduct(call, parentId);
+    else
+      call.Require(rOffice);
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO comments(parenttype, parentid, popup, comment, licenseid, created) "
                                                    "VALUES(?, ?, ?, ?, ?, ?)"),
                          {parentType, parentId, popup ? 1 : 0, comment, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
@@ -223,7 +231,7 @@ void AppServer::registerOtherRoutes() {
 
   // An order with its positions and their price lines; the answer's header carries the order
   // number that the business uses, the body the order's ID.
-  addRoute("POST", QStringLiteral("browser/createorder"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("browser/createorder"), true, [](Call& call) {
     call.Require(rPurchase);
     const QJsonValue orderValue = call.Body().value(QStringLiteral("Order"));
     if (!orderValue.isObject()) throw HttpError{400, QStringLiteral("The field \"Order\" must be an object")};
@@ -233,6 +241,10 @@ void AppServer::registerOtherRoutes() {
     const QJsonValue positions = order.value(QStringLiteral("Positions"));
     if (!positions.isArray() || positions.toArray().isEmpty())
       throw HttpError{400, QStringLiteral("The order needs at least one position")};
+    if (positions.toArray().size() > kMaxOrderPositions)
+      throw HttpError{413, QStringLiteral("An order may have at most %1 positions, not %2")
+                               .arg(kMaxOrderPositions)
+                               .arg(positions.toArray().size())};
     const auto intField = wholeNumber;
     requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
     for (const QJsonValue& p : positions.toArray()) {
@@ -240,6 +252,8 @@ void AppServer::registerOtherRoutes() {
       VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
       if (!p.toObject().value(QStringLiteral("PositionLines")).isArray() && p.toObject().contains(QStringLiteral("PositionLines")))
         throw HttpError{400, QStringLiteral("The field \"PositionLines\" must be an array")};
+      if (p.toObject().value(QStringLiteral("PositionLines")).toArray().size() > kMaxPositionLines)
+        throw HttpError{413, QStringLiteral("A position may have at most %1 lines").arg(kMaxPositionLines)};
       requireOwnAddresses(call, p.toObject(), {{"DeliveryAddrId", "DeliveryAttId"}, {"InvoiceAddrId", "InvoiceAttId"}});
       requireQuotedPosition(call, p.toObject());
     }
@@ -270,9 +284,14 @@ void AppServer::registerOtherRoutes() {
     return reply;
   });
 
-  // Mixes are numbered by integers, sent as decimal text.
+  // Mixes are numbered by integers, sent as decimal text. A mix that is a company's is refused to
+  // another company's users (an office user sees every mix).
   addRoute("GET", QStringLiteral("tessant/mix"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {call.QueryInt(QStringLiteral("mixno"))});
+    const int mixNo = call.QueryInt(QStringLiteral("mixno"));
+    QSqlQuery owner = Exec(call.Db(), QStringLiteral("SELECT companyid FROM mixowners WHERE mixno = ?"), {mixNo});
+    if (owner.next() && owner.value(0).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice))
+      throw HttpError{403, QStringLiteral("The mix %1 belongs to another company").arg(mixNo)};
+    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT nvps, frame FROM mixes WHERE mixno = ?"), {mixNo});
     return Reply::Table(ToTable(q, {{QStringLiteral("NVPs"), FieldType::String}, {QStringLiteral("Frame"), FieldType::String}}));
   });
 }

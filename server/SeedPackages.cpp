@@ -27,9 +27,18 @@ namespace server {
 namespace {
 
 constexpr int32_t kMm = 1000000;
+// The demo board lies 1.2 mm off the origin: its 60 x 40 mm outline is cut with the 2.4 mm outer
+// cutter, whose path is to begin at 0,0 as the manufacturing checks have it.
+constexpr double kOriginMm = 1.2;
 
+// A point of the demo board, in millimetres from its outline's lower left corner.
 TQelPoint mm(double x, double y) {
-  return TQelPoint::CreateFloat(x * kMm, y * kMm);
+  return TQelPoint::CreateFloat((x + kOriginMm) * kMm, (y + kOriginMm) * kMm);
+}
+
+TQelBox mmBox(double w, double s, double e, double n) {
+  const TQelPoint sw = mm(w, s), ne = mm(e, n);
+  return TQelBox(sw.X, sw.Y, ne.X, ne.Y);
 }
 
 TQelLayerItem& addLayer(TQelStepItem& step, int32_t id) {
@@ -81,7 +90,7 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
   board->SetName(QStringLiteral("Demo controller board"));
   TQelStepItem& step = *board->Step();
   const DemoPads p;
-  const TQelBox outline(0, 0, 60 * kMm, 40 * kMm);
+  const TQelBox outline = mmBox(0, 0, 60, 40);
 
   for (int32_t id : {1280, 1281}) {
     TQelLayerItem& cu = addLayer(step, id);
@@ -94,6 +103,9 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
     for (const TQelPoint& c : p.connector) pad(cu, square, c);
     for (const TQelPoint& v : p.vias) pad(cu, via, v);
     for (const TQelPoint& m : p.mounting) pad(cu, mount, m);
+    // A ground ring through the mounting holes on both sides.
+    for (size_t i = 0; i < p.mounting.size(); ++i)
+      line(cu, track, p.mounting[i], p.mounting[(i + 1) % p.mounting.size()]);
     if (id == 1280) {
       // Connector pin i to the lower IC row, nested so that no two tracks cross.
       for (size_t i = 0; i < p.connector.size(); ++i) {
@@ -105,33 +117,39 @@ std::unique_ptr<TQelBoard> demoBoard(bool fourLayers = true) {
       }
       line(cu, track, p.ic[15], mm(40.32, 25));
       line(cu, track, mm(40.32, 25), p.vias[0]);
+      line(cu, track, p.vias[1], mm(56.5, 25));  // to the ground ring
     } else {
-      // The upper IC row to a bus along the top edge, and the vias to it.
+      // The upper IC row to a bus along the top edge, and the vias to it; four pins of the lower
+      // row to the ground ring.
       for (size_t i = 1; i < p.ic.size(); i += 2) line(cu, track, p.ic[i], mm(20 + (i / 2) * 2.54, 34));
       line(cu, track, mm(20, 34), mm(52, 34));
-      for (const TQelPoint& v : p.vias) line(cu, track, v, TQelPoint(v.X, 34 * kMm));
+      for (const TQelPoint& v : p.vias) line(cu, track, v, TQelPoint(v.X, mm(0, 34).Y));
+      for (size_t i = 2; i < p.ic.size(); i += 4)
+        line(cu, track, p.ic[i], TQelPoint(p.ic[i].X, mm(0, 3.5).Y));
     }
   }
   for (int32_t id : {1282, 1283}) {  // inner planes with clearances around the holes
     if (!fourLayers) break;
     TQelLayerItem& plane = addLayer(step, id);
     plane.AddFeature(std::make_unique<TQelFePolygonItem>(
-        TQelPolygonAdv::CreateOuterRectangle(TQelBox(kMm, kMm, 59 * kMm, 39 * kMm), {})));
+        TQelPolygonAdv::CreateOuterRectangle(mmBox(1, 1, 59, 39), {})));
     auto* clear = addShape<TQelShBasic>(plane, int32_t(1.2 * kMm), ShRound, 0.f);
     const qsizetype set = plane.AddSetItem(QelClearColor);
     for (const TQelPoint& c : p.ic) plane.FSets.GetItem(set)->AddFeature(std::make_unique<TQelFePadItem>(c, clear));
   }
-  for (int32_t id : {768, 1024}) {  // solder masks: openings over the pads
+  for (int32_t id : {768, 1024}) {  // solder masks: openings over the pads (the vias tented)
     TQelLayerItem& mask = addLayer(step, id);
     auto* open = addShape<TQelShBasic>(mask, int32_t(1.8 * kMm), ShRound, 0.f);
+    auto* mountOpen = addShape<TQelShBasic>(mask, int32_t(5.2 * kMm), ShRound, 0.f);
     for (const TQelPoint& c : p.ic) pad(mask, open, c);
     for (const TQelPoint& c : p.connector) pad(mask, open, c);
+    for (const TQelPoint& m : p.mounting) pad(mask, mountOpen, m);
   }
   {
     TQelLayerItem& legend = addLayer(step, 769);
     auto* pen = addShape<TQelShBasic>(legend, int32_t(0.2 * kMm), ShRound, 0.f);
-    rectangle(legend, pen, TQelBox(18 * kMm, int32_t(17.5 * kMm), 39 * kMm, int32_t(32.5 * kMm)));
-    rectangle(legend, pen, TQelBox(6 * kMm, 4 * kMm, 10 * kMm, 21 * kMm));
+    rectangle(legend, pen, mmBox(18, 17.5, 39, 32.5));
+    rectangle(legend, pen, mmBox(6, 4, 10, 21));
     line(legend, pen, mm(18, 25), mm(19.5, 25));  // pin 1 side of the IC
   }
   {

@@ -17,7 +17,9 @@ namespace {
 // Quick-turn boards of one or two layers: a 4-layer board is refused ("Layer count is out of
 // range"), so its cells show that reason beside the other lists'. The lead time sets the price as
 // in the factories' lists: without it this list undercuts them at every lead time, and a two-layer
-// board would cost the same in 5 days as in 10.
+// board would cost the same in 5 days as in 10. The factory's cost comes first and the retail price
+// is made of it, as in every list: a list without factory sections quotes a cost of 0, and an office
+// user read a markup on nothing.
 const char* const kQuickTurn =
     R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
 <ListName>Quick-turn 2-layer</ListName>
@@ -27,15 +29,17 @@ const char* const kQuickTurn =
 <Constraint id="547" mode="3" min="1.0" max="2.0" list="" />
 </Limits>
 <FactoryStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="40.0" />
 </FactoryStart>
 <FactoryBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="2.8" />
+%LEADTIME%
 </FactoryBase>
 <RetailStart>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="60.0" />
 </RetailStart>
 <RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
-%LEADTIME%
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="1" mid="3" const="1.6" />
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
@@ -43,8 +47,9 @@ const char* const kQuickTurn =
 </TarnisPriceList>
 )PL";
 
-// Stencils (product types 2 and 6) per piece; the express list prices single stencils at the same
-// total, so a quantity of one ties and the lower list number keeps the cell.
+// Stencils (product types 2 and 6) per piece, marked up on the factory's cost; the express list
+// prices single stencils at the same total, so a quantity of one ties and the lower list number
+// keeps the cell.
 const char* const kStencils =
     R"PL(<TarnisPriceList id="131" no="%1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="%2" >
 <ListName>%2</ListName>
@@ -53,14 +58,16 @@ const char* const kStencils =
 <Constraint id="258" mode="9" min="0.0" max="0.0" list="2,6" />
 %3</Limits>
 <FactoryStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="30.0" />
 </FactoryStart>
 <FactoryBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="60.0" />
 </FactoryBase>
 <RetailStart>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="45.0" />
 </RetailStart>
 <RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="95.0" />
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="1" mid="3" const="1.6" />
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="20.0" />

@@ -52,8 +52,10 @@ const char* const kSchema[] = {
     "PRIMARY KEY(folderid, productid))",
     "CREATE TABLE IF NOT EXISTS sequences(id INTEGER PRIMARY KEY, next INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS importfilters(companyid INTEGER PRIMARY KEY, text TEXT)",
-    // The keys publishes came with: a publish that comes again with its key gets the product it made.
-    "CREATE TABLE IF NOT EXISTS publishkeys(licenseid INTEGER, key TEXT, productid INTEGER, created INTEGER, "
+    // The keys publishes came with: a publish that comes again with its key gets the product it
+    // made.
+    "CREATE TABLE IF NOT EXISTS publishkeys(licenseid INTEGER, key TEXT, productid INTEGER, "
+    "created INTEGER, "
     "PRIMARY KEY(licenseid, key))",
     "CREATE TABLE IF NOT EXISTS templates(name TEXT, variant INTEGER, content TEXT)",
     "CREATE TABLE IF NOT EXISTS pricelists(listno INTEGER, companyid INTEGER, xml TEXT)",
@@ -62,6 +64,9 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS nexarlog(productid INTEGER, qty INTEGER, licenseid INTEGER, "
     "created INTEGER)",
     "CREATE TABLE IF NOT EXISTS mixes(mixno INTEGER PRIMARY KEY, nvps TEXT, frame TEXT)",
+    // The company a mix is of: its users (and the office's) read it. A mix without an owner here
+    // is everyone's, as mixes were before they had owners.
+    "CREATE TABLE IF NOT EXISTS mixowners(mixno INTEGER PRIMARY KEY, companyid INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS orders(id INTEGER PRIMARY KEY, internordernumber INTEGER, "
     "companyid INTEGER, licenseid INTEGER, orderdate INTEGER, exchangerateid INTEGER, "
     "salesofficeid INTEGER, salespersonid INTEGER, orderbyaddrid INTEGER, orderbyattid INTEGER, "
@@ -75,35 +80,49 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS addresses(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, "
     "address TEXT, postcode TEXT, cityname TEXT, countryid INTEGER, addrtype INTEGER, "
     "delivery INTEGER, invoice INTEGER, active INTEGER)",
-    "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY, addrid INTEGER, licenseid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS contacts(id INTEGER PRIMARY KEY, addrid INTEGER, licenseid "
+    "INTEGER, "
     "firstname TEXT, departmentname TEXT, title TEXT)",
     "CREATE TABLE IF NOT EXISTS exchangerates(officeid INTEGER, currencyid INTEGER, rate REAL)",
     "CREATE TABLE IF NOT EXISTS sitepricelists(prodsiteid INTEGER, listno INTEGER)",
-    "CREATE TABLE IF NOT EXISTS manufbatches(productid INTEGER, batchno TEXT, fabname TEXT, cert TEXT, "
-    "fabid INTEGER, proddate INTEGER, shipdate INTEGER, mpseq INTEGER, packlists TEXT, qty INTEGER, "
+    "CREATE TABLE IF NOT EXISTS manufbatches(productid INTEGER, batchno TEXT, fabname TEXT, cert "
+    "TEXT, "
+    "fabid INTEGER, proddate INTEGER, shipdate INTEGER, mpseq INTEGER, packlists TEXT, qty "
+    "INTEGER, "
     "qaimg TEXT, woid INTEGER)",
     "CREATE TABLE IF NOT EXISTS mtsfiles(kind TEXT, id INTEGER, companyid INTEGER, filename TEXT, "
     "content BLOB, PRIMARY KEY(kind, id))",
-    "CREATE TABLE IF NOT EXISTS packlists(plno INTEGER PRIMARY KEY, companyid INTEGER, officeid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS packlists(plno INTEGER PRIMARY KEY, companyid INTEGER, officeid "
+    "INTEGER, "
     "sent TEXT, url TEXT, barcode TEXT, firstname TEXT, shipname TEXT, shipaddr TEXT, city TEXT, "
     "countryname TEXT, phone TEXT)",
-    "CREATE TABLE IF NOT EXISTS packlistlines(plno INTEGER, productid INTEGER, qty INTEGER, sus INTEGER, "
+    "CREATE TABLE IF NOT EXISTS packlistlines(plno INTEGER, productid INTEGER, qty INTEGER, sus "
+    "INTEGER, "
     "custorderno TEXT, internordernumber INTEGER)",
-    "CREATE TABLE IF NOT EXISTS quotations(id INTEGER PRIMARY KEY, licenseid INTEGER, currencyid INTEGER, "
-    "stackupid INTEGER, productid INTEGER, prodtypeid INTEGER, companyid INTEGER, countryid INTEGER, "
+    "CREATE TABLE IF NOT EXISTS quotations(id INTEGER PRIMARY KEY, licenseid INTEGER, currencyid "
+    "INTEGER, "
+    "stackupid INTEGER, productid INTEGER, prodtypeid INTEGER, companyid INTEGER, countryid "
+    "INTEGER, "
     "quotenumber TEXT, pricelist TEXT, days TEXT, qty TEXT, prices TEXT, nvps TEXT, prodnvps TEXT, "
     "trncoid INTEGER, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS joborders(id INTEGER PRIMARY KEY, licenseid INTEGER, body TEXT, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS rfqs(id INTEGER PRIMARY KEY, ordertypeid INTEGER, productid INTEGER, "
-    "requesterid INTEGER, supplierid INTEGER, sent REAL, quote INTEGER, ok INTEGER, reqcomment TEXT, "
-    "ipc INTEGER, qtys TEXT, days TEXT, prices TEXT, licenseid INTEGER, prodnvp TEXT, active INTEGER)",
-    "CREATE TABLE IF NOT EXISTS suppliers(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, place TEXT, "
+    "CREATE TABLE IF NOT EXISTS joborders(id INTEGER PRIMARY KEY, licenseid INTEGER, body TEXT, "
+    "created INTEGER)",
+    "CREATE TABLE IF NOT EXISTS rfqs(id INTEGER PRIMARY KEY, ordertypeid INTEGER, productid "
+    "INTEGER, "
+    "requesterid INTEGER, supplierid INTEGER, sent REAL, quote INTEGER, ok INTEGER, reqcomment "
+    "TEXT, "
+    "ipc INTEGER, qtys TEXT, days TEXT, prices TEXT, licenseid INTEGER, prodnvp TEXT, active "
+    "INTEGER)",
+    "CREATE TABLE IF NOT EXISTS suppliers(id INTEGER PRIMARY KEY, companyid INTEGER, name TEXT, "
+    "place TEXT, "
     "countryid INTEGER, officeid INTEGER, url TEXT, logo BLOB)",
     "CREATE TABLE IF NOT EXISTS emsrfqs(id INTEGER PRIMARY KEY, productid INTEGER, suppliers TEXT, "
     "content TEXT, licenseid INTEGER, created INTEGER)",
-    "CREATE TABLE IF NOT EXISTS connectorclasses(id INTEGER PRIMARY KEY, class TEXT, pitch REAL, smt INTEGER, "
+    "CREATE TABLE IF NOT EXISTS connectorclasses(id INTEGER PRIMARY KEY, class TEXT, pitch REAL, "
+    "smt INTEGER, "
     "description TEXT, variants TEXT, specs TEXT, price TEXT, image BLOB)",
-    "CREATE TABLE IF NOT EXISTS testcatalog(id INTEGER PRIMARY KEY, prodno TEXT, name TEXT, nvps TEXT)",
+    "CREATE TABLE IF NOT EXISTS testcatalog(id INTEGER PRIMARY KEY, prodno TEXT, name TEXT, nvps "
+    "TEXT)",
     // Frame sizes in millimetres; the frame record sends hundredths, converted on the way in.
     "CREATE TABLE IF NOT EXISTS stencilframes(id INTEGER PRIMARY KEY, ownerid INTEGER, name TEXT, "
     "sizex REAL, sizey REAL, defthickness INTEGER, defreduction INTEGER, frametypeid INTEGER, "
@@ -114,6 +133,20 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS positions_product ON positions(productid)",
     "CREATE INDEX IF NOT EXISTS shares_product ON shares(productnumber)",
     "CREATE INDEX IF NOT EXISTS manufbatches_product ON manufbatches(productid)",
+    // What storing a quotation and ordering against it look up (each stored row and each order
+    // position scanned the whole table), and the order tables' links.
+    // (Both columns an order looks up: on the number alone, SQLite took the product's index and
+    // scanned every quotation of the product.)
+    "CREATE INDEX IF NOT EXISTS quotations_number_product ON quotations(quotenumber, productid)",
+    "CREATE INDEX IF NOT EXISTS quotations_product ON quotations(productid)",
+    "CREATE INDEX IF NOT EXISTS quotations_license ON quotations(licenseid)",
+    "CREATE INDEX IF NOT EXISTS positions_order ON positions(orderid)",
+    "CREATE INDEX IF NOT EXISTS positionlines_position ON positionlines(positionid)",
+    "CREATE INDEX IF NOT EXISTS orders_company ON orders(companyid)",
+    "CREATE INDEX IF NOT EXISTS addresses_company ON addresses(companyid)",
+    "CREATE INDEX IF NOT EXISTS contacts_address ON contacts(addrid)",
+    "CREATE INDEX IF NOT EXISTS comments_parent ON comments(parenttype, parentid)",
+    "CREATE INDEX IF NOT EXISTS rfqs_product ON rfqs(productid, supplierid)",
 };
 
 struct SeedUser {
@@ -256,6 +289,7 @@ void seedBusinessData(QSqlDatabase& db) {
   Exec(db, "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, publisherid, nvps, created) "
            "VALUES(7, '610001', 'HDR-1x4-2.54-THT', 'HDR-1x4', 'Pin header 1x4', 35, 3, 1004, ?, ?)",
        {QStringLiteral("ProductTypeID=35\r\nProductID=7\r\nProductNumber=610001\r\nProductName=HDR-1x4-2.54-THT\r\n"
+                       "ProdText=Pin header, 2.54 pitch, THT, straight<NL>Rows: Single row<NL>Pins: 4 pins\r\n"
                        "ProductPrice=") + ConnCurvePriceText(40.0),  // list 13 prices a connector by its own price
         ordered});
   const struct { int id; const char *no, *name, *nvps; } catalog[] = {
@@ -289,6 +323,30 @@ void CreateSchema(QSqlDatabase& db) {
 }
 
 namespace {
+
+// What the demo boards' records say of their files, as the manufacturing checks compare them: the
+// plated and unplated holes and the smallest one (24 plated of 0.8 and 0.4 mm, 4 unplated mounting
+// holes of 3.2 mm), no legend on the bottom, the least track and space (0.3 mm), and the
+// partner's two-layer build. Each begins with a line break.
+QString checkedKeys(int productId) {
+  const QString holes = QStringLiteral("\r\nPTHoles=24\r\nNPHoles=4\r\nMinimumHole=400");
+  const QString rules = QStringLiteral(
+      "\r\nLegendBotID=2\r\nLegendBotColor=None\r\nTrackOuter=300\r\nClearOuter=300");
+  const QString innerRules = QStringLiteral("\r\nTrackInner=300\r\nClearInner=300");
+  switch (productId) {
+    case 1:
+      return holes + rules + innerRules;
+    case 2:
+      return rules + innerRules;
+    case 5:
+      return holes + rules +
+             QStringLiteral(
+                 "\r\nLayers=2\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm 1oz (35um)"
+                 "\r\nBuildup=1550=P 18 x 18 P");
+    default:
+      return {};
+  }
+}
 
 void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   QSqlQuery seeded = Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded'"));
@@ -356,45 +414,55 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
       {2, "100002", "Demo controller panel", 3, 1, "4L FR4 1.6mm"},
       {3, "100003", "Demo controller assembly", 18, 1, ""},
       {4, "100004", "Demo test fixture", 24, 1, ""},
-      {5, "100005", "Partner sensor board", 1, 2, "2L FR4 1.0mm"},
+      {5, "100005", "Partner sensor board", 1, 2, "2L FR4 1.6mm"},
       {6, "100006", "Partner housing bracket", 25, 2, ""},
       {60, "100060", "Demo enclosure bracket", 25, 1, ""},
       {61, "100061", "Demo USB cable", 33, 1, ""},
   };
   const qint64 now = QDateTime::currentSecsSinceEpoch();
   for (const auto& p : products) {
-    const QString nvps = QStringLiteral(
-                             "ProductTypeID=%1\r\nProductID=%2\r\nProductNumber=%3\r\nProductName=%4\r\n"
-                             "Article=DEMO-%3\r\nDescription=%4")
-                             .arg(p.type)
-                             .arg(p.id)
-                             .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
-                         (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString()) +
-                         // The demo board and its panel carry the specification a user sees in the
-                         // product's frames: their sizes and the board's standard 4-layer build. The
-                         // panel holds six boards (3 x 2), which is what makes it a panel product
-                         // to the program rather than a board; its size is the panel frame's. The
-                         // partner's board is the demo board's two-layer twin and as large.
-                         (p.id == 1 || p.id == 5 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
-                          : p.id == 2 ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
-                                      : QString()) +
-                         // The assembly is released for manufacture, so that its packages can be made.
-                         (p.id == 3 ? QStringLiteral("\r\nAssyStatus=70") : QString()) +
-                         (p.id == 1 || p.id == 2 ? QStringLiteral(
-                                                       "\r\nLayers=4\r\nStyleID=4001"
-                                                       "\r\nStyleName=4001: Standard 1.6mm 1oz"
-                                                       "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
-                                                 : QString()) +
-                         // The bracket is painted blue (a Windows colour, $00BBGGRR).
-                         (p.id == 60 ? QStringLiteral("\r\nColor=12611632\r\nColorName=Blue") : QString());
+    const QString nvps =
+        QStringLiteral(
+            "ProductTypeID=%1\r\nProductID=%2\r\nProductNumber=%3\r\nProductName=%4\r\n"
+            "Article=DEMO-%3\r\nDescription=%4")
+            .arg(p.type)
+            .arg(p.id)
+            .arg(QString::fromLatin1(p.no), QString::fromLatin1(p.name)) +
+        (p.type == 18 ? QStringLiteral("\r\nBasedOnProd=100001") : QString()) +
+        // The demo board and its panel carry the specification a user sees in the
+        // product's frames: their sizes and the board's standard 4-layer build. The
+        // panel holds six boards (3 x 2), which is what makes it a panel product
+        // to the program rather than a board; its size is the panel frame's. The
+        // partner's board is the demo board's two-layer twin and as large.
+        (p.id == 1 || p.id == 5 ? QStringLiteral("\r\nSizeX=62.4\r\nSizeY=42.4")
+         : p.id == 2            ? QStringLiteral("\r\nSizeX=206\r\nSizeY=103\r\nBrdsOnPanel=6")
+                                : QString()) +
+        // The assembly is released for manufacture, so that its packages can be made.
+        (p.id == 3 ? QStringLiteral("\r\nAssyStatus=70") : QString()) +
+        (p.id == 1 || p.id == 2 ? QStringLiteral("\r\nLayers=4\r\nStyleID=4001"
+                                                 "\r\nStyleName=4001: Standard 1.6mm 1oz"
+                                                 "\r\nBuildup=1600=P 18 x 35 x 35 x 18 P")
+                                : QString()) +
+        // The bracket is painted blue (a Windows colour, $00BBGGRR).
+        (p.id == 60 ? QStringLiteral("\r\nColor=12611632\r\nColorName=Blue") : QString()) +
+        // An off-the-shelf product carries its own description, which its price dialog shows and
+        // asks for.
+        (p.id == 61 ? QStringLiteral("\r\nProdText=USB 2.0 cable, A plug to Micro-B plug<NL>"
+                                     "Length: 1 m<NL>Colour: black")
+                    : QString()) +
+        checkedKeys(p.id);
     Exec(db,
-         QStringLiteral("INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
-                        "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
-                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-         {p.id, QString::fromLatin1(p.no), QString::fromLatin1(p.name), QStringLiteral("DEMO-") + QString::fromLatin1(p.no),
-          QString::fromLatin1(p.name), p.type, p.owner, p.owner == 1 ? 1001 : 1003, nvps,
-          QStringLiteral("Seeded product"), QString(), QStringLiteral("CAM demo"),
-          QString::fromLatin1(p.buildup), p.type == 1 || p.type == 3 ? 4001 : 0,
+         QStringLiteral(
+             "INSERT INTO products(id, prodno, name, article, description, typeid, ownerid, "
+             "publisherid, nvps, prodcmt, ownercmt, camname, buildup, styleid, archive, created) "
+             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+         {p.id, QString::fromLatin1(p.no), QString::fromLatin1(p.name),
+          QStringLiteral("DEMO-") + QString::fromLatin1(p.no), QString::fromLatin1(p.name), p.type,
+          p.owner, p.owner == 1 ? 1001 : 1003, nvps, QStringLiteral("Seeded product"), QString(),
+          QStringLiteral("CAM demo"), QString::fromLatin1(p.buildup),
+          p.id == 5                    ? 2001
+          : p.type == 1 || p.type == 3 ? 4001
+                                       : 0,
           seedProductFile(QString::fromLatin1(p.no), nvps), now});
   }
   Exec(db, "INSERT INTO productpictures VALUES(61, ?)", {seedProductPicture()});
@@ -420,8 +488,13 @@ void seedDemoCompanies(QSqlDatabase& db, const ServerOptions& options) {
   Exec(db, "INSERT INTO pricelists VALUES(1, 0, ?)", {seededPriceList(1)});
   Exec(db, "INSERT INTO pricelists VALUES(13, 0, ?)", {seededPriceList(13)});
   Exec(db, "INSERT INTO mixes VALUES(1001, 'MixNo=1001\r\nProducts=100001', 'Standard')");
+  Exec(db, "INSERT INTO mixowners VALUES(1001, 1)");
+  Exec(db, "INSERT INTO settings VALUES('seeded-mix-owner', '1')");
   Exec(db, "INSERT INTO settings VALUES('nexartoken', '')");
   Exec(db, "INSERT INTO settings VALUES('seeded', '1')");
+  // Seeded as they are now: the upgrades of older seeds have nothing to do.
+  Exec(db, "INSERT INTO settings VALUES('seeded-packages', '1')");
+  Exec(db, "INSERT INTO settings VALUES('seeded-checks', '1')");
   tx.Commit();
 }
 
@@ -508,12 +581,62 @@ void upgradeSeededPackages(QSqlDatabase& db) {
   tx.Commit();
 }
 
+// Databases seeded before the demo boards' records told their holes, legends, rules and the
+// partner's build, and before the boards' rout began at 0,0, get them once, for each product whose
+// package is still the seed's; keys the user gave a record stay as given.
+void upgradeSeededChecks(QSqlDatabase& db) {
+  QSqlQuery seeded =
+      Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-checks'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  const std::pair<int, const char*> products[] = {{1, "100001"}, {2, "100002"}, {5, "100005"}};
+  for (const auto& [id, no] : products) {
+    QSqlQuery q =
+        Exec(db, QStringLiteral("SELECT nvps, archive FROM products WHERE id = ? AND prodno = ?"),
+             {id, QString::fromLatin1(no)});
+    if (!q.next() || !IsSeedPackage(q.value(1).toByteArray())) continue;
+    QString nvps = q.value(0).toString();
+    for (const QString& line : checkedKeys(id).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+      const QString key = line.section(QLatin1Char('='), 0, 0);
+      if (!nvps.contains(QRegularExpression(QStringLiteral("(^|\n)") + key + QLatin1Char('='))))
+        nvps += QStringLiteral("\r\n") + line;
+    }
+    Exec(db, QStringLiteral("UPDATE products SET nvps = ?, archive = ? WHERE id = ?"),
+         {nvps, seedProductFile(QString::fromLatin1(no), nvps), id});
+    if (id == 5)
+      Exec(db, QStringLiteral(
+                   "UPDATE products SET styleid = 2001, buildup = '2L FR4 1.6mm' WHERE id = 5 "
+                   "AND styleid = 4001"));
+  }
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-checks', '1')"));
+  tx.Commit();
+}
+
+}  // namespace
+
+namespace {
+
+// The demo mix of a database seeded before mixes had owners is the demo company's, once, while it
+// is still as seeded.
+void upgradeSeededMixOwner(QSqlDatabase& db) {
+  QSqlQuery seeded =
+      Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-mix-owner'"));
+  if (seeded.next()) return;
+  Transaction tx(db);
+  Exec(db, QStringLiteral("INSERT OR IGNORE INTO mixowners SELECT mixno, 1 FROM mixes WHERE "
+                          "mixno = 1001 AND nvps = 'MixNo=1001\r\nProducts=100001'"));
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-mix-owner', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 void SeedDemoData(QSqlDatabase& db, const ServerOptions& options) {
   seedDemoCompanies(db, options);
   upgradeSeededPanel(db);
   upgradeSeededPackages(db);
+  upgradeSeededChecks(db);
+  upgradeSeededMixOwner(db);
   seedBusinessData(db);
   SeedStencilFrames(db);
   seedMoreAddresses(db);

@@ -31,8 +31,19 @@ int main(int argc, char* argv[]) {
       QStringLiteral("64"));
   const QCommandLineOption timeoutOption(
       QStringLiteral("request-timeout-ms"),
-      QStringLiteral("A request whose header block or body stops coming this long is answered 408 and closed."),
+      QStringLiteral("A request whose header block is not in this long is answered 408 and closed; "
+                     "after it, a body must come and an answer be read at the least rate."),
       QStringLiteral("ms"), QStringLiteral("30000"));
+  const QCommandLineOption minRateOption(
+      QStringLiteral("min-rate-kib"),
+      QStringLiteral("The least rate, in KiB/s, at which a request's body must come and an answer "
+                     "be read, after the request timeout."),
+      QStringLiteral("kib"), QStringLiteral("16"));
+  const QCommandLineOption userUnreadOption(
+      QStringLiteral("user-unread-mb"),
+      QStringLiteral("The bytes of one user's answers not yet read, in MiB: past it, a call is "
+                     "answered 503."),
+      QStringLiteral("mib"), QStringLiteral("64"));
   const QCommandLineOption iterationsOption(QStringLiteral("pbkdf2-iterations"),
                                             QStringLiteral("PBKDF2 iterations for passwords set from now on."),
                                             QStringLiteral("n"), QStringLiteral("60000"));
@@ -58,9 +69,8 @@ int main(int argc, char* argv[]) {
       QStringLiteral("ms"), QStringLiteral("15000"));
   const QCommandLineOption loginAddressOption(
       QStringLiteral("login-address-attempts"),
-      QStringLiteral("Logins from one address, failed or being checked, before it waits (many "
-                     "users behind one address "
-                     "need more)."),
+      QStringLiteral("Failed logins from one address, of names that have not logged in from it, "
+                     "before further such logins wait (more at once wait for their turn)."),
       QStringLiteral("n"), QStringLiteral("20"));
   const QCommandLineOption boardMemoryOption(
       QStringLiteral("board-memory-mb"),
@@ -78,7 +88,8 @@ int main(int argc, char* argv[]) {
   parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption,
                      timeoutOption, iterationsOption, searchTokenOption, seedBoardOption,
                      requestLogOption, userBodyOption, idleOption, loginAddressOption,
-                     boardMemoryOption, boardTimeoutOption, buildBoardOption});
+                     boardMemoryOption, boardTimeoutOption, buildBoardOption, minRateOption,
+                     userUnreadOption});
   parser.process(app);
   if (parser.isSet(buildBoardOption))
     return server::BuildBoardProcess(parser.value(buildBoardOption));
@@ -101,7 +112,8 @@ int main(int argc, char* argv[]) {
                     {anonymousBodyOption, 1, 1024},  {userBodyOption, 1, 4096},
                     {timeoutOption, 100, kMax},      {idleOption, 100, kMax},
                     {loginAddressOption, 1, kMax},   {boardMemoryOption, 16, 65536},
-                    {boardTimeoutOption, 100, kMax}, {iterationsOption, 1000, kMax}};
+                    {boardTimeoutOption, 100, kMax}, {iterationsOption, 1000, kMax},
+                    {minRateOption, 1, 1 << 20},     {userUnreadOption, 1, 65536}};
   QStringList wrong;
   for (Bound& b : bounds) {
     bool ok = false;
@@ -128,6 +140,8 @@ int main(int argc, char* argv[]) {
   options.maxBodyBytes = value(maxBodyOption) * kMiB;
   options.anonymousBodyBytes = value(anonymousBodyOption) * kMiB;
   options.requestTimeoutMs = int(value(timeoutOption));
+  options.minBytesPerSec = value(minRateOption) * 1024;
+  options.userUnreadBytes = value(userUnreadOption) * kMiB;
   options.userBodyBytes = value(userBodyOption) * kMiB;
   options.idleTimeoutMs = int(value(idleOption));
   options.loginAddressAttempts = int(value(loginAddressOption));

@@ -169,7 +169,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly)
   auto* rots = new QGroupBox(QStringLiteral("Rotation:"), values);
   auto* rotLay = new QHBoxLayout(rots);
   rbCW = new QRadioButton(QStringLiteral("CW (90°=East)"), rots);
-  rbCCW = new QRadioButton(QStringLiteral("CCW (90°>=West)"), rots);
+  rbCCW = new QRadioButton(QStringLiteral("CCW (90°=West)"), rots);
   rbCW->setChecked(true);
   rotLay->addWidget(rbCW);
   rotLay->addWidget(rbCCW);

@@ -2,6 +2,7 @@
 
 #include "backend/dmLumethZIV.h"
 #include "platform/AppPaths.h"
+#include "utils/TextFormat.h"
 
 #include <QCryptographicHash>
 #include <QEventLoop>
@@ -13,6 +14,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
@@ -28,6 +30,9 @@ bool isLoopbackHost(const QString& host) {
   const QHostAddress address(host);
   return !address.isNull() && address.isLoopback();
 }
+
+// What the network layer holds of an answer not yet taken into the answer's buffer.
+constexpr qint64 kReadBufferBytes = 4 << 20;
 
 // Of an error answer, the bytes read: its first lines are the message, the rest (a page, a
 // stack trace) is nothing a user reads, and may be endless.
@@ -53,6 +58,50 @@ QString shownServerText(const QByteArray& body) {
     cut = true;
   }
   return cut ? text.trimmed() + QStringLiteral(" …") : text;
+}
+
+// Whether an error answer is a page (a proxy's or a web server's) rather than a text.
+bool isHtmlPage(const QByteArray& contentType, const QByteArray& body) {
+  const QByteArray start = body.left(512).trimmed().toLower();
+  return contentType.toLower().contains("html") || start.startsWith("<!doctype html") ||
+         start.startsWith("<html");
+}
+
+// The text a reader sees of an HTML page: its title, then the text of its body with each block
+// on a line of its own, scripts and styles left out, entities decoded, a line repeated at once
+// (the title as the heading) shown once.
+QString plainOfHtml(const QByteArray& page) {
+  QString html = QString::fromUtf8(page);
+  static const QRegularExpression kHidden(
+      QStringLiteral("<(script|style|noscript)\\b.*?</\\1\\s*>|<!--.*?-->"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  html.remove(kHidden);
+  static const QRegularExpression kBlock(
+      QStringLiteral("<\\s*/?\\s*(br|p|div|h[1-6]|li|tr|td|th|hr|title|center|pre|table|body|"
+                     "head|blockquote|section|header|footer)\\b[^>]*>"),
+      QRegularExpression::CaseInsensitiveOption);
+  html.replace(kBlock, QStringLiteral("\n"));
+  QString text = StripHtmlTags(html);
+  static const QRegularExpression kNumeric(QStringLiteral("&#(x?)([0-9a-fA-F]+);"));
+  for (QRegularExpressionMatch m = kNumeric.match(text); m.hasMatch(); m = kNumeric.match(text)) {
+    bool ok = false;
+    const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
+    text.replace(m.capturedStart(), m.capturedLength(),
+                 ok && code > 0 && code < 0x110000
+                     ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                     : QString());
+  }
+  const std::pair<const char*, const char*> kNamed[] = {{"&nbsp;", " "}, {"&lt;", "<"},
+                                                        {"&gt;", ">"},   {"&quot;", "\""},
+                                                        {"&#39;", "'"},  {"&amp;", "&"}};
+  for (const auto& [entity, plain] : kNamed)
+    text.replace(QLatin1String(entity), QLatin1String(plain));
+  QStringList lines;
+  for (const QString& line : text.split(u'\n')) {
+    const QString simple = line.simplified();
+    if (!simple.isEmpty() && (lines.isEmpty() || lines.last() != simple)) lines << simple;
+  }
+  return lines.join(u'\n');
 }
 
 }  // namespace
@@ -153,6 +202,9 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
     }
   }
   const std::unique_ptr<QNetworkReply> owner(reply);
+  // The network layer buffers what has come until it is read; unbounded, it held most of a large
+  // answer a second time beside the answer's own buffer. Bounded, it stops taking from the server.
+  reply->setReadBufferSize(kReadBufferBytes);
   if (BusyHook) BusyHook(true);
   const auto busyOff = qScopeGuard([this] {
     if (BusyHook) BusyHook(false);
@@ -230,7 +282,11 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
                                       .arg(reply->errorString()),
                                   resource));  // no whole answer: as if none came
   if (answer.Status < 200 || answer.Status >= 300) {
-    QString text = shownServerText(answer.Body);
+    // A page is shown by its text, not as the markup that was sent.
+    const QByteArray page = isHtmlPage(reply->rawHeader("Content-Type"), answer.Body)
+                                ? plainOfHtml(answer.Body).toUtf8()
+                                : answer.Body;
+    QString text = shownServerText(page);
     if (text.isEmpty())
       text = QStringLiteral("%1 %2").arg(answer.Status).arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     throw EBackendError(ErrorText(text, resource), answer.Status);

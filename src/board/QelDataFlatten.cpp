@@ -113,6 +113,10 @@ int32_t renumberRoutTools(TQelLayerItem& L) {
       }
       OW = tool->Width();
     }
+    // The path was laid out for this width: it is the cutter the flat rout is milled with. A
+    // width the board's design gave the tool before the panel narrowed it would go out as the
+    // rout file's tool diameter, and a machine using it would mill into every board.
+    tool->SetOrigWidth(tool->Width());
     if (tool->Width() == StdRoutDiameters[0]) {
       const qsizetype k = firstShapeNamed(shapes, QStringLiteral("70"));
       if (k >= 0 && k != i && L.ReplaceShape(i, k)) continue;

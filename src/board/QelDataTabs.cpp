@@ -593,7 +593,10 @@ void TQelStepContainer::RemoveSolderMaskFromTabs(bool HolesOnly) {
         const TQelFeTabItem* tab = tabAt(inst.FTabs, t);
         if (!tab) continue;
         if (gaps) {
-          if (gaps->Width() == 0) gaps->SetWidth(checkedAdd(tab->SlotWidth(), 200000));
+          if (gaps->Width() == 0) {
+            gaps->SetWidth(checkedAdd(tab->SlotWidth(), 200000));
+            gaps->CalculateBoundingBox();  // the openings' boxes are measured with it
+          }
           TQelPoint a = tab->GetSlotHoleLocation(at, true);
           TQelPoint b = tab->GetSlotHoleLocation(at, false);
           if (isNonHole(*tab)) {
@@ -608,7 +611,10 @@ void TQelStepContainer::RemoveSolderMaskFromTabs(bool HolesOnly) {
         }
         const TQelPoints h = tab->GetTabHoleLocations(at);
         if (h.empty()) continue;
-        if (holes->Width() == 0) holes->SetWidth(checkedAdd(tab->TabShape()->HoleDia(), 200000));
+        if (holes->Width() == 0) {
+          holes->SetWidth(checkedAdd(tab->TabShape()->HoleDia(), 200000));
+          holes->CalculateBoundingBox();
+        }
         if (HolesOnly) {
           for (TQelPoint p : h) {
             auto pad = std::make_unique<TQelFePadItem>(p, holes);

@@ -111,7 +111,9 @@ public:
   void AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) override;
   void WriteToStream(QIODevice& AStream) const override;
   // Besides both ends, the circle's extremes in the four axis directions the arc passes: a full
-  // circle (end on start) or an arc over several quadrants is covered whole.
+  // circle (end on start) or an arc over several quadrants is covered whole. A box of the two ends
+  // alone would leave a half circle's bulge outside it, and selection, drawing by box and the
+  // layer's extent would then miss copper the arc draws.
   TQelBox CalculateBoundingBox() override;
   using TQelFeSegment::IntersectsWith;
   bool IntersectsWith(const TQelBox& ABox) const override;

@@ -143,8 +143,12 @@ TQelFeSlotItem::TQelFeSlotItem(const TQelList& AFeatures,
           offsetSteps();
         }
       }
+      // The outer rout reaches the cutter's full width past the board: its path, half a width
+      // out, with the cutter's half width around it. The box already holds that half width
+      // unless the tool is the 0.1 mm stand-in, which the box leaves out; growing it again
+      // made the route width, and every panel record of it, one and a half cutters.
       CalculateBoundingBox();
-      if (!inner) BoundBox.Expand(offset);
+      if (!inner && RouteWidth() == 100000) BoundBox.Expand(offset);
     } else {
       CalculateBoundingBox();
     }

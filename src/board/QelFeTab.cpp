@@ -273,7 +273,11 @@ std::unique_ptr<TQelFeature> TQelFeTabItem::DepanelSlot(TQelPoint InstanceLocati
   if (IsArcTab()) {
     TQelPoint center = FSlotArcCenter;
     center.AddPoint(InstanceLocation);
-    return std::make_unique<TQelFeArc>(from, to, center, FSlotDirectCW, AShape);
+    // The cut runs along the gap, the short way from one end to the other: turning as the slot
+    // runs, it went nearly all round the circle on a convex edge, through the boards beside it.
+    const double cross = double(from.X - center.X) * double(to.Y - center.Y) -
+                         double(from.Y - center.Y) * double(to.X - center.X);
+    return std::make_unique<TQelFeArc>(from, to, center, cross < 0, AShape);
   }
   return std::make_unique<TQelFeLine>(from, to, AShape);
 }

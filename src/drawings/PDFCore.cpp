@@ -481,7 +481,9 @@ void TPdfDoc::TextBox(const QString& txt, TPointF loc, float w, float h, int pos
   const double ih = (h - fText.Top - fText.Bottom) * kPdfK;
   const double x0 = (loc.X + fText.Left) * kPdfK;
   const double y0 = (loc.Y + h - fText.Top) * kPdfK;
-  QStringList lines = WrapText(txt, iw).split(QLatin1Char('\n'));
+  // A box made exactly as wide as its longest line (NotesBlock) must not wrap it: the width came
+  // through single-precision millimetres and may have lost a hair of a point.
+  QStringList lines = WrapText(txt, iw + 0.01).split(QLatin1Char('\n'));
   qsizetype count = lines.size();
   // A box made exactly as high as its lines (NotesBlock) must keep them all: the millimetres it
   // went through lose a hair of a point.

@@ -87,10 +87,12 @@ void giveCartItsRoom(TfraCart& cart) {
     }
   dock->raise();
   // Its total, the terms and "Place order" stand beside the lines: the side pane grows to what the
-  // cart needs, up to half the window, rather than hiding them behind a scroll bar.
-  const int needs = cart.minimumSizeHint().expandedTo(cart.sizeHint()).width() +
-                    dock->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;  // the scroll area's frame
-  if (dock->width() < needs) window->resizeDocks({dock}, {std::min(needs, window->width() / 2)}, Qt::Horizontal);
+  // cart needs, up to half the window, rather than hiding them behind a scroll bar; and at least to
+  // where every text of the lines reads whole, the names wrapping.
+  const int around = dock->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8;  // the scroll area's frame
+  const int needs = cart.minimumSizeHint().expandedTo(cart.sizeHint()).width() + around;
+  const int room = std::max(window->width() / 2, cart.WholeLinesWidth() + around);
+  if (dock->width() < needs) window->resizeDocks({dock}, {std::min(needs, room)}, Qt::Horizontal);
 }
 
 }  // namespace

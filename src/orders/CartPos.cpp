@@ -34,6 +34,7 @@ bool isShenzhenBoard(const TCartPos& p) { return p.IsBoard && p.IsShenzhen; }
 
 // Lines of an order carry whole currency units, halves to even.
 Money4 wholeUnits(long double value) { return Round(static_cast<double>(value)) * 10000; }
+Amount ordered(Amount a) { return Amount::fromUnits(wholeUnits(a.value())); }
 
 int64_t localUnixSeconds(const QDate& d) {
   return d.isValid() ? QDateTime(d, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch() : 0;
@@ -48,6 +49,16 @@ Amount TCartPos::StartLinePrice() const {
 
 Amount TCartPos::RetailTotal() const {
   return RBase + Ship + Tarnis + RStart - DiscountCart - DiscountQuote + ShipAdjust;
+}
+
+Amount TCartPos::OrderedLinePrice() const { return ordered(OrderLinePrice()); }
+Amount TCartPos::OrderedStartLine() const { return ordered(StartLinePrice()); }
+Amount TCartPos::OrderedStepping() const { return Stepping > Amount() ? ordered(Stepping) : Amount(); }
+Amount TCartPos::OrderedShipAdjust() const { return ShipAdjust > Amount() ? ordered(ShipAdjust) : Amount(); }
+Amount TCartPos::OrderedDiscount() const { return DiscountPrice() > Amount() ? ordered(DiscountPrice()) : Amount(); }
+
+Amount TCartPos::OrderedTotal() const {
+  return OrderedLinePrice() + OrderedStartLine() + OrderedStepping() + OrderedShipAdjust() - OrderedDiscount();
 }
 
 TCartPos CartPosFromQuote(const TtrnPriceQuote& quote,
@@ -217,6 +228,12 @@ Amount CartTotalPrice(const std::vector<TCartPos>& positions) {
   return sum;
 }
 
+Amount CartOrderedTotal(const std::vector<TCartPos>& positions) {
+  Amount sum;
+  for (const TCartPos& p : positions) sum = sum + p.OrderedTotal();
+  return sum;
+}
+
 Amount CartTotalDiscount(const std::vector<TCartPos>& positions) {
   Amount sum;
   for (const TCartPos& p : positions) sum = sum + p.DiscountCart;
@@ -242,22 +259,21 @@ TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrder
                                                            ctx.FCurrID, ctx.RRate, ctx.FRate, ctx.RCurrID,
                                                            ctx.NokRate, descr, descrId));
     };
-    line(p.Descr, p.DescrID, 2000, p.Qty, wholeUnits(p.OrderLinePrice().value()),
-         wholeUnits(p.FBase.value() * ctx.RRate));
-    if (p.Stepping > Amount()) line(QStringLiteral("Panel Stepping"), 188, 2005, 0, wholeUnits(p.Stepping.value()), 0);
+    line(p.Descr, p.DescrID, 2000, p.Qty, p.OrderedLinePrice().units(), wholeUnits(p.FBase.value() * ctx.RRate));
+    if (p.Stepping > Amount()) line(QStringLiteral("Panel Stepping"), 188, 2005, 0, p.OrderedStepping().units(), 0);
     if (p.FStart + p.RStart > Amount())
       line(QStringLiteral("Tooling charge"), 6279, p.StartLinePrice() > Amount() ? 2005 : 2006, 0,
-           wholeUnits(p.StartLinePrice().value()), wholeUnits(p.FStart.value() * ctx.RRate));
+           p.OrderedStartLine().units(), wholeUnits(p.FStart.value() * ctx.RRate));
     if (p.ShipAdjust > Amount()) {
       if (p.IsStencil)
         line(QStringLiteral("Shipping and handling, stencil without PCBs"), 203, 2005, 0,
-             wholeUnits(p.ShipAdjust.value()), 0);
+             p.OrderedShipAdjust().units(), 0);
       else
-        line(QStringLiteral("Freight"), 33, 2005, 0, wholeUnits(p.ShipAdjust.value()), 0);
+        line(QStringLiteral("Freight"), 33, 2005, 0, p.OrderedShipAdjust().units(), 0);
     }
     if (p.Ship > Amount()) line(QStringLiteral("Freight"), 33, 2006, 0, 0, wholeUnits(p.Ship.value() * ctx.RRate));
     if (p.DiscountPrice() > Amount())
-      line(QStringLiteral("Discount"), 198, 2005, 0, wholeUnits(-p.DiscountPrice().value()), 0);
+      line(QStringLiteral("Discount"), 198, 2005, 0, (-p.OrderedDiscount()).units(), 0);
     order.Positions.push_back(std::move(pos));
   }
   return order;

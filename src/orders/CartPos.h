@@ -57,6 +57,16 @@ struct TCartPos {
   Amount StartLinePrice() const;
   Amount RetailTotal() const;
   void Clear() { *this = TCartPos(); }
+
+  // What the order charges the customer for the position: each of its lines in whole units
+  // (halves to even), as the order's lines carry them. The cart shows these, so that its lines,
+  // its unit prices and its totals are those of the order and its confirmation.
+  Amount OrderedLinePrice() const;   // the product line
+  Amount OrderedStartLine() const;   // "Tooling charge"
+  Amount OrderedStepping() const;    // "Panel Stepping"
+  Amount OrderedShipAdjust() const;  // "Freight", or the stencil's shipping and handling
+  Amount OrderedDiscount() const;    // "Discount", as a positive amount
+  Amount OrderedTotal() const;       // the sum of the above, the discount taken off
 };
 
 // A position from a valid quote of a product. Due and HasHolidays follow the office's calendar.
@@ -84,6 +94,8 @@ void ApplyFreightRebates(std::vector<TCartPos>& positions, int32_t retailCurrId)
 void ApplyShippingAdjustments(std::vector<TCartPos>& positions, int32_t retailCurrId, float nokRate);
 
 Amount CartTotalPrice(const std::vector<TCartPos>& positions);
+// The sum of the positions' OrderedTotal: the total of the order the cart places.
+Amount CartOrderedTotal(const std::vector<TCartPos>& positions);
 Amount CartTotalDiscount(const std::vector<TCartPos>& positions);
 Amount CartTotalShipAdjust(const std::vector<TCartPos>& positions);
 

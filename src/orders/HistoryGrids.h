@@ -155,8 +155,9 @@ int32_t RfqIpcClass(const QString& options);
 QString RfqProdNvp(const QString& options);
 // The company that answers a request for quotation of a sales office (1, 3 and 7); 0 for others.
 int32_t RfqCompanyId(int32_t office);
-// Stores a request for quotation and its job entry; false, storing nothing, for a user of another
-// sales office. Backend errors propagate.
+// Stores a request for quotation and its job entry; false, storing nothing, for a product the
+// server does not hold (not stored yet: ProdID 0 or below) or a user of another sales office.
+// Backend errors propagate.
 bool SendRfq(TtrnProduct& product,
              const QString& qtys,
              const QString& days,

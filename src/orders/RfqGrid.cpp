@@ -36,7 +36,7 @@ QString PricePerAreaHint(const QString& cell, double areaDm2, const QString& qty
   const QString text = cell.trimmed();
   if (text.isEmpty()) return {};
   double value = 0;
-  if (!TryUserStrToFloat(text, value, userFormat()) && !TryStrToFloat(text, value)) return {};
+  if (!TryUserStrToFloat(text, value, userFormat())) return {};
   if (!(value > 0)) return {};
   bool ok = false;
   const double quantity = qty.trimmed().toDouble(&ok);

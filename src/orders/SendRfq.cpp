@@ -42,6 +42,9 @@ bool SendRfq(TtrnProduct& product,
              const QString& options,
              TdmAccessZIV& access,
              TdmBrowserZIV& browser) {
+  // A request names a product the server holds; one read from a file or changed for the quotation
+  // has no such number, and the server would only answer that it knows no product -1.
+  if (product.ProdID() <= 0) return false;
   const int32_t company = RfqCompanyId(access.UserOfficeID());
   if (company == 0) return false;
   const QDateTime now = currentDateTime();

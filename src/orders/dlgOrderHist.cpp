@@ -13,6 +13,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -113,25 +114,36 @@ void showBars(QChart* chart, const TOrderHistBars& bars) {
     series->attachAxis(x);
     cost->attachAxis(x);
   }
+  // The figures' axis: nice numbers, each tick labelled in the user's number format (a chart's own
+  // labels would print a decimal point and no grouping, whatever the user reads).
   const auto valueAxis = [&](const std::vector<double>& a, const std::vector<double>& b, Qt::Alignment side) {
-    auto* y = new QValueAxis;
-    y->setLabelsFont(small);
     double top = 0;
     for (double d : a) top = std::max(top, d);
     for (double d : b) top = std::max(top, d);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->applyNiceNumbers();
+    QValueAxis nice;
+    nice.setRange(0, top > 0 ? top * 1.1 : 1);
+    nice.applyNiceNumbers();
+    const int ticks = std::max(2, nice.tickCount());
     // Nice numbers over a small total step by halves or quarters: as many decimals as the step
     // has, or neighbouring ticks read the same ("0 1 1 2").
-    const double step = (y->max() - y->min()) / std::max(1, y->tickCount() - 1);
+    const double step = (nice.max() - nice.min()) / (ticks - 1);
     int decimals = 0;
     for (double scaled = step; decimals < 3 && std::abs(scaled - std::round(scaled)) > 1e-6; scaled *= 10) ++decimals;
-    y->setLabelFormat(QStringLiteral("%.") + QString::number(decimals) + u'f');
+    const QString pattern = QStringLiteral(",0") + (decimals ? u'.' + QString(decimals, u'0') : QString());
+    auto* y = new QCategoryAxis;
+    y->setLabelsFont(small);
+    y->setRange(nice.min(), nice.max());
+    y->setStartValue(nice.min());
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    for (int i = 0; i < ticks; ++i) {
+      const double v = nice.min() + i * step;
+      y->append(FormatFloat(pattern, v, userFormat()), v);
+    }
     chart->addAxis(y, side);
     return y;
   };
   series->attachAxis(valueAxis(bars.Qty, bars.M2, Qt::AlignLeft));
-  QValueAxis* right = valueAxis(bars.Cost, {}, Qt::AlignRight);
+  QCategoryAxis* right = valueAxis(bars.Cost, {}, Qt::AlignRight);
   right->setTitleText(QStringLiteral("Cost (1000)"));
   right->setTitleFont(small);
   cost->attachAxis(right);

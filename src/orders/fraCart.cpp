@@ -22,6 +22,7 @@
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgPdfVwr.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -32,13 +33,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -49,6 +50,31 @@ Q_LOGGING_CATEGORY(lcCartFrame, "qel.orders.cart")
 
 constexpr int kPosIdRole = Qt::UserRole + 1;
 constexpr int kShoppingListFolder = 5;
+constexpr int kNameColumn = 1;
+
+// The cart's cells wrap at the width their column has, and a row is as high as its wrapped cells:
+// a long product name reads whole on two lines where the pane is narrow.
+class WrappingCells final : public QStyledItemDelegate {
+public:
+  explicit WrappingCells(QTreeWidget* tree) : QStyledItemDelegate(tree), fTree(tree) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    const QSize natural = QStyledItemDelegate::sizeHint(option, index);
+    // The name column takes what the others leave; the others are as wide as their values.
+    if (index.column() != kNameColumn) return natural;
+    const int width = fTree->header()->sectionSize(kNameColumn);
+    if (natural.width() <= width) return natural;
+    o.features |= QStyleOptionViewItem::WrapText;
+    o.rect = QRect(0, 0, std::max(width, 1), 1 << 16);  // a valid rectangle: the style wraps only in one
+    const QWidget* w = o.widget;
+    const QSize wrapped = (w ? w->style() : QApplication::style())->sizeFromContents(QStyle::CT_ItemViewItem, &o, QSize(), w);
+    return QSize(width, wrapped.height());
+  }
+
+private:
+  QTreeWidget* fTree;
+};
 
 QString html(const QString& boldCaption, const QString& text) {
   return QStringLiteral("<B>%1</B>:<BR>%2").arg(boldCaption, text.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<BR>")));
@@ -70,6 +96,15 @@ TfraCart::TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices
   tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
   tree->header()->setStretchLastSection(false);
+  // In a pane narrower than the lines, a name and a line's description ("Tooling charge") wrap
+  // onto more lines rather than lose their end; the rows take the height they need at the width
+  // the name column has.
+  tree->setWordWrap(true);
+  tree->setTextElideMode(Qt::ElideNone);
+  tree->setItemDelegate(new WrappingCells(tree));
+  connect(tree->header(), &QHeaderView::sectionResized, tree, [this](int section) {
+    if (section == kNameColumn) QMetaObject::invokeMethod(tree, [this] { tree->doItemsLayout(); }, Qt::QueuedConnection);
+  });
   top->addWidget(tree, 1);
   pnlOrder = new QWidget(this);
   auto* order = new QVBoxLayout(pnlOrder);
@@ -222,13 +257,23 @@ void TfraCart::showAddresses() {
   lblInvoiceTo->setText(html(QStringLiteral("Invoice to"), ContactInfo(fInvAddrID, fInvAttID)));
 }
 
-// The lines' width with every column whole, the name at its title's or its longest value's width.
-int TfraCart::linesWidth() const {
+// The lines' width with every column whole, the name at its title's or its longest value's width
+// on one line (or, wrapping, at its title's).
+int TfraCart::linesWidth(bool namesOnOneLine) const {
   const QHeaderView& header = *tree->header();
-  return header.length() - header.sectionSize(1) +
-         std::max(header.sectionSizeHint(1),
-                  static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(1)) +
-         2 * tree->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+  QStyleOptionViewItem option;
+  option.initFrom(tree);
+  const QStyledItemDelegate oneLine;
+  int name = header.sectionSizeHint(kNameColumn);
+  for (QTreeWidgetItemIterator it(tree); *it && namesOnOneLine; ++it)
+    name = std::max(name, oneLine.sizeHint(option, tree->indexFromItem(*it, kNameColumn)).width());
+  return header.length() - header.sectionSize(kNameColumn) + name + 2 * tree->frameWidth() +
+         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tree);
+}
+
+int TfraCart::WholeLinesWidth() const {
+  const QMargins m = layout()->contentsMargins();
+  return std::max(linesWidth(false), pnlOrder->minimumSizeHint().width()) + m.left() + m.right();
 }
 
 QSize TfraCart::sizeHint() const {
@@ -342,7 +387,6 @@ void TfraCart::LoadTree() {
   pnlShip->hide();
   tree->clear();
   Reprice(fPositions, fRCurrID, fNokRate);
-  const QLocale loc;
   const auto unit = [&](Amount a, int qty) {
     return qty > 0 ? FormatFloat(QStringLiteral(",0.00#"), a.toDouble() / qty, userFormat())
                    : QString();
@@ -353,9 +397,10 @@ void TfraCart::LoadTree() {
     node->setText(1, p.ProductName);
     node->setToolTip(1, p.ProductName);  // the name gives way to the prices in a narrow pane
     node->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
-    node->setText(3, unit(p.RetailTotal(), p.Qty));
-    node->setText(5, money(p.RetailTotal()));
-    node->setText(6, loc.toString(p.Due, QLocale::ShortFormat));
+    // The prices the order will carry: whole units per line, the position's price their sum.
+    node->setText(3, unit(p.OrderedTotal(), p.Qty));
+    node->setText(5, money(p.OrderedTotal()));
+    node->setText(6, DateToStr(p.Due, userFormat()));
     if (p.HasHolidays) {
       node->setForeground(6, warningTextColour(tree->palette()));
       pnlShip->show();
@@ -375,24 +420,26 @@ void TfraCart::LoadTree() {
       }
       return c;
     };
-    QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderLinePrice()));
+    QTreeWidgetItem* line = child(p.Descr, p.DescrID, money(p.OrderedLinePrice()));
     line->setText(2, TtrnProduct::QtyText(p.ProductType, p.Qty));
-    line->setText(3, unit(p.OrderLinePrice(), p.Qty));
-    if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.StartLinePrice()));
-    if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.Stepping));
+    line->setText(3, unit(p.OrderedLinePrice(), p.Qty));
+    if (p.StartLinePrice() > Amount()) child(QStringLiteral("Tooling charge"), 6279, money(p.OrderedStartLine()));
+    if (p.Stepping > Amount()) child(QStringLiteral("Panel Stepping"), 188, money(p.OrderedStepping()));
     if (p.DiscountPrice() > Amount())
-      child(QStringLiteral("Discount"), 198, money(p.DiscountPrice()), p.DiscountCart > Amount() ? goodTextColour(tree->palette()) : QColor());
+      child(QStringLiteral("Discount"), 198, money(p.OrderedDiscount()), p.DiscountCart > Amount() ? goodTextColour(tree->palette()) : QColor());
     if (p.ShipAdjust > Amount())
       child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
-            p.IsStencil ? 203 : 33, money(p.ShipAdjust), warningTextColour(tree->palette()));
+            p.IsStencil ? 203 : 33, money(p.OrderedShipAdjust()), warningTextColour(tree->palette()));
     node->setExpanded(true);  // the "Line price" column is the lines' breakdown: shown, not folded away
   }
   btnClear->setEnabled(!fPositions.empty() && !fBusy);
   const QString curr = fAccess.UserCurrencyAbbr();
-  lblPrice->setText(QStringLiteral("Total price:<BR>%1 %2").arg(curr, money(CartTotalPrice(fPositions))));
+  lblPrice->setText(QStringLiteral("Total price:<BR>%1 %2").arg(curr, money(CartOrderedTotal(fPositions))));
   const Amount adjust = CartTotalShipAdjust(fPositions), discount = CartTotalDiscount(fPositions);
   lblAdjust->setVisible(adjust > Amount());
-  lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjust)));
+  Amount adjustLines;  // as the positions' freight lines show it
+  for (const TCartPos& p : fPositions) adjustLines = adjustLines + p.OrderedShipAdjust();
+  lblAdjust->setText(QStringLiteral("Shipping adjustment:<BR>%1 %2").arg(curr, money(adjustLines)));
   lblDiscount->setVisible(discount > Amount());
   lblDiscount->setText(QStringLiteral("Total discount:<BR>%1 %2").arg(curr, money(discount)));
   updateOrderButton();

@@ -33,6 +33,9 @@ class TfraCart final : public QWidget {
 public:
   TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices& docs, QWidget* owner = nullptr);
   QSize sizeHint() const override;  // wide enough for every column of the lines
+  // The least width at which every text of the lines reads whole: each column as wide as its
+  // title and values, the names wrapping at their title's width.
+  int WholeLinesWidth() const;
   ~TfraCart() override;
 
   void Init();
@@ -91,7 +94,7 @@ protected:
 
 private:
   QBoxLayout* fTop = nullptr;  // the lines beside the order panel, or above it
-  int linesWidth() const;
+  int linesWidth(bool namesOnOneLine = true) const;
   int addressRight() const;
   int addressHeight() const;
   void chkTermsClick();

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "product/trnStdBuildups.h"
 #include "widgets/HtmlGridDelegate.h"
@@ -101,11 +102,12 @@ bool (TtrnProduct::*const kStencilGet[])() const = {&TtrnProduct::Coated, &TtrnP
 void (TtrnProduct::*const kStencilSet[])(bool) = {&TtrnProduct::SetCoated, &TtrnProduct::SetPolish,
                                                   &TtrnProduct::SetProtectFrame};
 
-// Both separators are taken: the user types what the locale shows, the files use a point.
+// The grids show their decimals in the user's number format and read what is typed in it.
+QString showDecimal(const char* pattern, double v) {
+  return FormatFloat(QString::fromLatin1(pattern), v, userFormat());
+}
 bool readDecimal(const QString& text, double& v) {
-  QString s = text.trimmed();
-  s.replace(u',', u'.');
-  return TryStrToFloat(s, v) && std::isfinite(v);
+  return TryUserStrToFloat(text, v, userFormat()) && std::isfinite(v);
 }
 bool readUnsigned(const QString& text, int32_t& v) {
   return TryStrToInt(text.trimmed(), v) && v >= 0;
@@ -395,9 +397,9 @@ void TfraProdFreePrice::FillSpecs() {
   // A value outside the list reads "Unknown" and stays in the product until the user picks one.
   const int via = p.ViaFilling();
   setValue(gridSpecs, 2, via >= 0 && via < ViaFillItems().size() ? ViaFillItems()[via] : kUnknown);
-  setValue(gridSpecs, 3, TtrnProduct::FloatStr(2, p.SizeX()));
-  setValue(gridSpecs, 4, TtrnProduct::FloatStr(2, p.SizeY()));
-  setValue(gridSpecs, 5, TtrnProduct::FloatStr(2, p.GoldArea()));
+  setValue(gridSpecs, 3, showDecimal("0.0#", p.SizeX()));
+  setValue(gridSpecs, 4, showDecimal("0.0#", p.SizeY()));
+  setValue(gridSpecs, 5, showDecimal("0.0#", p.GoldArea()));
   for (int r = 6; r <= 15; ++r) setCheck(gridSpecs, r, (p.*kFlagGet[r - 6])());
   setValue(gridSpecs, 16, QString::number(p.SideCount(1)));
   const bool flex = p.IsFlex() || p.IsRigidFlex();
@@ -421,10 +423,10 @@ void TfraProdFreePrice::FillStats() {
   const int32_t diameters[] = {p.MinThru(), p.MinBlind(), p.MinBuried(), p.MinRout()};
   for (int r = 12; r <= 15; ++r) {
     const int32_t um = diameters[r - 12];
-    setValue(gridStats, r, FormatFloat(QStringLiteral("0.0##"), um / 1000.0));
+    setValue(gridStats, r, showDecimal("0.0##", um / 1000.0));
     gridStats->setRowHidden(r, um >= 10000);
   }
-  setValue(gridStats, 16, FormatFloat(QStringLiteral("0.0##"), p.RoutLength()));
+  setValue(gridStats, 16, showDecimal("0.0##", p.RoutLength()));
   setValue(gridStats, 17, QString::number(p.BrdsOnPanel()));
   gridStats->setRowHidden(17, !p.IsPanel());
   setValue(gridStats, 18, QString::number(p.ProdsOnPanel()));
@@ -439,8 +441,8 @@ void TfraProdFreePrice::FillStencil() {
   const int frame = p.StencilFrameID();
   setValue(gridStencil, 0,
            frame >= 0 && frame < FrameTypeItems().size() ? FrameTypeItems()[frame] : kUnknown);
-  setValue(gridStencil, 1, TtrnProduct::FloatStr(2, p.SizeX()));
-  setValue(gridStencil, 2, TtrnProduct::FloatStr(2, p.SizeY()));
+  setValue(gridStencil, 1, showDecimal("0.0#", p.SizeX()));
+  setValue(gridStencil, 2, showDecimal("0.0#", p.SizeY()));
   setValue(gridStencil, 3, QString::number(p.StencilThickness()));
   setValue(gridStencil, 4, QString::number(p.Holes()));
   setValue(gridStencil, 5, QString::number(p.Steps()));

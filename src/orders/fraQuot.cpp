@@ -461,8 +461,9 @@ void TfraQuot::CalcPrices() {
   fGrid->SetQuotes(a);
   fGrid->SelectCell(selCol, selRow);
   if (a.ValidCount() == 0) {
-    htmlBreakdown->setHtml(fProduct->ProdID() != 0 ? kNoPricesRfq
-                                                   : kNoPrices);  // its own breaks are <BR>
+    // Only a stored product can be asked for (a copy changed for the quotation or a product read
+    // from a file is not): the others are sent to their sales office.
+    htmlBreakdown->setHtml(fProduct->ProdID() > 0 ? kNoPricesRfq : kNoPrices);  // its own breaks are <BR>
     btnBasket->setEnabled(fAccess.AllowPurchase() && fProduct->ProdID() > 0);
   }
   fQuote.Initialize();

@@ -38,6 +38,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kAllowOffice = 10;  // the right that makes a user one of the maker's office
@@ -45,6 +47,7 @@ constexpr int kUserHistoryMinWidth = 1250;
 // The price area inside its panel: room above for the lead times, left for the quantities.
 constexpr int kAreaLeft = 48;
 constexpr int kAreaTop = 34;
+constexpr int kSpecWidth = 265;  // the specification pane of an ordinary product
 
 TdmAccessZIV& sessionAccess(TdmAccessZIV* given) {
   if (given) return *given;
@@ -214,7 +217,7 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
   fSpec->SetShowOpt(true);
   fSpec->EnableProductControls(false);
   specLayout->addWidget(fSpec);
-  pnlSpec->setFixedWidth(265);
+  pnlSpec->setFixedWidth(kSpecWidth);
   layout->addWidget(pnlSpec);
 
   // --- the two quote histories
@@ -306,6 +309,8 @@ void TfraQuoteDetail::setProduct(std::unique_ptr<TtrnProduct> product) {
   // The specification frame gets the new product before the old one goes.
   fSpec->SetProduct(product.get());
   fSpec->pnlBottom->hide();  // a stored quotation is shown, never re-priced from here
+  // As wide as the specification's texts need (a build-up's whole name), at least the usual room.
+  pnlSpec->setFixedWidth(std::max(kSpecWidth, fSpec->minimumSizeHint().width()));
   fProd = std::move(product);
 }
 

@@ -5,7 +5,10 @@
 #include "orders/RfqGrid.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
+#include "widgets/UserDoubleSpinBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,10 +65,10 @@ TfraRFQ::TfraRFQ(QWidget* owner) : QWidget(owner) {
   auto* quote = new QGroupBox(QStringLiteral("Quotation"), this);
   auto* quoteLayout = new QVBoxLayout(quote);
   auto* charges = new QFormLayout;
-  auto* tooling = new QDoubleSpinBox(quote);
+  auto* tooling = new UserDoubleSpinBox(quote);
   tooling->setMaximum(1e9);
   tooling->setToolTip(QStringLiteral("Tooling or setup charge specified by supplier"));
-  auto* firstRun = new QDoubleSpinBox(quote);
+  auto* firstRun = new UserDoubleSpinBox(quote);
   firstRun->setMaximum(1e9);
   firstRun->setToolTip(QStringLiteral("Additional tooling or setup charge for the first\ntime a job is purchased, as specified by supplier"));
   auto* currency = new QComboBox(quote);
@@ -212,7 +215,7 @@ int32_t TfraRFQ::GetSelQty() const {
 }
 
 void TfraRFQ::InsertPrice(float price) {
-  const QString text = QString::asprintf("%.2f", double(price));
+  const QString text = FormatFloat(QStringLiteral("0.00"), double(price), userFormat());
   for (const QModelIndex& index : fGrid->selectionModel()->selectedIndexes()) {
     const int r = index.row(), c = index.column();
     if (r < 1 || c < 1) continue;

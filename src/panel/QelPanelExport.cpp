@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelRouteDiameter.h"
 #include "panel/PanelDrawingHooks.h"
+#include "platform/Cancellation.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
 #include "platform/Exception.h"
@@ -193,7 +194,10 @@ void ExportToGerberStreamZipped(TQelStepContainer& APanel,
                                 int32_t Fmt) {
   markerCheck(APanel);
   if (AddReports) AddPanelDocumentsToZip(APanel, *openZip(AZipStream), AReportHeader, ATitles);
+  // Work on a worker (a publish) may be called off here: the zip is the caller's to drop.
+  ThrowIfCancelled();
   const std::unique_ptr<TQelStepItem> flat = APanel.Flatten(false);
+  ThrowIfCancelled();
   if (AZipStream) UpdateFresedimInZip(*AZipStream, *flat);
   flat->ExportToGerberStreamZipped(AZipStream, false, QString(), QString(), ASplit, Fmt);
 }

@@ -344,10 +344,11 @@ bool TQelStepContainer::PlaceAnnotationField(TQelLayerID ALayerID, const TQelBox
   if (!(style == lySolder || style == lyNotation) ||
       BoxIntersectsWithAnyInstance(AAnnotationField, false))
     return false;
-  const bool placed = PlacePadFromBox(ALayerID, AAnnotationField, QStringLiteral("ANNOT"));
+  // A field the step refuses (empty, or not inside the panel) leaves the copper fill whole.
+  if (!PlacePadFromBox(ALayerID, AAnnotationField, QStringLiteral("ANNOT"))) return false;
   const int32_t fill = ALayerID.ID == 768 ? 1280 : ALayerID.ID == 1024 ? 1281 : 0;
   if (fill != 0)
     PlaceFillOpening(centreOf(AAnnotationField), AAnnotationField.GetSize(), ShRect, fill,
                      QStringLiteral("ANNOT"), 300000);
-  return placed;
+  return true;
 }

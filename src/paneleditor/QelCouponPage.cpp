@@ -7,8 +7,9 @@
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
-#include "product/trnProduct.h"
+#include "paneleditor/ZStylePictures.h"
 #include "paneleditor/dlgChooseCoupon.h"
+#include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
@@ -17,8 +18,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -50,12 +53,30 @@ void PanelEditorPages::buildCouponPage(QWidget* page) {
   auto* g = new QGridLayout(z);
   g->addWidget(new QLabel(QStringLiteral("Signal style:")), 0, 0, 1, 4);
   for (int i = 0; i < 7; ++i) {
-    auto* r = new QRadioButton(QString::number(i + 1));
+    // Each style is a radio button and, beside it, the picture of its cross-section, which
+    // chooses the style when clicked.
+    auto* r = new QRadioButton;
     r->setObjectName(QStringLiteral("RadioButtonZ%1").arg(i + 1));
     r->setToolTip(QLatin1String(kZHints[i]));
+    r->setAccessibleName(
+        QString::fromLatin1(kZHints[i]).replace(QStringLiteral("\r\n"), QStringLiteral(", ")));
+    auto* picture = new QToolButton;
+    picture->setObjectName(QStringLiteral("ImageZ%1").arg(i + 1));
+    picture->setToolTip(QLatin1String(kZHints[i]));
+    picture->setIcon(QIcon(QPixmap::fromImage(ZStylePicture(i))));
+    picture->setIconSize(ZStylePicture(i).size());
+    picture->setAutoRaise(true);
+    picture->setFocusPolicy(Qt::NoFocus);  // the radio button takes the keys
     RadioButtonZ.push_back(r);
-    g->addWidget(r, 1 + i / 4, i % 4);
+    ImageZ.push_back(picture);
+    auto* cell = new QHBoxLayout;
+    cell->setSpacing(0);
+    cell->addWidget(r);
+    cell->addWidget(picture);
+    cell->addStretch(1);
+    g->addLayout(cell, 1 + i / 4, i % 4);
     connect(r, &QRadioButton::clicked, this, [this] { RadioButtonZ1Click(); });
+    connect(picture, &QToolButton::clicked, this, [this, i] { ImageZ1Click(i); });
   }
   RadioButtonZ[0]->setChecked(true);
   g->addWidget(new QLabel(QStringLiteral("Signal layer")), 3, 0, 1, 2);
@@ -141,7 +162,10 @@ void PanelEditorPages::FillZLayers(int layerCount) {
   for (int i = 1; i <= fZLayerCount - 2; ++i) ComboBoxZLayer->addItem(QStringLiteral("Cu Inner ") + QString::number(i));
   ComboBoxZLayer->addItem(QStringLiteral("Copper bot"));
   ComboBoxZLayer->setCurrentIndex(0);
-  for (int style : {2, 5, 6}) RadioButtonZ[size_t(style)]->setEnabled(fZLayerCount > 3);
+  for (int style : {2, 5, 6}) {
+    RadioButtonZ[size_t(style)]->setEnabled(fZLayerCount > 3);
+    ImageZ[size_t(style)]->setEnabled(fZLayerCount > 3);
+  }
   if (!RadioButtonZ[2]->isEnabled())
     for (int style : {2, 5, 6})
       if (RadioButtonZ[size_t(style)]->isChecked()) RadioButtonZ[0]->setChecked(true);
@@ -154,6 +178,14 @@ int checkedStyle(const std::vector<QRadioButton*>& buttons) {
   return 0;
 }
 }  // namespace
+
+void PanelEditorPages::ImageZ1Click(int style) {
+  if (style < 0 || size_t(style) >= RadioButtonZ.size() ||
+      !RadioButtonZ[size_t(style)]->isEnabled())
+    return;
+  RadioButtonZ[size_t(style)]->setChecked(true);
+  RadioButtonZ1Click();
+}
 
 void PanelEditorPages::RadioButtonZ1Click() {
   const int style = checkedStyle(RadioButtonZ);
@@ -200,6 +232,7 @@ void PanelEditorPages::ButtonZAddClick() {
   auto* row = new QTreeWidgetItem(ElXTreeZCoupon);
   row->setText(0, ComboBoxZLayer->currentText());
   row->setData(0, Qt::UserRole, style);
+  row->setIcon(0, QIcon(QPixmap::fromImage(ZStylePicture(style))));
   row->setToolTip(0, QLatin1String(kZHints[style]));
   row->setText(1, QString::number(NumberBoxZWidth->value()));
   row->setData(1, Qt::UserRole, NumberBoxZWidth->value());

@@ -3,13 +3,17 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "geometry/QelBase.h"
 #include "panel/QelPanelExport.h"
 #include "platform/AppPaths.h"
+#include "platform/Codec1252.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/Worker.h"
+#include "platform/ZipHelpers.h"
 #include "product/trnProduct.h"
-#include "widgets/frmProgress.h"
 #include "viewer/QelVwrTypes.h"
+#include "widgets/frmProgress.h"
 
 #include <QBuffer>
 #include <QScopeGuard>
@@ -181,16 +185,30 @@ QString TQelLogin::Publish(TQelStepContainer& APanel,
                            const QString& AName,
                            const QString& AArt,
                            const QString& ADescr,
-                           const QString& AReportHeader,
+                           const std::function<QString(const QString& number)>& AReportHeader,
                            int32_t AOwnerID) {
   const QString titles = StackupTitles();
-  return publish(
+  if (!AZip) AZip = std::make_unique<QBuffer>();
+  if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
+  const QString number = publish(
       APanel,
-      [&] {
-        ExportToGerberStreamZipped(APanel, AZip, true, AReportHeader, titles, false,
-                                   kPublishFormat);
+      [&](TQelStepItem& copy, std::unique_ptr<QBuffer>& zip, const QString& header) {
+        // The package starts as the boards' product files: the publish information is the
+        // panel's now.
+        if (!header.isEmpty() && zip->size() > 0) {
+          QBuffer info;
+          info.setData(Codec1252::encode(header));
+          info.open(QIODevice::ReadOnly);
+          ZipReplaceFile(*zip, info, QStringLiteral("PublishInfo.txt"));
+          zip->seek(0);
+        }
+        ExportToGerberStreamZipped(static_cast<TQelStepContainer&>(copy), zip, true, header, titles,
+                                   false, kPublishFormat);
       },
-      AZip, AName, AArt, ADescr, AOwnerID, titles);
+      AReportHeader, AZip, AName, AArt, ADescr, AOwnerID, titles);
+  // The export gave the published copy its product-number marker; the panel keeps it too.
+  if (!number.isEmpty() && !APanel.HasBVAndULSet()) APanel.PlaceULMarkPosition();
+  return number;
 }
 
 QString TQelLogin::Publish(TQelStepItem& AStep,
@@ -199,22 +217,23 @@ QString TQelLogin::Publish(TQelStepItem& AStep,
                            const QString& AName,
                            const QString& AArt,
                            const QString& ADescr) {
+  if (!AZip) AZip = std::make_unique<QBuffer>();
+  if (AZipFiles) {
+    AZip->close();
+    AZip->setData(AZipFiles->Bytes());
+  }
+  if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
   return publish(
       AStep,
-      [&] {
-        if (!AZip) AZip = std::make_unique<QBuffer>();
-        if (AZipFiles) {
-          AZip->close();
-          AZip->setData(AZipFiles->Bytes());
-        }
-        if (!AZip->isOpen()) AZip->open(QIODevice::ReadWrite);
-        AStep.ExportToGerberStreamZipped(AZip, false, QString(), QString(), false, kPublishFormat);
+      [](TQelStepItem& copy, std::unique_ptr<QBuffer>& zip, const QString&) {
+        copy.ExportToGerberStreamZipped(zip, false, QString(), QString(), false, kPublishFormat);
       },
-      AZip, AName, AArt, ADescr, 0, QString());
+      {}, AZip, AName, AArt, ADescr, 0, QString());
 }
 
 QString TQelLogin::publish(TQelStepItem& AStep,
-                           const std::function<void()>& exportGerbers,
+                           const PackageBuild& build,
+                           const std::function<QString(const QString& number)>& header,
                            std::unique_ptr<QBuffer>& AZip,
                            const QString& AName,
                            const QString& AArt,
@@ -229,7 +248,7 @@ QString TQelLogin::publish(TQelStepItem& AStep,
     FProduct->SetPublisherName(fAccess.UserName());
   }
 
-  const std::unique_ptr<TfrmProgress> progress = TfrmProgress::_Create(0, 2);
+  const std::unique_ptr<TfrmProgress> progress = TfrmProgress::_Create(0, 100);
   progress->show();
   progress->SetInfo(QStringLiteral("Acquiring product number from database"));
   QString number;
@@ -242,7 +261,8 @@ QString TQelLogin::publish(TQelStepItem& AStep,
     return {};
   }
 
-  // Whatever fails from here, the board is left as it was and the number stays unused.
+  // Whatever fails or is called off from here, the board is left as it was and the number stays
+  // unused.
   const QString oldName = AStep.Name();
   const int32_t oldTag = AStep.Tag();
   const QString oldNumber = FProduct->ProdNr();
@@ -256,13 +276,33 @@ QString TQelLogin::publish(TQelStepItem& AStep,
   try {
     AStep.SetName(AName);
     AStep.SetTag(number.toInt());
-    progress->SetPosition(1);
     progress->SetInfo(QStringLiteral("Publishing product to server"));
-    exportGerbers();
+    // The publish information describes the step as it is published: with its new number.
+    const QString info = header ? header(number) : QString();
+    // The package is built on a worker, so the window keeps drawing and Cancel stays live; its
+    // questions (the title block) are asked here. It works on a copy of the board made here, in a
+    // document of its own that takes every change the export makes to its parent: the worker
+    // never touches what the window draws. The copy is freed on the worker too.
+    auto document = std::make_shared<TQelBoard>(false);
+    document->SetStep(AStep.Clone());
+    std::unique_ptr<QBuffer> zip = std::move(AZip);
+    QelProgress().Init(1);
+    Worker worker([document = std::move(document), &build, &zip, &info]() mutable {
+      const auto free = qScopeGuard([&] { document.reset(); });
+      build(*document->Step(), zip, info);
+    });
+    progress->RunUntilDone(worker, [&] { progress->SetPosition(QelProgress().Percent()); });
+    const bool built = worker.Finish();
+    AZip = std::move(zip);
+    if (!built) {
+      progress->hide();
+      return {};  // called off: nothing was sent, and the user knows why
+    }
     if (!AZip || AZip->size() == 0)
       throw Exception(QStringLiteral("The export wrote no Gerber files"));
     FProduct->SetProdNr(number);
     AZip->seek(0);
+    // Sent from here, the package is the server's once it arrives: it cannot be called off.
     // A panel's record also carries its stack-up lines, as its drawing does.
     QString nvps = FProduct->GetNVPs();
     if (!AStackupTitles.isEmpty()) nvps += QStringLiteral("\r\n") + AStackupTitles;
@@ -279,7 +319,7 @@ QString TQelLogin::publish(TQelStepItem& AStep,
             MsgKind::Error);
     return {};
   }
-  progress->SetPosition(2);
+  progress->SetPosition(100);
   progress->hide();
   ShowMsg(QStringLiteral("The new product number is: ") + number +
               QStringLiteral(".\r\nYou will find the new product in the \"Never ordered\" folder "

@@ -50,14 +50,17 @@ public:
 
   // Numbers the record as a new product (sequence 5), names and tags the panel with it, writes
   // the panel's Gerber files with its documents into AZip and uploads it with the record and the
-  // owner. Returns the new number; on any failure an error is shown (naming the number already
-  // taken) and "" is returned, with the panel's name and tag as they were.
+  // owner. The package is built on a worker while a progress window with Cancel shows; the
+  // publish information (AReportHeader of the new number, asked once the panel carries it) heads
+  // the report and replaces "PublishInfo.txt". Returns the new number; on any failure an error is
+  // shown (naming the number already taken) and "" is returned, with the panel's name and tag as
+  // they were; called off, "" is returned and nothing was sent.
   QString Publish(TQelStepContainer& APanel,
                   std::unique_ptr<QBuffer>& AZip,
                   const QString& AName,
                   const QString& AArt,
                   const QString& ADescr,
-                  const QString& AReportHeader,
+                  const std::function<QString(const QString& number)>& AReportHeader,
                   int32_t AOwnerID);
   // A single board (masks mode): the package starts from the product's files (AZipFiles, may be
   // null), the step's Gerber files replace the old ones, the user's company owns the product.
@@ -78,9 +81,15 @@ public:
   QList<int32_t> FBoardIds;
 
 private:
-  // Exports into AZip (export), then uploads; the shared part of both Publish forms.
+  // Writes the package of a copy of the step into the zip, headed by the publish information;
+  // runs on a worker.
+  using PackageBuild =
+      std::function<void(TQelStepItem& copy, std::unique_ptr<QBuffer>& zip, const QString& header)>;
+  // Builds the package into AZip (build, with the header made once the step carries its new name
+  // and number), then uploads; the shared part of both Publish forms.
   QString publish(TQelStepItem& AStep,
-                  const std::function<void()>& exportGerbers,
+                  const PackageBuild& build,
+                  const std::function<QString(const QString& number)>& header,
                   std::unique_ptr<QBuffer>& AZip,
                   const QString& AName,
                   const QString& AArt,

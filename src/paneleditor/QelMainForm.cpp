@@ -3,37 +3,38 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
-#include "viewer/QelCommonDrawVisitor.h"
-#include "viewer/QelDrawVisitor.h"
-#include "panel/QelManipulations.h"
+#include "opening/QelOpenFiles.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/UpDownScrollArea.h"
 #include "paneleditor/dlgPanelSettings.h"
+#include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
-#include "widgets/AboutBox.h"
-#include "widgets/OpenDocument.h"
-#include "paneleditor/QelLogin.h"
-#include "widgets/ShellUtils.h"
-#include "widgets/dlgTeamViewer.h"
-#include "paneleditor/fraProdChooser.h"
+#include "viewer/QelCommonDrawVisitor.h"
+#include "viewer/QelDrawVisitor.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/AboutBox.h"
+#include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
+#include "widgets/dlgTeamViewer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -442,8 +443,9 @@ QString PanelQuickHelpUrl(const QString& base, int page) {
 void TFormMain::createSideBar() {
   PanelSideBar = new QWidget;
   PanelSideBar->setObjectName(QStringLiteral("PanelSideBar"));
-  PanelSideBar->setMinimumWidth(340);
   auto* side = new QVBoxLayout(PanelSideBar);
+  // At least 340 pixels wide, and as wide as the widest page needs: a fixed minimum would cut it.
+  side->addStrut(340);
   pnlHelp = new QWidget;
   pnlHelp->setObjectName(QStringLiteral("pnlHelp"));
   auto* help = new QVBoxLayout(pnlHelp);
@@ -481,8 +483,10 @@ void TFormMain::createSideBar() {
   pages->addWidget(LabelMillimeters);
   pages->addStretch(1);
   // The help stays on top and the page under it, also when the page is hidden (an empty board).
-  side->addWidget(PanelProperties);
-  side->addStretch(1);
+  // The page scrolls on a screen too low for it: the tallest pages need more than 800 pixels.
+  auto* pagesScroll = new UpDownScrollArea(PanelProperties);
+  pagesScroll->setObjectName(QStringLiteral("PanelPropertiesScroll"));
+  side->addWidget(pagesScroll, 1);
   pnlHelp->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 }
 
@@ -606,6 +610,9 @@ void TFormMain::ActionInsertPanelExecute(int tag) {
     Action(QString::fromLatin1(kPageActions[i - 1]))->setChecked(i == tag);
   }
   LabelMillimeters->setVisible(tag != 8);
+  // Another page, another width for the pane that holds it.
+  if (auto* pane = findChild<QScrollArea*>(QStringLiteral("PanelPropertiesScroll")))
+    pane->updateGeometry();
   ShowHelpPage(tag);
   Action("ActionRemarkAdd")->setChecked(false);
   if (fPanelPages) fPanelPages->PageSelected(tag);

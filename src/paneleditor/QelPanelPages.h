@@ -142,6 +142,8 @@ public:
 
   // --- coupons (QelCouponPage.cpp) --------------------------------------------------------------
   void RadioButtonZ1Click();
+  // A style's picture clicked: its radio button is checked, then RadioButtonZ1Click.
+  void ImageZ1Click(int style);
   void ButtonZAddClick();
   void ButtonZRemoveClick();
   void mnuZDeleteClick();
@@ -307,6 +309,7 @@ private:
   QPushButton* ButtonRemoveAllMasks = nullptr;
   // Coupon page.
   std::vector<QRadioButton*> RadioButtonZ;  // Z1 .. Z7, styles 0 .. 6
+  std::vector<QToolButton*> ImageZ;         // their pictures
   QComboBox* ComboBoxZLayer = nullptr;
   QSpinBox* NumberBoxZWidth = nullptr;
   QSpinBox* NumberBoxZSpace = nullptr;

@@ -7,15 +7,14 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "panel/PanelPublishRules.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
-#include "platform/Codec1252.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
-#include "paneleditor/QelLogin.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,15 +142,11 @@ QString TFormMain::ActionPublishExecute() {
       ownerID = fAccess->UserTrnCoID();
     }
     std::unique_ptr<QBuffer> zip = packageBase(fProductStream);
-    // The package starts as the board's product file: the publish information is the panel's now.
-    QBuffer info;
-    info.setData(Codec1252::encode(GetPublishInfo()));
-    info.open(QIODevice::ReadOnly);
-    ZipReplaceFile(*zip, info, QStringLiteral("PublishInfo.txt"));
-    zip->seek(0);
     TtrnProduct& base = *fLogin->FProduct;
     base.SetProdTypeID(PanelProductType(base.ProdTypeID(), several));
-    number = fLogin->Publish(*p, zip, name, art, descr + tail, GetPublishInfo(), ownerID);
+    number = fLogin->Publish(
+        *p, zip, name, art, descr + tail,
+        [this](const QString& newNumber) { return GetPublishInfo(newNumber); }, ownerID);
   }
   if (number.isEmpty()) return {};  // the bridge has told the user; the window stays open
   SetProdNr(number);

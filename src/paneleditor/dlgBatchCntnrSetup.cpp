@@ -8,6 +8,7 @@
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"
 #include "paneleditor/QelPanelPagesUtil.h"
+#include "paneleditor/UpDownScrollArea.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -108,8 +109,15 @@ TdlgBatchCntnrSetup::~TdlgBatchCntnrSetup() {
 
 void TdlgBatchCntnrSetup::buildForm() {
   auto* main = new QHBoxLayout(this);
-  auto* left = new QVBoxLayout();
-  main->addLayout(left, 0);
+  auto* side = new QVBoxLayout();
+  main->addLayout(side, 0);
+  // The batch, frame and object groups scroll up and down on a screen lower than they are; OK
+  // and Cancel stay under them.
+  auto* groups = new QWidget(this);
+  groups->setObjectName(QStringLiteral("pnlGroups"));
+  auto* left = new QVBoxLayout(groups);
+  left->setContentsMargins(0, 0, 0, 0);
+  side->addWidget(new UpDownScrollArea(groups, this), 1);
 
   pnlBatch = new QGroupBox(this);
   pnlBatch->setObjectName(QStringLiteral("pnlBatch"));
@@ -311,7 +319,7 @@ void TdlgBatchCntnrSetup::buildForm() {
   okCancel->addStretch(1);
   okCancel->addWidget(btnOK);
   okCancel->addWidget(btnCancel);
-  left->addLayout(okCancel);
+  side->addLayout(okCancel);
 
   fProdVwr = new TfraQelVwr(this);
   // Room for the layer list beside the picture and for the status line's size, board count and

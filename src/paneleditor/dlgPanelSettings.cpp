@@ -1,9 +1,11 @@
 #include "paneleditor/dlgPanelSettings.h"
 
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/UpDownScrollArea.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "widgets/ShellUtils.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -74,7 +76,7 @@ int TdlgPanelSettings::EditSettings(QWidget* parent) {
 TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("dlgPanelSettings"));
   setWindowTitle(QStringLiteral("Panelization options"));
-  resize(824, 342);
+
   auto* top = new QVBoxLayout(this);
   top->addWidget(new QLabel(QStringLiteral("When starting the Panel module:")));
   rbSettings = new QRadioButton(QStringLiteral("Use the settings below"));
@@ -86,14 +88,20 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   top->addWidget(rbMRU);
   connect(rbSettings, &QRadioButton::toggled, this, [this] { rbMRUClick(); });
 
+  // The six groups in three columns of two rows, in a pane that scrolls when the screen is
+  // smaller than they are: side by side they were wider than most screens.
   pnlSettings = new QWidget;
   pnlSettings->setObjectName(QStringLiteral("pnlSettings"));
-  auto* groups = new QHBoxLayout(pnlSettings);
+  auto* groups = new QGridLayout(pnlSettings);
   groups->setContentsMargins(0, 0, 0, 0);
-  top->addWidget(pnlSettings);
+  auto* scroll = new UpDownScrollArea(pnlSettings);
+  scroll->setObjectName(QStringLiteral("scrollSettings"));
+  top->addWidget(scroll, 1);
+  int placed = 0;
   const auto group = [&](const QString& title) {
     auto* box = new QGroupBox(title);
-    groups->addWidget(box);
+    groups->addWidget(box, placed / 3, placed % 3, Qt::AlignTop);
+    ++placed;
     return new QGridLayout(box);
   };
 
@@ -238,6 +246,9 @@ TdlgPanelSettings::TdlgPanelSettings(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   top->addWidget(buttons);
+
+  // Whole where the screen has room for it; the groups' pane scrolls where it has not.
+  ResizeWithinScreen(*this, sizeHint().width(), sizeHint().height());
 
   connect(ComboBoxRouteWidth, &QComboBox::currentIndexChanged, this,
           [this] { RouteWidthScoringChange(); });

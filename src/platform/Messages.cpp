@@ -90,6 +90,13 @@ MessageRelayScope::~MessageRelayScope() {
   tRelay = fPrevious;
 }
 
+void RunQuestion(const std::function<void()>& question) {
+  if (tRelay)
+    (*tRelay)(question);
+  else
+    question();
+}
+
 int ShowMsg(const QString& text,
             MsgKind kind,
             const QStringList& buttons,

@@ -59,6 +59,12 @@ private:
   const QuestionRelay* fPrevious;
 };
 
+// Runs a question that shows a window of its own (a dialog the caller builds) where questions are
+// asked: here, or on a worker's waiting thread through the relay. A relay that cannot ask leaves
+// it unrun: the caller keeps the answer of a dismissed dialog, so the question must hold its
+// answer in shared state, since the relay may still hold it after this thread stopped waiting.
+void RunQuestion(const std::function<void()>& question);
+
 // A message with the kind's standard buttons, or a choice among command buttons; returns the
 // modal result (100 + index for command buttons, mrCancel when dismissed).
 int ShowMsg(const QString& text,

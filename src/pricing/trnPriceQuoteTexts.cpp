@@ -114,21 +114,27 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
     }
     N = N.toHtmlEscaped();
     const QString head = QStringLiteral("<P><FONT size=\"10\"><B>") + N + QStringLiteral("</B></FONT>");
-    // The factory total raises the base to the minimum order value: the raise is a line of its
-    // own, or the factory lines would not add up to their total.
-    const Amount movRaise = EffectiveFBase() - FBase;
+    // Every line shows whole units, and each sum is the sum of the lines above it as shown, so the
+    // sheet adds up line by line. The parts are rounded; the markups, which are differences, take
+    // what rounding leaves, and the total is the quote's total as the grid shows it.
+    const Amount fb = FBase.wholeUnits();
+    const Amount eff = EffectiveFBase().wholeUnits();
+    const Amount fs = FStart.wholeUnits();
+    // The factory base raised to the minimum order value: the raise is a line of its own.
+    const bool movRaised = EffectiveFBase() > FBase;
+    const Amount total = RetailTotal().wholeUnits();
+    const Amount rs = RStart.wholeUnits();
     if (Mode == 1) {
       out << head + QStringLiteral("<BR></P>")
-          << W + QStringLiteral(" price:<IND x=\"80\">") + A(FBase);
-      if (movRaise > Amount())
-        out << QStringLiteral("Minimum order value adjust:<IND x=\"80\">") + A(movRaise);
-      out << QStringLiteral("One-time costs:<IND x=\"80\"><U>") + A(FStart) + QStringLiteral("</U>")
-          << QStringLiteral("Total price:<IND x=\"80\">") + A(FactoryTotal());
+          << W + QStringLiteral(" price:<IND x=\"80\">") + A(fb);
+      if (movRaised) out << QStringLiteral("Minimum order value adjust:<IND x=\"80\">") + A(eff - fb);
+      out << QStringLiteral("One-time costs:<IND x=\"80\"><U>") + A(fs) + QStringLiteral("</U>")
+          << QStringLiteral("Total price:<IND x=\"80\">") + A(eff + fs);
     } else if (Mode == 2) {
       out << head + QStringLiteral("<BR></P>")
-          << W + QStringLiteral(" price<IND x=\"120\">") + A(RetailBaseTotal() - Discount)
-          << QStringLiteral("One-time price<IND x=\"120\"><U>") + A(RStart) + QStringLiteral("</U>")
-          << QStringLiteral("Total price<IND x=\"120\">") + A(RetailTotal());
+          << W + QStringLiteral(" price<IND x=\"120\">") + A(total - rs)
+          << QStringLiteral("One-time price<IND x=\"120\"><U>") + A(rs) + QStringLiteral("</U>")
+          << QStringLiteral("Total price<IND x=\"120\">") + A(total);
     } else if (Mode == 3) {
       const QString ind = QStringLiteral("<IND x=\"10\">");
       const QString col = QStringLiteral("<IND x=\"135\">");
@@ -136,36 +142,45 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
         out << head + QStringLiteral("<FONT size=\"10\" color=\"#880000\"><B> - NO CAM</B></FONT></P>");
       else
         out << head + QStringLiteral("</P>");
-      out << ind + QStringLiteral("Factory ") + w + QStringLiteral(" price") + col + A(FBase);
-      if (movRaise > Amount())
-        out << ind + QStringLiteral("Minimum order value adjust") + col + A(movRaise);
-      out << ind + QStringLiteral("Factory one-time price") + col + QStringLiteral("<U>") + A(FStart) +
+      const Amount factory = eff + fs;
+      out << ind + QStringLiteral("Factory ") + w + QStringLiteral(" price") + col + A(fb);
+      if (movRaised) out << ind + QStringLiteral("Minimum order value adjust") + col + A(eff - fb);
+      out << ind + QStringLiteral("Factory one-time price") + col + QStringLiteral("<U>") + A(fs) +
                  QStringLiteral("</U>");
-      out << ind + QStringLiteral("Factory price") + col + A(FactoryTotal()) + QStringLiteral("<HR>");
-      const Amount adj = RStart - FStart;
+      out << ind + QStringLiteral("Factory price") + col + A(factory) + QStringLiteral("<HR>");
+      // Under the factory price: the seller's one-time price, the discount and the markup on the
+      // factory base (over the minimum order value when that raised it) make the seller's markup;
+      // with the maker's share it is the total markup; factory price, total markup and freight
+      // make the total.
+      const Amount adj = rs - fs;
+      const Amount d = Discount.wholeUnits();
+      const Amount ship = Ship.wholeUnits();
+      const bool share = Tarnis > Amount::fromUnits(5000);
+      const Amount t = total - factory - ship;
+      const Amount m2 = t - (share ? Tarnis.wholeUnits() : Amount());
+      const Amount m = m2 - adj + d;
       out << ind + (adj < Amount() ? QStringLiteral("One-time price adjust") : QStringLiteral("Seller's one-time price")) +
                  col + A(adj);
-      if (Discount > Amount()) out << ind + QStringLiteral("Discount") + col + A(Discount, true);
+      if (Discount > Amount()) out << ind + QStringLiteral("Discount") + col + A(d, true);
       if (Discount < Amount())
-        out << ind + QStringLiteral("<B>Negative discount</B>") + col + A(-Discount);
-      const Amount total = RetailTotal();
-      const Amount m = RBase - Discount - FBase;
-      if (total > Amount())
-        out << ind + W + QStringLiteral(" markup (") + percentOf(m, total) + QStringLiteral("%)") + col +
+        out << ind + QStringLiteral("<B>Negative discount</B>") + col + A(-d);
+      const bool positive = RetailTotal() > Amount();
+      if (positive)
+        out << ind + W + QStringLiteral(" markup (") + percentOf(m, RetailTotal()) + QStringLiteral("%)") + col +
                    QStringLiteral("<U>") + A(m) + QStringLiteral("</U>");
-      const Amount m2 = m + RStart - FStart;
-      if (total > Amount())
-        out << ind + QStringLiteral("Seller's markup (") + percentOf(m2, total) + QStringLiteral("%)") + col + A(m2);
-      if (Tarnis > Amount::fromUnits(5000))
-        out << ind + QStringLiteral("Tarnis share") + col + QStringLiteral("<U>") + A(Tarnis) + QStringLiteral("</U>");
-      const Amount t = total - (FactoryTotal() + Ship);
-      if (total > Amount())
-        out << ind + QStringLiteral("Total markup (") + percentOf(t, total) + QStringLiteral("%)") + col + A(t) +
-                   QStringLiteral("<HR>");
-      out << ind + QStringLiteral("Estimated freight") + col + A(Ship) + QStringLiteral("<HR>");
-      out << ind + QStringLiteral("<B>Total ") + w + QStringLiteral(" price") + col + A(total - RStart) +
+      if (positive)
+        out << ind + QStringLiteral("Seller's markup (") + percentOf(m2, RetailTotal()) + QStringLiteral("%)") + col +
+                   A(m2);
+      if (share)
+        out << ind + QStringLiteral("Tarnis share") + col + QStringLiteral("<U>") + A(Tarnis.wholeUnits()) +
+                   QStringLiteral("</U>");
+      if (positive)
+        out << ind + QStringLiteral("Total markup (") + percentOf(t, RetailTotal()) + QStringLiteral("%)") + col +
+                   A(t) + QStringLiteral("<HR>");
+      out << ind + QStringLiteral("Estimated freight") + col + A(ship) + QStringLiteral("<HR>");
+      out << ind + QStringLiteral("<B>Total ") + w + QStringLiteral(" price") + col + A(total - rs) +
                  QStringLiteral("</B>");
-      out << ind + QStringLiteral("<B>Total one-time price") + col + QStringLiteral("<U>") + A(RStart) +
+      out << ind + QStringLiteral("<B>Total one-time price") + col + QStringLiteral("<U>") + A(rs) +
                  QStringLiteral("</U></B>");
       out << ind + QStringLiteral("<B>Total price") + col + A(total) + QStringLiteral("</B>");
     } else {

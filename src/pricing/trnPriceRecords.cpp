@@ -36,6 +36,15 @@ Amount Amount::times(long double factor) const {
   return Amount(roundAmountUnits(static_cast<long double>(fUnits) * factor));
 }
 
+Amount Amount::wholeUnits() const {
+  constexpr int64_t unit = 10000;
+  int64_t whole = fUnits / unit;
+  const int64_t rest = fUnits % unit;
+  if (rest >= unit / 2) ++whole;
+  if (rest <= -unit / 2) --whole;
+  return Amount(checkedMul(whole, unit));
+}
+
 Amount Amount::operator-() const {
   return Amount(checkedNeg(fUnits));
 }

@@ -45,6 +45,9 @@ public:
   double toDouble() const noexcept { return static_cast<double>(value()); }
   // This amount times a factor, rounded.
   Amount times(long double factor) const;
+  // This amount in whole currency units, halves away from zero: the amount a "0" pattern prints.
+  // Sheets that list amounts and their sum print these, so the printed lines add up.
+  Amount wholeUnits() const;
   Amount operator-() const;
   friend Amount operator+(Amount a, Amount b);
   friend Amount operator-(Amount a, Amount b);

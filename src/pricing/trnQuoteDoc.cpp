@@ -314,13 +314,18 @@ double singlePrice(TBusDocWriter& w, const TQuoteRec& q, double y) {
   const int32_t n = p && p->IsPanel() ? std::max(1, p->BrdsOnPanel()) : 1;
   y = w.SectionHeading(QString(), y);
   const double total = c.RetailTotal().toDouble();
+  // The right column lists whole units and their sum: each charge is rounded, the product's own
+  // price is what the rounded total leaves, so the column adds up as printed.
+  const Amount printedTotal = c.RetailTotal().wholeUnits();
+  const Amount start = c.RStart.wholeUnits();
+  const Amount firstRun = c.RFirst.wholeUnits();
   w.Text(1.5, y, 4.5, y + 0.5, QStringLiteral("Quantity") + (n >= 2 ? QStringLiteral(" boards") : QString()), true, A::Trailing);
   w.Text(4.7, y, 6.5, y + 0.5, QString::number(c.Qty * n));
   w.Text(7.5, y, 10.5, y + 0.5, n < 2 ? QStringLiteral("Unit price") : QStringLiteral("Price per board"), true, A::Trailing);
   w.Text(10.7, y, 12.5, y + 0.5, c.Qty * n != 0 ? fmt(QStringLiteral("0.00#"), total / (c.Qty * n)) : QString());
   const QString kind = p && p->IsAssy() ? QStringLiteral("PCBA") : p && p->IsBoard() ? QStringLiteral("board") : QStringLiteral("product");
   w.Text(12.9, y, 17.3, y + 0.5, QStringLiteral("Total ") + kind + QStringLiteral(" price"), true, A::Trailing);
-  w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), (c.RetailTotal() - c.RStart).toDouble()), false, A::Trailing);
+  w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), (printedTotal - start).toDouble()), false, A::Trailing);
   y += 0.5;
   double s = y;
   if (n > 1) {
@@ -334,17 +339,17 @@ double singlePrice(TBusDocWriter& w, const TQuoteRec& q, double y) {
   s += 1.0;
   if (c.RStart > Amount()) {
     w.Text(12.9, y, 17.3, y + 0.5, (p && p->IsBoard() ? QStringLiteral("Tooling") : QStringLiteral("Setup")) + QStringLiteral(" charge"), true, A::Trailing);
-    w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), (c.RStart - c.RFirst).toDouble()), false, A::Trailing);
+    w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), (start - firstRun).toDouble()), false, A::Trailing);
     y += 0.5;
   }
   if (c.RFirst > Amount()) {
     w.Text(12.9, y, 17.3, y + 0.5, QStringLiteral("First run charge"), true, A::Trailing);
-    w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), c.RFirst.toDouble()), false, A::Trailing);
+    w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), firstRun.toDouble()), false, A::Trailing);
     y += 0.5;
   }
   w.Line(17.5, y, 19.5, y);
   w.Text(12.9, y, 17.3, y + 0.5, QStringLiteral("Total"), true, A::Trailing);
-  w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), total), false, A::Trailing);
+  w.Text(17.5, y, 19.5, y + 0.5, fmt(QStringLiteral("0"), printedTotal.toDouble()), false, A::Trailing);
   y += 0.5;
   w.SetFontSize(saved);
   return std::max(y, s);

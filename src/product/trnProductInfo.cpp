@@ -283,7 +283,9 @@ void fixtureLines(TtrnProduct& p, InfoText& t) {
       p.fStyleID >= 5000 ? QStringLiteral("Test circuitry PCB size")
                          : QStringLiteral("Fixture size"),
       dec(p.fSizeX) + QStringLiteral(" x ") + dec(p.fSizeY) + QStringLiteral(" mm ") + p.SizeTol());
-  const bool circuitry = p.fStyleID >= 5000 && p.fStyleID <= 5999;
+  // Every style of the current fixture designer (5000 from the specification, 6000 from the
+  // designer) is a test circuitry PCB: no jig style, placement, mounting holes or cover.
+  const bool circuitry = p.fStyleID >= 5000;
   if (!circuitry) {
     if (!p.JigDescr().isEmpty())
       t.line(QStringLiteral("Fixture style"),

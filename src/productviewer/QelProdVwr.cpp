@@ -307,6 +307,8 @@ void TfrmProdVwr::SetProdNr(const QString& nr) {
   pag->setTabVisible(1, fProd->IsBoard());
   spec->SetProduct(fProd.get());
   spec->pnlBottom->hide();
+  // As wide as the specification's texts need (a build-up's whole name), at least the usual room.
+  spec->setFixedWidth(std::max(std::max(261, 261 * spec->fontMetrics().height() / 13), spec->minimumSizeHint().width()));
   if (tabHistory) {  // the previous product's
     pag->removeTab(pag->indexOf(tabHistory));
     tabHistory->deleteLater();

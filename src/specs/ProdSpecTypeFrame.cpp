@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <algorithm>
+
 ProdSpecTypeFrame::ProdSpecTypeFrame(QWidget* parent) : QWidget(parent) {}
 
 void ProdSpecTypeFrame::SetProduct(TtrnProduct* p) {
@@ -45,6 +47,12 @@ void ProdSpecTypeFrame::setEditable(QLineEdit* e, bool editable) {
 }
 
 void ProdSpecTypeFrame::setBoxEditable(QWidget* w, bool editable) { w->setEnabled(editable); }
+
+void ProdSpecTypeFrame::fitToText(QLineEdit* e, int least) {
+  // The frame, the text margins and the cursor's room around the text.
+  constexpr int kAround = 16;
+  e->setMinimumWidth(std::max(least, e->fontMetrics().horizontalAdvance(e->text())) + kAround);
+}
 
 bool ProdSpecTypeFrame::mayHighlight() const {
   if (fLoading || !fProduct) return false;

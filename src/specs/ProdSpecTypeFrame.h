@@ -57,6 +57,10 @@ protected:
   static void mark(QWidget* w, bool on);
   // Read-only or writable edit with the matching background.
   static void setEditable(QLineEdit* e, bool editable);
+  // A name from a catalogue (a build-up, a finish, a tariff code with its kind) is read whole: the
+  // edit is at least as wide as its text, or as a text of least width, so that the frame asks the
+  // window for the room instead of showing the text's start.
+  static void fitToText(QLineEdit* e, int least = 0);
   static void setBoxEditable(QWidget* w, bool editable);
   // Whether the frame marks at all: not while loading, nor for an unsaved product outside
   // import mode.

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include "widgets/UserDoubleSpinBox.h"
+
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -47,13 +49,13 @@ TdlgConfigBevel::TdlgConfigBevel(int32_t thick, QWidget* parent) : QDialog(paren
   nbAngle->setRange(TBevelGeometry::kMinAngle, TBevelGeometry::kMaxAngle);
   nbAngle->setSuffix(u"°"_s);
   form->addRow(u"Angle"_s, nbAngle);
-  nbBackoff = new QDoubleSpinBox(this);
+  nbBackoff = new UserDoubleSpinBox(this);
   nbBackoff->setDecimals(3);
   nbBackoff->setRange(TBevelGeometry::kMinWidth, fGeo.WidthMax());
   nbBackoff->setSingleStep(0.1);
   nbBackoff->setSuffix(u" mm"_s);
   form->addRow(u"Bevel width"_s, nbBackoff);
-  nbCore = new QDoubleSpinBox(this);
+  nbCore = new UserDoubleSpinBox(this);
   nbCore->setDecimals(3);
   nbCore->setRange(0, fGeo.EndMax());
   nbCore->setSingleStep(0.1);

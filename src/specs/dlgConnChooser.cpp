@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,6 +71,7 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   elt->setHeaderLabels({u"Connector type"_s, u"Variants"_s, u"Specs"_s, u"Price"_s, u"Description"_s});
   for (int c = 1; c < 5; ++c) elt->setColumnHidden(c, c != 4);
   elt->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  elt->header()->setSectionResizeMode(4, QHeaderView::ResizeToContents);
   connect(elt, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* n) { RunReportingErrors([&] { focusChanged(n); }); });
 
@@ -246,6 +248,21 @@ void TdlgConnChooser::Reload() {
   }
   elt->expandAll();
   if (remembered > 0) FocusId(remembered);
+  fitTree();
+}
+
+// The catalogue's names and descriptions read whole: the tree takes the width of its columns
+// where the window has it, up to half of it, and the variant frame the rest.
+void TdlgConnChooser::fitTree() {
+  auto* split = qobject_cast<QSplitter*>(elt->parentWidget());
+  if (!split) return;
+  for (int c : {0, 4}) elt->resizeColumnToContents(c);
+  const QHeaderView& header = *elt->header();
+  const int needs = header.length() + 2 * elt->frameWidth() +
+                    elt->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, elt);
+  const int total = std::max(split->width(), width() - 20);
+  const int left = std::min(needs, total / 2);
+  if (left > split->sizes().value(0)) split->setSizes({left, total - left});
 }
 
 void TdlgConnChooser::focusChanged(QTreeWidgetItem*) {

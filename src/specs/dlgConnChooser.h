@@ -56,6 +56,7 @@ private:
   void focusChanged(QTreeWidgetItem* node);
   void updatePriceView(int64_t price);
   QTreeWidgetItem* focusedLeaf() const;
+  void fitTree();
 
   std::unique_ptr<TtrnPriceList> fPriceList;
   TtrnPriceOffice fOfficeRec;

@@ -69,7 +69,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   };
   lblProdNr = new QLabel(u"Product No."_s, pnlIdent);
   edtProdNr = edit();
-  // Room for the longest product numbers ("CONN0042", "100100-01"), beside "Based on" and its number.
+  // Room for the longest product numbers ("CONN0042", "100100-01").
   edtProdNr->setMinimumWidth(edtProdNr->fontMetrics().horizontalAdvance(u"0000000000-00"_s) + 12);
   lblBaseLabel = new QLabel(u"Based on"_s, pnlIdent);
   lblBaseNr = new QLabel(pnlIdent);
@@ -97,23 +97,24 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   g->addWidget(lblProdNr, 0, 0);
   {
     auto* h = new QHBoxLayout;
-    h->setSpacing(6);  // "Based on" and its number are two words, not one
     h->addWidget(edtProdNr);
-    h->addWidget(lblBaseLabel);
-    h->addWidget(lblBaseNr);
     h->addStretch(1);
     h->addWidget(imgOnHold);
     h->addWidget(imgType);
     g->addLayout(h, 0, 1);
   }
-  g->addWidget(lblName, 1, 0);
-  g->addWidget(edtName, 1, 1);
-  g->addWidget(lblArt, 2, 0);
-  g->addWidget(edtArt, 2, 1);
-  g->addWidget(lblDescr, 3, 0);
-  g->addWidget(edtDescr, 3, 1);
-  g->addWidget(lblIcons, 4, 0);
-  g->addWidget(imgIcons, 4, 1);
+  // "Based on" and its number under the product number, as the other identity lines: beside it
+  // they wanted more room than a narrow specification pane has, and were cut.
+  g->addWidget(lblBaseLabel, 1, 0);
+  g->addWidget(lblBaseNr, 1, 1);
+  g->addWidget(lblName, 2, 0);
+  g->addWidget(edtName, 2, 1);
+  g->addWidget(lblArt, 3, 0);
+  g->addWidget(edtArt, 3, 1);
+  g->addWidget(lblDescr, 4, 0);
+  g->addWidget(edtDescr, 4, 1);
+  g->addWidget(lblIcons, 5, 0);
+  g->addWidget(imgIcons, 5, 1);
   outer->addWidget(pnlIdent);
 
   pnlSpecs = new QWidget(this);
@@ -129,6 +130,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
     l->setContentsMargins(0, 0, 0, 0);
     pag->addTab(fTabs[t], QString::fromUtf16(kTabCaptions[t]));
     pag->setTabVisible(t, false);
+    fTabs[t]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   }
   connect(pag, &QTabWidget::currentChanged, this, [this](int index) {
     if (!fLoading) fPrevPage = index;
@@ -185,7 +187,8 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   SetTypeFrame(stOTS, fraOTS = new TfraProdSpecOTS(fTabs[stOTS]));
   fraStat->SetMinUnit(TIniFile(ConfigIniPath()).ReadInteger(u"Main"_s, u"MinUnit"_s, 0));
   // Numbers are shown and read in the user's format by the frames; the process-wide format is
-  // never changed here.
+  // never changed here. That format comes from the locale's data, in which the decimal and the
+  // thousands separator differ for every locale there is, so there is no clash of the two to mend.
 }
 
 void TfraProdSpec::SetTypeFrame(TSpecTab tab, ProdSpecTypeFrame* frame) {
@@ -208,7 +211,14 @@ bool TfraProdSpec::TabShown(TSpecTab tab) const { return pag->isTabVisible(tab);
 TSpecTab TfraProdSpec::ActiveTab() const { return static_cast<TSpecTab>(pag->currentIndex()); }
 QString TfraProdSpec::TabCaption(TSpecTab tab) const { return pag->tabText(tab); }
 
-void TfraProdSpec::setTabShown(TSpecTab tab, bool on) { pag->setTabVisible(tab, on && fFrames[tab]); }
+void TfraProdSpec::setTabShown(TSpecTab tab, bool on) {
+  const bool shown = on && fFrames[tab];
+  pag->setTabVisible(tab, shown);
+  // The container asks its window for the room of the pages it shows: a hidden kind's frame gives
+  // no size to the page stack.
+  const QSizePolicy::Policy policy = shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+  fTabs[tab]->setSizePolicy(policy, policy);
+}
 
 void TfraProdSpec::giveProductToFrames(TtrnProduct* p) {
   for (TSpecTab t : {stAssy, stBoard, stStats, stStencil, stJig, stOptions, stOTS, stMech, stDepanel, stPallet})
@@ -245,6 +255,12 @@ void TfraProdSpec::SetProduct(TtrnProduct* P) {
   }
   // A board not stored yet opens in the free-price mode, editable.
   if (P->ProdID() < 1 && P->IsBoard() && bottomShown()) chkFreePriceInfo->setChecked(true);
+  // The layouts take the new texts' widths at once, not at the next event loop or the first show: a
+  // window that gives the container its minimum right after a product was set reads this product's
+  // in the style's fonts and margins, not the last product's.
+  ensurePolished();
+  for (QWidget* w : findChildren<QWidget*>()) w->updateGeometry();
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();  // nested layouts keep their own
   emit OnProdChange(this);
 }
 

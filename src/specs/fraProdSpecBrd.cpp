@@ -254,6 +254,7 @@ void TfraProdSpecBrd::loadTagged(QComboBox* c, QLineEdit* e, SpecList list, int3
   else
     e->setText(c->currentIndex() < 0 ? QString() : c->currentText());
   if (e->text().isEmpty()) e->setText(productName);
+  fitToText(e);
 }
 
 void TfraProdSpecBrd::loadProduct() {
@@ -274,6 +275,7 @@ void TfraProdSpecBrd::loadProduct() {
     fStackupTag = p.StyleID();
     edtStackup->setText(p.StyleName());
     edtStackup->setToolTip(p.StyleName());
+    fitToText(edtStackup);
     lblStackup->setToolTip(p.Buildup() + u"\r\n"_s + p.Build().MaterialText());
     loadTagged(cmbFinish, edtFinish, SpecList::Finish, p.FinishID(), p.FinishName());
     chkScoring->setChecked(p.Scoring());

@@ -136,10 +136,7 @@ TfraProdSpecOTS::TfraProdSpecOTS(QWidget* parent) : ProdSpecTypeFrame(parent) {
     auto* h = new QHBoxLayout;
     edtTariff = edit(0);
     edtTariff->setParent(pnlPrice);
-    // Wide enough for a whole ten-digit code in groups ("85 36 69 30 00"), not only its end.
-    const int codeWidth = edtTariff->fontMetrics().horizontalAdvance(u"00 00 00 00 00 00"_s);
-    edtTariff->setMinimumWidth(codeWidth + 16);
-    edtTariff->setMaximumWidth(codeWidth + 16);
+    fitTariff();
     h->addWidget(new QLabel(u"EU tariff code"_s, pnlPrice));
     h->addWidget(edtTariff);
     h->addStretch(1);
@@ -204,6 +201,7 @@ void TfraProdSpecOTS::loadProduct() {
   edtWt->setText(QString::number(p.Weight()));
   pnlPrice->setVisible(OstrelMode());
   edtTariff->setText(p.TariffCode());
+  fitTariff();
   fPrice.Clear();
   try {
     ReadPriceElements(p.ProdPrice(), fPrice);
@@ -216,6 +214,12 @@ void TfraProdSpecOTS::loadProduct() {
   mnuAddConn->setVisible(conn);
   mnuEditConn->setVisible(conn);
   fOTSLoaded = true;
+}
+
+// Wide enough for a whole ten-digit code in groups ("85 36 69 30 00") and for the code as the
+// product gives it, with the kind it stands for ("85 36 69 30 00 (connector)"), not only its start.
+void TfraProdSpecOTS::fitTariff() {
+  fitToText(edtTariff, edtTariff->fontMetrics().horizontalAdvance(u"00 00 00 00 00 00"_s));
 }
 
 void TfraProdSpecOTS::writeProduct() {

@@ -70,6 +70,7 @@ private:
   TtrnPriceElement* focusedElement() const;
   bool descriptionEditable() const;
   void insertAndShow(std::unique_ptr<TtrnPriceElement> e);
+  void fitTariff();
 
   TtrnPriceElementList fPrice;
   int32_t fCurrencyID = 1;

@@ -6,6 +6,7 @@
 #include "platform/NumberFormat.h"
 #include "product/trnLaminates.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/UserDoubleSpinBox.h"
 #include "specs/dlgCustomMatl.h"
 
 #include <QButtonGroup>
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -88,8 +88,7 @@ TfraStackCustom::TfraStackCustom(QWidget* parent) : QWidget(parent) {
 
   lblThick = new QLabel(u"Nominal thickness"_s, this);
   lblExcl = new QLabel(u"(excluding outer layers)"_s, this);
-  edtThick = new QDoubleSpinBox(this);
-  edtThick->setLocale(QLocale::c());
+  edtThick = new UserDoubleSpinBox(this);
   edtThick->setDecimals(3);
   edtThick->setRange(0, 99.999);
   edtThick->setSuffix(u" mm"_s);

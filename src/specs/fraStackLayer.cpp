@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "specs/dlgCustomMatl.h"
 
 #include <QButtonGroup>
@@ -47,8 +48,9 @@ QStringList listOf(const char16_t* const (&items)[N]) {
   return l;
 }
 
+// A thickness as the user reads numbers; what is typed is read with either separator.
 QString mmText(int32_t um) {
-  return FormatFloat(u"0.0##"_s, um / 1000.0) + u"mm"_s;
+  return FormatFloat(u"0.0##"_s, um / 1000.0, userFormat()) + u"mm"_s;
 }
 
 }  // namespace

@@ -647,7 +647,8 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
       if (!f->StoredLocal() && downloadFrame && downloadFrame(f->Id(), stream) && stream) {
         QString error;
         stream->seek(0);
-        LoadStencilLayer(board, *stream, StLayerFrame, const_cast<TStencilFrame*>(f), error);
+        LoadStencilLayer(board, *stream, StLayerFrame, const_cast<TStencilFrame*>(f), error,
+                         f->Name());
       }
     }
     if (StencilLayer(*board, StLayerFrame)) placeFrameTexts(*board);

@@ -209,7 +209,7 @@ void TfrmStencilManager::showFrame(const TStencilFrame* Frame) {
     std::unique_ptr<QBuffer> file;
     QString code;
     if (DownloadFrameGerber(Frame->Id(), file) && file &&
-        LoadStencilLayer(board, *file, StLayerFrame, nullptr, code)) {
+        LoadStencilLayer(board, *file, StLayerFrame, nullptr, code, Frame->Name())) {
       StencilFrameTextValues values;
       values.Company = Frame->CompanyName().isEmpty() ? fUser.companyName : Frame->CompanyName();
       TStencilTextList texts;

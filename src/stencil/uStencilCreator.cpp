@@ -1309,7 +1309,6 @@ void TfrmStencilCreator::FormShow() {
   const bool fileMode = !fProduct;
   d.controls.loadTop.visible = d.controls.loadBottom.visible = d.controls.loadOutline.visible =
       fileMode;
-  control(QStringLiteral("gbSpecifyFrame"))->setEnabled(!fileMode);
   cbThickness->clear();
   cbThickness->addItem(QStringLiteral("Choose stencil thickness"), 0);
   if (!d.fNoLogin || !fAccess) {
@@ -1482,6 +1481,7 @@ void TfrmStencilCreator::SelectThickness(int Thickness) {
     if (cbThickness->itemData(i).toInt() == Thickness) cbThickness->setCurrentIndex(i);
   if (auto* etch = findChild<QComboBox*>(QStringLiteral("cbThicknessEtch"))) etch->setEnabled(true);
   d.controls.thicknessIndex = cbThickness->currentIndex();
+  d.UpdateRatios();  // the ratios panel follows every thickness chosen, a frame's or a script's too
   syncControls();
 }
 
@@ -1510,6 +1510,13 @@ void TfrmStencilCreator::btnClearClick() {
   fDesigner->StencilBoard = nullptr;
   fViewer->SetBoard(nullptr);
   fDesigner->ClearAll();
+  // The reset chose no frame: the list shows none either, and a click on the frame chosen
+  // before chooses it again.
+  fFillingTools = true;
+  trFrames->setCurrentItem(nullptr);
+  trFrames->clearSelection();
+  trFrames->setProperty("chosen", QVariant());
+  fFillingTools = false;
   fDesigner->StencilViewer = fViewer;
   handBoardToViewer();
   fDesigner->ShowLayers(fDesigner->visibleLayers, 0, true, -1);
@@ -1681,10 +1688,7 @@ void TfrmStencilCreator::loadGerber(bool top) {
     handBoardToViewer();
     // A chosen frame's default reduction applies to the new data too.
     if (const TStencilFrame* frame = loaded ? focusedFrame() : nullptr; frame && frame->DefRed() != -1) {
-      d.fGlobalAdjust = -frame->DefRed();
-      d.controls.adjustValue = d.fGlobalAdjust;
-      d.controls.adjustAllChecked = true;
-      d.ApplyGlobalAdjustment();
+      d.AdoptDefaultAdjustment(-frame->DefRed());
     }
   }
   finish();
@@ -1791,6 +1795,7 @@ void TfrmStencilCreator::syncControls() {
   control(QStringLiteral("labLoadOutline"))->setVisible(fileMode);
   state("rbSelectFromList", true, c.selectFromListChecked);
   enable("rbSelectFromData", c.selectFromDataEnabled);
+  control(QStringLiteral("gbSpecifyFrame"))->setEnabled(c.selectFrameEnabled);
   control(QStringLiteral("labThicknessEtchRepeat"))
       ->setProperty("text", c.thicknessEtchRepeat.isEmpty()
                                 ? QStringLiteral("SELECT STENCIL THICKNESS")
@@ -1819,7 +1824,7 @@ void TfrmStencilCreator::syncControls() {
   seAdjust->setEnabled(c.adjustEnabled);
   state("cbAdjustAll", c.adjustAllEnabled, c.adjustAllChecked || m.adjustAllChecked);
   side("cbAdjSelTop", "cbAdjSelBot", c.adjustSelected);
-  enable("btnApply", c.applyEnabled || m.applyAdjustEnabled);
+  enable("btnApply", d.ApplyAdjustEnabled());
   {
     // The model's radius shown, not typed: the typing timer would apply it again and count it
     // as the user's change.

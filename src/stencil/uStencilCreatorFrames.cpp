@@ -360,7 +360,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     // The frame file is read on a board of its own, so a refused file leaves the design untouched.
     std::unique_ptr<TQelBoard> scratch;
     QString error;
-    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error) || !scratch) {
+    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error, frame->Name()) ||
+        !scratch) {
       ShowMsg(QStringLiteral("The frame file of \"") + frame->Name() + QStringLiteral("\" could not be loaded."),
               MsgKind::Information);
       return;
@@ -398,10 +399,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
   syncControls();
   calcBoth(nullptr);
   if (adopt) {
-    d.fGlobalAdjust = -frame->DefRed();
-    c.adjustValue = d.fGlobalAdjust;
-    c.adjustAllChecked = true;
-    if (!d.ScriptDisableUpdate) d.ApplyGlobalAdjustment();
+    d.AdoptDefaultAdjustment(-frame->DefRed());
+    syncControls();
   }
 }
 
@@ -536,14 +535,23 @@ void TfrmStencilCreator::btnBvNrClick() {
     d.fDisableClick = false;
     QApplication::restoreOverrideCursor();
   });
-  if (!fProduct) {
-    fProduct = std::make_unique<TtrnProduct>(QString());
-    fProduct->SetProdID(id);
+  // The product found, as the server describes it: its name, article and description go into the
+  // caption and the identification fields (a record of the number alone left them empty).
+  QString nvps;
+  TdmBrowserZIV browser(*fAccess);  // owns the specification rows read below
+  if (MemTable* specs = browser.GetProductSpecs(id); specs && specs->RecordCount() > 0) {
+    specs->First();
+    nvps = specs->FieldByName(QStringLiteral("nvps")).AsString();
   }
+  fProduct = std::make_unique<TtrnProduct>(nvps);
+  fProduct->SetProdID(id);
   fProduct->SetProdNr(text);
   d.hasProduct = true;
   d.productId = id;
   d.productNr = text;
+  d.productName = fProduct->Name();
+  d.productArticle = fProduct->Article();
+  d.productDescription = fProduct->Description();
   d.fisPILocal = true;
   // The search's product replaces the file-mode board.
   d.StencilManipulator.reset();

@@ -67,6 +67,13 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
     QString x, y;
     const int row = ::SelectFrameForScript(rows, FrameId, FrameName, x, y);
     if (row < 0) return false;
+    // The sizes the choice asks for, read by the frame choice below.
+    if (!x.isEmpty()) {
+      fDesigner->sizeXText = x;
+      fDesigner->sizeYText = y;
+      for (const auto& [name, value] : {std::pair{"edtSizeX", x}, std::pair{"edtSizeY", y}})
+        if (auto* e = findChild<QLineEdit*>(QString::fromLatin1(name))) e->setText(value);
+    }
     // Focusing the row runs the window's own frame choice. The list reacts by itself only to a
     // change from one row to another, so the choice is run here.
     trFrames->setCurrentItem(trFrames->topLevelItem(row));

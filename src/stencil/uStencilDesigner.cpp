@@ -116,6 +116,7 @@ void StencilDesigner::ResetDesigner() {
   c.thicknessEtchRepeat = QStringLiteral("SELECT STENCIL THICKNESS");
   c.cornerRadiusUm = settingBool(QStringLiteral("GrbCornerRounding")) ? settingInt(QStringLiteral("CornerRadius")) : 70;
   c.internalToolbarVisible = allowOffice && !fNoLogin;
+  c.selectFrameEnabled = hasProduct;
   framePanel = FramePanel();
   unmarkEnabled = false;
   UpdatePlacementControls();

@@ -22,6 +22,7 @@
 #include <cfloat>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QBuffer;
@@ -68,6 +69,8 @@ struct StencilDesignerControls {
   bool stencilTopRed = false, stencilBotRed = false;
   LoadButtonState loadTop, loadBottom, loadOutline;
   bool selectFromListChecked = true, selectFromDataEnabled = false;
+  // The group "Select frame": with a product, or once data is loaded.
+  bool selectFrameEnabled = false;
   int thicknessIndex = 0;
   QString thicknessEtchRepeat;
   bool polishChecked = true;
@@ -252,7 +255,19 @@ public:
   bool CheckReductionDeviations(bool Silent);
   void SetIsPT(bool Value);
   void SetIsPB(bool Value);
+  // The "Top stencil" / "Bottom stencil" status texts: "Data found" (a product) or "Data loaded"
+  // (files) when the side has openings, else "No data found" / "Load gerber->" in red.
+  void RefreshDataStatus();
   void EnableAdjustControls(bool Value);
+  // "Adjust all" ticked by the designer itself (a frame's default, a script, a paste file with a
+  // chosen frame): "Apply " goes with it, as with the user's own tick.
+  void CheckAdjustAll();
+  // "Apply ": with "Adjust all" ticked, or in the selective mode once a selection found openings.
+  bool ApplyAdjustEnabled() const;
+  // A chosen frame's default adjustment taken over: the field shows it, "Adjust all" is ticked
+  // and, unless a script runs, it is applied. fGlobalAdjust keeps the value in force until the
+  // application, which tells the openings at that value from specific adjustments.
+  void AdoptDefaultAdjustment(int Adjustment);
   // Applies the graphic mode to each box of the selection layer in turn; in the selective
   // adjustment the openings in a box are rebuilt from their reference with "Adjust" percent and
   // gathered in the side's set of that adjustment, one log entry per box.
@@ -378,6 +393,9 @@ public:
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
   virtual void UpdateRatios();
+  // The smallest area ratio of the openings at the chosen thickness, as UpdateRatios finds it but
+  // without changing the board; none without a thickness or an opening of a size.
+  std::optional<double> SmallestAreaRatio() const;
   // The adjustments in force, one row (side, value) per distinct set adjustment of both paste
   // layers and per fiducial layer: "100% Global", "90%", "Fiducial".
   virtual void FillAdjustmentTree();

@@ -369,6 +369,7 @@ void StencilDesigner::AcceptTransfer() {
   selection->Clear();
   acceptTransferEnabled = false;
   fIsProductChange = true;
+  RefreshDataStatus();
   // The transferred openings are data the frame goes around, as Place says.
   PlaceFrame();
   PlaceDataIndicators(0, 0);
@@ -382,6 +383,7 @@ void StencilDesigner::UndoTransfers() {
   if (!dest) return;
   deleteNamed(dest, kMoved);
   modeControls.undoTransfersEnabled = false;
+  RefreshDataStatus();
   PlaceFrame();
   PlaceDataIndicators(0, 0);
   ShowLayers({kSelection}, 2, false, -1);
@@ -427,6 +429,7 @@ void StencilDesigner::TransferToolingHoles() {
   }
   toolingHolesEnabled = false;
   undoToolingHolesEnabled = true;
+  RefreshDataStatus();
   fIsProductChange = true;
   ShowLayers({StLayerPasteTop}, 1, false, -1);
 }
@@ -437,5 +440,6 @@ void StencilDesigner::UndoToolingHoles() {
   deleteNamed(layerOf(step, StLayerPasteBottom), kAutoMoved);
   toolingHolesEnabled = true;
   undoToolingHolesEnabled = false;
+  RefreshDataStatus();
   ShowLayers({kSelection}, 2, false, -1);
 }

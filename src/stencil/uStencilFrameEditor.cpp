@@ -282,7 +282,7 @@ void StencilFrameEditor::FocusTemplate(const TStencilFrame* Frame) {
       return;
     }
     QString code;
-    if (!LoadStencilLayer(mBoard, *file, StLayerFrame, nullptr, code)) return;
+    if (!LoadStencilLayer(mBoard, *file, StLayerFrame, nullptr, code, Frame->Name())) return;
     fields.frameType = Frame->FrameTypeId();
     fields.frameTypeEnabled = false;
     fields.selectOutlineEnabled = false;
@@ -339,7 +339,7 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
     return false;
   }
   QString code;
-  if (!LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code)) return false;
+  if (!LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code, shortName)) return false;
   TQelLayerItem* frame = FrameLayer();
   if (!frame) return false;
   fisFrame = true;

@@ -2,9 +2,9 @@
 
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelDxfParser.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Messages.h"
 #include "readers/QelGerberParser.h"
 #include "readers/Recognizer.h"
@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QSet>
+
+#include <vector>
 
 namespace {
 
@@ -112,12 +114,16 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
                       QBuffer& Stream,
                       int32_t LayerID,
                       TStencilFrame* Frame,
-                      QString& ErrorCode) {
+                      QString& ErrorCode,
+                      const QString& SourceName) {
   ErrorCode.clear();
   if (!Stream.isOpen()) Stream.open(QIODevice::ReadOnly);
   Stream.seek(0);
   const TFileType type = RecognizeFileType(Stream, false);
   const QString name = TQelLayerID(LayerID).FileSuffix(false);
+  const QString shown = SourceName.isEmpty() ? name : SourceName;
+  // The readers name the data by the name they read it under: the messages name the source.
+  const auto named = [&](QString text) { return text.replace(name, shown); };
   if (type == ftDXF) {
     QString report;
     Stream.seek(0);
@@ -128,7 +134,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       report += e.Message();
     }
     if (!layer) {
-      ShowMsg(QStringLiteral("A problem arose importing the DXF file.\r\n") + report, MsgKind::Error);
+      ShowMsg(QStringLiteral("A problem arose importing the DXF file.\r\n") + named(report),
+              MsgKind::Error);
       return false;
     }
     layer->FLayerID = TQelLayerID(LayerID);
@@ -144,7 +151,8 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
       if (!report.contains(QStringLiteral("error"), Qt::CaseInsensitive)) report += QStringLiteral("\r\nerror");
     }
     if (StencilReportHasError(report)) {
-      ShowMsg(report + QStringLiteral("\r\nThis file may not be imported. Please contact your sales office or Tarnis support."),
+      ShowMsg(named(report) + QStringLiteral("\r\nThis file may not be imported. Please contact "
+                                             "your sales office or Tarnis support."),
               MsgKind::Error);
       return false;
     }
@@ -156,17 +164,30 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
         for (qsizetype i = 0; i < Board->Step()->FLayers.Count(); ++i) before.insert(Board->Step()->FLayers.GetItem(i));
       // A paste file cut short makes a stencil short of openings: the user hears it before the
       // stencil is made, let alone published.
-      ShowOpenWarnings(TQelOpenFile::OpenStream(Board, name, Stream, false, QString(), fpNonGraphic,
-                                                QString(), 0),
-                       TQelLayerID(LayerID).LayerName());
-      if (TQelStepItem* step = Board ? Board->Step() : nullptr)
+      TQelOpened opened = TQelOpenFile::OpenStream(Board, name, Stream, false, QString(),
+                                                   fpNonGraphic, QString(), 0);
+      opened.ReadReport = named(opened.ReadReport);
+      opened.LinkReport = named(opened.LinkReport);
+      ShowOpenWarnings(opened, shown);
+      // The new layers take the requested ID, unless the opener gave it to one of them itself: an
+      // outline file opened as the contour brings the contour and the board outline (260) it was
+      // made from, and two contour layers would both be moved, copied and published as one.
+      if (TQelStepItem* step = Board ? Board->Step() : nullptr) {
+        std::vector<TQelLayerItem*> added;
+        bool named = false;
         for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
-          if (!before.contains(step->FLayers.GetItem(i))) step->FLayers.GetItem(i)->FLayerID = TQelLayerID(LayerID);
+          if (TQelLayerItem* l = step->FLayers.GetItem(i); !before.contains(l)) {
+            added.push_back(l);
+            named = named || l->LayerID() == LayerID;
+          }
+        if (!named)
+          for (TQelLayerItem* l : added) l->FLayerID = TQelLayerID(LayerID);
+      }
     } catch (const EUndefinedDCodeException& e) {
-      ShowMsg(StencilOpenErrorText(e.Message(), true), MsgKind::Error);
+      ShowMsg(StencilOpenErrorText(named(e.Message()), true), MsgKind::Error);
       return false;
     } catch (const EGerberException& e) {
-      ShowMsg(StencilOpenErrorText(e.Message(), false), MsgKind::Error);
+      ShowMsg(StencilOpenErrorText(named(e.Message()), false), MsgKind::Error);
       return false;
     }
   } else {

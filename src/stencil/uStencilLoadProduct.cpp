@@ -1,10 +1,10 @@
 // A board product's data taken into the designer once its board document is in memory.
-#include "stencil/uStencilDesigner.h"
-
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "panel/QelManipulations.h"
+#include "stencil/uStencilDesigner.h"
+#include "stencil/uStencilStrokedPads.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -69,6 +69,9 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     controls.caption = QStringLiteral("Tarnis Stencil Creator - Product name: ") + ProductName +
                        QStringLiteral(". (product no.: ") + QFileInfo(ProductNr).completeBaseName() + QStringLiteral(")");
 
+  // Openings follow pads: a pad drawn as strokes becomes one opening (and its copper one reference
+  // pad) before the references are derived, which would make an opening of every stroke.
+  JoinStrokedPads(*StencilBoard->Step());
   // A panel becomes one flat step; its boards' references are derived before, where each board
   // still knows its own copper.
   if (auto* panel = dynamic_cast<TQelStepContainer*>(StencilBoard->Step())) {
@@ -110,6 +113,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
         }
       }
     }
+    controls.selectFrameEnabled = true;
     if (fisPT) {
       controls.idTopName = ProductName;
       controls.idTopArticle = productArticle;

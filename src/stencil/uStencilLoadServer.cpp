@@ -4,18 +4,20 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelProdFile.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
 #include "board/QelStream.h"
+#include "opening/QelOpenFiles.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilLoad.h"
+#include "stencil/uStencilStrokedPads.h"
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -164,7 +166,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   fIsProductChange = true;
   std::unique_ptr<TQelBoard> board = std::move(ownedBoard);
   QString error;
-  if (!LoadStencilLayer(board, Data, id, nullptr, error)) {
+  if (!LoadStencilLayer(board, Data, id, nullptr, error, QFileInfo(FileName).fileName())) {
     ownedBoard = std::move(board);
     StencilBoard = ownedBoard.get();
     return false;
@@ -174,6 +176,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   TQelStepItem* step = StencilBoard->Step();
   TQelLayerItem* layer = layerOf(step, id);
   if (!layer) return false;
+  JoinStrokedPads(*layer);  // openings follow pads, not the strokes a pad may be drawn with
   if (fLoadedMoved) {
     layer->Offset(fLoadedMove);
   } else {
@@ -186,6 +189,7 @@ bool StencilDesigner::LoadPasteFile(bool Top, const QString& FileName, QBuffer& 
   layer->CalculateBoundingBox(true);
   EnsureWorkLayers();
   MakePasteWorkCopies(step, Top);
+  controls.selectFrameEnabled = true;
   Top ? SetIsPT(true) : SetIsPB(true);
   MoveDataToOrigin();
   DerivePasteReferences(*step, Top);
@@ -254,9 +258,17 @@ void deleteLayers(TQelStepItem& step, int32_t id) {
 bool StencilDesigner::LoadOutlineFile(const QString& FileName, QBuffer& Data) {
   std::unique_ptr<TQelBoard> board = std::move(ownedBoard);
   // A second outline replaces the first rather than joining it in the contour layer.
-  if (TQelStepItem* old = board ? board->Step() : nullptr) deleteLayers(*old, StLayerContour);
+  if (TQelStepItem* old = board ? board->Step() : nullptr) {
+    deleteLayers(*old, StLayerContour);
+    deleteLayers(*old, 260);
+  }
+  QSet<const TQelLayerItem*> before;
+  if (board && board->Step())
+    for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i)
+      before.insert(board->Step()->FLayers.GetItem(i));
   QString error;
-  const bool read = LoadStencilLayer(board, Data, StLayerContour, nullptr, error);
+  const bool read =
+      LoadStencilLayer(board, Data, StLayerContour, nullptr, error, QFileInfo(FileName).fileName());
   ownedBoard = std::move(board);
   StencilBoard = ownedBoard.get();
   TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
@@ -272,9 +284,13 @@ bool StencilDesigner::LoadOutlineFile(const QString& FileName, QBuffer& Data) {
     AddLoadedMove(v);
     fLoadedMoved = true;
   }
-  contour->Offset(v);
-  contour->CalculateBoundingBox(true);
-  if (outline) outline->Offset(v);
+  // Everything the file brought (the contour, the board outline it was made from, texts) keeps
+  // to the data.
+  for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
+    if (TQelLayerItem* l = step->FLayers.GetItem(i); !before.contains(l)) {
+      l->Offset(v);
+      l->CalculateBoundingBox(true);
+    }
   MoveDataToOrigin();
   EnsureWorkLayers();
   // Without a board-outline layer its work copies keep to the paste data, as a paste load makes them.

@@ -108,10 +108,13 @@ bool StencilDesigner::MirrorBottomData(bool Horizontal, bool Warn) {
   if (Warn && next != mirNone && !settingBool(QStringLiteral("WarnedForMirroBotDataProduct")) &&
       questions.informWithVerification) {
     const bool ticked = questions.informWithVerification(
-        QStringLiteral("Bottom data mirrored"), QStringLiteral("Note: Bottom side data has been mirrored in the Stencil Module"),
-        QStringLiteral("Bottom side data is mirrored so that the top side of the stencil will be the squeegee side of the "
-                       "stencil when applying solder paste to the bottom side of a board\r\nHint: Go to the position and "
-                       "mirroring tab to change the mirroring"));
+        QStringLiteral("Bottom data mirrored"),
+        QStringLiteral("Note: Bottom side data has been mirrored in the Stencil Module"),
+        QStringLiteral("Bottom side data is mirrored so that the top side of the stencil will be "
+                       "the squeegee side of the "
+                       "stencil when applying solder paste to the bottom side of a board\r\nHint: "
+                       "Go to the Place tab "
+                       "to change the mirroring"));
     if (writeSetting) writeSetting(QStringLiteral("WarnedForMirroBotDataProduct"), ticked ? QStringLiteral("1") : QStringLiteral("0"));
   }
   return mirrored;

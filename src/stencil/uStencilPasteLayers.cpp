@@ -193,13 +193,19 @@ bool StencilDesigner::CheckReductionDeviations(bool Silent) {
     }
     (top ? controls.errorsTopEnabled : controls.errorsBotEnabled) = result.FeatureCount() > 0;
   }
-  if (found && !Silent) {
+  // The warning speaks of reduced pads: with no adjustment in force (a frame's default of 0 %)
+  // nothing was reduced, and the openings found stay on the error layers without a question.
+  if (found && !Silent && fGlobalAdjust != 0) {
     fWarnedPotentialReductionError = true;
+    // The buttons and the tab by the names the window shows.
     const QString text = QStringLiteral(
-        "It seems that some of the reduced pads vary significantly in size from the original paste data.\r\nIt may have "
-        "been caused because your paste data (or parts of it) has been reduced from the start, or that Tarnis was not able "
-        "to locate the correct reference pad.\r\nUse the buttons \"Possible errors top/bot\" on Shape tab to investigate. "
-        "It might be a good solution to set the original stencil data as reference.");
+        "It seems that some of the reduced pads vary significantly in size from the original paste "
+        "data.\r\nIt may have "
+        "been caused because your paste data (or parts of it) has been reduced from the start, or "
+        "that Tarnis was not able "
+        "to locate the correct reference pad.\r\nUse the buttons \"Potential errors top/bot\" on "
+        "the Reduce tab to "
+        "investigate. It might be a good solution to set the original stencil data as reference.");
     if (controls.shownPanel == 3) {
       if (questions.inform) questions.inform(text);
     } else if (questions.ask &&
@@ -217,11 +223,42 @@ void StencilDesigner::InsertPanel(int Panel) {
   fHelpState = Panel;
 }
 
+void StencilDesigner::RefreshDataStatus() {
+  TQelStepItem* step = StencilBoard ? StencilBoard->Step() : nullptr;
+  for (const bool top : {true, false}) {
+    const bool on = top ? fisPT : fisPB;
+    // A product's side counts as found only with openings: the empty layers made for a product
+    // without paste wait for a transfer.
+    const TQelLayerItem* paste = layerOf(step, top ? StLayerPasteTop : StLayerPasteBottom);
+    const bool data = hasProduct ? on && paste && paste->FeatureCount() > 0 : on;
+    const QString caption =
+        hasProduct ? (data ? QStringLiteral("Data found") : QStringLiteral("No data found"))
+                   : (data ? QStringLiteral("Data loaded") : QStringLiteral("Load gerber->"));
+    (top ? controls.stencilTopCaption : controls.stencilBotCaption) = caption;
+    (top ? controls.stencilTopRed : controls.stencilBotRed) = !data;
+  }
+}
+
 void StencilDesigner::EnableAdjustControls(bool Value) {
   controls.adjustAllEnabled = Value;
   controls.adjustEnabled = Value;
   controls.cornerRadiusEnabled = Value;
   controls.applyEnabled = controls.adjustAllChecked;
+}
+
+void StencilDesigner::CheckAdjustAll() {
+  controls.adjustAllChecked = true;
+  controls.applyEnabled = true;
+}
+
+bool StencilDesigner::ApplyAdjustEnabled() const {
+  return controls.adjustAllChecked || modeControls.adjustAllChecked || controls.applyEnabled;
+}
+
+void StencilDesigner::AdoptDefaultAdjustment(int Adjustment) {
+  controls.adjustValue = Adjustment;
+  CheckAdjustAll();
+  if (!ScriptDisableUpdate) ApplyGlobalAdjustment();
 }
 
 void StencilDesigner::TagPasteShapes(bool Top) {
@@ -265,14 +302,11 @@ void StencilDesigner::SetIsPT(bool Value) {
   c.footprintSide.checked.top = c.footprintSide.enabled.top;
   if (hasProduct) {
     c.loadTop.visible = false;
-    c.stencilTopCaption = Value ? QStringLiteral("Data found") : QStringLiteral("No data found");
   } else {
-    c.stencilTopCaption = Value ? QStringLiteral("Data loaded") : QStringLiteral("Load gerber->");
     c.loadTop.caption = Value ? QStringLiteral("Delete data") : QStringLiteral("Load top");
     c.loadTop.tag = Value ? 11 : 1;
   }
-  c.stencilTopRed = !Value;
-  c.stencilBotRed = !fisPB;
+  RefreshDataStatus();
   const bool either = fisPT || fisPB;
   c.eitherSideControlsEnabled = either;
   c.cornerRadiusEnabled = either;
@@ -310,13 +344,11 @@ void StencilDesigner::SetIsPB(bool Value) {
   c.footprintSide.checked.bottom = c.footprintSide.enabled.bottom && !layerOf(step, kTestPadsTop);
   if (hasProduct) {
     c.loadBottom.visible = false;
-    c.stencilBotCaption = Value ? QStringLiteral("Data found") : QStringLiteral("No data found");
   } else {
-    c.stencilBotCaption = Value ? QStringLiteral("Data loaded") : QStringLiteral("Load gerber->");
     c.loadBottom.caption = Value ? QStringLiteral("Delete data") : QStringLiteral("Load bottom");
     c.loadBottom.tag = Value ? 12 : 2;
   }
-  c.stencilBotRed = !Value;
+  RefreshDataStatus();
   const bool either = fisPT || fisPB;
   c.eitherSideControlsEnabled = either;
   c.cornerRadiusEnabled = either;

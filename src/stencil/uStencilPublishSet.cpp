@@ -6,7 +6,10 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-QString placementButton() { return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring."); }
+// The tabs are named as the window's tool bar names them: "Place", "Reduce", "Fiducials".
+QString placementButton() {
+  return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring.");
+}
 
 QString selectModeText(TSelectMode Mode) {
   switch (Mode) {
@@ -95,21 +98,26 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
     text.replace(QStringLiteral("@act"), QString::number(F.GlobalAdjust), Qt::CaseInsensitive);
     if (Ask(QStringLiteral("Adjustment of pads?"), text,
             {QStringLiteral("&Yes, the selected is correct\r\nContinue"),
-             QStringLiteral("&No, change the adjustment\r\nGo to the \"Shape manipulations tab\" and set the global or "
-                            "local adjustment.")}) == 101)
+             QStringLiteral(
+                 "&No, change the adjustment\r\nGo to the \"Reduce tab\" and set the global or "
+                 "local adjustment.")}) == 101)
       return backTo(StPanelReduction);
   }
   if (F.BotChecked && F.MirrorBottom && F.MirrorHorizontal == F.MirrorVertical) {
     Ask(mirrorCaption,
-        QStringLiteral("Paste data for bottom side set to be mirrored, but the direction of the mirroring is not chosen."),
-        {QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring. (Or un-check the "
+        QStringLiteral("Paste data for bottom side set to be mirrored, but the direction of the "
+                       "mirroring is not chosen."),
+        {QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring. "
+                        "(Or un-check the "
                         "mirror option)")});
     return backTo(StPanelPlacement);
   }
   if (F.IndividualLocation && !F.ContoursSeparate) {
     if (Ask(QStringLiteral("Board overlap?"),
-            QStringLiteral("It seems like the pasta data or the contours of top and bottom is overlapping. Continue?"),
-            {QStringLiteral("&Yes, change positioning\r\nGo to the \"Placement tab\" to change the position of the data."),
+            QStringLiteral("It seems like the pasta data or the contours of top and bottom is "
+                           "overlapping. Continue?"),
+            {QStringLiteral("&Yes, change positioning\r\nGo to the \"Place tab\" to change the "
+                            "position of the data."),
              QStringLiteral("&No\r\nThe position is fine.")}) == 100)
       return backTo(StPanelPlacement);
     Warned.BoardOverlap = true;
@@ -122,15 +130,22 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
     if (!(top ? F.HasTopData : F.HasBotData)) return fail(QStringLiteral("No data is found for %1 stencil.").arg(side));
     if (F.WarnFiducials && (top ? F.TopFiducialCandidates : F.BotFiducialCandidates)) {
       Warned.Fiducials = true;
-      const QString text =
-          top ? QStringLiteral("There has been found openings which can be fiducials in stencil top layer.\r\nDo you wish "
-                               "to select them as fiducials, before publishing?")
-              : QStringLiteral("There has been found openings which can be fiducials in stencil bottom layer.\r\nDo you "
-                               "wish to select them as fiducials, before publishing? (Click Yes and go to the \"Placement "
-                               "and Fiducials tab\".)");
+      const QString text = top ? QStringLiteral(
+                                     "There has been found openings which can be fiducials in "
+                                     "stencil top layer.\r\nDo you wish "
+                                     "to select them as fiducials, before publishing?")
+                               : QStringLiteral(
+                                     "There has been found openings which can be fiducials in "
+                                     "stencil bottom layer.\r\nDo you "
+                                     "wish to select them as fiducials, before publishing? (Click "
+                                     "Yes and go to the \"Fiducials "
+                                     "tab\".)");
       if (Ask(QStringLiteral("Specify fiducials?"), text,
-              {QStringLiteral("&Yes, specify fiducials\r\nGo to the \"Split and Fiducials tab\" to specify fiducials."),
-               QStringLiteral("&No\r\nThe possible fiducials must be cut like normal stencil openings.")}) == 100)
+              {QStringLiteral(
+                   "&Yes, specify fiducials\r\nGo to the \"Fiducials tab\" to specify fiducials."),
+               QStringLiteral(
+                   "&No\r\nThe possible fiducials must be cut like normal stencil openings.")}) ==
+          100)
         return backTo(StPanelFiducials);
     }
     // The frame question names the top data for either side; users know the text.
@@ -147,6 +162,21 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
              QStringLiteral("&No\r\nI will move the data.")}) != 100)
       return backTo(StPanelPlacement);
   }
+  // Last, once everything else is set: an opening whose area ratio the ratios panel shows red
+  // may keep its paste, and the user hears of it before such a stencil is made.
+  if (!F.RedAreaRatio.isEmpty() &&
+      Ask(QStringLiteral("Small area ratio"),
+          QStringLiteral(
+              "The smallest area ratio of the openings is %1 at a stencil thickness of %2 um. Area "
+              "ratio should, "
+              "as a general rule, be above 0.66: paste may stay in such openings. Continue?")
+              .arg(F.RedAreaRatio)
+              .arg(F.ThicknessTag),
+          {QStringLiteral("&Yes, publish\r\nI accept the area ratio."),
+           QStringLiteral("&No, change the openings\r\nGo to the \"Reduce tab\" to see the "
+                          "openings and change them or the "
+                          "thickness.")}) != 100)
+    return backTo(StPanelReduction);
   return {F.ProductMode ? QStringLiteral("1") : QStringLiteral("2"), 0};
 }
 

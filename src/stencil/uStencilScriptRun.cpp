@@ -26,13 +26,20 @@ void inform(StencilDesigner& D, const QString& Text) {
 
 }  // namespace
 
-// The size fields are never set here (see the header): they stay in the signature for the caller.
-int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
-                         QString& /*SizeX*/, QString& /*SizeY*/) {
-  // A company without frames of its own has none a script could name: the run is told and goes
-  // on without a frame rather than taking whatever frame sits in the list's second row.
+int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows,
+                         int32_t FrameId,
+                         const QString& FrameName,
+                         QString& SizeX,
+                         QString& SizeY) {
+  // A company without frames of its own has none a script could name: its list offers the
+  // frames whose size is entered, and the second of them gets a stencil of 400 x 325 mm.
   for (const FrameTreeRow& r : Rows)
-    if (!r.frame && r.caption == QLatin1String("Define a frame")) return -1;
+    if (!r.frame && r.caption == QLatin1String("Define a frame")) {
+      if (Rows.size() < 2) return -1;
+      SizeX = QStringLiteral("400");
+      SizeY = QStringLiteral("325");
+      return 1;
+    }
   for (size_t i = 0; i < Rows.size(); ++i) {
     const FrameTreeRow& r = Rows[i];
     if (!r.frame) continue;
@@ -218,7 +225,7 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
                           S.SelectDataFiducials);
 
   if (S.AdjustGlobal) {
-    c.adjustAllChecked = true;
+    D.CheckAdjustAll();
     c.adjustValue = S.Adjustment;
     c.copperAsReference = S.AdjustByCopper;
     D.fGlobalAdjustCu = S.AdjustByCopper;

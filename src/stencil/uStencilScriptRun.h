@@ -19,7 +19,7 @@ class TQelLayerItem;
 
 // The row SelectFrameForScript focuses, -1 for none: a positive ID by ID, 0 by name, -2 the
 // first frame with an ID above 1000. A list holding "Define a frame" (the company has no frames of
-// its own) gives none, and the size fields stay as they are.
+// its own) gives its second row whatever the script names, with the size fields at 400 x 325.
 int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows, int32_t FrameId, const QString& FrameName,
                          QString& SizeX, QString& SizeY);
 

@@ -37,6 +37,9 @@ void StencilDesigner::SetGMode(TGraphicsMode Mode) {
   if (TQelLayerItem* selection = step->FLayers.GetFirstItemWithLayerID(4097)) selection->Clear();
   modeControls = UpdateModeControls(modeInputs());
   FSelectMode = modeControls.selectMode;
+  // "Adjust all" is ticked in its own mode only; a tick the designer set stays until a mode starts.
+  controls.adjustAllChecked = modeControls.adjustAllChecked;
+  controls.applyEnabled = modeControls.applyAdjustEnabled;
   applyModeSides(*step);
   if (Mode == gmNone && panelIsRegularArray)
     if (TQelLayerItem* instance = step->FLayers.GetFirstItemWithLayerID(4129)) instance->FLayerID.SetVisible(false);

@@ -203,14 +203,17 @@ void TfraQelImg::resizeEvent(QResizeEvent* event) {
 }
 
 void TfraQelImg::fitStatusLine() {
-  // A narrow viewer narrows the pointer's position, then leaves out the view mode (it is in the
-  // view's menu too), rather than cut the board's size.
+  // A narrow viewer leaves out the view mode (it is in the view's menu too) before it cuts the
+  // pointer's position, and narrows the position rather than cut the board's size.
   constexpr int kViewWidth = 161, kPosWidth = 200;
   const int spacing = pnlBottom->layout()->spacing();
   int needed = pnlBound->sizeHint().width() + 3 * spacing;
   for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
     if (p->isVisibleTo(pnlBottom)) needed += p->width() + spacing;
-  pnlView->setVisible(width() >= needed + kViewWidth);
+  const int posText = std::min(kPosWidth, pnlPos->fontMetrics().horizontalAdvance(
+                                              QStringLiteral("X: -999.9999   Y: -999.9999")) +
+                                              2 * pnlPos->margin() + pnlPos->frameWidth() * 2 + 4);
+  pnlView->setVisible(width() >= needed + posText + kViewWidth);
   pnlPos->setFixedWidth(
       std::clamp(width() - needed - (pnlView->isVisibleTo(this) ? kViewWidth : 0), 0, kPosWidth));
 }

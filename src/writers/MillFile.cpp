@@ -55,11 +55,16 @@ QStringList splitLines(const QString& text) {
   return lines;
 }
 
+bool endsWithStop(const QStringList& lines) {
+  return lines.size() >= 2 && lines.last() == LineStop &&
+         lines[lines.size() - 2] == LineSpindleStop;
+}
+
 // Removes a trailing stop sequence (coolant off when present, spindle stop, optional stop). Sorted
 // blocks drop it before work for their tool resumes: left in the middle, the resumed work would
 // run with the spindle stopped, since no tool change restarts it.
 bool dropTrailingStop(QStringList& lines) {
-  if (lines.size() < 2 || lines.last() != LineStop || lines[lines.size() - 2] != LineSpindleStop) return false;
+  if (!endsWithStop(lines)) return false;
   lines.removeLast();
   lines.removeLast();
   if (!lines.isEmpty() && lines.last() == LineCoolantOff) lines.removeLast();
@@ -257,6 +262,9 @@ void TMillFile::Home() {
 }
 
 void TMillFile::HomeAndStop(const QString& cmt) {
+  // The stop ends a phase of the work (the plate is turned over after it): the work sorted so far
+  // comes before it.
+  if (FSorted) flushSorted();
   add(QString());
   Comment(cmt);
   Home();
@@ -375,7 +383,8 @@ void TMillFile::Finalize(int Sub) {
   Comment((Sub == 0 ? QStringLiteral("Program") : Sub > 0 ? QStringLiteral("Subroutine") : QStringLiteral("Temporary stop")) +
           QStringLiteral(" finalization"));
   Home();
-  add(QStringLiteral("G00"));
+  // A complete last move: a motion word without coordinates is read differently by controllers.
+  add(QStringLiteral("G00") + xy(FPos) + FZRetractStr);
   if (Sub == 0)
     ProgEnd();
   else if (Sub > 0)
@@ -399,13 +408,39 @@ void TMillFile::fileIntoBlock(int32_t ToolNo) {
   FTxt.clear();
 }
 
-void TMillFile::flushBlocks() {
+// Sorted mode ends here (the program's end, a stop between phases, sorted mode switched off): the
+// active tool's lines go into its block, the tool retracted first so that no block ends with it in
+// the work, and a stop sequence that ended the block's earlier work moves behind them; then every
+// tool's block in tool order, then what was written without a tool. The machine then holds the
+// last block's tool, or none when that block ended with the spindle stopped.
+void TMillFile::flushSorted() {
+  if (const int a = GetToolIndex(FTool); FTool != 0 && a >= 0) {
+    Retract();
+    QStringList& block = FTools[size_t(a)].Output;
+    QStringList kept = block, stop;
+    if (!FTxt.isEmpty() && dropTrailingStop(kept)) stop = block.mid(kept.size());
+    block = kept + FTxt + stop;
+    FTxt.clear();
+  }
+  int32_t last = 0;
+  bool stopped = false;
   const int32_t lo = ToolMin(), hi = ToolMax();
   for (int32_t no = lo; no <= hi && !FTools.empty(); ++no) {
     const int i = GetToolIndex(no);
-    if (i < 0 || !FTools[size_t(i)].IsValid()) continue;
-    FOutput += joinLines(FTools[size_t(i)].Output);
-    FTools[size_t(i)].Output.clear();
+    if (i < 0 || !FTools[size_t(i)].IsValid() || FTools[size_t(i)].Output.isEmpty()) continue;
+    QStringList& block = FTools[size_t(i)].Output;
+    FOutput += joinLines(block);
+    last = no;
+    stopped = endsWithStop(block);
+    block.clear();
+  }
+  if (!FTxt.isEmpty()) {
+    FOutput += joinLines(FTxt);
+    FTxt.clear();
+  } else if (last != 0) {
+    FTool = stopped ? 0 : last;
+    FZPos = stopped ? FZRetract + 15 : FZRetract;
+    FPos = QelUnknownPos;
   }
 }
 
@@ -415,34 +450,14 @@ void TMillFile::SetSorted(bool Value) {
     FOutput += joinLines(FTxt);
     FTxt.clear();
   } else {
-    if (FTool != 0 && GetToolIndex(FTool) >= 0) fileIntoBlock(FTool);
-    flushBlocks();
-    FOutput += joinLines(FTxt);
-    FTxt.clear();
+    flushSorted();
   }
   FSorted = Value;
 }
 
 QString TMillFile::AsText(bool DoFinalize) {
   while (!FTxt.isEmpty() && FTxt.last().isEmpty()) FTxt.removeLast();
-  if (FSorted) {
-    const int i = GetToolIndex(FTool);
-    if (i >= 0) {
-      // The block's old trailing stop sequence moves behind the lines that resume its work.
-      QStringList& block = FTools[size_t(i)].Output;
-      const qsizetype before = block.size();
-      QStringList stop;
-      if (!FTxt.isEmpty()) {
-        QStringList kept = block;
-        if (dropTrailingStop(kept)) stop = block.mid(kept.size(), before - kept.size());
-        block = kept;
-      }
-      block += FTxt;
-      block += stop;
-      FTxt.clear();
-    }
-    flushBlocks();
-  }
+  if (FSorted) flushSorted();
   FOutput += joinLines(FTxt);
   FTxt = splitLines(FOutput);
   if (DoFinalize) Finalize(0);

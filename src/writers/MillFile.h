@@ -131,7 +131,7 @@ private:
   int32_t activeRadius() const;  // nm, 0 without a valid tool
   void add(const QString& line) { FTxt.append(line); }
   void fileIntoBlock(int32_t ToolNo);
-  void flushBlocks();
+  void flushSorted();
   void cutClipperPath(const TQelClipperPath& path);
   bool offsetPass(TQelClipperPath& path, int32_t step);
 

@@ -1,6 +1,8 @@
 // The export entry points of layers (they choose the writer and its first D-code) and of plain
 // steps (every layer as a Gerber file into a folder or a zip).
 #include "board/QelData.h"
+#include "geometry/QelBase.h"
+#include "platform/Cancellation.h"
 #include "platform/Exception.h"
 #include "platform/SafeFileName.h"
 #include "platform/ZipArchive.h"
@@ -238,6 +240,10 @@ void TQelStepItem::ExportToGerberStreamZipped(std::unique_ptr<QBuffer>& AZipStre
   QStringList renamed;  // the zip has no place for the report: the names alone keep layers apart
   const std::vector<QString> names = exportNames(FLayers, renamed);
   for (qsizetype l = 0; l < FLayers.Count(); ++l) {
+    // On a worker (a publish) the work may be called off between layers: the archive is only
+    // committed below, so none of the new members reaches the caller's stream.
+    ThrowIfCancelled();
+    QelProgress().SetFraction(float(double(l) / double(FLayers.Count())));
     TQelLayerItem& layer = *FLayers.GetItem(l);
     std::unique_ptr<QBuffer> gerber =
         layer.ExportToGerberStream(board, Fmt, false, false, true, false);

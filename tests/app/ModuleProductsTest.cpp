@@ -6,16 +6,17 @@
 
 #include "GerbvRender.h"
 #include "PeerRequired.h"
+#include "Rs274Run.h"
 #include "TestPaths.h"
 #include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "fixtures/DepanelMilling.h"
+#include "fixtures/DepanelStock.h"
 #include "fixtures/FixtureDesignerWindow.h"
 #include "fixtures/FixtureGeometry.h"
 #include "fixtures/FixtureTools.h"
-#include "fixtures/Rs274Run.h"
 #include "fixtures/TestPinModel.h"
 #include "fixtures/VelkorJigModel.h"
 #include "fixtures/dlgDepanel.h"
@@ -157,7 +158,7 @@ protected:
 
 // The panel editor's 2 x 3 panel with tabs, opened in the depanel editor: every rout of its
 // program, as the interpreter runs it, keeps the cutter (1.6 mm) outside every board, each tab cut
-// once.
+// once, and the tool is above the panel as it stands at every rapid move.
 TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
   if (HasFatalFailure()) return;
   if (!rs274::available()) QEL_PEER_MISSING("rs274");
@@ -252,6 +253,18 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     tools += "T" + QByteArray::number(t) + " P" + QByteArray::number(t) + " D1.6 ;\n";
   const rs274::Run run = rs274::run(program.join(u'\n').toLatin1() + '\n', tools);
   ASSERT_TRUE(run.accepted()) << run.output.toStdString();
+  {
+    // The panel on the fixture, as it is cut: the tool above it at every rapid move and tool
+    // change, and no rout into a board.
+    std::vector<stockcheck::Rings> rings;
+    for (const TQelBox& b : boards)
+      rings.push_back({{QPointF(b.W / 1e6, b.S / 1e6), QPointF(b.E / 1e6, b.S / 1e6),
+                        QPointF(b.E / 1e6, b.N / 1e6), QPointF(b.W / 1e6, b.N / 1e6)}});
+    depanelstock::Routing routing(w.step()->BoundBox(), rings, *copy, p, 1.6);
+    const stockcheck::Report checked = routing.check(program.join(u'\n').toLatin1() + '\n');
+    EXPECT_TRUE(checked.clean()) << checked.describe().toStdString();
+    EXPECT_EQ(routing.runs, 2);
+  }
 
   // The routs: feed moves across the panel at the cutting depth, each from where the last ended.
   double lowest = 1e9;

@@ -5,6 +5,7 @@
 
 #include "ModulesOnProduct.h"
 #include "PeerRequired.h"
+#include "Rs274Run.h"
 #include "TestPaths.h"
 #include "assembly/AdmModel.h"
 #include "assemblyadm/dlgADM.h"
@@ -13,7 +14,7 @@
 #include "board/QelFeComponent.h"
 #include "board/QelProdFile.h"
 #include "cadreaders/QelPnPParser.h"
-#include "fixtures/Rs274Run.h"
+#include "fixtures/PalletStock.h"
 #include "fixtures/dlgPallet.h"
 #include "orders/NewUserAnswers.h"
 #include "platform/Clock.h"
@@ -79,7 +80,7 @@ std::unique_ptr<TQelBoard> farBoard(bool withPaste = true) {
     if (data.data().isEmpty()) return nullptr;
     data.open(QIODevice::ReadOnly);
     QString error;
-    if (!LoadStencilLayer(board, data, f.id, nullptr, error))
+    if (!LoadStencilLayer(board, data, f.id, nullptr, error, QString::fromLatin1(f.ext)))
       ADD_FAILURE() << f.ext << " " << error.toStdString();
   }
   // The opener adds contours of its own beside the mechanical layer's: the widest is the outline.
@@ -350,7 +351,7 @@ TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
 }
 
 // Solder Pallet on the far board, published: the product holds the machining program, both
-// sides' files, which unzip lists and the G-code interpreter runs.
+// sides' files, which unzip lists and the G-code interpreter runs on the plate as it is cut.
 TEST_F(ModulesMake, PalletProductHoldsItsMachiningProgram) {
   if (HasFatalFailure()) return;
   const QString board = publishFarBoard(QStringLiteral("Far pallet board"));
@@ -382,6 +383,12 @@ TEST_F(ModulesMake, PalletProductHoldsItsMachiningProgram) {
 
   const QString zip = storedArchive(pallet);
   const QStringList names = members(zip);
+  // The plate where the stored machine settings put it, followed as the programs cut it: the
+  // tool above the material at every rapid move and tool change, the top side, then the bottom.
+  const TPalletDesigner& d = w.designer();
+  ASSERT_TRUE(d.FPalletProd);
+  ASSERT_TRUE(d.FParams.Rotation % 360 == 0 && !d.FParams.XInvert && !d.FParams.YInvert);
+  PalletStock plate(d.FParams, d.FPalletProd->SizeX(), d.FPalletProd->SizeY());
   for (const QString& name :
        {board + QStringLiteral("_pallet.nc"), board + QStringLiteral("_pallet-bot.nc")}) {
     SCOPED_TRACE(name.toStdString());
@@ -389,11 +396,10 @@ TEST_F(ModulesMake, PalletProductHoldsItsMachiningProgram) {
     const QByteArray program = member(zip, name);
     for (const char c : program) ASSERT_LT(uchar(c), 0x80) << "plain ASCII";
     if (!rs274::available()) continue;
-    const QByteArray tools =
-        "T1 P1 D3.0 ;\nT2 P2 D2.5 ;\nT3 P3 D1.0 ;\nT4 P4 D2.5 ;\nT5 P5 D6.0 ;\nT6 P6 D2.0 ;\nT7 P7 "
-        "D6.0 ;\n";
-    const rs274::Run ran = rs274::run(program, tools);
-    EXPECT_TRUE(ran.accepted()) << ran.output.toStdString();
+    if (name.endsWith(QStringLiteral("-bot.nc"))) plate.turnOver();
+    const stockcheck::Report checked = plate.check(program);
+    EXPECT_TRUE(checked.clean()) << checked.describe().toStdString();
+    EXPECT_GT(checked.feeds, 10);
   }
   // The date the program engraves is what the screen shows.
   EXPECT_TRUE(

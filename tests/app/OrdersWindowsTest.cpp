@@ -17,6 +17,7 @@
 #include "orders/fraRFQ.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
 #include "productviewer/QelProdVwr.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QCheckBox>
 #include <QClipboard>
@@ -54,8 +56,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <QValueAxis>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -529,8 +531,10 @@ TEST(OrderHistoryDialog, FetchesOnceAfterTheShow) {
 }
 
 // Small totals (a few orders, costs in thousands) get axes stepping by halves: every tick keeps
-// a label of its own instead of "0 1 1 1 2".
+// a label of its own instead of "0 1 1 1 2", written in the user's number format ("0,5" for a
+// user who writes a decimal comma, not the chart's "0.5").
 TEST(OrderHistoryDialog, AxisLabelsTellTheirTicksApart) {
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
   MemTable table = historyTable();
   TdlgOrderHist dlg([&table] { return &table; }, [] { return QDate(2025, 5, 15); });
   dlg.RefreshHistory();
@@ -540,20 +544,26 @@ TEST(OrderHistoryDialog, AxisLabelsTellTheirTicksApart) {
   dlg.eltOrdersDblClick(year2023->child(0));  // 100003 alone: one order of 2 500
   EXPECT_EQ(dlg.edtOrders()->text(), QStringLiteral("1"));
   int axes = 0;
+  int fractions = 0;
   for (int c = 0; c < 4; ++c)
     for (QAbstractAxis* axis : dlg.chart(c)->axes(Qt::Vertical)) {
-      auto* y = qobject_cast<QValueAxis*>(axis);
+      auto* y = qobject_cast<QCategoryAxis*>(axis);
       ASSERT_NE(y, nullptr);
       ++axes;
-      QStringList labels;
-      for (int i = 0; i < y->tickCount(); ++i) {
-        const double v = y->min() + i * (y->max() - y->min()) / (y->tickCount() - 1);
-        labels << QString::asprintf(y->labelFormat().toLatin1().constData(), v);
-      }
+      const QStringList labels = y->categoriesLabels();
+      ASSERT_GT(labels.size(), 1);
       EXPECT_EQ(QSet<QString>(labels.begin(), labels.end()).size(), labels.size())
           << "chart " << c << ": " << labels.join(u' ').toStdString();
+      // A label at every tick, from the bottom to the top of the axis: none gave way to its twin.
+      const double step = y->endValue(labels[1]) - y->endValue(labels[0]);
+      for (int i = 0; i < labels.size(); ++i)
+        EXPECT_NEAR(y->endValue(labels[i]), y->min() + i * step, 1e-9) << labels.join(u' ').toStdString();
+      EXPECT_NEAR(y->endValue(labels.last()), y->max(), 1e-9) << labels.join(u' ').toStdString();
+      fractions += int(std::count_if(labels.begin(), labels.end(), [](const QString& l) { return l.contains(u','); }));
+      for (const QString& l : labels) EXPECT_FALSE(l.contains(u'.')) << l.toStdString();
     }
   EXPECT_GT(axes, 0);
+  EXPECT_GT(fractions, 0);  // a step of a half shows its decimals
 }
 
 TEST(OrderHistoryDialog, NoOrdersLeavesEverythingEmpty) {

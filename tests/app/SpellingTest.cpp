@@ -28,10 +28,10 @@ QString sourceRoot() { return QDir(testDataDir() + QStringLiteral("/../..")).can
 
 // The words of a literal that a reader sees: markup, placeholders, file patterns, addresses and
 // escapes are not words; names in code style (camelCase, ALLCAPS, with digits) are identifiers.
-// What is left of a literal when markup, escapes, placeholders, addresses, file names and
-// mnemonics are taken out.
+// What is left of a literal when markup (also a tag the literal only begins), escapes,
+// placeholders, addresses, file names and mnemonics are taken out.
 QString readableText(QString text) {
-  static const QRegularExpression tags(QStringLiteral("<[^>]*>|&[a-z]+;|\\\\[rnt\"\\\\]|%\\d|%[sdl]"));
+  static const QRegularExpression tags(QStringLiteral("<[!/]?[A-Za-z][^>]*>?|<[^>]*>|&[a-z]+;|\\\\[rnt\"\\\\]|%\\d|%[sdl]"));
   static const QRegularExpression addresses(
       QStringLiteral("\\b\\w+://\\S*|\\S+@\\S+|[\\w*?\\-]*\\.[A-Za-z][A-Za-z0-9]{0,4}\\b"));
   // The command line's syntax in usage texts: "qeltool package", "--nodim", "manuf|cust|paste".

@@ -230,12 +230,21 @@ TEST_F(AccessTest, AnErrorBodyIsShownCutToAReadableLength) {
   for (int i = 0; i < 2000; ++i)
     trace += "  at frame " + QByteArray::number(i) + " of the server\n";
   trace += "DB_PASSWORD=hunter2\n";
+  const QByteArray proxyPage =
+      "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>502 Bad Gateway</title>\n"
+      "<style>body { font-family: sans-serif; }</style><script>var x = \"<b>hunter2</b>\";</script>"
+      "</head>\n<body><center><h1>502 Bad Gateway</h1></center><hr><center>The upstream server did "
+      "not answer &amp; may be down (d&#233;j&#xE0; 30&nbsp;s).</center>\n<hr><center>proxy</center>"
+      "</body></html>\n";
   // clang-format off
   const struct { const char* name; QByteArray head; QByteArray body; qint64 endless; const char* shown; } cases[] = {
       {"StackTrace",   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: " + QByteArray::number(trace.size()) + "\r\n", trace, 0,
                        "Stack trace:\n  at frame 0 of the server"},
       {"EndlessError", "HTTP/1.1 502 Bad Gateway\r\nConnection: close\r\n", "Upstream failed: ", qint64{64} << 20, "Upstream failed: xxx"},
       {"Escapes",      "HTTP/1.1 400 Bad Request\r\nContent-Length: 16\r\n", "bad \x1b[31mred\x07 ok", 0, "bad  [31mred  ok"},
+      // A proxy's error page is shown by its text: its title, then its body's text.
+      {"ProxyPage",    "HTTP/1.1 502 Bad Gateway\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(proxyPage.size()) + "\r\n", proxyPage, 0,
+                       "502 Bad Gateway\nThe upstream server did not answer & may be down (d\xe9j\xe0 30 s).\nproxy"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -251,6 +260,7 @@ TEST_F(AccessTest, AnErrorBodyIsShownCutToAReadableLength) {
     EXPECT_LE(text.size(), 500);
     EXPECT_FALSE(text.contains(QStringLiteral("hunter2")));
     EXPECT_FALSE(text.contains(QChar(0x1b)));
+    EXPECT_FALSE(text.contains(u'<')) << text.toStdString();
   }
 }
 

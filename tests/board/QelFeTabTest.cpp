@@ -185,6 +185,12 @@ TEST_F(QelFeTabTest, SlotEndHolesAndDepanelCut) {
   EXPECT_TRUE(feArc->ClockWise());
   EXPECT_NEAR(feArc->Location().DistanceBetween(feArc->EndLocation()), 2 * 10 * mm * std::sin(0.2),
               3);
+  // A tab of a slot turning the other way is cut along the same short arc, not round the circle.
+  const TQelFeTabItem other({10 * mm, 0}, &shape, 2 * mm, 0, false, false, false, TlCenter, 0, 1,
+                            false);
+  const std::unique_ptr<TQelFeature> otherCut = other.DepanelSlot({0, 0}, &router);
+  ASSERT_TRUE(dynamic_cast<const TQelFeArc*>(otherCut.get()));
+  EXPECT_TRUE(static_cast<const TQelFeArc*>(otherCut.get())->ClockWise());
 }
 
 TEST_F(QelFeTabTest, MirrorTwiceRestoresAndColocatedIsNever) {

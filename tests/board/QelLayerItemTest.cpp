@@ -241,3 +241,110 @@ TEST(QelListFeature, CoveredSegmentsJoinByTheirOverlap) {
     EXPECT_EQ(joined->BoundBox.E, std::max(r.wantFrom, r.wantTo) * kMm + 100000);
   }
 }
+
+// InsertFeature goes into the last set even when that is the marking set; the other small
+// queries of a layer count over all its sets.
+TEST(QelLayerItem, InsertNamesAreasAndIdenticalShapes) {
+  TQelLayerItem layer(769);
+  EXPECT_TRUE(layer.HasNoFeatures());
+  TQelSetItem* marks = layer.GetOrCreateSet(QStringLiteral("BV/UL"));
+  TQelShape* s = shape(layer, 100000, 10);
+  layer.InsertFeature(0, std::make_unique<TQelFePadItem>(TQelPoint(0, 0), s));
+  EXPECT_EQ(layer.SetCount(), 1);
+  EXPECT_EQ(marks->FeatureCount(), 1);
+  EXPECT_FALSE(layer.HasNoFeatures());
+
+  TQelSetItem* other = layer.FSets.GetItem(layer.AddSetItem(QelClearColor));
+  pad(*other, s, mm(5, 0));
+  TQelShape* pen = shape(layer, 200000, 11);
+  other->AddFeature(std::make_unique<TQelFeLine>(mm(0, 2), mm(3, 2), pen));
+  layer.InsertFeature(0, std::make_unique<TQelFePadItem>(mm(9, 9), s));
+  EXPECT_EQ(other->FFeatures.GetItem(0)->Location(), mm(9, 9));
+  // Pads 0.1 mm square, the line's box 3.2 x 0.2 mm.
+  EXPECT_EQ(layer.BoundBoxArea(), 3 * int64_t(100000) * 100000 + int64_t(3200000) * 200000);
+  EXPECT_EQ(layer.GetLargestFeatureDimension(), 3200000);
+
+  marks->FFeatures.GetItem(0)->SetName(QStringLiteral("Coupon"));
+  other->FFeatures.GetItem(1)->SetName(QStringLiteral("Coupon"));
+  EXPECT_EQ(layer.DeleteFeaturesByName(QStringLiteral("Coupon")), 2);
+  EXPECT_EQ(layer.FeatureCount(), 2);
+
+  TQelShBasic same(100000, ShRound, 0.0f);
+  same.CalculateBoundingBox();
+  EXPECT_EQ(layer.IdenticalShapeIndex(same), 0);
+  TQelShBasic wider(300000, ShRound, 0.0f);
+  EXPECT_EQ(layer.IdenticalShapeIndex(wider), -1);
+}
+
+// A copy with a selection box takes only what lies inside it; the copied apertures carry the
+// source's D-codes.
+TEST(QelLayerItem, CopyWithASelectionBoxTakesWhatLiesInside) {
+  TQelLayerItem source(1280);
+  source.AddSetItem(0);
+  TQelShape* s = shape(source, 100000, 17);
+  pad(*source.LastSet(), s, mm(0, 0));
+  pad(*source.LastSet(), s, mm(10, 0));
+  TQelLayerItem dest(1280);
+  source.CopyLayerTo(dest, true, 0, 0, 0, false, -kMm, -kMm, kMm, kMm);
+  ASSERT_EQ(dest.FeatureCount(), 1);
+  EXPECT_EQ(dest.LastSet()->FFeatures.GetItem(0)->Location(), mm(0, 0));
+  EXPECT_EQ(dest.LastSet()->FFeatures.GetItem(0)->Shape()->Tag(), 17);
+}
+
+// A cloned board outline (layer 260) comes chained head to tail; other layers keep their order.
+TEST(QelLayerItem, CloneOfTheOutlineLayerChainsItsSegments) {
+  for (const int32_t id : {260, 1280}) {
+    SCOPED_TRACE(id);
+    TQelLayerItem outline(id);
+    TQelShape* pen = shape(outline, 100000, 10);
+    const TQelPoint A = mm(0, 0), B = mm(10, 0), C = mm(10, 10), D = mm(0, 10);
+    outline.AddFeature(std::make_unique<TQelFeLine>(C, B, pen));
+    outline.AddFeature(std::make_unique<TQelFeLine>(A, B, pen));
+    outline.AddFeature(std::make_unique<TQelFeLine>(D, A, pen));
+    outline.AddFeature(std::make_unique<TQelFeLine>(C, D, pen));
+    const std::unique_ptr<TQelLayerItem> copy = outline.Clone(0, 0, 0, false);
+    const TQelListFeature& fs = copy->LastSet()->FFeatures;
+    ASSERT_EQ(fs.Count(), 4);
+    bool headToTail = true;
+    for (qsizetype i = 0; i < 3; ++i)
+      headToTail = headToTail && static_cast<TQelFeSegment*>(fs.GetItem(i))->EndLocation() ==
+                                     fs.GetItem(i + 1)->Location();
+    EXPECT_EQ(headToTail, id == 260);
+    EXPECT_EQ(fs.GetItem(0)->Tag() == 3, id == 260);  // the chain's length less one
+  }
+}
+
+// Only an axis-parallel primitive covers the pads inside its box: a turned rectangle's box holds
+// corners the pad does not.
+TEST(QelListFeature, CoveredPadsOnlyUnderAxisParallelApertures) {
+  for (const float rotation : {0.0f, 45.0f}) {
+    SCOPED_TRACE(rotation);
+    TQelLayerItem layer(1280);
+    auto r = std::make_unique<TQelShRect>(2 * kMm, 2 * kMm, ShRect, rotation);
+    r->CalculateBoundingBox();
+    TQelShape* big = layer.FShapes.Add(std::move(r));
+    layer.AddSetItem(0);
+    pad(*layer.LastSet(), shape(layer, 100000, 10), mm(0.9, 0.9));  // in a corner of the box
+    pad(*layer.LastSet(), big, mm(0, 0));
+    EXPECT_EQ(layer.RemoveCoveredPadItems(), rotation == 0 ? 1 : 0);
+  }
+}
+
+// A set copied into an unnamed set names it; a named destination keeps its name.
+TEST(QelSetItem, CopySetNamesAnUnnamedDestination) {
+  TQelLayerItem layer(769);
+  TQelSetItem* source = layer.GetOrCreateSet(QStringLiteral("Coupon"));
+  pad(*source, shape(layer, 1000, 3), mm(1, 1));
+  TQelLayerItem dest(769);
+  layer.FShapes.CopyListShapeTo(dest.FShapes, 0, false, false);
+  TQelSetItem* unnamed = dest.FSets.GetItem(dest.AddSetItem(0));
+  TQelSetItem* named = dest.GetOrCreateSet(QStringLiteral("FRAME"));
+  for (TQelSetItem* d : {unnamed, named})
+    source->CopySet(*d, dest.FShapes, 0, 0, 0, false, 0, 0, 0, 0, {crSurrounds}, false);
+  EXPECT_EQ(unnamed->Name(), "Coupon");
+  EXPECT_EQ(named->Name(), "FRAME");
+  EXPECT_EQ(unnamed->FeatureCount(), 1);
+  EXPECT_EQ(named->FeatureCount(), 1);
+  EXPECT_EQ(layer.CopySetTo(0, dest, false, -1), 2);
+  EXPECT_EQ(dest.FSets.GetItem(2)->Name(), "Coupon");
+}

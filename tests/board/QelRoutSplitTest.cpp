@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <ostream>
 #include <vector>
 
@@ -187,6 +189,51 @@ TEST_F(RoutTabTest, TabCuttingNothingOnlyDropsTinySteps) {
 
   layer.FLayerID = TQelLayerID(257);
   EXPECT_FALSE(layer.SplitOnTab(tab({0, 0}, 0), {0, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+double angleOf(TQelPoint p) {
+  return std::atan2(double(p.Y), double(p.X)) * 180 / std::numbers::pi;
+}
+
+// A round cut-out of four quarter arcs and an arc tab 5 degrees before the end of the first
+// quarter: the gap reaches past the quarter, and the layer cuts its paths again at the overlap
+// tab the cut hands back, so the whole gap of tab and slot width stays uncut.
+TEST_F(RoutTabTest, ArcTabPastAStepEndIsFollowedOntoTheNextStep) {
+  const int32_t r = 10 * mm;
+  TQelShape* router = tool(2 * mm);
+  auto circle = std::make_unique<TQelFeSlotItem>(TQelPoint(r, 0), router, false);
+  for (const TQelPoint end : {TQelPoint(0, r), TQelPoint(-r, 0), TQelPoint(0, -r), TQelPoint(r, 0)})
+    circle->AddSegment(std::make_unique<TQelPolyStepItem>(end, TQelPoint(0, 0), psCCWArc));
+  circle->SetName(QStringLiteral("SlotUnPlated"));
+  circle->BoundBox = TQelBox(-r - mm, -r - mm, r + mm, r + mm);
+  layer.AddFeature(std::move(circle));
+  const double a0 = 85.0 * std::numbers::pi / 180;
+  const TQelPoint at = TQelPoint::CreateFloat(r * std::cos(a0), r * std::sin(a0));
+  const TQelFeTabItem arcTab(at, &tabShape, 2 * mm, 0, false, false, false, TlCenter, 0, 1, false);
+  ASSERT_TRUE(arcTab.IsArcTab());
+
+  EXPECT_TRUE(layer.SplitOnTab(arcTab, {0, 0}));
+  // Half the gap is 2.5 mm of arc: 14.32 degrees either side of 85.
+  const double half = 2.5 * mm * 180 / (std::numbers::pi * r);
+  double gapStart = 0, gapEnd = 0;
+  int ends = 0, starts = 0;
+  for (const std::vector<TQelPoint>& p : paths()) {
+    if (p.size() < 2) continue;  // a path cut down to nothing
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+      const double a = angleOf(p[i]);
+      EXPECT_FALSE(a > 85 - half + 0.01 && a < 85 + half - 0.01)
+          << "a routed point in the gap: " << a;
+    }
+    if (std::fabs(angleOf(p.back()) - (85 - half)) < 0.01) ++ends, gapStart = angleOf(p.back());
+    if (std::fabs(angleOf(p.front()) - (85 + half)) < 0.01) ++starts, gapEnd = angleOf(p.front());
+  }
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(starts, 1);
+  EXPECT_NEAR((gapEnd - gapStart) * std::numbers::pi / 180 * r, 5.0 * mm, 5);
 }
 
 }  // namespace

@@ -63,6 +63,28 @@ TEST(PDFPanel, NotesNameFiducialsBadMarksAndTheArray) {
     EXPECT_TRUE(dims.contains(QString::fromUtf8(w))) << w;
 }
 
+// The notes block is as wide as its longest line: when that is the line of the rout's and the
+// tabs' widths, it stays one whole line, and the lines after it stay too.
+TEST(PDFPanel, TheWidthsNoteIsNeverCut) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  for (const char* widths : {"1.6|2.4", "1.8|2.4", "2|2.5", "1|2.4"}) {
+    SCOPED_TRACE(widths);
+    const QStringList w = QString::fromLatin1(widths).split(u'|');
+    const QString report = QStringLiteral("PANEL WIDTH=222\nPANEL HEIGHT=182\nROUT WIDTH=") + w[0] +
+                           QStringLiteral("\nTAB WIDTH=") + w[1] + QStringLiteral("\n");
+    const QString text = notesText(panel, report, false, QStringLiteral("widths.pdf"));
+    const auto f2 = [](const QString& v) { return QString::number(v.toDouble(), 'f', 1); };
+    EXPECT_TRUE(text.contains(QStringLiteral("Slot width: ") + f2(w[0]) +
+                              QStringLiteral("; Tab width: ") + f2(w[1]) +
+                              QStringLiteral(" All dimensions in mm")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
+  }
+}
+
 TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
   TPnlRpt r;
   r.Create(QStringLiteral("FID=X5 Y5 SIZE1\nFIDBOTTOM=X5 Y5 SIZE1 BOTTOM\nBAD=X9 Y9 SIZE2\n"));

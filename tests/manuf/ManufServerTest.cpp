@@ -665,3 +665,36 @@ TEST(ManufSeededProducts, EverySeededProductPackagesInEveryKind) {
     }
   }
 }
+
+// The CAM pre-checks of every seeded product, as a new user's first package meets them: no error,
+// and no warning that the product's record and its files disagree (hole counts, the smallest
+// hole, the rout's place, layers, build-up, legends, track and space, solder-mask openings). What
+// remains are the notices that ask someone to read the documents a product carries.
+TEST(ManufSeededProducts, EverySeededProductPassesTheChecks) {
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  static const QRegularExpression kDocumentNotice(
+      QStringLiteral("might contain important specifications|does not seem to belong to product"));
+  for (const char* product : {"100001", "100002", "100003", "100005"}) {
+    SCOPED_TRACE(product);
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(qeltoolPath(),
+               {QStringLiteral("camcheck"), QStringLiteral("--server"), server.Url(),
+                QStringLiteral("--user"), QStringLiteral("demo"), QLatin1String(product)});
+    ASSERT_TRUE(tool.waitForFinished(-1));
+    const QString log = QString::fromUtf8(tool.readAllStandardOutput());
+    EXPECT_EQ(tool.exitCode(), 0) << log.toStdString();
+    QStringList findings;
+    for (const QString& line : log.split(QLatin1Char('\n')))
+      if ((line.startsWith(QLatin1String("Warning: ")) ||
+           line.startsWith(QLatin1String("Error: "))) &&
+          !kDocumentNotice.match(line).hasMatch())
+        findings << line;
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("Comment: ")))
+        << "the checks ran: " << log.toStdString();
+  }
+}

@@ -1,8 +1,10 @@
 // Shows the orders' windows over a local server for a look: the product history of the seeded
-// board, the order history with its charts, the packing list and the assembly RFQ. Before that it
+// board, the order history with its charts, the packing list, the assembly RFQ and the cart as the
+// main window's side pane holds it at 1280 x 800 (a long product name, tooling). Before that it
 // places three years of orders through the server's order resource (boards of several sizes and
 // layer counts, stencils, late and open ones), as a customer of some years would have them.
 //   orders_screens <output folder>        (run under Xvfb; writes orders-*.png)
+#include "CartFixtures.h"
 #include "server/ServerDb.h"
 #include "server/ServerProcess.h"
 #include "backend/ZivRecords.h"
@@ -11,10 +13,12 @@
 #include "orders/dlgAssyRFQ.h"
 #include "orders/dlgOrderHist.h"
 #include "orders/dlgPackList.h"
+#include "orders/fraCart.h"
 #include "orders/fraProdHistory.h"
 #include "platform/AppPaths.h"
 #include "platform/Dataset.h"
 #include "platform/Clock.h"
+#include "pricing/trnBusDoc.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/SmokeyQuartzKamri.h"
@@ -198,6 +202,21 @@ int main(int argc, char** argv) {
     dlg.spinQty(1)->setValue(1000);
     dlg.dateDeliver(0)->setDate(currentDateTime().date().addDays(21));
     ok = save(dlg, out + QStringLiteral("/orders-assyrfq.png")) && ok;
+  }
+  {
+    TBackendBusDocServices docs(access, browser);
+    TfraCart cart(access, browser, docs);
+    cart.Init();
+    TtrnProduct board;
+    board.SetProdTypeID(3);
+    board.SetBrdsOnPanel(4);
+    board.SetProdID(1);
+    board.SetProdNr(QStringLiteral("100101"));
+    board.SetName(QStringLiteral("clockblock-mainboard-rev-c"));
+    cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), board, QStringLiteral("160326-1015-3012345"));
+    // The side pane's width beside the product browser: half the window, or what the lines need.
+    cart.resize(std::max(630, cart.WholeLinesWidth()), 740);
+    ok = save(cart, out + QStringLiteral("/orders-cart.png")) && ok;
   }
   return ok ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // and panels, a quotation priced now ordered into the cart and placed, refusals, an unknown
 // number, the printed PDF and the mail the PDF viewer sends.
 
+#include "CartFixtures.h"
+#include "drawings/PdfPeers.h"
 #include "OrdersSessionTest.h"
 #include "server/ServerDb.h"
 #include "TestPaths.h"
@@ -31,6 +33,7 @@
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgPdfVwr.h"
 #include "specs/fraProdSpec.h"
+#include "specs/fraProdSpecBrd.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +47,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QHeaderView>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -416,6 +422,138 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
   cart.btnOrderClick();
   EXPECT_EQ(placed, 1) << confirm.messages.join(u'|').toStdString();
   EXPECT_EQ(cart.Count(), 0);
+}
+
+// The cart shows a position as the order carries it: each line in whole units, its unit price of
+// that line, and the total as the sum of the lines; the confirmation the server makes of the order
+// prints the same figures, and its lines add up to its total. A panel read 119.78 in the cart and
+// 119.80 on the confirmation.
+TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const QString number = QStringLiteral("160326-1015-3012345");
+  serverDb(server->DbPath(),
+           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                          "days, qty, prices, nvps, prodnvps, trncoid, created) "
+                          "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
+           {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto panel = product(2);
+  TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
+  q.CurrID = 1;
+  cart.AddPosition(q, *panel, number);
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
+  const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
+  ASSERT_GE(pos->childCount(), 2);
+  const QTreeWidgetItem* productLine = pos->child(0);
+  EXPECT_EQ(productLine->text(3), QStringLiteral("119.80"));
+  EXPECT_EQ(productLine->text(4), QStringLiteral("1,198"));
+  int lines = 0;
+  for (int i = 0; i < pos->childCount(); ++i) {
+    const int sign = pos->child(i)->text(1) == QLatin1String("Discount") ? -1 : 1;
+    lines += sign * pos->child(i)->text(4).remove(u',').toInt();
+  }
+  EXPECT_EQ(QString::number(lines), pos->text(5).remove(u','));
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" ") + pos->text(5))) << cart.lblPrice->text().toStdString();
+
+  QByteArray pdf;
+  cart.showPdf = [&](const QByteArray& bytes, const QString&, TSendMail*) {
+    pdf = bytes;
+    return true;
+  };
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  {
+    Answers confirm({true});
+    cart.btnOrderClick();
+    ASSERT_FALSE(pdf.isEmpty()) << confirm.messages.join(u'|').toStdString();
+  }
+  const QString text =
+      pdfpeers::layoutText(pdfpeers::save(pdf, pdfpeers::scratchPath(QStringLiteral("cart-confirmation.pdf"))));
+  // The price lines: quantity, description, unit price and line price; then the total.
+  const QRegularExpression priceLine(QStringLiteral("^\\s+(\\d+)\\s+(\\S.*\\S)\\s+(\\d+\\.\\d\\d)\\s+(\\d+\\.\\d\\d)\\s*$"),
+                                     QRegularExpression::MultilineOption);
+  double sum = 0;
+  QStringList units;
+  for (auto it = priceLine.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    units << m.captured(3);
+    sum += m.captured(4).toDouble();
+  }
+  ASSERT_FALSE(units.isEmpty()) << text.toStdString();
+  EXPECT_EQ(units.first(), QStringLiteral("119.80")) << text.toStdString();
+  const QRegularExpressionMatch total = QRegularExpression(QStringLiteral("All prices in \\S+\\s+(\\d+\\.\\d\\d)")).match(text);
+  ASSERT_TRUE(total.hasMatch()) << text.toStdString();
+  EXPECT_DOUBLE_EQ(sum, total.captured(1).toDouble()) << text.toStdString();
+  EXPECT_EQ(total.captured(1), QString::number(lines) + QStringLiteral(".00"));
+}
+
+// The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
+// lines ask for): every title and every text of its lines reads whole, a long product name and a
+// line's description on more lines where the name column is narrow ("clockblock-..." and
+// "Tooling ch..." were cut).
+TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto panel = product(2);
+  panel->SetName(QStringLiteral("clockblock-mainboard-rev-c"));
+  cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), *panel, QStringLiteral("160326-1015-3012345"));
+  cart.resize(std::max(1280 / 2 - 10, cart.WholeLinesWidth()), 740);
+  cart.show();
+  QTest::qWait(100);
+  QApplication::processEvents();
+  const QTreeWidget& tree = *cart.tree;
+  const QHeaderView& header = *tree.header();
+  const int margin = 2 * tree.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  for (int c = 0; c < tree.columnCount(); ++c) {
+    const QString title = tree.headerItem()->text(c);
+    EXPECT_LE(header.fontMetrics().horizontalAdvance(title) + margin, header.sectionSize(c)) << title.toStdString();
+  }
+  EXPECT_LE(header.length(), tree.viewport()->width());  // no column out of sight
+  // The text margins of a cell, as the style lays a cell's text out.
+  const int cellMargin = 2 * (tree.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &tree) + 1);
+  const QFontMetrics metrics = tree.fontMetrics();
+  int wrapped = 0;
+  for (QTreeWidgetItemIterator it(cart.tree); *it; ++it) {
+    const QTreeWidgetItem& item = **it;
+    const QRect row = tree.visualItemRect(&item);
+    for (int c = 1; c < tree.columnCount(); ++c) {
+      const QString text = item.text(c);
+      if (text.isEmpty()) continue;
+      const int width = header.sectionSize(c) - cellMargin;
+      if (c != 1) {  // prices, quantities and dates on one line
+        EXPECT_LE(metrics.horizontalAdvance(text), width) << text.toStdString();
+        continue;
+      }
+      const QRect needs = metrics.boundingRect(QRect(0, 0, width, 1 << 16), Qt::TextWordWrap, text);
+      EXPECT_LE(needs.width(), width) << text.toStdString();
+      EXPECT_LE(needs.height(), row.height()) << text.toStdString();
+      wrapped += needs.height() > metrics.height() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(wrapped, 0);  // the name did need more than one line here
+}
+
+// The stored quotation's specification gets the room its texts ask for: a two-layer board's whole
+// build-up name and the product it is based on.
+TEST_F(QuoteViewerTest, TheSpecificationOfAStoredQuotationReadsWhole) {
+  const QString number = QStringLiteral("160326-1015-3054321");
+  storeRow(number, QStringLiteral("11=1|1198|150\r\n"), QStringLiteral("CurrID=1\r\nCurrency=NOK\r\nRate=1.0\r\nQtys=10\r\nDays=10"),
+           QStringLiteral("ProductTypeID=1\r\nProductID=101\r\nProductNumber=100101\r\nProductName=clockblock\r\nBasedOnProd=100001\r\n"
+                          "Layers=2\r\nStyleID=2001\r\nStyleName=2001: Standard 1.6mm 1oz (35um)\r\nBuildup=1550=P 18 x 18 P"));
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  frame.resize(1400, 800);
+  frame.SetQuoteNr(number);
+  frame.show();
+  QTest::qWait(50);
+  const QLineEdit* stackup = frame.fSpec->FrameBrd()->edtStackup;
+  ASSERT_TRUE(stackup->isVisible());
+  EXPECT_EQ(stackup->text(), QStringLiteral("2001: Standard 1.6mm 1oz (35um)"));
+  EXPECT_GT(stackup->contentsRect().width() - 6, stackup->fontMetrics().horizontalAdvance(stackup->text()));
+  EXPECT_GE(frame.pnlSpec->width(), frame.fSpec->minimumSizeHint().width());
+  const QLabel* based = frame.fSpec->lblBaseNr;
+  ASSERT_TRUE(based->isVisible());
+  EXPECT_GE(based->contentsRect().width(), based->fontMetrics().horizontalAdvance(QStringLiteral("100001")));
 }
 
 TEST_F(QuoteViewerTest, PrintedPdfAndTheMailItsViewerSends) {

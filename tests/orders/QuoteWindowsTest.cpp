@@ -11,6 +11,7 @@
 #include "orders/QuoteCommands.h"
 #include "orders/QuoteEval.h"
 #include "orders/fraProdFreePrice.h"
+#include "orders/fraRFQ.h"
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
@@ -23,6 +24,8 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
+#include "pricing/PricingFixtures.h"
+#include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/trnProduct.h"
@@ -277,6 +280,53 @@ TEST(QuoteGridUnits, BoardsPerPanelAndTheQuantityBox) {
   check(*g.cgDay, QStringLiteral("5"));
   g.SetQuotes(a);
   EXPECT_EQ(header(g, 1, 1), QStringLiteral("NA"));
+}
+
+// A user who writes a decimal comma reads and types it in the supplier's answer grid, its charge
+// boxes and the free-price editor; a number in another format is not taken for one ("0.3" was
+// read as 0.3 where "0,3" is meant, and prices showed "1234.50").
+TEST(UserNumbers, SupplierGridChargesAndFreePriceEditor) {
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
+
+  TfraRFQ rfq;
+  QTableWidget* g = rfq.grid();
+  g->setRowCount(2);
+  g->setColumnCount(2);
+  g->setItem(0, 1, new QTableWidgetItem(QStringLiteral("5 days")));
+  g->setItem(1, 0, new QTableWidgetItem(QStringLiteral("10")));
+  g->setRangeSelected(QTableWidgetSelectionRange(1, 1, 1, 1), true);
+  rfq.InsertPrice(1234.5f);
+  EXPECT_EQ(g->item(1, 1)->text(), QStringLiteral("1234,50"));
+  const QList<UserDoubleSpinBox*> charges = rfq.findChildren<UserDoubleSpinBox*>();
+  ASSERT_EQ(charges.size(), 2);  // tooling and the first run
+  QDoubleSpinBox* tooling = charges.first();
+  tooling->setValue(12.5);
+  EXPECT_EQ(tooling->text(), QStringLiteral("12,50"));
+  tooling->selectAll();
+  QTest::keyClicks(tooling, QStringLiteral("7,25"));
+  tooling->interpretText();
+  EXPECT_DOUBLE_EQ(tooling->value(), 7.25);
+  tooling->selectAll();
+  QTest::keyClicks(tooling, QStringLiteral("8.5"));  // the point is refused as it is typed
+  EXPECT_FALSE(tooling->text().contains(u'.'));
+
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(4);
+  p.SetSizeX(100.5f);
+  p.SetMinThru(300);
+  p.SetRoutLength(1.25f);
+  f.SetProduct(&p);
+  EXPECT_EQ(f.gridSpecs->item(3, 1)->text(), QStringLiteral("100,5"));
+  EXPECT_EQ(f.gridStats->item(12, 1)->text(), QStringLiteral("0,3"));
+  EXPECT_EQ(f.gridStats->item(16, 1)->text(), QStringLiteral("1,25"));
+  f.gridStatsCellEditDone(12, QStringLiteral("0,25"));
+  EXPECT_EQ(p.MinThru(), 250);
+  f.gridStatsCellEditDone(12, QStringLiteral("0.3"));
+  EXPECT_EQ(p.MinThru(), 250);
+  f.gridSpecsCellEditDone(3, QStringLiteral("80,25"));
+  EXPECT_FLOAT_EQ(p.SizeX(), 80.25f);
 }
 
 // --- the free-price editor
@@ -1043,12 +1093,19 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
     EXPECT_TRUE(f->fGrid->Quotes().GetQuote(1, 1).Valid)
         << f->fGrid->Quotes().GetQuote(1, 1).Remark.toStdString();
     quotedNr = f->QuoteNo();
+    // The package's product is no product of the server's: a request for quotation cannot name
+    // it, and the user reads the program's answer, not the server's "Product -1 not found".
+    EXPECT_LE(f->Product()->ProdID(), 0);
+    f->btnRFQClick();
     return ++shown;
   });
+  const int requests = serverDb(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).rows.size();
   {
-    Dialogs d;
+    Dialogs d({QStringLiteral("Please call")});
     EXPECT_TRUE(QuoteFromCircuitDataFile(good));
+    EXPECT_EQ(d.messages, QStringList{QStringLiteral("Unable to generate RFQ")});
   }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM rfqs")).rows.size(), requests);
   EXPECT_EQ(shown, 1);
   EXPECT_FALSE(quotedNr.isEmpty());
   TdlgQuoteTQ::SetRunnerForTesting({});

@@ -284,3 +284,132 @@ TEST(QelCoupons, BoardCouponMovesIntoTheFrame) {
   EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 0);
   EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FShapes.Count(), 0);
 }
+
+namespace {
+
+// The path a trace draws on a layer, as the points it passes (a segment that starts where the last
+// ended continues it; one of no length adds nothing), in millimetres of the coupon's frame.
+std::vector<std::pair<double, double>> tracePath(const TQelLayerItem& layer) {
+  std::vector<std::pair<double, double>> path;
+  const TQelSetItem* set = layer.FSets.GetItemByName(QStringLiteral("ZCoupon"));
+  const auto add = [&](TQelPoint p) {
+    const std::pair<double, double> mm{p.X / 1e6, p.Y / 1e6};
+    if (path.empty() || std::abs(path.back().first - mm.first) > 2e-6 ||
+        std::abs(path.back().second - mm.second) > 2e-6)
+      path.push_back(mm);
+  };
+  for (qsizetype f = 0; set && f < set->FeatureCount(); ++f)
+    if (const auto* s = dynamic_cast<const TQelFeSegment*>(set->FFeatures.GetItem(f))) {
+      add(s->Location());
+      add(s->EndLocation());
+    }
+  return path;
+}
+
+}  // namespace
+
+// Each trace drawn in the coupon's own frame (origin on the first pad row's middle, across in X,
+// along in Y, rotation 0), point by point as the trace paths are laid out: a differential pair
+// leaves its row's two pads, turns onto lines Width + Space apart (at 3.81 mm ± 0.125 mm) and
+// runs to the far end and back down; a trace of the second row comes back on a return leg beside
+// itself; a trace on the second wing runs the other way; a broadside pair starts at opposite pads
+// on its two layers and then shares one path.
+TEST(QelCoupons, TracePathsByStyleRowAndWing) {
+  using Path = std::vector<std::pair<double, double>>;
+  // clang-format off
+  const struct { const char* name; const char* text; int row; bool broadside; Path path; } kCases[] = {
+      {"DifferentialPair", "3,4,1,100,150", 0, false,
+       {{1.27, 0}, {0.635, 0}, {0.125, 0.51}, {0.125, 0.635}, {0.635, 1.145}, {3.048, 1.145}, {3.935, 2.032},
+        {3.935, 57.658}, {4.572, 58.295}, {5.209, 57.658}, {5.209, 0},
+        {-1.27, 0}, {-0.635, 0}, {-0.125, 0.51}, {-0.125, 0.635}, {0.635, 1.395}, {3.048, 1.395}, {3.685, 2.032},
+        {3.685, 57.658}, {4.572, 58.545}, {5.459, 57.658}, {5.459, 0}}},
+      {"ReturnLegOnRow2", "0,4,1,100", 1, false,
+       {{1.27, 5.08}, {3.048, 5.08}, {3.81, 5.842}, {3.81, 57.658}, {4.572, 58.42}, {5.334, 57.658},
+        {5.334, 0.762}, {4.572, 0}, {3.81, 0.762}, {3.81, 2.54}}},
+      {"DifferentialReturnLeg", "4,4,4,100,150", 1, false,
+       {{1.27, 5.08}, {0.635, 5.08}, {0.125, 5.59}, {0.125, 5.715}, {0.635, 6.225}, {3.048, 6.225}, {3.935, 7.112},
+        {3.935, 57.658}, {4.572, 58.295}, {5.209, 57.658}, {5.209, 0.762}, {4.572, 0.125}, {3.935, 0.762}, {3.935, 3.81},
+        {-1.27, 5.08}, {-0.635, 5.08}, {-0.125, 5.59}, {-0.125, 5.715}, {0.635, 6.475}, {3.048, 6.475}, {3.685, 7.112},
+        {3.685, 57.658}, {4.572, 58.545}, {5.459, 57.658}, {5.459, 0.762}, {4.572, -0.125}, {3.685, 0.762}, {3.685, 3.81}}},
+      {"SecondWing", "0,4,1,100,0,T", 0, false,
+       {{-1.27, 0}, {-3.048, 0}, {-3.81, 0.762}, {-3.81, 57.658}, {-4.572, 58.42}, {-5.334, 57.658}, {-5.334, 0}}},
+      {"BroadsideUpper", "6,6,2,100", 0, false,
+       {{1.27, 0}, {0.635, 0}, {0, 0.635}, {0.635, 1.27}, {3.048, 1.27}, {3.81, 2.032}, {3.81, 57.658},
+        {4.572, 58.42}, {5.334, 57.658}, {5.334, 0}}},
+      {"BroadsideLower", "6,6,2,100", 0, true,
+       {{-1.27, 0}, {-0.635, 0}, {0, 0.635}, {0.635, 1.27}, {3.048, 1.27}, {3.81, 2.032}, {3.81, 57.658},
+        {4.572, 58.42}, {5.334, 57.658}, {5.334, 0}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TZTraceRec t = TZTraceRec::Create(QString::fromLatin1(c.text));
+    ASSERT_GE(t.Style, 0) << t.FailMsg().toStdString();
+    TQelLayerItem layer(1280);
+    t.PlaceTrace(layer, TQelPoint(0, 0), 0, c.row, c.broadside);
+    const Path got = tracePath(layer);
+    ASSERT_EQ(got.size(), c.path.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_NEAR(got[i].first, c.path[i].first, 2e-6) << i;
+      EXPECT_NEAR(got[i].second, c.path[i].second, 2e-6) << i;
+    }
+  }
+  // The return leg's two quarter turns are about the point 4.572 mm across, 0.762 mm along.
+  TQelLayerItem layer(1280);
+  TZTraceRec::Create(QStringLiteral("0,4,1,100")).PlaceTrace(layer, TQelPoint(0, 0), 0, 1, false);
+  const TQelSetItem& set = *layer.FSets.GetItemByName(QStringLiteral("ZCoupon"));
+  const auto* back = dynamic_cast<const TQelFeArc*>(set.FFeatures.GetItem(set.FeatureCount() - 2));
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->Center(), mmPoint(4.572, 0.762));
+}
+
+// On the west edge, with a 2 mm rout channel beside it: without a second wing the coupon body is
+// 9.525 mm wide and its pads sit 2.2225 mm nearer the panel's edge than the body's middle; a trace
+// on the second wing makes it 13.97 mm wide with the pads on its middle line. The copper fill's
+// opening is the body plus 0.3 mm across and 61.26 mm along. A broadside pair draws on its two
+// layers (2 and 3 of four), leaving the pad row from opposite pads.
+TEST(QelCoupons, ASecondWingWidensTheCouponAndCentresItsPads) {
+  // clang-format off
+  const struct { const char* name; QStringList traces; double padsFromEdge; double opening; } kCases[] = {
+      {"OneWing",   {"6,4,2,100"},                         2.84,  9.825},
+      {"TwoWings",  {"0,4,1,100", "0,4,1,100,0,T"},         7.285, 14.27},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto doc = couponPanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.AddCopperFill(true, false, false, mm(0.3));
+    TZCouponRec coupon;
+    for (const QString& t : c.traces) ASSERT_TRUE(coupon.Add(TZTraceRec::Create(t)));
+    const TQelBox b = panel.BoundBox();
+    TQelPoint at(b.W - mm(1), b.S + mm(2));
+    ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
+    // The test points (1.524 mm), not a reference plane the top layer may carry.
+    std::vector<TQelPoint> points;
+    for (const TQelFePadItem* p : drawingOn(panel, 1280, QStringLiteral("ZCoupon")).pads)
+      if (p->Shape()->BoundBox.GetWidth() == mm(1.524)) points.push_back(p->Location());
+    ASSERT_EQ(points.size(), 48u);
+    int32_t lowY = points.front().Y, sumX = 0;
+    for (TQelPoint p : points) lowY = std::min(lowY, p.Y);
+    for (TQelPoint p : points)
+      if (p.Y == lowY) sumX += p.X;
+    EXPECT_EQ(sumX / 2 - b.W, mm(c.padsFromEdge));  // the middle of the first row's two pads
+    EXPECT_EQ(lowY - b.S, mm(2 + 1.27));
+    const TQelPolygon* opening =
+        panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(
+            QStringLiteral("ZCoupon"));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->CalculateBoundingBox().GetWidth(), mm(c.opening));
+    EXPECT_EQ(opening->CalculateBoundingBox().GetHeight(), mm(61.26));
+    if (c.traces.first().startsWith(QLatin1Char('6'))) {
+      const TQelPoint O(sumX / 2, lowY);
+      const auto firstStart = [&](int32_t id) {
+        const CouponDrawing d = drawingOn(panel, id, QStringLiteral("ZCoupon"));
+        return d.segments.empty() ? QelNoPoint : d.segments.front()->Location();
+      };
+      EXPECT_EQ(firstStart(1282), TQelPoint(O.X + mm(1.27), O.Y));
+      EXPECT_EQ(firstStart(1283), TQelPoint(O.X - mm(1.27), O.Y));
+    }
+  }
+}

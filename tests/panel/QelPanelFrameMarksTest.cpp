@@ -112,3 +112,34 @@ TEST(QelPanelFrameMarks, ADataMatrixThatCannotBeDrawnLeavesTheLayerAsItWas) {
   EXPECT_TRUE(panel.PlaceDataMatrix(TQelLayerID(769), mmPoint(5, 5), QStringLiteral("123456"), false));
   EXPECT_GT(legend->FeatureCount(), before);
 }
+
+// An annotation field is a pad over the box and an opening of the box (grown by 0.3 mm) in the
+// copper fill of the mask's side. A field the panel refuses cuts nothing: the fill keeps every
+// opening it had, and the mask no pad.
+TEST(QelPanelFrameMarks, ARefusedAnnotationFieldLeavesTheCopperFillWhole) {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(1280);
+  ASSERT_NE(fill, nullptr);
+  const qsizetype openings = fill->Polygon().CutOuts().Count();
+  // clang-format off
+  const struct { const char* name; TQelBox box; } kRefused[] = {
+      {"PastThePanelEdge", mmBox(56, 2, 66, 8)},  // in the frame, but reaching out of the panel
+      {"NoArea",           mmBox(2, 2, 2, 8)},
+  };
+  // clang-format on
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(panel.PlaceAnnotationField(TQelLayerID(768), c.box));
+    EXPECT_EQ(fill->Polygon().CutOuts().Count(), openings);
+    EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("ANNOT")).size(), 0u);
+  }
+  ASSERT_TRUE(panel.PlaceAnnotationField(TQelLayerID(768), mmBox(2, 2, 8, 6)));
+  EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("ANNOT")),
+            std::vector<TQelPoint>{mmPoint(5, 4)});
+  ASSERT_EQ(fill->Polygon().CutOuts().Count(), openings + 1);
+  const TQelPolygon* opening = fill->Polygon().CutOuts().GetItemByName(QStringLiteral("ANNOT"));
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening->CalculateBoundingBox(), mmBox(1.7, 1.7, 8.3, 6.3));
+}

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 TEST(QelPanelMasks, RemovalInsideABoardRepeatsOnEveryCopy) {
   auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 2, mmBox(10, 10, 10, 10),
                        mmPoint(5, 5));
@@ -59,4 +63,45 @@ TEST(QelPanelMasks, APadOverABoardGoesIntoTheBoard) {
 
   EXPECT_FALSE(panel.PlacePadOnEmbeddedFromBox(TQelLayerID(772), mmBox(2, 2, 4, 4), QStringLiteral("MASK")));
   EXPECT_EQ(set->FeatureCount(), 1);
+}
+
+// "Duplicate pads" over the channel between two different boards copies, from each board the
+// rectangle meets, the solder-mask openings its own part of the rectangle holds, each at its place
+// on the panel and with its own size; the boards' other openings stay out.
+TEST(QelPanelMasks, DuplicatePadsOverTwoDifferentBoards) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  const auto addOpenings = [](TQelStepItem& board, double size,
+                              std::initializer_list<TQelPoint> at) {
+    TQelLayerItem& mask = *board.FLayers.GetFirstItemWithLayerID(768);
+    TQelShape* pad = mask.FShapes.Add(std::make_unique<TQelShBasic>(mm(size), ShRound, 0.0f));
+    pad->CalculateBoundingBox();
+    for (TQelPoint p : at) mask.AddFeature(std::make_unique<TQelFePadItem>(p, pad));
+  };
+  // Board A (at 10, 10): openings near its east edge besides the kit's one in its middle.
+  addOpenings(*panel.FEmbeddeds.First(), 1, {mmPoint(18, 5), mmPoint(18, 2)});
+  // Board B, another board, 4 mm to the right: openings near its west edge, 0.6 mm ones.
+  auto boardB = makeBoard(QStringLiteral("B"), 20, 10);
+  addOpenings(*boardB, 0.6, {mmPoint(2, 5), mmPoint(2, 8)});
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(std::move(boardB)));
+  panel.AddInstance(b, mmPoint(34, 10), 0, false);
+  panel.SetBoundBox(mmBox(0, 0, 64, 30));
+  ASSERT_EQ(panel.FInstances.Count(), 2);
+
+  ASSERT_TRUE(panel.PlaceMask(775, mmBox(26, 11, 38, 17), false));
+  const TQelLayerItem* paste = panel.FLayers.GetFirstItemWithLayerID(775);
+  ASSERT_NE(paste, nullptr);
+  std::vector<std::pair<TQelPoint, int32_t>> copied;
+  for (qsizetype s = 0; s < paste->SetCount(); ++s)
+    for (qsizetype f = 0; f < paste->FSets.GetItem(s)->FeatureCount(); ++f) {
+      const TQelFeature& pad = *paste->FSets.GetItem(s)->FFeatures.GetItem(f);
+      copied.push_back({pad.Location(), pad.Shape()->BoundBox.GetWidth()});
+    }
+  std::sort(copied.begin(), copied.end(), [](const auto& x, const auto& y) {
+    return x.first.X != y.first.X ? x.first.X < y.first.X : x.first.Y < y.first.Y;
+  });
+  const std::vector<std::pair<TQelPoint, int32_t>> expected = {
+      {mmPoint(28, 12), mm(1)}, {mmPoint(28, 15), mm(1)}, {mmPoint(36, 15), mm(0.6)}};
+  EXPECT_EQ(copied, expected);
 }

@@ -2,14 +2,57 @@
 // of neighbours, holes and their copper conflicts, derived drills and mask openings.
 
 #include "PanelTestKit.h"
+#include "board/QelFeSegment.h"
 #include "board/QelFeTab.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
 TQelFeTabItem* tab(const TQelInstanceItem& inst, qsizetype i) {
   return static_cast<TQelFeTabItem*>(inst.FTabs.GetItem(i));
+}
+
+// A board of the given box whose "Outer" rout is the closed path drawn by path (from start, with
+// a 2.4 mm cutter), for routs with arcs; its outline and a pad on each copper layer as in the kit.
+std::unique_ptr<TQelStepItem> routedBoard(const TQelBox& box,
+                                          TQelPoint start,
+                                          const std::function<void(TQelFeSlotItem&)>& path) {
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  step->SetName(QStringLiteral("R"));
+  auto outline = std::make_unique<TQelLayerItem>(260);
+  TQelShape* thin = outline->FShapes.Add(std::make_unique<TQelShDrillTool>(100000, false));
+  outline->AddFeature(std::make_unique<TQelFeSlotItem>(box, thin));
+  step->AddLayerItem(std::move(outline), QStringLiteral("R-outline.gbr"));
+  auto rout = std::make_unique<TQelLayerItem>(256);
+  auto tool = std::make_unique<TQelShDrillTool>(mm(2.4), false);
+  tool->SetTag(90);
+  auto outer = std::make_unique<TQelFeSlotItem>(start, rout->FShapes.Add(std::move(tool)), false);
+  path(*outer);
+  outer->SetName(QStringLiteral("Outer"));
+  outer->SetOriginallyClosed(true);
+  outer->CalculateBoundingBox();
+  for (qsizetype i = 0; i < outer->Segments().Count(); ++i)
+    step->FProfileRoute.Add(outer->Segments().GetItem(i)->Clone(TQelPoint(), 0, false));
+  rout->AddFeature(std::move(outer));
+  step->AddLayerItem(std::move(rout), QStringLiteral("R-contour.gbr"));
+  for (int32_t id : {1280, 1281, 768}) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    layer->AddFeature(std::make_unique<TQelFePadItem>(box.GetCenter(), pad));
+    step->AddLayerItem(std::move(layer), QStringLiteral("R-") + QString::number(id));
+  }
+  step->CalculateBoundingBox(true);
+  return step;
+}
+
+bool near(TQelPoint a, TQelPoint b, int32_t tolerance = 5) {
+  return std::abs(a.X - b.X) <= tolerance && std::abs(a.Y - b.Y) <= tolerance;
 }
 
 TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
@@ -246,6 +289,171 @@ TEST(QelPanelTabs, MaskOpeningsPreDrillsShapesAndTheStream) {
   EXPECT_EQ(panel.GetMinimumTabHoleDiameter(), mm(0.6));
 }
 
+// Tabs on arcs of the rout. A quarter disc of 30 mm whose arc is centred on the board's south-west
+// corner, the origin tabs count from: its centre tab stands on the arc half-way (45 degrees, at
+// the rout's radius of 31.2 mm) with the arc centre kept as (1, 1), since (0, 0) would mean a
+// straight rout; its gap ends lie 2.2 mm of arc (half of tab and slot width) to either side,
+// clockwise first. A half disc whose two quarter arcs meet at the top gets a corner tab there,
+// at the end of the first arc, about the arc's own centre.
+TEST(QelPanelTabs, TabsOnArcRouts) {
+  const int32_t h = mm(1.2);  // the cutter's centre runs 1.2 mm outside the board
+  auto quarter = routedBoard(mmBox(0, 0, 30, 30), TQelPoint(-h, -h), [&](TQelFeSlotItem& s) {
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(31.2), -h)));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(31.2), 0)));
+    s.AddSegment(
+        std::make_unique<TQelPolyStepItem>(TQelPoint(0, mm(31.2)), TQelPoint(0, 0), psCCWArc));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, mm(31.2))));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, -h)));
+  });
+  auto doc = makePanel(std::move(quarter), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+  ASSERT_EQ(inst.AbsoluteLocation(), mmPoint(5, 5));
+  TQelShTab hole(mm(2), 0, 0, 0, 0, 0);
+  inst.AddTabs(true, false, &hole, nullptr);
+  std::vector<const TQelFeTabItem*> arcTabs, straight;
+  for (qsizetype i = 0; i < inst.TabCount(); ++i)
+    (tab(inst, i)->IsArcTab() ? arcTabs : straight).push_back(tab(inst, i));
+  ASSERT_EQ(arcTabs.size(), 1u);
+  const TQelFeTabItem& onArc = *arcTabs[0];
+  const int32_t r45 = 22061732;  // 31.2 mm / sqrt(2)
+  EXPECT_TRUE(near(onArc.Location(), TQelPoint(r45, r45), 1))
+      << onArc.Location().AsText().toStdString();
+  EXPECT_EQ(onArc.SlotArcCenter(), TQelPoint(1, 1));
+  EXPECT_EQ(onArc.SlotAngle(), 0.0f);
+  EXPECT_EQ(onArc.SlotLocation(), TlCenter);
+  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), true),
+                   TQelPoint(28561254, 25452562)));
+  EXPECT_TRUE(near(onArc.GetSlotHoleLocation(inst.AbsoluteLocation(), false),
+                   TQelPoint(25452562, 28561254)));
+  // The two long straight steps get one tab each at their middles; the 1.2 mm ones none.
+  ASSERT_EQ(straight.size(), 2u);
+  EXPECT_EQ(straight[0]->Location(), TQelPoint(mm(15), -h));
+  EXPECT_EQ(straight[1]->Location(), TQelPoint(-h, mm(15)));
+
+  auto half = routedBoard(mmBox(0, 0, 60, 30), TQelPoint(-h, -h), [&](TQelFeSlotItem& s) {
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(61.2), -h)));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(61.2), 0)));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(mm(30), mm(31.2)),
+                                                    TQelPoint(mm(30), 0), psCCWArc));
+    s.AddSegment(
+        std::make_unique<TQelPolyStepItem>(TQelPoint(-h, 0), TQelPoint(mm(30), 0), psCCWArc));
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(-h, -h)));
+  });
+  auto halfDoc = makePanel(std::move(half), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelInstanceItem& halfInst = *panelOf(*halfDoc).FInstances.First();
+  TQelShTab nonHole(mm(2), 0, 0, 0, 0, 0);
+  halfInst.AddTabs(false, true, &hole, &nonHole);
+  ASSERT_EQ(halfInst.TabCount(), 1);
+  const TQelFeTabItem& top = *tab(halfInst, 0);
+  EXPECT_EQ(top.Location(), mmPoint(30, 31.2));
+  EXPECT_EQ(top.SlotArcCenter(), mmPoint(30, 0));
+  EXPECT_EQ(top.SlotLocation(), TlEnd);
+  EXPECT_EQ(top.Shape(), &hole);
+}
+
+// Holes at the ends of a tab's gap ("TabTool2", of the rout's width) come with tabs of stored
+// panels: a tab along the rout gets both, a tab at the start of a rout segment (a corner) only the
+// one before it, a tab at the end only the one after it. Gap ends lie (2 + 2.4) / 2 = 2.2 mm to
+// either side of the tab along the rout, the start side first.
+TEST(QelPanelTabs, SlotHolesAtTheGapEndsOfStoredTabs) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  TQelShTab holes(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
+  for (const auto& [x, where] :
+       {std::pair{4.0, TlStart}, std::pair{15.0, TlCenter}, std::pair{26.0, TlEnd}}) {
+    ASSERT_TRUE(
+        inst.AddTab(mmPoint(x, -1.2), &holes, mm(2.4), 0, false, true, false, where, 0, 0, false));
+    tab(inst, inst.TabCount() - 1)->SetAddSlotHoles(true);
+  }
+  TQelListLayer flat;
+  flat.Add(std::make_unique<TQelLayerItem>(766));
+  inst.FlattenTabs(flat);
+  const TQelLayerItem& drill = *flat.GetFirstItemWithLayerID(766);
+  std::vector<TQelPoint> gapHoles;
+  int perforation = 0;
+  for (qsizetype f = 0; f < drill.LastSet()->FeatureCount(); ++f) {
+    const TQelFeature& hole = *drill.LastSet()->FFeatures.GetItem(f);
+    if (hole.Shape()->Name() == QStringLiteral("TabTool2")) {
+      EXPECT_EQ(static_cast<const TQelShDrillTool*>(hole.Shape())->Width(), mm(2.4));
+      gapHoles.push_back(hole.Location());
+    } else {
+      EXPECT_EQ(hole.Shape()->Name(), QStringLiteral("TabTool"));
+      ++perforation;
+    }
+  }
+  std::sort(gapHoles.begin(), gapHoles.end(), [](TQelPoint a, TQelPoint b) { return a.X < b.X; });
+  EXPECT_EQ(gapHoles, (std::vector<TQelPoint>{mmPoint(6.8, 3.8), mmPoint(17.8, 3.8),
+                                              mmPoint(22.2, 3.8), mmPoint(33.2, 3.8)}));
+  EXPECT_EQ(perforation, inst.GetTabHoleCount());
+}
+
+// Automatic corner tabs of a 30 x 20 mm board, placed at (5, 5) with a 2.4 mm rout: the rout's
+// corners are 1.2 mm outside the board. Each corner tab gets one pre-drill, at its gap end away
+// from the corner (2.2 mm along the rout); its solder-mask opening runs from there to 0.1 mm
+// short of the corner (shortened by (2.6 + 2.4) / 2 - 0.2 = 2.3 mm on the corner's side).
+TEST(QelPanelTabs, CornerTabsPreDrillAndOpenTheMaskAwayFromTheCorner) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+  ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(768), nullptr);
+  panel.AddTabs(mm(2), 0, 0, 0, false, true);
+  ASSERT_EQ(panel.GetTabCount(), 8);
+  // The rout's corners and, for each, the two directions along the rout away from it.
+  const struct {
+    TQelPoint corner;
+    std::pair<int, int> u1, u2;
+  } kCorners[] = {
+      {mmPoint(3.8, 3.8), {1, 0}, {0, 1}},
+      {mmPoint(36.2, 3.8), {-1, 0}, {0, 1}},
+      {mmPoint(36.2, 26.2), {-1, 0}, {0, -1}},
+      {mmPoint(3.8, 26.2), {1, 0}, {0, -1}},
+  };
+  const auto along = [](TQelPoint c, std::pair<int, int> u, double d) {
+    return TQelPoint(c.X + u.first * mm(d), c.Y + u.second * mm(d));
+  };
+  const auto byXY = [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; };
+  std::vector<TQelPoint> predrills, expected;
+  std::vector<std::pair<TQelPoint, TQelPoint>> openings, expectedOpenings;
+  for (const auto& c : kCorners)
+    for (const auto& u : {c.u1, c.u2}) {
+      expected.push_back(along(c.corner, u, 2.2));
+      TQelPoint a = along(c.corner, u, 0.1), b = along(c.corner, u, 2.2);
+      if (byXY(b, a)) std::swap(a, b);
+      expectedOpenings.push_back({a, b});
+    }
+  ASSERT_EQ(panel.PlaceTabPreDrills(), 8);
+  const TQelSetItem& set = *panel.FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(
+      QStringLiteral("TABPREDRILL"));
+  for (qsizetype f = 0; f < set.FeatureCount(); ++f) {
+    predrills.push_back(set.FFeatures.GetItem(f)->Location());
+    EXPECT_EQ(static_cast<const TQelShDrillTool*>(set.FFeatures.GetItem(f)->Shape())->Width(),
+              mm(2.4));
+  }
+  std::sort(predrills.begin(), predrills.end(), byXY);
+  std::sort(expected.begin(), expected.end(), byXY);
+  EXPECT_EQ(predrills, expected);
+
+  panel.RemoveSolderMaskFromTabs(false);
+  const TQelSetItem& mask = *panel.FLayers.GetFirstItemWithLayerID(768)->FSets.GetItemByName(
+      QStringLiteral("SldMskRemovalTabs"));
+  for (qsizetype f = 0; f < mask.FeatureCount(); ++f) {
+    const auto* line = dynamic_cast<const TQelFeLine*>(mask.FFeatures.GetItem(f));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->Shape()->BoundBox.GetWidth(), mm(2.6));
+    TQelPoint a = line->Location(), b = line->EndLocation();
+    if (byXY(b, a)) std::swap(a, b);
+    openings.push_back({a, b});
+  }
+  const auto pairs = [&](auto x, auto y) {
+    return byXY(x.first, y.first) || (x.first == y.first && byXY(x.second, y.second));
+  };
+  std::sort(openings.begin(), openings.end(), pairs);
+  std::sort(expectedOpenings.begin(), expectedOpenings.end(), pairs);
+  EXPECT_EQ(openings, expectedOpenings);
+}
 }  // namespace
 
 TEST(QelPanelTabs, PanelReadBackIsMeasuredWithItsBoards) {

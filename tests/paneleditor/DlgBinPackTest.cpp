@@ -4,12 +4,13 @@
 
 #include "paneleditor/DlgBinPack.h"
 
-#include "panel/BinPackTestKit.h"
+#include "WindowFit.h"
 #include "backend/LoggedInServerTest.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
+#include "panel/BinPackTestKit.h"
 #include "panel/QelBinPackThread.h"
 #include "platform/AppPaths.h"
 #include "platform/UserFormat.h"
@@ -119,6 +120,8 @@ TEST(TDlgBinPack, SolutionContinueAllCombinationsAndStop) {
   const bool ok = showDialogDriven(s, [&](TDlgBinPack& dlg) {
     searching = lines(dlg.Label1);
     EXPECT_EQ(dlg.windowTitle(), "Bin packing...");
+    const QStringList cut = unreachableOnSmallScreen(dlg);  // fits a 1280 x 800 screen
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
     EXPECT_EQ(dlg.ButtonAbort->text(), "Stop");
     tickUntilParked(dlg);  // parked on its first solution
     solution = lines(dlg.Label1);

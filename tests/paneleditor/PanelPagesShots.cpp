@@ -1,15 +1,20 @@
-// Three looks at the panel editor's pages for screenshots under Xvfb: the text page with a text
-// placed and the tool's outline at the pointer, the coupon page with a placed impedance coupon,
-// and masks mode with a peel-off area. Argument 1: the folder the PNGs are saved to.
+// Looks at the panel editor's pages for screenshots under Xvfb: the text page with a text placed
+// and the tool's outline at the pointer, the coupon page with a placed impedance coupon, masks
+// mode with a peel-off area; and, as on a 1280 x 800 screen, the window on the corpus' hellboard
+// on its coupon page (the signal styles' pictures, a trace of each kind in the list), on its bad
+// marks page (the page scrolls), the options dialog and the frame manager. Argument 1: the folder
+// the PNGs are saved to.
 
-#include "panel/PanelTestKit.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
 #include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/dlgBatchCntnrSetup.h"
+#include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
@@ -20,9 +25,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -107,7 +112,10 @@ int main(int argc, char** argv) {
   const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QTemporaryDir root;
   setAppPathsRootForTesting(root.path());
-  setMessageHandler([](const MessageRequest& r) { return r.buttons.isEmpty() ? mrOk : mrFirstCommand + 6; });
+  setMessageHandler([](const MessageRequest& r) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(r.text));
+    return r.buttons.isEmpty() ? mrOk : mrFirstCommand + 6;
+  });
   TdmAccessZIV access;
   access.SetOfflineMode(true);
 
@@ -142,6 +150,38 @@ int main(int argc, char** argv) {
     click(*form, {b.W + 6000000, (b.S + b.N) / 2});
     settle(*form);
     form->grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-coupon.png")));
+  }
+  {  // 1280 x 800: the hellboard's coupon page with a trace of three styles, then the bad marks
+     // page
+    auto form = window(access, openHellboard, false);
+    form->resize(1280, 768);
+    form->Action(QStringLiteral("ActionInsertCoupon"))->trigger();
+    PanelEditorPages& p = *form->Pages();
+    for (int style : {0, 5, 6}) {  // a microstrip on top, the striplines on the first inner layer
+      p.ImageZ[size_t(style)]->click();
+      p.ComboBoxZLayer->setCurrentIndex(style == 0 ? 0 : 1);
+      p.ButtonZAddClick();
+    }
+    p.ImageZ[3]->click();
+    settle(*form);
+    form->grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-coupon-1280.png")));
+    form->Action(QStringLiteral("ActionInsertBadMarks"))->trigger();
+    settle(*form);
+    form->grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-badmarks-1280.png")));
+  }
+  {  // 1280 x 800: the options dialog and the frame manager
+    TdlgPanelSettings options;
+    options.FormShow();
+    options.show();
+    options.resize(options.size().boundedTo(QSize(1280, 768)));
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    options.grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-options-1280.png")));
+    TdlgBatchCntnrSetup frames(nullptr, TQelFrameSet());
+    frames.SetEditMode(true);
+    frames.show();
+    frames.resize(frames.size().expandedTo(frames.sizeHint()).boundedTo(QSize(1280, 768)));
+    for (int i = 0; i < 10; ++i) QApplication::processEvents();
+    frames.grab().save(QDir(out).filePath(QStringLiteral("paneleditor2-framemanager-1280.png")));
   }
   {  // masks mode: a peel-off area drawn on the board
     auto form = window(access, openHellboard, true);

@@ -200,9 +200,10 @@ TEST_F(QelLoginTest, PublishedPanelIsStoredWithGerbersThatGerbvReadsAlike) {
   auto login = bridge();
   ASSERT_TRUE(login->PopulateProduct(panel));
   std::unique_ptr<QBuffer> zip;
-  const QString number =
-      login->Publish(panel, zip, QStringLiteral("Demo panel 2x1"), QStringLiteral("ART-7"),
-                     QStringLiteral("Two up"), QStringLiteral("Publishing info for test"), 0);
+  const QString number = login->Publish(
+      panel, zip, QStringLiteral("Demo panel 2x1"), QStringLiteral("ART-7"),
+      QStringLiteral("Two up"),
+      [](const QString& n) { return QStringLiteral("Publishing info for ") + n; }, 0);
   ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
   EXPECT_EQ(messages.texts().last(),
             QStringLiteral("The new product number is: ") + number +

@@ -4,34 +4,43 @@
 
 #include "paneleditor/QelMainForm.h"
 
+#include "TestPaths.h"
+#include "WindowFit.h"
 #include "backend/dmAccessZIV.h"
+#include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "opening/QelOpenFiles.h"
-#include "panel/QelManipulations.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/PanelTestKit.h"
+#include "panel/QelManipulations.h"
+#include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/dlgAutoPanel.h"
+#include "paneleditor/dlgBatchCntnrSetup.h"
+#include "paneleditor/dlgChooseCoupon.h"
+#include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
-#include "panel/PanelTestKit.h"
 #include "server/ServerProcess.h"
-#include "TestPaths.h"
-#include "widgets/DocumentRegistry.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/DocumentRegistry.h"
+#include "widgets/dlgAnnotField.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QKeyEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QLocale>
 #include <QScopeGuard>
@@ -41,6 +50,10 @@
 #include <QVBoxLayout>
 
 namespace {
+
+const char* const kPageActionNames[8] = {
+    "ActionInsertPanel", "ActionInsertTabs",     "ActionInsertFiducials",    "ActionInsertHoles",
+    "ActionInsertText",  "ActionInsertBadMarks", "ActionInsertSpecialMasks", "ActionInsertCoupon"};
 
 // Opens the corpus' hellboard (its layers zipped, as a customer's archive comes) into a board.
 void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
@@ -563,3 +576,50 @@ TEST_F(PanelEditor, PublishingChecksSizeThenTabs) {
 }
 
 }  // namespace
+
+// Every window and dialog of the panel editor on a 1280 x 800 screen: the window on each of its
+// property pages with a panel on it, the options, the publish dialog, the script manager, the
+// frame manager in each of its uses, the coupon chooser and the annotation field. None needs more
+// room than the screen has, and each control is in reach, in its window or in a pane that scrolls.
+TEST_F(PanelEditor, EveryWindowFitsA1280x800Screen) {
+  const auto expectReachable = [](QWidget& window) {
+    const QStringList out = unreachableOnSmallScreen(window);
+    EXPECT_TRUE(out.isEmpty()) << out.join(u'\n').toStdString();
+  };
+  auto form = panelized(2, 2);
+  for (int page = 1; page <= 8; ++page) {
+    SCOPED_TRACE(page);
+    form->Action(QString::fromLatin1(kPageActionNames[page - 1]))->trigger();
+    ASSERT_TRUE(form->Page(page)->isVisibleTo(form.get()));
+    expectReachable(*form);
+  }
+  {
+    TdlgPanelSettings options;
+    options.FormShow();
+    expectReachable(options);
+  }
+  {
+    TdmBrowserZIV browser(fAccess);
+    TDlgPublish publish(browser, nullptr);
+    expectReachable(publish);
+  }
+  {
+    TdlgAutoPanel scripts;
+    expectReachable(scripts);
+  }
+  for (const bool edit : {false, true}) {
+    SCOPED_TRACE(edit ? "frame manager" : "panel setup");
+    TdlgBatchCntnrSetup frames(nullptr, TQelFrameSet());
+    frames.SetEditMode(edit);
+    frames.SetBatchPanelVisible(!edit);
+    expectReachable(frames);
+  }
+  {
+    TdlgChooseCoupon coupons(30, [] { return std::vector<ChooserRow>(); });
+    expectReachable(coupons);
+  }
+  {
+    TdlgAnnotField field;
+    expectReachable(field);
+  }
+}

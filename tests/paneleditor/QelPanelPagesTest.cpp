@@ -3,33 +3,32 @@
 
 #include "paneleditor/QelPanelPages.h"
 
+#include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelShapes.h"
-#include "widgets/InputMemo.h"
+#include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
+#include "paneleditor/ZStylePictures.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
+#include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
-#include "platform/ScriptedMessages.h"
-#include "widgets/dlgInputMemo.h"
-#include "TestPaths.h"
-#include "panel/PanelTestKit.h"
 #include "viewer/QelDrawVisitor.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/InputMemo.h"
+#include "widgets/dlgInputMemo.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -38,12 +37,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QGroupBox>
 #include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -51,6 +53,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -444,6 +448,85 @@ TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
   EXPECT_EQ(panelOf(*form), nullptr);
   EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Unable to fit board into specified panel constraints")});
   EXPECT_TRUE(form->ScriptName().isEmpty());
+}
+
+namespace {
+
+// A structure picture read back top to bottom: each band of copper lines as "P" (a plane across
+// the whole picture) or "T" followed by the number of traces side by side.
+QString crossSection(const QImage& picture) {
+  QStringList bands;
+  QString last;
+  for (int y = 0; y < picture.height(); ++y) {
+    QList<int> runs;
+    int run = 0;
+    for (int x = 0; x <= picture.width(); ++x) {
+      const bool copper = x < picture.width() && picture.pixel(x, y) == ZStylePictureCopper;
+      if (copper) ++run;
+      if (!copper && run > 0) runs << run, run = 0;
+    }
+    QString kind;
+    if (runs.size() == 1 && runs[0] >= picture.width() * 9 / 10)
+      kind = QStringLiteral("P");
+    else if (!runs.isEmpty())
+      kind = QStringLiteral("T") + QString::number(runs.size());
+    if (!kind.isEmpty() && kind != last) bands << kind;
+    last = kind;
+  }
+  return bands.join(u' ');
+}
+
+}  // namespace
+
+// The seven signal styles each have a picture of their cross-section beside their radio button:
+// clicking it chooses the style as the radio button does (the spacing box for the differential
+// ones), a stripline's picture is disabled with its button on a product of two layers, and a
+// trace of the coupon shows its style's picture in the list.
+TEST_F(PanelPages, SignalStylePicturesShowTheStructureAndChooseTheStyle) {
+  // clang-format off
+  const char* const kSections[7] = {
+      "T1 P",      // single-ended microstrip, signal above plane
+      "P T1",      // ... signal below plane
+      "P T1 P",    // single-ended stripline
+      "T2 P",      // differential microstrip, signal above plane
+      "P T2",      // ... signal below plane
+      "P T2 P",    // differential stripline, edge-coupled
+      "P T1 T1 P", // differential stripline, broadside-coupled
+  };
+  // clang-format on
+  for (int style = 0; style < 7; ++style)
+    EXPECT_EQ(crossSection(ZStylePicture(style)), QLatin1String(kSections[style])) << style;
+
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertCoupon");
+  auto* spacing = form->findChild<QSpinBox*>(QStringLiteral("NumberBoxZSpace"));
+  for (int style : {5, 0, 3}) {
+    SCOPED_TRACE(style);
+    auto* picture = form->findChild<QToolButton*>(QStringLiteral("ImageZ%1").arg(style + 1));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->icon()
+                  .pixmap(picture->iconSize())
+                  .toImage()
+                  .convertToFormat(QImage::Format_ARGB32),
+              ZStylePicture(style));
+    picture->click();
+    EXPECT_TRUE(p.RadioButtonZ[size_t(style)]->isChecked());
+    EXPECT_EQ(spacing->isEnabled(), style >= 3);
+  }
+  p.ButtonZAddClick();
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 1);
+  EXPECT_EQ(p.ElXTreeZCoupon->topLevelItem(0)
+                ->icon(0)
+                .pixmap(ZStylePicture(3).size())
+                .toImage()
+                .convertToFormat(QImage::Format_ARGB32),
+            ZStylePicture(3));
+  p.FillZLayers(2);
+  auto* broadside = form->findChild<QToolButton*>(QStringLiteral("ImageZ7"));
+  EXPECT_FALSE(broadside->isEnabled());
+  broadside->click();
+  EXPECT_FALSE(p.RadioButtonZ[6]->isChecked());
 }
 
 TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {

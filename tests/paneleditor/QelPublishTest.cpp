@@ -5,13 +5,19 @@
 
 #include "paneleditor/QelMainForm.h"
 
-#include "backend/dmAccessZIV.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
+#include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "panel/QelManipulations.h"
+#include "board/QelProdFile.h"
+#include "drawings/PDFUtils.h"
+#include "exchange/PnlRpt.h"
+#include "panel/PanelDrawingHooks.h"
 #include "panel/PanelPublishRules.h"
+#include "panel/QelManipulations.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
@@ -19,32 +25,38 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "readers/QelInParser.h"
 #include "server/ServerProcess.h"
-#include "TestPaths.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 
@@ -84,10 +96,16 @@ protected:
     fPrevious = setProductBackend(fBackend.get());
   }
   QString logPath() const { return fLogDir.filePath(QStringLiteral("requests.log")); }
-  // The seeded board, opened from the server and panelized 2 x 1 with three tabs a board.
-  void panelize(TFormMain& form) {
+  // The seeded board, opened from the server and panelized 2 x 1 with three tabs a board; with
+  // the rout width given when there is one.
+  void panelize(TFormMain& form, const QString& routWidth = QString()) {
     form.FormShow();
     form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
+    if (!routWidth.isEmpty()) {
+      auto* rw = form.findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+      ASSERT_GE(rw->findText(routWidth), 0);
+      rw->setCurrentIndex(rw->findText(routWidth));
+    }
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
     form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
     form.Action(QStringLiteral("ActionPanelize"))->trigger();
@@ -471,3 +489,240 @@ TEST_F(PanelPublish, AnOfficeUserChoosesTheOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// The visible progress window and its Cancel button, while a publish builds its package.
+QPushButton* progressCancel() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("frmProgress") && w->isVisible())
+      return w->findChild<QPushButton*>(QStringLiteral("btnCancel"));
+  return nullptr;
+}
+
+// The panel drawings installed as the program installs them, with the threads they ran on noted:
+// the title-block editor's (a question) and the drawing's (part of the package).
+struct DrawingThreads {
+  DrawingThreads() : fPrevious(panelDrawingHooks()) {
+    installPanelDrawings();
+    PanelDrawingHooks hooks = panelDrawingHooks();
+    const auto draw = hooks.PanelDrawing;
+    hooks.PanelDrawing = [this, draw](TQelStepContainer& panel, const PanelTitleBlock& title,
+                                      bool noDim, bool tabs) {
+      drawing = QThread::currentThread();
+      return draw(panel, title, noDim, tabs);
+    };
+    hooks.EditTitleBlock = [this](const QString&, PanelTitleBlock&, const QString&, const QString&,
+                                  const QString&) {
+      titleBlock = QThread::currentThread();
+      if (onTitleBlock) onTitleBlock();
+      return PanelTitleOptions(panelTitleFirstOption | panelTitleSecondOption);
+    };
+    setPanelDrawingHooks(hooks);
+  }
+  ~DrawingThreads() { setPanelDrawingHooks(fPrevious); }
+  QThread* drawing = nullptr;
+  QThread* titleBlock = nullptr;
+  std::function<void()> onTitleBlock;
+
+private:
+  PanelDrawingHooks fPrevious;
+};
+
+int productCount(const QString& dbPath) {
+  int n = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
+    db.setDatabaseName(dbPath);
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec(QStringLiteral("SELECT COUNT(*) FROM products")) && q.next())
+        n = q.value(0).toInt();
+    }
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("count"));
+  return n;
+}
+
+}  // namespace
+
+// The seeded board panelized with the 1.6 mm rout and published: the package is drawn on a worker
+// while the title block is asked on the window's thread, and every record of the package tells
+// the panel as published and the rout it is cut with: the publish information names the new
+// product number, the report (read by the report reader) and the drawing (read by pdftotext) give
+// a 1.6 mm rout, and the rout file (read by our Gerber reader) draws its slots with a 1.6 mm tool
+// and names no other tool diameter for it.
+TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  DrawingThreads threads;
+  QString number;
+  {
+    TFormMain form(&access);
+    panelize(form, QStringLiteral("1.6"));
+    if (HasFatalFailure()) return;
+    const auto previous = TDlgPublish::setRunner([](TDlgPublish& dlg) {
+      dlg.EditName->setText(QStringLiteral("hellboard 1.6 panel"));
+      return int(QDialog::Accepted);
+    });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    ScriptedMessages messages;
+    number = form.ActionPublishExecute();
+    ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(threads.titleBlock, QCoreApplication::instance()->thread());
+    ASSERT_NE(threads.drawing, nullptr);
+    EXPECT_NE(threads.drawing, QCoreApplication::instance()->thread());
+  }
+  QByteArray package = stored(access, number).package;
+  RestoreZipSignature(package);
+  const ZipArchive zip(package);
+  const QString info = QStringLiteral("Publishing info for ") + number + QStringLiteral("\r\n");
+  EXPECT_TRUE(zip.Read(QStringLiteral("PublishInfo.txt")).startsWith(info.toLatin1()));
+  const QByteArray report = zip.Read(QStringLiteral("PanelReport.txt"));
+  EXPECT_TRUE(report.startsWith(info.toLatin1())) << report.left(200).toStdString();
+  TPnlRpt r;
+  r.Create(QString::fromLatin1(report));
+  EXPECT_EQ(r.RoutDia, 1600000) << report.left(600).toStdString();
+
+  const QString pdf = fRoot.filePath(QStringLiteral("PanelDrawing.pdf"));
+  {
+    QFile f(pdf);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip.Read(QStringLiteral("PanelDrawing.pdf")));
+  }
+  QString text;
+  if (run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &text) != 0)
+    QEL_PEER_MISSING("pdftotext");
+  text = text.simplified();
+  EXPECT_TRUE(text.contains(QStringLiteral("Slot width: 1.6; Tab width: 2.4 All dimensions in mm")))
+      << text.toStdString();
+
+  int slotTools = 0;
+  for (int i = 0; i < zip.Count(); ++i) {
+    if (!zip.Name(i).endsWith(QStringLiteral("---.gbr"))) continue;  // the contour, the rout file
+    QBuffer gerber;
+    gerber.setData(zip.Read(i));
+    gerber.open(QIODevice::ReadOnly);
+    QString messages;
+    const std::unique_ptr<TQelLayerItem> rout =
+        TQelInParser::Parse(gerber, zip.Name(i), 256, messages);
+    ASSERT_NE(rout, nullptr) << messages.toStdString();
+    for (qsizetype s = 0; s < rout->FShapes.Count(); ++s) {
+      const TQelShape& tool = *rout->FShapes.GetItem(s);
+      if (tool.Tag() < 70 || tool.Tag() > 79) continue;
+      ++slotTools;
+      EXPECT_EQ(tool.BoundBox.GetWidth(), 1600000) << tool.Tag();
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("ToolDiameter=([0-9.]+)")).match(tool.Attr);
+      if (m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), QStringLiteral("1.6")) << tool.Tag();
+      }
+    }
+  }
+  EXPECT_EQ(slotTools, 1);
+}
+
+// Cancel while the package is built (pressed here while the title block is asked): nothing is
+// uploaded, no product is stored, nothing is told as an error, and the panel keeps its name and
+// tag; the window stays on its board.
+TEST_F(PanelPublish, CancelWhileBuildingPublishesNothing) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  DrawingThreads threads;
+  bool pressed = false;
+  threads.onTitleBlock = [&pressed] {
+    QPushButton* cancel = progressCancel();
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(cancel->isEnabled());
+    cancel->click();
+    pressed = true;
+  };
+  TFormMain form(&access);
+  panelize(form);
+  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  const QString name = panel->Name();
+  const int32_t tag = panel->Tag();
+  const int before = productCount(fServer.DbPath());
+  ASSERT_GT(before, 0);
+  const auto previous = TDlgPublish::setRunner([](TDlgPublish&) { return int(QDialog::Accepted); });
+  const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+  ScriptedMessages messages;
+  EXPECT_EQ(form.ActionPublishExecute(), QString());
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(productCount(fServer.DbPath()), before);
+  for (const MessageRequest& m : messages.requests())
+    EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+  EXPECT_EQ(panel->Name(), name);
+  EXPECT_EQ(panel->Tag(), tag);
+  EXPECT_EQ(form.ProdNr(), QStringLiteral("100010"));
+  EXPECT_FALSE(form.IsSaved());
+  EXPECT_EQ(progressCancel(), nullptr);  // the progress window is gone
+}
+
+namespace {
+
+// The action of a menu of the window's menu bar, as a user finds it: in the menu, shown and
+// enabled; null when it is not there to be chosen.
+QAction* reachable(const TFormMain& form, const QString& menu, const QString& action) {
+  for (QAction* top : form.menuBar()->actions()) {
+    if (top->text() != menu || !top->menu() || !top->isVisible()) continue;
+    for (QAction* a : top->menu()->actions())
+      if (a->objectName() == action) return a->isVisible() && a->isEnabled() ? a : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// The window's own "&Open..." and "&Replace board in panel..." are offered to office users in its
+// menus (to others they are hidden, as the window's rights give them): an office user opens a
+// board file into the panel from File and replaces the panel's board from Actions.
+TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
+  for (const char* user : {"demo", "office"}) {
+    SCOPED_TRACE(user);
+    TdmAccessZIV access;
+    login(access, user);
+    TFormMain form(&access);
+    panelize(form);
+    const bool office = QLatin1String(user) == QLatin1String("office");
+    EXPECT_EQ(reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel")) != nullptr,
+              office);
+    EXPECT_EQ(
+        reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard")) != nullptr,
+        office);
+    if (!office) continue;
+
+    // A board of the panel's size saved as a product file, and another, smaller board.
+    auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    const auto save = [&](const QString& file, std::unique_ptr<TQelStepItem> step) {
+      TQelBoard board(false);
+      board.SetStep(std::move(step));
+      const std::unique_ptr<QBuffer> zip =
+          WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
+      QFile f(fRoot.filePath(file));
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(zip->data());
+      return f.fileName();
+    };
+    const QString same =
+        save(QStringLiteral("replacement.qel"), panel->Embeddeds().First()->Clone());
+    ScriptedMessages messages;
+    {
+      ScriptedInputs files({}, {same});
+      reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"))->trigger();
+    }
+    panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    ASSERT_NE(panel, nullptr);
+    for (qsizetype i = 0; i < panel->Instances().Count(); ++i)
+      EXPECT_EQ(panel->Instances().GetItem(i)->Step()->Name(), QStringLiteral("replacement"));
+    {
+      ScriptedInputs files({}, {same});
+      reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel"))->trigger();
+    }
+    panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->Embeddeds().Count(), 2);  // the opened board joined the panel
+    for (const MessageRequest& m : messages.requests())
+      EXPECT_NE(m.kind, MsgKind::Error) << m.text.toStdString();
+  }
+}

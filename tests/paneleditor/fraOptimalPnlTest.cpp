@@ -4,9 +4,10 @@
 
 #include "paneleditor/fraOptimalPnl.h"
 
-#include "panel/PanelTestKit.h"
+#include "WindowFit.h"
 #include "board/QelData.h"
 #include "geometry/QelBasePolygon.h"
+#include "panel/PanelTestKit.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
@@ -329,4 +330,11 @@ TEST_F(Optimizer, ConfigureOpensTheFrameManagerAndRecomputes) {
   ASSERT_EQ(opt.eltVol->topLevelItemCount(), 1);
   EXPECT_EQ(opt.PanelArray().size(), 1u);
   EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(0), "Stored");
+}
+
+// The optimizer on a 1280 x 800 screen: all of it fits, every control in reach.
+TEST_F(Optimizer, FitsA1280x800Screen) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
+  const QStringList cut = unreachableOnSmallScreen(opt);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }

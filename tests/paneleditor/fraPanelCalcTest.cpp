@@ -4,6 +4,7 @@
 
 #include "paneleditor/fraPanelCalc.h"
 
+#include "WindowFit.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
@@ -127,4 +128,11 @@ TEST_F(Calc, SettingsPersistAndExportHandsThePriceOver) {
   TfraPanelCalc again(nullptr, ini());
   EXPECT_EQ(again.edtPriceFilm->value(), 35.5);
   EXPECT_FALSE(again.chkCu->isChecked());
+}
+
+// The calculator on a 1280 x 800 screen: all of it fits, every control in reach.
+TEST_F(Calc, FitsA1280x800Screen) {
+  TfraPanelCalc calc(nullptr, ini());
+  const QStringList cut = unreachableOnSmallScreen(calc);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
 }

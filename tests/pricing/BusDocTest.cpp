@@ -250,6 +250,48 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
 }
 
+// The single price's right column read from the PDF as its reader reads it: the product's price,
+// the tooling and the first run add up to the printed total, also where every amount ends in a half
+// ("101" and "51" were printed over "151").
+TEST_F(BusDoc, SinglePriceColumnAddsUpAsPrinted) {
+  auto prod = fixtures::board();
+  // clang-format off
+  const struct { const char* name; double total, start, firstRun; } kCases[] = {
+      {"Halves",   151.0, 50.5, 0},
+      {"FirstRun", 1000.5, 300.5, 120.5},
+      {"NoTooling", 99.5, 0, 0},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = 1;
+    q.Prices[0][0] = quote(10, 5, c.total, c.start);
+    q.Prices[0][0].RFirst = Amount::fromValue(c.firstRun);
+    const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-sum-%1.pdf").arg(QLatin1String(c.name)));
+    // The right column (17.5 to 19.5 cm) of the block under the price heading, top to bottom.
+    const QList<Word> all = words(path);
+    const QList<Word> totals = find(all, QStringLiteral("Total"));
+    ASSERT_FALSE(totals.isEmpty());
+    double top = totals.first().yMin;
+    for (const Word& w : totals) top = std::min(top, w.yMin);
+    constexpr double cm = 28.3464567;
+    QList<int> column;
+    for (const Word& w : all) {
+      bool whole = false;
+      const int v = w.text.toInt(&whole);
+      if (whole && w.xMin > 17.0 * cm && w.yMin >= top - 2 && w.yMin < top + 2.1 * cm) column << v;
+    }
+    const int lines = 2 + (c.start > 0 ? 1 : 0) + (c.firstRun > 0 ? 1 : 0);
+    ASSERT_EQ(column.size(), lines) << layoutText(path).toStdString();
+    int sum = 0;
+    for (int i = 0; i + 1 < column.size(); ++i) sum += column[i];
+    EXPECT_EQ(sum, column.last()) << layoutText(path).toStdString();
+    EXPECT_EQ(column.last(), int(Amount::fromValue(c.total).wholeUnits().toDouble()));
+  }
+}
+
 TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
   TQuoteRec q;
   q.Office = 5;

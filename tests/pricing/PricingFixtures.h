@@ -63,4 +63,12 @@ private:
   UserFormatSettings fBefore;
 };
 
+// A user who writes a decimal comma and groups thousands with points.
+inline UserFormatSettings decimalComma() {
+  UserFormatSettings s;
+  s.DecimalSeparator = u',';
+  s.ThousandSeparator = u'.';
+  return s;
+}
+
 }  // namespace fixtures

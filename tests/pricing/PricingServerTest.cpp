@@ -1,6 +1,8 @@
 // The seeded price lists, holidays and office record over real HTTP from the local server, and a
 // quote grid of every seeded product priced from them.
 #include "server/ServerProcess.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -9,6 +11,9 @@
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QScopeGuard>
 
 #include <memory>
 #include <set>
@@ -134,6 +139,58 @@ TEST_F(PricingServer, QuoteGridOfEverySeededProduct) {
     }
   }
   setProductBackend(previous);
+}
+
+// A real two-layer board published to the server, read back as the server holds it, and the seeded
+// stencil: every list that sells them quotes what the factory charges. A list made of retail prices
+// alone quoted a factory price of 0, and the office read "Factory price 0" under a markup.
+TEST(SeededPriceLists, EveryListThatSellsABoardQuotesItsFactoryCost) {
+  const QString folder = corpusDir() + QStringLiteral("/gerbv/example/protel-pnp");
+  if (!QFile::exists(folder)) QEL_CORPUS_MISSING();
+  ServerProcess server({QStringLiteral("--seed-board"), folder});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.SetTimeoutMs(20000);
+  access.Login(QStringLiteral("office"), kDemoPassword);
+  TdmBrowserZIV browser(access);
+  TdmOfficeZIV officeModule(access);
+  ZivProductBackend backend(browser, officeModule);
+  ProductBackend* previous = setProductBackend(&backend);
+  resetPriceListsForTesting();
+  const auto restore = qScopeGuard([&] {
+    resetPriceListsForTesting();
+    setProductBackend(previous);
+  });
+  MemTable* lists = browser.GetMyPriceLists();
+  for (lists->First(); !lists->Eof(); lists->Next())
+    PriceLists().Put(std::make_unique<TtrnPriceList>(lists->FieldByName(QStringLiteral("XML")).AsString()));
+
+  for (const QString& number : {QStringLiteral("100010"), QStringLiteral("100063")}) {
+    SCOPED_TRACE(number.toStdString());
+    const TtrnProduct prod(browser.GetProductId(number));
+    ASSERT_GT(prod.ProdID(), 0);
+    if (number == QLatin1String("100010")) {
+      EXPECT_EQ(prod.Layers(), 2);
+    }
+    std::set<int32_t> selling;
+    for (const int32_t days : {3, 5, 10, 20}) {
+      for (const int32_t qty : {1, 10, 100}) {
+        const TtrnPriceOrderPt order = TtrnPriceOrderPt::Create(qty, days, 47, 1);
+        for (const auto& [no, list] : PriceLists().Lists()) {
+          const TtrnPriceQuote q = list->Evaluate(prod, order);
+          if (!q.Valid) continue;
+          selling.insert(no);
+          EXPECT_GT(q.FBase.toDouble(), 0) << "list " << no << ", " << qty << " pieces in " << days << " days";
+          EXPECT_GT(q.FactoryTotal().toDouble(), 0) << "list " << no;
+          EXPECT_LT(q.FactoryTotal().toDouble(), q.RetailTotal().toDouble()) << "list " << no;
+        }
+        EXPECT_TRUE(CheapestQuote(PriceLists(), prod, order).Valid) << qty << " pieces in " << days << " days";
+      }
+    }
+    // The lists a board of two layers and a stencil meet: the quick-turn list and the stencil lists.
+    EXPECT_TRUE(selling.count(number == QLatin1String("100010") ? 27 : 31)) << selling.size();
+  }
 }
 
 }  // namespace

@@ -34,6 +34,15 @@ protected:
     q.Valid = true;
     return q;
   }
+  // The registered lists, emptied and given one list of a number, site and public name.
+  static void onlyList(int32_t no, const char* publicName) {
+    resetPriceListsForTesting();
+    auto list = std::make_unique<TtrnPriceList>();
+    list->FNo = no;
+    list->FSiteName = "North site";
+    list->FPublicName = publicName;
+    PriceLists().Put(std::move(list));
+  }
   static void holiday(int32_t site, const char* day, const char* text) {
     PriceHolidays().Add(TtrnPriceHoliday(site, day, text));
   }
@@ -215,12 +224,7 @@ TEST_F(PriceCalendar, ScreenTexts) {
 }
 
 TEST_F(PriceCalendar, PriceBreakdown) {
-  resetPriceListsForTesting();
-  auto list = std::make_unique<TtrnPriceList>();
-  list->FNo = 31;
-  list->FSiteName = "North site";
-  list->FPublicName = "Express";
-  PriceLists().Put(std::move(list));
+  onlyList(31, "Express");
   auto p = fixtures::board();
   p->SetProdID(5);
 
@@ -256,11 +260,7 @@ TEST_F(PriceCalendar, PriceBreakdown) {
 // A base raised to the minimum order value: the raise is a line of its own, so the factory lines
 // add up to the factory price they stand over ("213 + 1272" was shown above "1590").
 TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
-  resetPriceListsForTesting();
-  auto list = std::make_unique<TtrnPriceList>();
-  list->FNo = 7;
-  list->FSiteName = "North site";
-  PriceLists().Put(std::move(list));
+  onlyList(7, "");
   const auto p = fixtures::board();
   TtrnPriceQuote q = quote(10);
   q.ListNo = 7;
@@ -293,6 +293,79 @@ TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {
     EXPECT_EQ(site.value("Board price") + site.value("Minimum order value adjust") +
                   site.value("One-time costs"),
               site.value("Total price"));
+  }
+  resetPriceListsForTesting();
+}
+
+// Every sheet of the breakdown adds up as the reader adds it, line by line: the factory lines to the
+// factory price; the seller's one-time price, the discount and the markup to the seller's markup;
+// that and the maker's share to the total markup; factory price, total markup and freight to the
+// total, which is the grid's. A raise to the minimum order value was counted in the markup too
+// ("2,837" summed against "2,732"), and amounts ending in halves rounded apart.
+TEST_F(PriceCalendar, PriceBreakdownAddsUpLineByLine) {
+  onlyList(7, "Standard");
+  const auto p = fixtures::board();
+  // The lines of a sheet: label (without its percentage) to amount.
+  const auto sheet = [](const QString& html) {
+    QMap<QString, int> m;
+    static const QRegularExpression tags(QStringLiteral("<(?!IND)[^>]*>"));
+    static const QRegularExpression column(QStringLiteral("<IND x=\"(\\d+)\">"));
+    for (QString l : html.split(QStringLiteral("\r\n"))) {
+      l.remove(tags).replace(QStringLiteral("&nbsp;"), QString());
+      const QStringList parts = l.split(column);
+      if (parts.size() < 2 || parts.last().trimmed().isEmpty()) continue;
+      bool ok = false;
+      const int amount = parts.last().trimmed().toInt(&ok);
+      if (!ok) continue;
+      QString label = parts[parts.size() - 2].trimmed();
+      label.remove(QRegularExpression(QStringLiteral(" \\(-?\\d+%\\)$"))).remove(QRegularExpression(QStringLiteral(":$")));
+      m[label] = amount;
+    }
+    return m;
+  };
+  // clang-format off
+  const struct { const char* name; double fbase, fstart, mov, rbase, rstart, ship, tarnis, discount; } kCases[] = {
+      {"MinimumOrderRaise", 213,   1272,  1590, 1733, 1300, 95,   4,    0},
+      {"Halves",            100.5, 20.5,  0,    180.5, 40.5, 12.5, 3.5,  0},
+      {"Discount",          100,   20,    0,    180,   40,   10,   0,    12.25},
+      {"NegativeDiscount",  100,   20,    0,    180,   10,   10,   0.4,  -6.5},
+      {"RaiseAndDiscount",  10.5,  30,    150,  250.5, 25,   9.5,  2.5,  4.5},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TtrnPriceQuote q = quote(10);
+    q.Qty = 10;
+    q.ListNo = 7;
+    q.FBase = Amount::fromValue(c.fbase);
+    q.FStart = Amount::fromValue(c.fstart);
+    q.MOV = Amount::fromValue(c.mov);
+    q.RBase = Amount::fromValue(c.rbase);
+    q.RStart = Amount::fromValue(c.rstart);
+    q.Ship = Amount::fromValue(c.ship);
+    q.Tarnis = Amount::fromValue(c.tarnis);
+    q.Discount = Amount::fromValue(c.discount);
+    const QMap<QString, int> s = sheet(q.PriceBreakdown(*p, 3));
+    const int total = s.value("Total price");
+    EXPECT_EQ(QString::number(total), q.RetailToGrid(0, p.get(), false).remove(u','));
+    EXPECT_EQ(s.value("Factory board price") + s.value("Minimum order value adjust") + s.value("Factory one-time price"),
+              s.value("Factory price"));
+    EXPECT_EQ(s.contains("Minimum order value adjust"), c.mov > 0);
+    EXPECT_EQ(s.value("Seller's one-time price") + s.value("One-time price adjust") + s.value("Discount") +
+                  s.value("Negative discount") + s.value("Board markup"),
+              s.value("Seller's markup"));
+    EXPECT_EQ(s.value("Seller's markup") + s.value("Tarnis share"), s.value("Total markup"));
+    EXPECT_EQ(s.contains("Tarnis share"), c.tarnis > 0.5);
+    EXPECT_EQ(s.value("Factory price") + s.value("Total markup") + s.value("Estimated freight"), total);
+    EXPECT_EQ(s.value("Total board price") + s.value("Total one-time price"), total);
+
+    const QMap<QString, int> advanced = sheet(q.PriceBreakdown(*p, 2));
+    EXPECT_EQ(advanced.value("Board price") + advanced.value("One-time price"), advanced.value("Total price"));
+    EXPECT_EQ(advanced.value("Total price"), total);
+    const QMap<QString, int> site = sheet(q.PriceBreakdown(*p, 1));
+    EXPECT_EQ(site.value("Board price") + site.value("Minimum order value adjust") + site.value("One-time costs"),
+              site.value("Total price"));
+    EXPECT_EQ(site.value("Total price"), s.value("Factory price"));
   }
   resetPriceListsForTesting();
 }

@@ -157,12 +157,18 @@ TEST(TtrnProductInfo, FixtureLines) {
   p.ProductInfoManuf();
   EXPECT_EQ(p.StyleName(), once);
 
-  TtrnProduct circuitry(QStringLiteral("DEFAULTTESTJIG"));
-  circuitry.SetStyleID(5100);
-  const QStringList l = infoLines(circuitry, 1);
-  EXPECT_TRUE(l.contains(manufLine("Test circuitry PCB size", "240.0 x 140.0 mm")));
-  EXPECT_TRUE(l.contains(manufLine("PLEASE NOTE", "Use .stp/.step file if available.")));
-  EXPECT_FALSE(l.join(u'\n').contains(u"Fixture placement"));
+  for (int styleID : {5100, 6000}) {  // the designer's own fixtures are 6000
+    SCOPED_TRACE(styleID);
+    TtrnProduct circuitry(QStringLiteral("DEFAULTTESTJIG"));
+    circuitry.SetStyleID(styleID);
+    circuitry.SetJigHoleSizeX(0);
+    circuitry.SetJigHoleSizeY(0);
+    const QStringList l = infoLines(circuitry, 1);
+    EXPECT_TRUE(l.contains(manufLine("Test circuitry PCB size", "240.0 x 140.0 mm")));
+    EXPECT_TRUE(l.contains(manufLine("PLEASE NOTE", "Use .stp/.step file if available.")));
+    EXPECT_FALSE(l.join(u'\n').contains(u"Fixture placement"));
+    EXPECT_FALSE(infoLines(circuitry, 0).join(u'\n').contains(u"Mounting hole pattern"));
+  }
 }
 
 TEST(TtrnProductInfo, StencilLines) {

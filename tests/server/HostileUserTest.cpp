@@ -7,13 +7,26 @@
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,7 +75,8 @@ TEST_F(HostileUserTest, DeeplyNestedGraphQLIsAnErrorNotACrash) {
 
 // Writes and reads that need a right or another company's consent, by a user who has neither.
 TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
-  const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner");
+  const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner"),
+                   office = session("office");
   // clang-format off
   const struct { const char* name; QByteArray method, path, body, headers; int status; const char* text; } cases[] = {
       // The viewer has no rights: it reads its company's data, it changes none.
@@ -86,6 +100,9 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"ShareExpiryText",     "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":"soon"})", demo, 400, "day number"},
       {"ShareExpiryAbsurd",   "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":1e300})", demo, 400, "up to 2958465"},
       {"ShareWithItsOwner",   "POST", "browser/createshare", R"({"PartnerId":1,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})", demo, 400, "company that owns it"},
+      // Comments on anything but a product are the office's; a mix is its company's.
+      {"DemoCommentsAnOrder", "POST", "office/comment", R"({"ParentType":3,"ParentId":1,"Popup":true,"Comment":"x"})", demo, 403, "does not have the right"},
+      {"PartnerReadsDemoMix", "GET",  "tessant/mix?mixno=1001", {}, partner, 403, "belongs to another company"},
       // Who has the rights still does all of it.
       {"DemoSearchToken",     "GET",  "browser/nexaraccesstoken", {}, demo, 200, ""},
       {"DemoImportFilters",   "POST", "lumeth/importfilters", R"({"ImportFilters":"kept"})", demo, 200, "true"},
@@ -93,6 +110,10 @@ TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
       {"DemoBoardNumber",     "GET",  "browser/seqnumber/5", {}, demo, 200, "result"},
       {"DemoLogsOwn",         "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})", demo, 200, "result"},
       {"DemoShares",          "POST", "browser/createshare", R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ExpireDate":47000})", demo, 200, "result"},
+      {"DemoCommentsProduct", "POST", "office/comment", R"({"ParentType":6,"ParentId":1,"Popup":true,"Comment":"x"})", demo, 200, "result"},
+      {"OfficeCommentsOrder", "POST", "office/comment", R"({"ParentType":3,"ParentId":1,"Popup":true,"Comment":"x"})", office, 200, "result"},
+      {"DemoReadsOwnMix",     "GET",  "tessant/mix?mixno=1001", {}, demo, 200, "Products=100001"},
+      {"OfficeReadsAnyMix",   "GET",  "tessant/mix?mixno=1001", {}, office, 200, "Products=100001"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -181,12 +202,12 @@ TEST_F(HostileUserTest, APublishSentAgainWithItsKeyMakesNoSecondProduct) {
   EXPECT_TRUE(bad.body.contains("Idempotency-Key")) << bad.body.toStdString();
 }
 
-// Connections that start a request and never finish it: each is answered 408 once it has been
-// silent for the timeout, and bodies without a session share one budget, so held connections
-// cannot take the server's memory. Logged-in users are not held back by strangers.
+// Connections that start a request and never finish it: each is answered 408 once it is late,
+// and bodies without a session share one budget, of which one address holds a share, so held
+// connections cannot take the server's memory. Logged-in users are not held back by strangers.
 TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
-  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"), QStringLiteral("--anonymous-body-mb"),
-                         QStringLiteral("1")});
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"),
+                         QStringLiteral("--anonymous-body-mb"), QStringLiteral("2")});
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
   // clang-format off
@@ -202,15 +223,16 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
     EXPECT_TRUE(r.body.contains("not sent in time")) << r.body.toStdString();
   }
 
-  // Of the 1 MiB for bodies without a session, a held request has sent 700 kB: the next one of
-  // the same kind is refused once its bytes would pass the room, a logged-in user's goes through.
+  // Of the 2 MiB for bodies without a session, an address holds 128 KiB; a held request has sent
+  // 60 kB: the next one of the same kind from there is refused once its bytes would pass the
+  // share, a logged-in user's goes through.
   const QByteArray head = "POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n";
-  const QByteArray body = R"({"ImportFilters":")" + QByteArray(700 * 1000, 'f') + R"("})";
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(100 * 1000, 'f') + R"("})";
   const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
   QTcpSocket held;
   held.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(held.waitForConnected(10000));
-  held.write(head + length + "\r\n" + body.left(700 * 1000));
+  held.write(head + length + "\r\n" + body.left(60 * 1000));
   ASSERT_TRUE(held.waitForBytesWritten(10000));
   // The server has read the held request's head once a request behind it on a new connection
   // is answered; then the budget is taken.
@@ -223,6 +245,42 @@ TEST_F(HostileUserTest, HalfSentRequestsTimeOutAndShareABudget) {
   ASSERT_TRUE(held.waitForReadyRead(10000));
   EXPECT_TRUE(held.readAll().startsWith("HTTP/1.1 408"));
   EXPECT_EQ(rawRequest(port, head + length + "\r\n" + body).status, 401);  // through the guard: no session
+}
+
+// Hundreds of connections from one computer, each holding most of a small body, used to fill the
+// room all logins share, so every other computer's logins got 503. One address holds at most its
+// share of the room: past it, its own connections are refused, and the others log in.
+TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // 60 kB of each 64,000-byte body (a small body: at most 64 KiB): 300 of them are 18 MB, more
+  // than the 16 MiB room of small bodies.
+  const QByteArray start =
+      "POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: 64000\r\n\r\n" +
+      QByteArray(60 * 1000, ' ');
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int i = 0; i < 300; ++i) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->bind(QHostAddress(QStringLiteral("127.0.0.5")));
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(s->waitForConnected(10000)) << i;
+    s->write(start);
+    ASSERT_TRUE(s->waitForBytesWritten(10000)) << i;
+    holders.push_back(std::move(s));
+  }
+  // The last holder is refused either way (by its address's share, or by the full room); once it
+  // is, the server has counted every holder's bytes.
+  QByteArray last;
+  while (!last.contains("\r\n\r\n") && holders.back()->waitForReadyRead(10000))
+    last += holders.back()->readAll();
+  EXPECT_TRUE(last.startsWith("HTTP/1.1 503")) << last.toStdString();
+  // A login from another computer, its body padded as a client may send it (the room left over
+  // by the holders was less than this).
+  const QByteArray padded = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"(")" +
+                            QByteArray(60 * 1000, ' ') + "}";
+  const RawResponse r = call(port, "POST", "credentials/login", padded);
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
 // Two connections announcing 32 MiB login bodies and sending a byte now and then used to hold the
@@ -250,6 +308,101 @@ TEST_F(HostileUserTest, TrickledBodiesHoldNoRoomAndMeetTheirDeadline) {
     if (trickles[0].waitForReadyRead(100)) answer = trickles[0].readAll();
   }
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 408")) << answer.toStdString();
+}
+
+namespace {
+
+// Bytes that do not compress, as a product's archive of this size may be.
+QByteArray noise(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char((quint64(i) * 2654435761u) >> 13);
+  return bytes;
+}
+
+// A session's header of the user on the server at port.
+QByteArray sessionOf(quint16 port, const char* user) {
+  return "X-Session-Token: " + login(port, QString::fromLatin1(user)) + "\r\n";
+}
+
+// Product 1's archive made `size` bytes of noise by the demo user, whose session is `demo`.
+void storeNoise(quint16 port, const QByteArray& demo, qsizetype size) {
+  ASSERT_EQ(call(port, "POST", "fileservices/productfile/1",
+                 R"({"Stream":")" + noise(size).toBase64() + R"("})", demo)
+                .status,
+            200);
+}
+
+}  // namespace
+
+// A viewer that asked for a 2.5 MB archive hundreds of times on one connection without reading
+// took the server's memory (600 answers, 1.5 GB) and kept the connection. The server now answers
+// a connection's next request only once the answer before it is read: the requests behind stay
+// unread, and an answer not read in time closes the connection.
+TEST_F(HostileUserTest, AClientThatDoesNotReadHoldsOneAnswerAndIsCutOff) {
+  QTemporaryDir dir;
+  const QString log = dir.filePath(QStringLiteral("requests.log"));
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("300"),
+                         QStringLiteral("--min-rate-kib"), QStringLiteral("100000"),
+                         QStringLiteral("--request-log"), log});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray viewer = sessionOf(port, "viewer");
+  storeNoise(port, sessionOf(port, "demo"), 2500 * 1000);
+  NonReader client(port);
+  ASSERT_TRUE(client.Send(
+      QByteArray("GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n")
+          .repeated(200)));
+  EXPECT_TRUE(client.ClosedByServer(30000));
+  QFile file(log);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_LE(file.readAll().count("GET fileservices/product/1 "), 5);
+  EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+}
+
+// One user's answers left unread on several connections are bounded too: past the bound, a
+// further large answer is refused, while another user is answered.
+TEST_F(HostileUserTest, OneUsersUnreadAnswersAreBounded) {
+  ServerProcess guarded({QStringLiteral("--user-unread-mb"), QStringLiteral("8")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray demo = sessionOf(port, "demo"), viewer = sessionOf(port, "viewer");
+  // 12 MB: more than the kernel's buffers of a connection take, so most of it stays unread.
+  storeNoise(port, demo, 12 * 1000 * 1000);
+  const QByteArray get = "GET /fileservices/product/1 HTTP/1.1\r\nHost: x\r\n" + viewer + "\r\n";
+  NonReader first(port), second(port);
+  ASSERT_TRUE(first.Send(get));
+  ASSERT_EQ(call(port, "GET", "general/ping").status, 200);  // the first is answered by now
+  ASSERT_TRUE(second.Send(get));
+  const QByteArray refused = second.Read(12, 10000);
+  EXPECT_EQ(refused, "HTTP/1.1 503") << refused.toStdString();
+  const RawResponse other = call(port, "GET", "fileservices/product/1", {}, demo);
+  EXPECT_EQ(other.status, 200);
+  EXPECT_EQ(other.body.size(), 12 * 1000 * 1000);
+}
+
+// A 9.5 MiB publish at 1 Mbit/s got 408 after 7.3 MiB: the least rate was more than a slow line
+// gives. A body sent at 64 KiB/s (half a megabit) now goes through; what a trickle gets is in
+// TrickledBodiesHoldNoRoomAndMeetTheirDeadline.
+TEST_F(HostileUserTest, ASlowLineStillUploads) {
+  ServerProcess guarded({QStringLiteral("--request-timeout-ms"), QStringLiteral("2000")});
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  const QByteArray body = R"({"ImportFilters":")" + QByteArray(400 * 1024, 'f') + R"("})";
+  QTcpSocket upload;
+  upload.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(upload.waitForConnected(10000));
+  upload.write("POST /lumeth/importfilters HTTP/1.1\r\nHost: x\r\nX-Session-Token: " +
+               login(port, QStringLiteral("demo")) +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+  constexpr qsizetype kChunk = 16 * 1024;  // every quarter of a second
+  for (qsizetype at = 0; at < body.size(); at += kChunk) {
+    upload.write(body.mid(at, kChunk));
+    while (upload.bytesToWrite() > 0) ASSERT_TRUE(upload.waitForBytesWritten(10000));
+    if (at + kChunk < body.size()) QThread::msleep(250);
+  }
+  QByteArray answer;
+  while (!answer.contains("\r\n") && upload.waitForReadyRead(10000)) answer += upload.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
 }
 
 // Connections that send nothing, or nothing more after their answer, were kept for ever (341 of
@@ -302,6 +455,33 @@ TEST_F(HostileUserTest, OneUsersBodiesHaveARoom) {
             403);  // through the guard; no right to change them
 }
 
+namespace {
+
+// A tar archive (ustar) of one file, written as the format has it.
+QByteArray tarOf(const QByteArray& name, const QByteArray& content) {
+  QByteArray header(512, '\0');
+  const auto put = [&header](int at, const QByteArray& field) {
+    header.replace(at, field.size(), field);
+  };
+  put(0, name);
+  put(100, "0000644");
+  put(108, "0000000");
+  put(116, "0000000");
+  put(124, QByteArray::number(content.size(), 8).rightJustified(11, '0'));
+  put(136, "00000000000");
+  put(156, "0");
+  put(257, QByteArray("ustar\0", 6) + "00");
+  put(148, "        ");
+  int sum = 0;
+  for (char c : header) sum += uchar(c);
+  put(148, QByteArray::number(sum, 8).rightJustified(6, '0') + QByteArray("\0 ", 2));
+  QByteArray body = content;
+  body.append(QByteArray((512 - content.size() % 512) % 512, '\0'));
+  return header + body + QByteArray(1024, '\0');
+}
+
+}  // namespace
+
 // A product's archive holds only names that unpack as the same file on every client: no drive,
 // no absolute path, no "..", no control character (a NUL cuts the name short), no device name.
 TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
@@ -346,6 +526,51 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
            R"({"NVPs":"ProductName=Evil\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo);
   EXPECT_EQ(published.status, 400);
   EXPECT_TRUE(published.body.contains("C:/evil.txt")) << published.body.toStdString();
+
+  // The other kinds of archive the clients unpack, and archives inside archives, alike.
+  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
+  outer.Add(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x"));
+  // clang-format off
+  const struct { const char* name; QByteArray archive; const char* member; } others[] = {
+      {"Tar",          tarOf("../../evil.txt", "x"), "../../evil.txt"},
+      {"TarInsideZip", outer.Commit(),               "../evil.txt"},
+  };
+  // clang-format on
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(server->Port(), "POST", "fileservices/productfile/3",
+                               R"({"Stream":")" + c.archive.toBase64() + R"("})", demo);
+    EXPECT_EQ(r.status, 400);
+    EXPECT_TRUE(r.body.contains(c.member)) << r.body.toStdString();
+  }
+  const RawResponse added = call(
+      server->Port(), "POST", "fileservices/productfileaddfile/3",
+      R"({"Filename":"cam.tar","Stream":")" + tarOf("../../evil.txt", "x").toBase64() + R"("})",
+      demo);
+  EXPECT_EQ(added.status, 400);
+}
+
+// The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
+// users read it as before, the partner's do not.
+TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("older.db"));
+  {
+    ServerProcess first({}, db);
+    ASSERT_TRUE(first.Started()) << first.Error().toStdString();
+  }
+  serverDb(db, QStringLiteral("DROP TABLE mixowners"));
+  serverDb(db, QStringLiteral("DELETE FROM settings WHERE key = 'seeded-mix-owner'"));
+  ServerProcess again({}, db);
+  ASSERT_TRUE(again.Started()) << again.Error().toStdString();
+  const auto mix = [&](const char* user) {
+    return call(again.Port(), "GET", "tessant/mix?mixno=1001", {},
+                "X-Session-Token: " + login(again.Port(), QString::fromLatin1(user)) + "\r\n");
+  };
+  const RawResponse own = mix("demo");
+  EXPECT_EQ(own.status, 200);
+  EXPECT_TRUE(own.body.contains("Products=100001")) << own.body.toStdString();
+  EXPECT_EQ(mix("partner").status, 403);
 }
 
 // A quotation number is the company's that stored it first: another company cannot store a row
@@ -389,6 +614,90 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
   EXPECT_EQ(quotation.FieldByName(QStringLiteral("LicID")).AsInteger(), 1001);
   EXPECT_EQ(call(server->Port(), "GET", "browser/quotation?QuoteNo=" + seeded, {}, partner).status,
             403);
+}
+
+namespace {
+
+// A table of quotation rows for the user of licence 1003 (the partner), numbered from `first`.
+QByteArray quotationRows(int count, int first) {
+  MemTable rows = MemTable::FromJsonText(
+      R"({"fields":[{"name":"LicenseID","type":"integer"},{"name":"ProductID","type":"integer"},)"
+      R"({"name":"QuoteNumber","type":"string"},{"name":"Days","type":"string"},)"
+      R"({"name":"Qty","type":"string"},{"name":"Prices","type":"string"}],"rows":[]})");
+  for (int r = 0; r < count; ++r) {
+    rows.Append();
+    const QVariantList cells{1003,
+                             0,
+                             QString::number(first + r),
+                             QStringLiteral("10"),
+                             QStringLiteral("100"),
+                             QStringLiteral("11=1|500|0")};
+    for (int c = 0; c < cells.size(); ++c) rows.SetCell(r, c, cells[c]);
+  }
+  return rows.ToJsonText();
+}
+
+}  // namespace
+
+// A quotation request of 100,000 rows held the server for minutes: a request carries at most
+// kMaxPostedRows rows, and one of more is refused with nothing stored.
+TEST_F(HostileUserTest, APostedTableOfTooManyRowsIsRefused) {
+  const QByteArray partner = session("partner");
+  const auto stored = [] {
+    return serverDb(server->DbPath(),
+                    QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber LIKE '880%'"))
+        .rows.value(0)
+        .toInt();
+  };
+  const int before = stored();
+  const RawResponse tooMany = call(server->Port(), "POST", "browser/insertmquotation",
+                                   quotationRows(2000, 88000000), partner);
+  EXPECT_EQ(tooMany.status, 413) << tooMany.body.left(300).toStdString();
+  EXPECT_TRUE(tooMany.body.contains("at most 1000 rows")) << tooMany.body.toStdString();
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(call(server->Port(), "POST", "browser/insertmquotation", quotationRows(1000, 88010000),
+                 partner)
+                .status,
+            200);
+  EXPECT_EQ(stored(), before + 1000);
+}
+
+// Writes that may take long run off the serving thread: while one waits for the database (here
+// another program holds its write lock), the server answers everyone else, and the write is done
+// once the lock is free instead of failing at once.
+TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
+  const QByteArray partner = session("partner");
+  const QString connection = QStringLiteral("hostile-lock");
+  {
+    QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    lock.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(lock.open());
+    QSqlQuery begin(lock);
+    ASSERT_TRUE(begin.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    const QByteArray body = quotationRows(1, 89000000);
+    QTcpSocket write;
+    write.connectToHost(QStringLiteral("127.0.0.1"), server->Port());
+    ASSERT_TRUE(write.waitForConnected(10000));
+    write.write("POST /browser/insertmquotation HTTP/1.1\r\nHost: x\r\n" + partner +
+                "Content-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(write.waitForBytesWritten(10000));
+    EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
+    EXPECT_EQ(call(server->Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    QSqlQuery commit(lock);
+    ASSERT_TRUE(commit.exec(QStringLiteral("COMMIT")));
+    QByteArray answer;
+    while (!answer.contains("\r\n") && write.waitForReadyRead(30000)) answer += write.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+    lock.close();
+  }
+  QSqlDatabase::removeDatabase(connection);
+  EXPECT_EQ(
+      serverDb(server->DbPath(),
+               QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber = '89000000'"))
+          .rows.value(0)
+          .toInt(),
+      1);
 }
 
 // A failing database answers without its own text (table and column names stay in the log), and
@@ -455,6 +764,87 @@ TEST_F(HostileUserTest, APublishedBoardIsBuiltWithinBounds) {
         serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0),
         before);
     EXPECT_EQ(call(bounded.Port(), "GET", "general/ping").status, 200);
+  }
+}
+
+namespace {
+
+// A board of CAM files whose build takes the builder seconds but little memory: one region of
+// `vertices` corners.
+QByteArray slowBoardPublish(int vertices) {
+  QByteArray gerber = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nG36*\nX0Y0D02*\n";
+  for (int i = 0; i < vertices; ++i) {
+    const double a = 2 * M_PI * i / vertices, r = 20000000 + (i % 2) * 1000000;
+    gerber += "X" + QByteArray::number(qint64(r * std::cos(a))) + "Y" +
+              QByteArray::number(qint64(r * std::sin(a))) + "D01*\n";
+  }
+  gerber += "G37*\nM02*\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("top.gtl"), gerber);
+  return R"({"NVPs":"ProductName=Slow\r\nProductTypeID=1","Zip":")" + zip.Commit().toBase64() +
+         R"("})";
+}
+
+// The live processes whose parent is `parent` and whose command line holds `argument`.
+QList<pid_t> childrenOf(qint64 parent, const QByteArray& argument) {
+  QList<pid_t> found;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const pid_t pid = entry.toInt(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid)),
+        cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+    const QList<QByteArray> fields = stat.readAll().split(')').value(1).trimmed().split(' ');
+    if (fields.value(0) != "Z" && fields.value(1).toLongLong() == parent &&
+        cmdline.readAll().contains(argument))
+      found << pid;
+  }
+  return found;
+}
+
+}  // namespace
+
+// Two users' boards being built used to take both of the threads kept for heavy work, so a third
+// user's read of a small file waited for them; and a builder lived on when the server was killed.
+// Builders now run as processes watched from the serving thread, reads on threads of their own,
+// and a builder is killed with the server.
+TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
+  // Builders orphaned by the server's death come to this process, which can tell how they ended.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const auto notSubreaper = qScopeGuard([] { ::prctl(PR_SET_CHILD_SUBREAPER, 0); });
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray body = slowBoardPublish(800000);
+  std::vector<std::unique_ptr<QTcpSocket>> publishes;
+  for (const char* user : {"demo", "partner"}) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(s->waitForConnected(10000));
+    s->write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\nX-Session-Token: " +
+             login(port, QString::fromLatin1(user)) +
+             "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    while (s->bytesToWrite() > 0) ASSERT_TRUE(s->waitForBytesWritten(30000));
+    publishes.push_back(std::move(s));
+  }
+  QList<pid_t> builders;
+  for (int i = 0; i < 1200 && builders.size() < 2; ++i) {
+    QThread::msleep(50);
+    builders = childrenOf(server.Pid(), "--build-board");
+  }
+  ASSERT_EQ(builders.size(), 2);
+  const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
+  const RawResponse read =
+      call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT", {}, viewer);
+  EXPECT_EQ(read.status, 200) << read.body.toStdString();
+  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still running";
+  ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
+  server.Stop();  // waits for its end: its builders are this process's children from then on
+  for (const pid_t builder : builders) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(builder, &status, 0), builder);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
   }
 }
 

@@ -2,6 +2,11 @@
 
 #include "ServerProcess.h"
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -69,3 +74,58 @@ inline QByteArray login(quint16 port, const QString& user) {
   return QJsonDocument::fromJson(r.body).object().value(QStringLiteral("SessionToken")).toString().toLatin1();
 }
 
+// A client that sends and does not read: a plain socket whose receive buffer is kept small, so
+// that what the server answers stays with the server.
+class NonReader {
+public:
+  explicit NonReader(quint16 port) {
+    fFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fFd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+      ::close(fFd);
+      fFd = -1;
+    }
+  }
+  ~NonReader() {
+    if (fFd >= 0) ::close(fFd);
+  }
+  NonReader(const NonReader&) = delete;
+  NonReader& operator=(const NonReader&) = delete;
+
+  bool Send(const QByteArray& bytes) {
+    for (qsizetype at = 0; fFd >= 0 && at < bytes.size();) {
+      const ssize_t n =
+          ::send(fFd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      at += n;
+    }
+    return fFd >= 0;
+  }
+  // The first bytes of what the server answered, waiting at most timeoutMs for them.
+  QByteArray Read(qsizetype bytes, int timeoutMs) {
+    QByteArray out;
+    while (fFd >= 0 && out.size() < bytes) {
+      pollfd p{fFd, POLLIN, 0};
+      if (::poll(&p, 1, timeoutMs) <= 0) break;
+      char buffer[4096];
+      const ssize_t n =
+          ::recv(fFd, buffer, size_t(std::min<qsizetype>(bytes - out.size(), 4096)), 0);
+      if (n <= 0) break;
+      out.append(buffer, n);
+    }
+    return out;
+  }
+  // Whether the server closes the connection within timeoutMs (what it answered left unread).
+  bool ClosedByServer(int timeoutMs) {
+    pollfd p{fFd, 0, 0};  // hang-ups and errors are always reported
+    return fFd >= 0 && ::poll(&p, 1, timeoutMs) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+  }
+
+private:
+  int fFd = -1;
+};

@@ -647,7 +647,9 @@ TEST(SeededPackages, AnOlderDatabaseGetsPackagesThatPassTheChecksUnlessPublished
       q.addBindValue(old);
       q.addBindValue(stored);
       ASSERT_TRUE(q.exec());
-      ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM settings WHERE key = 'seeded-packages'")));
+      ASSERT_TRUE(q.exec(QStringLiteral(
+          "DELETE FROM settings WHERE key IN ('seeded-packages', 'seeded-checks')")));
+      ASSERT_TRUE(q.exec(QStringLiteral("UPDATE products SET styleid = 4001 WHERE id = 5")));
       db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
@@ -657,16 +659,23 @@ TEST(SeededPackages, AnOlderDatabaseGetsPackagesThatPassTheChecksUnlessPublished
           QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
       db.setDatabaseName(dbPath);
       ASSERT_TRUE(db.open());
-      QSqlQuery q(QStringLiteral("SELECT nvps, archive FROM products WHERE id = 5"), db);
+      QSqlQuery q(QStringLiteral("SELECT nvps, archive, styleid FROM products WHERE id = 5"), db);
       ASSERT_TRUE(q.next());
       QByteArray archive = q.value(1).toByteArray();
       if (published) {
         EXPECT_EQ(q.value(0).toString(), old);
         EXPECT_EQ(archive, stored);
+        EXPECT_EQ(q.value(2).toInt(), 4001);
       } else {
+        // What the checks compare with its files: its holes, its two-layer build.
         const TtrnProduct board(q.value(0).toString());
         EXPECT_FLOAT_EQ(board.SizeX(), 62.4f);
         EXPECT_EQ(board.Name(), QStringLiteral("Partner sensor board"));
+        EXPECT_EQ(board.HolesPT(), 24);
+        EXPECT_EQ(board.HolesNP(), 4);
+        EXPECT_EQ(board.Layers(), 2);
+        EXPECT_EQ(board.StyleID(), 2001);
+        EXPECT_EQ(q.value(2).toInt(), 2001);
         RestoreZipSignature(archive);
         const ZipArchive upgraded(archive);
         EXPECT_EQ(upgraded.Read(QStringLiteral("fresedim.txt")), "90=2.4\r\n");

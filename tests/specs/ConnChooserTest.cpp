@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +21,7 @@
 #include <QTcpServer>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <memory>
@@ -116,6 +118,18 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   QTreeWidgetItem* leaf = header254(d);
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(leaf->text(0), u"straight"_s);  // class, pitch and mounting are the tree's levels
+  // At 1280 x 800 every leaf's caption and description reads whole, in sight without scrolling.
+  d.resize(1280, 800);
+  QCoreApplication::processEvents();
+  for (QTreeWidgetItemIterator it(d.elt); *it; ++it) {
+    for (int c : {0, 4}) {
+      const QRect cell = d.elt->visualItemRect(*it).intersected(QRect(d.elt->header()->sectionViewportPosition(c), 0,
+                                                                      d.elt->header()->sectionSize(c), 1 << 16));
+      const int needs = d.elt->fontMetrics().horizontalAdvance((*it)->text(c));
+      EXPECT_GE(cell.width(), needs) << (*it)->text(c).toStdString();
+      EXPECT_LE(cell.right(), d.elt->viewport()->width()) << (*it)->text(c).toStdString();
+    }
+  }
   EXPECT_FALSE(d.actBuy->isEnabled());
   // No hint sends the user to a button that is disabled.
   EXPECT_FALSE(d.lblNoPrice->text().contains(u"Buy"_s)) << d.lblNoPrice->text().toStdString();

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <QUrlQuery>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -259,6 +260,50 @@ TEST(CustomMatl, OfflineHidesTheCatalogue) {
   TCBDMatl m;
   EXPECT_FALSE(TdlgCustomMatl::Execute(m, clsDielectric));
   EXPECT_TRUE(hidden);
+}
+
+// The modal dialog as its callers run it: it shows the record it is given, and OK hands back the
+// record as edited (each field through the box a user types into), while Cancel leaves it alone.
+TEST(CustomMatl, OkReturnsTheEditedRecordAndCancelKeepsTheGivenOne) {
+  TdmAccessZIV access;
+  access.SetOfflineMode(true);
+  TCBDMatl given = matl(u"FR-4 High Tg"_s, u"4103/21"_s, 250);
+  given.Manuf = u"Laminates Ltd"_s;
+  given.Tg = 150;
+  QStringList shown;
+  const auto edit = [&](bool ok) {
+    QTimer::singleShot(0, [&, ok] {
+      auto* dlg = qobject_cast<TdlgCustomMatl*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(dlg);
+      shown << dlg->edtName->text() << dlg->edtManuf->text() << QString::number(dlg->edtSheet->value())
+            << dlg->cmbCTI->currentText();
+      QTest::keyClicks(dlg->edtDescr, u"for the core"_s);
+      dlg->edtTg->setValue(170);
+      dlg->rb4204->setChecked(true);
+      dlg->chkHalFree->setChecked(true);
+      dlg->cmbCTI->setCurrentIndex(1);
+      ASSERT_TRUE(dlg->btnOK->isEnabled());
+      (ok ? dlg->btnOK : dlg->btnCancel)->click();
+    });
+  };
+
+  TCBDMatl m = given;
+  edit(false);
+  EXPECT_FALSE(TdlgCustomMatl::Execute(m, clsCore));
+  EXPECT_EQ(m.Descr, u"");
+  EXPECT_EQ(m.Tg, 150);
+
+  edit(true);
+  ASSERT_TRUE(TdlgCustomMatl::Execute(m, clsCore));
+  EXPECT_EQ(shown.mid(4), (QStringList{u"FR-4 High Tg"_s, u"Laminates Ltd"_s, u"21"_s, u"PLC 2: CTI>=250"_s}));
+  EXPECT_TRUE(m.Active);
+  EXPECT_EQ(m.Name, u"FR-4 High Tg");
+  EXPECT_EQ(m.Manuf, u"Laminates Ltd");
+  EXPECT_EQ(m.Descr, u"for the core");
+  EXPECT_EQ(m.IPC, u"4204/21");
+  EXPECT_EQ(m.Tg, 170);
+  EXPECT_TRUE(m.HalFree);
+  EXPECT_EQ(m.CTI, 600);
 }
 
 // Cancel during loading ends the paging at once; the window answered the click meanwhile.

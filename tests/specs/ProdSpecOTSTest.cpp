@@ -116,17 +116,29 @@ TEST(ProdSpecOTS, TariffCodeShowsWhole) {
   QFont large = before;
   large.setPointSize(18);
   QApplication::setFont(large);
-  TfraProdSpecOTS f;
-  TtrnProduct p;
-  p.SetProdTypeID(35);
-  p.SetTariffCode(u"85 36 69 30 00"_s);
-  loadOts(f, p, true, true);
-  f.resize(100, 500);  // a narrow frame: the layout gives the edit no more than its minimum
-  f.show();
-  ASSERT_TRUE(f.edtTariff->isVisible());
-  // The edit shows all of the code, not its last digits ("9 30 00").
-  const int textWidth = f.edtTariff->fontMetrics().horizontalAdvance(f.edtTariff->text());
-  EXPECT_GT(f.edtTariff->contentsRect().width() - 8, textWidth);
+  // A code alone; a connector's code as the product reads it back, with its kind; the fixed codes
+  // of software and stencil frames, which the frame shows read-only.
+  // clang-format off
+  const struct { int32_t type; const char* nvps; } kCases[] = {
+      {35, "TariffCode=85 36 69 30 00"},
+      {35, ""},
+      {31, ""},
+      {32, ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.nvps);
+    TfraProdSpecOTS f;
+    TtrnProduct p(u"ProductTypeID=%1\r\n"_s.arg(c.type) + QString::fromLatin1(c.nvps));
+    loadOts(f, p, true, true);
+    f.resize(100, 500);  // a narrow frame: the layout gives the edit no more than its minimum
+    f.show();
+    ASSERT_TRUE(f.edtTariff->isVisible());
+    ASSERT_FALSE(f.edtTariff->text().isEmpty());
+    // The edit shows all of the code, not its last digits ("9 30 00") nor the start of its kind.
+    const int textWidth = f.edtTariff->fontMetrics().horizontalAdvance(f.edtTariff->text());
+    EXPECT_GT(f.edtTariff->contentsRect().width() - 8, textWidth) << f.edtTariff->text().toStdString();
+  }
 }
 
 TEST(ProdSpecOTS, PriceTreeMenuInOstrelMode) {

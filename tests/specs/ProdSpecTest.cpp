@@ -24,8 +24,10 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -627,6 +629,50 @@ TEST(ProdSpec, IdentityPanel) {
   EXPECT_FALSE(w.CanSave());
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].text, u"You must specify a product name"_s);
+}
+
+// Shown read-only at the least width it asks for, as the product viewer and the quotation viewer
+// show it: the product number with "Based on" and its number, and the catalogue's names (a
+// build-up's whole name, the finish) read whole ("Product No. 100101 Based o", "2001: Standard
+// 1.6mm 1oz (3" were cut); the frames of kinds not shown ask for no room of their own.
+TEST(ProdSpec, ReadsWholeAtTheWidthItAsksFor) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetProdNr(u"100101"_s);
+  p.SetBasedOn(u"100001"_s);
+  p.SetStyleName(u"2001: Standard 1.6mm 1oz (35um)"_s);
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* w = new TfraProdSpec(&window);
+  layout->addWidget(w);
+  layout->addStretch(1);
+  w->SetProduct(&p);
+  w->EnableProductControls(false);
+  w->setFixedWidth(w->minimumSizeHint().width());
+  window.resize(1280, 800);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_LT(w->width(), 400);  // a side pane, not the width of the widest frame of another kind
+  for (const QLabel* l : {w->lblProdNr, w->lblBaseLabel, w->lblBaseNr}) {
+    ASSERT_TRUE(l->isVisible()) << l->text().toStdString();
+    EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
+    EXPECT_LE(l->mapTo(&window, QPoint(l->width(), 0)).x(), w->mapTo(&window, QPoint(w->width(), 0)).x());
+  }
+  for (const QLineEdit* e : {w->edtProdNr, w->FrameBrd()->edtStackup, w->FrameBrd()->edtFinish}) {
+    ASSERT_TRUE(e->isVisible());
+    EXPECT_GT(e->contentsRect().width() - 6, e->fontMetrics().horizontalAdvance(e->text())) << e->text().toStdString();
+  }
+}
+
+// The user's number format never has one character for both separators, whatever the locale: a
+// number the frames show or read could not be told from its grouping.
+TEST(ProdSpec, NoLocaleGivesTheSameDecimalAndThousandsSeparator) {
+  const QList<QLocale> locales =
+      QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+  ASSERT_GT(locales.size(), 100);
+  for (const QLocale& l : locales) {
+    const UserFormatSettings f = userFormatFromLocale(l);
+    EXPECT_NE(f.DecimalSeparator, f.ThousandSeparator) << l.name().toStdString();
+  }
 }
 
 TEST(ProdSpec, OstrelModeIsAPlainFlag) {

@@ -1,8 +1,10 @@
 // Shows each kind's specification frame in the container, with a product of that kind read from
 // the local server (seeded, or published first from a fixture), and takes a screenshot of the
 // virtual display (run under xvfb-run):
-//   specframes_screens <out.png> <server url> stencil|fixture|mech|depanel|pallet|assembly|paint
-// The container is editable, as in a designer; "paint" shows the paint colour dialog.
+//   specframes_screens <out.png> <server url> stencil|fixture|mech|depanel|pallet|assembly|paint|otsprice
+// The container is editable, as in a designer; "paint" shows the paint colour dialog; "otsprice"
+// the price dialog of a seeded off-the-shelf product (100061, or the number after the kind), as the
+// main window's command opens it.
 #include "TestPaths.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmAccessZIV.h"
@@ -12,7 +14,9 @@
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "widgets/SmokeyQuartzKamri.h"
+#include "specs/OTSPriceCommand.h"
 #include "specs/ProdSpecSession.h"
+#include "specs/dlgEditProd.h"
 #include "specs/dlgPaintColor.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecMech.h"
@@ -92,11 +96,24 @@ int main(int argc, char** argv) {
 
   TdmAccessZIV access;
   access.SetServerUrl(QString::fromLocal8Bit(argv[2]));
-  access.Login(QStringLiteral("demo"), QStringLiteral("demo"));
+  // The price dialog is the office's: it sees every company's products.
+  access.Login(kind == QStringLiteral("otsprice") ? QStringLiteral("office") : QStringLiteral("demo"), QStringLiteral("demo"));
   TdmBrowserZIV& browser = dmBrowserZIV();
   ZivProductBackend backend(browser, dmOfficeZIV());
   setProductBackend(&backend);
   SetProdSpecSessionForTesting(ProdSpecSession{true, true, false, false, 1});
+
+  if (kind == QStringLiteral("otsprice")) {
+    TdlgEditProd::SetRunnerForTesting([&](TdlgEditProd& d) {
+      d.move(20, 20);
+      d.show();
+      shootLater(out, &d);
+      return d.exec();
+    });
+    TtrnProduct p(browser.GetProductId(argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("100061")));
+    EditOTSPrice(p);
+    return 0;
+  }
 
   int32_t id = 0;
   if (kind == QStringLiteral("fixture")) {

@@ -1,4 +1,5 @@
 #include "platform/ScriptedMessages.h"
+#include "pricing/PricingFixtures.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnLaminates.h"
 #include "product/trnStdBuildups.h"
@@ -65,6 +66,19 @@ TEST(StackCustom, DefaultBuilds) {
   e.Row(3)->SetThick(35);
   EXPECT_EQ(e.StackupID(), 2021);
   EXPECT_EQ(e.CBD(), u"1600=P 35 x 35 P");
+}
+
+// The nominal thickness is a number the user reads and types: in their format, not the C one.
+TEST(StackCustom, NominalThicknessInTheUsersNumberFormat) {
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
+  TfraStackCustom e;
+  e.SetLayers(2);
+  e.Flush();
+  EXPECT_EQ(e.edtThick->text(), u"1,600 mm");
+  e.edtThick->selectAll();
+  QTest::keyClicks(e.edtThick, u"1,2"_s);
+  e.edtThick->interpretText();
+  EXPECT_DOUBLE_EQ(e.edtThick->value(), 1.2);
 }
 
 TEST(StackCustom, ConstrainedThicknessMirrorAndTolerance) {

@@ -1,4 +1,5 @@
 #include "platform/ScriptedMessages.h"
+#include "pricing/PricingFixtures.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnLaminates.h"
 #include "specs/fraStackLayer.h"
@@ -101,6 +102,11 @@ TEST(StackLayer, TypedThickness) {
   cu->SetStyle(clsConductor);
   cu->cmbThick->setCurrentIndex(3);
   EXPECT_EQ(cu->Thick(), 70);
+
+  // A thickness the row shows in mm is in the user's number format.
+  const fixtures::UserFormatGuard comma(fixtures::decimalComma());
+  auto core = rowOf(u"250-c"_s, false);
+  EXPECT_EQ(core->cmbThick->currentText(), u"0,25mm");
 }
 
 TEST(StackLayer, PrepregWarningAndBadNumbers) {

@@ -1,3 +1,4 @@
+#include "backend/LoggedInServerTest.h"
 #include "product/FakeProductBackend.h"
 #include "pricing/PriceEditorsFixture.h"
 #include "TestPaths.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QGroupBox>
 #include <QTest>
 #include <QTreeWidget>
@@ -216,6 +218,51 @@ TEST(OTSPrice, OtherProductsAreRefusedAndNothingIsStored) {
   EXPECT_EQ(messages.texts(), (QStringList{u"Product P40211 is not an off-the-shelf product"_s,
                                            u"Product X1 was not found"_s}));
   EXPECT_TRUE(backend.updates.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The price dialog on the off-the-shelf products the local server holds, as the office opens it
+// from the main window's command: the product's description and tariff code show whole, and OK
+// stores the product without asking for a description it already has.
+class OTSPriceServer : public LoggedInServerTest {};
+
+TEST_F(OTSPriceServer, TheSeededProductsShowTheirDescriptionAndOkStoresThem) {
+  if (HasFatalFailure()) return;
+  login(u"office"_s);
+  if (HasFatalFailure()) return;
+  Session session;
+  for (const QString& number : {u"100061"_s, u"610001"_s}) {
+    SCOPED_TRACE(number.toStdString());
+    const TtrnProduct before(dmBrowserZIV().GetProductId(number));
+    ASSERT_FALSE(before.OTSText().trimmed().isEmpty()) << "the server's product has a description";
+    QString shown, tariff;
+    int tariffWidth = 0, tariffRoom = 0;
+    Answer answer([&](TdlgEditProd& d) {
+      d.show();
+      TfraProdSpecOTS* ots = d.spec->FrameOTS();
+      shown = ots->memText->toPlainText();
+      tariff = ots->edtTariff->text();
+      tariffWidth = ots->edtTariff->fontMetrics().horizontalAdvance(tariff);
+      tariffRoom = ots->edtTariff->contentsRect().width() - 8;
+      d.buttons->button(QDialogButtonBox::Ok)->click();
+      if (d.isVisible()) d.reject();  // OK was refused
+      return d.result();
+    });
+    ScriptedInputs inputs({number});
+    ScriptedMessages messages;
+    QStringList changed;
+    OTSPriceCommand({}, [&](const QString& nr) { changed << nr; }).run();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(changed, QStringList{number});
+    EXPECT_EQ(shown, QString(before.OTSText()).replace(u"\r\n"_s, u"\n"_s));
+    EXPECT_EQ(tariff, before.TariffCode());
+    EXPECT_GT(tariffRoom, tariffWidth) << tariff.toStdString();
+    const TtrnProduct after(dmBrowserZIV().GetProductId(number));
+    EXPECT_EQ(after.OTSText(), before.OTSText());
+  }
 }
 
 }  // namespace

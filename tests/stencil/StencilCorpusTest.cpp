@@ -34,7 +34,7 @@ bool load(std::unique_ptr<TQelBoard>& board, const char* file, int32_t id) {
   QBuffer b;
   b.setData(f.readAll());
   QString code;
-  return LoadStencilLayer(board, b, id, nullptr, code);
+  return LoadStencilLayer(board, b, id, nullptr, code, QStringLiteral("corpus"));
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 // the product loaded, the placement panel, the reduction panel after a -10 % global adjustment,
 // and a selection in the delete panel. Without it the window stays open.
 
-#include "server/ServerProcess.h"
 #include "StencilCreatorTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "server/ServerProcess.h"
 #include "stencil/uStencilCreator.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
 
@@ -80,10 +81,28 @@ int main(int argc, char** argv) {
     if (!form.grab().save(path)) std::fprintf(stderr, "could not save %s\n", qPrintable(path));
   };
   shoot(QStringLiteral("loaded"));
+  // The company's 400 x 300 mm frame with its texts: the product has no article or description.
+  if (auto* frames = form.findChild<QTreeWidget*>(QStringLiteral("trFrames")))
+    for (int i = 0; i < frames->topLevelItemCount(); ++i)
+      if (QTreeWidgetItem* item = frames->topLevelItem(i);
+          item->text(0) == QLatin1String("Demo frame 400 x 300")) {
+        frames->setCurrentItem(item);
+        form.trFramesItemFocused(item);
+      }
+  settle();
+  d.ShowLayers({}, 1, true, -1);
+  settle();
+  // The pointer over the board: its position in the status line beside the frame's name.
+  form.viewer()->Img()->img->onMouseEnter();
+  form.viewer()->Img()->SetCursorPos(TQelPoint(123456700, 14045000));
+  settle();
+  if (!form.grab().save(QDir(folder).filePath(QStringLiteral("stencil-frame.png"))))
+    std::fprintf(stderr, "could not save the frame picture\n");
   form.InsertPanelExecute(2);
   shoot(QStringLiteral("placement"));
   form.InsertPanelExecute(3);
-  static_cast<QAbstractButton*>(form.control(QStringLiteral("cbAdjustAll")))->click();
+  auto* adjustAll = static_cast<QAbstractButton*>(form.control(QStringLiteral("cbAdjustAll")));
+  if (!adjustAll->isChecked()) adjustAll->click();  // the frame's default may have ticked it
   static_cast<QSpinBox*>(form.control(QStringLiteral("seAdjust")))->setValue(-10);
   static_cast<QAbstractButton*>(form.control(QStringLiteral("btnApply")))->click();
   shoot(QStringLiteral("adjusted"));

@@ -1,21 +1,27 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
-#include "backend/BackendFixture.h"
 #include "StencilCreatorFrameWindow.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
 #include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -195,6 +201,86 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   EXPECT_EQ(w.said().last(), QStringLiteral("There should have been two 3.2 mm holes on this panel. This is not the case."));
 }
 
+// Frames whose default adjustment is 0 % and -10 %, chosen one after the other as a user tries
+// them, and "New" afterwards: each question is asked only where the user's settings make it true.
+// The 0 % frame reduces nothing, so the warning about reduced pads is not asked; the -10 % frame
+// after it finds every opening at the 0 % it was given, none at an adjustment of its own.
+TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
+  FrameWindow w;
+  ScriptedMessages& messages = w.messages;
+  constexpr int kNoReduction = 51;
+  w.form->fFList.Add(std::make_unique<TStencilFrame>(kNoReduction, 0, 120, 0, 1, 400, 300,
+                                                     QStringLiteral("No reduction 400x300"),
+                                                     QString(), true, false, false));
+  w.form->FillFrameTree(false);
+  auto* adjustAll = w.widget<QCheckBox>("cbAdjustAll");
+  auto* apply = w.widget<QPushButton>("btnApply");
+
+  w.choose(kNoReduction);
+  EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+  EXPECT_EQ(w.d().fGlobalAdjust, 0);
+  EXPECT_TRUE(w.d().controls.errorsTopEnabled)
+      << "the openings that differ are still on the error layer";
+  // "Adjust all" ticked by the frame's default: "Apply " goes with it.
+  EXPECT_TRUE(adjustAll->isChecked());
+  EXPECT_TRUE(apply->isEnabled());
+
+  messages.add(mrFirstCommand +
+               1);  // the -10 % reduced pads differ from the paste: "&No", stay here
+  w.choose(kLibrary);
+  ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[0].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
+  EXPECT_TRUE(w.said()[0].contains(
+      QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")))
+      << w.said()[0].toStdString();
+  EXPECT_EQ(w.d().fGlobalAdjust, -10);
+  EXPECT_EQ(w.widget<QSpinBox>("seAdjust")->value(), -10);
+  EXPECT_TRUE(adjustAll->isChecked() && apply->isEnabled());
+
+  // Applying by hand what the field shows: the frame's value is in force, nothing else is asked.
+  messages.add(mrFirstCommand + 1);
+  apply->click();
+  ASSERT_EQ(w.said().size(), 2) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[1].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
+  // Another mode takes the tick and "Apply " along.
+  w.form->InsertPanelExecute(3);
+  w.widget<QCheckBox>("cbAdjSelTop")->click();
+  EXPECT_FALSE(adjustAll->isChecked());
+  EXPECT_FALSE(apply->isEnabled()) << "no openings selected yet";
+
+  // "New": no frame is chosen, and the list shows none.
+  messages.add(mrFirstCommand);  // "&Clear all"
+  w.form->btnClearClick();
+  EXPECT_EQ(w.tree()->currentItem(), nullptr);
+  EXPECT_TRUE(w.tree()->selectedItems().isEmpty());
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
+  EXPECT_FALSE(w.d().fisFrame);
+}
+
+// A company without frames of its own has none a script could name: the run takes the list's
+// second entry, the annotated frame, at 400 x 325 mm whatever the script asks for.
+TEST(CreatorFrames, AScriptWithoutCompanyFramesTakesTheSecondEntryAt400x325) {
+  FrameWindow w;
+  ASSERT_EQ(w.tree()->topLevelItem(w.tree()->topLevelItemCount() - 1)->text(0),
+            QStringLiteral("Define a frame"));
+  QFile script(QDir(StencilScriptsFolder()).filePath(QStringLiteral("Own frame.tss")));
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(
+      "<TarnisStencilScript>\r\n<Settings>\r\nFrameId=1300\r\nThickness=120\r\n</Settings>\r\n"
+      "</TarnisStencilScript>\r\n");
+  script.close();
+  ASSERT_TRUE(w.form->RunScriptFile(QStringLiteral("Own frame")));
+  EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+  EXPECT_EQ(w.tree()->currentItem(), w.tree()->topLevelItem(1));
+  EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: Annotated"));
+  EXPECT_EQ(w.edit("edtSizeX")->text(), QStringLiteral("400"));
+  EXPECT_EQ(w.edit("edtSizeY")->text(), QStringLiteral("325"));
+  ASSERT_NE(w.frame(), nullptr);
+  EXPECT_EQ(w.frameBox().GetWidth(), 400 * kMm);
+  EXPECT_EQ(w.frameBox().GetHeight(), 325 * kMm);
+  EXPECT_EQ(w.d().fStencilThickness, 120);
+}
+
 TEST(CreatorFrames, StencilSideBoxesSwitchASideOff) {
   FrameWindow w;
   auto* top = w.widget<QCheckBox>("cbStencilTop");
@@ -317,7 +403,7 @@ TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
     SCOPED_TRACE(f.Name().toStdString());
     std::unique_ptr<TQelBoard> board;
     QString code;
-    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code));
+    ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, &f, code, f.Name()));
     const TQelBox box = FrameCuttingBox(*StencilLayer(*board, StLayerFrame));
     EXPECT_NEAR(box.GetWidth(), f.SizeX() * kMm, 300000);
     EXPECT_NEAR(box.GetHeight(), f.SizeY() * kMm, 300000);
@@ -326,6 +412,8 @@ TEST_F(CreatorFrameServerTest, LibraryFramesLoadAtTheirListedSizes) {
   EXPECT_GE(checked, 2);
 }
 
+// The internal search is the office's: its user finds a customer's product by number, with the
+// product's name, article and description, and a frame can be chosen for it.
 TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   QTemporaryDir root;
   setAppPathsRootForTesting(root.path());
@@ -335,12 +423,20 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   QBuffer zip(&archive);
   zip.open(QIODevice::ReadOnly);
   TdmBrowserZIV browser(*access);
-  ASSERT_GT(browser.PublishProduct(QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123"), 0, &zip, {}), 0);
+  ASSERT_GT(browser.PublishProduct(
+                QStringLiteral("ProductName=Protel\r\nProductTypeID=1\r\nProductNumber=77123\r\n"
+                               "Article=PR-7\r\nDescription=Sensor board"),
+                0, &zip, {}),
+            0);
 
+  std::unique_ptr<TdmAccessZIV> office = loggedIn(QStringLiteral("office"));
+  ASSERT_TRUE(office->AllowOffice());
   ScriptedMessages messages;
-  TfrmStencilCreator form(nullptr, access.get());
+  TfrmStencilCreator form(nullptr, office.get());
   form.show();
   form.FormShow();
+  EXPECT_TRUE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
+  EXPECT_FALSE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled()) << "no data yet";
   auto* number = form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"));
   number->setText(QStringLiteral("99999999"));
   form.btnBvNrClick();
@@ -350,9 +446,31 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
 
   number->setText(QStringLiteral("77123"));
   form.btnBvNrClick();
-  EXPECT_TRUE(form.designer().fisPT && form.designer().fisPB);
-  EXPECT_TRUE(form.designer().fisPILocal);
+  CreatorDesigner& d = form.designer();
+  EXPECT_TRUE(d.fisPT && d.fisPB);
+  EXPECT_TRUE(d.fisPILocal);
   EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
+  EXPECT_EQ(form.windowTitle(),
+            QStringLiteral("Tarnis Stencil Creator - Product name: Protel. (product no.: 77123)"));
+  EXPECT_EQ(form.findChild<QLineEdit*>(QStringLiteral("edtIdTopName"))->text(),
+            QStringLiteral("Protel"));
+  EXPECT_EQ(d.controls.idTopArticle, QStringLiteral("PR-7"));
+  EXPECT_EQ(d.controls.idBotDescription, QStringLiteral("Sensor board"));
+
+  // The frame list is usable: a library frame is chosen and placed.
+  auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  EXPECT_TRUE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled());
+  EXPECT_TRUE(tree->isEnabled() && tree->isVisible());
+  QTreeWidgetItem* library = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount() && !library; ++i)
+    if (tree->topLevelItem(i)->text(0) == QLatin1String("Standard 584 x 584"))
+      library = tree->topLevelItem(i);
+  ASSERT_NE(library, nullptr);
+  messages.add(mrFirstCommand + 1);  // the adopted -10 %: its reduced pads' warning, stay here
+  tree->setCurrentItem(library);
+  form.trFramesItemFocused(library);
+  EXPECT_TRUE(d.fisFrame) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(form.viewer()->ExtraText(0), QStringLiteral("Frame chosen: Standard 584 x 584"));
 }
 
 // The demo user's frame list is what the frame manager ticks, and every frame it lists is put in
@@ -413,5 +531,25 @@ TEST_F(CreatorFrameServerTest, DemoUserListsWhatTheManagerTicksAndEachFramePlace
     EXPECT_TRUE(form.designer().fisFrame) << asked.join(u'|').toStdString();
     EXPECT_NE(StencilLayer(*form.designer().StencilBoard, StLayerFrame), nullptr);
     EXPECT_EQ(form.viewer()->ExtraText(0), QStringLiteral("Frame chosen: ") + item->text(0));
+  }
+}
+
+// The pointer's position is read while working: the creator's status line shows it whole at the
+// window's own size and wider, with a frame's name beside it, and leaves out the view mode first.
+TEST(CreatorFrames, TheStatusLineShowsThePointersPositionWhole) {
+  FrameWindow w;
+  w.messages.add(mrFirstCommand + 1);  // the adopted -10 %: stay on the panel
+  w.choose(kLibrary);
+  TfraQelImg* img = w.form->viewer()->Img();
+  for (const int width : {w.form->sizeHint().width(), 1400, 1600}) {
+    SCOPED_TRACE(width);
+    w.form->resize(width, 800);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    img->img->onMouseEnter();
+    img->SetCursorPos(TQelPoint(123456700, 14045000));
+    const TStatusPanel& pos = *img->pnlPos;
+    ASSERT_EQ(pos.text(), QStringLiteral("X: 123.4567   Y: 14.045"));
+    EXPECT_GE(pos.contentsRect().width(), pos.fontMetrics().horizontalAdvance(pos.text()));
+    EXPECT_EQ(img->pnlExtra1->text(), QStringLiteral("Frame chosen: Library 400x300"));
   }
 }

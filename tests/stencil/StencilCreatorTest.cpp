@@ -357,6 +357,9 @@ TEST_F(CreatorWindowTest, FileModePasteFilesStartAtTheOriginAndStayAligned) {
   EXPECT_TRUE(d.fisPT && d.fisPB);
   EXPECT_EQ(d.controls.idTopName, QStringLiteral("SE_SG_IF_V2"));
   EXPECT_TRUE(d.fIsProductChange);
+  // With data loaded a frame can be chosen for it.
+  form.syncControls();
+  EXPECT_TRUE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled());
   // Deleting everything resets the alignment: the next file starts afresh.
   d.DeletePasteData(true);
   d.DeletePasteData(false);
@@ -1053,7 +1056,7 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
     data.setData(corpusBytes(kProtel + ext));
     data.open(QIODevice::ReadOnly);
     QString error;
-    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error));
+    EXPECT_TRUE(LoadStencilLayer(b, data, id, nullptr, error, QStringLiteral("data")));
     return StencilLayer(*b, id)->CalculateBoundingBox(false);
   };
   const TQelBox contour0 = read(QStringLiteral("GM1"), StLayerContour);
@@ -1077,15 +1080,26 @@ TEST_F(CreatorWindowTest, OutlineFileLoadsAlignedWithThePasteDataAndDeletesClean
   EXPECT_EQ(button->text(), QStringLiteral("Delete outline"));
   for (const int32_t id : {2054, 2055})
     EXPECT_EQ(StencilLayer(*d.StencilBoard, id)->FeatureCount(), contour->FeatureCount()) << id;
-  // No board-outline layer in a single file: its work copies keep to the paste data.
-  EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(),
-            StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
+  // The file brings one contour, made of the board outline that stays beside it as layer 260,
+  // moved alike: the work copies 2056 and 2057 are the outline's.
+  int contours = 0;
+  for (qsizetype i = 0; i < d.StencilBoard->Step()->FLayers.Count(); ++i)
+    contours += d.StencilBoard->Step()->FLayers.GetItem(i)->LayerID() == StLayerContour;
+  EXPECT_EQ(contours, 1);
+  TQelLayerItem* outline = StencilLayer(*d.StencilBoard, 260);
+  ASSERT_NE(outline, nullptr);
+  const TQelBox outline1 = outline->CalculateBoundingBox(false);
+  EXPECT_EQ(outline1.W, contour1.W);
+  EXPECT_EQ(outline1.S, contour1.S);
+  for (const int32_t id : {2056, 2057})
+    EXPECT_EQ(StencilLayer(*d.StencilBoard, id)->FeatureCount(), outline->FeatureCount()) << id;
   EXPECT_TRUE(visible(d.StencilBoard, StLayerContour));
   EXPECT_EQ(form.viewer()->Viewer()->Board(), d.StencilBoard);
 
   // Deleting: the contour copies go back to the paste data, the alignment stays with the paste.
   button->click();
   EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerContour), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 260), nullptr);
   EXPECT_EQ(StencilLayer(*d.StencilBoard, 2054)->FeatureCount(),
             StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount());
   EXPECT_EQ(StencilLayer(*d.StencilBoard, 2056)->FeatureCount(), 0);

@@ -49,7 +49,7 @@ inline std::unique_ptr<TQelBoard> protelBoard() {
     data.setData(corpusBytes(kProtel + QString::fromLatin1(f.ext)));
     data.open(QIODevice::ReadOnly);
     QString error;
-    if (!LoadStencilLayer(board, data, f.id, nullptr, error))
+    if (!LoadStencilLayer(board, data, f.id, nullptr, error, kProtel + QString::fromLatin1(f.ext)))
       ADD_FAILURE() << f.ext << " " << error.toStdString();
   }
   // The opener adds contours of its own beside the mechanical layer's: keep the widest one,

@@ -612,8 +612,15 @@ TEST(PasteLayers, SideSettersDriveTheSideControls) {
     return key == QLatin1String("MirrorHorizontal") ? QStringLiteral("false") : QStringLiteral("true");
   };
   p.pad(4169, 0, 0, kMm, kMm);
+  p.layer(StLayerPasteBottom);
+  p.d.SetIsPB(true);
+  EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("No data found"))
+      << "an empty paste layer";
+  EXPECT_TRUE(p.d.controls.stencilBotRed);
+  p.pad(StLayerPasteBottom, 0, 0, kMm, kMm);
   p.d.SetIsPB(true);
   EXPECT_EQ(p.d.controls.stencilBotCaption, QStringLiteral("Data found"));
+  EXPECT_FALSE(p.d.controls.stencilBotRed);
   EXPECT_TRUE(p.d.controls.mirrorBottomChecked);
   EXPECT_FALSE(p.d.controls.mirrorHorizontal);
   EXPECT_TRUE(p.d.controls.footprintSide.checked.bottom) << "no top test pads";
@@ -718,11 +725,16 @@ TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
   } cases[] = {{{101}, false, false}, {{100, 100, 101}, true, false}, {{100, 101, 100}, false, true}};
   for (const auto& c : cases) {
     ProbeDesigner d;
+    d.hasProduct = true;
     int asked = 0;
-    QStringList prompts;
+    QStringList prompts, notes;
     d.questions.ask = [&](const QString&, const QString& text, const QStringList&) {
       prompts << text;
       return c.answers.value(asked++, 101);
+    };
+    d.questions.informWithVerification = [&](const QString&, const QString&, const QString& text) {
+      notes << text;
+      return false;
     };
     auto board = std::make_unique<TQelBoard>(true);
     board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280), QString());
@@ -735,6 +747,17 @@ TEST(LoadProductBoard, WithoutPasteOffersEmptyPasteLayers) {
     EXPECT_EQ(d.fisPB, c.bottom);
     EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop) != nullptr, c.top);
     EXPECT_EQ(d.controls.productLabel, QStringLiteral("New product"));
+    // The empty layers wait for a transfer: nothing is found on them yet.
+    EXPECT_EQ(d.controls.stencilTopCaption, QStringLiteral("No data found"));
+    EXPECT_EQ(d.controls.stencilBotCaption, QStringLiteral("No data found"));
+    EXPECT_TRUE(d.controls.stencilTopRed && d.controls.stencilBotRed);
+    // Mirroring the bottom is told, naming the tab by its button.
+    ASSERT_EQ(notes.size(), c.bottom ? 1 : 0);
+    if (c.bottom) {
+      EXPECT_TRUE(
+          notes[0].endsWith(QStringLiteral("Hint: Go to the Place tab to change the mirroring")))
+          << notes[0].toStdString();
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 // The designer's editing tools without a window: selection-driven modes, fiducials, deleting,
 // width and height, transfers, tooling holes, the reduction panel's actions and the footprint
 // tools.
+#include "StencilPasteFixture.h"
+#include "StencilStrokedBoard.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
-#include "StencilPasteFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,22 @@ TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
   ASSERT_NE(arc, nullptr);
   EXPECT_EQ(arc->Center(), TQelPoint(10 * kMm, 15 * kMm));
   EXPECT_EQ(static_cast<const TQelShBasic*>(arc->Shape())->Width(), 2 * kMm);
+}
+
+// A product's paste layer made empty reads "No data found" until openings are transferred onto it.
+TEST(Transfer, AnEmptyProductSideIsFoundOnceOpeningsArrive) {
+  TransferFixture f;
+  f.d.hasProduct = true;
+  f.layer(StLayerPasteTop).Clear();
+  f.d.SetIsPT(true);
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("No data found"));
+  f.take(StLayerDrillThrough, TQelBox(-kMm, -kMm, kMm, kMm));
+  f.d.AcceptTransfer();
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("Data found"));
+  EXPECT_FALSE(f.d.controls.stencilTopRed);
+  f.d.UndoTransfers();
+  EXPECT_EQ(f.d.controls.stencilTopCaption, QStringLiteral("No data found"));
+  EXPECT_TRUE(f.d.controls.stencilTopRed);
 }
 
 TEST(Transfer, AcceptUndoAndToolingHoles) {
@@ -716,4 +733,19 @@ TEST(SourceLayers, OnlyTheTransferListDropsThePasteLayers) {
   };
   EXPECT_EQ(ids(false), (std::vector<int32_t>{StLayerPasteTop, 1280, StLayerPasteBottom}));
   EXPECT_EQ(ids(true), std::vector<int32_t>{1280});
+}
+
+// A paste file whose pads are drawn as strokes loads as one opening per pad.
+TEST(LoadPasteFile, PadsDrawnAsStrokesLoadAsOneOpeningEach) {
+  StencilDesigner d;
+  QBuffer data;
+  data.setData(stenciltest::strokedGerber(stenciltest::strokedLayer(true, true)));
+  data.open(QIODevice::ReadOnly);
+  ASSERT_TRUE(d.LoadPasteFile(true, QStringLiteral("/files/top paste.gbr"), data));
+  const TQelLayerItem& paste = *StencilLayer(*d.StencilBoard, StLayerPasteTop);
+  EXPECT_EQ(paste.FeatureCount(), 150);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 294)->FeatureCount(), 150)
+      << "the reference as loaded too";
+  for (qsizetype i = 0; i < paste.LastSet()->FeatureCount(); ++i)
+    EXPECT_NE(dynamic_cast<const TQelFePadItem*>(paste.LastSet()->FFeatures.GetItem(i)), nullptr);
 }

@@ -398,7 +398,7 @@ TEST_F(FrameLibraryServerTest, NewFrameIsPostedInHundredthsAndReadsBack) {
   EXPECT_TRUE(bytes.contains("%ADD97C,0.0"));
   std::unique_ptr<TQelBoard> board;
   QString code;
-  ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, nullptr, code));
+  ASSERT_TRUE(LoadStencilLayer(board, *file, StLayerFrame, nullptr, code, QStringLiteral("frame")));
   EXPECT_TRUE(code.isEmpty());
   TStencilTextList texts;
   ASSERT_TRUE(PlaceFrameTexts(10000, *board, {}, texts));
@@ -610,7 +610,8 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
     data.setData(library);
     std::unique_ptr<TQelBoard> board;
     QString code;
-    ASSERT_TRUE(LoadStencilLayer(board, data, StLayerFrame, nullptr, code));
+    ASSERT_TRUE(
+        LoadStencilLayer(board, data, StLayerFrame, nullptr, code, QStringLiteral("frame")));
     EXPECT_EQ(code, QString());  // it has its outline aperture 90
     const TQelBox box = StencilLayer(*board, StLayerFrame)->CalculateBoundingBox(false);
     EXPECT_EQ(box.GetWidth(), 584 * kMm);

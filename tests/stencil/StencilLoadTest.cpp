@@ -39,13 +39,15 @@ struct Loaded {
   QStringList messages;
 };
 
-Loaded load(const QByteArray& bytes, int32_t id) {
+Loaded load(const QByteArray& bytes,
+            int32_t id,
+            const QString& source = QStringLiteral("user.gbr")) {
   Loaded r;
   QBuffer b;
   b.setData(bytes);
   TStencilFrame frame(55, 1, 120, -1, 3, 100, 80, QStringLiteral("F"), QString(), true, false, false);
   ScriptedMessages messages;
-  r.ok = LoadStencilLayer(r.board, b, id, &frame, r.code);
+  r.ok = LoadStencilLayer(r.board, b, id, &frame, r.code, source);
   r.rounding = frame.AllowRounding();
   r.messages = messages.texts();
   return r;
@@ -149,14 +151,25 @@ TEST(LoadStencilLayer, APasteFileCutShortIsToldAboutAndLoaded) {
   ASSERT_TRUE(whole.ok);
   EXPECT_TRUE(whole.messages.isEmpty()) << whole.messages.join(QLatin1Char('|')).toStdString();
   paste.truncate(paste.indexOf("X3000000"));
-  const Loaded cut = load(paste, StLayerPasteTop);
-  ASSERT_TRUE(cut.ok);
-  ASSERT_EQ(cut.messages.size(), 1) << cut.messages.join(QLatin1Char('|')).toStdString();
-  EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("without a stop command (M02)")))
-      << cut.messages[0].toStdString();
-  TQelLayerItem* layer = StencilLayer(*cut.board, StLayerPasteTop);
-  ASSERT_NE(layer, nullptr);
-  EXPECT_EQ(layer->FeatureCount(), 2);
+  // The warning names the user's file, not the suffix the layer is read under ("-pt.gbr",
+  // "---.gbr" for the outline).
+  for (const int32_t id : {StLayerPasteTop, StLayerContour}) {
+    SCOPED_TRACE(id);
+    const Loaded cut = load(paste, id, QStringLiteral("Board TOP paste.gbr"));
+    ASSERT_TRUE(cut.ok);
+    ASSERT_EQ(cut.messages.size(), 1) << cut.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("without a stop command (M02)")))
+        << cut.messages[0].toStdString();
+    EXPECT_TRUE(cut.messages[0].startsWith(QStringLiteral("Opened Board TOP paste.gbr, ")))
+        << cut.messages[0].toStdString();
+    EXPECT_TRUE(cut.messages[0].contains(QStringLiteral("\r\nBoard TOP paste.gbr: ")))
+        << cut.messages[0].toStdString();
+    EXPECT_FALSE(cut.messages[0].contains(TQelLayerID(id).FileSuffix(false)))
+        << cut.messages[0].toStdString();
+    TQelLayerItem* layer = StencilLayer(*cut.board, id);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->FeatureCount(), 2);
+  }
 }
 
 // What the user reads when opening the data raised, by the kind of failure.

@@ -486,6 +486,33 @@ TEST(StencilFrameTexts, FixedTextsFollowTheFrameAndDeleteKeepsTheNumber) {
   EXPECT_EQ(texts.begin()->second, numberAt);
 }
 
+// A product without article or description shows the quoted placeholders where their texts go;
+// the stencil published carries neither placeholder, only the texts the product has.
+TEST(StencilFrameTexts, PlaceholdersShowInTheDesignerAndAreNeverPublished) {
+  BoardFixture f;
+  f.d.fisPT = true;
+  f.d.fTextList = std::make_unique<TStencilTextList>();
+  int32_t y = 20;
+  for (const int tag : {50, 52, 54, 55})
+    f.d.fTextList->Add(
+        std::make_unique<TStencilText>(TQelPoint(20 * kMm, (y += 6) * kMm), 3 * kMm, tag));
+  f.d.controls.productLabel = QStringLiteral("4711");
+  f.d.controls.idTopName = QStringLiteral("Sensor board");
+  f.d.ReplaceFrameTexts(true, false);
+  auto texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
+  EXPECT_EQ(texts.count(QStringLiteral("\"Product article\"")), 1u);
+  EXPECT_EQ(texts.count(QStringLiteral("\"Product description\"")), 1u);
+
+  // As publishing places them on the stencil: the new number, no placeholders.
+  const StencilFrameTextValues v = f.d.GetFrameTextValues();
+  f.d.ReplaceFixedFrameTexts(true, QStringLiteral("4711pt"), true, f.d.controls.idTopDescription,
+                             v.PasteSide, v.Thickness, QString());
+  texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
+  QStringList placed;
+  for (const auto& [text, at] : texts) placed << text;
+  EXPECT_EQ(placed, (QStringList{QStringLiteral("4711pt"), QStringLiteral("Sensor board")}));
+}
+
 TEST(StencilFrameTexts, IndicatorsOnlyForTwoOnOneAndInsideTheFrame) {
   BoardFixture f;
   f.d.controls.dualHorizontal = false;

@@ -36,7 +36,7 @@ bool loadCorpus(std::unique_ptr<TQelBoard>& board, const char* file, int32_t id)
   QBuffer b;
   b.setData(f.readAll());
   QString code;
-  return LoadStencilLayer(board, b, id, nullptr, code);
+  return LoadStencilLayer(board, b, id, nullptr, code, QStringLiteral("corpus"));
 }
 
 // The native stream without its header and the process-wide next object ID that follows it.

@@ -132,10 +132,11 @@ StencilPublishFacts passing() {
 // Answers every question with Answer and records the captions asked.
 struct Answers {
   int answer = 0;
-  QStringList captions;
+  QStringList captions, texts;
   StencilAsk bind() {
-    return [this](const QString& Caption, const QString&, const QStringList&) {
+    return [this](const QString& Caption, const QString& Text, const QStringList&) {
       captions << Caption;
+      texts << Text;
       return answer;
     };
   }
@@ -183,31 +184,67 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
     QString caption;
   };
   const Case cases[] = {
-      {"no mirroring, go", [](auto& f) { f.MirrorBottom = false; }, 100, "-1", StPanelPlacement, "Specify mirroring of bottom data?"},
-      {"no mirroring, continue", [](auto& f) { f.MirrorBottom = false; }, 101, "1", 0, "Specify mirroring of bottom data?"},
-      {"no direction: always back", [](auto& f) { f.MirrorVertical = true; }, 100, "-1", StPanelPlacement, "Specify mirroring of bottom data?"},
-      {"configured adjustment differs", [](auto& f) { f.CheckConfiguredAdjustment = true; f.ConfiguredAdjustment = -10; }, 101, "-1",
-       StPanelReduction, "Adjustment of pads?"},
-      {"overlap, go", [](auto& f) { f.IndividualLocation = true; f.ContoursSeparate = false; }, 100, "-1", StPanelPlacement, "Board overlap?"},
-      {"fiducials on bottom", [](auto& f) { f.BotFiducialCandidates = true; }, 100, "-1", StPanelFiducials, "Specify fiducials?"},
-      {"bottom outside frame: same question as top", [](auto& f) { f.BotInsideFrame = false; }, 101, "-1", 0,
-       "Data extends the stencil frame"},
-      {"top outside keep-in", [](auto& f) { f.HasKeepIn = true; f.TopInsideKeepIn = false; }, 0, "-1", StPanelPlacement,
-       "Data is outside the keep-in area"},
-      {"bottom outside keep-in, accepted", [](auto& f) { f.HasKeepIn = true; f.BotInsideKeepIn = false; }, 100, "1", 0,
-       "Data extends the stencil frame"},
+      {"no mirroring, go", [](auto& f) { f.MirrorBottom = false; }, 100, "-1", StPanelPlacement,
+       "Specify mirroring of bottom data?"},
+      {"no mirroring, continue", [](auto& f) { f.MirrorBottom = false; }, 101, "1", 0,
+       "Specify mirroring of bottom data?"},
+      {"no direction: always back", [](auto& f) { f.MirrorVertical = true; }, 100, "-1",
+       StPanelPlacement, "Specify mirroring of bottom data?"},
+      {"configured adjustment differs",
+       [](auto& f) {
+         f.CheckConfiguredAdjustment = true;
+         f.ConfiguredAdjustment = -10;
+       },
+       101, "-1", StPanelReduction, "Adjustment of pads?"},
+      {"overlap, go",
+       [](auto& f) {
+         f.IndividualLocation = true;
+         f.ContoursSeparate = false;
+       },
+       100, "-1", StPanelPlacement, "Board overlap?"},
+      {"fiducials on bottom", [](auto& f) { f.BotFiducialCandidates = true; }, 100, "-1",
+       StPanelFiducials, "Specify fiducials?"},
+      {"bottom outside frame: same question as top", [](auto& f) { f.BotInsideFrame = false; }, 101,
+       "-1", 0, "Data extends the stencil frame"},
+      {"top outside keep-in",
+       [](auto& f) {
+         f.HasKeepIn = true;
+         f.TopInsideKeepIn = false;
+       },
+       0, "-1", StPanelPlacement, "Data is outside the keep-in area"},
+      {"bottom outside keep-in, accepted",
+       [](auto& f) {
+         f.HasKeepIn = true;
+         f.BotInsideKeepIn = false;
+       },
+       100, "1", 0, "Data extends the stencil frame"},
+      {"red area ratio, change", [](auto& f) { f.RedAreaRatio = "0.41"; }, 101, "-1",
+       StPanelReduction, "Small area ratio"},
+      {"red area ratio, accepted", [](auto& f) { f.RedAreaRatio = "0.41"; }, 100, "1", 0,
+       "Small area ratio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StencilPublishFacts f = passing();
     c.change(f);
     StencilWarnedFlags w;
-    Answers a{c.answer, {}};
+    Answers a{c.answer, {}, {}};
     const StencilCheckResult r = CheckBeforePublish(f, w, a.bind());
     EXPECT_EQ(r.Result, c.result);
     EXPECT_EQ(r.Panel, c.panel);
     ASSERT_EQ(a.captions.size(), 1);
     EXPECT_EQ(a.captions.front(), c.caption);
+  }
+  {
+    StencilPublishFacts f = passing();
+    f.RedAreaRatio = QStringLiteral("0.41");
+    StencilWarnedFlags w;
+    Answers a{100, {}, {}};
+    CheckBeforePublish(f, w, a.bind());
+    ASSERT_EQ(a.texts.size(), 1);
+    EXPECT_TRUE(a.texts[0].startsWith(QStringLiteral(
+        "The smallest area ratio of the openings is 0.41 at a stencil thickness of 120 um.")))
+        << a.texts[0].toStdString();
   }
   // Flags stay set whatever was answered.
   StencilPublishFacts f = passing();
@@ -216,7 +253,7 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
   f.ContoursSeparate = false;
   f.TopFiducialCandidates = true;
   StencilWarnedFlags w;
-  Answers a{101, {}};
+  Answers a{101, {}, {}};
   EXPECT_EQ(CheckBeforePublish(f, w, a.bind()).Result, "1");
   EXPECT_TRUE(w.NoMirror && w.BoardOverlap && w.Fiducials);
 }

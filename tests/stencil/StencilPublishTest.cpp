@@ -30,7 +30,7 @@ bool loadCorpus(std::unique_ptr<TQelBoard>& board, const char* file, int32_t id)
   QBuffer b;
   b.setData(f.readAll());
   QString code;
-  return LoadStencilLayer(board, b, id, nullptr, code);
+  return LoadStencilLayer(board, b, id, nullptr, code, QStringLiteral("corpus"));
 }
 
 QByteArray run(const QString& program, const QStringList& args, int* exitCode) {

@@ -1,8 +1,10 @@
 // The creator window's Publish command against the local server: the protel-pnp board as a
 // product, a frame made by a script, both sides published separately and joined, the archives
 // fetched back and read by unzip and gerbv, and the design left as it was.
+#include "GerbvRender.h"
 #include "PeerRequired.h"
 #include "StencilCreatorTestKit.h"
+#include "StencilStrokedBoard.h"
 #include "TestPaths.h"
 #include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
@@ -46,6 +48,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <numeric>
+
 using namespace stenciltest;
 
 namespace {
@@ -61,6 +65,9 @@ QByteArray nativeBytes(const TQelBoard& Board) {
 class CaptionAnswers {
 public:
   explicit CaptionAnswers(std::map<QString, int> Answers) : fAnswers(std::move(Answers)) {
+    // The protel board's smallest openings are red at 120 um: publishing goes on unless a test
+    // answers otherwise.
+    fAnswers.emplace(QStringLiteral("Small area ratio"), mrFirstCommand);
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       requests.push_back(r);
       if (onMessage) onMessage(r);
@@ -125,8 +132,8 @@ protected:
 
   // The protel board published as product Number; the window opened on it with the frame script
   // run, both sides named and checked.
-  std::unique_ptr<TfrmStencilCreator> openBoard(const QString& Number) {
-    std::unique_ptr<TQelBoard> board = protelBoard();
+  std::unique_ptr<TfrmStencilCreator> openBoard(const QString& Number,
+                                                std::unique_ptr<TQelBoard> board = protelBoard()) {
     QByteArray archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
     QBuffer zip(&archive);
     zip.open(QIODevice::ReadOnly);
@@ -683,4 +690,178 @@ TEST_F(PublishWindowTest, APartlyFailedRunReportsWhatWasPublished) {
   EXPECT_EQ(form->MRPProdNr(), QStringLiteral("4718pt")) << "what Execute returns";
   EXPECT_GT(fBrowser->GetProductId(QStringLiteral("4718pt")), 0);
   EXPECT_LE(fBrowser->GetProductId(QStringLiteral("4718pb")), 0);
+}
+
+namespace {
+
+// The separate dark areas of a picture, each by its pixel count: four-connected dark pixels.
+std::vector<int> darkBlobs(const QImage& image) {
+  std::vector<int> blobs;
+  std::vector<char> seen(size_t(image.width()) * size_t(image.height()), 0);
+  const auto dark = [&](int x, int y) { return image.constScanLine(y)[x] < 128; };
+  for (int y0 = 0; y0 < image.height(); ++y0)
+    for (int x0 = 0; x0 < image.width(); ++x0) {
+      if (seen[size_t(y0) * size_t(image.width()) + size_t(x0)] || !dark(x0, y0)) continue;
+      int size = 0;
+      std::vector<QPoint> todo{QPoint(x0, y0)};
+      seen[size_t(y0) * size_t(image.width()) + size_t(x0)] = 1;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        ++size;
+        for (const QPoint n : {QPoint(p.x() + 1, p.y()), QPoint(p.x() - 1, p.y()),
+                               QPoint(p.x(), p.y() + 1), QPoint(p.x(), p.y() - 1)}) {
+          if (n.x() < 0 || n.y() < 0 || n.x() >= image.width() || n.y() >= image.height()) continue;
+          char& s = seen[size_t(n.y()) * size_t(image.width()) + size_t(n.x())];
+          if (s || !dark(n.x(), n.y())) continue;
+          s = 1;
+          todo.push_back(n);
+        }
+      }
+      blobs.push_back(size);
+    }
+  return blobs;
+}
+
+std::vector<const TQelFeature*> featuresOf(const TQelLayerItem& Layer) {
+  std::vector<const TQelFeature*> out;
+  for (qsizetype s = 0; s < Layer.SetCount(); ++s)
+    for (qsizetype i = 0; i < Layer.FSets.GetItem(s)->FeatureCount(); ++i)
+      out.push_back(Layer.FSets.GetItem(s)->FFeatures.GetItem(i));
+  return out;
+}
+
+}  // namespace
+
+// A board whose pads are drawn as strokes, as some CAD systems export them: each pad is one
+// opening when it is clicked, boxed, reduced and published, and its area ratio is the pad's.
+TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4720"), strokedBoard());
+  CreatorDesigner& d = form->designer();
+  ASSERT_TRUE(d.fisPT && d.fisPB);
+  const std::vector<StrokedPad> pastePads = strokedLayer(true, true);
+  TQelLayerItem& paste = *StencilLayer(*d.StencilBoard, StLayerPasteTop);
+  std::vector<TQelBox> boxes, want;
+  for (const TQelFeature* f : featuresOf(paste)) boxes.push_back(f->BoundBox);
+  for (const StrokedPad& p : pastePads) want.push_back(p.box());
+  const auto order = [](const TQelBox& a, const TQelBox& b) {
+    return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N);
+  };
+  std::sort(boxes.begin(), boxes.end(), order);
+  std::sort(want.begin(), want.end(), order);
+  EXPECT_EQ(boxes, want) << "150 pads, 150 openings on their pads";
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteBottom)->FeatureCount(), 40);
+  // The ratios are the pads': the smallest, an SO-8 opening 0.5 x 1.9 mm at 120 um, is 1.6.
+  EXPECT_EQ(d.ratios.areaText, QStringLiteral("1.6"));
+  EXPECT_NE(d.ratios.areaColour, RatioColour::Red);
+
+  // A click takes the pad under it, a box the pads inside it.
+  const StrokedPad& chip = pastePads[0];
+  form->InsertPanelExecute(7);
+  static_cast<QAbstractButton*>(form->control(QStringLiteral("rbDelTop")))->click();
+  auto* select = static_cast<QAbstractButton*>(form->control(QStringLiteral("rowDelete0")));
+  if (!select->isChecked()) select->click();
+  TQelLayerItem* selection = StencilLayer(*d.StencilBoard, 4097);
+  const TQelPoint inside(chip.centre.X + chip.w / 2 - chip.d / 4,
+                         chip.centre.Y + chip.h / 2 - chip.d / 4);  // on one stroke
+  form->releaseLeft(inside, inside);
+  ASSERT_EQ(selection->FeatureCount(), 1);
+  EXPECT_EQ(featuresOf(*selection)[0]->BoundBox, chip.box());
+  const TQelBox both(chip.centre.X - 2 * kMm, chip.centre.Y - kMm, chip.centre.X + 3 * kMm,
+                     chip.centre.Y + kMm);
+  form->releaseLeft(TQelPoint(both.W, both.S), TQelPoint(both.E, both.N));
+  EXPECT_EQ(selection->FeatureCount(), 2) << "the chip's two pads";
+  form->InsertPanelExecute(3);
+
+  // -10 % against the paste as loaded: each opening 90 % of its pad, one opening per pad still.
+  {
+    CaptionAnswers answers({});
+    static_cast<QAbstractButton*>(form->control(QStringLiteral("rbOrigRef")))->click();
+    auto* adjustAll = static_cast<QAbstractButton*>(form->control(QStringLiteral("cbAdjustAll")));
+    if (!adjustAll->isChecked()) adjustAll->click();
+    static_cast<QSpinBox*>(form->control(QStringLiteral("seAdjust")))->setValue(-10);
+    auto* apply = static_cast<QAbstractButton*>(form->control(QStringLiteral("btnApply")));
+    ASSERT_TRUE(apply->isEnabled());
+    apply->click();
+  }
+  ASSERT_EQ(d.fGlobalAdjust, -10);
+  const TQelLayerItem& loaded = *StencilLayer(*d.StencilBoard, 289);  // the paste as loaded
+  std::map<std::pair<int32_t, int32_t>, int64_t> padArea;
+  for (const TQelFeature* f : featuresOf(loaded))
+    padArea[{f->Location().X, f->Location().Y}] = f->Area();
+  const std::vector<const TQelFeature*> openings = featuresOf(paste);
+  ASSERT_EQ(openings.size(), pastePads.size());
+  double reduced = 0;
+  for (const TQelFeature* f : openings) {
+    const auto c = padArea.find({f->Location().X, f->Location().Y});
+    ASSERT_NE(c, padArea.end());
+    EXPECT_NEAR(double(f->Area()) / c->second, 0.9, 0.002);
+    reduced += f->Area();
+  }
+
+  // A stencil so thick that the SO-8 openings' area ratio is red: publishing asks first.
+  form->SelectThickness(300);
+  check(*form, true, true);
+  {
+    CaptionAnswers answers({{QStringLiteral("Small area ratio"), mrFirstCommand + 1}});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
+    EXPECT_TRUE(std::any_of(
+        answers.requests.begin(), answers.requests.end(),
+        [](const MessageRequest& r) { return r.caption == QLatin1String("Small area ratio"); }));
+    EXPECT_EQ(form->panel(3),
+              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+  }
+  form->SelectThickness(120);
+  {
+    CaptionAnswers answers({});
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+        << answers.texts().join('\n').toStdString();
+    for (const MessageRequest& r : answers.requests)
+      EXPECT_NE(r.caption, QStringLiteral("Small area ratio"));
+  }
+
+  // The published paste: one flash per pad, no strokes, and gerbv sees 150 separate openings of
+  // the reduced area.
+  ZipArchive zip(archiveOf(QStringLiteral("4720pt")), ZipArchive::Mode::Read);
+  QString member;
+  for (const QString& name : zip.Names())
+    if (name.endsWith(QLatin1String("-pt.gbr"))) member = name;
+  ASSERT_FALSE(member.isEmpty()) << zip.Names().join(' ').toStdString();
+  const QByteArray gerber = zip.Read(member);
+  ASSERT_FALSE(gerber.isEmpty());
+  // The package's paste file carries the frame too: the openings are its set "SolderPasteTop".
+  const QByteArray openingSet = gerber.mid(gerber.indexOf("G04 LNSolderPasteTop*"));
+  int flashes = 0, draws = 0;
+  for (const QByteArray& line : openingSet.left(openingSet.indexOf("G04 LN", 1)).split('\n')) {
+    flashes += line.contains("D03");
+    draws += line.contains("D01");
+  }
+  EXPECT_EQ(flashes, 150);
+  EXPECT_EQ(draws, 0);
+  if (!peerPresent(QStringLiteral("gerbv"))) return;
+  QTemporaryDir out;
+  QFile file(out.filePath(member));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(gerber);
+  file.close();
+  TQelBox window = paste.CalculateBoundingBox(true);
+  window.Expand(kMm);
+  constexpr double kFineDpi = 600;  // fine enough for an SO-8 opening's 0.47 mm
+  const QString png = out.filePath(QStringLiteral("paste.png"));
+  const double in = 25.4e6;
+  ASSERT_EQ(
+      run(gerbv(),
+          {"-x", "png", "-o", png, "-B0",
+           QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
+           QStringLiteral("-W%1x%2")
+               .arg(window.GetWidth() / in, 0, 'f', 4)
+               .arg(window.GetHeight() / in, 0, 'f', 4),
+           "-D" + QString::number(kFineDpi), "-b#FFFFFF", "-f#000000FF", file.fileName()}),
+      QString());
+  const QImage picture = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+  const std::vector<int> blobs = darkBlobs(picture);
+  EXPECT_EQ(blobs.size(), 150u) << "one opening per pad";
+  const double pixel = 25.4e6 / kFineDpi;
+  const double dark = std::accumulate(blobs.begin(), blobs.end(), 0.0) * pixel * pixel;
+  EXPECT_NEAR(dark / reduced, 1.0, 0.03) << "the openings' area as reduced";
 }

@@ -133,14 +133,22 @@ TEST(SelectFrameForScript, RowsByIdNameFirstCompanyFrameOrDefine) {
   EXPECT_EQ(SelectFrameForScript(rows, 77, {}, x, y), -1);
   EXPECT_EQ(x, "1");
 
-  std::vector<FrameTreeRow> define(2);
+  // No frames of the company's own: the second row at 400 x 325 mm, whatever the script names.
+  std::vector<FrameTreeRow> define(3);
   define[0].caption = "Generic frame";
-  define[1].caption = "Define a frame";
-  // No frames of the company's own: whatever the script names is not there, and the sizes stay.
-  EXPECT_EQ(SelectFrameForScript(define, 1300, {}, x, y), -1);
-  EXPECT_EQ(SelectFrameForScript(define, -2, {}, x, y), -1);
+  define[1].caption = "Annotated frame";
+  define[2].caption = "Define a frame";
+  for (const int32_t id : {1300, -2, 0}) {
+    SCOPED_TRACE(id);
+    x = y = "1";
+    EXPECT_EQ(SelectFrameForScript(define, id, "Mine", x, y), 1);
+    EXPECT_EQ(x, "400");
+    EXPECT_EQ(y, "325");
+  }
+  define.erase(define.begin(), define.begin() + 2);
+  x = "1";
+  EXPECT_EQ(SelectFrameForScript(define, -2, {}, x, y), -1) << "no second row";
   EXPECT_EQ(x, "1");
-  EXPECT_EQ(y, "1");
 }
 
 TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
