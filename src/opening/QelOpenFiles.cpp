@@ -11,6 +11,7 @@
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/ZipHelpers.h"
+#include "readers/ModelBudget.h"
 #include "readers/QelInParser.h"
 
 #include <QBuffer>
@@ -425,6 +426,9 @@ int32_t TQelOpenFile::PanelRouteWidth() const {
 
 void TQelOpenFile::OpenArchive() {
   if (FZipFileCount != 0) return;
+  // The members' layers share one limit on what they build: each may be small, and thousands of
+  // them together would fill the memory.
+  const ModelBudget budget;
   if (TQelStepContainer* p = panel()) {
     p->AddStepItem(std::make_unique<TQelStepItem>(p));
   } else if (!FBoard->StepIsEmpty()) {

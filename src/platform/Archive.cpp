@@ -151,10 +151,7 @@ private:
 };
 
 ArchiveLimits CamArchiveLimits() {
-  ArchiveLimits limits;
-  limits.maxMemberSize = int64_t{256} << 20;
-  limits.maxTotalSize = int64_t{1} << 30;
-  return limits;
+  return ArchiveLimits();
 }
 
 Archive::Archive(QByteArray bytes,
@@ -233,19 +230,22 @@ void Archive::list(Reader& reader) {
     }
     member.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
     member.encrypted = archive_entry_is_data_encrypted(entry);
-    // Sizes the headers admit to fail here already: skipping a member of a compressed tar
-    // would mean decompressing it.
-    if (member.size > fLimits.maxMemberSize)
-      throw EArchiveError(QStringLiteral("Member \"%1\" of %2 is too large: %3 bytes unpacked, "
-                                         "more than the limit of %4")
-                              .arg(member.name, where())
-                              .arg(member.size)
-                              .arg(fLimits.maxMemberSize));
+    // A member larger than a member may be is refused when it is read (a reader may never want
+    // it); what the headers admit to in all fails here already, before anything unpacks.
     declaredTotal += std::max<int64_t>(member.size, 0);
     if (fShared->used + declaredTotal > fLimits.maxTotalSize)
-      throw EArchiveError(QStringLiteral("%1 unpacks to more than the limit of %2 bytes in total")
-                              .arg(where())
+      throw EArchiveError(QStringLiteral("Member \"%1\" of %2 is too large: with it the archive "
+                                         "unpacks to more than the limit of %3 bytes in total")
+                              .arg(member.name, where())
                               .arg(fLimits.maxTotalSize));
+    if (fMembers.size() >= fLimits.maxMembers) {
+      QString text = where();
+      text[0] = text[0].toUpper();
+      throw EArchiveError(QStringLiteral("%1 holds more than %2 members, the most an archive may "
+                                         "hold: refused before anything is unpacked")
+                              .arg(text)
+                              .arg(fLimits.maxMembers));
+    }
     fMembers << member;
     fHeaderIndex << header;
     if (fRaw) break;  // a plain gzip file holds exactly one
@@ -274,7 +274,8 @@ QByteArray Archive::Read(int index) {
   return readCurrent(reader, fMembers[index]);
 }
 
-void Archive::ReadAll(const std::function<void(const ArchiveMember&, const QByteArray&)>& visit) {
+void Archive::ReadAll(const std::function<void(const ArchiveMember&, const QByteArray&)>& visit,
+                      const std::function<bool(int index)>& wanted) {
   if (fMembers.isEmpty()) return;
   Reader reader(fBytes, fRaw, *fShared, fPassphrase);
   if (!reader.Opened()) raiseFrom(reader, QStringLiteral("Cannot read %1").arg(where()));
@@ -284,8 +285,10 @@ void Archive::ReadAll(const std::function<void(const ArchiveMember&, const QByte
     if (archive_read_next_header(reader.Handle(), &entry) < ARCHIVE_WARN)
       raiseFrom(reader, QStringLiteral("Cannot read %1").arg(where()));
     if (header == fHeaderIndex[member]) {
-      const QByteArray data = readCurrent(reader, fMembers[member]);
-      visit(fMembers[member], data);
+      if (!wanted || wanted(member)) {
+        const QByteArray data = readCurrent(reader, fMembers[member]);
+        visit(fMembers[member], data);
+      }
       ++member;
     }
   }
@@ -336,6 +339,13 @@ QByteArray Archive::readCurrent(Reader& reader, const ArchiveMember& member) {
     }
     out.append(chunk.constData(), n);
     const int64_t size = out.size();
+    // Counted on the bytes as they come out: a header that understates the size would otherwise
+    // have every member read to the member limit, gigabytes for a file of a few megabytes.
+    if (member.size >= 0 && size > member.size)
+      throw EArchiveError(QStringLiteral("Member \"%1\" of %2 unpacks to more than the %3 bytes "
+                                         "its header states: refused as damaged or hostile")
+                              .arg(name, where())
+                              .arg(member.size));
     if (size > fLimits.maxMemberSize) throw tooLarge(fLimits.maxMemberSize);
     if (fShared->used + size > fLimits.maxTotalSize)
       throw EArchiveError(QStringLiteral("%1 unpacks to more than the limit of %2 bytes in total")

@@ -19,20 +19,25 @@ struct EArchiveError : Exception {
   using Exception::Exception;
 };
 
-// Bounds that make hostile archives (zip bombs, archives nested without end) fail early with a
-// clear message instead of filling memory.
+// Bounds that make hostile archives (zip bombs, archives nested without end, archives of countless
+// members) fail early with a clear message that names the bound, instead of filling memory. The
+// defaults are the bounds of a customer's archive of CAM files, and of the product archives and
+// packages made of them: a board's archive has tens of files, none needs more than 256 MiB nor the
+// whole more than 1 GiB. Every archive is somebody's upload or download, so every reader keeps to
+// them unless it asks for others.
 struct ArchiveLimits {
-  int64_t maxMemberSize = int64_t{1} << 30;  // decompressed bytes of one member
-  int64_t maxTotalSize = int64_t{4} << 30;   // decompressed bytes read from an archive and all
-                                             // archives opened inside it
-  double maxRatio = 1000;                    // decompressed : compressed bytes of one member ...
-  int64_t ratioFromSize = int64_t{1} << 20;  // ... once it has grown past this size
-  int maxDepth = 8;                          // archives inside archives, below the outermost
+  int64_t maxMemberSize = int64_t{256} << 20;  // decompressed bytes of one member
+  int64_t maxTotalSize = int64_t{1} << 30;     // decompressed bytes read from an archive and all
+                                               // archives opened inside it
+  double maxRatio = 1000;                      // decompressed : compressed bytes of one member ...
+  int64_t ratioFromSize = int64_t{1} << 20;    // ... once it has grown past this size
+  int maxDepth = 8;                            // archives inside archives, below the outermost
+  // Members of one archive, counted when it is listed, before anything unpacks. An ODB++ job is
+  // the largest archive a customer sends (a few hundred to a few thousand files).
+  int maxMembers = 5000;
 };
 
-// The bounds of a customer's archive of CAM files, and of the product archives and packages made
-// of them: no member needs more than 256 MiB, nor the whole more than 1 GiB, so a zip bomb fails on
-// the sizes its headers admit to, or while it unpacks, long before memory runs out.
+// The bounds of a customer's archive of CAM files: the defaults above.
 ArchiveLimits CamArchiveLimits();
 
 struct ArchiveMember {
@@ -66,11 +71,15 @@ public:
   int IndexOf(const QString& name) const;  // -1 when absent
   QString FormatName() const { return fFormatName; }
 
-  // The decompressed bytes of one member; raises beyond the limits or on a bad passphrase.
+  // The decompressed bytes of one member; raises beyond the limits, on a bad passphrase, and as
+  // soon as a member unpacks to more bytes than its header states (a hostile header understates
+  // what it holds so that the limits would let it through).
   QByteArray Read(int index);
   // Every member in archive order, in one pass (solid and compressed tar archives would otherwise
-  // be decompressed again for each member).
-  void ReadAll(const std::function<void(const ArchiveMember&, const QByteArray&)>& visit);
+  // be decompressed again for each member); with wanted, only the members it takes (by index) are
+  // unpacked and visited, the others passed over.
+  void ReadAll(const std::function<void(const ArchiveMember&, const QByteArray&)>& visit,
+               const std::function<bool(int index)>& wanted = {});
   // Member index read and opened as an archive one level deeper; it shares this archive's limits,
   // passphrase callback and total-size budget. Raises once the nesting passes maxDepth.
   std::unique_ptr<Archive> OpenNested(int index);

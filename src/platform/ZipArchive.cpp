@@ -98,6 +98,7 @@ zip_int64_t feedFile(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 ZipArchive::ZipArchive(QByteArray bytes, Mode mode) : fBytes(std::move(bytes)), fMode(mode) {
   open(mode);
+  refuseTooManyMembers();
 }
 
 ZipArchive::ZipArchive(QIODevice& device, Mode mode) : fDevice(&device), fMode(mode) {
@@ -109,6 +110,7 @@ ZipArchive::ZipArchive(QIODevice& device, Mode mode) : fDevice(&device), fMode(m
   fBytes = device.readAll();
   device.seek(0);
   open(mode);
+  refuseTooManyMembers();
 }
 
 std::unique_ptr<ZipArchive> ZipArchive::NewFile(const QString& path) {
@@ -181,6 +183,18 @@ void ZipArchive::open(Mode mode) {
   zip_error_fini(&error);
   zip_source_keep(fSource);  // our own reference: Commit reads the written archive back from it
   listEntries();
+}
+
+// Somebody's archive is held to the member count of every archive read: a hostile zip of a
+// hundred thousand tiny members would otherwise be listed, and each member kept.
+void ZipArchive::refuseTooManyMembers() {
+  const int limit = CamArchiveLimits().maxMembers;
+  if (Count() <= limit) return;
+  const int count = Count();
+  close();  // called from a constructor that now fails: no destructor will
+  raise(QStringLiteral("The zip archive holds %1 members, more than the %2 an archive may hold")
+            .arg(count)
+            .arg(limit));
 }
 
 void ZipArchive::listEntries() {

@@ -28,7 +28,8 @@ class ZipArchive {
 public:
   enum class Mode { Read, ReadWrite };
 
-  // Read needs a zip archive; ReadWrite on empty bytes starts a new, empty archive.
+  // Read needs a zip archive; ReadWrite on empty bytes starts a new, empty archive. Bytes of an
+  // archive of more members than an archive may hold (CamArchiveLimits) are refused.
   explicit ZipArchive(QByteArray bytes, Mode mode = Mode::Read);
   // Takes the device's whole content (from position 0); Commit writes it back there. The device
   // must be open and, for ReadWrite, be a QBuffer or a file.
@@ -82,6 +83,7 @@ public:
 private:
   void open(Mode mode);
   void listEntries();
+  void refuseTooManyMembers();
   void close() noexcept;
   void checkIndex(int index) const;
   void checkWritable() const;

@@ -6,6 +6,7 @@
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "readers/Calculate.h"
+#include "readers/MacroExposure.h"
 #include "readers/QelGerberParser.h"
 #include "readers/TarnisGeometry.h"
 
@@ -412,11 +413,13 @@ void TApertureParser::primitive(const QString& line,
       fail(QStringLiteral("Invalid parameter (unable to convert to float): ") + items.at(i));
     return v;
   };
+  // 0 and 2 are clear and 1 exposed, as this reader always had them; any other number is
+  // exposed, as the main reader and other readers draw it: a file the rest of the program draws
+  // is not refused here. Only an item that is no number is.
   auto exposure = [&]() {
-    int32_t e = -1;
-    if (!isWhole(item(1), e) || e < 0 || e > 2)
-      fail(QStringLiteral("Invalid macro primitive exposure value: ") + items.at(1));
-    return e == 1;
+    const std::optional<double> e = MacroExposureValue(item(1));
+    if (!e) fail(QStringLiteral("Invalid macro primitive exposure value: ") + items.at(1));
+    return *e != 0 && *e != 2;
   };
   const QString all = items.join(QLatin1Char(','));
   std::unique_ptr<TQelShape> shape;

@@ -9,6 +9,7 @@
 #include "geometry/QelLayers.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "readers/QelGerberParser.h"
 #include "readers/TarnisGeometry.h"
 
@@ -426,9 +427,13 @@ TQelShape* TGerberParser::currentShape() const {
   return shape;
 }
 
+// A position in a report line is read by the user: millimetres in the user's number format.
 QString TGerberParser::positionText(float x, float y) const {
-  return QStringLiteral("x=") + FormatFloat(QStringLiteral("0.0###"), x / kTarnisUnitsPerMM) +
-         QStringLiteral(" mm, y=") + FormatFloat(QStringLiteral("0.0###"), y / kTarnisUnitsPerMM) +
+  const UserFormatSettings& format = userFormat();
+  return QStringLiteral("x=") +
+         FormatFloat(QStringLiteral("0.0###"), x / kTarnisUnitsPerMM, format) +
+         QStringLiteral(" mm, y=") +
+         FormatFloat(QStringLiteral("0.0###"), y / kTarnisUnitsPerMM, format) +
          QStringLiteral(" mm");
 }
 

@@ -7,6 +7,7 @@
 #include "geometry/QelBase.h"           // TQelPoint is held by value
 #include "geometry/QelBasePolygon.h"    // TQelPolyStepType
 #include "platform/Exception.h"
+#include "readers/ModelBudget.h"       // held by value
 #include "readers/QelInParserCoord.h"  // TCoord is held by value
 #include "readers/Recognizer.h"        // TFileType
 
@@ -242,6 +243,10 @@ private:
   void followPolarity(TQelLayerItem& layer);
   void countCopies(int64_t copies, const QString& what);
   QString apertureAttributeText() const;
+
+  // What this reading may add to the model: its own limit, or the share of an archive opened
+  // around it.
+  ModelBudget fModel;
 
   TBlock fBlock{[this] { CloseBlock(); }};
   QHash<int32_t, TQelLayerItem*> fBlockByTag;  // the layers of fBlocks by their tag

@@ -5,6 +5,7 @@
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
 #include "readers/Calculate.h"
+#include "readers/MacroExposure.h"
 #include "readers/QelInParser.h"
 
 #include <cmath>
@@ -299,11 +300,12 @@ std::unique_ptr<TQelShape> TApertureDef::macroShape() {
       if (!(code == 4 && i == 2)) P[i] = Coord.GetQelVal(f.at(i));
     if (code == 1 || code == 2 || code == 4 || code == 5 || code == 20 || code == 21 ||
         code == 22) {
-      // Off is 0 and toggle 2; any other value, such as 0.1 from a macro's arithmetic, is on,
-      // as other readers draw it.
-      double e = 0;
-      if (count < 2 || !TryStrToFloat(f.at(1), e)) throw EParserShapeException(invalid);
-      exposure = e == 0 ? false : e == 2 ? !exposure : true;
+      // Off is 0 and toggle 2; any other number, such as 0.1 from a macro's arithmetic, is on.
+      // The file reads as an integer field; a worked-out value would refuse a file that other
+      // readers draw.
+      const std::optional<double> e = count < 2 ? std::nullopt : MacroExposureValue(f.at(1));
+      if (!e) throw EParserShapeException(invalid);
+      exposure = *e == 0 ? false : *e == 2 ? !exposure : true;
     }
     double rotationValue = 0;
     if (!plainCircle && !TryStrToFloat(f.last(), rotationValue))

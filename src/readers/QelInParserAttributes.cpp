@@ -357,6 +357,7 @@ TQelFeComponent* TQelInParser::GetComponent(const QString& des, bool& created) {
   } else if (TQelFeature* found = fLayCurr->FSets.GetFeatureByDesig(des, true)) {
     return static_cast<TQelFeComponent*>(found);
   }
+  fModel.Count(1);
   auto component = std::make_unique<TQelFeComponent>(fLocCurr);
   ApplyAttributes(*component);
   component->SetDes(des);  // a ".P" among the attributes may have named another
@@ -443,8 +444,10 @@ bool TQelInParser::componentOutline(bool straight) {
     return true;
   }
   if (straight) {
+    fModel.Count(1);
     outline->AddSegment(std::make_unique<TQelPolyStepItem>(end));
   } else if (fQuadrant == ipqSingle) {
+    fModel.Count(1);
     outline->AddSegment(std::make_unique<TQelPolyStepItem>(end, centre, arcStepKind()));
   } else {
     // Cut at every multiple of 90 degrees, in whole degrees.
@@ -460,6 +463,7 @@ bool TQelInParser::componentOutline(bool straight) {
     auto piece = [&](bool last, int boundary) {
       const TQelPoint to = last ? end : circlePoint(centre, boundary, radius);
       if (near(from, to, 1000)) return;  // the next piece starts where this one did
+      fModel.Count(1);
       outline->AddSegment(std::make_unique<TQelPolyStepItem>(to, centre, stepKind));
       from = to;
     };

@@ -266,6 +266,7 @@ static int64_t copyWeight(const TQelLayerItem& layer) {
 void TQelInParser::countCopies(int64_t copies, const QString& what) {
   if (copies > kMaxCopiedFeatures - fCopiedFeatures) throw EParserImageException(what);
   fCopiedFeatures += copies;
+  fModel.Count(copies);
 }
 
 // The aperture attributes as a set's attribute text.

@@ -2,9 +2,9 @@
 
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "readers/QelInParser.h"
 
-#include <QLocale>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -24,11 +24,10 @@ bool allDigits(QStringView s) {
   return true;
 }
 
-// The oversize message shows its numbers the way the user writes them, unlike every number read
+// The oversize message shows its numbers in the user's number format, unlike every number read
 // from a file.
 QString userLocaleNumber(double v) {
-  QString s = FormatFloat(QStringLiteral("0.0##"), v);
-  return s.replace(QLatin1Char('.'), QLocale().decimalPoint());
+  return FormatFloat(QStringLiteral("0.0##"), v, userFormat());
 }
 
 // Whether the text reads as a number of magnitude below 1e-12. A sign and digits are the usual

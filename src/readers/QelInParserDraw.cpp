@@ -63,18 +63,21 @@ bool TQelInParser::mechanicalSlotCase(const TQelShape* aperture) const {
 }
 
 void TQelInParser::addPad(TQelPoint location, TQelShape* aperture) {
+  fModel.Count(1);
   auto pad = std::make_unique<TQelFePadItem>(location, aperture);
   ApplyAttributes(*pad);
   fLayCurr->AddFeature(std::move(pad));
 }
 
 void TQelInParser::addLine(TQelPoint start, TQelPoint end, TQelShape* aperture) {
+  fModel.Count(1);
   auto line = std::make_unique<TQelFeLine>(start, end, aperture);
   ApplyAttributes(*line);
   fLayCurr->AddFeature(std::move(line));
 }
 
 void TQelInParser::addArc(TQelPoint start, TQelPoint end, TQelPoint centre, TQelShape* aperture) {
+  fModel.Count(1);
   auto arc = std::make_unique<TQelFeArc>(start, end, centre, fInterp == ipiCW, aperture);
   ApplyAttributes(*arc);
   fLayCurr->AddFeature(std::move(arc));
@@ -86,6 +89,7 @@ void TQelInParser::addSlot(TQelPoint start,
                            TQelPoint end,
                            TQelPoint centre,
                            TQelPolyStepType kind) {
+  fModel.Count(2);  // the slot and its step
   auto slot = std::make_unique<TQelFeSlotItem>(start, tool, plated);
   slot->SetName(QStringLiteral("HIGHLIGHT"));
   slot->AddSegment(std::make_unique<TQelPolyStepItem>(end, centre, kind));
@@ -403,6 +407,7 @@ void TQelInParser::Flash() {
 
 void TQelInParser::flashMechanical(TQelShape* aperture) {
   if (dynamic_cast<TQelShDrillTool*>(aperture)) {
+    fModel.Count(1);
     auto hole = std::make_unique<TQelFeHoleItem>(fLocCurr, aperture, isPlated(aperture));
     ApplyAttributes(*hole);
     fLayCurr->AddFeature(std::move(hole));
@@ -434,6 +439,7 @@ void TQelInParser::flashMechanical(TQelShape* aperture) {
 
 void TQelInParser::StartContour() {
   if (fSlot || fPoly) CloseContour();
+  fModel.Count(1);
   if (fIsMech) {
     TQelShape* tool =
         dynamic_cast<TQelShDrillTool*>(fShape)
@@ -459,6 +465,7 @@ void TQelInParser::StartContour() {
 
 void TQelInParser::AddContourStep(TQelPoint end, TQelPoint centre, TQelPolyStepType kind) {
   if (!fSlot && !fPoly) StartContour();
+  fModel.Count(1);
   auto step = kind == psLine ? std::make_unique<TQelPolyStepItem>(end)
                              : std::make_unique<TQelPolyStepItem>(end, centre, kind);
   if (fSlot)
@@ -500,6 +507,7 @@ void TQelInParser::CloseContour() {
   const TQelPoint start = outer.Start;
   const TQelPoint end = outer.Segments().Count() > 0 ? outer.EndPoint() : start;
   if (end != start) {
+    fModel.Count(1);
     poly->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(start));
     if (!near(end, start, 79992))
       fReport.add(QStringLiteral("Segment added to close region at ") + start.AsText());

@@ -28,6 +28,7 @@ void TQelInParser::ParseXYRLine(const QString& line) {
   else if (rotation >= 360)
     rotation -= 360;
 
+  fModel.Count(1);
   auto component = std::make_unique<TQelFeComponent>(location);
   component->SetDes(fields.at(0));
   component->SetRot(double(rotation));

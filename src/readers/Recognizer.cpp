@@ -352,12 +352,13 @@ TFileType probeArchive(ByteSource& src, TFileType kind, ProbeBudget& budget) {
   if (!bytes) return kind;
 
   try {
-    // The archive enforces the budget of the whole look; the size of one member is checked here,
-    // and only for members that get typed: an oversized member that the names make irrelevant
-    // must not stop the look.
+    // The archive reader keeps the look to the limits on the bytes as they come out: a member
+    // stops at the member size, at the size its header states and at what is left of the budget
+    // of the whole look. Only the members that get typed are unpacked, so an oversized member
+    // that the names make irrelevant does not stop the look.
     ArchiveLimits archiveLimits;
     archiveLimits.maxTotalSize = limits.maxTotalSize - budget.used;
-    archiveLimits.maxMemberSize = archiveLimits.maxTotalSize;
+    archiveLimits.maxMemberSize = std::min(limits.maxMemberSize, archiveLimits.maxTotalSize);
     archiveLimits.maxDepth = 0;
     Archive archive(*bytes, QString(), archiveLimits);
 
@@ -388,25 +389,28 @@ TFileType probeArchive(ByteSource& src, TFileType kind, ProbeBudget& budget) {
     const auto decided = [&] { return gerbers > 0 || (!odbRootKnown && odbs > 1); };
     const qsizetype last = toType.lastIndexOf(true);
     if (last >= 0) {
-      qsizetype index = 0;
+      qsizetype current = -1;  // the member being visited
       try {
-        archive.ReadAll([&](const ArchiveMember&, const QByteArray& data) {
-          const qsizetype i = index++;
-          if (toType[i] && !data.isEmpty()) {
-            if (data.size() > limits.maxMemberSize) throw EArchiveError(QString());
-            budget.used += data.size();
-            if (++budget.members > limits.maxMembers) throw ProbeDecided();
-            QBuffer buffer;
-            buffer.setData(data);
-            buffer.open(QIODevice::ReadOnly);
-            ++budget.depth;
-            const TFileType type = recognize(buffer, true, budget);
-            --budget.depth;
-            if (type == ftGerber || type == ftXGerber || type == ftXGbrNoApt) ++gerbers;
-            if (type == ftODB) ++odbs;
-          }
-          if (i >= last || decided()) throw ProbeDecided();
-        });
+        archive.ReadAll(
+            [&](const ArchiveMember&, const QByteArray& data) {
+              if (!data.isEmpty()) {
+                budget.used += data.size();
+                if (++budget.members > limits.maxMembers) throw ProbeDecided();
+                QBuffer buffer;
+                buffer.setData(data);
+                buffer.open(QIODevice::ReadOnly);
+                ++budget.depth;
+                const TFileType type = recognize(buffer, true, budget);
+                --budget.depth;
+                if (type == ftGerber || type == ftXGerber || type == ftXGbrNoApt) ++gerbers;
+                if (type == ftODB) ++odbs;
+              }
+              if (current >= last || decided()) throw ProbeDecided();
+            },
+            [&](int i) {
+              current = i;
+              return toType[i];
+            });
       } catch (const ProbeDecided&) {
       }
       if (budget.members > limits.maxMembers) return kind;

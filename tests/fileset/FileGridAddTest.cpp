@@ -486,17 +486,17 @@ TEST(FileGridRar, ArchiveFailuresMapToTheComponentsTexts) {
   EXPECT_EQ(ArchiveErrorText(0), QString());
 }
 
-// A hostile archive of 20,000 members is taken whole and linked without quadratic work (the
-// benchmark measures it; here it must finish and keep every member). The grid redraws all its rows
-// on each refresh, so refreshing it per member would be quadratic in a window.
-TEST(FileGridAdd, TwentyThousandMembers) {
+// An archive of as many members as an archive may hold (5,000) is taken whole and linked without
+// quadratic work (the benchmark measures it; here it must finish and keep every member). The grid
+// redraws all its rows on each refresh, so refreshing it per member would be quadratic in a window.
+TEST(FileGridAdd, FiveThousandMembers) {
   if (!haveTool("python3")) QEL_PEER_MISSING("python3");
   Folder dir;
   dir.write(u"make.py"_s,
             "import zipfile\n"
             "g = open('g', 'rb').read()\n"
             "with zipfile.ZipFile('many.zip', 'w') as z:\n"
-            "  for i in range(20000): z.writestr('d/f%05d.gbr' % i, g)\n");
+            "  for i in range(5000): z.writestr('d/f%05d.gbr' % i, g)\n");
   dir.write(u"g"_s, kGerberX);
   ASSERT_TRUE(dir.run(u"python3"_s, {u"make.py"_s}));
   ScriptedMessages messages;
@@ -505,8 +505,8 @@ TEST(FileGridAdd, TwentyThousandMembers) {
   int refreshes = 0;
   grid.View.UpdateGrid = [&] { ++refreshes; };
   grid.AddFiles(QStringList{dir.path(u"many.zip"_s)});
-  EXPECT_EQ(grid.FileCount(), 20000);
-  EXPECT_EQ(grid.Files(19999)->Name(), u"f19999.gbr"_s);
+  EXPECT_EQ(grid.FileCount(), 5000);
+  EXPECT_EQ(grid.Files(4999)->Name(), u"f04999.gbr"_s);
   EXPECT_LT(refreshes, 100);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ZipSignature.h"
 #include "product/FakeProductBackend.h"
 #include "readers/GerbvPixels.h"
+#include "readers/ModelBudget.h"
 #include "readers/QelInParser.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -297,6 +299,34 @@ TEST_F(QelOpenStream, ArchiveBombFailsClearly) {
   ASSERT_TRUE(board && board->Step());
   EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
   EXPECT_EQ(stream->data(), zip);
+}
+
+// The members of an archive share one limit on what they build: each of these three layers is
+// within the limit, together they pass it, and the member that does is named.
+TEST_F(QelOpenStream, ArchiveMembersShareOneModelLimit) {
+  ModelBudget::SetDefaultLimitForTesting(1200);
+  const auto restore = qScopeGuard([] { ModelBudget::SetDefaultLimitForTesting(0); });
+  QByteArray flashes = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n";
+  for (int i = 0; i < 500; ++i) flashes += "X" + QByteArray::number(i * 100000) + "Y0D03*\n";
+  flashes += "M02*\n";
+  const Members two = {{QStringLiteral("board-top.gbr"), flashes},
+                       {QStringLiteral("board-bot.gbr"), flashes}};
+  std::unique_ptr<TQelBoard> board;
+  const auto fine = streamOf(zipOf(two));
+  openBytes(board, QStringLiteral("two.zip"), *fine);
+  EXPECT_EQ(layerIds(*board->Step()).size(), 2);
+  Members three = two;
+  three.emplace_back(QStringLiteral("board-sst.gbr"), flashes);
+  const auto stream = streamOf(zipOf(three));
+  try {
+    openBytes(board, QStringLiteral("three.zip"), *stream);
+    ADD_FAILURE() << "the archive opened";
+  } catch (const EParserException& e) {
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("An error was encountered while parsing ")));
+    EXPECT_TRUE(e.Message().contains(QStringLiteral(
+        "Reading stopped: the data read makes more than 1200 features and outline points")))
+        << e.Message().toStdString();
+  }
 }
 
 // An older package: headerless RS-274-D members read with the aperture wheel, the contour's rout

@@ -303,11 +303,13 @@ TEST(Archive, RefusesWhatIsNoArchive) {
 }
 
 TEST(Archive, ZipBombsFailFast) {
+  // Refused by the default limits, those of a customer's archive: 256 MiB a member, 1 GiB in all.
   // clang-format off
   const struct { const char* name; int64_t size; int64_t declared; const char* message; } kCases[] = {
-      {"DeclaresTwoGiB",     int64_t{2} << 30, int64_t{2} << 30, "too large"},
-      {"RatioGivesItAway",   int64_t{1} << 29, int64_t{1} << 29, "times its packed size"},
-      {"HeaderUnderstates",  int64_t{2} << 30, 1 << 20,          "times its packed size"},
+      {"DeclaresTwoGiB",     int64_t{2} << 30,   int64_t{2} << 30,   "too large"},
+      {"DeclaresAMember",    int64_t{272} << 20, int64_t{272} << 20, "too large"},
+      {"RatioGivesItAway",   int64_t{128} << 20, int64_t{128} << 20, "times its packed size"},
+      {"HeaderUnderstates",  int64_t{2} << 30,   1 << 20,            "more than the 1048576 bytes its header states"},
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -321,6 +323,28 @@ TEST(Archive, ZipBombsFailFast) {
     EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
     EXPECT_TRUE(message.contains("\"zeros.bin\" of archive \"bomb.zip\"")) << message.toStdString();
   }
+  // A member that packs a hundred to one passes the ratio; a header that says 400,000 bytes for
+  // its 992 MiB stops it at the bytes the header states, before it reaches the member limit,
+  // whoever reads it (one member, all of them, or the archive inside).
+  const QByteArray understated = lettersBomb(int64_t{992} << 20, 400000);
+  EXPECT_LT(understated.size(), 12 << 20);
+  const QString refused = QStringLiteral(
+      "Member \"letters.gbr\" of archive \"hostile.zip\" unpacks to more than the 400000 bytes its "
+      "header states: refused as damaged or hostile");
+  EXPECT_EQ(messageOf([&] { Archive(understated, "hostile.zip").Read(0); }), refused);
+  EXPECT_EQ(messageOf([&] {
+              Archive archive(understated, "hostile.zip");
+              readAll(archive);
+            }),
+            refused);
+  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
+  outer.AddStored("inner.zip", understated);
+  EXPECT_TRUE(messageOf([&] {
+                Archive(outer.Commit(), "outer.zip").OpenNested(0)->Read(0);
+              }).contains("unpacks to more than the 400000 bytes its header states"));
+  // The header's own size reads.
+  const QByteArray honest = lettersBomb(int64_t{16} << 20, int64_t{16} << 20);
+  EXPECT_EQ(Archive(honest, "honest.zip").Read(0), runsOfLetters());
   // A gzip file states no size up front (only modulo 2^32 at its end): the ratio gives it away.
   const QString message = messageOf([&] {
     Archive archive(gzipBomb(int64_t{8} << 30), "letters.txt.gz");
@@ -336,6 +360,42 @@ TEST(Archive, ZipBombsFailFast) {
     writeTestFile(dir.filePath("bomb.zip"), zeroBomb(int64_t{1} << 26, int64_t{1} << 26));
     EXPECT_EQ(runPeer("unzip", {"-tq", dir.filePath("bomb.zip")}).exitCode, 0);
   }
+}
+
+// A customer's archive holds tens of files: one of more members than an archive may hold is
+// refused when it is listed, before anything is unpacked, by both archive readers; the message
+// names the limit.
+TEST(Archive, TooManyMembersAreRefusedWhenListed) {
+  const int limit = CamArchiveLimits().maxMembers;
+  EXPECT_EQ(limit, ArchiveLimits().maxMembers);
+  const auto zipOf = [](int members) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    for (int i = 0; i < members; ++i) zip.AddStored(QStringLiteral("m%1.txt").arg(i), "x");
+    return zip.Commit();
+  };
+  const QByteArray atTheLimit = zipOf(limit);
+  EXPECT_EQ(Archive(atTheLimit, "fine.zip").Count(), limit);
+  EXPECT_EQ(ZipArchive(atTheLimit).Count(), limit);
+  const QByteArray beyond = zipOf(limit + 1);
+  EXPECT_EQ(
+      messageOf([&] { Archive(beyond, "many.zip"); }),
+      QStringLiteral("Archive \"many.zip\" holds more than %1 members, the most an archive may "
+                     "hold: refused before anything is unpacked")
+          .arg(limit));
+  try {
+    ZipArchive zip(beyond);
+    ADD_FAILURE() << "an archive of " << zip.Count() << " members was opened";
+  } catch (const EZipError& e) {
+    EXPECT_EQ(
+        e.Message(),
+        QStringLiteral("The zip archive holds %1 members, more than the %2 an archive may hold")
+            .arg(limit + 1)
+            .arg(limit));
+  }
+  ArchiveLimits few;
+  few.maxMembers = 2;
+  EXPECT_TRUE(
+      messageOf([&] { Archive(zipOf(3), "three.zip", few); }).contains("more than 2 members"));
 }
 
 TEST(Archive, TotalSizeCountsNestedArchives) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Hostile archives made in memory in milliseconds: runs of one byte deflated once and repeated,
+// Hostile archives made in memory in milliseconds: one piece deflated once and repeated,
 // packed as a zip whose header states what the test wants.
 
 #include <gtest/gtest.h>
@@ -15,11 +15,10 @@ struct Deflated {
   uLong crc = 0;
 };
 
-// `size` bytes `fill` deflated in 16 MiB pieces: after a full flush the compressor starts over, so
-// one compressed piece repeated makes the whole stream in milliseconds.
-inline Deflated deflatedRun(int64_t size, char fill) {
-  constexpr int64_t kPiece = 16 << 20;
-  const QByteArray zeros(kPiece, fill);
+// `size` bytes made of one 16 MiB piece repeated, deflated: after a full flush the compressor
+// starts over, so one compressed piece repeated makes the whole stream in milliseconds.
+inline Deflated deflatedPieces(int64_t size, const QByteArray& piece) {
+  const int64_t kPiece = piece.size();
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
   const auto deflatePiece = [&](const QByteArray& in, int flush) {
@@ -32,19 +31,37 @@ inline Deflated deflatedRun(int64_t size, char fill) {
     out.truncate(out.size() - z.avail_out);
     return out;
   };
-  const QByteArray first = deflatePiece(zeros, Z_FULL_FLUSH);
-  const QByteArray piece = deflatePiece(zeros, Z_FULL_FLUSH);
-  EXPECT_EQ(first, piece);  // else the repetition below would not be a valid stream
+  const QByteArray first = deflatePiece(piece, Z_FULL_FLUSH);
+  const QByteArray compressed = deflatePiece(piece, Z_FULL_FLUSH);
+  EXPECT_EQ(first, compressed);  // else the repetition below would not be a valid stream
   Deflated result;
   result.crc = crc32(0, nullptr, 0);
-  const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.constData()), kPiece);
+  const uLong pieceCrc = crc32(0, reinterpret_cast<const Bytef*>(piece.constData()), kPiece);
   for (int64_t done = 0; done < size; done += kPiece) {
-    result.data += piece;
+    result.data += compressed;
     result.crc = crc32_combine(result.crc, pieceCrc, kPiece);
   }
   result.data += deflatePiece({}, Z_FINISH);
   deflateEnd(&z);
   return result;
+}
+
+// `size` bytes `fill` (a multiple of 16 MiB).
+inline Deflated deflatedRun(int64_t size, char fill) {
+  return deflatedPieces(size, QByteArray(16 << 20, fill));
+}
+
+// 16 MiB of letters in runs of 300 to 1200: it packs about a hundred to one, well inside the ratio
+// limit, so only the sizes can give a member of it away.
+inline QByteArray runsOfLetters() {
+  QByteArray piece;
+  piece.reserve(16 << 20);
+  uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  while (piece.size() < (16 << 20))
+    piece.append(qsizetype(300 + (next() >> 8) % 900), char('A' + (next() >> 8) % 26));
+  piece.truncate(16 << 20);
+  return piece;
 }
 
 inline void le16(QByteArray& b, quint16 v) {
@@ -64,10 +81,11 @@ inline QByteArray gzipBomb(int64_t size) {
   return gz;
 }
 
-// A zip whose one member is `size` zero bytes; the header may understate the size, as a hostile
-// archive would.
-inline QByteArray zeroBomb(int64_t size, int64_t declaredSize, const QByteArray& name = "zeros.bin") {
-  const Deflated deflated = deflatedRun(size, '\0');
+// A zip of one deflated member whose header states `declaredSize`, which may understate what the
+// member holds, as a hostile archive's would.
+inline QByteArray zipOfOneMember(const Deflated& deflated,
+                                 int64_t declaredSize,
+                                 const QByteArray& name) {
   const QByteArray& data = deflated.data;
   const uLong crc = deflated.crc;
   const auto header = [&](bool central) {
@@ -108,3 +126,17 @@ inline QByteArray zeroBomb(int64_t size, int64_t declaredSize, const QByteArray&
   return zip;
 }
 
+// A zip whose one member is `size` zero bytes; the header may understate the size.
+inline QByteArray zeroBomb(int64_t size,
+                           int64_t declaredSize,
+                           const QByteArray& name = "zeros.bin") {
+  return zipOfOneMember(deflatedRun(size, '\0'), declaredSize, name);
+}
+
+// A zip whose one member is `size` bytes of runsOfLetters (a multiple of 16 MiB), packing about a
+// hundred to one; the header may understate the size.
+inline QByteArray lettersBomb(int64_t size,
+                              int64_t declaredSize,
+                              const QByteArray& name = "letters.gbr") {
+  return zipOfOneMember(deflatedPieces(size, runsOfLetters()), declaredSize, name);
+}

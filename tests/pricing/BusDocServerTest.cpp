@@ -109,7 +109,8 @@ TEST_F(BusDocServer, QeltoolQuoteAndOrderConfirmation) {
     const char* user;
     const char* what;
     const char* expect;
-  } cases[] = {{"orderconf", "demo", "1", "PO-1001"}, {"quote", "office", "141123-2320-1234567", "4,871"}};
+  } cases[] = {{"orderconf", "demo", "700001", "PO-1001"},
+               {"quote", "office", "141123-2320-1234567", "4,871"}};
   for (const auto& c : cases) {
     const QString out = dir.filePath(QString::fromLatin1(c.command) + QStringLiteral(".pdf"));
     QProcess p;
@@ -124,6 +125,17 @@ TEST_F(BusDocServer, QeltoolQuoteAndOrderConfirmation) {
     expectQpdfClean(out);
     EXPECT_TRUE(layoutText(out).contains(QLatin1String(c.expect))) << c.command;
   }
+  // The confirmation is asked for by the order's number; the server's row ID is no order number.
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  p.setProcessEnvironment(env);
+  p.start(qeltoolPath(), {QStringLiteral("orderconf"), QStringLiteral("--server"), server->Url(),
+                          QStringLiteral("--user"), QStringLiteral("demo"), QStringLiteral("1"),
+                          dir.filePath(QStringLiteral("row.pdf"))});
+  ASSERT_TRUE(p.waitForFinished(-1));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("No order 1 among the orders of your company"));
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ TEST_F(TDrillParserTest, RepeatsSlotsAndMissingTools) {
   }
 }
 
+// Codes the readers pass over are report lines, and the reading goes on.
+TEST_F(TDrillParserTest, IgnoredCodesAreReportLines) {
+  // clang-format off
+  const struct { const char* name; QByteArray text; TFileType type; const char* line; } kCases[] = {
+      {"DrillG05",        "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG05\nX1000Y1000\nM30\n",         ftDrill,     "Warning: G-code ignored: G05"},
+      {"DrillG93",        "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG93X0Y0\nX1000Y1000\nM30\n",     ftDrill,     "Warning: G-code ignored: G93X0Y0"},
+      {"RoutingG07",      "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG07\nX1000Y1000\nM30\n",         ftExcellon,  "Warning: G-code ignored: G07"},
+      {"RoutingG41",      "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG41\nX1000Y1000\nM30\n",         ftExcellon,  "Routing compensation G-code ignored: G41"},
+      {"SiebMeyerM49",    "%%3000\nT1\nM49 stop\nX1000Y1000\n$\nT1C800\n",                 ftSiebMeyer, "Warning: Command ignored: M49 stop"},
+      {"SiebMeyerSlash",  "%%3000\nT1\n/X2000Y2000\nX1000Y1000\n$\nT1C800\n",              ftSiebMeyer, "Warning: Command ignored: /X2000Y2000"},
+      {"SiebMeyerZWord",  "%%3000\nT1\nX1000Y1000Z5\n$\nT1C800\n",                        ftSiebMeyer, "Warning: Command ignored: Z5"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Read read = readAs(c.text, c.type, "t.drl");
+    ASSERT_TRUE(read.layer) << read.error.toStdString();
+    EXPECT_TRUE(read.report.contains(QString::fromLatin1(c.line) + "\r\n"))
+        << read.report.toStdString();
+    EXPECT_EQ(holes(*read.layer), std::vector<TQelPoint>{TQelPoint(10000, 10000)});
+  }
+  EXPECT_TRUE(readAs("%%3000\nTA\n$\nT1C800\n", ftSiebMeyer, "t.drl")
+                  .error.contains("ERROR: Unable to interpret command: TA\r\n"));
+}
+
 TEST_F(TDrillParserTest, RefusedLines) {
   struct Row {
     const char* line;

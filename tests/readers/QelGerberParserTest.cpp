@@ -4,6 +4,8 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "readers/QelInParser.h"
 #include "readers/TarnisGeometry.h"
 
 #include <gtest/gtest.h>
@@ -142,7 +144,7 @@ const QStringList kMacros = {
     "MOIRE=MOIRE*6,0,0,1,0.1,0.1,2,0.05,1.2,0*",
     "OUT=OUT*4,1,3,0,0,1,0,1,1,0,0*",
     "MANY=MANY*5,1,100000,0,0,1,0*",
-    "EXPO=EXPO*1,3,0.5,0,0*",
+    "EXPO=EXPO*1,A,0.5,0,0*",
     "NINE=NINE*9,1,2*",
     "EMPTY=EMPTY*0 nothing*",
     "RINGS=RINGS*6,0,0,1,0.1,0.1,2.5,0.05,1.2,0*",
@@ -209,7 +211,7 @@ TEST(TApertureParser, RefusesWhatItCannotBuild) {
       {"ADD10MANY", "Syntax error for polygon macro primitive: 5,1,100000,0,0,1,0 : ADD10MANY"},
       {"ADD10RINGS",
        "Syntax error for moire macro primitive: 6,0,0,1,0.1,0.1,2.5,0.05,1.2,0 : ADD10RINGS"},
-      {"ADD10EXPO", "Invalid macro primitive exposure value: 3 : ADD10EXPO"},
+      {"ADD10EXPO", "Invalid macro primitive exposure value: A : ADD10EXPO"},
       {"ADD10NINE", "Invalid aperture primitive definition: 9,1,2 : ADD10NINE"},
       {"ADD10EMPTY",
        "Aperture macro contains no valid primitives: \r\nEMPTY*0 nothing* : ADD10EMPTY"},
@@ -231,6 +233,60 @@ TEST(TApertureParser, RefusesWhatItCannotBuild) {
       EXPECT_EQ(e.Message(), QString::fromLatin1(r.message));
     }
     EXPECT_EQ(shapes.Count(), 0) << r.definition;
+  }
+}
+
+// An exposure given by a modifier, worked out to a number that is neither 0, 1 nor 2 (0.1, 0.5,
+// 3): read by this reader as the main reader reads it, exposed, so that vetting a file never
+// refuses what the rest of the program draws. 0 and 2 stay clear here.
+TEST(TApertureParser, ExposureIsAnyNumberAsInTheMainReader) {
+  const QStringList macros{"EXP=EXP*1,$1,$2,0,0*1,$3,$4,0,0*"};
+  // clang-format off
+  const struct { const char* definition; bool outer; bool inner; } rows[] = {
+      {"ADD10EXP,0.1X1.0X0X0.5", true,  false},
+      {"ADD11EXP,1X1.0X0.5X0.5", true,  true},
+      {"ADD12EXP,3X1.0X2X0.5",   true,  false},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.definition);
+    TQelListShape shapes;
+    TApertureParser parser(QString::fromLatin1(r.definition), &macros, shapes, false);
+    const auto* composite = dynamic_cast<const TQelShUserShape*>(shapes.GetItem(0));
+    ASSERT_TRUE(composite);
+    ASSERT_EQ(composite->Prims().Count(), 2);
+    EXPECT_EQ(composite->Exps()[0], r.outer);
+    EXPECT_EQ(composite->Exps()[1], r.inner);
+  }
+}
+
+// The shape of a customer's file that vetting refused while reading drew it: a macro whose
+// exposure is a modifier, instanced with 0.1. Both readers read it, to the same picture.
+TEST(TGerberParser, AnExposureModifierReadsAsInTheMainReader) {
+  const QByteArray file =
+      "G04 exposure given by a modifier*\n%FSLAX24Y24*%\n%MOIN*%\n"
+      "%AMRING*\n1,$1,$2,0,0*\n1,$3,$4,0,0*\n%\n"
+      "%ADD10RING,0.1X0.100X0X0.050*%\n%ADD11RING,1X0.080X0.5X0.040*%\n"
+      "D10*\nX0Y0D03*\nD11*\nX2000Y0D03*\nM02*\n";
+  const Read older = readAs(file, ftXGerber);
+  ASSERT_TRUE(older.layer) << older.error.toStdString();
+  ScaleToNanometres(*older.layer);
+  QBuffer buffer;
+  buffer.setData(file);
+  buffer.open(QIODevice::ReadOnly);
+  QString report;
+  const auto main = TQelInParser::Parse(buffer, "t.gbr", 1280, false, report, ftXGerber);
+  ASSERT_TRUE(main);
+  EXPECT_EQ(older.layer->FeatureCount(), 2);
+  EXPECT_EQ(main->FeatureCount(), 2);
+  // 0.1 inch wide at the origin, 0.08 inch at 0.2 inch.
+  EXPECT_EQ(older.layer->CalculateBoundingBox(true), TQelBox(-1270000, -1270000, 6096000, 1270000));
+  EXPECT_EQ(main->CalculateBoundingBox(true), older.layer->CalculateBoundingBox(true));
+  for (const TQelLayerItem* layer : {older.layer.get(), main.get()}) {
+    const auto* ring = dynamic_cast<const TQelShUserShape*>(layer->FShapes.GetItemByTag(10));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->Exps()[0]);
+    EXPECT_FALSE(ring->Exps()[1]);  // a clear hole of 0.05 inch
   }
 }
 
@@ -385,6 +441,16 @@ TEST(TGerberParser, DrawsFlashesAndRegions) {
   EXPECT_TRUE(
       region.report.contains("Warning: Flash within polygon ignored : D10x=0.5 mm, y=0.5 mm\r\n"))
       << region.report.toStdString();
+  // The position is read by the user: in the user's number format.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  setUserFormatForTesting(comma);
+  const Read commaRegion =
+      readAs(kMM + "D10*G36*X0Y0D02*X1000Y0D01*X1000Y1000D01*X500Y625D03*G37*M02*", ftXGerber);
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_TRUE(commaRegion.report.contains(
+      "Warning: Flash within polygon ignored : D10x=0,5 mm, y=0,625 mm\r\n"))
+      << commaRegion.report.toStdString();
   // Every move inside G36 starts a region of its own.
   const Read two = readAs(
       kMM + "D10*G36*X0Y0D02*X1000Y0D01*X0Y1000D01*X5000Y0D02*X6000Y0D01*X5000Y1000D01*G37*M02*",

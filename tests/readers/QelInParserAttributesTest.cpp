@@ -210,7 +210,8 @@ TEST(QelInParserAttributes, ComponentFromMainFlashOutlineAndPins) {
   const auto components = readComponents(
       "%TO.C,U1*%%TO.CRot,90.04*%%TO.CVal,10k*%%TO.CMnt,TH*%%TO.CHgt,1.5*%"
       "%TO.CSup,Dk,123,Mouser*%%TOTarnis.CMST,245,30.6,2*%%TO.CFoo,bar*%%TO.Other,x*%"
-      "%TOTarnis.CStyle,Resistor*%%TOOctopart.UID,abc*%%TOTarnis.CFlags,1010*%\n"
+      "%TOTarnis.CStyle,Resistor*%%TOOctopart.UID,abc*%%TOTarnis.CFlags,1010*%"
+      "%TOTarnis.CAlt,Acme,A1,Beta*%\n"
       "D10*X10000000Y20000000D03*\n"
       "%TD*%%TO.C,U1*%D11*G01*X9000000Y19000000D02*X11000000D01*Y21000000D01*X9000000D01*"
       "Y19000000D01*\n"
@@ -229,6 +230,7 @@ TEST(QelInParserAttributes, ComponentFromMainFlashOutlineAndPins) {
   EXPECT_FLOAT_EQ(c.Height(), 1.5f);
   EXPECT_EQ(c.Suppliers(),
             QStringList({QStringLiteral("Dk=123"), QStringLiteral("Mouser=<empty>")}));
+  EXPECT_EQ(c.Alts(), QStringList({QStringLiteral("Acme=A1"), QStringLiteral("Beta=<empty>")}));
   EXPECT_FLOAT_EQ(c.SldrTemp(), 245.0f);
   EXPECT_EQ(c.SldrTime(), 31);
   EXPECT_EQ(c.SldrPass(), 2);

@@ -1,7 +1,9 @@
 #include "readers/QelInParser.h"
-#include "TestPaths.h"
 
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
@@ -9,10 +11,11 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
+#include "readers/DrillConventions.h"
 #include "readers/ExactLayerPicture.h"
 #include "readers/QelInParserCoord.h"
 #include "readers/ReaderTestKit.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,28 @@ TEST(QelInParserCoord, RejectsWhatItCannotRead) {
       EXPECT_EQ(e.Message(), QString::fromLatin1(c.message));
     }
   }
+}
+
+// The oversize message is read by the user: its two numbers are written in the user's number
+// format, whatever the system's locale, while the coordinates stay invariant.
+TEST(QelInParserCoord, OversizeMessageInTheUsersNumberFormat) {
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  TCoord coord;
+  coord.ApplyCommand(QStringLiteral("FSLAX24Y24"));
+  coord.UoM = ipuMM;
+  QString message;
+  try {
+    coord.GetMMVal(QStringLiteral("2148.5"), false);
+  } catch (const EParserImageException& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(coord.GetQelVal(QStringLiteral("1.5")), 1500000);
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_EQ(message, QStringLiteral("Coordinate found at 2,149 meters.\r\nThe largest supported "
+                                    "coordinate size is 2,147 meters.\r\n"));
 }
 
 TEST(QelInParserCoord, FormatStatements) {
@@ -432,7 +457,7 @@ TEST(QelInParser, AperturesOfDrillLayers) {
 TEST(QelInParser, DrillLayerRegionsBecomeInnerRouts) {
   const Parsed region = parse(
       "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%D10*G36*X0Y0D02*X100000Y0D01*X100000Y100000D01*"
-      "X0Y100000D01*X0Y0D01*G37*M02*",
+      "X50000Y50000D03*X0Y100000D01*X0Y0D01*G37*M02*",
       512);
   ASSERT_TRUE(region.layer);
   EXPECT_TRUE(region.report.contains(
@@ -443,6 +468,10 @@ TEST(QelInParser, DrillLayerRegionsBecomeInnerRouts) {
   EXPECT_TRUE(featuresOf<TQelFePolygonItem>(*region.layer).empty());
   EXPECT_EQ(routs[0]->RouteWidth(), 1000000);
   EXPECT_EQ(routs[0]->Name(), QStringLiteral("HIGHLIGHT"));
+  EXPECT_TRUE(featuresOf<TQelFeHoleItem>(*region.layer).empty());
+  EXPECT_TRUE(region.report.contains(
+      QStringLiteral("Drill hit at (5.0, 5.0) within routing sequence ignored")))
+      << region.report.toStdString();
   // The cutter's centre runs half its width inside the 10 mm square.
   TQelBox path(routs[0]->Location(), routs[0]->Location());
   for (qsizetype i = 0; i < routs[0]->Segments().Count(); ++i) path.Union(routs[0]->Segments().GetItem(i)->EndLocation);
@@ -458,6 +487,8 @@ TEST(QelInParser, InvalidApertureDefinitions) {
       {"RectangleCount", "ADD10R,1",      "Invalid modifier count for Rectangle aperture in block: ADD10R,1"},
       {"PolygonCount",   "ADD10P,1",      "Invalid modifier count for Polygon aperture in block: ADD10P,1"},
       {"Vertices",       "ADD10P,1X13",   "Invalid vertex count for Polygon aperture in block: ADD10P,1X13"},
+      {"Rotation",       "ADD10P,1X5XA",  "Invalid rotation for Polygon aperture in block: ADD10P,1X5XA"},
+      {"MacroNoName",    "1,1,0.5,0,0",   "Macro block encountered without macro name: 1,1,0.5,0,0"},
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -571,6 +602,17 @@ TEST(QelInParser, StrokeAperturesOtherThanPlainOnes) {
   EXPECT_TRUE(arc.report.contains(
       QStringLiteral("Invalid aperture (D13) for arc stroke. A round aperture has been used.")));
   EXPECT_EQ(featuresOf<TQelFeArc>(*arc.layer).size(), 2u);
+
+  // A macro aperture has no width to stroke with: nothing is drawn.
+  const QByteArray macro = "%AMM*1,1,1,0,0*1,1,1,2,0*%%ADD20M*%D20*";
+  const Parsed noLine = parse(kHead + macro + "G01*X0Y0D02*X50000Y0D01*M02*");
+  EXPECT_EQ(noLine.layer->FeatureCount(), 0);
+  EXPECT_EQ(noLine.report, QStringLiteral("Critical warnings:\r\nInvalid aperture (D20) for "
+                                          "linear stroke. No line created."));
+  const Parsed noArc = parse(kHead + macro + "G75*G03*X10000Y0D02*X-10000Y0I-10000J0D01*M02*");
+  EXPECT_EQ(noArc.layer->FeatureCount(), 0);
+  EXPECT_EQ(noArc.report, QStringLiteral("Critical warnings:\r\nInvalid aperture (D20) for arc "
+                                         "stroke. No arc created."));
 }
 
 TEST(QelInParser, FullCircleInMultiQuadrantModeIsFourQuarters) {
@@ -604,6 +646,13 @@ TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
             QStringLiteral("File parsing messages:\r\nSigned center point (-0.5, 0.0) found in "
                            "single quadrant arc at (0.5, 0.5). Sign ignored."));
   EXPECT_TRUE(positive.report.isEmpty());
+  // Without G74 or G75 the arc is read in single quadrant mode, with a message.
+  const Parsed undefined = parse(kHead + "D10*G02*X0Y0D02*X5000Y5000I5000J0D01*M02*");
+  const auto c = featuresOf<TQelFeArc>(*undefined.layer);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0]->Center(), TQelPoint(500000, 0));
+  EXPECT_EQ(undefined.report, QStringLiteral("File parsing messages:\r\nArc quadrant mode not "
+                                             "defined. Assuming single quadrant mode."));
 }
 
 TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
@@ -654,6 +703,19 @@ TEST(QelInParser, RegionDropsOnlyPointsThatDidNotMove) {
   const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
   ASSERT_EQ(steps.Count(), 4);  // 1 mm, the 1.2 µm run, up, and the closing step
   EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(1001200, 0));
+}
+
+// Inside a region, extended commands and aperture changes are reported and change nothing.
+TEST(QelInParser, StatementsInsideARegion) {
+  const Parsed p =
+      parse(kHead + "D10*G01*G36*X0Y0D02*%LPC*%X100000Y0D01*D11*X0Y100000D01*X0Y0D01*G37*M02*");
+  const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+  ASSERT_EQ(polys.size(), 1u);
+  EXPECT_EQ(p.layer->FSets.GetItem(0)->Color(), 0);  // still dark: the LPC was ignored
+  EXPECT_EQ(p.report,
+            QStringLiteral("File parsing messages:\r\n"
+                           "Extended command encountered within region statement ignored: LPC\r\n"
+                           "Illegal D11 aperture assignment encountered within region statement"));
 }
 
 TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
@@ -1026,6 +1088,9 @@ TEST(QelInParser, DrillSlotsAndRefusedBlocks) {
                   .contains(QStringLiteral("Too many repeats in repeat hole command: R2000000000X0.1")));
   EXPECT_TRUE(parseError("M48\nINCH\nTXC0.05\n%\nM30\n", 512, ftExcellon)
                   .contains(QStringLiteral("Unable to interpret tool definition: TXC0.05")));
+  EXPECT_TRUE(
+      parseError("M48\nINCH\nT1000C0.05\n%\nM30\n", 512, ftExcellon)
+          .endsWith(QStringLiteral("Invalid tool definition: T1000C0.05 in block: T1000C0.05")));
 }
 
 // The zero-omission answer of one file carries over to a later file that leaves it open, without
@@ -1045,6 +1110,182 @@ TEST(QelInParser, DrillZeroOmissionIsRemembered) {
   EXPECT_EQ(asked, 0);
 }
 
+// The ambiguous file asks, in the words the user reads; "No" reads trailing zeros left out, and the
+// answer is remembered for the next ambiguous file.
+TEST(QelInParser, DrillZeroOmissionQuestion) {
+  ForgetLeadingZerosOmitted();
+  QStringList asked;
+  const MessageHandler saved = setMessageHandler([&](const MessageRequest& m) {
+    asked << m.text;
+    return mrNo;
+  });
+  const QByteArray ambiguous = "M48\nINCH\nT1C0.05\n%\nT1\nX12345Y12345\nM30\n";
+  const Parsed first = parseDrill(ambiguous);
+  const Parsed second = parseDrill(ambiguous);
+  setMessageHandler(saved);
+  ForgetLeadingZerosOmitted();
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_EQ(
+      asked.first(),
+      QStringLiteral("Unable to determine if drill file uses leading or trailing zero "
+                     "suppression.\r\nInterpret file with leading zero suppression?\r\n\r\n(If "
+                     "you are unsure, try \"Yes\". If the result is unsatisfactory, reload and "
+                     "try again with \"No\".)"));
+  EXPECT_EQ(holesOf(*first.layer)[0].x, 313563000);  // 12.345 inch: zeros filled in on the right
+  EXPECT_EQ(holesOf(*second.layer)[0].x, 313563000);
+}
+
+// M95 ends the header like "%", so T2 then selects; M00 goes on to the next tool, defining it
+// without a size when the file has none.
+TEST(QelInParser, DrillCodesThatChangeTools) {
+  const Parsed p =
+      parseDrill("M48\nMETRIC\nT1C0.5\nT2C1.0\nM95\nT2\nX1.0Y0.0\nM00\nX2.0Y0.0\nM30\n");
+  EXPECT_EQ(holesOf(*p.layer),
+            (std::vector<Hole>{{1000000, 0, 1000000, true}, {2000000, 0, 0, true}}));
+  EXPECT_TRUE(p.report.contains(
+      QStringLiteral("Tool list not found. You must specify tool diameters for this file.")));
+}
+
+// An arc of a rout path given by its radius: centred left of the travel for G03, right of it for
+// G02 (the shorter arc), sqrt(6^2 - 5^2) from the middle of a 10 mm chord for a radius of 6 mm;
+// G05 ends the path and drilling goes on.
+TEST(QelInParser, DrillArcsByRadius) {
+  // clang-format off
+  const struct { const char* name; const char* move; TQelPoint centre; TQelPolyStepType kind; } kCases[] = {
+      {"HalfCircleCW",  "G02X10.0Y0.0A5.0", {5000000, 0},        psCWArc},
+      {"HalfCircleCCW", "G03X10.0Y0.0A5.0", {5000000, 0},        psCCWArc},
+      {"ShortCCW",      "G03X10.0Y0.0A6.0", {5000000, 3316625},  psCCWArc},
+      {"ShortCW",       "G02X10.0Y0.0A6.0", {5000000, -3316625}, psCWArc},
+      {"ArcCodeG33",    "G33X10.0Y0.0A6.0", {5000000, 3316625},  psCCWArc},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parseDrill(QByteArray("M48\nMETRIC\nT1C1.0\n%\nT1\nG00X0.0Y0.0\nG01\n") +
+                                c.move + "\nG05\nX20.0Y0.0\nM30\n");
+    const auto routs = featuresOf<TQelFeSlotItem>(*p.layer);
+    ASSERT_EQ(routs.size(), 1u);
+    EXPECT_EQ(routs[0]->Location(), TQelPoint(0, 0));
+    const TQelListPolyStep& steps = routs[0]->Segments();
+    ASSERT_GE(steps.Count(), 1);
+    EXPECT_EQ(steps.GetItem(steps.Count() - 1)->EndLocation, TQelPoint(10000000, 0));
+    for (qsizetype i = 0; i < steps.Count(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(steps.GetItem(i)->PolyStepType(), c.kind);
+      // The last piece's centre is worked out again from the radius.
+      EXPECT_LE(std::abs(steps.GetItem(i)->Center.X - c.centre.X), 1);
+      EXPECT_LE(std::abs(steps.GetItem(i)->Center.Y - c.centre.Y), 1);
+    }
+    EXPECT_EQ(holesOf(*p.layer), (std::vector<Hole>{{20000000, 0, 1000000, true}}));
+    EXPECT_FALSE(p.report.contains(QStringLiteral("Stop command"))) << p.report.toStdString();
+  }
+  EXPECT_EQ(parseError(kHead + "D10*G02*X0Y0D02*X10000Y0A5D01*M02*"),
+            QStringLiteral("An error was encountered while parsing t.gbr:\r\nArc radius not "
+                           "supported for this file type: A5 in block: X10000Y0A5D01"));
+  EXPECT_EQ(parseErrorAs("M48\nMETRIC\nT1C1.0\n%\nT1\nG00X0.0Y0.0\nG01X10.0Y0.0A5.0\nM30\n",
+                         ftExcellon, 512),
+            QStringLiteral("An error was encountered while parsing t.gbr:\r\nInterpolation is not "
+                           "circular. Invalid arc radius A5.0 encountered. in block: "
+                           "G01X10.0Y0.0A5.0"));
+}
+
+// A repeat that runs out of the coordinate range stops there with a critical warning; the holes
+// made before stay.
+TEST(QelInParser, DrillRepeatBeyondTheRangeStops) {
+  const Parsed p = parseDrill("M48\nMETRIC\nT1C0.5\n%\nT1\nX0.0Y0.0\nR3X2000.0\nM30\n");
+  EXPECT_EQ(holesOf(*p.layer),
+            (std::vector<Hole>{{0, 0, 500000, true}, {2000000000, 0, 500000, true}}));
+  EXPECT_TRUE(p.report.contains(
+      QStringLiteral("Critical warnings:\r\nError in repeat hole command (R3X2000.0): ")))
+      << p.report.toStdString();
+}
+
+namespace {
+
+Parsed parseSiebMeyer(const QByteArray& text) {
+  return parse(text, 512, ftSiebMeyer, QStringLiteral("t.drl"));
+}
+
+}  // namespace
+
+// Sieb & Meyer programs: the tool list at the end is read first (micrometres), the "%%" statement
+// gives the format, T0 starts a rout path that lasts to the end of the program.
+TEST(QelInParser, SiebMeyerPrograms) {
+  // 3000: millimetres, leading zeros left out, 4.3 digits.
+  const Parsed holes =
+      parseSiebMeyer("%%3000\nT1\nX1000Y2000\nX1500Y2000\n(a note\nF100\n$\nT1C800\n");
+  EXPECT_EQ(holesOf(*holes.layer), (std::vector<Hole>{{1000000, 2000000, 800000, true},
+                                                      {1500000, 2000000, 800000, true}}));
+  EXPECT_TRUE(holes.report.contains(
+      QStringLiteral("File comments:\r\nUnsupported command ignored: (a note")))
+      << holes.report.toStdString();
+  EXPECT_TRUE(
+      holes.report.contains(QStringLiteral("Unsupported command ignored: F100 in block: F100")))
+      << holes.report.toStdString();
+
+  // 1000: the tool list is 91 values, every sixth a tool's size; two decimals.
+  QStringList values(91, QStringLiteral("x"));
+  values[0] = QStringLiteral("800");
+  values[6] = QStringLiteral("1200");
+  const Parsed table =
+      parseSiebMeyer("%%1000\nT2\nX1000Y1000\n$" + values.join(u',').toLatin1() + "\n");
+  EXPECT_EQ(holesOf(*table.layer), (std::vector<Hole>{{10000000, 10000000, 1200000, true}}));
+  EXPECT_EQ(table.layer->FShapes.GetItemByTag(1)->BoundBox.GetWidth(), 800000);
+  values.removeLast();
+  EXPECT_TRUE(parseErrorAs("%%1000\nT2\nX1000Y1000\n$" + values.join(u',').toLatin1() + "\n",
+                           ftSiebMeyer, 512)
+                  .endsWith(QStringLiteral("Unable to interpret S&M Format 1000 tool list")));
+
+  // A rout path from T0 on, drawn with the current tool; the program's end ends it.
+  const Parsed rout = parseSiebMeyer("%%3000\nT1\nX0Y0\nT0\nX1000Y0\nX1000Y1000\n$\nT1C800\n");
+  EXPECT_EQ(holesOf(*rout.layer), (std::vector<Hole>{{0, 0, 800000, true}}));
+  const auto routs = featuresOf<TQelFeSlotItem>(*rout.layer);
+  ASSERT_EQ(routs.size(), 1u);
+  EXPECT_EQ(routs[0]->Location(), TQelPoint(0, 0));
+  ASSERT_EQ(routs[0]->Segments().Count(), 2);
+  EXPECT_EQ(routs[0]->Segments().GetItem(1)->EndLocation, TQelPoint(1000000, 1000000));
+  EXPECT_TRUE(rout.report.contains(
+      QStringLiteral("End of file encountered within rout path. Path ended at (1.0, 1.0)")))
+      << rout.report.toStdString();
+
+  EXPECT_TRUE(parseErrorAs("T1\nX1000Y1000\n", ftSiebMeyer, 512)
+                  .endsWith(QStringLiteral("Sieb and Meyer header command not found")));
+  EXPECT_TRUE(parseSiebMeyer("%%3000\nT1\nX1000Y1000\n")
+                  .report.contains(QStringLiteral(
+                      "Tool list not found. You must specify tool diameters for this file.")));
+}
+
+// Placement lines of the program's own XYR files: designator, X and Y in hundredths of a
+// millimetre, rotation, the original text; bracketed components are not placed; clockwise files
+// turn their rotations round.
+TEST(QelInParser, PlacementLines) {
+  // clang-format off
+  const struct { const char* name; QByteArray text; float rotation; } kCases[] = {
+      {"Clockwise",        ";XYR Tarnis 1.0\n;CW rotation\nU1\t10.0\t20.0\t90\tSOT23\n[U2\t1\t1\t45]\nR1\t1\t2\n", 270},
+      {"CounterClockwise", ";XYR Tarnis 1.0\n;CCW rotation\nU1\t10.0\t20.0\t90\tSOT23\n[U2\t1\t1\t45]\nR1\t1\t2\n", 90},
+      {"NoComment",        "U1\t10.0\t20.0\t90\tSOT23\n[U2\t1\t1\t45]\nR1\t1\t2\n", 90},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(c.text, 4160, ftXYR, QStringLiteral("t.xyr"));
+    EXPECT_EQ(p.layer->LayerID(), 4240);
+    const auto parts = featuresOf<TQelFeComponent>(*p.layer);
+    ASSERT_EQ(parts.size(), 2u);  // R1 has three fields: no component
+    EXPECT_EQ(parts[0]->Des(), QStringLiteral("U1"));
+    EXPECT_EQ(parts[0]->Location(), TQelPoint(100000, 200000));
+    EXPECT_FLOAT_EQ(parts[0]->Rot(), c.rotation);
+    EXPECT_EQ(parts[0]->Original(), QStringLiteral("SOT23"));
+    EXPECT_FALSE(parts[0]->DNP());
+    EXPECT_TRUE(parts[0]->PnP());
+    EXPECT_EQ(parts[1]->Des(), QStringLiteral("U2"));
+    EXPECT_TRUE(parts[1]->DNP());
+    EXPECT_FLOAT_EQ(parts[1]->Rot(), c.rotation == 270 ? 315 : 45);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real files.
 // ---------------------------------------------------------------------------------------------
 // Real files.
 

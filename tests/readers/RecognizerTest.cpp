@@ -250,6 +250,7 @@ TEST(Recognizer, X2FileFunction) {
     const char* name;
     QByteArray bytes;
     QString expected;
+    qint64 from = 0;  // where the stream stands
   } rows[] = {
       {"Usual", "G04 x*\n%TF.FileFunction,Copper,L1,Top*%\nX0Y0D02*\n", "Copper,L1,Top"},
       {"AnyCase", "%tf.filefunction,Soldermask,Bot*%\r\n", "Soldermask,Bot"},
@@ -257,6 +258,9 @@ TEST(Recognizer, X2FileFunction) {
       {"Line41", QByteArray("G04*\n").repeated(40) + "%TF.FileFunction,Profile,NP*%\n",
        "Profile,NP"},
       {"Line42", QByteArray("G04*\r\n").repeated(41) + "%TF.FileFunction,Profile,NP*%\r\n", ""},
+      // The 41 lines are counted from where the stream stands.
+      {"Line42FromLine2", QByteArray("G04*\r\n").repeated(41) + "%TF.FileFunction,Profile,NP*%\r\n",
+       "Profile,NP", 6},
       {"None", kXGerber, ""},
   };
   for (const auto& r : rows) {
@@ -264,6 +268,7 @@ TEST(Recognizer, X2FileFunction) {
     QByteArray bytes = r.bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    buffer.seek(r.from);
     EXPECT_EQ(GetX2FileFunction(buffer), r.expected);
     EXPECT_EQ(buffer.pos(), buffer.size()) << "the stream is left at its end";
   }

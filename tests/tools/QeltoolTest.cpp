@@ -398,7 +398,8 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     const ToolRun exported = qeltool({"export", net.fileName(), dir.filePath("pads")});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     const QStringList files = QDir(dir.filePath("pads")).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(files, (QStringList{"board.net", "board_4169.net"}));
+    // Gerber now, not the netlist's text: named ".gbr" whatever the source's extension was.
+    EXPECT_EQ(files, (QStringList{"board.gbr", "board_4169.gbr"}));
     const ToolRun zipped = qeltool({"export", net.fileName(), dir.filePath("pads.zip")});
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err.toStdString();
     QDir(dir.path()).mkdir("padszip");
@@ -407,7 +408,7 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     EXPECT_EQ(QDir(dir.filePath("padszip")).entryList(QDir::Files, QDir::Name), files);
     for (const char* folder : {"pads", "padszip"})
       for (const auto& [member, layer, pads] :
-           {std::tuple{"board.net", "4168", top}, std::tuple{"board_4169.net", "4169", bottom}}) {
+           {std::tuple{"board.gbr", "4168", top}, std::tuple{"board_4169.gbr", "4169", bottom}}) {
         SCOPED_TRACE(std::string(folder) + "/" + member);
         const ToolRun side = qeltool(
             {"read",
@@ -474,9 +475,9 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
   ASSERT_EQ(placements.exitCode, 0) << placements.err.toStdString();
   const QDir placedDir(dir.filePath("placed"));
   EXPECT_EQ(placedDir.entryList(QDir::Files, QDir::Name),
-            (QStringList{"pptKicad.txt", "pptKicad_4241.txt"}));
+            (QStringList{"pptKicad.gbr", "pptKicad_4241.gbr"}));
   for (const auto& [member, parts] :
-       {std::pair{"pptKicad.txt", topParts}, std::pair{"pptKicad_4241.txt", bottomParts}}) {
+       {std::pair{"pptKicad.gbr", topParts}, std::pair{"pptKicad_4241.gbr", bottomParts}}) {
     SCOPED_TRACE(member);
     const ToolRun back = qeltool({"open", placedDir.filePath(QString::fromLatin1(member))});
     EXPECT_TRUE(back.out.contains(QStringLiteral("\tfeatures %1\t").arg(parts)))
@@ -824,4 +825,152 @@ TEST(Qeltool, OpenLinksALoneOutlineAroundTheCopper) {
   runPeer(QStringLiteral("zip"), QStringList{"-q", "two.zip", "copy.dat"} + members, dir.path());
   const ToolRun two = qeltool({"open", dir.filePath("two.zip")});
   EXPECT_TRUE(two.out.contains("\n  board.dat: Not used\n")) << two.out.toStdString();
+}
+
+// "svg --layer" draws the layer of any ID, 0 among them (a DXF drawing reads onto layer 0), and
+// refuses what it cannot draw instead of writing an empty picture: a layer the board does not have,
+// a layer of placements whose components have no picture.
+TEST(Qeltool, SvgDrawsTheLayerAskedForOrRefuses) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString dxf = testDataDir() + QStringLiteral("/cadreaders/dxf/geometry-mm.dxf");
+  const ToolRun opened = qeltool({"open", dxf});
+  ASSERT_TRUE(opened.out.contains("Board box: -92050000 -4125000 100050000 17027535"))
+      << opened.out.toStdString();
+  const ToolRun drawn = qeltool({"svg", dxf, "--layer", "0"});
+  ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
+  QXmlStreamReader xml(drawn.out);
+  QString viewBox;
+  int shapes = 0;
+  while (!xml.atEnd()) {
+    if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+    if (xml.name() == u"svg")
+      viewBox = xml.attributes().value(QStringLiteral("viewBox")).toString();
+    if (xml.name() != u"g" && xml.name() != u"svg" && xml.name() != u"desc") ++shapes;
+  }
+  EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+  EXPECT_GT(shapes, 10);  // the drawing's lines, arcs, circles and hatch
+  // The view box is the board's box in millimetres: west, south turned over, width, height.
+  EXPECT_EQ(viewBox, QStringLiteral("-92.05 4.125 192.1 21.153"));
+
+  const struct {
+    const char* name;
+    QStringList args;
+    const char* error;
+  } kRefused[] = {
+      {"BoardViewOfLayerZero", {"svg", dxf}, "draw one with --layer: 0 (Not used)"},
+      {"NoSuchLayer",
+       {"svg", dxf, "--layer", "1280"},
+       "The board has no layer 1280; its layers with features: 0 (Not used)"},
+      {"Placements",
+       {"svg", testDataDir() + "/cadreaders/pnp/pptAltium.txt", "--layer", "4240"},
+       "layer 4240 of "},
+  };
+  for (const auto& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    const QString out = dir.filePath(QString::fromLatin1(c.name) + ".svg");
+    const ToolRun run = qeltool(c.args + QStringList{"-o", out});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(c.error))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+  }
+}
+
+// "open --step" opens the step of that name or fails naming the steps the file has.
+TEST(Qeltool, OpenOfAStepTheFileDoesNotHaveFails) {
+  const QString gbr = corpusDir() + QStringLiteral("/tracespace-gerbers/pads/circle.gbr");
+  const ToolRun run = qeltool({"open", gbr, "--step", "nosuch"});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_FALSE(run.out.contains("Step:")) << run.out.toStdString();
+  EXPECT_TRUE(run.err.contains(gbr + " has no step \"nosuch\"; its steps: one without a name"))
+      << run.err.toStdString();
+}
+
+// "export" names each file after what it now holds: Gerber read from a DXF drawing or a
+// placement list is written as ".gbr", and reads back as Gerber with the features it had.
+TEST(Qeltool, ExportNamesFilesAfterTheirContent) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    QString input;
+    QStringList files;
+  } kCases[] = {
+      {"Dxf", testDataDir() + "/cadreaders/dxf/geometry-mm.dxf", {"geometry-mm.gbr"}},
+      {"Placements",
+       testDataDir() + "/cadreaders/pnp/pptAltium.txt",
+       {"pptAltium.gbr", "pptAltium_4241.gbr"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString folder = dir.filePath(QString::fromLatin1(c.name));
+    const ToolRun run = qeltool({"export", c.input, folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), c.files);
+    for (const QString& file : c.files) {
+      const ToolRun type = qeltool({"type", QDir(folder).filePath(file)});
+      EXPECT_TRUE(type.out.contains(QStringLiteral("Gerber"))) << type.out.toStdString();
+      EXPECT_EQ(qeltool({"read", QDir(folder).filePath(file)}).exitCode, 0) << file.toStdString();
+    }
+  }
+}
+
+// Archives are read within one set of limits, counted on the bytes as they come out, by every
+// command: a member whose header states 400,000 bytes for 64 MiB, in a customer's archive or as a
+// product's board, and an archive of more members than an archive may hold, are refused with the
+// limit they passed, and nothing is written.
+TEST(Qeltool, ArchivesBeyondTheirLimitsAreRefusedByEveryCommand) {
+  QEL_REQUIRE_PEER("python3");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  runPeer(QStringLiteral("python3"),
+          {"-c",
+           "import struct, zlib, zipfile\n"
+           "def understated(path, name, size, declared):\n"
+           "    run = b''.join(bytes([65 + i % 26]) * (300 + i * 7 % 900) for i in range(4000))\n"
+           "    data = (run * (size // len(run) + 1))[:size]\n"
+           "    body = zlib.compressobj(6, zlib.DEFLATED, -15)\n"
+           "    packed = body.compress(data) + body.flush()\n"
+           "    crc = zlib.crc32(data)\n"
+           "    def header(central):\n"
+           "        h = struct.pack('<I', 0x02014b50 if central else 0x04034b50)\n"
+           "        if central: h += struct.pack('<H', 20)\n"
+           "        h += struct.pack('<HHHHHIIIHH', 20, 0, 8, 0, 0x21, crc, len(packed), declared, "
+           "len(name), 0)\n"
+           "        if central: h += struct.pack('<HHHII', 0, 0, 0, 0, 0)\n"
+           "        return h + name\n"
+           "    local = header(False) + packed\n"
+           "    cd = header(True)\n"
+           "    open(path, 'wb').write(local + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, "
+           "1, len(cd), len(local), 0))\n"
+           "understated('customer.zip', b'top.gbr', 64 << 20, 400000)\n"
+           "understated('product.zip', b'board.qel', 64 << 20, 400000)\n"
+           "with zipfile.ZipFile('many.zip', 'w') as z:\n"
+           "    for i in range(5001): z.writestr('m%d.txt' % i, b'x')\n"},
+          dir.path());
+  const QString customer = dir.filePath("customer.zip");
+  const QString product = dir.filePath("product.zip");
+  const QString many = dir.filePath("many.zip");
+  const QString understated = "unpacks to more than the 400000 bytes its header states";
+  const QString tooMany = "holds more than 5000 members, the most an archive may hold";
+  // clang-format off
+  const struct { const char* name; QStringList args; QString error; } kCases[] = {
+      {"OpenCustomer",      {"open", customer},                            understated},
+      {"SvgCustomer",       {"svg", customer, "-o", dir.filePath("c.svg")}, understated},
+      {"ExportCustomer",    {"export", customer, dir.filePath("c")},       understated},
+      {"DumpProduct",       {"dump", product},                             understated},
+      {"RoundtripProduct",  {"roundtrip", product},                        understated},
+      {"SvgProduct",        {"svg", product, "-o", dir.filePath("p.svg")},  understated},
+      {"OpenMany",          {"open", many},                                tooMany},
+      {"ExportMany",        {"export", many, dir.filePath("m")},           tooMany},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = qeltool(c.args);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.error)) << run.err.toStdString();
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList({"customer.zip", "many.zip", "product.zip"}));
 }

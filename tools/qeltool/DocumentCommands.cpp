@@ -124,7 +124,27 @@ int quote(const QStringList& args, QTextStream&, QTextStream& err) {
 }
 
 constexpr const char* kOrderUsage =
-    "Usage: qeltool orderconf --server URL --user NAME ORDERID OUT.pdf   (password in QEL_PASSWORD)\n";
+    "Usage: qeltool orderconf --server URL --user NAME ORDERNUMBER OUT.pdf   (password in "
+    "QEL_PASSWORD)\n";
+
+// The server's ID of the order of that number (the number the confirmation and the order history
+// show), found through the company's order history and the order history of the order's product;
+// 0 when the company has no such order.
+int32_t orderIdOf(TdmBrowserZIV& browser, int32_t orderNumber) {
+  MemTable& orders = *browser.GetMyOrderHistory();
+  QString productNumber;
+  for (orders.First(); !orders.Eof() && productNumber.isEmpty(); orders.Next())
+    if (orders.FieldByName(QStringLiteral("internordernumber")).AsInteger() == orderNumber)
+      productNumber = orders.FieldByName(QStringLiteral("productnumber")).AsString();
+  if (productNumber.isEmpty()) return 0;
+  const int32_t productId = browser.GetProductId(productNumber);
+  if (productId == 0) return 0;
+  MemTable& positions = *browser.GetProdOrderHistory(productId);
+  for (positions.First(); !positions.Eof(); positions.Next())
+    if (positions.FieldByName(QStringLiteral("OrderNo")).AsString() == QString::number(orderNumber))
+      return positions.FieldByName(QStringLiteral("OrderID")).AsInteger();
+  return 0;
+}
 
 int orderconf(const QStringList& args, QTextStream&, QTextStream& err) {
   Login login;
@@ -135,8 +155,12 @@ int orderconf(const QStringList& args, QTextStream&, QTextStream& err) {
   }
   auto access = connect(login);
   TdmBrowserZIV browser(*access);
+  const int32_t orderId = orderIdOf(browser, login.rest.at(0).toInt());
+  if (orderId == 0)
+    throw Exception(
+        QStringLiteral("No order %1 among the orders of your company").arg(login.rest.at(0)));
   TOrderConfRec conf;
-  conf.Pages = browser.OrderConfirmation(login.rest.at(0).toInt(), false);
+  conf.Pages = browser.OrderConfirmation(orderId, false);
   if (conf.Count() == 0) throw Exception(QStringLiteral("The order has no positions"));
   TBackendBusDocServices services(*access, browser);
   writeFile(login.rest.at(1), CreateOrderConfPdf(conf, services));

@@ -1,11 +1,26 @@
 #include "Commands.h"
 #include "OpenCadKinds.h"
 #include "board/QelData.h"
+#include "readers/Recognizer.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace export_command {
+
+// Layers read from a file of another format (DXF, HP-GL, an IPC-D-356 netlist, a placement list)
+// carry that file's name. Written as Gerber they lose its extension, so that the writer names the
+// files after what they now hold (".gbr", ".xyr") instead of the source's ".dxf" or ".ipc".
+void nameAfterTheirContent(TQelStepItem& step, const QString& input) {
+  const TFileType type = RecognizeFileTypeOfFile(input);
+  if (type != ftDXF && type != ft356 && type != ftText && type != ftOther) return;
+  const QFileInfo source(input);
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    TQelLayerItem& layer = *step.FLayers.GetItem(i);
+    if (layer.Name() == source.fileName()) layer.SetName(source.completeBaseName());
+  }
+}
 
 // Opens a file as "open" does and exports its board as the product viewer does:
 // every layer of its step as a Gerber file into the folder DIR (with the other members of a
@@ -33,6 +48,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << "Nothing to export: " << args.at(0) << " holds no layers.\n";
     return 1;
   }
+  nameAfterTheirContent(*step, args.at(0));
   if (args.at(1).endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
     step->ExportToGerberFilesZipped(zip, args.at(1), false, QString(), 1);
     out << "Layers written to " << args.at(1) << '\n';

@@ -50,6 +50,15 @@ QStringList testPadNets(const TQelStepItem& step) {
 
 constexpr const char* kUsage = "Usage: qeltool open FILE [--step NAME]\n";
 
+// The names of the board's step and of the steps embedded in it, in that order.
+QStringList stepNames(const TQelStepItem& step) {
+  QStringList names{step.Name()};
+  if (const auto* panel = dynamic_cast<const TQelStepContainer*>(&step))
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e)
+      names << stepNames(*panel->FEmbeddeds.GetItem(e));
+  return names;
+}
+
 // Opens a file as the program's "Open" does (a product file, a CAM archive, one Gerber, drill
 // or XYR file), or as the CAM import reads the other CAD formats (an ODB++ job's named or first
 // step, DXF, HP-GL, IPC-D-356, pick-and-place), and prints the board it became: per layer its
@@ -80,6 +89,19 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     OpenAnyFile(board, input, stepName, warnings, &archive, &linking);
   } catch (const Exception& e) {
     error = e.Message();
+  }
+  // A step asked for by name is the one opened, or the command fails: only an ODB++ job chooses
+  // among steps, and a job of one step opens it without asking.
+  if (error.isEmpty() && !stepName.isEmpty() && board && board->Step()) {
+    const QStringList names = stepNames(*board->Step());
+    if (!names.contains(stepName, Qt::CaseInsensitive)) {
+      QStringList quoted;
+      for (const QString& name : names)
+        quoted << (name.isEmpty() ? QStringLiteral("one without a name") : u'"' + name + u'"');
+      error = QStringLiteral("%1 has no step \"%2\"; its steps: %3")
+                  .arg(input, stepName, quoted.join(QStringLiteral(", ")));
+      board.reset();
+    }
   }
   if (!warnings.trimmed().isEmpty()) err << warnings.trimmed() << '\n';
   if (!linking.isEmpty()) {

@@ -13,6 +13,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace svg_command {
 
@@ -44,12 +45,22 @@ std::unique_ptr<TQelBoard> readBoard(const QString& input, QString& report) {
   return board;
 }
 
-// A board as an SVG picture: the whole step seen from its side, or one layer in its own colours.
-// The picture goes to OUT, or to standard output.
+// Whether an SVG text draws anything: a layer of placements alone, whose components have no
+// picture, gives groups with nothing in them.
+bool drawsSomething(const QByteArray& svg) {
+  for (const char* element :
+       {"<path", "<circle", "<rect", "<polygon", "<polyline", "<line", "<ellipse", "<text", "<use"})
+    if (svg.contains(element)) return true;
+  return false;
+}
+
+// A board as an SVG picture: the whole step seen from its side, or one layer in its own colours
+// (any layer ID, 0 among them: a DXF or HP-GL drawing reads onto layer 0). The picture goes to OUT,
+// or to standard output; a picture that would draw nothing is refused.
 int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   QString input;
   QString output;
-  int32_t layerId = 0;
+  std::optional<int32_t> layerId;  // none: the board view
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& arg = args.at(i);
     const bool hasValue = i + 1 < args.size();
@@ -92,23 +103,32 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
   QByteArray text;
   text.reserve(qsizetype(std::min<qint64>(QFileInfo(input).size() * 3, qint64(1) << 30)) + 65536);
   offerHugePages(text.data(), size_t(text.capacity()));
-  if (layerId == 0) {
+  const auto layersWithFeatures = [&] {
+    QString list;
+    for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
+      if (const TQelLayerItem* l = step->FLayers.GetItem(i); l->FeatureCount() > 0)
+        list += QStringLiteral(" %1 (%2)").arg(l->LayerID()).arg(l->FLayerID.LayerName());
+    return list;
+  };
+  if (!layerId) {
     if (!StepSvgDrawsFeatures(*step)) {
       err << "qeltool svg: the board view draws none of the layers of " << input
-          << "; draw one with --layer:";
-      for (qsizetype i = 0; i < step->FLayers.Count(); ++i)
-        if (const TQelLayerItem* l = step->FLayers.GetItem(i); l->FeatureCount() > 0)
-          err << ' ' << l->LayerID() << " (" << l->FLayerID.LayerName() << ')';
-      err << '\n';
+          << "; draw one with --layer:" << layersWithFeatures() << '\n';
       return 1;
     }
     WriteStepToSvg(*step, text);
   } else {
-    if (!step->FLayers.GetFirstItemWithLayerID(layerId)) {
-      err << "The board has no layer " << layerId << '\n';
+    if (!step->FLayers.GetFirstItemWithLayerID(*layerId)) {
+      err << "The board has no layer " << *layerId
+          << "; its layers with features:" << layersWithFeatures() << '\n';
       return 1;
     }
-    WriteStepToSvgLayer(*step, text, layerId, 100, QString());
+    WriteStepToSvgLayer(*step, text, *layerId, 100, QString());
+    if (!drawsSomething(text)) {
+      err << "qeltool svg: layer " << *layerId << " of " << input
+          << " holds nothing the picture draws (placements have no picture)\n";
+      return 1;
+    }
   }
   if (output.isEmpty()) {
     // The bytes go straight to the stream's device; a stream over a string takes them as text.
