@@ -79,11 +79,13 @@ void TManuf::AddCommentLines(const QString& cmt, const QString& title) {
 
 void TManuf::CheckFilesAndComments() {
   if (!fProd || !fProdB) return;
-  static const QStringList kOwn = {QStringLiteral("StackupDrawing.pdf"), QStringLiteral("PanelDrawing.pdf"),
-                                   QStringLiteral("BoardSpecs.txt"),     QStringLiteral("PanelReport.txt"),
-                                   QStringLiteral("fresedim.txt"),       QStringLiteral("StencilSpecs.txt"),
-                                   // the product file's own board, which every product archive holds
-                                   QStringLiteral("board.qel")};
+  static const QStringList kOwn = {
+      QStringLiteral("StackupDrawing.pdf"), QStringLiteral("PanelDrawing.pdf"),
+      QStringLiteral("BoardSpecs.txt"), QStringLiteral("PanelReport.txt"),
+      QStringLiteral("fresedim.txt"), QStringLiteral("StencilSpecs.txt"),
+      // the product file's own board, which every product archive holds,
+      // and its list of documents, which every product with documents holds
+      QStringLiteral("board.qel"), QStringLiteral("files.txt")};
   for (const QString& name : textLines(productFileList(*fProd))) {
     if (name.isEmpty()) continue;
     if (startsI(name, QStringLiteral("OK-")) || startsI(name, fProdB->ProdNumeric()) ||

@@ -86,8 +86,12 @@ protected:
     setProductBackend(fPrevious);
   }
 
-  // A board product with an outline and a top copper layer, and further files in its archive.
-  int publishBoard(const QString& number, const QMap<QString, QByteArray>& extra) {
+  // A board product with an outline and a top copper layer, and further files in its archive;
+  // with a file list the product file holds it as its "files.txt", as a product with documents
+  // does.
+  int publishBoard(const QString& number,
+                   const QMap<QString, QByteArray>& extra,
+                   const QString& fileList = {}) {
     QByteArray zip;
     {
       ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
@@ -102,7 +106,8 @@ protected:
                                                QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
                          QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
-    const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
+    const std::unique_ptr<QBuffer> product =
+        WriteToZipArchive(*board, csSave, nvps, QString(), QString(), fileList);
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
     for (auto it = extra.begin(); it != extra.end(); ++it) {
       QByteArray bytes = it.value();
@@ -234,16 +239,23 @@ TEST_F(ManufServerTest, ManufacturerDownloadNeedsTheCAMSignature) {
 }
 
 TEST_F(ManufServerTest, ChecksAndRefusals) {
-  ASSERT_GT(publishBoard(QStringLiteral("730300"), {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
-                                                    {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
-                                                    {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}}),
+  ASSERT_GT(publishBoard(QStringLiteral("730300"),
+                         {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
+                          {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                          {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}},
+                         QStringLiteral("specs-from-customer.doc\r\nMessageToCAM.txt\r\n")),
             0);
+  ASSERT_TRUE(fBrowser->GetProductFileList(fBrowser->GetProductId(QStringLiteral("730300")))
+                  .split(QStringLiteral("\r\n"))
+                  .contains(QStringLiteral("files.txt")));
   // Loading runs before CAM mode is set: no message-file or range lines here, the foreign files
   // and the malformed diameter all the same.
   const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
   EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
                                           "specifications. Please check.")));
+  // The product file's own members are no foreign files.
   EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
+  EXPECT_FALSE(log.contains(QStringLiteral("files.txt")));
   EXPECT_TRUE(log.contains(QStringLiteral("Error: Invalid Diameter in fresedim.txt: 61=0,35")));
   EXPECT_FALSE(log.contains(QStringLiteral("Out of range")));
   EXPECT_EQ(fBoxes.value(0), QStringLiteral("There are errors on product 730300.\r\nIt is not ready for download to the "
@@ -354,6 +366,35 @@ TEST_F(ManufServerTest, AnAssemblyOnItsPanelLoadsBoardAndPanel) {
   auto* panel = dynamic_cast<TQelStepContainer*>(m.fPanel->Step());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->FInstances.Count(), 2);
+}
+
+// An assembly's own Gerber layer cut short (its stop command lost): it is still read, and the log
+// names the file and what is wrong with it; the whole files of the base board add nothing.
+TEST_F(ManufServerTest, AnAssemblyLayerCutShortIsLogged) {
+  ASSERT_GT(publishBoard(QStringLiteral("730420"), {}), 0);
+  const QString nvps = QStringLiteral(
+      "ProductNumber=730422\r\nProductName=Assembled\r\nProductTypeID=18\r\n"
+      "BasedOnProd=730420");
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(QStringLiteral("730422-glue.gbr"), kCopper.left(kCopper.indexOf("M02*")));
+    QByteArray bytes = archive.Commit();
+    QBuffer zip(&bytes);
+    zip.open(QIODevice::ReadOnly);
+    ASSERT_GT(fBrowser->PublishProduct(nvps, 0, &zip, {}), 0);
+  }
+  TManuf m;
+  m.fProdID = fBrowser->GetProductId(QStringLiteral("730422"));
+  m.fTarget = mtManuf;
+  m.LoadProduct();
+  EXPECT_FALSE(m.HasMessages(0)) << m.LogText().toStdString();
+  const QStringList warnings =
+      m.fMsgs.filter(QRegularExpression(QStringLiteral("^Warning: .*\\.gbr: ")));
+  ASSERT_EQ(warnings.size(), 1) << m.LogText().toStdString();
+  EXPECT_EQ(
+      warnings[0],
+      QStringLiteral("Warning: 730422-glue.gbr: End of file encountered without a stop command "
+                     "(M02). The file may be incomplete."));
 }
 
 TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
