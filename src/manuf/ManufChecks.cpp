@@ -412,11 +412,15 @@ void TManuf::CheckTestFixture() {
   }
   auto legend = std::make_unique<TQelLayerItem>(4180);
   const QString name = fProd->ProdNumeric() + legend->FLayerID.FileSuffix(false);
-  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture.
+  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture. The lines stand a
+  // quarter cell apart, so that the three names can be read one above the other.
   const int32_t cell = 4000000;
+  const int32_t step = cell + cell / 4;
   legend->PlaceText(origin, fProd->OwnerName(), cell, 0, false, false, QStringLiteral("N"));
-  legend->PlaceText(TQelPoint{origin.X, origin.Y + 500000}, fProd->Name(), cell, 0, false, false, QStringLiteral("N"));
-  legend->PlaceText(TQelPoint{origin.X, origin.Y + 1000000}, fProd->BasedOn(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + step}, fProd->Name(), cell, 0, false, false,
+                    QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 2 * step}, fProd->BasedOn(), cell, 0, false,
+                    false, QStringLiteral("N"));
   fBoard->Step()->AddLayerItem(std::move(legend), name);
   fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-number, customer and board names. Move to correct "
                           "position in CAM.");

@@ -1,22 +1,22 @@
 // Manufacturing packages and checks over HTTP against the local server; packages are read back
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
-#include "backend/BackendFixture.h"
-#include "panel/PanelTestKit.h"
-#include "server/ServerDb.h"
-#include "TestPaths.h"
 #include "GerbvRender.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
+#include "backend/BackendFixture.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "manuf/Manuf.h"
 #include "manuf/ManufProduct.h"
+#include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
-#include "PeerRequired.h"
+#include "server/ServerDb.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -738,4 +739,71 @@ TEST(ManufSeededProducts, EverySeededProductPassesTheChecks) {
     EXPECT_TRUE(log.contains(QLatin1String("Comment: ")))
         << "the checks ran: " << log.toStdString();
   }
+}
+
+// The seeded test fixture's manufacturer package: the legend's names (its owner, then its name
+// above) are read by gerbv as lines of their own, each as tall as one line of text, the name
+// above the owner's.
+TEST(ManufSeededProducts, TestFixtureLegendLinesStandApart) {
+  QEL_REQUIRE_PEER("gerbv");
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  QTemporaryDir dir;
+  const QString zipPath = dir.filePath(QStringLiteral("100004-manuf.zip"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  QProcess tool;
+  tool.setProcessEnvironment(env);
+  tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"), server.Url(),
+                             QStringLiteral("--user"), QStringLiteral("demo"),
+                             QStringLiteral("100004"), QStringLiteral("manuf"), zipPath});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  QFile zipFile(zipPath);
+  ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
+  const ZipArchive zip(zipFile.readAll());
+  ASSERT_GE(zip.IndexOf(QStringLiteral("100004-tfn.gbr")), 0)
+      << zip.Names().join(' ').toStdString();
+  const QString gbr = dir.filePath(QStringLiteral("100004-tfn.gbr"));
+  const QString png = dir.filePath(QStringLiteral("tfn.png"));
+  QFile out(gbr);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(zip.Read(QStringLiteral("100004-tfn.gbr")));
+  out.close();
+  const Tool g = run(
+      QStringLiteral("gerbv"),
+      {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
+       QStringLiteral("-D300"), QStringLiteral("-b#FFFFFF"), QStringLiteral("-f#000000FF"), gbr});
+  ASSERT_EQ(g.exitCode, 0) << g.err.toStdString();
+  const QImage image = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_FALSE(image.isNull());
+  // Bands of rows with ink, top to bottom, with their height and the width their ink spans.
+  struct Band {
+    int height = 0, left = INT_MAX, right = -1;
+  };
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int y = 0; y < image.height(); ++y) {
+    int left = INT_MAX, right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.constScanLine(y)[x] < 128) {
+        left = std::min(left, x);
+        right = x;
+      }
+    if (right < 0) {
+      inBand = false;
+      continue;
+    }
+    if (!inBand) bands.push_back({});
+    inBand = true;
+    Band& b = bands.back();
+    ++b.height;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+  }
+  // "Demo test fixture" above "Demo Electronics AS"; the fixture is based on no product.
+  ASSERT_EQ(bands.size(), 2u) << "the names overlap";
+  EXPECT_LT(bands[0].right - bands[0].left, bands[1].right - bands[1].left);
+  // A line of text at 4 mm at most, 300 dots an inch: no two lines run into one band.
+  for (const Band& b : bands) EXPECT_LE(b.height, 4.0 / 25.4 * 300) << b.height;
 }
