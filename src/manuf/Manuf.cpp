@@ -219,6 +219,11 @@ void TManuf::LoadProduct() {
       QString report;
       try {
         auto layer = TQelInParser::Parse(*data, n, -1, report);
+        // As in the board's own files: a damaged assembly layer is read as far as it goes and
+        // the log says which and what.
+        for (const QString& line : TQelInParser::CriticalWarnings(report, n).split(
+                 QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+          fMsgs << QStringLiteral("Warning: ") + line;
         if (!layer) continue;
         const int32_t id = layer->LayerID();
         fLayers->DeleteByLayerID(id);

@@ -38,6 +38,13 @@ struct TManufAssemblyLists {
 TManufAssemblyLists setManufAssemblyLists(TManufAssemblyLists lists);
 const TManufAssemblyLists& manufAssemblyLists();
 
+// The named Gerber templates that checks and packages add as layers (fixture material, stencil
+// frame texts, customer marks). The system holds no template data: with no source installed, or a
+// source that knows no such name, no template layer is added. Installs a source and returns the
+// one it replaces.
+using TManufTemplateSource = std::function<std::unique_ptr<QBuffer>(const QString& templateName)>;
+TManufTemplateSource setManufTemplateSource(TManufTemplateSource source);
+
 // Values that belong to the trading firm's set-up, not to the code.
 struct TManufConfig {
   QString CamMailbox = QStringLiteral("cam@example.invalid");
@@ -117,6 +124,7 @@ public:
   void CheckStencil();
   void CheckDepanel();
   void CheckTestFixture();
+  void AddTestFixtureTemplates();
   void NamePalletLayers();
   // Customer additions of some owners, before a package is built; templates are held nowhere here.
   void AddCustomerLayers();

@@ -7,6 +7,7 @@
 #include "manuf/Manuf.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/NumberFormat.h"
 #include "platform/TextLines.h"
 #include "platform/UserFormat.h"
 
@@ -79,11 +80,13 @@ void TManuf::AddCommentLines(const QString& cmt, const QString& title) {
 
 void TManuf::CheckFilesAndComments() {
   if (!fProd || !fProdB) return;
-  static const QStringList kOwn = {QStringLiteral("StackupDrawing.pdf"), QStringLiteral("PanelDrawing.pdf"),
-                                   QStringLiteral("BoardSpecs.txt"),     QStringLiteral("PanelReport.txt"),
-                                   QStringLiteral("fresedim.txt"),       QStringLiteral("StencilSpecs.txt"),
-                                   // the product file's own board, which every product archive holds
-                                   QStringLiteral("board.qel")};
+  static const QStringList kOwn = {
+      QStringLiteral("StackupDrawing.pdf"), QStringLiteral("PanelDrawing.pdf"),
+      QStringLiteral("BoardSpecs.txt"), QStringLiteral("PanelReport.txt"),
+      QStringLiteral("fresedim.txt"), QStringLiteral("StencilSpecs.txt"),
+      // the product file's own board, which every product archive holds,
+      // and its list of documents, which every product with documents holds
+      QStringLiteral("board.qel"), QStringLiteral("files.txt")};
   for (const QString& name : textLines(productFileList(*fProd))) {
     if (name.isEmpty()) continue;
     if (startsI(name, QStringLiteral("OK-")) || startsI(name, fProdB->ProdNumeric()) ||
@@ -333,7 +336,21 @@ void TManuf::CheckStencil() {
                    QStringLiteral(" stencil layer has round pad(s) - Could be fiducials.");
   }
   if (fTarget != mtNone) PrepareLayers({});
-  // The frame-protection and fiducial-side templates hold no data in this system: nothing is added.
+  if (fTarget != mtManuf || !fLayers) return;
+  // The supplier's notes for the frame and the fiducial sides, as text layers of their own. A
+  // template that cannot be added adds neither layer nor line.
+  const auto addNote = [&](bool wanted, int32_t id, const QString& templateName,
+                           const QString& suffix, const QString& line) {
+    if (!wanted || fLayers->GetFirstItemWithLayerID(id)) return;
+    TQelLayerItem* l = AddTemplateLayer(templateName, fProd->ProdNumeric() + suffix, false);
+    if (!l) return;
+    l->FLayerID.SetID(id);
+    fMsgs << line;
+  };
+  addNote(fProd->ProtectFrame(), 299, QStringLiteral("ProtectFrameCNUK.gbr"),
+          QStringLiteral("-prot.gbr"), QStringLiteral("Info: Added frame protection text layer"));
+  addNote(fProd->FidSide(), 300, QStringLiteral("FiducialsOnBothSidesCNUK.gbr"),
+          QStringLiteral("-fids.gbr"), QStringLiteral("Info: Added fiducial side text layer"));
 }
 
 void TManuf::CheckDepanel() {
@@ -378,8 +395,8 @@ void TManuf::CheckTestFixture() {
       fMsgs << QStringLiteral("Info: Check that the test alignment holes have the same size. Otherwise, the board will "
                               "not be level.");
   }
-  // The fixture's material, thickness and cover templates hold no data in this system. The
-  // layers are prepared for every target, a check-only run included.
+  if (!fIsRFQ && fProd->StyleID() < 5000 && fTarget == mtManuf) AddTestFixtureTemplates();
+  // The layers are prepared for every target, a check-only run included.
   PrepareLayers({4178, 4179});
   // The receptacle layers: "NP" is no name a receptacle keeps; small and mixed receptacles
   // need the press pins checked.
@@ -410,14 +427,44 @@ void TManuf::CheckTestFixture() {
   }
   auto legend = std::make_unique<TQelLayerItem>(4180);
   const QString name = fProd->ProdNumeric() + legend->FLayerID.FileSuffix(false);
-  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture.
+  // A 4 mm cell: a cell of 4 µm would make the names invisible on the fixture. The lines stand a
+  // quarter cell apart, so that the three names can be read one above the other.
   const int32_t cell = 4000000;
+  const int32_t step = cell + cell / 4;
   legend->PlaceText(origin, fProd->OwnerName(), cell, 0, false, false, QStringLiteral("N"));
-  legend->PlaceText(TQelPoint{origin.X, origin.Y + 500000}, fProd->Name(), cell, 0, false, false, QStringLiteral("N"));
-  legend->PlaceText(TQelPoint{origin.X, origin.Y + 1000000}, fProd->BasedOn(), cell, 0, false, false, QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + step}, fProd->Name(), cell, 0, false, false,
+                    QStringLiteral("N"));
+  legend->PlaceText(TQelPoint{origin.X, origin.Y + 2 * step}, fProd->BasedOn(), cell, 0, false,
+                    false, QStringLiteral("N"));
   fBoard->Step()->AddLayerItem(std::move(legend), name);
   fMsgs << QStringLiteral("Info: Added text layer (-tfn.gbr) with BV-number, customer and board names. Move to correct "
                           "position in CAM.");
+}
+
+// The fixture's material, its thickness with the reduction written on it, and the cover of its
+// edge connector, as layers for the manufacturer.
+void TManuf::AddTestFixtureTemplates() {
+  const QString number = fProd->ProdNumeric();
+  const QString style = fProd->StyleName();
+  QString material = fProd->Coated() ? QStringLiteral("FixMat-Plexiglass.gbr")
+                                     : QStringLiteral("FixMat-Bakelite-Brown.gbr");
+  if (containsI(style, QStringLiteral("bakelite")) || containsI(style, QStringLiteral("anti sta")))
+    material = containsI(style, QStringLiteral("black"))
+                   ? QStringLiteral("FixMat-Bakelite-Black.gbr")
+                   : QStringLiteral("FixMat-Bakelite-Brown.gbr");
+  else if (containsI(style, QStringLiteral("plexiglass")) ||
+           containsI(style, QStringLiteral("transparent")))
+    material = QStringLiteral("FixMat-Plexiglass.gbr");
+  AddTemplateLayer(material, number + QStringLiteral("-ftm.gbr"), false);
+  if (TQelLayerItem* thickness = AddTemplateLayer(QStringLiteral("FixMatThi.gbr"),
+                                                  number + QStringLiteral("-fth.gbr"), false)) {
+    thickness->PlaceText(TQelPoint{100000000, 10000},
+                         QString::number(Round(fProd->Reduction() / 1000.0)), 26224500, 0, false,
+                         true, QString());
+  }
+  if (fProd->EdgeConn())
+    AddTemplateLayer(QStringLiteral("FixProtectiveCover.gbr"), number + QStringLiteral("-ftp.gbr"),
+                     false);
 }
 
 void TManuf::NamePalletLayers() {

@@ -1,6 +1,6 @@
 // Customer additions: layers and members some owners want in every manufacturing package. The
-// additions come from named Gerber templates; this system holds no template data, so only the
-// questions are asked and no template layer is added.
+// additions come from named Gerber templates; this system holds no template data, so unless a
+// template source is installed only the questions are asked and no template layer is added.
 #include "manuf/Manuf.h"
 
 #include "backend/dmAccessZIV.h"
@@ -9,6 +9,8 @@
 #include "readers/QelInParser.h"
 
 #include <QBuffer>
+
+#include <utility>
 
 QString TManuf::NumberedLayerName(const QString& suffix) const {
   int n = 0;
@@ -19,7 +21,22 @@ QString TManuf::NumberedLayerName(const QString& suffix) const {
   return name + QStringLiteral(".gbr");
 }
 
-std::unique_ptr<QBuffer> TManuf::TemplateStream(const QString& /*templateName*/) { return nullptr; }
+namespace {
+
+TManufTemplateSource& templateSource() {
+  static TManufTemplateSource source;
+  return source;
+}
+
+}  // namespace
+
+TManufTemplateSource setManufTemplateSource(TManufTemplateSource source) {
+  return std::exchange(templateSource(), std::move(source));
+}
+
+std::unique_ptr<QBuffer> TManuf::TemplateStream(const QString& templateName) {
+  return templateSource() ? templateSource()(templateName) : nullptr;
+}
 
 TQelLayerItem* TManuf::AddTemplateLayer(const QString& templateName, const QString& layerName, bool internal) {
   std::unique_ptr<QBuffer> data = TemplateStream(templateName);

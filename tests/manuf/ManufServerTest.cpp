@@ -1,22 +1,22 @@
 // Manufacturing packages and checks over HTTP against the local server; packages are read back
 // by unzip, zipinfo, bsdtar, gerbv, qpdf and Python's json module.
-#include "backend/BackendFixture.h"
-#include "panel/PanelTestKit.h"
-#include "server/ServerDb.h"
-#include "TestPaths.h"
 #include "GerbvRender.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
+#include "backend/BackendFixture.h"
 #include "backend/ZivProductBackend.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
-#include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "manuf/Manuf.h"
 #include "manuf/ManufProduct.h"
+#include "opening/QelOpenFiles.h"
+#include "panel/PanelTestKit.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
-#include "PeerRequired.h"
+#include "server/ServerDb.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,6 +35,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -86,8 +87,12 @@ protected:
     setProductBackend(fPrevious);
   }
 
-  // A board product with an outline and a top copper layer, and further files in its archive.
-  int publishBoard(const QString& number, const QMap<QString, QByteArray>& extra) {
+  // A board product with an outline and a top copper layer, and further files in its archive;
+  // with a file list the product file holds it as its "files.txt", as a product with documents
+  // does.
+  int publishBoard(const QString& number,
+                   const QMap<QString, QByteArray>& extra,
+                   const QString& fileList = {}) {
     QByteArray zip;
     {
       ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
@@ -102,7 +107,8 @@ protected:
                                                QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
                          QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
-    const std::unique_ptr<QBuffer> product = WriteToZipArchive(*board, csSave, nvps, QString(), QString(), QString());
+    const std::unique_ptr<QBuffer> product =
+        WriteToZipArchive(*board, csSave, nvps, QString(), QString(), fileList);
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
     for (auto it = extra.begin(); it != extra.end(); ++it) {
       QByteArray bytes = it.value();
@@ -234,16 +240,23 @@ TEST_F(ManufServerTest, ManufacturerDownloadNeedsTheCAMSignature) {
 }
 
 TEST_F(ManufServerTest, ChecksAndRefusals) {
-  ASSERT_GT(publishBoard(QStringLiteral("730300"), {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
-                                                    {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
-                                                    {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}}),
+  ASSERT_GT(publishBoard(QStringLiteral("730300"),
+                         {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
+                          {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                          {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}},
+                         QStringLiteral("specs-from-customer.doc\r\nMessageToCAM.txt\r\n")),
             0);
+  ASSERT_TRUE(fBrowser->GetProductFileList(fBrowser->GetProductId(QStringLiteral("730300")))
+                  .split(QStringLiteral("\r\n"))
+                  .contains(QStringLiteral("files.txt")));
   // Loading runs before CAM mode is set: no message-file or range lines here, the foreign files
   // and the malformed diameter all the same.
   const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
   EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
                                           "specifications. Please check.")));
+  // The product file's own members are no foreign files.
   EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
+  EXPECT_FALSE(log.contains(QStringLiteral("files.txt")));
   EXPECT_TRUE(log.contains(QStringLiteral("Error: Invalid Diameter in fresedim.txt: 61=0,35")));
   EXPECT_FALSE(log.contains(QStringLiteral("Out of range")));
   EXPECT_EQ(fBoxes.value(0), QStringLiteral("There are errors on product 730300.\r\nIt is not ready for download to the "
@@ -354,6 +367,35 @@ TEST_F(ManufServerTest, AnAssemblyOnItsPanelLoadsBoardAndPanel) {
   auto* panel = dynamic_cast<TQelStepContainer*>(m.fPanel->Step());
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->FInstances.Count(), 2);
+}
+
+// An assembly's own Gerber layer cut short (its stop command lost): it is still read, and the log
+// names the file and what is wrong with it; the whole files of the base board add nothing.
+TEST_F(ManufServerTest, AnAssemblyLayerCutShortIsLogged) {
+  ASSERT_GT(publishBoard(QStringLiteral("730420"), {}), 0);
+  const QString nvps = QStringLiteral(
+      "ProductNumber=730422\r\nProductName=Assembled\r\nProductTypeID=18\r\n"
+      "BasedOnProd=730420");
+  {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    archive.Add(QStringLiteral("730422-glue.gbr"), kCopper.left(kCopper.indexOf("M02*")));
+    QByteArray bytes = archive.Commit();
+    QBuffer zip(&bytes);
+    zip.open(QIODevice::ReadOnly);
+    ASSERT_GT(fBrowser->PublishProduct(nvps, 0, &zip, {}), 0);
+  }
+  TManuf m;
+  m.fProdID = fBrowser->GetProductId(QStringLiteral("730422"));
+  m.fTarget = mtManuf;
+  m.LoadProduct();
+  EXPECT_FALSE(m.HasMessages(0)) << m.LogText().toStdString();
+  const QStringList warnings =
+      m.fMsgs.filter(QRegularExpression(QStringLiteral("^Warning: .*\\.gbr: ")));
+  ASSERT_EQ(warnings.size(), 1) << m.LogText().toStdString();
+  EXPECT_EQ(
+      warnings[0],
+      QStringLiteral("Warning: 730422-glue.gbr: End of file encountered without a stop command "
+                     "(M02). The file may be incomplete."));
 }
 
 TEST_F(ManufServerTest, CommandLinePackageAndCheck) {
@@ -697,4 +739,71 @@ TEST(ManufSeededProducts, EverySeededProductPassesTheChecks) {
     EXPECT_TRUE(log.contains(QLatin1String("Comment: ")))
         << "the checks ran: " << log.toStdString();
   }
+}
+
+// The seeded test fixture's manufacturer package: the legend's names (its owner, then its name
+// above) are read by gerbv as lines of their own, each as tall as one line of text, the name
+// above the owner's.
+TEST(ManufSeededProducts, TestFixtureLegendLinesStandApart) {
+  QEL_REQUIRE_PEER("gerbv");
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  QTemporaryDir dir;
+  const QString zipPath = dir.filePath(QStringLiteral("100004-manuf.zip"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QEL_PASSWORD"), kDemoPassword);
+  QProcess tool;
+  tool.setProcessEnvironment(env);
+  tool.start(qeltoolPath(), {QStringLiteral("package"), QStringLiteral("--server"), server.Url(),
+                             QStringLiteral("--user"), QStringLiteral("demo"),
+                             QStringLiteral("100004"), QStringLiteral("manuf"), zipPath});
+  ASSERT_TRUE(tool.waitForFinished(-1));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  QFile zipFile(zipPath);
+  ASSERT_TRUE(zipFile.open(QIODevice::ReadOnly));
+  const ZipArchive zip(zipFile.readAll());
+  ASSERT_GE(zip.IndexOf(QStringLiteral("100004-tfn.gbr")), 0)
+      << zip.Names().join(' ').toStdString();
+  const QString gbr = dir.filePath(QStringLiteral("100004-tfn.gbr"));
+  const QString png = dir.filePath(QStringLiteral("tfn.png"));
+  QFile out(gbr);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(zip.Read(QStringLiteral("100004-tfn.gbr")));
+  out.close();
+  const Tool g = run(
+      QStringLiteral("gerbv"),
+      {QStringLiteral("-x"), QStringLiteral("png"), QStringLiteral("-o"), png,
+       QStringLiteral("-D300"), QStringLiteral("-b#FFFFFF"), QStringLiteral("-f#000000FF"), gbr});
+  ASSERT_EQ(g.exitCode, 0) << g.err.toStdString();
+  const QImage image = QImage(png).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_FALSE(image.isNull());
+  // Bands of rows with ink, top to bottom, with their height and the width their ink spans.
+  struct Band {
+    int height = 0, left = INT_MAX, right = -1;
+  };
+  std::vector<Band> bands;
+  bool inBand = false;
+  for (int y = 0; y < image.height(); ++y) {
+    int left = INT_MAX, right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      if (image.constScanLine(y)[x] < 128) {
+        left = std::min(left, x);
+        right = x;
+      }
+    if (right < 0) {
+      inBand = false;
+      continue;
+    }
+    if (!inBand) bands.push_back({});
+    inBand = true;
+    Band& b = bands.back();
+    ++b.height;
+    b.left = std::min(b.left, left);
+    b.right = std::max(b.right, right);
+  }
+  // "Demo test fixture" above "Demo Electronics AS"; the fixture is based on no product.
+  ASSERT_EQ(bands.size(), 2u) << "the names overlap";
+  EXPECT_LT(bands[0].right - bands[0].left, bands[1].right - bands[1].left);
+  // A line of text at 4 mm at most, 300 dots an inch: no two lines run into one band.
+  for (const Band& b : bands) EXPECT_LE(b.height, 4.0 / 25.4 * 300) << b.height;
 }

@@ -1,18 +1,20 @@
 // The CAM pre-checks and package rules of TManuf on products and boards made in memory.
-#include "board/QelData.h"
 #include "manuf/Manuf.h"
+
+#include "board/QelData.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 
-#include <QBuffer>
-#include <QRegularExpression>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
 #include <ostream>
+#include <tuple>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -645,6 +647,145 @@ TEST(ManufChecks, RoundStencilPadsMayBeFiducials) {
                                 : QStringList{})
         << width;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Templates as a firm that holds them would give them: every name asked for is recorded and, when
+// known, answered with a small Gerber layer.
+struct Templates {
+  QStringList asked;
+  QStringList known;
+  TManufTemplateSource previous;
+  explicit Templates(QStringList names) : known(std::move(names)) {
+    previous = setManufTemplateSource([this](const QString& name) -> std::unique_ptr<QBuffer> {
+      asked << name;
+      if (!known.contains(name)) return nullptr;
+      auto b = std::make_unique<QBuffer>();
+      b->setData("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nX9000000Y0D01*\nM02*\n");
+      b->open(QIODevice::ReadOnly);
+      return b;
+    });
+  }
+  ~Templates() { setManufTemplateSource(std::move(previous)); }
+};
+
+QStringList layersNamed(const TManuf& m) {
+  QStringList names;
+  for (qsizetype i = 0; i < m.fLayers->Count(); ++i)
+    if (!m.fLayers->GetItem(i)->Name().isEmpty())
+      names << QStringLiteral("%1:%2")
+                   .arg(m.fLayers->GetItem(i)->LayerID())
+                   .arg(m.fLayers->GetItem(i)->Name());
+  return names;
+}
+
+// The fixture's material by its coating and style, its thickness with the reduction in whole
+// millimetres (halves to even), and the edge connector's cover; only manufacturer packages of
+// fixtures that are not 3D printed get them, and never an RFQ package.
+TEST(ManufChecks, TestFixtureMaterialTemplates) {
+  const QStringList all = {
+      QStringLiteral("FixMat-Plexiglass.gbr"), QStringLiteral("FixMat-Bakelite-Brown.gbr"),
+      QStringLiteral("FixMat-Bakelite-Black.gbr"), QStringLiteral("FixMatThi.gbr"),
+      QStringLiteral("FixProtectiveCover.gbr")};
+  struct Case {
+    bool coated;
+    const char* style;
+    const char* material;
+  };
+  const Case cases[] = {
+      {false, "", "FixMat-Bakelite-Brown.gbr"},
+      {true, "", "FixMat-Plexiglass.gbr"},
+      {true, "Anti static BLACK", "FixMat-Bakelite-Black.gbr"},
+      {true, "bakelite", "FixMat-Bakelite-Brown.gbr"},
+      {false, "Transparent", "FixMat-Plexiglass.gbr"},
+  };
+  for (const Case& c : cases) {
+    Templates t(all);
+    Offline r(24, false);
+    r.m.fTarget = mtManuf;
+    r.m.fProd->SetCoated(c.coated);
+    r.m.fProd->SetStyleName(QLatin1String(c.style));
+    r.m.fProd->SetReduction(2500);
+    r.m.CheckTestFixture();
+    EXPECT_EQ(t.asked, (QStringList{QLatin1String(c.material), QStringLiteral("FixMatThi.gbr")}))
+        << c.style;
+  }
+
+  Templates t(all);
+  Offline r(24, false);
+  r.m.fTarget = mtManuf;
+  r.m.fProd->SetEdgeConn(true);
+  r.m.fProd->SetReduction(3500);
+  r.m.CheckTestFixture();
+  // Prepared as every layer of the fixture: from the last, each gets the next internal ID.
+  EXPECT_EQ(
+      layersNamed(r.m),
+      (QStringList{QStringLiteral("2050:12345-ftm.gbr"), QStringLiteral("2049:12345-fth.gbr"),
+                   QStringLiteral("2048:12345-ftp.gbr"), QStringLiteral("4180:12345-tfn.gbr")}));
+  const TQelLayerItem* thickness = nullptr;
+  for (qsizetype i = 0; i < r.m.fLayers->Count(); ++i)
+    if (r.m.fLayers->GetItem(i)->Name() == QStringLiteral("12345-fth.gbr"))
+      thickness = r.m.fLayers->GetItem(i);
+  ASSERT_TRUE(thickness);
+  const TQelFeTextItem* text = nullptr;
+  for (qsizetype s = 0; s < thickness->FSets.Count() && !text; ++s)
+    for (qsizetype f = 0; f < thickness->FSets.GetItem(s)->FFeatures.Count() && !text; ++f)
+      text = dynamic_cast<const TQelFeTextItem*>(thickness->FSets.GetItem(s)->FFeatures.GetItem(f));
+  ASSERT_TRUE(text && text->Font());
+  EXPECT_EQ(text->Text(), QStringLiteral("4"));
+  EXPECT_EQ(text->Font()->CellHeight(), 26224500);
+
+  for (const auto& [rfq, style, target] :
+       {std::tuple{true, 0, mtManuf}, std::tuple{false, 5000, mtManuf},
+        std::tuple{false, 0, mtCust}}) {
+    Templates none(all);
+    Offline o(24, false);
+    o.m.fIsRFQ = rfq;
+    o.m.fProd->SetStyleID(style);
+    o.m.fTarget = target;
+    o.m.CheckTestFixture();
+    EXPECT_TRUE(none.asked.isEmpty()) << rfq << " " << style << " " << int(target);
+  }
+}
+
+// A stencil's frame protection and fiducial side notes: added once, as the layers 299 and 300,
+// with a line each; a template that is missing adds neither layer nor line.
+TEST(ManufChecks, StencilNoteTemplates) {
+  const QStringList both = {QStringLiteral("ProtectFrameCNUK.gbr"),
+                            QStringLiteral("FiducialsOnBothSidesCNUK.gbr")};
+  Templates t(both);
+  Offline s(2, false);
+  s.m.fTarget = mtManuf;
+  s.m.fProd->SetStyleName(QString::number(s.m.fProd->StencilThickness()));
+  s.m.fProd->SetProtectFrame(true);
+  s.m.fProd->SetFidSide(true);
+  s.m.CheckStencil();
+  EXPECT_EQ(layersNamed(s.m), (QStringList{QStringLiteral("299:12345-prot.gbr"),
+                                           QStringLiteral("300:12345-fids.gbr")}));
+  EXPECT_TRUE(s.m.fMsgs.contains(QStringLiteral("Info: Added frame protection text layer")));
+  EXPECT_TRUE(s.m.fMsgs.contains(QStringLiteral("Info: Added fiducial side text layer")));
+  s.m.fMsgs.clear();
+  s.m.CheckStencil();  // the layers exist: nothing more
+  EXPECT_EQ(s.m.fLayers->Count(), 2);
+  EXPECT_FALSE(s.m.fMsgs.contains(QStringLiteral("Info: Added fiducial side text layer")));
+
+  Templates frameOnly({QStringLiteral("ProtectFrameCNUK.gbr")});
+  Offline f(2, false);
+  f.m.fTarget = mtManuf;
+  f.m.fProd->SetProtectFrame(true);
+  f.m.fProd->SetFidSide(true);
+  f.m.CheckStencil();
+  EXPECT_EQ(layersNamed(f.m), QStringList{QStringLiteral("299:12345-prot.gbr")});
+  EXPECT_FALSE(f.m.fMsgs.contains(QStringLiteral("Info: Added fiducial side text layer")));
+
+  Offline cust(2, false);
+  cust.m.fTarget = mtCust;
+  cust.m.fProd->SetProtectFrame(true);
+  cust.m.CheckStencil();
+  EXPECT_TRUE(layersNamed(cust.m).isEmpty());
 }
 
 }  // namespace
