@@ -329,14 +329,14 @@ TEST(Qeltool, OpenReadsTheOtherCadFormatsAsTheImportDoes) {
     EXPECT_TRUE(unknown.err.contains("PCB, PANEL")) << unknown.err.toStdString();
 
     // A rigid-flex job whose rout layer is one slit inside the profile: the board is the profile,
-    // in the listing and in the picture's view, and the rows no layer was left for are named.
+    // in the listing and in the picture's view, and the rows the document layers have no room for
+  // take the user layers the job leaves empty, without a warning.
     const QString flex = dir.filePath(QStringLiteral("rigidflex.zip"));
     const ToolRun rigidFlex = qeltool({"open", flex});
     ASSERT_EQ(rigidFlex.exitCode, 0) << rigidFlex.err.toStdString();
     EXPECT_TRUE(rigidFlex.out.startsWith(QStringLiteral("Board box: 0 0 164000000 44000000\n")))
         << rigidFlex.out.toStdString();
-    EXPECT_TRUE(rigidFlex.err.contains(QStringLiteral("DOC9 (DOCUMENT), DOC10 (DOCUMENT)")))
-        << rigidFlex.err.toStdString();
+    EXPECT_FALSE(rigidFlex.err.contains(QStringLiteral("No layer left"))) << rigidFlex.err.toStdString();
     const QString svg = dir.filePath(QStringLiteral("rigidflex.svg"));
     ASSERT_EQ(qeltool({"svg", flex, "-o", svg}).exitCode, 0);
     QFile picture(svg);
