@@ -62,36 +62,6 @@ std::unique_ptr<TQelFePolygonItem> regionFromSlot(const TQelFeSlotItem& slot) {
   return region;
 }
 
-// The width a rout tool cuts with in this use of the board: the outer contour's tools take the
-// route width; on a panel (not a mix) every other tool but the default cut-out takes the smaller of
-// its own diameter and the route width.
-void setRouteWidth(
-    TQelShDrillTool& tool, int32_t t, int32_t ARouteWidth, bool IsPanelized, bool IsMix) {
-  if (!IsPanelized || IsMix) {
-    if (inRange(t, 90, 94)) tool.SetWidth(ARouteWidth);
-  } else if (t == 90 || t == 80) {
-    tool.SetWidth(ARouteWidth);
-  } else if (tool.OrigWidth() <= 0) {
-    // No route-diameter text gave the tool a diameter and it was made without a route width: it
-    // has none, and cuts with the panel's route width rather than with nothing.
-    tool.SetWidth(ARouteWidth);
-  } else {
-    tool.SetWidth(std::min(tool.OrigWidth(), ARouteWidth));
-  }
-}
-
-// Whether an outline layer carries the codes of a contour file (marks, routs, slots, cut-outs,
-// the outer contour). An outline a customer drew carries none.
-bool carriesContourCodes(const TQelLayerItem* outline) {
-  if (!outline || outline->SetCount() == 0) return false;
-  const TQelListFeature& fs = outline->FSets.First()->FFeatures;
-  for (qsizetype i = 0; i < fs.Count(); ++i) {
-    const int32_t t = toolTag(fs.GetItem(i));
-    if (inRange(t, 40, 43) || inRange(t, 50, 57) || inRange(t, 60, 95)) return true;
-  }
-  return false;
-}
-
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
   TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(kRoutLayer);
   existed = rout && rout->SetCount() > 0;
@@ -192,25 +162,12 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
                                            bool IsMix) {
   bool existed = false;
   TQelLayerItem* rout = findOrAddRoutLayer(*this, existed);
-  // The routes of a board whose outline a customer drew were made of that drawing (the automatic
-  // contour, or by hand); the drawing carries no codes to make them again. They are the board's
-  // edge and cut-outs: kept, with the widths of this use, rather than replaced by the router's
-  // path around the box.
-  const bool keepRoutes =
-      existed && HasValidOuterContour() && !carriesContourCodes(ALayerItemWithProfile);
-  if (keepRoutes) {
-    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
-      if (auto* tool = dynamic_cast<TQelShDrillTool*>(rout->FShapes.GetItem(i));
-          tool && inRange(tool->Tag(), 60, 95))
-        setRouteWidth(*tool, tool->Tag(), ARouteWidth, IsPanelized, IsMix);
-  } else if (existed) {
-    rout->FSets.First()->FFeatures.Clear();
-  }
+  if (existed) rout->FSets.First()->FFeatures.Clear();
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();
   int ulSegments = 0;
 
-  TQelLayerItem* src = keepRoutes ? nullptr : ALayerItemWithProfile;
+  TQelLayerItem* src = ALayerItemWithProfile;
   if (src && src->SetCount() > 0) {
     const TQelListFeature& fs = src->FSets.First()->FFeatures;
     qsizetype a = 0;
@@ -278,7 +235,13 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
           tool = rout->FShapes.Add(std::move(made));
         }
       }
-      setRouteWidth(*tool, t, ARouteWidth, IsPanelized, IsMix);
+      if (!IsPanelized || IsMix) {
+        if (inRange(t, 90, 94)) tool->SetWidth(ARouteWidth);
+      } else if (t == 90 || t == 80) {
+        tool->SetWidth(ARouteWidth);
+      } else {
+        tool->SetWidth(std::min(tool->OrigWidth(), ARouteWidth));
+      }
 
       auto slot = std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile);
       const bool usable = slot->IsValidPolygon(1000, 1000) ||
