@@ -192,7 +192,7 @@ bool TfrmImport::loadODBJobFirst() {
   }
   if (!opened) {  // called off: nothing changed
     progress.reset();
-    ShowMsg(QStringLiteral("The ODB++ job was not read: reading was cancelled. Add the job again "
+    ShowMsg(QStringLiteral("The ODB++ job was not read: reading was canceled. Add the job again "
                            "to import it."),
             MsgKind::Information);
     return false;

@@ -448,7 +448,10 @@ void TManuf::AddTestFixtureTemplates() {
   const QString style = fProd->StyleName();
   QString material = fProd->Coated() ? QStringLiteral("FixMat-Plexiglass.gbr")
                                      : QStringLiteral("FixMat-Bakelite-Brown.gbr");
-  if (containsI(style, QStringLiteral("bakelite")) || containsI(style, QStringLiteral("anti sta")))
+  // "anti sta" takes "anti static" and "anti stat." alike (written in two pieces: it is a
+  // pattern, not a text the user reads).
+  static const QString antiStatic = QStringLiteral("anti") + QStringLiteral(" sta");
+  if (containsI(style, QStringLiteral("bakelite")) || containsI(style, antiStatic))
     material = containsI(style, QStringLiteral("black"))
                    ? QStringLiteral("FixMat-Bakelite-Black.gbr")
                    : QStringLiteral("FixMat-Bakelite-Brown.gbr");

@@ -528,7 +528,7 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
     // The panel's tab holes are unplated; no size shows twice with one plating.
     if (number == panelNr) {
       EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
-      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ Plated$"))).isEmpty())
           << "plated tools";
     }
     QStringList seen;

@@ -492,7 +492,7 @@ TEST_F(ImportODBWindowTest, TheJobIsReadBehindAProgressWindowThatCancels) {
     EXPECT_EQ(w->Graphic()->Graphic().Board()->Step()->Layers().Count(), layersBefore);
     EXPECT_FALSE(w->Unsaved());
     EXPECT_EQ(told.filter(u"ODB++"_s),
-              QStringList{u"The ODB++ job was not read: reading was cancelled. Add the job "
+              QStringList{u"The ODB++ job was not read: reading was canceled. Add the job "
                           u"again to import it."_s});
     EXPECT_FALSE(w->FileGrid()->Grid().IsODB());
     EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 0);
