@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "widgets/UpDownScrollArea.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,7 +66,12 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
       fIniPath(iniPath),
       fOffice(office) {
   setWindowTitle(QStringLiteral("Options"));
-  auto* layout = new QVBoxLayout(this);
+  // The groups scroll up and down above OK and Cancel: together they are taller than a screen of
+  // 800 pixels, which left the buttons below its edge.
+  auto* outer = new QVBoxLayout(this);
+  auto* groups = new QWidget(this);
+  auto* layout = new QVBoxLayout(groups);
+  layout->setContentsMargins(0, 0, 0, 0);
 
   // The two folder groups share their shape; names keep the form's "In" and "Out".
   auto folderGroup = [this, layout](const QString& title, const QString& side, QRadioButton*& mru,
@@ -201,6 +209,9 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
       new QCheckBox(QStringLiteral("Show warnings from Gerber file parsing"), grpInternal);
   il->addWidget(chkShowWarnings, 1, 0, 1, 2);
   layout->addWidget(grpInternal);
+  scrOptions = new UpDownScrollArea(groups, this);
+  scrOptions->setObjectName(QStringLiteral("scrOptions"));
+  outer->addWidget(scrOptions, 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addStretch();
@@ -209,12 +220,20 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
   btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   bottom->addWidget(btnOK);
   bottom->addWidget(btnCancel);
-  layout->addLayout(bottom);
+  outer->addLayout(bottom);
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   FormShow();
   for (QLabel* l : {lblInMRU, lblOutMRU}) l->setText(mruPath), l->setToolTip(mruPath);
+  fitToScreen();
+}
+
+void TdlgImportOptions::fitToScreen() {
+  const QSize whole = sizeHint();
+  // The screen's height less the title bar the window manager adds.
+  const int room = screen() ? screen()->availableGeometry().height() - 40 : whole.height();
+  resize(whole.width(), std::min(whole.height(), room));
 }
 
 void TdlgImportOptions::FormShow() {
@@ -342,6 +361,7 @@ void TdlgImportOptions::Execute(const QString& AMRUPath, const QString& saveMruP
   TdlgImportOptions dlg(AMRUPath, ConfigIniPath(), office, QApplication::activeWindow());
   dlg.lblOutMRU->setText(saveMruPath);
   dlg.lblOutMRU->setToolTip(saveMruPath);
+  dlg.fitToScreen();
   if (const QScreen* screen = dlg.screen())
     dlg.move(screen->availableGeometry().center() - dlg.rect().center());
   if (execHook())

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class UpDownScrollArea;
 class QSpinBox;
 
 // "Options": the import module's per-user defaults. Reads the configuration when shown and
@@ -86,7 +87,10 @@ private:
   bool FormCloseQuery();
   void rbUserClick(QRadioButton* sender);
   bool checkFolder(QLineEdit* edit, bool mustExist);
+  // As wide as the groups need and as tall as they are, up to the screen's height.
+  void fitToScreen();
 
+  UpDownScrollArea* scrOptions;
   QString fIniPath;
   bool fOffice;
 };

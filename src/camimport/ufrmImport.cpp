@@ -34,6 +34,7 @@
 #include "widgets/OpenDocument.h"
 #include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
+#include "widgets/UpDownScrollArea.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
 #include "widgets/dmToolBar.h"
@@ -59,6 +60,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -123,6 +125,9 @@ QString TfrmImport::Execute(ImportWindowServices services) {
     closed = true;
     loop.quit();
   });
+  // Its size where the window manager does not maximise it: the screen's room. Narrower, its tool
+  // bars take more rows than the screen's height leaves them.
+  if (const QScreen* screen = window.screen()) window.resize(screen->availableSize());
   window.showMaximized();
   // Showing may run the start-up file dialog, during which the window can already be closed: a
   // loop started after its quit would never end.
@@ -154,7 +159,10 @@ void TfrmImport::buildPanes() {
   leftLayout->setContentsMargins(0, 0, 0, 0);
   splLeft = new QSplitter(Qt::Vertical, pnlLeft);
   leftLayout->addWidget(splLeft);
-  pagLeft = new QStackedWidget(splLeft);
+  pagLeft = new QStackedWidget;
+  // The pages scroll up and down: the tallest of them, with the tool bars' rows, made the window
+  // taller than the screen.
+  new UpDownScrollArea(pagLeft, splLeft);
 
   fg = new TfraFileGrid(pagLeft);
   fPages[ImportPage::Files] = page(QStringLiteral("   Imported files"), fg);
@@ -552,6 +560,7 @@ void TfrmImport::buildMenusAndBars() {
   QToolBar* internal =
       bar("Internal use only", {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"});
   internal->setObjectName(QStringLiteral("barInternal"));
+  TdmToolBar::WrapBars(*this);
 }
 
 void TfrmImport::bindFrames() {

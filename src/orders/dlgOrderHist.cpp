@@ -164,7 +164,8 @@ TdlgOrderHist::TdlgOrderHist(std::function<MemTable*()> fetch, std::function<QDa
     : QDialog(parent), fFetch(std::move(fetch)), fToday(std::move(today)) {
   setObjectName(QStringLiteral("dlgOrderHist"));
   setWindowTitle(QStringLiteral("Order history and statistics"));
-  resize(1200, 820);
+  // Opens within a screen of 1280 x 800 with room for the window manager's title bar.
+  resize(1200, 760);
   auto* layout = new QVBoxLayout(this);
 
   auto* filterRow = new QHBoxLayout;

@@ -12,7 +12,6 @@
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
-#include "paneleditor/UpDownScrollArea.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
@@ -26,7 +25,9 @@
 #include "widgets/AboutBox.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/ShellUtils.h"
+#include "widgets/UpDownScrollArea.h"
 #include "widgets/dlgTeamViewer.h"
+#include "widgets/dmToolBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -414,6 +415,7 @@ void TFormMain::createMenusAndToolBars() {
   };
   fFindMixLabel = internal->addWidget(new QLabel(QStringLiteral("Find mix")));
   fFindMixAction = internal->addWidget(ElSpinEditMixSearch);
+  TdmToolBar::WrapBars(*this);
 }
 
 void TFormMain::showOwnerComment(const QString& prodNr) {

@@ -8,7 +8,6 @@
 #include "paneleditor/BatchCntnrRules.h"
 #include "paneleditor/FrameMenus.h"
 #include "paneleditor/QelPanelPagesUtil.h"
-#include "paneleditor/UpDownScrollArea.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -17,6 +16,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/UpDownScrollArea.h"
 
 #include <QApplication>
 #include <QCheckBox>

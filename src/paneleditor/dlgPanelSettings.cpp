@@ -1,11 +1,11 @@
 #include "paneleditor/dlgPanelSettings.h"
 
 #include "paneleditor/QelRadioGroup.h"
-#include "paneleditor/UpDownScrollArea.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "widgets/ShellUtils.h"
+#include "widgets/UpDownScrollArea.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,13 +3,17 @@
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QDockWidget>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPalette>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +21,64 @@ QString gradient(const QColor& from, const QColor& to) {
   return QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
       .arg(from.name(), to.name());
 }
+
+// Breaks the top tool bars of a window into rows that each fit its width, in the order the bars
+// stand: again whenever the window's width changes, and soon after a bar is shown, hidden or its
+// buttons change. A bar wider than the window alone keeps a row of its own.
+class BarWrapper final : public QObject {
+public:
+  explicit BarWrapper(QMainWindow& form) : QObject(&form), fForm(form) {
+    setObjectName(QStringLiteral("qelBarWrapper"));
+    form.installEventFilter(this);
+  }
+  void wrap() {
+    fPending = false;
+    const int room = fForm.width();
+    QList<QToolBar*> bars;
+    for (QToolBar* b : fForm.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) {
+      b->installEventFilter(this);  // once: installing again only moves it to the front
+      if (fForm.toolBarArea(b) == Qt::TopToolBarArea && !b->isHidden()) bars << b;
+    }
+    // Rows first, then along each row: the order the user sees (creation order before the first
+    // layout, when every bar still stands at the origin).
+    std::stable_sort(bars.begin(), bars.end(), [](const QToolBar* a, const QToolBar* b) {
+      return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    int used = 0;
+    for (QToolBar* b : bars) {
+      const int needs = b->sizeHint().width() + kGap;
+      const bool breaks = used > 0 && used + needs > room;
+      if (fForm.toolBarBreak(b) != breaks) {
+        if (breaks)
+          fForm.insertToolBarBreak(b);
+        else
+          fForm.removeToolBarBreak(b);
+      }
+      used = (breaks ? 0 : used) + needs;
+    }
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == &fForm) {
+      if (type == QEvent::Resize || type == QEvent::Show) wrap();
+    } else if (type == QEvent::LayoutRequest || type == QEvent::ShowToParent ||
+               type == QEvent::HideToParent) {
+      // A bar's buttons shown or hidden: measured once the bar has laid them out.
+      if (!fPending) {
+        fPending = true;
+        QMetaObject::invokeMethod(this, &BarWrapper::wrap, Qt::QueuedConnection);
+      }
+    }
+    return false;
+  }
+
+private:
+  static constexpr int kGap = 6;  // the window's spacing and frame beside each bar
+  QMainWindow& fForm;
+  bool fPending = false;
+};
 
 }  // namespace
 
@@ -95,4 +157,9 @@ void TdmToolBar::barResize(QToolBar& bar) {
   bar.setMinimumWidth(width + 2 * bar.contentsMargins().left() + 8);
   bar.adjustSize();
   bar.updateGeometry();
+}
+
+void TdmToolBar::WrapBars(QMainWindow& form) {
+  if (form.findChild<QObject*>(QStringLiteral("qelBarWrapper"), Qt::FindDirectChildrenOnly)) return;
+  (new BarWrapper(form))->wrap();
 }

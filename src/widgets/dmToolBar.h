@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QMainWindow;
 class QToolBar;
 class QTreeView;
 class QWidget;
@@ -26,6 +27,10 @@ public:
   static void StyleBar(QToolBar& bar);
   // Lays out a tool bar's controls again after some were shown, hidden or resized.
   static void barResize(QToolBar& bar);
+  // Keeps a window's top tool bars in as many rows as its width needs, now, whenever it is
+  // resized and whenever a bar's buttons change: a row wider than the window hides its last
+  // buttons behind the tool bar's "»".
+  static void WrapBars(QMainWindow& form);
 
   int Style() const { return fStyle; }
   // The colours frames read to paint their own panels and grids.

@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QMainWindow>
 #include <QPainter>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -125,6 +127,61 @@ TEST(TdmToolBar, StylesInTheProgramsColours) {
   for (QAction* a : bar->actions())
     if (a->isVisible()) width += bar->widgetForAction(a)->sizeHint().width();
   EXPECT_GE(bar->minimumWidth(), width);
+}
+
+// Every button of every bar in sight, none behind a bar's "»", for each window width; and the rows
+// follow a bar's buttons shown later.
+TEST(TdmToolBar, WrapBarsKeepsEveryButtonInSight) {
+  QMainWindow form;
+  form.setCentralWidget(new QWidget(&form));
+  QList<QToolBar*> bars;
+  for (int b = 0; b < 3; ++b) {
+    QToolBar* bar = form.addToolBar(QStringLiteral("Bar %1").arg(b));
+    for (int i = 0; i < 5; ++i) bar->addAction(QStringLiteral("Command %1.%2").arg(b).arg(i));
+    TdmToolBar::StyleBar(*bar);
+    bars << bar;
+  }
+  QList<QAction*> later;  // as many again on the first bar
+  for (int i = 0; i < 5; ++i) {
+    later << bars[0]->addAction(QStringLiteral("Command 0.%1").arg(5 + i));
+    later.back()->setVisible(false);
+  }
+  form.ensurePolished();
+  const int one = bars[0]->sizeHint().width();
+  const auto settled = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  const auto allInSight = [&] {
+    for (QToolBar* bar : bars)
+      for (QAction* a : bar->actions())
+        if (a->isVisible() && !bar->widgetForAction(a)->isVisible()) return false;
+    return true;
+  };
+  const auto rows = [&] {
+    QSet<int> tops;
+    for (QToolBar* bar : bars) tops << bar->y();
+    return tops.size();
+  };
+  TdmToolBar::WrapBars(form);
+  form.resize(one + one / 2, 400);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  settled();
+  EXPECT_TRUE(allInSight());
+  EXPECT_EQ(rows(), 3);
+  form.resize(4 * one, 400);
+  settled();
+  EXPECT_TRUE(allInSight());
+  EXPECT_EQ(rows(), 1);
+  form.resize(2 * one + one / 2, 400);
+  settled();
+  EXPECT_EQ(rows(), 2);
+  for (QAction* a : later) a->setVisible(true);  // the first bar now takes its row alone
+  settled();
+  EXPECT_TRUE(allInSight());
+  EXPECT_EQ(rows(), 2);
+  EXPECT_NE(bars[0]->y(), bars[1]->y());
+  EXPECT_EQ(bars[1]->y(), bars[2]->y());
 }
 
 }  // namespace

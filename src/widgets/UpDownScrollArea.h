@@ -3,8 +3,8 @@
 #include <QScrollArea>
 
 // A pane that scrolls what it holds up and down only: as wide as its content needs beside the
-// scroll bar, as low as its window makes it. The panel editor's tall pages and dialogs sit in
-// one, so that they can be used on a screen lower than they are.
+// scroll bar, as low as its window makes it. Tall pages and dialogs sit in one, so that they can
+// be used on a screen lower than they are.
 class UpDownScrollArea final : public QScrollArea {
 public:
   explicit UpDownScrollArea(QWidget* content, QWidget* parent = nullptr);

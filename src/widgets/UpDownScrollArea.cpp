@@ -1,4 +1,4 @@
-#include "paneleditor/UpDownScrollArea.h"
+#include "widgets/UpDownScrollArea.h"
 
 #include <QScrollBar>
 
