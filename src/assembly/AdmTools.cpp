@@ -94,7 +94,7 @@ std::vector<bool> mirroredPads(const std::vector<PadKey>& ps) {
     for (size_t i = 0; i < ps.size(); ++i)
       for (size_t j = i + 1; j < ps.size(); ++j) {
         if (!alike(ps[i], ps[j]) || std::abs(across(ps[i]) - across(ps[j])) > 2 * kLike) continue;
-        const int64_t axis2 = along(ps[i]) + along(ps[j]);  // twice the doubled axis
+        const int64_t axis2 = along(ps[i]) + along(ps[j]);                 // twice the doubled axis
         if (std::abs(along(ps[i]) - along(ps[j])) <= 2 * kLike) continue;  // one spot, no axis
         std::vector<bool> set(ps.size(), false);
         int count = 0;

@@ -260,8 +260,10 @@ TEST(AdmTools, ASmallPartBoxedWithANeighboursPadLandsOnItsOwnPads) {
     for (const auto& [x, y, w, h] : c.pads) addRectPad(cu, x, y, w, h);
     b.refresh();
     ScriptedMessages msgs;
-    ASSERT_TRUE(b.adm.FirstPick(AssemblyDataManager::PickBox(mmPt(100, 100), mmPt(100, 100)), toolAlign));
-    const bool aligned = b.adm.SecondPick(AssemblyDataManager::PickBox(c.box[0], c.box[1]), toolAlign);
+    ASSERT_TRUE(
+        b.adm.FirstPick(AssemblyDataManager::PickBox(mmPt(100, 100), mmPt(100, 100)), toolAlign));
+    const bool aligned =
+        b.adm.SecondPick(AssemblyDataManager::PickBox(c.box[0], c.box[1]), toolAlign);
     if (c.centre != TQelPoint()) {
       EXPECT_TRUE(aligned);
       EXPECT_NEAR(part->Location().X, c.centre.X, 1000);

@@ -15,13 +15,13 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QRadioButton>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -224,7 +224,8 @@ TEST(dlgPnPImport, ColumnsNamedInTheFileAreFilledIn) {
       if (rb->isChecked()) checked = rb->text();
     }
   rotations.sort();
-  EXPECT_EQ(rotations, (QStringList{QStringLiteral("CCW (90°=West)"), QStringLiteral("CW (90°=East)")}));
+  EXPECT_EQ(rotations,
+            (QStringList{QStringLiteral("CCW (90°=West)"), QStringLiteral("CW (90°=East)")}));
   EXPECT_EQ(checked, QStringLiteral("CCW (90°=West)"));
   EXPECT_EQ(s.Columns.Des, 1);
   EXPECT_EQ(s.Columns.Rot, 4);
