@@ -116,6 +116,7 @@ AssemblyDataManager::~AssemblyDataManager() = default;
 void AssemblyDataManager::SetBoard(TQelBoard* board) {
   fBoard = board;
   fCurrComp = nullptr;
+  fUnaligned.clear();  // an opened product's sides are as it was saved
   BoardChanged();
 }
 
@@ -220,8 +221,11 @@ QStringList AssemblyDataManager::UnplacedDesignators() const {
 }
 
 void AssemblyDataManager::PlacementsImported(bool top, bool bottom) {
-  for (auto it = fAligned.begin(); it != fAligned.end();)
-    it = (IsBottomCompLayer(*it) ? bottom : top) ? fAligned.erase(it) : std::next(it);
+  const TQelStepItem* step = Step();
+  for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
+    const int32_t id = step->FLayers.GetItem(i)->LayerID();
+    if (IsCompLayer(id) && (IsBottomCompLayer(id) ? bottom : top)) fUnaligned.insert(id);
+  }
 }
 
 void AssemblyDataManager::RefreshComponents() {

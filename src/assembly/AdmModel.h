@@ -187,7 +187,8 @@ public:
   void NoteUnplaced(const ComponentIds& before);  // after a BOM import: the ones it made
   bool Unplaced(const TQelFeComponent* comp) const;
   QStringList UnplacedDesignators() const;
-  // A placement import replaced a side's components: they are to be aligned again.
+  // A placement import replaced a side's components: they are to be aligned again. (The sides a
+  // product was opened with are its saved placements, which need no aligning.)
   void PlacementsImported(bool top, bool bottom);
 
   // The questions before a save (components without a mounting style, components without a
@@ -223,7 +224,7 @@ public:
   TQelFeComponent* AddComponentAt(TQelPoint p, bool fiducial, const QString& des, const TQelFeComponent* copyFrom);
   void ResetPicks();
   int FAlignMode = 0;
-  bool fSnapRefused = false;  // the last SnapSearch told the user it found more than one point
+  bool fSnapRefused = false;  // the last SnapSearch refused the pick and told the user why
   TQelPoint FAlignPt;
   bool fHasFirstPick = false;
   TQelFeComponent* fCurrComp = nullptr;
@@ -275,7 +276,7 @@ public:
 
 private:
   ComponentIds fUnplaced;
-  QSet<int32_t> fAligned;  // component layers aligned in this window since their import
+  QSet<int32_t> fUnaligned;  // component layers imported in this window and not aligned since
   TQelShape* remarkBrush(TQelLayerItem& lay);
   TQelShFont* remarkFont(TQelLayerItem& lay);
   void finishMerged(TQelFeComponent* comp, const TQelBox& pins);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace adm {
@@ -68,30 +69,85 @@ TQelPoint turnedSize(TQelPoint size, double rot) {
   return {int32_t(std::nearbyint(size.X * c + size.Y * s)), int32_t(std::nearbyint(size.X * s + size.Y * c))};
 }
 
-// The pads of the one part a box was drawn round, as a box centred on the part. A box round a
-// part also holds pads of its neighbours whole (a capacitor beside a QFP), and their bounds
-// would pull the centre off the part by as much as half its pitch. A part's pads lie in pairs of
-// like pads about its centre: the centre about which most pairs lie is the part's, and the pads
-// of those pairs (and a pad at the centre) are its pads. Without two such pairs (two-pad parts,
-// a SOT-23) the bounds of every pad the box holds stand.
-TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentre) {
-  TQelBox all = TQelBox::Cleared();
-  for (const TQelFeature* p : pads) all.Union(p->BoundBox);
+// Twice a pad's centre, in nanometres, and its size; like pads differ by rounding at most.
+struct PadKey {
+  int64_t x2, y2, w, h;
+};
+constexpr int64_t kLike = 2000;  // nm: sizes and centres as CAD formats round them
+
+bool alike(const PadKey& a, const PadKey& b) {
+  return std::abs(a.w - b.w) <= kLike && std::abs(a.h - b.h) <= kLike;
+}
+
+// The pads of a part too small for pairs about a centre to tell (a two-pad part, a SOT-23) lie
+// mirrored about an axis of the part: every pad has a like pad across it or sits on it. The
+// largest set so mirrored about one axis, with at least one pair across it, is the part; a
+// neighbour's pad has no partner across that axis. Empty when no set or two different sets of
+// that size are so mirrored (three like pads in a row): the pads cannot tell.
+std::vector<bool> mirroredPads(const std::vector<PadKey>& ps) {
+  std::vector<bool> best;
+  int bestCount = 0;
+  bool tied = false;
+  for (const bool vertical : {true, false}) {
+    const auto along = [&](const PadKey& p) { return vertical ? p.x2 : p.y2; };
+    const auto across = [&](const PadKey& p) { return vertical ? p.y2 : p.x2; };
+    for (size_t i = 0; i < ps.size(); ++i)
+      for (size_t j = i + 1; j < ps.size(); ++j) {
+        if (!alike(ps[i], ps[j]) || std::abs(across(ps[i]) - across(ps[j])) > 2 * kLike) continue;
+        const int64_t axis2 = along(ps[i]) + along(ps[j]);                 // twice the doubled axis
+        if (std::abs(along(ps[i]) - along(ps[j])) <= 2 * kLike) continue;  // one spot, no axis
+        std::vector<bool> set(ps.size(), false);
+        int count = 0;
+        for (size_t k = 0; k < ps.size(); ++k)
+          for (size_t m = 0; m < ps.size() && !set[k]; ++m)
+            if (alike(ps[k], ps[m]) && std::abs(along(ps[k]) + along(ps[m]) - axis2) <= 2 * kLike &&
+                std::abs(across(ps[k]) - across(ps[m])) <= 2 * kLike)
+              set[k] = true, ++count;
+        if (count > bestCount) {
+          best = std::move(set);
+          bestCount = count;
+          tied = false;
+        } else if (count == bestCount && set != best) {
+          tied = true;
+        }
+      }
+  }
+  return tied ? std::vector<bool>() : best;
+}
+
+// The pads of the one part a box was drawn round, as a box centred on the part; none when the
+// pads cannot tell which are the part's. A box round a part also holds pads of its neighbours
+// whole (a capacitor beside a QFP), and their bounds would pull the centre off the part by as
+// much as half its pitch. A part's pads lie in pairs of like pads about its centre: the centre
+// about which most pairs lie is the part's, and the pads of those pairs (and a pad at the
+// centre) are its pads. Without two such pairs the pads mirrored about one axis are the part's.
+std::optional<TQelBox> partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentre) {
+  if (pads.size() == 1) return pads.front()->BoundBox;
   // Beyond this many pads the box was drawn round more than one part anyway.
   constexpr size_t kMostPads = 1000;
-  if (pads.size() < 4 || pads.size() > kMostPads) return all;
-  // Twice each pad's centre, in nanometres, and its size; like pads differ by rounding at most.
-  struct Pad {
-    int64_t x2, y2, w, h;
-  };
-  std::vector<Pad> ps;
+  if (pads.size() > kMostPads) return std::nullopt;
+  std::vector<PadKey> ps;
   ps.reserve(pads.size());
   for (const TQelFeature* p : pads) {
     const TQelBox& b = p->BoundBox;
     ps.push_back(
         {int64_t(b.W) + b.E, int64_t(b.S) + b.N, int64_t(b.GetWidth()), int64_t(b.GetHeight())});
   }
-  constexpr int64_t kLike = 2000;      // nm: sizes and centres as CAD formats round them
+  const auto boundsOf = [&](const std::vector<bool>& own) {
+    TQelBox b = TQelBox::Cleared();
+    for (size_t i = 0; i < pads.size(); ++i)
+      if (own[i]) b.Union(pads[i]->BoundBox);
+    return b;
+  };
+  // Mirrors are weighed pair by pair: only few pads are worth it.
+  constexpr size_t kMostMirrored = 40;
+  const auto mirrored = [&]() -> std::optional<TQelBox> {
+    if (ps.size() > kMostMirrored) return std::nullopt;
+    const std::vector<bool> own = mirroredPads(ps);
+    if (own.empty()) return std::nullopt;
+    return boundsOf(own);
+  };
+  if (pads.size() < 4) return mirrored();
   constexpr int64_t kBin = 4 * kLike;  // of four times a centre (the sum of two doubled centres)
   const auto binOf = [](int64_t v) { return v >= 0 ? v / kBin : -((-v + kBin - 1) / kBin); };
   struct Bin {
@@ -101,7 +157,7 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
   QHash<QPair<int64_t, int64_t>, Bin> bins;
   for (size_t i = 0; i < ps.size(); ++i)
     for (size_t j = i + 1; j < ps.size(); ++j) {
-      if (std::abs(ps[i].w - ps[j].w) > kLike || std::abs(ps[i].h - ps[j].h) > kLike) continue;
+      if (!alike(ps[i], ps[j])) continue;
       const int64_t sx = ps[i].x2 + ps[j].x2, sy = ps[i].y2 + ps[j].y2;
       Bin& b = bins[{binOf(sx), binOf(sy)}];
       ++b.pairs;
@@ -132,7 +188,7 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
       cy4 = y4;
     }
   }
-  if (best < 2) return all;
+  if (best < 2) return mirrored();
   const auto nearCentre = [&](int64_t x4, int64_t y4) {
     return std::abs(x4 - cx4) <= 2 * kBin && std::abs(y4 - cy4) <= 2 * kBin;
   };
@@ -140,8 +196,7 @@ TQelBox partPads(const std::vector<const TQelFeature*>& pads, TQelPoint boxCentr
   for (size_t i = 0; i < ps.size(); ++i) {
     if (nearCentre(2 * ps[i].x2, 2 * ps[i].y2)) own[i] = true;
     for (size_t j = i + 1; j < ps.size(); ++j)
-      if (std::abs(ps[i].w - ps[j].w) <= kLike && std::abs(ps[i].h - ps[j].h) <= kLike &&
-          nearCentre(ps[i].x2 + ps[j].x2, ps[i].y2 + ps[j].y2))
+      if (alike(ps[i], ps[j]) && nearCentre(ps[i].x2 + ps[j].x2, ps[i].y2 + ps[j].y2))
         own[i] = own[j] = true;
   }
   const double cx = cx4 / 4.0, cy = cy4 / 4.0;
@@ -175,10 +230,10 @@ TQelBox AssemblyDataManager::PickBox(TQelPoint a, TQelPoint b) {
 }
 
 TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& snap) {
+  fSnapRefused = false;
   if (!snap) return box;
   TQelStepItem* step = SearchStep();
   snap = false;
-  fSnapRefused = false;
   if (!step) {
     kind = pkNone;
     return box;
@@ -265,11 +320,22 @@ TQelBox AssemblyDataManager::SnapSearch(const TQelBox& box, int& kind, bool& sna
         if (held == crSurrounds || held == crIdentical) whole.push_back(f);
         return false;
       });
-      if (touched > 0) {
-        kind = pkCopper;
-        snap = true;
-        return whole.empty() ? touchedPads : partPads(whole, box.GetCenter());
+      if (touched == 0) continue;
+      const std::optional<TQelBox> part =
+          whole.empty() ? std::optional<TQelBox>(touchedPads) : partPads(whole, box.GetCenter());
+      if (!part) {
+        // The bounds of every pad would put the part beside its pads: the user picks again.
+        ShowMsg(QStringLiteral("Could not find the part's pads in this box: it holds pads of "
+                               "other parts that cannot be told from the part's own. Draw the "
+                               "box round the part's pads only."),
+                MsgKind::Error);
+        fSnapRefused = true;
+        kind = pkNone;
+        return box;
       }
+      kind = pkCopper;
+      snap = true;
+      return *part;
     }
   }
   kind = pkNone;
@@ -338,8 +404,8 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
   }
   TQelStepItem* step = Step();
   if (!step) return false;
-  // Hidden component layers with components keep their place; those not aligned in this window
-  // yet are named to the user.
+  // Hidden component layers with components keep their place; those imported in this window and
+  // not aligned since are named to the user.
   QStringList kept;
   for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
     TQelLayerItem* lay = step->FLayers.GetItem(i);
@@ -348,9 +414,9 @@ bool AssemblyDataManager::AlignLayers(TQelPoint p, int kind, int tool) {
       if (id == LayTestTop || id == LayTestBot) lay->Offset(v);
     } else if (IsCompLayer(id) && lay->FLayerID.Visible) {
       lay->Offset(v);
-      fAligned.insert(id);
+      fUnaligned.remove(id);
       SetModified(IsBottomCompLayer(id) ? 1 : 0);
-    } else if (IsCompLayer(id) && !lay->HasNoFeatures() && !fAligned.contains(id)) {
+    } else if (IsCompLayer(id) && !lay->HasNoFeatures() && fUnaligned.contains(id)) {
       kept << lay->FLayerID.LayerName();
     }
   }

@@ -224,6 +224,10 @@ void TdlgADM::ImgMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPo
     int kind = pkCopper;
     bool snap = !ctrl;
     box = fAdm->SnapSearch(box, kind, snap);
+    if (fAdm->fSnapRefused) {  // the user was told why; nothing is placed on a wrong spot
+      removeRubber();
+      return;
+    }
   } else if (ctrl) {
     return;
   }

@@ -273,6 +273,61 @@ TEST_F(AdmSaveServer, SavedComponentsAreInTheBoardDocument) {
   EXPECT_EQ(designators(stored.get(), adm::LayCompBot), QStringList());
 }
 
+// The side aligned and saved is known as aligned in the product reopened: aligning the other
+// side then names no side as unaligned.
+TEST_F(AdmSaveServer, AReopenedProductKnowsItsAlignedSide) {
+  ScriptedMessages msgs;  // yes: save without mounting styles
+  AdmBoard b;
+  addPad(shownLayer(b.step(), LayCopperTop), 120.4, 80.2, 0.5);
+  addPad(shownLayer(b.step(), LayCopperBot), 131.5, 84.7, 0.5);
+  QByteArray native;
+  {
+    QBuffer out(&native);
+    out.open(QIODevice::WriteOnly);
+    b.board.WriteToStream(out);
+  }
+  publish(b, {{QStringLiteral("board.qel"), native},
+              {QStringLiteral("BoardSpecs.txt"), "ProductName=x\r\n"}});
+  // Both sides imported off their pads.
+  addComp(b.top(), {"R1", 120, 80});
+  addComp(b.bottom(), {"C1", 131, 85});
+  b.refresh();
+  b.adm.AdoptComponentLayers(nullptr, nullptr);
+  b.adm.PlacementsImported(true, true);
+  const auto align = [&](AssemblyDataManager& adm, bool bottom, TQelPoint from, TQelPoint pad) {
+    adm.SetLayerShown(LayCompTop, !bottom);
+    adm.SetLayerShown(LayCompBot, bottom);
+    ASSERT_TRUE(adm.FirstPick(AssemblyDataManager::PickBox(from, from), toolAlign));
+    ASSERT_TRUE(adm.SecondPick(AssemblyDataManager::PickBox(pad, pad), toolAlign));
+  };
+  align(b.adm, false, mmPt(120, 80), mmPt(120.4, 80.2));
+  ASSERT_EQ(msgs.asked.size(), 1);  // the bottom is still to be aligned
+  msgs.asked.clear();
+  ASSERT_TRUE(b.adm.Save(*backend));
+
+  QFile f(storedArchive());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QBuffer file;
+  file.setData(f.readAll());
+  file.open(QIODevice::ReadWrite);
+  QString reason;
+  std::unique_ptr<TQelBoard> board = CreateFromProdFile(file, &reason);
+  ASSERT_TRUE(board) << reason.toStdString();
+  CompList list;
+  AssemblyDataManager adm(list);
+  adm.SetBoard(board.get());
+  adm.SetProd(prod.get());
+  for (const int32_t id : {LayCompTop, LayCompBot, LayCopperTop, LayCopperBot})
+    shownLayer(*board->Step(), id);
+  adm.RefreshComponents();
+  align(adm, true, mmPt(131, 85), mmPt(131.5, 84.7));
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+  const auto* c1 = dynamic_cast<const TQelFeComponent*>(
+      adm.Layer(LayCompBot)->FSets.GetItem(0)->FFeatures.GetItemByDes(QStringLiteral("C1"), true));
+  ASSERT_TRUE(c1);
+  EXPECT_EQ(c1->Location(), mmPt(131.5, 84.7));
+}
+
 TEST_F(AdmSaveServer, TestPointsFromDiskAndAProductWithoutArchive) {
   AdmBoard b;
   publish(b, {});  // no archive yet: the save starts one

@@ -5,7 +5,9 @@
 #include "board/QelFeText.h"
 #include "geometry/QelBasePolygon.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 using namespace adm;
 
@@ -79,6 +81,7 @@ struct AlignBoard : AdmBoard {
     addPad(cu, 10.0, 9.8, 0.4);
     addPad(cu, 11.0, 9.8, 0.4);
     refresh();
+    adm.PlacementsImported(true, true);
     adm.SetLayerShown(LayCompBot, false);  // the list shows both component layers
   }
 };
@@ -231,6 +234,50 @@ TEST(AdmTools, APartOfThreePadsSnapsToTheirBounds) {
   EXPECT_EQ(kind, pkCopper);
 }
 
+// Parts too small for pairs about a centre, boxed with a neighbour's pad the box holds whole:
+// the part's own pads are found by their mirror, and where the pads cannot tell (three like pads
+// in a row, unevenly apart) the user is told and nothing moves.
+TEST(AdmTools, ASmallPartBoxedWithANeighboursPadLandsOnItsOwnPads) {
+  // clang-format off
+  const struct { const char* name; std::vector<std::array<double, 4>> pads; TQelPoint box[2]; TQelPoint centre; } kCases[] = {
+    // An 0603 with a SOT-23's pad (smaller) beside it.
+    {"TwoPadPart", {{120.0, 70.0, 0.9, 0.95}, {121.6, 70.0, 0.9, 0.95}, {122.5, 70.9, 0.6, 0.7}},
+     {mmPt(119.3, 69.3), mmPt(123.0, 71.4)}, mmPt(120.8, 70.0)},
+    // A SOT-23 with an 0603's pad (larger) below its left pad.
+    {"Sot23", {{60.05, 40.0, 0.6, 0.7}, {61.95, 40.0, 0.6, 0.7}, {61.0, 42.1, 0.6, 0.7}, {59.6, 38.6, 0.9, 0.95}},
+     {mmPt(59.0, 38.0), mmPt(62.6, 42.6)}, mmPt(61.0, 41.05)},
+    // Three like pads in a row, unevenly apart: which two are the part's the pads cannot tell.
+    {"AmbiguousRow", {{10.0, 10.0, 0.9, 0.95}, {11.6, 10.0, 0.9, 0.95}, {12.6, 10.0, 0.9, 0.95}},
+     {mmPt(9.3, 9.3), mmPt(13.3, 10.7)}, TQelPoint()},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    AdmBoard b;
+    TQelFeComponent* part = &addComp(b.top(), {"U1", 100, 100});
+    shownLayer(b.step(), LayCompBot, false);
+    TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
+    for (const auto& [x, y, w, h] : c.pads) addRectPad(cu, x, y, w, h);
+    b.refresh();
+    ScriptedMessages msgs;
+    ASSERT_TRUE(
+        b.adm.FirstPick(AssemblyDataManager::PickBox(mmPt(100, 100), mmPt(100, 100)), toolAlign));
+    const bool aligned =
+        b.adm.SecondPick(AssemblyDataManager::PickBox(c.box[0], c.box[1]), toolAlign);
+    if (c.centre != TQelPoint()) {
+      EXPECT_TRUE(aligned);
+      EXPECT_NEAR(part->Location().X, c.centre.X, 1000);
+      EXPECT_NEAR(part->Location().Y, c.centre.Y, 1000);
+    } else {
+      EXPECT_FALSE(aligned);
+      EXPECT_EQ(part->Location(), mmPt(100, 100));
+      ASSERT_EQ(msgs.asked.size(), 1);
+      EXPECT_TRUE(msgs.asked.front().startsWith(QStringLiteral("Could not find the part's pads")));
+      EXPECT_TRUE(b.adm.fHasFirstPick);  // the user picks again
+    }
+  }
+}
+
 // Each side is aligned with its own side shown: after the top, aligning the bottom names no side
 // as unaligned; a side imported again is named until it is aligned again.
 TEST(AdmTools, ASideAlignedBeforeIsNotNamedUnaligned) {
@@ -240,6 +287,7 @@ TEST(AdmTools, ASideAlignedBeforeIsNotNamedUnaligned) {
   addPad(shownLayer(b.step(), LayCopperTop), 10.4, 9.8, 0.4);
   addPad(shownLayer(b.step(), LayCopperBot), 29.5, 30.2, 0.4);
   b.refresh();
+  b.adm.PlacementsImported(true, true);
   const auto align = [&](TQelFeComponent* c, TQelPoint pad, bool bottom) {
     b.adm.SetLayerShown(LayCompTop, !bottom);
     b.adm.SetLayerShown(LayCompBot, bottom);

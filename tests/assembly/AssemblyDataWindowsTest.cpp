@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -214,6 +215,18 @@ TEST(dlgPnPImport, ColumnsNamedInTheFileAreFilledIn) {
   EXPECT_EQ(s.Format.SepIndex, 3);
   EXPECT_EQ(s.Convert.Unit, 1);
   EXPECT_TRUE(s.Convert.CCW);
+  // The rotation choices as the user reads them, the kept one checked.
+  QStringList rotations;
+  QString checked;
+  for (const QRadioButton* rb : dlg.findChildren<QRadioButton*>())
+    if (rb->text().contains(QStringLiteral("90"))) {
+      rotations << rb->text();
+      if (rb->isChecked()) checked = rb->text();
+    }
+  rotations.sort();
+  EXPECT_EQ(rotations,
+            (QStringList{QStringLiteral("CCW (90°=West)"), QStringLiteral("CW (90°=East)")}));
+  EXPECT_EQ(checked, QStringLiteral("CCW (90°=West)"));
   EXPECT_EQ(s.Columns.Des, 1);
   EXPECT_EQ(s.Columns.Rot, 4);
   EXPECT_EQ(s.Columns.Lay, 5);
