@@ -123,8 +123,8 @@ QStringList olderSeeds(int listNo) {
     bases = {constant.arg(QStringLiteral("95.0"))};
   QStringList seeds;
   for (const QString& base : bases)
-    seeds << written(QString(text).replace(kRetailBase, QStringLiteral("\\1") + base +
-                                                            QStringLiteral("\\2")));
+    seeds << written(
+        QString(text).replace(kRetailBase, QStringLiteral("\\1") + base + QStringLiteral("\\2")));
   return seeds;
 }
 

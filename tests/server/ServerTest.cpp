@@ -579,31 +579,52 @@ TEST(SeededCorpusBoard, SizeFromTheOutlineAndUnplatedHolesCounted) {
 TEST(SeededQuoteLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
   // The lists as the older seeds wrote them: retail sections only.
   const QString quickTurn = server::withLeadTime(QStringLiteral(
-      "<TarnisPriceList id=\"127\" no=\"27\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"Oslo factory\" disc=\"0.00\" "
-      "cid=\"47\" public=\"Quick-turn\" >\n<ListName>Quick-turn 2-layer</ListName>\n"
-      "<ListDescr>Seeded demo prices for simple boards</ListDescr>\n<Limits>\n"
-      "<Constraint id=\"258\" mode=\"9\" min=\"0.0\" max=\"0.0\" list=\"1,3\" />\n"
-      "<Constraint id=\"547\" mode=\"3\" min=\"1.0\" max=\"2.0\" list=\"\" />\n</Limits>\n"
-      "<FactoryStart>\n</FactoryStart>\n<FactoryBase>\n</FactoryBase>\n<RetailStart>\n"
-      "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" mid=\"3\" "
-      "const=\"60.0\" />\n</RetailStart>\n<RetailBase>\n"
-      "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"2\" mid=\"3\" "
-      "const=\"4.5\" />\n%LEADTIME%\n</RetailBase>\n<ShipCosts>\n"
-      "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" mid=\"3\" "
-      "const=\"25.0\" />\n</ShipCosts>\n</TarnisPriceList>\n"));
+      R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
+<ListName>Quick-turn 2-layer</ListName>
+<ListDescr>Seeded demo prices for simple boards</ListDescr>
+<Limits>
+<Constraint id="258" mode="9" min="0.0" max="0.0" list="1,3" />
+<Constraint id="547" mode="3" min="1.0" max="2.0" list="" />
+</Limits>
+<FactoryStart>
+</FactoryStart>
+<FactoryBase>
+</FactoryBase>
+<RetailStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="60.0" />
+</RetailStart>
+<RetailBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
+%LEADTIME%
+</RetailBase>
+<ShipCosts>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
+</ShipCosts>
+</TarnisPriceList>
+)PL"));
   const auto stencils = [](int no, const char* name, const char* limit, const char* retailStart) {
     return QStringLiteral(
-               "<TarnisPriceList id=\"1%1\" no=\"%1\" curr=\"6\" rate=\"1.0\" sid=\"1\" site=\"Oslo factory\" "
-               "disc=\"0.00\" cid=\"47\" public=\"%2\" >\n<ListName>%2</ListName>\n"
-               "<ListDescr>Seeded demo prices for stencils</ListDescr>\n<Limits>\n"
-               "<Constraint id=\"258\" mode=\"9\" min=\"0.0\" max=\"0.0\" list=\"2,6\" />\n%3</Limits>\n"
-               "<FactoryStart>\n</FactoryStart>\n<FactoryBase>\n</FactoryBase>\n<RetailStart>\n"
-               "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" "
-               "mid=\"3\" const=\"%4\" />\n</RetailStart>\n<RetailBase>\n"
-               "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"2\" "
-               "mid=\"3\" const=\"95.0\" />\n</RetailBase>\n<ShipCosts>\n"
-               "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" method=\"0\" "
-               "mid=\"3\" const=\"20.0\" />\n</ShipCosts>\n</TarnisPriceList>\n")
+               R"PL(<TarnisPriceList id="1%1" no="%1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="%2" >
+<ListName>%2</ListName>
+<ListDescr>Seeded demo prices for stencils</ListDescr>
+<Limits>
+<Constraint id="258" mode="9" min="0.0" max="0.0" list="2,6" />
+%3</Limits>
+<FactoryStart>
+</FactoryStart>
+<FactoryBase>
+</FactoryBase>
+<RetailStart>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="%4" />
+</RetailStart>
+<RetailBase>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="95.0" />
+</RetailBase>
+<ShipCosts>
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="20.0" />
+</ShipCosts>
+</TarnisPriceList>
+)PL")
         .arg(no)
         .arg(QLatin1String(name), QLatin1String(limit), QLatin1String(retailStart))
         .replace(QLatin1String("\n"), QLatin1String("\r\n"));
@@ -621,23 +642,28 @@ TEST(SeededQuoteLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
   } kLists[] = {
       {27, written(quickTurn), board, true},
       {33,
-       stencils(33, "Stencil express", "<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n",
-                "45.0"),
+       stencils(33, "Stencil express",
+                "<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n", "45.0"),
        stencil, true},
-      {31, written(stencils(31, "Stencils", "", "50.0")), stencil, false},  // retail changed by the user
+      // Its retail start changed by the user.
+      {31, written(stencils(31, "Stencils", "", "50.0")), stencil, false},
   };
   QTemporaryDir dir;
   const QString dbPath = dir.filePath(QStringLiteral("old.db"));
   ServerProcess(QStringList{}, dbPath).Stop();
   for (const auto& l : kLists)
-    serverDb(dbPath, QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = ? AND companyid = 0"),
+    serverDb(dbPath,
+             QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = ? AND companyid = 0"),
              {l.stored, l.list});
   serverDb(dbPath, QStringLiteral("DELETE FROM settings WHERE key = 'seeded-quote-factory-costs'"));
   ServerProcess(QStringList{}, dbPath).Stop();
 
   const auto storedList = [&](int list) {
     const QVariantList rows =
-        serverDb(dbPath, QStringLiteral("SELECT xml FROM pricelists WHERE listno = ? AND companyid = 0"), {list}).rows;
+        serverDb(dbPath,
+                 QStringLiteral("SELECT xml FROM pricelists WHERE listno = ? AND companyid = 0"),
+                 {list})
+            .rows;
     return rows.size() == 1 ? rows[0].toString() : QString();
   };
   for (const auto& l : kLists) {
@@ -650,7 +676,8 @@ TEST(SeededQuoteLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
     // The office reads a factory price under the retail price, at every lead time.
     const TtrnProduct prod(l.product);
     for (const int32_t days : {5, 10}) {
-      const TtrnPriceQuote q = TtrnPriceList(now).Evaluate(prod, TtrnPriceOrderPt::Create(1, days, 47, 1));
+      const TtrnPriceQuote q =
+          TtrnPriceList(now).Evaluate(prod, TtrnPriceOrderPt::Create(1, days, 47, 1));
       ASSERT_TRUE(q.Valid) << q.Remark.toStdString();
       EXPECT_GT(q.FBase.toDouble(), 0) << days << " days";
       EXPECT_GT(q.FactoryTotal().toDouble(), 0);
@@ -659,7 +686,8 @@ TEST(SeededQuoteLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
   }
 
   // Set back by its user after the upgrade: the upgrade does not come again.
-  serverDb(dbPath, QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = 27 AND companyid = 0"),
+  serverDb(dbPath,
+           QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = 27 AND companyid = 0"),
            {kLists[0].stored});
   ServerProcess(QStringList{}, dbPath).Stop();
   EXPECT_EQ(storedList(27), kLists[0].stored);
