@@ -939,6 +939,31 @@ TEST_F(QelOpenStream, ShortRoutOnTheOutlineIsNoBoard) {
   }
 }
 
+// A closed round outline flattened into 3200 chords is more than a contour is made from: the
+// user is told that, not that the drawing does not close.
+TEST_F(QelOpenStream, OutlineOfTooManyStrokesSaysSo) {
+  QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n";
+  constexpr int kChords = 3200;
+  for (int i = 0; i <= kChords; ++i) {
+    const double a = 2 * M_PI * (i % kChords) / kChords;
+    outline += "X" + QByteArray::number(qRound(100e6 + 30e6 * std::cos(a))) + "Y" +
+               QByteArray::number(qRound(80e6 + 30e6 * std::sin(a))) + (i ? "D01*\n" : "D02*\n");
+  }
+  outline += "M02*\n";
+  const QByteArray top =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX100000000Y80000000D03*\nM02*\n";
+  const auto stream = streamOf(
+      zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
+  std::unique_ptr<TQelBoard> board;
+  const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
+                                                     false, QString(), fpNonGraphic, QString(), 0);
+  EXPECT_FALSE(board->Step()->HasValidOuterContour());
+  EXPECT_TRUE(opened.Warnings().contains(
+      QStringLiteral("No board contour was made from the outline board.GKO: it holds 3200 strokes, "
+                     "more than the 3000 a contour is made of.")))
+      << opened.Warnings().toStdString();
+}
+
 // A board published from a customer's zipped Gerber archive (its contour made of the drawn outline,
 // which carries no rout codes) and then panelized keeps its own contour on every copy: the arc edge
 // and the four cut-outs, not the router's path around its box. The board lies away from the origin.
