@@ -219,11 +219,10 @@ TEST_F(ImportParserTest, AFileWithoutItsEndCodeShowsItsWholeBlocksOnly) {
   for (const QByteArray& tail : {QByteArray("X30000000Y2"), QByteArray("%ADD11C,0.2*")}) {
     SCOPED_TRACE(tail.toStdString());
     parser.Reset();  // no header from the file above
-    const int32_t id =
-        add(QStringLiteral("cut.gbr"),
-            "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX10000000Y10000000D02*\n"
-            "X20000000Y20000000D01*\n" +
-                tail);
+    const int32_t id = add(QStringLiteral("cut.gbr"),
+                           "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX10000000Y10000000D02*\n"
+                           "X20000000Y20000000D01*\n" +
+                               tail);
     parser.AskApertureTable = [](QString&, const QString&, const QString&) { return false; };
     ScriptedMessages messages;
     auto layer = parse(id, 1280);

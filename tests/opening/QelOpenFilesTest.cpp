@@ -952,8 +952,8 @@ TEST_F(QelOpenStream, OutlineOfTooManyStrokesSaysSo) {
   outline += "M02*\n";
   const QByteArray top =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX100000000Y80000000D03*\nM02*\n";
-  const auto stream = streamOf(
-      zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
+  const auto stream =
+      streamOf(zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
   std::unique_ptr<TQelBoard> board;
   const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
                                                      false, QString(), fpNonGraphic, QString(), 0);
