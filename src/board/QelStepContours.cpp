@@ -517,7 +517,17 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
   // the board's edge as a closed chain around its notes, and stays a drawing itself.
   TQelLayerItem* outline = FLayers.GetFirstItemWithLayerID(kOutlineLayer);
   if (!outline) outline = FLayers.GetFirstItemWithLayerID(kUserLayer);
-  if (!outline || outline->FeatureCount() > 3000) return 0;
+  if (!outline) return 0;
+  // A finer drawing (arcs flattened into thousands of chords) is too costly to chain; the user is
+  // told so, not that the drawing does not close.
+  constexpr qsizetype kMostStrokes = 3000;
+  if (outline->FeatureCount() > kMostStrokes) {
+    if (AReport)
+      AReport->why = QStringLiteral("it holds %1 strokes, more than the %2 a contour is made of")
+                         .arg(outline->FeatureCount())
+                         .arg(kMostStrokes);
+    return 0;
+  }
 
   // Ends that miss each other by a slip of the pen are joined first; should the joins spoil the
   // verdict, the drawing as it stands is tried again.

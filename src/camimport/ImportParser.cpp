@@ -185,6 +185,15 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
         privateCopy();
         PrependHeader(GerberHeader, copy);
       }
+      // A file cut short ends in the middle of a block, which the reader would take for
+      // geometry or an aperture of its own, or refuse: only its whole blocks are read, kept and
+      // said to be cut short. Apertures those blocks use and the file does not define are still
+      // asked for.
+      const bool cutShort = isGerberFamily(ft) && GerberCutShort(stream);
+      if (cutShort) {
+        privateCopy();
+        copy.buffer() = GerberUpToLastBlock(copy.buffer());
+      }
       if (ft == ftXGerber && source->data().contains("G04 #@! ")) {
         privateCopy();
         ConvertX2Comments(copy);
@@ -196,28 +205,14 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
         copyFile = mapped->OpenCopy();
       }
       QIODevice& device = copyFile ? static_cast<QIODevice&>(*copyFile) : *source;
-      // A file cut short ends in the middle of a block, which the reader may take for an
-      // aperture of its own or refuse: what it holds up to its last whole block is read, kept
-      // and said to be cut short, rather than the file asking for apertures or being dropped.
-      const bool cutShort = isGerberFamily(ft) && GerberCutShort(stream);
       QString report;
-      std::unique_ptr<TQelLayerItem> layer;
-      try {
-        layer = TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
-      } catch (const Exception&) {
-        if (!cutShort) throw;
-        QBuffer whole;
-        whole.setData(GerberUpToLastBlock(source->data()));
-        whole.open(QIODevice::ReadOnly);
-        report.clear();
-        layer = TQelInParser::Parse(whole, fileName, targetLayer, asDrill, report, ft);
-      }
+      auto layer = TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
       if (report.contains(QLatin1String("Unsupported file format"))) {
         ShowMsg(QStringLiteral("Unsupported file format: ") + fileName, MsgKind::Error);
         return nullptr;
       }
       setReport(fileId, report);
-      const QString missing = cutShort ? QString() : MissingDCodes(report);
+      const QString missing = MissingDCodes(report);
       if (missing.isEmpty() || !layer) {
         if (layer && cutShort)
           ShowMsg(fileName + QStringLiteral(" is cut short: it ends without its end code (M02). "

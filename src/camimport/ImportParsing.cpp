@@ -63,8 +63,11 @@ bool GerberCutShort(QIODevice& stream) {
 }
 
 QByteArray GerberUpToLastBlock(const QByteArray& bytes) {
-  const qsizetype end = bytes.lastIndexOf('*');
-  return (end < 0 ? QByteArray() : bytes.left(end + 1)) + "\nM02*\n";
+  qsizetype end = bytes.lastIndexOf('*') + 1;
+  if (end > 0 && end < bytes.size() && bytes.at(end) == '%') ++end;
+  // An extended statement left open ("%ADD11C,0.2*" without its closing "%") goes whole.
+  if (bytes.left(end).count('%') % 2 != 0) end = bytes.lastIndexOf('%', end - 1);
+  return bytes.left(std::max<qsizetype>(end, 0)) + "\nM02*\n";
 }
 
 void PrependHeader(const QString& header, QIODevice& stream) {

@@ -19,7 +19,8 @@ QString MissingDCodes(const QString& report);
 // A Gerber file cut short (a transfer broken off): its last block is no end code (M02, M00 or
 // M30). Reads only the stream's last bytes; the position is kept.
 bool GerberCutShort(QIODevice& stream);
-// The bytes of a file cut short up to its last whole block ("*"), with the end code it lacks.
+// The bytes of a file cut short up to its last whole block ("*", or "*%" closing an extended
+// statement), with the end code it lacks.
 QByteArray GerberUpToLastBlock(const QByteArray& bytes);
 
 // The stream's content becomes header + content; at most one extra copy of the content is held

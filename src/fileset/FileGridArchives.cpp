@@ -39,12 +39,9 @@ struct TFileGrid::Member {
 
 namespace {
 
-// A customer's archive holds a board's files: far below these, which stop a bomb before it fills
-// the memory.
+// The customer archive's limits; the archives inside it are read one by one, each with its own.
 ArchiveLimits customerLimits() {
-  ArchiveLimits l;
-  l.maxMemberSize = int64_t{256} << 20;
-  l.maxTotalSize = int64_t{1} << 30;
+  ArchiveLimits l = CamArchiveLimits();
   l.maxDepth = 0;
   return l;
 }

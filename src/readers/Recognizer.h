@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Archive.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -46,8 +48,9 @@ enum TFileType : uint8_t {
 // the answer.
 struct ArchiveProbeLimits {
   int maxDepth = 3;                            // archives probed inside the outermost one
-  int64_t maxMemberSize = int64_t{256} << 20;  // unpacked bytes of one member
-  int64_t maxTotalSize = int64_t{1} << 30;  // unpacked bytes of the whole probe, nesting included
+  // Unpacked bytes of one member, and of the whole probe with nesting: a customer archive's.
+  int64_t maxMemberSize = CamArchiveLimits().maxMemberSize;
+  int64_t maxTotalSize = CamArchiveLimits().maxTotalSize;
   int maxMembers = 20000;                   // members typed in the whole probe
 };
 

@@ -496,7 +496,7 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
       {"CrossingChains",  +drawCrossing,      "its closed paths cross or touch each other, so none of them is the edge"},
       {"InnerOverlap",    +drawTouchingInner, "its closed paths cross or touch each other, so none of them is the edge"},
       {"TightCorners",    +drawTightCorners,  "its outer path has corners too tight for a 0.8 mm cutter"},
-      {"Over3000",        +drawTooMany,       ""},
+      {"Over3000",        +drawTooMany,       "it holds 3004 strokes, more than the 3000 a contour is made of"},
   };
   // clang-format on
   for (const auto& c : cases) {

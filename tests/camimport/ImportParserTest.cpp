@@ -192,6 +192,51 @@ TEST_F(ImportParserTest, AFileCutShortIsKeptAndSaidToBe) {
   EXPECT_TRUE(messages.requests().empty());
 }
 
+// A file that ends without its end code is read up to its last whole block: the broken block
+// draws nothing, and apertures the whole blocks use but the file does not define (as in an
+// RS-274-D file, whose apertures come apart from it) are still asked for.
+TEST_F(ImportParserTest, AFileWithoutItsEndCodeShowsItsWholeBlocksOnly) {
+  const QString cutShort = QStringLiteral(
+      " is cut short: it ends without its end code (M02). What it holds up to there is shown; ask "
+      "the sender for the whole file.");
+  {
+    const int32_t id = add(QStringLiteral("pads.gbr"),
+                           "%FSLAX24Y24*%\r\n%MOIN*%\r\nD11*\r\nX0Y0D03*\r\nX10000Y0D03*\r\n");
+    QStringList asked;
+    parser.AskApertureTable = [&](QString& apt, const QString&, const QString& missing) {
+      asked << missing;
+      apt = QStringLiteral("%ADD11C,0.05*%\r\n");
+      return true;
+    };
+    ScriptedMessages messages;
+    auto layer = parse(id, 1280);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("11")});
+    EXPECT_EQ(layer->FeatureCount(), 2);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("pads.gbr") + cutShort});
+  }
+  // Cut inside the last coordinate and inside an aperture definition.
+  for (const QByteArray& tail : {QByteArray("X30000000Y2"), QByteArray("%ADD11C,0.2*")}) {
+    SCOPED_TRACE(tail.toStdString());
+    parser.Reset();  // no header from the file above
+    const int32_t id = add(QStringLiteral("cut.gbr"),
+                           "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX10000000Y10000000D02*\n"
+                           "X20000000Y20000000D01*\n" +
+                               tail);
+    parser.AskApertureTable = [](QString&, const QString&, const QString&) { return false; };
+    ScriptedMessages messages;
+    auto layer = parse(id, 1280);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->FeatureCount(), 1);
+    const TQelBox box = layer->CalculateBoundingBox(false);
+    EXPECT_EQ(box.W, 10000000);
+    EXPECT_EQ(box.S, 10000000);
+    EXPECT_EQ(box.E, 20000000);
+    EXPECT_EQ(box.N, 20000000);
+    EXPECT_EQ(messages.texts(), QStringList{grid.FileByID(id)->Name() + cutShort});
+  }
+}
+
 TEST_F(ImportParserTest, AMissingUnitIsAskedAndUsedNextTime) {
   // As the silk screen of the ekf2 board: a format but no unit.
   const QByteArray bytes =

@@ -895,34 +895,71 @@ TEST_F(QelOpenStream, CustomersOutlineInOpenChainsGivesTheContour) {
       << warnings.toStdString();
 }
 
-// A customer's archive whose board.GKO holds one short rout line (0.45 mm, 1 nm off level) and no
-// contour: the line is no board edge. The board is as large as its copper, in its box and in its
-// picture, and the user is told that no contour came of the outline.
+// A customer's archive whose board.GKO holds one short rout and no contour: a line of 0.45 mm 1 nm
+// off level, a line of 2.1 mm at 45 degrees, or an L of 5 + 2 mm. None goes round the copper, so
+// none is the board's edge: the board is as large as its copper, in its box and in its picture,
+// and the user is told that no contour came of the outline.
 TEST_F(QelOpenStream, ShortRoutOnTheOutlineIsNoBoard) {
   const QByteArray top =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\nX90000000Y45000000D03*"
       "\nM02*\n";
   const QByteArray bottom =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n";
-  const QByteArray slit =
-      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nX68875000Y35799999D02*\nX69325000Y35800000D01*"
-      "\nM02*\n";
-  const auto stream = streamOf(zipOf({{QStringLiteral("board.GTL"), top},
-                                      {QStringLiteral("board.GBL"), bottom},
-                                      {QStringLiteral("board.GKO"), slit}}));
+  const struct {
+    const char* name;
+    QByteArray strokes;
+  } routs[] = {
+      {"Slit", "X68875000Y35799999D02*\nX69325000Y35800000D01*\n"},
+      {"Diagonal", "X68000000Y35000000D02*\nX69500000Y36500000D01*\n"},
+      {"Bent", "X68000000Y35000000D02*\nX73000000Y35000000D01*\nX73000000Y37000000D01*\n"},
+  };
+  for (const auto& rout : routs) {
+    SCOPED_TRACE(rout.name);
+    const QByteArray outline =
+        "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n" + rout.strokes + "M02*\n";
+    const auto stream = streamOf(zipOf({{QStringLiteral("board.GTL"), top},
+                                        {QStringLiteral("board.GBL"), bottom},
+                                        {QStringLiteral("board.GKO"), outline}}));
+    std::unique_ptr<TQelBoard> board;
+    const TQelOpened opened =
+        TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream, false, QString(),
+                                 fpNonGraphic, QString(), 0);
+    ASSERT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260))
+        << opened.LinkReport.toStdString();
+    // The pads of 1 mm: from (49.5, 19.5) to (90.5, 45.5) mm.
+    const TQelBox copper(49500000, 19500000, 90500000, 45500000);
+    EXPECT_EQ(board->Step()->CalculateBoundingBox(true), copper);
+    QByteArray svg;
+    WriteStepToSvg(*board->Step(), svg);
+    EXPECT_TRUE(svg.startsWith("<svg viewBox=\"49.5 -19.5 41.0 26.0\"")) << svg.left(80).data();
+    EXPECT_TRUE(opened.Warnings().contains(QStringLiteral(
+        "No board contour was made from the outline board.GKO: it holds no closed path of 10 mm "
+        "or more.")))
+        << opened.Warnings().toStdString();
+  }
+}
+
+// A closed round outline flattened into 3200 chords is more than a contour is made from: the
+// user is told that, not that the drawing does not close.
+TEST_F(QelOpenStream, OutlineOfTooManyStrokesSaysSo) {
+  QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\n";
+  constexpr int kChords = 3200;
+  for (int i = 0; i <= kChords; ++i) {
+    const double a = 2 * M_PI * (i % kChords) / kChords;
+    outline += "X" + QByteArray::number(qRound(100e6 + 30e6 * std::cos(a))) + "Y" +
+               QByteArray::number(qRound(80e6 + 30e6 * std::sin(a))) + (i ? "D01*\n" : "D02*\n");
+  }
+  outline += "M02*\n";
+  const QByteArray top =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX100000000Y80000000D03*\nM02*\n";
+  const auto stream =
+      streamOf(zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
   std::unique_ptr<TQelBoard> board;
   const TQelOpened opened = TQelOpenFile::OpenStream(board, QStringLiteral("customer.zip"), *stream,
                                                      false, QString(), fpNonGraphic, QString(), 0);
-  ASSERT_TRUE(board->Step()->FLayers.GetFirstItemWithLayerID(260))
-      << opened.LinkReport.toStdString();
-  // The pads of 1 mm: from (49.5, 19.5) to (90.5, 45.5) mm.
-  const TQelBox copper(49500000, 19500000, 90500000, 45500000);
-  EXPECT_EQ(board->Step()->CalculateBoundingBox(true), copper);
-  QByteArray svg;
-  WriteStepToSvg(*board->Step(), svg);
-  EXPECT_TRUE(svg.startsWith("<svg viewBox=\"49.5 -19.5 41.0 26.0\"")) << svg.left(80).data();
-  EXPECT_TRUE(opened.Warnings().contains(QStringLiteral(
-      "No board contour was made from the outline board.GKO: it holds no closed path of 10 mm or "
-      "more.")))
+  EXPECT_FALSE(board->Step()->HasValidOuterContour());
+  EXPECT_TRUE(opened.Warnings().contains(
+      QStringLiteral("No board contour was made from the outline board.GKO: it holds 3200 strokes, "
+                     "more than the 3000 a contour is made of.")))
       << opened.Warnings().toStdString();
 }
