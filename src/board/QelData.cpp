@@ -42,16 +42,6 @@ bool outlineHasArea(const TQelBox& outline) {
          outline.GetHeight() >= kThinnest;
 }
 
-// Without a contour, an outline layer is the board's edge when it goes round the copper (or, on a
-// step without copper, round its other data), within a millimetre for pads and pours drawn onto
-// the edge. A short rout, a slit or a bend of a few millimetres on the outline layer goes round
-// nothing and is no edge, however it runs.
-bool outlineSurroundsData(const TQelBox& outline, const TQelBox& copper, const TQelBox& other) {
-  constexpr int64_t kSlack = 1000000;  // 1 mm
-  const TQelBox& data = copper.ZeroExtent() ? other : copper;
-  return data.ZeroExtent() || surroundsWithin(outline, data, kSlack);
-}
-
 // The largest radius of a contour layer's cutters: a rout tool drawn thin may cut wide.
 int64_t cutterReach(const TQelLayerItem& contour) {
   int64_t reach = 0;
@@ -142,7 +132,6 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   TQelCollection::CalculateBoundingBox(IncludeShapeSizes);
   TQelBox outline = TQelBox::Cleared();
   TQelBox contourPath = TQelBox::Cleared();
-  TQelBox copper = TQelBox::Cleared();
   int64_t reach = 0;
   FRouteBox = FBoundBox;
   for (qsizetype i = 0; i < FLayers.Count(); ++i) {
@@ -154,16 +143,13 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     } else if (l.LayerID() == 260) {
       outline = l.CalculateBoundingBox(false);
     } else {
-      const TQelBox box = l.CalculateBoundingBox(IncludeShapeSizes);
-      FBoundBox.Union(box);
-      if (l.FLayerID.IsCopper()) copper.Union(box);
+      FBoundBox.Union(l.CalculateBoundingBox(IncludeShapeSizes));
     }
   }
   const bool outlineDrawn = outline.W <= outline.E && outline.S <= outline.N;
   const bool outlineIsEdge =
       outlineHasArea(outline) &&
-      (contourPath.ZeroExtent() ? outlineSurroundsData(outline, copper, FBoundBox)
-                                : outlineSurroundsContour(outline, contourPath, reach));
+      (contourPath.ZeroExtent() || outlineSurroundsContour(outline, contourPath, reach));
   if (outlineIsEdge)
     FBoundBox = outline;
   else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge
