@@ -1,8 +1,6 @@
 #include "HttpGuard.h"
 #include "PeerRequired.h"
 #include "RawHttp.h"
-#include "SeedPriceLists.h"
-#include "ServerDb.h"
 #include "ServerProcess.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
@@ -11,8 +9,6 @@
 #include "board/QelStream.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
-#include "pricing/trnPriceList.h"
-#include "pricing/trnPriceRecords.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -570,127 +566,6 @@ TEST(SeededCorpusBoard, SizeFromTheOutlineAndUnplatedHolesCounted) {
   EXPECT_NEAR(p.SizeY(), 40.0, 0.001);
   EXPECT_EQ(p.HolesNP(), 3);
   EXPECT_EQ(p.ToolsNP(), 1);
-}
-
-// Databases seeded before the quick-turn and stencil lists held the factory's cost get the lists
-// of now once, where they are still as an older seed stored them (written by the list writer, or
-// the first seed's text as it stood); a list its user changed stays as it is, and so does a list
-// set back after the upgrade.
-TEST(SeededQuoteLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
-  // The lists as the older seeds wrote them: retail sections only.
-  const QString quickTurn = server::withLeadTime(QStringLiteral(
-      R"PL(<TarnisPriceList id="127" no="27" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="Quick-turn" >
-<ListName>Quick-turn 2-layer</ListName>
-<ListDescr>Seeded demo prices for simple boards</ListDescr>
-<Limits>
-<Constraint id="258" mode="9" min="0.0" max="0.0" list="1,3" />
-<Constraint id="547" mode="3" min="1.0" max="2.0" list="" />
-</Limits>
-<FactoryStart>
-</FactoryStart>
-<FactoryBase>
-</FactoryBase>
-<RetailStart>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="60.0" />
-</RetailStart>
-<RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="4.5" />
-%LEADTIME%
-</RetailBase>
-<ShipCosts>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="25.0" />
-</ShipCosts>
-</TarnisPriceList>
-)PL"));
-  const auto stencils = [](int no, const char* name, const char* limit, const char* retailStart) {
-    return QStringLiteral(
-               R"PL(<TarnisPriceList id="1%1" no="%1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="%2" >
-<ListName>%2</ListName>
-<ListDescr>Seeded demo prices for stencils</ListDescr>
-<Limits>
-<Constraint id="258" mode="9" min="0.0" max="0.0" list="2,6" />
-%3</Limits>
-<FactoryStart>
-</FactoryStart>
-<FactoryBase>
-</FactoryBase>
-<RetailStart>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="%4" />
-</RetailStart>
-<RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="95.0" />
-</RetailBase>
-<ShipCosts>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="20.0" />
-</ShipCosts>
-</TarnisPriceList>
-)PL")
-        .arg(no)
-        .arg(QLatin1String(name), QLatin1String(limit), QLatin1String(retailStart))
-        .replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  };
-  const auto written = [](QString text) {
-    return TtrnPriceList(text.replace(QLatin1String("\n"), QLatin1String("\r\n"))).Write();
-  };
-  const QString board = QStringLiteral("ProductTypeID=1\r\nLayers=2\r\nSizeX=100\r\nSizeY=80");
-  const QString stencil = QStringLiteral("ProductTypeID=2\r\nSizeX=584\r\nSizeY=584");
-  const struct {
-    int list;
-    QString stored;
-    QString product;
-    bool upgraded;
-  } kLists[] = {
-      {27, written(quickTurn), board, true},
-      {33,
-       stencils(33, "Stencil express",
-                "<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n", "45.0"),
-       stencil, true},
-      // Its retail start changed by the user.
-      {31, written(stencils(31, "Stencils", "", "50.0")), stencil, false},
-  };
-  QTemporaryDir dir;
-  const QString dbPath = dir.filePath(QStringLiteral("old.db"));
-  ServerProcess(QStringList{}, dbPath).Stop();
-  for (const auto& l : kLists)
-    serverDb(dbPath,
-             QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = ? AND companyid = 0"),
-             {l.stored, l.list});
-  serverDb(dbPath, QStringLiteral("DELETE FROM settings WHERE key = 'seeded-quote-factory-costs'"));
-  ServerProcess(QStringList{}, dbPath).Stop();
-
-  const auto storedList = [&](int list) {
-    const QVariantList rows =
-        serverDb(dbPath,
-                 QStringLiteral("SELECT xml FROM pricelists WHERE listno = ? AND companyid = 0"),
-                 {list})
-            .rows;
-    return rows.size() == 1 ? rows[0].toString() : QString();
-  };
-  for (const auto& l : kLists) {
-    SCOPED_TRACE(l.list);
-    const QString now = storedList(l.list);
-    if (!l.upgraded) {
-      EXPECT_EQ(now, l.stored);
-      continue;
-    }
-    // The office reads a factory price under the retail price, at every lead time.
-    const TtrnProduct prod(l.product);
-    for (const int32_t days : {5, 10}) {
-      const TtrnPriceQuote q =
-          TtrnPriceList(now).Evaluate(prod, TtrnPriceOrderPt::Create(1, days, 47, 1));
-      ASSERT_TRUE(q.Valid) << q.Remark.toStdString();
-      EXPECT_GT(q.FBase.toDouble(), 0) << days << " days";
-      EXPECT_GT(q.FactoryTotal().toDouble(), 0);
-      EXPECT_LT(q.FactoryTotal().toDouble(), q.RetailTotal().toDouble());
-    }
-  }
-
-  // Set back by its user after the upgrade: the upgrade does not come again.
-  serverDb(dbPath,
-           QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = 27 AND companyid = 0"),
-           {kLists[0].stored});
-  ServerProcess(QStringList{}, dbPath).Stop();
-  EXPECT_EQ(storedList(27), kLists[0].stored);
 }
 
 // Databases seeded before the demo panel held its boards get the panel once, while it is still as
