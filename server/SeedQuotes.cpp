@@ -4,11 +4,14 @@
 #include "SeedPackages.h"
 #include "SeedPriceLists.h"
 #include "pricing/trnPriceList.h"
+#include "pricing/trnPriceRecords.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStringList>
 
 namespace server {
 
@@ -47,9 +50,10 @@ const char* const kQuickTurn =
 </TarnisPriceList>
 )PL";
 
-// Stencils (product types 2 and 6) per piece, marked up on the factory's cost; the express list
-// prices single stencils at the same total, so a quantity of one ties and the lower list number
-// keeps the cell.
+// Stencils (product types 2 and 6) per piece, marked up on the factory's cost by a sum per piece
+// that keeps the retail price of the lists seeded before they held the factory's cost (95 a piece);
+// the express list prices single stencils at the same total, so a quantity of one ties and the
+// lower list number keeps the cell.
 const char* const kStencils =
     R"PL(<TarnisPriceList id="131" no="%1" curr="6" rate="1.0" sid="1" site="Oslo factory" disc="0.00" cid="47" public="%2" >
 <ListName>%2</ListName>
@@ -67,7 +71,7 @@ const char* const kStencils =
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="45.0" />
 </RetailStart>
 <RetailBase>
-<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="1" mid="3" const="1.6" />
+<Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="2" mid="3" const="35.0" />
 </RetailBase>
 <ShipCosts>
 <Constant id="3" mode="0" min="0.0" max="0.0" list="" aid="3" amode="0" method="0" mid="3" const="20.0" />
@@ -75,29 +79,95 @@ const char* const kStencils =
 </TarnisPriceList>
 )PL";
 
+// A list's text before "%LEADTIME%" is filled in; empty for a number not seeded here.
+QString listTemplate(int listNo) {
+  if (listNo == 27) return QString::fromUtf8(kQuickTurn);
+  if (listNo == 31)
+    return QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
+  if (listNo == 33)
+    return QString::fromUtf8(kStencils)
+        .arg(33)
+        .arg(QStringLiteral("Stencil express"),
+             QStringLiteral(
+                 "<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n"))
+        .replace(QLatin1String("id=\"131\""), QLatin1String("id=\"133\""));
+  return QString();
+}
+
+// Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
+QString written(QString text) {
+  return TtrnPriceList(withLeadTime(text).replace(QLatin1String("\n"), QLatin1String("\r\n")))
+      .Write();
+}
+
+// The lists as the seed wrote them before they held the factory's cost: no factory sections and a
+// retail base of its own (the quick-turn list's first with the lead-time factor, then without).
+QStringList olderSeeds(int listNo) {
+  static const QRegularExpression kFactory(QStringLiteral("(<FactoryStart>\n).*(</FactoryBase>)"),
+                                           QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression kRetailBase(QStringLiteral("(<RetailBase>\n).*(</RetailBase>)"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+  const QString constant = QStringLiteral(
+      "<Constant id=\"3\" mode=\"0\" min=\"0.0\" max=\"0.0\" list=\"\" aid=\"3\" amode=\"0\" "
+      "method=\"2\" mid=\"3\" const=\"%1\" />\n");
+  QString text = listTemplate(listNo);
+  text.replace(kFactory, QStringLiteral("\\1</FactoryStart>\n<FactoryBase>\n\\2"));
+  QStringList bases;
+  if (listNo == 27)
+    bases = {constant.arg(QStringLiteral("4.5")) + QStringLiteral("%LEADTIME%\n"),
+             constant.arg(QStringLiteral("4.5"))};
+  else
+    bases = {constant.arg(QStringLiteral("95.0"))};
+  QStringList seeds;
+  for (const QString& base : bases)
+    seeds << written(
+        QString(text).replace(kRetailBase, QStringLiteral("\\1") + base + QStringLiteral("\\2")));
+  return seeds;
+}
+
+// Lists 27, 31 and 33 of a database seeded before they held the factory's cost quote a factory
+// price of 0 under their retail prices. Once, a list still as an older seed left it becomes the
+// seed's list of now, which asks the customer what the older one asked or a little less (the
+// retail base is reckoned from the factory base, so factory sections added under the old retail
+// base would raise every price by the factory's cost); a list its user changed is left as it is.
+void upgradeFactoryCosts(QSqlDatabase& db) {
+  QSqlQuery upgraded = Exec(
+      db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-quote-factory-costs'"));
+  if (upgraded.next()) return;
+  Transaction tx(db);
+  for (int list : {27, 31, 33}) {
+    QSqlQuery stored =
+        Exec(db, QStringLiteral("SELECT xml FROM pricelists WHERE listno = ? AND companyid = 0"),
+             {list});
+    if (!stored.next()) continue;
+    QString asWritten;
+    try {
+      asWritten = TtrnPriceList(stored.value(0).toString()).Write();
+    } catch (const EPriceListFormat&) {
+      continue;  // not a list the seed wrote
+    }
+    if (olderSeeds(list).contains(asWritten))
+      Exec(db, QStringLiteral("UPDATE pricelists SET xml = ? WHERE listno = ? AND companyid = 0"),
+           {seededQuotePriceList(list), list});
+  }
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-quote-factory-costs', '1')"));
+  tx.Commit();
+}
+
 }  // namespace
 
 QString seededQuotePriceList(int listNo) {
-  // Stored as the list writer writes them, as every seeded list is: readers compare the bytes.
-  QString text;
-  if (listNo == 27) text = withLeadTime(QString::fromUtf8(kQuickTurn));
-  if (listNo == 31)
-    text = QString::fromUtf8(kStencils).arg(31).arg(QStringLiteral("Stencils"), QString());
-  if (listNo == 33)
-    text = QString::fromUtf8(kStencils)
-               .arg(33)
-               .arg(QStringLiteral("Stencil express"),
-                    QStringLiteral(
-                        "<Constraint id=\"3\" mode=\"5\" min=\"0.0\" max=\"1.0\" list=\"\" />\n"))
-               .replace(QLatin1String("id=\"131\""), QLatin1String("id=\"133\""));
-  if (text.isEmpty()) return text;
-  return TtrnPriceList(text.replace(QLatin1String("\n"), QLatin1String("\r\n"))).Write();
+  const QString text = listTemplate(listNo);
+  return text.isEmpty() ? text : written(text);
 }
 
 void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
   QSqlQuery seeded =
       Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-quotes'"));
-  if (seeded.next()) return;
+  if (seeded.next()) {
+    upgradeFactoryCosts(db);
+    return;
+  }
   Transaction tx(db);
   for (int list : {27, 31, 33})
     Exec(db, "INSERT INTO pricelists VALUES(?, 0, ?)", {list, seededQuotePriceList(list)});
@@ -144,6 +214,7 @@ void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
           QString::fromLatin1(u.address), customer});
   }
   Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-quotes', '1')"));
+  Exec(db, QStringLiteral("INSERT INTO settings VALUES('seeded-quote-factory-costs', '1')"));
   tx.Commit();
 }
 

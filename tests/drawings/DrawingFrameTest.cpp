@@ -106,6 +106,27 @@ TEST_F(Frame, TitleBlockValuesInTheirCells) {
   EXPECT_TRUE(run(QStringLiteral("pdffonts"), {path}).contains(QLatin1String("LiberationSerif-Bold")));
 }
 
+// A creator's name as long as real ones are, and the program's title, wrap under the "Created by"
+// label and stay whole in the cell: every word of label and value inside it, none cut to "...".
+TEST_F(Frame, TheCreatorStaysWholeInItsCell) {
+  for (const QString& by : {QStringLiteral("Kristoffer Haraldsen-Bjørnstad"),
+                            QStringLiteral("Tarnis Quorvane for Engineers")}) {
+    SCOPED_TRACE(by.toStdString());
+    TTitleRec t = sampleTitles();
+    t.CreatedBy = by;
+    const QString path = save(sheet(TPdfPageSize::A4, false, t), dir.filePath("creator.pdf"));
+    // The cell 43 mm right of the block's lower-left corner (20, 10), 11 mm up, 39 x 11 mm.
+    const double x0 = (20 + 43) * kPdfK, x1 = x0 + 39 * kPdfK;
+    const double y0 = (297 - 10 - 22) * kPdfK, y1 = y0 + 11 * kPdfK;
+    QString inside;
+    for (const Word& w : words(path))
+      if (w.xMin >= x0 - 0.5 && w.xMax <= x1 + 0.5 && w.yMin >= y0 - 0.5 && w.yMax <= y1 + 0.5)
+        inside += w.text;
+    EXPECT_EQ(inside.toStdString(),
+              QString(QStringLiteral("Created by") + by).remove(u' ').toStdString());
+  }
+}
+
 TEST_F(Frame, InformationEntriesAsWrittenAndRepeatable) {
   TTitleRec t = sampleTitles();
   const QByteArray first = sheet(TPdfPageSize::A4, false, t);

@@ -486,9 +486,9 @@ TEST(StencilFrameTexts, FixedTextsFollowTheFrameAndDeleteKeepsTheNumber) {
   EXPECT_EQ(texts.begin()->second, numberAt);
 }
 
-// A product without article or description shows the quoted placeholders where their texts go;
-// the stencil published carries neither placeholder, only the texts the product has.
-TEST(StencilFrameTexts, PlaceholdersShowInTheDesignerAndAreNeverPublished) {
+// A product without article or description shows the quoted placeholders where their texts go
+// (that the published stencil carries none, the creator window's publish test reads back).
+TEST(StencilFrameTexts, PlaceholdersShowInTheDesigner) {
   BoardFixture f;
   f.d.fisPT = true;
   f.d.fTextList = std::make_unique<TStencilTextList>();
@@ -502,15 +502,6 @@ TEST(StencilFrameTexts, PlaceholdersShowInTheDesignerAndAreNeverPublished) {
   auto texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
   EXPECT_EQ(texts.count(QStringLiteral("\"Product article\"")), 1u);
   EXPECT_EQ(texts.count(QStringLiteral("\"Product description\"")), 1u);
-
-  // As publishing places them on the stencil: the new number, no placeholders.
-  const StencilFrameTextValues v = f.d.GetFrameTextValues();
-  f.d.ReplaceFixedFrameTexts(true, QStringLiteral("4711pt"), true, f.d.controls.idTopDescription,
-                             v.PasteSide, v.Thickness, QString());
-  texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("Fixed"));
-  QStringList placed;
-  for (const auto& [text, at] : texts) placed << text;
-  EXPECT_EQ(placed, (QStringList{QStringLiteral("4711pt"), QStringLiteral("Sensor board")}));
 }
 
 TEST(StencilFrameTexts, IndicatorsOnlyForTwoOnOneAndInsideTheFrame) {

@@ -10,6 +10,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelData.h"
+#include "board/QelFeText.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Codec1252.h"
@@ -49,6 +50,7 @@
 #include <QTreeWidget>
 
 #include <numeric>
+#include <set>
 
 using namespace stenciltest;
 
@@ -864,4 +866,87 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
   const double pixel = 25.4e6 / kFineDpi;
   const double dark = std::accumulate(blobs.begin(), blobs.end(), 0.0) * pixel * pixel;
   EXPECT_NEAR(dark / reduced, 1.0, 0.03) << "the openings' area as reduced";
+}
+
+// A product without article or description: the designer shows the quoted placeholders where their
+// texts go, and the published stencil carries neither. Frame texts are stroked into the package's
+// paste file, so the published frame is compared, as gerbv draws it, with the publish of the same
+// frame whose article and description places were taken out: not a pixel may differ.
+TEST_F(PublishWindowTest, AProductWithoutDescriptionPublishesNoPlaceholder) {
+  if (!peerPresent(QStringLiteral("gerbv"))) return;
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4721"));
+  CreatorDesigner& d = form->designer();
+  check(*form, true, false);
+  d.fisPB = false;
+  // The script's frame has places for the number, article, name and company, 5 mm apart; a
+  // description goes under them, as a library frame has it. The number, which differs from one
+  // publish to the next, moves away from the others.
+  ASSERT_TRUE(d.fTextList);
+  std::set<int32_t> tags;
+  int32_t top = 0;
+  for (qsizetype i = 0; i < d.fTextList->Count(); ++i) {
+    TStencilText& t = *d.fTextList->Items(i);
+    tags.insert(t.fDCode);
+    top = std::max(top, t.fPoint.Y);
+    if (t.fDCode == 50) t.fPoint.X += 300 * kMm;
+  }
+  ASSERT_EQ(tags, (std::set<int32_t>{50, 52, 54, 56}));
+  d.fTextList->Add(std::make_unique<TStencilText>(TQelPoint(5 * kMm, top + 5 * kMm), 5 * kMm, 55));
+  d.ReplaceFrameTexts(true, false);
+  QStringList shown;
+  TQelLayerItem& frame = *StencilLayer(*d.StencilBoard, StLayerFrame);
+  for (qsizetype s = 0; s < frame.SetCount(); ++s)
+    for (qsizetype i = 0; i < frame.FSets.GetItem(s)->FeatureCount(); ++i)
+      if (auto* t =
+              dynamic_cast<const TQelFeTextItem*>(frame.FSets.GetItem(s)->FFeatures.GetItem(i)))
+        shown << t->Text();
+  EXPECT_TRUE(shown.contains(QStringLiteral("\"Product article\"")))
+      << shown.join('|').toStdString();
+  EXPECT_TRUE(shown.contains(QStringLiteral("\"Product description\"")))
+      << shown.join('|').toStdString();
+
+  // The texts' corner of the frame, the number left out.
+  const TQelPoint corner(d.fFrameMove.X + 4 * kMm, d.fFrameMove.Y + 9 * kMm);
+  const TQelBox window(corner.X, corner.Y, corner.X + 200 * kMm, corner.Y + top + 2 * kMm);
+  QTemporaryDir out;
+  const auto publishedFrame = [&]() {
+    const QString before = form->publishedNumbers().join(' ');
+    {
+      CaptionAnswers answers({});
+      EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
+          << answers.texts().join('\n').toStdString();
+    }
+    EXPECT_NE(form->publishedNumbers().join(' '), before);
+    const QString number = form->publishedNumbers().value(form->publishedNumbers().size() - 1);
+    ZipArchive zip(archiveOf(number), ZipArchive::Mode::Read);
+    const QString path = out.filePath(number + QStringLiteral(".gbr"));
+    for (const QString& name : zip.Names()) {
+      if (!name.endsWith(QLatin1String("-pt.gbr"))) continue;
+      QFile file(path);
+      EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(zip.Read(name));
+    }
+    QString errors;
+    const QImage picture = render(path, window, &errors);
+    EXPECT_EQ(errors, QString());
+    return picture;
+  };
+  const QImage published = publishedFrame();
+
+  // The same frame without places for article and description.
+  for (qsizetype i = d.fTextList->Count() - 1; i >= 0; --i)
+    if (d.fTextList->Items(i)->fDCode == 54 || d.fTextList->Items(i)->fDCode == 55)
+      d.fTextList->Delete(i);
+  d.ReplaceFrameTexts(true, false);
+  const QImage reference = publishedFrame();
+  ASSERT_FALSE(reference.isNull());
+  ASSERT_EQ(published.size(), reference.size());
+  int dark = 0, differing = 0;
+  for (int y = 0; y < reference.height(); ++y)
+    for (int x = 0; x < reference.width(); ++x) {
+      dark += reference.constScanLine(y)[x] < 128;
+      differing += published.constScanLine(y)[x] != reference.constScanLine(y)[x];
+    }
+  EXPECT_GT(dark, 500) << "the window holds the product's name";
+  EXPECT_EQ(differing, 0);
 }
