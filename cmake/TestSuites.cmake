@@ -23,6 +23,10 @@ set(QEL_TEST_ENVIRONMENT
 
 function(qel_discover_suites target)
   cmake_parse_arguments(arg "" "SUFFIX;FILTER;ENVIRONMENT" "" ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(QEL_SANITIZE AND "${folder}/${target}" IN_LIST QEL_UNSANITIZED_TESTS)
+    return()  # tests/CMakeLists.txt says why
+  endif()
   set_property(GLOBAL APPEND PROPERTY QEL_TEST_PROGRAMS ${target})  # built by `checked`
   string(MAKE_C_IDENTIFIER "${target}${arg_SUFFIX}" id)
   set(environment ${QEL_TEST_ENVIRONMENT} ${arg_ENVIRONMENT})

@@ -24,13 +24,18 @@ inline QByteArray dxfFile(const QByteArray& sections) {
   return sections + "0\r\nEOF\r\n";
 }
 
-// An interpreter that imports ezdxf, or empty.
+// An interpreter that imports ezdxf (the system's before a user's own), or empty. Asked once a
+// program: each probe starts Python and loads ezdxf, a second of CPU.
 inline QString ezdxfPython() {
-  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-    QProcess p;
-    p.start(QString::fromLatin1(candidate), {QStringLiteral("-c"), QStringLiteral("import ezdxf")});
-    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-      return QString::fromLatin1(candidate);
-  }
-  return {};
+  static const QString found = [] {
+    for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+      QProcess p;
+      p.start(QString::fromLatin1(candidate),
+              {QStringLiteral("-c"), QStringLiteral("import ezdxf")});
+      if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return QString::fromLatin1(candidate);
+    }
+    return QString();
+  }();
+  return found;
 }

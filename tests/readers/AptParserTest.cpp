@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -395,12 +394,7 @@ TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
   file.write(withBody(c.gerbv, c.metric, pitch));
   file.close();
 
-  QProcess gerbv;
-  gerbv.start(u"gerbv"_s,
-              {u"-x"_s, u"png"_s, u"-o"_s, dir.filePath(u"plain.png"_s), file.fileName()});
-  ASSERT_TRUE(gerbv.waitForFinished(-1));
-  EXPECT_EQ(gerbv.exitCode(), 0);
-
+  // gerbv draws the file once, in the comparison, which fails the test when gerbv fails on it.
   const readertest::Parsed ours =
       readertest::parseAs(withBody(c.ours, c.metric, pitch), ftXGerber, 1);
   const gerbvpixels::Result result =

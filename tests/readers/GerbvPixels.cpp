@@ -99,38 +99,34 @@ Result compare(const TQelLayerItem& constLayer,
             QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
             QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed: ") + lastFailure};
-  const QString refSize =
-      query({QStringLiteral("identify"), QStringLiteral("-ping"), QStringLiteral("-format"),
-             QStringLiteral("%wx%h"), ref});
-  if (refSize != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(refSize, size)};
+  // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
+  // covers most of it, in either picture alike. One ImageMagick run cuts the reference and says
+  // its size, its mean (1 is blank) and the box around its ink, of which the share is taken.
+  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
+                            QStringLiteral("-threshold"), QStringLiteral("50%")};
+  const QString refMono = dir + QStringLiteral("/ref_m.png"),
+                oursMono = dir + QStringLiteral("/ours_m.png");
+  const QString refFacts =
+      query(QStringList{QStringLiteral("convert"), ref} + mono +
+            QStringList{QStringLiteral("-write"), refMono, QStringLiteral("-format"),
+                        QStringLiteral("%wx%h %[fx:mean] %@"), QStringLiteral("info:")});
+  const QStringList facts = refFacts.split(QLatin1Char(' '));
+  if (facts.size() != 3 || !QFile::exists(refMono))
+    return {-1, QStringLiteral("convert failed on the reference: ") + refFacts};
+  if (facts[0] != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(facts[0], size)};
+  if (facts[1].toDouble() > 0.999) return {-1, QStringLiteral("the reference picture is blank")};
   if (!run(QStringLiteral("rsvg-convert"),
            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"),
             QString::number(width), QStringLiteral("-h"), QString::number(height), svg.fileName(),
             QStringLiteral("-o"), ours}))
     return {-1, QStringLiteral("rsvg-convert failed: ") + lastFailure};
-  // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
-  // covers most of it, in either picture alike.
-  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
-                            QStringLiteral("-threshold"), QStringLiteral("50%")};
-  const QString refMono = dir + QStringLiteral("/ref_m.png"),
-                oursMono = dir + QStringLiteral("/ours_m.png");
-  if (!run(QStringLiteral("convert"), QStringList{ref} + mono + QStringList{refMono}))
-    return {-1, QStringLiteral("convert failed on the reference: ") + lastFailure};
   if (!run(QStringLiteral("convert"), QStringList{ours} + mono + QStringList{oursMono}))
     return {-1, QStringLiteral("convert failed on ours: ") + lastFailure};
-  if (query({QStringLiteral("convert"), refMono, QStringLiteral("-format"),
-             QStringLiteral("%[fx:mean]"), QStringLiteral("info:")})
-          .toDouble() > 0.999)
-    return {-1, QStringLiteral("the reference picture is blank")};
   QString differing;
   run(QStringLiteral("compare"),
       {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
       &differing);
-  // The share is taken of the reference's drawing: the box around its ink.
-  const QStringList drawn =
-      query({QStringLiteral("convert"), refMono, QStringLiteral("-trim"), QStringLiteral("-format"),
-             QStringLiteral("%wx%h"), QStringLiteral("info:")})
-          .split(QLatin1Char('x'));
+  const QStringList drawn = facts[2].section(QLatin1Char('+'), 0, 0).split(QLatin1Char('x'));
   bool ok = false;
   const double count = differing.toDouble(&ok);
   if (!ok || drawn.size() != 2) return {-1, QStringLiteral("compare failed: ") + differing};
