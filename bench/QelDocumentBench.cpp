@@ -289,6 +289,93 @@ void BM_MinimumNPSlotClearancePolygons(benchmark::State& state) {
 }
 BENCHMARK(BM_MinimumNPSlotClearancePolygons)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The generated rigid-flex job's shape (bench/make_rigidflex_odb.py) as the ODB++ reader gives it:
+// ten copper layers of 60,000 pads and tracks each over a 120 x 80 mm board, with forty square
+// pours; the profile as an unplated outline rout of about 130 steps (a flex tail stepped along its
+// bends, rounded corners as arcs) and eight cut-outs. Copper lies all along the outline and
+// crosses it: every copper feature against every step took 16 G instructions.
+std::unique_ptr<TQelStepItem> rigidFlexJob() {
+  constexpr int32_t mm = 1000000;
+  const auto at = [](double x, double y) {
+    return TQelPoint(int32_t(std::lround(x * mm)), int32_t(std::lround(y * mm)));
+  };
+  auto step = std::make_unique<TQelStepItem>(nullptr);
+  for (int layer = 0; layer < 10; ++layer) {
+    auto cu = std::make_unique<TQelLayerItem>(1280 + layer);
+    TQelShape* shapes[5] = {
+        roundShape(*cu, 250000),
+        cu->FShapes.Add(std::make_unique<TQelShRect>(600000, 400000, ShRect, 0.0f)),
+        cu->FShapes.Add(std::make_unique<TQelShRect>(800000, 400000, ShOval, 0.0f)),
+        roundShape(*cu, 150000),
+        cu->FShapes.Add(std::make_unique<TQelShBasic>(500000, ShSquare, 0.0f))};
+    for (TQelShape* s : shapes) s->CalculateBoundingBox();
+    std::mt19937 rng{unsigned(layer)};
+    std::uniform_real_distribution<double> x(2, 118), y(2, 78), d(-4, 4);
+    for (int i = 0; i < 60000; ++i) {
+      const TQelPoint p = at(x(rng), y(rng));
+      if (i % 3 == 0)
+        cu->AddFeature(std::make_unique<TQelFeLine>(
+            p, TQelPoint(p.X + int32_t(d(rng) * mm), p.Y + int32_t(d(rng) * mm)), shapes[3]));
+      else
+        cu->AddFeature(std::make_unique<TQelFePadItem>(p, shapes[i % 5 == 3 ? 0 : i % 5]));
+    }
+    for (int k = 0; k < 40; ++k) {
+      const double px = 5 + (k % 8) * 14, py = 5 + (k / 8) * 14;
+      auto pour = std::make_unique<TQelFePolygonItem>(
+          std::make_unique<TQelPolygonAdv>(TQelPolygon::CreateRectangle(TQelBox(
+              at(px, py).X, at(px, py).Y, at(px + 10, py + 10).X, at(px + 10, py + 10).Y))));
+      pour->Polygon().CutOuts().Add(TQelPolygon::CreateRectangle(TQelBox(
+          at(px + 4, py + 4).X, at(px + 4, py + 4).Y, at(px + 6, py + 6).X, at(px + 6, py + 6).Y)));
+      pour->CalculateBoundingBox();
+      cu->AddFeature(std::move(pour));
+    }
+    step->AddLayerItem(std::move(cu), QString());
+  }
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  auto made = std::make_unique<TQelShDrillTool>(200000, false);
+  TQelShape* tool = contour->FShapes.Add(std::move(made));
+  auto outline = std::make_unique<TQelFeSlotItem>(at(0, 2), tool, false);
+  const auto line = [&](TQelFeSlotItem& s, double px, double py) {
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(at(px, py)));
+  };
+  const auto arc = [&](TQelFeSlotItem& s, double px, double py, double cx, double cy) {
+    s.AddSegment(std::make_unique<TQelPolyStepItem>(at(px, py), at(cx, cy), psCWArc));
+  };
+  arc(*outline, 2, 0, 2, 2);
+  for (int i = 1; i < 60; ++i) line(*outline, 2 + i * 2, 0.5 * (i % 2));
+  line(*outline, 118, 0);
+  arc(*outline, 120, 2, 118, 2);
+  line(*outline, 120, 78);
+  arc(*outline, 118, 80, 118, 78);
+  for (int i = 59; i > 0; --i) line(*outline, 2 + i * 2, 80 - 0.5 * (i % 2));
+  line(*outline, 2, 80);
+  arc(*outline, 0, 78, 2, 78);
+  line(*outline, 0, 2);
+  outline->SetName(QStringLiteral("Outer"));
+  outline->CalculateBoundingBox();
+  contour->AddFeature(std::move(outline));
+  for (int k = 0; k < 8; ++k) {
+    const double cx = 10 + k * 13;
+    auto cut = std::make_unique<TQelFeSlotItem>(at(cx, 38), tool, false);
+    line(*cut, cx, 42);
+    line(*cut, cx + 6, 42);
+    line(*cut, cx + 6, 38);
+    line(*cut, cx, 38);
+    cut->SetName(QStringLiteral("Inner"));
+    cut->CalculateBoundingBox();
+    contour->AddFeature(std::move(cut));
+  }
+  step->AddLayerItem(std::move(contour), QString());
+  return step;
+}
+
+void BM_MinimumNPClearanceRigidFlexJob(benchmark::State& state) {
+  auto step = rigidFlexJob();
+  const CountedSection counted;
+  for (auto _ : state) benchmark::DoNotOptimize(step->MinimumNPClearance());
+}
+BENCHMARK(BM_MinimumNPClearanceRigidFlexJob)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_MinimumAnnularRing(benchmark::State& state) {
   auto step = drilledBoard(true);
   for (auto _ : state) benchmark::DoNotOptimize(step->MinimumAnnularRing());

@@ -57,6 +57,9 @@ benchmark redraw_million_zoomed_band '*redrawMillion*' 'MillionFeatures/1/4$'
 # The import's estimate of the unplated routs' clearance on a rigid-flex job's shape: an outline
 # of hundreds of steps beside copper regions of hundreds of edges (the estimate alone is counted).
 benchmark np_slot_clearance_regions 'TQelStepItem::MinimumNPSlotClearance*' 'MinimumNPSlotClearancePolygons'
+# The import's estimate of the unplated clearance on the generated rigid-flex job's shape: 600,000
+# copper features all over the board, an outline rout of about 130 steps and eight cut-outs.
+benchmark np_clearance_rigidflex 'TQelStepItem::MinimumNPClearance*' 'MinimumNPClearanceRigidFlexJob'
 # The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
 # Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
 # starts, so the sibling is run directly.
@@ -73,7 +76,7 @@ wait
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
   png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band \
-  redraw_million_whole np_slot_clearance_regions; do
+  redraw_million_whole np_slot_clearance_regions np_clearance_rigidflex; do
   [ -s "$work/$name.n" ] || { echo "instruction-guard: no count of $name"; failed=1; continue; }
   n=$(cat "$work/$name.n")
   ceiling=""

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace {
@@ -62,14 +64,16 @@ private:
   std::vector<size_t> fEnds;  // one past each set's last number
 };
 
-// Copper features filed by bound box in square cells, to find those near a point. The cells'
-// numbers share one array, counted before it is filled, so it is no larger than they need.
-class FeatureGrid {
+// Boxes filed by number in square cells, to find those near a point or a box: copper features
+// near an unplated hole, the steps of a rout near a copper feature. The cells' numbers share one
+// array, counted before it is filled, so it is no larger than they need.
+class CellGrid {
 public:
-  FeatureGrid(const CopperFeatures& features, int64_t cell)
-      : fCount(features.size()), fCell(cell) {
-    features.forEach([&](size_t i, const TQelFeature& f) {
-      if (!forCells(f.BoundBox, [&](int64_t k) { ++fCells[k].end; })) fLoose.push_back(uint32_t(i));
+  // Each(visit) calls visit(number, box) for every box, numbered from 0 in order.
+  template <class Each>
+  CellGrid(size_t count, int64_t cell, Each&& each) : fCount(count), fCell(cell) {
+    each([&](size_t i, const TQelBox& b) {
+      if (!forCells(b, [&](int64_t k) { ++fCells[k].end; })) fLoose.push_back(uint32_t(i));
     });
     uint32_t at = 0;
     for (auto& [k, range] : fCells) {
@@ -78,27 +82,35 @@ public:
       range.end = range.begin;  // the fill's cursor, the range's end once filled
     }
     fMembers.resize(at);
-    features.forEach([&](size_t i, const TQelFeature& f) {
-      forCells(f.BoundBox, [&](int64_t k) { fMembers[fCells[k].end++] = uint32_t(i); });
+    each([&](size_t i, const TQelBox& b) {
+      forCells(b, [&](int64_t k) { fMembers[fCells[k].end++] = uint32_t(i); });
     });
   }
-  // Visit(index) for every feature whose box may lie within Radius of P, each once, in order.
+  // Visit(number) for every box whose cells meet the range W..E, S..N, and every box filed in no
+  // cell; a number may come more than once. False, having visited nothing, when the range spans
+  // far more cells than are filled: looking at every box is then the cheaper way.
   template <class Visit>
-  void forEachNear(TQelPoint P, int64_t Radius, Visit&& visit) const {
-    const int64_t w = cellOf(int64_t(P.X) - Radius), e = cellOf(int64_t(P.X) + Radius);
-    const int64_t s = cellOf(int64_t(P.Y) - Radius), n = cellOf(int64_t(P.Y) + Radius);
-    if ((e - w + 1) * (n - s + 1) > int64_t(fCells.size()) * 4) {
-      for (size_t i = 0; i < fCount; ++i) visit(i);
-      return;
-    }
-    std::vector<uint32_t> out = fLoose;
+  bool forEachInRange(int64_t W, int64_t S, int64_t E, int64_t N, Visit&& visit) const {
+    const int64_t w = cellOf(W), e = cellOf(E), s = cellOf(S), n = cellOf(N);
+    if ((e - w + 1) * (n - s + 1) > int64_t(fCells.size()) * 4) return false;
+    for (uint32_t i : fLoose) visit(size_t(i));
     for (int64_t x = w; x <= e; ++x)
       for (int64_t y = s; y <= n; ++y) {
         auto it = fCells.find(key(x, y));
-        if (it != fCells.end())
-          out.insert(out.end(), fMembers.begin() + it->second.begin,
-                     fMembers.begin() + it->second.end);
+        if (it == fCells.end()) continue;
+        for (uint32_t k = it->second.begin; k < it->second.end; ++k) visit(size_t(fMembers[k]));
       }
+    return true;
+  }
+  // Visit(number) for every box that may lie within Radius of P, each once, in order.
+  template <class Visit>
+  void forEachNear(TQelPoint P, int64_t Radius, Visit&& visit) const {
+    std::vector<uint32_t> out;
+    if (!forEachInRange(int64_t(P.X) - Radius, int64_t(P.Y) - Radius, int64_t(P.X) + Radius,
+                        int64_t(P.Y) + Radius, [&](size_t i) { out.push_back(uint32_t(i)); })) {
+      for (size_t i = 0; i < fCount; ++i) visit(i);
+      return;
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     for (uint32_t i : out) visit(size_t(i));
@@ -128,6 +140,105 @@ private:
   std::vector<uint32_t> fMembers;
   std::vector<uint32_t> fLoose;
 };
+
+// The square of how far apart two boxes lie (0 when they meet).
+double boxGapSquared(const TQelBox& a, const TQelBox& b) {
+  const double dx = std::max({double(a.W) - b.E, 0.0, double(b.W) - a.E});
+  const double dy = std::max({double(a.S) - b.N, 0.0, double(b.S) - a.N});
+  return dx * dx + dy * dy;
+}
+
+// The boxes of an unplated rout's steps, its start included, an arc's box taken over its whole
+// circle: every way the clearance measures the rout's path (to its edges, to its arcs or to their
+// chords) finds a point inside one of these boxes.
+class RoutSteps {
+public:
+  explicit RoutSteps(const TQelFeSlotItem& slot)
+      : fHalf(slot.RouteWidth() / 2), fAll(TQelBox::Cleared()) {
+    TQelPoint from = slot.Location();
+    fBoxes.push_back(TQelBox(from.X, from.Y, from.X, from.Y));
+    for (qsizetype k = 0; k < slot.Segments().Count(); ++k) {
+      const TQelPolyStepItem& step = *slot.Segments().GetItem(k);
+      TQelBox box = TQelBox::Cleared();
+      box.Union(from);
+      box.Union(step.EndLocation);
+      if (step.IsArc()) {
+        const double r = std::max(step.Center.DistanceBetween(from),
+                                  step.Center.DistanceBetween(step.EndLocation));
+        const int64_t rr = int64_t(std::ceil(r)) + 1;
+        box.Union(clamped(int64_t(step.Center.X) - rr, int64_t(step.Center.Y) - rr));
+        box.Union(clamped(int64_t(step.Center.X) + rr, int64_t(step.Center.Y) + rr));
+      }
+      fBoxes.push_back(box);
+      from = step.EndLocation;
+    }
+    int64_t extent = 0;
+    for (const TQelBox& b : fBoxes) {
+      fAll.Union(b);
+      extent += std::max<int64_t>(int64_t(b.E) - b.W, int64_t(b.N) - b.S);
+    }
+    // Cells about twice a step's size: a step lies in a few of them.
+    fGrid.emplace(fBoxes.size(), std::max<int64_t>(100000, 2 * extent / int64_t(fBoxes.size())),
+                  [&](auto&& visit) {
+                    for (size_t i = 0; i < fBoxes.size(); ++i) visit(i, fBoxes[i]);
+                  });
+  }
+  int32_t Half() const { return fHalf; }  // half the tool, as the clearance takes it off
+  // Whether some step's box lies nearer than Reach to Box.
+  bool Within(const TQelBox& box, double reach) const {
+    const double squared = reach * reach;
+    if (reach <= 0 || boxGapSquared(fAll, box) >= squared) return false;
+    const int64_t r = int64_t(std::ceil(reach));
+    bool near = false;
+    const auto look = [&](size_t i) { near = near || boxGapSquared(fBoxes[i], box) < squared; };
+    if (!fGrid->forEachInRange(int64_t(box.W) - r, int64_t(box.S) - r, int64_t(box.E) + r,
+                               int64_t(box.N) + r, look))
+      for (size_t i = 0; i < fBoxes.size() && !near; ++i) look(i);
+    return near;
+  }
+
+private:
+  static TQelPoint clamped(int64_t x, int64_t y) {
+    return TQelPoint(int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)),
+                     int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX)));
+  }
+
+  int32_t fHalf;
+  TQelBox fAll;
+  std::vector<TQelBox> fBoxes;
+  std::optional<CellGrid> fGrid;
+};
+
+// Where a copper feature's clearance to a rout is measured from, and how far beyond that box the
+// copper may reach: its clearance is no smaller than the box's gap to the rout's path, less half
+// the tool and the reach. A track is measured from its centre line less half its brush, a region
+// from its outlines; a pad from its location less its radius or from the edge of its box, both
+// inside the box with its location and within half the box's larger side or the radius.
+struct CopperReach {
+  TQelBox box;
+  double reach = 0;
+};
+
+// The classes are told by their type alone: a dynamic cast of each of a million features took
+// most of the measure's time.
+CopperReach copperReach(const TQelFeature& f) {
+  const std::type_info& type = typeid(f);
+  const double brush = f.Shape() ? f.Shape()->BoundBox.GetWidth() / 2.0 : 0.0;
+  if (type == typeid(TQelFeLine)) {
+    TQelBox b = TQelBox::Cleared();
+    b.Union(f.Location());
+    b.Union(static_cast<const TQelFeLine&>(f).EndLocation());
+    return {b, brush};
+  }
+  if (type == typeid(TQelFeArc)) return {f.BoundBox, brush};
+  if (type == typeid(TQelFePolygonItem)) return {f.BoundBox, 0.0};
+  TQelBox b = f.BoundBox;
+  b.Union(f.Location());
+  double reach = std::max(f.BoundBox.GetWidth(), f.BoundBox.GetHeight()) / 2.0;
+  if (f.Shape() && f.Shape()->ShapeStyle() == ShsRound)
+    reach = std::max(reach, double(f.Shape()->Radius()));
+  return {b, reach};
+}
 
 // The box of a feature lies no nearer to P than this.
 double boxDistance(const TQelBox& b, TQelPoint P) {
@@ -259,7 +370,9 @@ int32_t TQelStepItem::MinimumNPHoleClearance() {
   if (holes.empty()) return 0;
   const CopperFeatures copper(FLayers);
   if (copper.size() == 0) return 0;
-  const FeatureGrid grid(copper, InitialSearchMargin / 4);
+  const CellGrid grid(copper.size(), InitialSearchMargin / 4, [&](auto&& visit) {
+    copper.forEach([&](size_t i, const TQelFeature& f) { visit(i, f.BoundBox); });
+  });
   ClearanceResult r;
   for (int pass = 0; pass < 2; ++pass) {
     for (size_t h = 0; h < holes.size(); ++h) {
@@ -296,29 +409,34 @@ int32_t TQelStepItem::minimumNPHoleClearancePlain() {
   return finishClearance(r, QStringLiteral("MinimumNPHoleClearance"));
 }
 
-// Every copper feature against every unplated rout of the contour layer, in feature order. Copper
-// far from all routs cannot give the minimum, and a rigid-flex outline of hundreds of steps made
-// the plain product of the two lists take the better part of a minute: the first pass measures
-// only the copper that a grid finds near a rout's steps, and is exact when the minimum lies within
-// that reach; otherwise every pair is measured.
+// Every copper feature against every unplated rout of the contour layer, in feature order. A rigid-
+// flex outline has hundreds of steps, each measured for every pair: a pair is measured only while
+// the boxes of the rout's steps leave room for it to come nearer than the best so far, which skips
+// no pair that could set or tie the minimum.
 int32_t TQelStepItem::MinimumNPSlotClearance() {
   TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
   if (!rout || rout->HasNoFeatures() || rout->FSets.IsEmpty()) return 0;
   const TQelListFeature& last = rout->LastSet()->FFeatures;
   std::vector<TQelFeSlotItem*> slotFeatures;
+  std::vector<RoutSteps> steps;
   for (qsizetype i = 0; i < last.Count(); ++i) {
     auto* m = dynamic_cast<TQelFeSlotItem*>(last.GetItem(i));
-    if (m && !m->Plating()) slotFeatures.push_back(m);
+    if (!m || m->Plating()) continue;
+    slotFeatures.push_back(m);
+    steps.emplace_back(*m);
   }
   const CopperFeatures copper(FLayers);
   ClearanceResult r;
-  // near[k][i]: copper feature i lies within reach of rout k (empty: measure every pair).
-  std::vector<std::vector<bool>> near;
-  const auto measure = [&](size_t i, TQelFeature& f) {
-    ThrowIfCancelled();
+  // Rounding of the measures (chords, square roots) stays far below this, in nanometres.
+  constexpr double Slack = 4;
+  copper.forEach([&](size_t i, TQelFeature& f) {
+    ThrowIfCancelled();  // nothing is marked before the end
+    if (i % 4096 == 0) QelProgress().SetFraction(float(double(i) / double(copper.size())));
+    const CopperReach from = copperReach(f);
     for (size_t k = 0; k < slotFeatures.size(); ++k) {
       TQelFeSlotItem* slot = slotFeatures[k];
-      if (!near.empty() && !near[k][i]) continue;
+      if (r.found && !steps[k].Within(from.box, r.minimum + steps[k].Half() + from.reach + Slack))
+        continue;
       if (slot->CoversFeature(f)) continue;
       double d = QelNoDistance;
       f.ShortestDistanceTo(*slot, d);
@@ -330,52 +448,7 @@ int32_t TQelStepItem::MinimumNPSlotClearance() {
         r.copper = &f;
       }
     }
-  };
-  if (!slotFeatures.empty() && copper.size() > 0) {
-    const FeatureGrid grid(copper, InitialSearchMargin / 4);
-    near.assign(slotFeatures.size(), std::vector<bool>(copper.size(), false));
-    for (size_t ks = 0; ks < slotFeatures.size(); ++ks) {
-      ThrowIfCancelled();
-      TQelFeSlotItem* slot = slotFeatures[ks];
-      // The rout's width counts whole: however the distance is taken, to the path or its edge,
-      // copper outside this reach of every step is farther than the margin.
-      const int64_t reach =
-          InitialSearchMargin +
-          std::max<int64_t>(slot->Shape() ? slot->Shape()->BoundBox.GetWidth() : 0, 0);
-      TQelPoint from = slot->Location();
-      for (qsizetype k = 0; k < slot->Segments().Count(); ++k) {
-        const TQelPolyStepItem& step = *slot->Segments().GetItem(k);
-        TQelBox box = TQelBox::Cleared();
-        box.Union(from);
-        box.Union(step.EndLocation);
-        if (step.IsArc()) {  // the whole circle: an arc never leaves it
-          const double radius = std::hypot(double(step.EndLocation.X) - step.Center.X,
-                                           double(step.EndLocation.Y) - step.Center.Y);
-          const int32_t rr = int32_t(std::ceil(radius)) + 1;
-          box.Union(TQelPoint(step.Center.X - rr, step.Center.Y - rr));
-          box.Union(TQelPoint(step.Center.X + rr, step.Center.Y + rr));
-        }
-        // Tiles of the step's box, each searched round its centre.
-        const int64_t tile = InitialSearchMargin;
-        for (int64_t x = box.W; x <= int64_t(box.E); x += tile)
-          for (int64_t y = box.S; y <= int64_t(box.N); y += tile) {
-            const int64_t e = std::min<int64_t>(x + tile, box.E),
-                          n = std::min<int64_t>(y + tile, box.N);
-            const TQelPoint centre(int32_t((x + e) / 2), int32_t((y + n) / 2));
-            const int64_t half =
-                int64_t(std::ceil(std::hypot(double(e - x), double(n - y)) / 2)) + 1;
-            grid.forEachNear(centre, half + reach, [&](size_t i) { near[ks][i] = true; });
-          }
-        from = step.EndLocation;
-      }
-    }
-    copper.forEach(measure);
-  }
-  if (!r.found || r.minimum > double(InitialSearchMargin)) {
-    r = ClearanceResult();
-    near.clear();
-    copper.forEach(measure);
-  }
+  });
   return finishClearance(r, QStringLiteral("MinimumNPSlotClearance"));
 }
 
@@ -401,13 +474,16 @@ int32_t TQelStepItem::MinimumNPClearance() {
     throw;
   }
   QelProgress().Advance(1);
+  // Copper that a hole or a rout cuts into measures below 0, so the pair that overlaps most wins
+  // and is marked; its clearance is none, 0, not a negative width that the product would take as
+  // its minimum.
   if ((h != 0 && h < s) || (h > 0 && s == 0)) {
     mark(QStringLiteral("MinimumNPHoleClearance"), QStringLiteral("MinimumNPSlotClearance"));
-    return h;
+    return std::max(h, 0);
   }
   if (s != 0) {
     mark(QStringLiteral("MinimumNPSlotClearance"), QStringLiteral("MinimumNPHoleClearance"));
-    return s;
+    return std::max(s, 0);
   }
   return h;
 }

@@ -449,7 +449,15 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
   while (i < lines.size() && lines[i].startsWith(QLatin1Char('&'))) ++i;
 
   fLay = std::make_unique<TQelLayerItem>(fID);
-  for (const QString& s : symbols) addShape(odbParseSymbol(s, fMetric, fMechSymbols, fCtx.userSymbols));
+  for (const QString& s : symbols) {
+    std::unique_ptr<TQelShape> shape = odbParseSymbol(s, fMetric, fMechSymbols, fCtx.userSymbols);
+    // A drill symbol is made as an unplated tool, named "NP"; on a drill or rout layer it is the
+    // tool of the plated holes and slots, the unplated ones taking a copy (toolFor). Named "NP",
+    // every plated hole read as unplated wherever the tool's name tells: the annular ring found
+    // none on any job.
+    if (fMech && dynamic_cast<TQelShDrillTool*>(shape.get())) shape->SetName(QString());
+    addShape(std::move(shape));
+  }
 
   for (; i < lines.size(); ++i) {
     fLineNo = i;

@@ -625,11 +625,12 @@ TEST(QelStepItem, NPHoleClearanceMeasuresEveryNeighbour) {
   EXPECT_TRUE(nearest->TempStr().contains("HIGHLIGHTME!"));
 }
 
-// The import measures the clearance on a worker the user may call off: the measure stops with
-// ECancelled and leaves no marker behind, where a finished one marks the nearest pair.
-TEST(QelStepItem, NPClearanceCalledOffLeavesNoMarker) {
+namespace {
+
+// An unplated 1 mm hole at (0, 0) and an unplated rout of a 1 mm tool from (0, 5) to (10, 5) mm,
+// with round 1 mm pads on the top copper at the given places; the pads in their order.
+std::vector<TQelFePadItem*> holeAndRout(TQelStepItem& step, std::vector<TQelPoint> pads) {
   constexpr int32_t mm = 1000000;
-  TQelStepItem step(nullptr);
   auto drill = std::make_unique<TQelLayerItem>(765);
   drill->AddFeature(
       std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), drillTool(*drill, mm, false), false));
@@ -641,11 +642,22 @@ TEST(QelStepItem, NPClearanceCalledOffLeavesNoMarker) {
   rout->AddFeature(std::move(slot));
   auto cu = std::make_unique<TQelLayerItem>(1280);
   TQelShape* pad = roundPadShape(*cu, mm);
-  addPad(*cu, pad, {2 * mm, 0});
-  addPad(*cu, pad, {5 * mm, 3 * mm});
+  std::vector<TQelFePadItem*> out;
+  for (TQelPoint p : pads) out.push_back(addPad(*cu, pad, p));
   step.AddLayerItem(std::move(drill), QString());
   step.AddLayerItem(std::move(rout), QString());
   step.AddLayerItem(std::move(cu), QString());
+  return out;
+}
+
+}  // namespace
+
+// The import measures the clearance on a worker the user may call off: the measure stops with
+// ECancelled and leaves no marker behind, where a finished one marks the nearest pair.
+TEST(QelStepItem, NPClearanceCalledOffLeavesNoMarker) {
+  constexpr int32_t mm = 1000000;
+  TQelStepItem step(nullptr);
+  holeAndRout(step, {{2 * mm, 0}, {5 * mm, 3 * mm}});
   const auto markers = [&] {
     QStringList all;
     for (qsizetype l = 0; l < step.FLayers.Count(); ++l)
@@ -665,6 +677,32 @@ TEST(QelStepItem, NPClearanceCalledOffLeavesNoMarker) {
   EXPECT_EQ(markers(), before);
   EXPECT_EQ(step.MinimumNPClearance(), 1000000);  // hole and slot each 1 mm from a pad
   EXPECT_NE(markers(), before);
+}
+
+// Copper that an unplated hole or rout cuts into measures below 0 and stays the pair marked, but
+// the clearance is 0: a negative minimum reached the product as its hole-to-copper clearance. The
+// other kind lies 1 mm off its copper, a clearance that must not win over the overlap.
+TEST(QelStepItem, NPClearanceOfCopperCutIntoIsZero) {
+  constexpr int32_t mm = 1000000;
+  const struct {
+    const char* what;
+    TQelPoint holePad, slotPad;
+    bool holeCuts;
+  } cases[] = {
+      {"a pad over the hole's edge", {900000, 0}, {5 * mm, 3 * mm}, true},
+      {"a pad over the rout's edge", {-2 * mm, 0}, {5 * mm, 9 * mm / 2}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TQelStepItem step(nullptr);
+    const std::vector<TQelFePadItem*> pads = holeAndRout(step, {c.holePad, c.slotPad});
+    TQelFePadItem* byHole = pads[0];
+    TQelFePadItem* byRout = pads[1];
+    TQelFePadItem* cutInto = c.holeCuts ? byHole : byRout;
+    EXPECT_EQ(step.MinimumNPClearance(), 0);
+    EXPECT_TRUE(cutInto->TempStr().contains("HIGHLIGHTME!"));
+    EXPECT_FALSE((c.holeCuts ? byRout : byHole)->TempStr().contains("HIGHLIGHTME!"));
+  }
 }
 
 // An unplated rout slot, 1 mm tool, from (0, 0) to (10, 0) mm, is measured against traces, arcs
@@ -776,6 +814,21 @@ NPBoard npBoard(unsigned seed, bool distant, bool plane) {
   rout->AddSetItem(0);
   b.routSlots.push_back(addSlot({12 * mm, 0}, {12 * mm, 10 * mm}));
   b.routSlots.push_back(addSlot({0, 12 * mm}, {8 * mm, 12 * mm}));
+  // An outline's share: short steps along a bend, a rounded corner and a half circle, the copper
+  // beside its middle steps and its arcs' crowns rather than its ends.
+  auto outline = std::make_unique<TQelFeSlotItem>(TQelPoint(-mm, -mm), cutter, false);
+  for (int i = 1; i <= 15; ++i)
+    outline->AddSegment(
+        std::make_unique<TQelPolyStepItem>(TQelPoint(-mm + i * mm, -mm - (i % 2) * 200000)));
+  outline->AddSegment(
+      std::make_unique<TQelPolyStepItem>(TQelPoint(16 * mm, 0), TQelPoint(14 * mm, 0), psCCWArc));
+  outline->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(16 * mm, 6 * mm)));
+  outline->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(16 * mm, 10 * mm),
+                                                         TQelPoint(16 * mm, 8 * mm), psCWArc));
+  outline->CalculateBoundingBox();
+  targets.push_back(outline->Location());
+  b.routSlots.push_back(outline.get());
+  rout->AddFeature(std::move(outline));
 
   std::uniform_int_distribution<int> copperAt(distant ? 16 * mm : -2 * mm, distant ? 40 * mm : 16 * mm);
   const auto fill = [&](TQelLayerItem& l, TQelShape* pad, int count) {

@@ -128,6 +128,7 @@ TEST(ODBFeatures, DrillPlatingAndRoutPaths) {
   EXPECT_TRUE(holes[2]->Plating());
   EXPECT_EQ(holes[1]->Shape()->Tag(), 10000);
   EXPECT_EQ(holes[1]->Shape()->Name(), QStringLiteral("NP"));
+  EXPECT_EQ(holes[0]->Shape()->Name(), QString());  // a tool named "NP" is unplated everywhere
   EXPECT_EQ(holes[1]->Shape(), holes[3]->Shape());
   EXPECT_EQ(static_cast<TQelShDrillTool*>(holes[0]->Shape())->Width(), 254000);
 

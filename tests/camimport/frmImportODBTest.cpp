@@ -172,6 +172,11 @@ TEST_F(ImportODBWindowTest, JobFillsTreesSideBarAndProduct) {
   EXPECT_EQ(p.MinThru(), 800);
   EXPECT_EQ(p.MinBlind(), 10000);  // the job has no blind holes
   EXPECT_EQ(p.BuriedDepths(), 0);
+  // The estimates: the plated 0.8 mm hole on its 1 mm top pad leaves a ring of 0.1 mm (none was
+  // found on any job); the unplated 3 mm hole cuts 0.5 mm into a pour, a clearance of none, not
+  // of minus 0.5 mm.
+  EXPECT_EQ(p.RingO(), 100);
+  EXPECT_EQ(p.MinHoleClear(), 0);
 
   // Adding again keeps the job and does not list a file twice.
   TODBJob* job = w->ODBJob();
