@@ -276,11 +276,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     shot(*w, "3-import-publish");
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
-    // The only questions of the way: the masks the customer did not send (the manufacturer places
-    // the product number unasked).
+    // The only questions of the way: the masks the customer did not send, and where the product
+    // number goes (Yes: the manufacturer places it).
     EXPECT_EQ(answers.questions.join(u'|').toStdString(),
               "You have not specified a solder mask file for Copper top. Do you wish to continue?|"
-              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?");
+              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?|"
+              "You have not specified a location for the Product/Batch Number on your board.\r\nDo you "
+              "wish to continue publishing? \r\n(If you answer Yes, then the number will be placed at an "
+              "appropriate location by the manufacturer.)");
     boardNr = w->MRPProdNr();
     ASSERT_FALSE(boardNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_EQ(answers.texts.last(), QStringLiteral("The new product number is: ") + boardNr);
