@@ -3,6 +3,7 @@
 #include "geometry/QelLayers.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <algorithm>
@@ -11,6 +12,11 @@ namespace {
 
 const QString kContinue = QStringLiteral(". Do you wish to continue?");
 const QString kContinuePublishing = QStringLiteral("\r\nDo you wish to continue publishing?");
+
+// A number in a message, written as the user writes numbers.
+QString userNumber(const char* pattern, double v) {
+  return FormatFloat(QString::fromLatin1(pattern), v, userFormat());
+}
 
 bool warn(const QString& text) {
   ShowMsg(text, MsgKind::Warning);
@@ -38,19 +44,17 @@ bool isBuriedSpan(int32_t id) {
 QString MinTrackMessage(int32_t copperUm, int32_t valueUm, bool outer) {
   struct Band {
     int32_t upTo;
-    const char* allowed;
-    int32_t min;
+    int32_t min;  // the smallest allowed, um; named in mm with three decimals ("0.095")
   };
-  static constexpr Band kBands[] = {{20, "0.070", 70},   {45, "0.095", 95},   {65, "0.120", 120},
-                                    {90, "0.145", 145},  {130, "0.195", 195}, {165, "0.295", 295},
-                                    {INT32_MAX, "0.395", 395}};
+  static constexpr Band kBands[] = {{20, 70},   {45, 95},   {65, 120}, {90, 145},
+                                    {130, 195}, {165, 295}, {INT32_MAX, 395}};
   for (const Band& b : kBands) {
     if (copperUm > b.upTo) continue;
     if (valueUm >= b.min) return {};
     return QStringLiteral("The minimum allowed track width or clearance for a stackup with an ") +
            (outer ? QStringLiteral("outer ") : QStringLiteral("inner ")) +
-           QStringLiteral("layer copper thickness of ") + FormatFloat(QStringLiteral("0.0##"), copperUm / 1000.0) +
-           QStringLiteral(" mm is ") + QString::fromLatin1(b.allowed) +
+           QStringLiteral("layer copper thickness of ") + userNumber("0.0##", copperUm / 1000.0) +
+           QStringLiteral(" mm is ") + userNumber("0.000", b.min / 1000.0) +
            QStringLiteral("mm.\r\nYou should select a stackup with thinner copper or increase the "
                           "minimum track width or clearance in your design.");
   }
@@ -137,7 +141,7 @@ bool CheckBeforePublish(TtrnProduct& prod, const TImportFacts& facts) {
       return warn(QStringLiteral("Laser cutting of the board contour may only be used with flex boards."));
     if (r <= 480 &&
         !ask(QStringLiteral("The minimum cutting tool diameter is ") +
-             FormatFloat(QStringLiteral("0.0#"), r / 1000.0) +
+             userNumber("0.0#", r / 1000.0) +
              QStringLiteral(" mm. This may be difficult or expensive to manufacture") + kContinue))
       return false;
   }
@@ -163,7 +167,7 @@ bool CheckBeforePublish(TtrnProduct& prod, const TImportFacts& facts) {
       return false;
     if (facts.UnlinkLayer) facts.UnlinkLayer(layer);
   }
-  if (facts.NotationHiRes) {
+  if (facts.NotationHiRes && facts.NotationHiRes()) {
     if (prod.LegendTopID() >= 3 && prod.LegendTopID() <= 8) prod.SetLegendTopID(prod.LegendTopID() + 10);
     if (prod.LegendBotID() >= 3 && prod.LegendBotID() <= 8) prod.SetLegendBotID(prod.LegendBotID() + 10);
     if (facts.ProductChanged) facts.ProductChanged();
@@ -255,7 +259,7 @@ bool checkMinimum(int32_t value, int32_t threshold, const QString& side, const Q
     return warn(QStringLiteral("You must specify a minimum ") + side + what);
   if (value < threshold)
     return ask(QStringLiteral("A minimum ") + side + what + QStringLiteral(" of ") +
-                   FormatFloat(QStringLiteral("0.0##"), value / 1000.0) +
+                   userNumber("0.0##", value / 1000.0) +
                    QStringLiteral(" mm has been specified. \r\nThis is an unusually small value, "
                                   "which may have been incorrectly estimated.") +
                    kContinuePublishing,
@@ -263,8 +267,9 @@ bool checkMinimum(int32_t value, int32_t threshold, const QString& side, const Q
   return true;
 }
 
+// "%f": two decimals.
 QString fixed(double v) {
-  return Format(QStringLiteral("%f"), {v});
+  return userNumber("0.00", v);
 }
 
 }  // namespace
@@ -350,16 +355,23 @@ bool CheckMinimumValues(TtrnProduct& prod, const TImportFacts& facts, TCheckPage
     return warn(QStringLiteral(
         "The \"number of different boards in product\" may not be larger than the \"total number "
         "of boards in product\"."));
-  // Without a Product/Batch number mark (50-59) the manufacturer places the number where it fits,
-  // the answer nearly every user gave when asked: it is no longer asked.
-  const bool ul = std::any_of(facts.Marks.begin(), facts.Marks.end(),
-                              [](int32_t m) { return m >= 40 && m <= 49; });
-  if (prod.ProhibitMark() && ul) {
+  const auto marked = [&facts](int32_t from, int32_t to) {
+    return std::any_of(facts.Marks.begin(), facts.Marks.end(), [=](int32_t m) { return m >= from && m <= to; });
+  };
+  if (prod.ProhibitMark() && marked(40, 49)) {
     warn(QStringLiteral(
         "You may not choose the Disallow manufacturer marking option for a product with UL "
         "marks.\r\nPlease deselect the option or delete all UL marks."));
     prod.SetProhibitMark(false);
   }
+  // Where the manufacturer's number goes is the user's to say: without a product or batch number
+  // mark (50-59) on the board, the user agrees that the manufacturer places it.
+  if (!prod.ProhibitMark() && !marked(50, 59) &&
+      !AskYesNo(QStringLiteral(
+          "You have not specified a location for the Product/Batch Number on your board.\r\nDo you "
+          "wish to continue publishing? \r\n(If you answer Yes, then the number will be placed at "
+          "an appropriate location by the manufacturer.)")))
+    return false;
   return true;
 }
 

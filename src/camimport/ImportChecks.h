@@ -31,7 +31,9 @@ struct TImportFacts {
   bool ValidContour = false;
   bool DrillsInsideContour = true;
   int32_t RoutMinDia = 2400;    // µm; 2400 without routes
-  bool NotationHiRes = false;
+  // The legend's resolution check: true when the legend needs the high-resolution process. It may
+  // ask the user (and widen thin lines), so it runs only when the checks come to it.
+  std::function<bool()> NotationHiRes;
   QString NameEdit;             // the name edit's text
   QSet<int32_t> Marks;          // board mark IDs
   // The stack-up's build.

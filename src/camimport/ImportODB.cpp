@@ -3,6 +3,7 @@
 #include "cadreaders/QelODBParser.h"
 #include "geometry/QelLayers.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "platform/SafeFileName.h"
 #include "product/trnProduct.h"
 
@@ -112,7 +113,7 @@ std::vector<ODBToolLayer> ParseODBToolReport(const QString& report) {
     if (layers.empty()) continue;  // tools of the contour, before any drill layer
     ODBToolRow tool;
     // Sizes are nanometres; the tree shows millimetres.
-    tool.size = FormatFloat(QStringLiteral("0.0#"), double(size) / 1e6);
+    tool.size = FormatFloat(QStringLiteral("0.0#"), double(size) / 1e6, userFormat());
     tool.count = fields.value(1);
     tool.unplated = fields.value(2) == QLatin1String("NP");
     bool number = false;

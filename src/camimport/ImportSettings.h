@@ -31,9 +31,7 @@ struct ImportSettings {
   int32_t MinRing = 81;  // µm
   bool OpenFiles = true;
   bool DisableEstimates = false;
-  // [Main]; off by default: the stack-up drawing's block is filled in (the user as its author),
-  // and publishing asks one window fewer.
-  bool TitleBlockStackup = false;
+  bool TitleBlockStackup = true;  // [Main]
   QString TestPath;               // default: the start folder
   bool ShowWarnings = false;
 

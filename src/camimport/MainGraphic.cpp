@@ -493,6 +493,18 @@ void TMainGraphic::SetVisibility(const QString& csvLayerID) {
   if (View.showBoard) View.showBoard(FBoard.get());
 }
 
+void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
+  TQelListLayer& layers = FBoard->Step()->Layers();
+  for (qsizetype i = 0; i < layers.Count(); ++i) {
+    TQelLayerItem* item = layers.GetItem(i);
+    if (item->ID() != itemID) continue;
+    item->FLayerID.SetID(layerID);
+    item->FLayerID.SetVisible(layerID > 0);
+  }
+  FBoard->Step()->SortLayersForDrawing(true);
+  if (View.showBoard) View.showBoard(FBoard.get());
+}
+
 void TMainGraphic::TurnOffAllLayers() {
   TQelListLayer& layers = FBoard->Step()->Layers();
   for (qsizetype i = 0; i < layers.Count(); ++i) layers.GetItem(i)->FLayerID.Visible = false;

@@ -197,6 +197,9 @@ public:
   void SetTool(int32_t LayerID, const QString& ToolList);
   void SetToolVisibility(int32_t layerID, int32_t ToolNr, bool vis);
   void SetVisibility(const QString& csvLayerID);
+  // Gives the board's layer item itemID the layer ID layerID, shown exactly when it is above 0
+  // (0 unlinks it), and shows the board again in the view the user left.
+  void RelinkLayerItem(int32_t itemID, int32_t layerID);
   void TurnOffAllLayers();
   void ResetColors();
   void Redraw();

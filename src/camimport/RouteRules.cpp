@@ -15,6 +15,10 @@ bool readUserNumber(QString text, double& v) {
   text.replace(u'.', sep).replace(u',', sep);
   return TryUserStrToFloat(text.trimmed(), v, userFormat());
 }
+// Millimetres in a message, as the user writes them.
+QString mm(double v) {
+  return FormatFloat(QStringLiteral("0.0"), v, userFormat());
+}
 }  // namespace
 
 int32_t ParseCutterDia(const QString& text, bool plated, bool through, QString& error) {
@@ -42,14 +46,15 @@ int32_t ParseCutterDia(const QString& text, bool plated, bool through, QString& 
   const int64_t n = Round(v * factor * 10.0);
   if (plated) {
     if (n < 5 || n > 31) {
-      error = QStringLiteral("The cutter diameter for plated tracks must be between 0.5mm and 3.1mm");
+      error = QStringLiteral("The cutter diameter for plated tracks must be between ") + mm(0.5) +
+              QStringLiteral("mm and ") + mm(3.1) + QStringLiteral("mm");
       return 0;
     }
   } else {
     const int64_t max = through ? 32 : 100;
     if (n < 6 || n > max) {
-      error = QStringLiteral("The cutter diameter for unplated tracks must be between 0.6mm and ") +
-              FormatFloat(QStringLiteral("0.0"), max / 10.0) + QStringLiteral("mm");  // as the lower limit
+      error = QStringLiteral("The cutter diameter for unplated tracks must be between ") + mm(0.6) +
+              QStringLiteral("mm and ") + mm(max / 10.0) + QStringLiteral("mm");
       return 0;
     }
   }
@@ -71,7 +76,7 @@ TRouteRequest CheckAddRoute(int mode, const QString& diaText, bool plated, TRout
   double depthMm = 0;
   if ((mode == rmInner || mode == rmTrack) && depthMode != TRouteDepth::Through) {
     if (!readUserNumber(depthText, depthMm) || !(depthMm >= 0.1) || depthMm > 1000) {
-      r.error = QStringLiteral("The routing depth must be at least 0.1 mm");
+      r.error = QStringLiteral("The routing depth must be at least ") + mm(0.1) + QStringLiteral(" mm");
       return r;
     }
   }

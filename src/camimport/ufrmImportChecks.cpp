@@ -246,7 +246,7 @@ TImportFacts TfrmImport::ImportFacts() {
   f.ValidContour = g.ValidContour();
   f.DrillsInsideContour = g.IsDrillsInsideContour();
   f.RoutMinDia = g.RoutMinDia();
-  f.NotationHiRes = g.NotationIsHiRes();
+  f.NotationHiRes = [&g] { return g.NotationIsHiRes(); };
   f.NameEdit = edtName->text();
   const TMarkSet marks = g.Marks();
   for (int32_t m = 40; m <= 59; ++m)

@@ -346,18 +346,8 @@ void TfrmImport::popODBLayerClick(int32_t L) {
     if (old > 0) fraLays->Unlink(old);
     if (r.layer > 0) fraLays->Link(r.layer, row->text(0), 0);
   }
-  for (qsizetype i = 0; i < layers.Count(); ++i) {
-    TQelLayerItem* item = layers.GetItem(i);
-    if (item->ID() != itemID) continue;
-    item->FLayerID.SetID(r.layer);
-    item->FLayerID.SetVisible(r.layer > 0);
-  }
-  board->Step()->SortLayersForDrawing(true);
-  if (TQelViewer* v = mg->Viewer()) {
-    v->DrawStepItem(true);
-    v->Initialize(false);
-    v->Refresh();
-  }
+  // Drawn again in the view the user zoomed to, as a layer shown or hidden is.
+  mg->Graphic().RelinkLayerItem(itemID, r.layer);
   row->setData(1, Qt::UserRole, r.layer);
   row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking
   eltODB->resizeColumnToContents(1);

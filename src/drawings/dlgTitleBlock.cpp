@@ -177,8 +177,9 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
               : QStringLiteral(")");
   dlg.lblInfo->setText(info);
 
-  // The stack-up drawing's editor is the user's choice in the import's options (off unless chosen).
-  if (ini.ReadBool(QStringLiteral("Main"), key, key != QLatin1String("TitleBlockStackup"))) {
+  // Shown unless the user switched it off ("Do not show this editor again", or the import's options
+  // for the stack-up drawing).
+  if (ini.ReadBool(QStringLiteral("Main"), key, true)) {
     if (show)
       show(dlg);
     else

@@ -2,6 +2,7 @@
 
 #include "platform/Dataset.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 
@@ -28,8 +29,8 @@ bool isPanelType(int32_t type) {
 }
 
 QString sizeText(const ChooserRow& r) {
-  return FormatFloat(QStringLiteral("0.0#"), r.SizeX) + QStringLiteral(" x ") +
-         FormatFloat(QStringLiteral("0.0#"), r.SizeY);
+  return FormatFloat(QStringLiteral("0.0#"), r.SizeX, userFormat()) + QStringLiteral(" x ") +
+         FormatFloat(QStringLiteral("0.0#"), r.SizeY, userFormat());
 }
 
 }  // namespace

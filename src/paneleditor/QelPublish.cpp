@@ -161,8 +161,9 @@ QString TFormMain::ActionPublishExecute() {
         ShowMsg(e.Message(), MsgKind::Error);
       }
     }
+    // Inside the program the editor's run ends here: the main window shows the new product.
+    close();
   }
-  // The window stays open: pricing the published panel ("Price quotation") is the usual next step.
   return number;
 }
 

@@ -2,8 +2,10 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "panel/QelCoupons.h"
-#include "platform/Dataset.h"
 #include "paneleditor/ProdChooserModel.h"
+#include "platform/Dataset.h"
+#include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -61,7 +63,9 @@ TdlgChooseCoupon::TdlgChooseCoupon(float MaxSize, TfraProdChooser::RowSource row
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(
-      QStringLiteral("Products that fit a frame of %1 mm:").arg(double(MaxSize), 0, 'f', 1), this));
+      QStringLiteral("Products that fit a frame of %1 mm:")
+          .arg(FormatFloat(QStringLiteral("0.0"), double(MaxSize), userFormat())),
+      this));
   layout->addWidget(fTree, 1);
   layout->addWidget(buttons);
   resize(560, 420);

@@ -161,7 +161,8 @@ protected:
     return w->MRPProdNr();
   }
 
-  // The board as a 2 x 3 panel of the panel editor, published: the editor, which stays open on it.
+  // The board as a 2 x 3 panel of the panel editor, published: the editor, closed by its publish
+  // as the main window's run of it ends, and still holding the published panel.
   std::unique_ptr<TFormMain> publishedPanel(const QString& boardNr) {
     auto form = std::make_unique<TFormMain>(access.get());
     form->SetProdNrProperty(boardNr);
@@ -275,11 +276,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     shot(*w, "3-import-publish");
     checklist->chkConfirm->setChecked(true);
     QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
-    // The only questions of the way: the masks the customer did not send (the manufacturer places
-    // the product number unasked).
+    // The only questions of the way: the masks the customer did not send, and where the product
+    // number goes (Yes: the manufacturer places it).
     EXPECT_EQ(answers.questions.join(u'|').toStdString(),
               "You have not specified a solder mask file for Copper top. Do you wish to continue?|"
-              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?");
+              "You have not specified a solder mask file for Copper bottom. Do you wish to continue?|"
+              "You have not specified a location for the Product/Batch Number on your board.\r\nDo you "
+              "wish to continue publishing? \r\n(If you answer Yes, then the number will be placed at an "
+              "appropriate location by the manufacturer.)");
     boardNr = w->MRPProdNr();
     ASSERT_FALSE(boardNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_EQ(answers.texts.last(), QStringLiteral("The new product number is: ") + boardNr);
@@ -367,9 +371,10 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
     ASSERT_FALSE(panelNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_TRUE(answers.joined().contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
-    // Offered a name of its own, the panel is published without a question; the editor stays open.
+    // Offered a name of its own, the panel is published without a question; the editor closes, so
+    // that the main window shows the new product.
     EXPECT_EQ(answers.questions.mid(asked), QStringList()) << answers.joined().toStdString();
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isVisible());
   }
   {
     const std::unique_ptr<TtrnProduct> stored = storedRecord(panelNr);
@@ -540,8 +545,9 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
   }
 }
 
-// The panel editor's "Price quotation" right after publishing prices the published panel: the
-// dialog names it by its number, and the stored quotation is in the panel's history.
+// The panel editor's "Price quotation" on the panel as it was published (the standalone editor
+// stays open after publishing) prices the published panel: the dialog names it by its number, and
+// the stored quotation is in the panel's history.
 TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
   if (HasFatalFailure()) return;
   const QString boardNr = publishedBoard();

@@ -1,10 +1,15 @@
 #include "camimport/ImportChecks.h"
 
+#include "camimport/ImportODB.h"
 #include "geometry/QelLayers.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QScopeGuard>
 
 namespace {
 
@@ -105,10 +110,27 @@ TEST(CheckBeforePublish, StopsAtTheFirstFailingStepInOrder) {
   PassingBoard b;
   b.facts.ValidContour = false;
   b.facts.NameEdit.clear();  // a later step: never reached
+  int legendChecks = 0;      // nor is the legend's question
+  b.facts.NotationHiRes = [&] { return ++legendChecks, true; };
   ScriptedMessages messages;
   EXPECT_FALSE(CheckBeforePublish(b.prod, b.facts));
   EXPECT_EQ(messages.texts(),
             QStringList{QStringLiteral("You must define the board contour before saving a product")});
+  EXPECT_EQ(legendChecks, 0);
+
+  // A legend kept thin needs the high-resolution process: its colours 3-8 become 13-18; "None"
+  // stays.
+  for (const bool hiRes : {false, true}) {
+    PassingBoard h;
+    h.prod.SetLegendTopID(5);
+    h.prod.SetLegendBotID(2);
+    h.facts.NotationHiRes = [&] { return ++legendChecks, hiRes; };
+    ScriptedMessages none;
+    EXPECT_TRUE(CheckBeforePublish(h.prod, h.facts));
+    EXPECT_EQ(QList<int32_t>({h.prod.LegendTopID(), h.prod.LegendBotID()}),
+              hiRes ? QList<int32_t>({15, 2}) : QList<int32_t>({5, 2}));
+  }
+  EXPECT_EQ(legendChecks, 2);
 
   // A legend linked with colour None: Yes unlinks it and goes on.
   PassingBoard c;
@@ -265,13 +287,27 @@ TEST(CheckMinimumValues, ThresholdsAndDefaults) {
     EXPECT_EQ(QList<int32_t>({p->TrackO(), p->ClearO(), p->RingO()}), QList<int32_t>({600, 600, 250}));
   }
   {
-    auto p = board();  // a UL mark clears the marking ban; without a number mark the
-                       // manufacturer places the number, unasked
+    auto p = board();  // a UL mark clears the marking ban; then no number mark asks, and No stops
     facts.Marks = {41};
-    ScriptedMessages messages;
-    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
+    ScriptedMessages messages{mrNo};
+    EXPECT_FALSE(CheckMinimumValues(*p, facts, page));
     EXPECT_FALSE(p->ProhibitMark());
-    EXPECT_EQ(messages.texts().size(), 1);
+    ASSERT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(messages.texts()[1],
+              QStringLiteral("You have not specified a location for the Product/Batch Number on your "
+                             "board.\r\nDo you wish to continue publishing? \r\n(If you answer Yes, "
+                             "then the number will be placed at an appropriate location by the "
+                             "manufacturer.)"));
+    facts.Marks.clear();
+  }
+  for (const QSet<int32_t>& marks : {QSet<int32_t>{}, QSet<int32_t>{52}}) {
+    auto p = board();  // allowed to mark, with and without a number mark of the user's
+    p->SetProhibitMark(false);
+    facts.Marks = marks;
+    ScriptedMessages messages;
+    if (marks.isEmpty()) messages.add(mrYes);
+    EXPECT_TRUE(CheckMinimumValues(*p, facts, page));
+    EXPECT_EQ(messages.texts().size(), marks.isEmpty() ? 1 : 0);
     facts.Marks.clear();
   }
   {
@@ -284,6 +320,52 @@ TEST(CheckMinimumValues, ThresholdsAndDefaults) {
         "The selected stackup is too thick for the minimum thru-hole diameter (0.20 mm).")))
         << messages.texts().value(0).toStdString();
   }
+}
+
+// The numbers of the publish checks' messages and of the drill tools tree are written as the user
+// writes numbers, whatever the system's locale.
+TEST(CheckMinimumValues, NumbersInTheUsersNumberFormat) {
+  const QLocale before;
+  QLocale::setDefault(QLocale::c());
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  const auto restore = qScopeGuard([&] {
+    setUserFormatForTesting(std::nullopt);
+    QLocale::setDefault(before);
+  });
+  EXPECT_EQ(MinTrackMessage(35, 90, true),
+            QStringLiteral("The minimum allowed track width or clearance for a stackup with an outer layer "
+                           "copper thickness of 0,035 mm is 0,095mm.\r\nYou should select a stackup with "
+                           "thinner copper or increase the minimum track width or clearance in your design."));
+  TImportFacts facts;
+  facts.BuildCuOuter = 35;
+  facts.BuildThickness = 3200;
+  TtrnProduct p;
+  p.SetStyleID(2001);
+  p.SetLayers(2);
+  p.SetTrackO(90);
+  p.SetClearO(90);
+  p.SetRingO(150);
+  p.SetHolesPT(5);
+  p.SetMinThru(200);
+  p.SetProhibitMark(true);
+  TCheckPage page;
+  ScriptedMessages messages{mrFirstCommand, mrFirstCommand, mrFirstCommand + 1};
+  EXPECT_FALSE(CheckMinimumValues(p, facts, page));
+  ASSERT_EQ(messages.texts().size(), 3);
+  EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("A minimum outer track width of 0,09 mm has")))
+      << messages.texts()[0].toStdString();
+  EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("thickness of 0,035 mm is 0,095mm.")));
+  EXPECT_TRUE(messages.texts()[2].startsWith(QStringLiteral(
+      "The selected stackup is too thick for the minimum thru-hole diameter (0,20 mm).\r\nYou should "
+      "select a thinner stackup or adjust the minimum hole size.\r\nThe maximum stackup thickness for "
+      "the current hole size is 2,00 mm.\r\nThe minimum hole size for the current stackup thickness "
+      "is 0,32 mm.")))
+      << messages.texts()[2].toStdString();
+  EXPECT_EQ(ParseODBToolReport(QStringLiteral("Plated through\r\n1250000,4,,3\r\n")).at(0).tools.at(0).size,
+            QStringLiteral("1,25"));
 }
 
 TEST(EstimateMinimumValues, FillsOnlyUnsetValuesOncePerStalePeriod) {

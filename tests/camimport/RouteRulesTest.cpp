@@ -1,8 +1,11 @@
 #include "camimport/RouteRules.h"
 
 #include "ImportTabsTestUtil.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 TEST(RouteRules, AddButtonsCheckDiameterAndDepth) {
   using D = TRouteDepth;
@@ -50,6 +53,24 @@ TEST(RouteRules, AddButtonsCheckDiameterAndDepth) {
     EXPECT_EQ(r.depth, c.wantDepth);
     EXPECT_EQ(r.error, c.error);
   }
+}
+
+// The limits a refusal names are written as the user writes numbers, whatever the system's locale.
+TEST(RouteRules, RefusalsNameTheLimitsInTheUsersNumberFormat) {
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  using D = TRouteDepth;
+  EXPECT_EQ(CheckAddRoute(rmTrack, QStringLiteral("3,3mm"), false, D::Through, {}).error,
+            QStringLiteral("The cutter diameter for unplated tracks must be between 0,6mm and 3,2mm"));
+  EXPECT_EQ(CheckAddRoute(rmTrack, QStringLiteral("11mm"), false, D::FromTop, QStringLiteral("0,5")).error,
+            QStringLiteral("The cutter diameter for unplated tracks must be between 0,6mm and 10,0mm"));
+  EXPECT_EQ(CheckAddRoute(rmTrack, QStringLiteral("0,4mm"), true, D::Through, {}).error,
+            QStringLiteral("The cutter diameter for plated tracks must be between 0,5mm and 3,1mm"));
+  EXPECT_EQ(CheckAddRoute(rmInner, QStringLiteral("2,0mm"), false, D::FromBottom, QStringLiteral("0,05")).error,
+            QStringLiteral("The routing depth must be at least 0,1 mm"));
 }
 
 TEST(RouteRules, CutterWritesListTextsAndActiveLayers) {

@@ -41,7 +41,7 @@ TEST_F(ImportOptionsTest, AnEmptyConfigurationShowsTheDefaults) {
   EXPECT_EQ(dlg.edtRing->value(), 81);
   EXPECT_TRUE(dlg.chkAutoOpenFiles->isChecked());
   EXPECT_FALSE(dlg.chkDisableEstimates->isChecked());
-  EXPECT_FALSE(dlg.chkTitleBlock->isChecked());  // the stack-up drawing asks nothing unless chosen
+  EXPECT_TRUE(dlg.chkTitleBlock->isChecked());  // the stack-up drawing's block is offered for editing
   EXPECT_FALSE(dlg.grpInternal->isVisibleTo(&dlg));
   // Nothing is written until OK.
   dlg.reject();

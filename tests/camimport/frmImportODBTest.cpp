@@ -19,6 +19,8 @@
 #include "product/trnProduct.h"
 #include "readers/OldMosKit.h"
 #include "server/ServerProcess.h"
+#include "viewer/QelImage.h"
+#include "viewer/QelViewer.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/frmProgress.h"
 
@@ -247,6 +249,42 @@ TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
   menuEntry(w->ODBLayerMenu(), 1792)->trigger();
   EXPECT_EQ(messages.requests().back().text, u"This layer is empty"_s);
   EXPECT_EQ(notes->data(1, Qt::UserRole).toInt(), 0);
+}
+
+// A row relinked or unlinked in the layer tree is drawn again in the view the user zoomed to.
+TEST_F(ImportODBWindowTest, ARelinkKeepsTheZoom) {
+  if (!haveTool("zip")) QEL_PEER_MISSING("zip");
+  const QString zip = odbArchive();
+  ASSERT_FALSE(zip.isEmpty());
+  ScriptedMessages messages{mrFirstCommand + 0};
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({zip}));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer);
+  const TQelBox whole = viewer->ZoomBox();
+  const QPoint at = w->Graphic()->imgQel()->rect().center() + QPoint(40, 30);
+  for (int step = 0; step < 3; ++step) viewer->MouseWheel(120, {}, at);
+  const TQelBox zoomed = viewer->ZoomBox();
+  ASSERT_LT(zoomed.GetWidth(), whole.GetWidth() * 8 / 10);
+
+  QTreeWidget* tree = w->ODBLayerTree();
+  QTreeWidgetItem* sst = rowNamed(tree, u"SST"_s);
+  ASSERT_NE(sst, nullptr);
+  tree->setCurrentItem(sst);
+  ASSERT_TRUE(w->popODBPopup());
+  menuEntry(w->ODBLayerMenu(), 1025)->trigger();
+  ASSERT_EQ(sst->data(1, Qt::UserRole).toInt(), 1025);
+  const TQelLayerItem* legend = boardLayer(*w, 1025);
+  ASSERT_NE(legend, nullptr);
+  EXPECT_TRUE(legend->FLayerID.Visible);
+  EXPECT_EQ(viewer->ZoomBox(), zoomed);
+  QAction* unlink = nullptr;
+  for (QAction* a : w->ODBLayerMenu()->actions())
+    if (a->text().contains(u"unlink"_s)) unlink = a;
+  ASSERT_NE(unlink, nullptr);
+  unlink->trigger();
+  EXPECT_FALSE(legend->FLayerID.Visible);
+  EXPECT_EQ(viewer->ZoomBox(), zoomed);
 }
 
 TEST_F(ImportODBWindowTest, ViaProtectionAddsAndRemovesThePluggedLayer) {

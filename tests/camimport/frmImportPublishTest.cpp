@@ -749,9 +749,9 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   services.access = &access;
   int owners = 0;
   services.selectOwner = [&](const QString&, const QString&, QString&) { return ++owners, 0; };
-  // The two masks the files lack, and the link filter; a two-layer board takes the standard build
-  // (it was refused for want of a stack-up), and the manufacturer places the batch number unasked.
-  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrNo});
+  // The two masks the files lack, the batch number the board does not place, and the link filter;
+  // a two-layer board takes the standard build (it was refused for want of a stack-up).
+  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrYes, mrNo});
   auto w = outlinedBoard(services);
   EXPECT_TRUE(w->findChild<TfraProdSpecBrd*>()->edtStackup->text().startsWith(QStringLiteral("2001: Standard 1.6mm")));
   w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
@@ -763,6 +763,9 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   EXPECT_EQ(asked,
             (QStringList{QStringLiteral("You have not specified a solder mask file for Copper top. Do you wish to continue?"),
                          QStringLiteral("You have not specified a solder mask file for Copper bottom. Do you wish to continue?"),
+                         QStringLiteral("You have not specified a location for the Product/Batch Number on your board.\r\n"
+                                        "Do you wish to continue publishing? \r\n(If you answer Yes, then the number "
+                                        "will be placed at an appropriate location by the manufacturer.)"),
                          QStringLiteral("Would you like to save the current file mapping as a link filter?")}));
   auto* checklist = w->findChild<TdlgImportChecklist*>();
   ASSERT_TRUE(checklist);
@@ -830,8 +833,9 @@ TEST_F(ImportPublishTest, ThinNotationLinesAreAskedAboutOnce) {
   w->edtName->setText(QStringLiteral("Thin"));
   grid.SetAutoLink(true);
   ASSERT_EQ(grid.Filter(), nullptr);
-  // Thin lines kept (the high-resolution process), the two masks the files lack, no link filter.
-  ScriptedMessages messages({mrFirstCommand + 1, mrFirstCommand, mrFirstCommand, mrNo});
+  // In the checks' order: the two masks the files lack, thin lines kept (the high-resolution
+  // process), the manufacturer places the batch number, no link filter.
+  ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrFirstCommand + 1, mrYes, mrNo});
   w->Action(QStringLiteral("actFilePublish"))->trigger();
   const auto asked = std::count_if(
       messages.requests().begin(), messages.requests().end(), [](const MessageRequest& r) {

@@ -36,24 +36,24 @@ protected:
   QTemporaryDir dir;
 };
 
-// The stack-up drawing's editor shows only once the user asked for it in the import's options.
-TEST_F(TitleBlockEditor, StackupEditorIsShownOnlyWhenSwitchedOn) {
+// The stack-up drawing's editor shows until the user switches it off.
+TEST_F(TitleBlockEditor, StackupEditorIsShownUntilSwitchedOff) {
   TTitleRec t = stackup();
   bool shown = false;
   TdlgTitleBlock::EditTitleBlock(QStringLiteral("P1"), t, QString(), QString(), QString(),
                                  [&](TdlgTitleBlock&) { shown = true; });
-  EXPECT_FALSE(shown);
-  EXPECT_EQ(t.Rev, QStringLiteral("A"));  // filled in all the same
+  EXPECT_TRUE(shown);
   TIniFile(ConfigIniPath())
-      .WriteBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), true);
+      .WriteBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), false);
+  shown = false;
+  t = stackup();
   TdlgTitleBlock::EditTitleBlock(QStringLiteral("P1"), t, QString(), QString(), QString(),
                                  [&](TdlgTitleBlock&) { shown = true; });
-  EXPECT_TRUE(shown);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(t.Rev, QStringLiteral("A"));  // filled in all the same
 }
 
 TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
-  TIniFile(ConfigIniPath())
-      .WriteBool(QStringLiteral("Main"), QStringLiteral("TitleBlockStackup"), true);
   TTitleRec t = stackup();
   bool shown = false;
   const TTitleBlockOptions opts = TdlgTitleBlock::EditTitleBlock(

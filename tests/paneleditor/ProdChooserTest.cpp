@@ -7,6 +7,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "panel/QelCoupons.h"
 #include "platform/Dataset.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/dlgChooseCoupon.h"
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -202,6 +204,33 @@ TEST(TfraProdChooser, DragReportsItsStartAndEnd) {
   }
   EXPECT_EQ(events, (QStringList{"start", "end"}));
   EXPECT_EQ(chooser.SelectedProductNr(), chooser.Model()->Row(2).ProductNumber);
+}
+
+// Board sizes in the list and the coupon chooser's frame size are written as the user writes
+// numbers.
+TEST(ProdChooserModel, SizesInTheUsersNumberFormat) {
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  const auto restore = qScopeGuard([] {
+    setUserFormatForTesting(std::nullopt);
+    TdlgChooseCoupon::Rows = nullptr;
+  });
+  ProdChooserModel model;
+  model.SetRows({row("200010", 1, 4001, 5, 6, 3, 62.4f, 42.55f)});
+  EXPECT_EQ(model.data(model.index(0, ProdChooserModel::colSize)).toString(), QStringLiteral("62,4 x 42,55"));
+  TdlgChooseCoupon::Rows = [] { return sampleRows(); };
+  QString label;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TdlgChooseCoupon*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    for (const QLabel* l : dlg->findChildren<QLabel*>()) label += l->text();
+    dlg->reject();
+  });
+  TBrdCouponRec coupon;
+  TdlgChooseCoupon::Execute(coupon, 12.5f);
+  EXPECT_EQ(label, QStringLiteral("Products that fit a frame of 12,5 mm:"));
 }
 
 TEST(TdlgChooseCoupon, ListsWhatFitsAndFillsTheRecordOnOk) {

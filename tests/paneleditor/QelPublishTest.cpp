@@ -200,9 +200,11 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     EXPECT_EQ(messages.texts().size(), 2) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(form.ProdNr(), number);
     EXPECT_TRUE(form.IsSaved());
-    // The window stays open after publishing, and its "Price quotation" prices the published panel.
-    EXPECT_EQ(closed.count(), 0);
-    // The quotation names the product and is stored under it.
+    // Inside the program the editor closes once it has published: the main window shows the new
+    // product.
+    EXPECT_EQ(closed.count(), 1);
+    // Priced as it was published (the standalone editor stays open), the quotation names the
+    // product and is stored under it.
     QString quoted, quotedNr;
     int32_t quotedId = 0;
     const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) {
