@@ -37,6 +37,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLayoutSection = QStringLiteral("MainWindow");
@@ -524,22 +526,44 @@ void MainWindow::restoreLayout() {
 }
 
 void MainWindow::fitPanes() {
-  // The side panes take a fifth of the window each, or what they need up to two fifths (the rest
-  // scrolls), so the open document keeps the most room.
+  // The side panes take a fifth of the window each, or what they need up to half of it (the cart
+  // beside an open board: its columns read whole); a pane that needs more takes two fifths and
+  // scrolls, so the open document keeps the most room. A pane tabbed away behind another in its
+  // side leaves the width to the one in front.
   QList<QDockWidget*> docks;
   QList<int> widths;
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {
     const Qt::DockWidgetArea area = dockWidgetArea(dock);
     if (dock->isHidden() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)) continue;
+    if (isVisible() && !dock->isVisible()) continue;
     const auto* scroll = qobject_cast<const QScrollArea*>(dock->widget());
     const QWidget* content = scroll && scroll->widget() ? scroll->widget() : dock->widget();
     int needs = content ? content->minimumSizeHint().expandedTo(content->minimumSize()).width() : 0;
-    // The pane's own scroll bar and frame beside what it holds.
-    if (scroll) needs += scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth();
+    // The pane's own scroll bar, frame and margins beside what it holds: as they stand once shown.
+    if (scroll)
+      needs += dock->isVisible() ? dock->width() - scroll->viewport()->width()
+                                 : scroll->verticalScrollBar()->sizeHint().width() + 2 * scroll->frameWidth();
     docks << dock;
-    widths << std::max(width() / 5, std::min(needs, 2 * width() / 5));
+    widths << std::max(width() / 5, needs <= width() / 2 ? needs : 2 * width() / 5);
   }
-  if (!docks.isEmpty()) resizeDocks(docks, widths, Qt::Horizontal);
+  if (docks.isEmpty()) return;
+  // Where the panes together need more than the open document leaves them, the narrower ones give
+  // way down to their fifth: the widest keeps what its texts need. Left to itself the window would
+  // take from each alike.
+  const int separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+  const QWidget* document = centralWidget();
+  int excess = -(width() - document->minimumSizeHint().expandedTo(document->minimumSize()).width() -
+                 int(docks.size()) * separator);
+  for (int w : widths) excess += w;
+  const auto widest = std::max_element(widths.begin(), widths.end());
+  for (auto w = widths.begin(); w != widths.end() && excess > 0; ++w) {
+    if (w == widest) continue;
+    const int give = std::min(excess, *w - width() / 5);
+    if (give <= 0) continue;
+    *w -= give;
+    excess -= give;
+  }
+  resizeDocks(docks, widths, Qt::Horizontal);
 }
 
 void MainWindow::saveLayout() const {

@@ -276,6 +276,10 @@ int TfraCart::WholeLinesWidth() const {
   return std::max(linesWidth(false), pnlOrder->minimumSizeHint().width()) + m.left() + m.right();
 }
 
+QSize TfraCart::minimumSizeHint() const {
+  return QWidget::minimumSizeHint().expandedTo(QSize(WholeLinesWidth(), 0));
+}
+
 QSize TfraCart::sizeHint() const {
   const QMargins m = layout()->contentsMargins();
   return QWidget::sizeHint().expandedTo(QSize(linesWidth() + m.left() + m.right(), 0));

@@ -33,6 +33,9 @@ class TfraCart final : public QWidget {
 public:
   TfraCart(TdmAccessZIV& access, TdmBrowserZIV& browser, TBusDocServices& docs, QWidget* owner = nullptr);
   QSize sizeHint() const override;  // wide enough for every column of the lines
+  // At least WholeLinesWidth: a side pane that gives the cart less scrolls it sideways, and the
+  // main window gives its panes what they need up to half its width.
+  QSize minimumSizeHint() const override;
   // The least width at which every text of the lines reads whole: each column as wide as its
   // title and values, the names wrapping at their title's width.
   int WholeLinesWidth() const;

@@ -4,6 +4,7 @@
 #include "CutTexts.h"
 #include "TestPaths.h"
 #include "app/MainWindow.h"
+#include "app/Startup.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "orders/CartCommands.h"
@@ -43,6 +44,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -644,3 +648,56 @@ TEST_F(CartServerTest, LargeTotalsAndSmallUnitPricesKeepTheirDigits) {
   EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,234,568")))
       << cart.lblPrice->text().toStdString();
 }
+
+// The cart beside a board open in the main window at 1280 x 800, with the product panes of a
+// first start, whether the board opens before the cart shows or after: its lines, totals and
+// order panel read whole, and its pane does not scroll sideways to its last columns.
+TEST_F(CartServerTest, BesideAnOpenBoardEveryTextReadsWhole) {
+  for (const bool boardFirst : {true, false}) {
+    SCOPED_TRACE(boardFirst ? "board first" : "cart first");
+    QTemporaryDir dir;
+    DocumentRegistry registry;
+    RegisterModules(registry, *access);
+    MainWindow window(registry, access.get(), nullptr, dir.filePath(QStringLiteral("tarnis.ini")));
+    window.resize(1280, 800);
+    window.restoreLayout();
+    window.show();
+    registry.NotifyLogin();
+    ASSERT_TRUE(mainCart());
+    auto board = product(1);
+    TtrnPriceQuote q;
+    q.Valid = true;
+    q.SiteID = 1;
+    q.RBase = Amount::fromValue(2000);
+    q.Ship = Amount::fromValue(250);
+    q.Tarnis = Amount::fromValue(60);
+    for (const auto& [days, qty] : {std::pair{5, 10}, std::pair{10, 100}}) {
+      q.Days = days;
+      q.Qty = qty;
+      mainCart()->AddPosition(q, *board, QStringLiteral("1411-2323-2012-34567"));
+    }
+    const auto openBoard = [&] {
+      ASSERT_TRUE(window.openFile(corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")));
+      settle();
+    };
+    const auto showCart = [&] {
+      for (const DocumentRegistry::ModuleCommand& tool : registry.Tools())
+        if (tool.caption == QLatin1String("Show Cart")) tool.run();
+      settle();
+    };
+    if (boardFirst) openBoard();
+    showCart();
+    if (!boardFirst) openBoard();
+    ASSERT_TRUE(mainCart()->isVisible());
+    QStringList cut = cutTexts(window);
+    // Beside the board and the cart the product browser gives way to a fifth of the window: its
+    // list is read by scrolling sideways, as in a file manager.
+    cut.removeIf([](const QString& c) { return c.startsWith(QLatin1String("pane \"Product browser\"")); });
+    EXPECT_EQ(cut.join(u'\n').toStdString(), "");
+    const auto* scroll = qobject_cast<QScrollArea*>(mainCart()->parentWidget()->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    window.grab().save(testOutputDir() + QStringLiteral("/cart-beside-a-board-%1.png").arg(boardFirst ? "after" : "before"));
+  }
+}
+

@@ -128,6 +128,21 @@ public:
     atLeastItsMinimum(window);
     for (const QString& cut : everyPage(window, via))
       fFindings << QStringLiteral("%1 at %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
+    // A window that opens maximized fills the screen only where a window manager maximizes it
+    // (offscreen Qt does it itself): the user who restores it, and a desktop without one, read it
+    // at its normal size.
+    if (window.isMaximized()) {
+      window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+      // Offscreen Qt keeps the maximized size as the normal one: the size a window takes when
+      // it shows unmaximized.
+      window.adjustSize();
+      settle();
+      atLeastItsMinimum(window);
+      for (const QString& cut : everyPage(window, via + QStringLiteral(" restored")))
+        fFindings << QStringLiteral("%1 restored to %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
+      window.setWindowState(window.windowState() | Qt::WindowMaximized);
+      settle();
+    }
     if (window.size() != kScreen && !window.isMaximized()) {
       fScreen = kScreen;
       window.resize(kScreen);

@@ -16,6 +16,8 @@ public:
   ~BarFlowLayout() override;
 
   void addItem(QLayoutItem* item) override;
+  // A bar placed before the one at index (at the end when index is out of range).
+  void insertWidget(int index, QWidget* widget);
   void addTrailing(QWidget* widget);
   int count() const override;
   QLayoutItem* itemAt(int index) const override;

@@ -1,4 +1,4 @@
-#include "assemblyadm/BarFlowLayout.h"
+#include "widgets/BarFlowLayout.h"
 
 #include <QWidget>
 #include <QWidgetItem>
@@ -14,6 +14,13 @@ BarFlowLayout::~BarFlowLayout() = default;
 
 void BarFlowLayout::addItem(QLayoutItem* item) {
   fItems.push_back({std::unique_ptr<QLayoutItem>(item), false});
+}
+
+void BarFlowLayout::insertWidget(int index, QWidget* widget) {
+  addChildWidget(widget);
+  const auto at = index >= 0 && index < count() ? fItems.begin() + index : fItems.end();
+  fItems.insert(at, {std::make_unique<QWidgetItem>(widget), false});
+  invalidate();
 }
 
 void BarFlowLayout::addTrailing(QWidget* widget) {
