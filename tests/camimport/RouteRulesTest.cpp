@@ -7,7 +7,14 @@
 
 #include <QScopeGuard>
 
+// The rules themselves, with the refusals' numbers written with a decimal point whatever the
+// system's locale (the user's format is tested below).
 TEST(RouteRules, AddButtonsCheckDiameterAndDepth) {
+  UserFormatSettings point;
+  point.DecimalSeparator = u'.';
+  point.ThousandSeparator = u',';
+  setUserFormatForTesting(point);
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
   using D = TRouteDepth;
   struct Case {
     int mode;
