@@ -11,6 +11,7 @@
 #include "fileset/FileGrid.h"
 #include "fileset/MappedFileBuffer.h"
 #include "platform/Messages.h"
+#include "readers/ModelBudget.h"
 #include "readers/QelInParser.h"
 
 #include <QBuffer>
@@ -38,6 +39,14 @@ void TImportParser::Reset() {
   GerberHeader.clear();
   GerberFormat.clear();
   NoAutoScaleDrill = false;
+  fModelHeld.clear();
+}
+
+int64_t TImportParser::modelHeldBesides(int32_t fileId) const {
+  int64_t held = 0;
+  for (const auto& [id, objects] : fModelHeld)
+    if (id != fileId && fFiles.FileByID(id)) held += objects;
+  return held;
 }
 
 void TImportParser::setReport(int32_t fileId, const QString& report) {
@@ -206,7 +215,14 @@ std::unique_ptr<TQelLayerItem> TImportParser::parseGerber(
       }
       QIODevice& device = copyFile ? static_cast<QIODevice&>(*copyFile) : *source;
       QString report;
+      // The files of one import share one limit on what they build, as the members of an archive
+      // do: each file may be small, and hundreds of them together would fill the memory. A file
+      // read again gives back what it held before.
+      ModelBudget budget;
+      budget.Count(modelHeldBesides(fileId));
+      const int64_t before = budget.Used();
       auto layer = TQelInParser::Parse(device, fileName, targetLayer, asDrill, report, ft);
+      if (layer) fModelHeld[fileId] = budget.Used() - before;
       if (report.contains(QLatin1String("Unsupported file format"))) {
         ShowMsg(QStringLiteral("Unsupported file format: ") + fileName, MsgKind::Error);
         return nullptr;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class QBuffer;
@@ -51,7 +52,8 @@ public:
                                                    int32_t fileId,
                                                    const QString& fileName);
 
-  // A new product starts without header, format and scaling veto.
+  // A new product starts without header, format and scaling veto, and with the whole model
+  // budget for its files.
   void Reset();
 
   QString GerberHeader;  // in front of every later Gerber-family file
@@ -83,8 +85,11 @@ private:
                      std::unique_ptr<TQelLayerItem> layer,
                      const QString& fileName);
   void setReport(int32_t fileId, const QString& report);
+  // What the layers of the set's other files hold, in the model budget's objects.
+  int64_t modelHeldBesides(int32_t fileId) const;
 
   TFileGrid& fFiles;       // the window's file list model
   TMainGraphic& fGraphic;  // owns the board
   TDrillFiles& fDrills;    // the drill tab's history values
+  std::map<int32_t, int64_t> fModelHeld;  // by file ID: objects its last layer read holds
 };

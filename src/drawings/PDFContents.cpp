@@ -50,7 +50,9 @@ TPDFContents::TPDFContents(TPdfDoc* pdf, TQelStepItem* AStep, const TTitleRec& I
       }
     }
   }
-  FStackup = board && !Assy;
+  // A board whose record gives no build-up gets no stack-up page: the drawing would invent a
+  // dielectric and leave out the copper. The traveller leaves it out alike.
+  FStackup = board && !Assy && !Prod->Buildups(0).isEmpty();
   FPages = 1;
   if (fTestFixture && FDocs.size() >= 36)
     for (int remaining = static_cast<int>(FDocs.size()) - 1 - kPinsOnContents; remaining > 0;

@@ -231,9 +231,13 @@ void TPDFManuf::DrawJobTable() {
     return days == 0 ? QString() : DateToStr(QDate(1899, 12, 30).addDays(days), userFormat());
   };
   const TCompactBuild b = FProd ? FProd->Build() : TCompactBuild();
+  // A record without a build-up (a board without specification) gives no thickness, copper or
+  // material: those cells are left blank, not filled with an empty build's FR-4 of 1.6 mm.
+  const bool built = FStackup;
   auto thk = [&](int32_t um) {
-    return in ? f("0 mil ", um / 25.4) : f("0.0# mm ", um / 1000.0);
+    return !built ? QString() : in ? f("0 mil ", um / 25.4) : f("0.0# mm ", um / 1000.0);
   };
+  const auto ifBuilt = [built](const QString& text) { return built ? text : QString(); };
   const QString raw = (FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) ? size(FJob.SheetSize, unitFmt)
                                                                      : size(FJob.PanelSize, unitFmt);
   const QString ary = (FJob.ArraySize.X > 0 && FJob.ArraySize.Y > 0) ? size(FJob.ArraySize, "0.0") : QString();
@@ -254,12 +258,13 @@ void TPDFManuf::DrawJobTable() {
       {T("Order type"), {Translate(FJob.OrderModeStr()), true}, T("Order quantity"), {count(FJob.Qty), false},
        T("Board size"), {board, false}, T("Board thickness"), {thk(b.fThk), true}},
       {T("Cust. product #"), {FJob.ProdNr, false}, T("Raw material"), {raw, false}, T("Array size"), {ary, false},
-       T("Finished Cu thickness"), {b.GetCuWt(true, in, true), true}},
+       T("Finished Cu thickness"), {ifBuilt(b.GetCuWt(true, in, true)), true}},
       {T("PO #"), {FJob.PoNr, false}, T("Raw matl qty"), {count(FJob.MatlQty), false},
        T("Panel size"), {size(FJob.PanelSize, unitFmt), true}, T("Material style"),
-       {b.fDefMatlRec.DisplayName(), false}},
+       {ifBuilt(b.fDefMatlRec.DisplayName()), false}},
       {T("Customer #"), {FJob.CustNr, false}, T("Order date"), {date(FJob.Ordered), false}, T("Delivery date"),
-       {date(FJob.Due), false}, T("Core material"), {thk(b.fCore) + crlf() + b.GetCuWt(false, in, b.fLay < 3), false}},
+       {date(FJob.Due), false}, T("Core material"),
+       {ifBuilt(thk(b.fCore) + crlf() + b.GetCuWt(false, in, b.fLay < 3)), false}},
   };
   // clang-format on
   for (int r = 0; r < 4; ++r)

@@ -188,25 +188,29 @@ std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, TtrnProduct*
     QString depths = prod->fDrillDepths;
     if (depths.isEmpty()) depths = step->GetDrillDepths();
     page(TPDFStackup::DrawStackup(&doc, prod->Buildups(0), depths), t0 + kCrLf + QStringLiteral("Stackup drawing"));
+  }
+  // The drill templates the contents list: a board's, with or without a stack-up page.
+  if (!contents.FTemplates.isEmpty())
     for (qsizetype i = 0; i < step->FLayers.Count(); ++i) {
       const TQelLayerItem* l = step->FLayers.GetItem(i);
       if (!l->FLayerID.IsDocumentSetLayer() || !l->FLayerID.IsDrill() || l->FeatureCount() == 0) continue;
       page(TPDFTemplate::DrawTemplate(&doc, step, l->LayerID()),
            t0 + kCrLf + QStringLiteral("Drill Template") + kCrLf + u'(' + l->FLayerID.LayerName() + u')');
     }
-  }
   return pdfStream(doc.ToStream());
 }
 
 std::unique_ptr<QBuffer> TPDFUtils::DocumentSet(TQelStepItem* Step, const QString& buildup, TTitleRec info,
                                                 const QString& AddlDocs) {
-  // A board that has no specification: its record states only what the board and the build-up
-  // give. The default specification would print its name, rules, colours and weight as the
-  // board's.
-  TtrnProduct prod;
-  prod.SetProdTypeID(1);
-  prod.SetBuildup(buildup);
-  return DocumentSet(Step, &prod, std::move(info), AddlDocs);
+  const std::unique_ptr<TtrnProduct> prod = BoardWithoutSpecification(buildup);
+  return DocumentSet(Step, prod.get(), std::move(info), AddlDocs);
+}
+
+std::unique_ptr<TtrnProduct> BoardWithoutSpecification(const QString& buildup) {
+  auto prod = std::make_unique<TtrnProduct>();
+  prod->SetProdTypeID(1);
+  if (!buildup.isEmpty()) prod->SetBuildup(buildup);
+  return prod;
 }
 
 std::unique_ptr<QBuffer> TPDFUtils::AssyDocumentSet(TQelStepItem* Step, TTitleRec info, TtrnProduct* Product,

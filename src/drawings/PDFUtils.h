@@ -36,7 +36,8 @@ public:
   // templates; a panel is drawn flattened.
   static std::unique_ptr<QBuffer> DocumentSet(TQelStepItem* Step, TtrnProduct* prod, TTitleRec info,
                                               const QString& AddlDocs);
-  // The same for a default board with this build description.
+  // The same for a board with this build description and no specification
+  // (BoardWithoutSpecification).
   static std::unique_ptr<QBuffer> DocumentSet(TQelStepItem* Step, const QString& buildup, TTitleRec info,
                                               const QString& AddlDocs);
   // Contents, the assembly layers and the bill of materials (tab-separated lines).
@@ -48,6 +49,13 @@ public:
                                                              TtrnProduct* prod,
                                                              const TLangRecSet& ls);
 };
+
+// The record the drawings take for a board that has no specification: a board with the build
+// description given (none when empty) and nothing else, so that the drawings state only what the
+// board and its build-up give (the document set and the traveller add the board's size, copper
+// and holes). The default specification would print its name, rules, colours, build-up and
+// weight as the board's.
+std::unique_ptr<TtrnProduct> BoardWithoutSpecification(const QString& buildup = {});
 
 struct PanelTitleBlock;
 // The panel engine's title block and ours hold the same fields.

@@ -13,6 +13,7 @@
 #include "platform/ZipHelpers.h"
 #include "readers/ModelBudget.h"
 #include "readers/QelInParser.h"
+#include "readers/Recognizer.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -436,18 +437,28 @@ void TQelOpenFile::OpenArchive() {
     setStage(FBoard->Step(), LSParsing);
   }
 
-  // Everything is unpacked, within the limits, before the caller's archive changes: a member
-  // that fails leaves the archive as it was.
-  Archive archive(FCallerStream->data(), FFileName, CamArchiveLimits());
-  std::vector<std::unique_ptr<QBuffer>> streams;
+  // The members are unpacked twice. First all of them, within the limits, to type and link
+  // them, keeping only what linking looks at again (a member's first lines, a job file whole):
+  // a member beyond the limits or damaged fails there, before the caller's archive changes. Then
+  // one at a time as each is read into the board, so that only the member being read is held
+  // beside the board, and the limit on what the board may hold stops the reading after the
+  // members that fit, not after all of them were unpacked and kept.
+  const QByteArray archiveBytes = FCallerStream->data();
+  std::vector<std::unique_ptr<QBuffer>> heads;
   QStringList names;
-  archive.ReadAll([&](const ArchiveMember& member, const QByteArray& bytes) {
-    names << member.name;
-    streams.push_back(newStream(bytes));
-    if (baseName(member.name).compare(QLatin1String("fresedim.txt"), Qt::CaseInsensitive) == 0)
-      FCutters = QString::fromLatin1(bytes);
-  });
+  TtrnFileMapper mapper;
+  Archive(archiveBytes, FFileName, CamArchiveLimits())
+      .ReadAll([&](const ArchiveMember& member, const QByteArray& bytes) {
+        names << member.name;
+        heads.push_back(newStream(bytes));
+        mapper.Add(member.name, heads.back().get(), ftUnused);  // typed on the whole member
+        if (mapper.GetFile(mapper.GetCount() - 1).FileType != ftGerberJob)
+          heads.back()->buffer() = AttributeHead(bytes);
+        if (baseName(member.name).compare(QLatin1String("fresedim.txt"), Qt::CaseInsensitive) == 0)
+          FCutters = QString::fromLatin1(bytes);
+      });
   FZipFileCount = static_cast<int>(names.size());
+  Archive archive(archiveBytes, FFileName, CamArchiveLimits());
 
   const QString callerName = FFileName;
   const auto restore = qScopeGuard([&] {
@@ -457,8 +468,6 @@ void TQelOpenFile::OpenArchive() {
     FZipFileCount = 0;
   });
 
-  TtrnFileMapper mapper;
-  for (qsizetype i = 0; i < names.size(); ++i) mapper.Add(names.at(i), streams[i].get(), ftUnused);
   mapper.Process();
 
   QStringList doomed;
@@ -485,20 +494,23 @@ void TQelOpenFile::OpenArchive() {
 
   FLinkReport = mapper.FMethod;
   const int contour = mapper.IndexOf(256);
-  if (contour >= 0) mapper.SwapFiles(contour, mapper.GetCount() - 1);  // the contour is read last
   QStringList members;
   std::vector<TQelLayerItem*> unlinked;  // RS-274X members read onto no layer
   std::vector<qsizetype> unlinkedLine;   // their lines in members
-  for (int i = 0; i < mapper.GetCount(); ++i) {
+  std::vector<int> unlinkedFile;         // and their files in the mapper
+  // The mapper holds the members in archive order, so each is read as the second pass unpacks
+  // it; the contour waits for the last, as its reading needs the other layers.
+  const auto readMember = [&](int i, const QByteArray& bytes) {
     const TtrnFile& file = mapper.GetFile(i);
+    const std::unique_ptr<QBuffer> stream = newStream(bytes);
     FFileName = file.Name;
     FFileType = file.FileType;
-    FStream = static_cast<QBuffer*>(file.Stream);
-    FStream->seek(0);
+    FStream = stream.get();
     FReadLayerID = -1;
     FReadLayer = nullptr;
     FLayerAdded = false;
     const bool read = OpenByType(file.LayerID);
+    FStream = FCallerStream;
     // A file the mapper left unlinked is read onto the layer its name has in the catalogue.
     const int32_t id = read ? FReadLayerID : file.LayerID;
     QString line = file.Name + QStringLiteral(": ") +
@@ -511,12 +523,23 @@ void TQelOpenFile::OpenArchive() {
     if (FLayerAdded && FReadLayer && id <= 0 && file.FileType == ftXGerber) {
       unlinked.push_back(FReadLayer);
       unlinkedLine.push_back(members.size());
+      unlinkedFile.push_back(i);
     }
     members << line;
-  }
+  };
+  QByteArray contourBytes;
+  int member = 0;
+  archive.ReadAll([&](const ArchiveMember&, const QByteArray& bytes) {
+    if (member == contour)
+      contourBytes = bytes;
+    else
+      readMember(member, bytes);
+    ++member;
+  });
+  if (contour >= 0) readMember(contour, contourBytes);
   if (const qsizetype lone = linkLoneOutline(unlinked); lone >= 0)
     members[unlinkedLine[size_t(lone)]] =
-        mapper.GetFile(int(unlinkedLine[size_t(lone)])).Name + QStringLiteral(": ") +
+        mapper.GetFile(unlinkedFile[size_t(lone)]).Name + QStringLiteral(": ") +
         TQelLayerID(260).LayerName() + QStringLiteral(" (") + kLoneOutlineMethod + QLatin1Char(')');
   for (const QString& line : members) FLinkReport += line + QStringLiteral("\r\n");
   if (TQelStepContainer* p = panel(); p && !p->FEmbeddeds.IsEmpty()) {

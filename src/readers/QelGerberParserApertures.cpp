@@ -7,6 +7,7 @@
 #include "platform/NumberFormat.h"
 #include "readers/Calculate.h"
 #include "readers/MacroExposure.h"
+#include "readers/MacroOutline.h"
 #include "readers/QelGerberParser.h"
 #include "readers/TarnisGeometry.h"
 
@@ -377,7 +378,11 @@ QString TApertureParser::inchLine(QString line) const {
   qsizetype first = 2, last = n - 2;
   if (code == 1) {
     last = std::min<qsizetype>(4, n - 1);
-  } else if (code == 4 || code == 5) {
+  } else if (code == 4) {
+    first = 3;
+    // An outline without its rotation ends with its last point's Y.
+    if (const auto form = MacroOutlineFormOf(items); form && !form->rotationGiven) last = n - 1;
+  } else if (code == 5) {
     first = 3;
   } else if (code == 6 || code == 7) {
     first = 1;
@@ -463,17 +468,17 @@ void TApertureParser::primitive(const QString& line,
       break;
     }
     case 4: {
-      if (n % 2 != 0 || n < 6)
-        fail(QStringLiteral("Syntax error for outline macro primitive: ") + all);
+      const std::optional<MacroOutlineForm> form = MacroOutlineFormOf(items);
+      if (!form) fail(QStringLiteral("Syntax error for outline macro primitive: ") + all);
       exposed = exposure();
-      const qsizetype k = (n - 6) / 2;
+      const qsizetype k = form->vertices;
       std::vector<TQelPoint> points;
       for (qsizetype j = 0; j <= k; ++j) {
         const TQelPoint p(mm(3 + 2 * j), mm(4 + 2 * j));
         if (points.empty() || !Equal(points.back(), p)) points.push_back(p);
       }
       if (k > 50) FWarning += QStringLiteral("Outline macro primitive has more than 50 points. ");
-      const double rotation = toRadians(number(n - 1));
+      const double rotation = form->rotationGiven ? toRadians(number(n - 1)) : 0;
       if (std::fabs(rotation) > 0.0025) Turn(points, rotation);
       auto outline = std::make_unique<TQelShPolygonShape>(points.front());
       for (size_t j = 1; j < points.size(); ++j) {

@@ -6,6 +6,7 @@
 #include "platform/NumberFormat.h"
 #include "readers/Calculate.h"
 #include "readers/MacroExposure.h"
+#include "readers/MacroOutline.h"
 #include "readers/QelInParser.h"
 
 #include <cmath>
@@ -354,9 +355,9 @@ std::unique_ptr<TQelShape> TApertureDef::macroShape() {
           throw EParserShapeException(
               QStringLiteral("Outline macro primitive has more than 5000 vertices in macro: ") +
               Template);
-        const float turn = count == 6 + 2 * qsizetype(n) ? rotation : 0.0f;
-        if (count != 6 + 2 * qsizetype(n) && count != 5 + 2 * qsizetype(n))
-          throw EParserShapeException(invalid);
+        const std::optional<MacroOutlineForm> form = MacroOutlineFormOf(f);
+        if (!form) throw EParserShapeException(invalid);
+        const float turn = form->rotationGiven ? rotation : 0.0f;
         auto outline = std::make_unique<TQelShPolygonShape>(
             rotated({Coord.GetQelVal(f.at(3)), Coord.GetQelVal(f.at(4))}, turn));
         for (qsizetype i = 1; i <= n; ++i)

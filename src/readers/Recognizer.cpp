@@ -482,6 +482,9 @@ TFileType recognize(QIODevice& stream, bool probeArchives, ProbeBudget& budget) 
   return decide(stream, probeArchives, budget);
 }
 
+// The lines in which a Gerber file's attributes are looked for.
+constexpr int kAttributeLines = 41;
+
 // The first count lines from the device's position, in the ANSI code page; reads no further than
 // the lines reach.
 QStringList firstLines(QIODevice& device, int count) {
@@ -509,6 +512,18 @@ QStringList firstLines(QIODevice& device, int count) {
 }
 
 }  // namespace
+
+QByteArray AttributeHead(const QByteArray& bytes) {
+  // Line breaks counted as firstLines counts them: CR, LF, or the two together.
+  int breaks = 0;
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const char c = bytes.at(i);
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n') ++i;
+    if (++breaks == kAttributeLines) return bytes.left(i + 1);
+  }
+  return bytes;
+}
 
 TFileType RecognizeFileType(QIODevice* stream, bool probeArchives) {
   if (!stream) return ftOther;
@@ -567,7 +582,7 @@ QString FileTypeName(int fileType) {
 
 QString GetX2FileFunction(QIODevice& stream) {
   static const QLatin1String kAttribute("TF.FileFunction,");
-  const QStringList lines = firstLines(stream, 41);
+  const QStringList lines = firstLines(stream, kAttributeLines);
   stream.seek(stream.size());
   for (const QString& line : lines) {
     const qsizetype at = line.indexOf(kAttribute, 0, Qt::CaseInsensitive);
@@ -582,7 +597,7 @@ QString GetX2FileFunction(QIODevice& stream) {
 
 int GerberAttributeLevel(QIODevice& stream) {
   stream.seek(0);
-  const QStringList lines = firstLines(stream, 41);
+  const QStringList lines = firstLines(stream, kAttributeLines);
   stream.seek(0);
   bool x2 = false, extended = false, coordinates = false;
   const auto has = [](const QString& line, const char* text) {

@@ -76,6 +76,9 @@ QString FileTypeName(int fileType);  // "Other" outside the known kinds
 // The value of the X2 file-function attribute among the first 41 lines from the stream's current
 // position ("Copper,L1,Top"), "" when there is none. Leaves the stream at its end.
 QString GetX2FileFunction(QIODevice& stream);
+// The part of a file's bytes that GetX2FileFunction and GerberAttributeLevel look at: its first
+// 41 lines (the whole when it has fewer). Enough to keep of a file only looked at for those.
+QByteArray AttributeHead(const QByteArray& bytes);
 
 // How much of Gerber's attribute language the first 41 lines use: 4 component attributes, 3 X2
 // attributes, 2 extended commands, 1 coordinates only, 0 none of these. Leaves the stream at 0.

@@ -10,6 +10,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "readers/ModelBudget.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -155,6 +157,44 @@ TEST_F(ImportParserTest, UndefinedAperturesParseAgainWithTheHeader) {
   parser.AskApertureTable = [](QString&, const QString&, const QString&) { return false; };
   EXPECT_FALSE(parse(id, 1280));
   EXPECT_TRUE(parser.GerberHeader.isEmpty());
+}
+
+// The files of one import share one model budget, as an archive's members do: with room for
+// 1,200 objects two files of 500 flashes read and a third is refused, and the user is told which
+// file passed which limit. A file read again (linked to another layer) gives back what it held,
+// and a new product starts with the whole budget.
+TEST_F(ImportParserTest, TheFilesOfOneImportShareOneModelBudget) {
+  ModelBudget::SetDefaultLimitForTesting(1200);
+  const auto restore = qScopeGuard([] { ModelBudget::SetDefaultLimitForTesting(0); });
+  QByteArray flashes = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n";
+  for (int i = 0; i < 500; ++i) flashes += "X" + QByteArray::number(i * 100000) + "Y0D03*\n";
+  flashes += "M02*\n";
+  const int32_t top = add(QStringLiteral("board-top.gbr"), flashes);
+  const int32_t bottom = add(QStringLiteral("board-bot.gbr"), flashes);
+  const int32_t legend = add(QStringLiteral("board-sst.gbr"), flashes);
+  {
+    ScriptedMessages messages;
+    EXPECT_TRUE(parse(top, 1280));
+    EXPECT_TRUE(parse(bottom, 1281));
+    EXPECT_TRUE(parse(top, 1282));  // the same file again: still 1,000 objects in all
+    EXPECT_TRUE(messages.requests().empty()) << messages.texts().join(u'\n').toStdString();
+  }
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(parse(legend, 769));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests().front().kind, MsgKind::Error);
+    EXPECT_TRUE(messages.texts().front().startsWith(
+        QStringLiteral("An error was encountered while parsing board-sst.gbr:")))
+        << messages.texts().front().toStdString();
+    EXPECT_TRUE(messages.texts().front().contains(QStringLiteral(
+        "Reading stopped: the data read makes more than 1200 features and outline points")))
+        << messages.texts().front().toStdString();
+  }
+  parser.Reset();
+  ScriptedMessages messages;
+  EXPECT_TRUE(parse(legend, 769));
+  EXPECT_TRUE(messages.requests().empty()) << messages.texts().join(u'\n').toStdString();
 }
 
 // The top copper of a real four-layer board cut off halfway, wherever the cut falls: no aperture

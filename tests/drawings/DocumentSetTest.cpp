@@ -146,6 +146,7 @@ TEST(DocumentSetTest, BoardWithoutSpecificationStatesWhatTheBoardGives) {
     EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Copper thickness: 1 oz (38 µm)")))
         << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Stackup drawing"))) << text.toStdString();
     for (const char* foreign :
          {"Default board specification", "2001: Standard", "Minimum track", "Minimum clearance",
           "Minimum annular", "Surface finish", "Solder mask", "Scoring", ": NO"})

@@ -357,6 +357,14 @@ TEST(DrawingCommand, TravellerAndDocumentSetTakeTheBoardsFigures) {
   EXPECT_GE(text.count(QStringLiteral("board-NPTH.drl")), 2) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("-NP.drl"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("NPTH-NP"))) << text.toStdString();
+  // No specification was given: no build-up, so no stack-up page, and the job table's thickness,
+  // copper and material cells are blank rather than the default build's.
+  for (const char* foreign : {"Stackup", "FR-4", "1.6 mm", "None"})
+    EXPECT_FALSE(text.contains(QLatin1String(foreign), Qt::CaseInsensitive))
+        << foreign << "\n" << text.toStdString();
+  EXPECT_TRUE(shows(QStringLiteral("Board thickness *\n"))) << text.toStdString();
+  EXPECT_TRUE(shows(QStringLiteral("Page 1 of 4\\b"))) << text.toStdString();  // tool lists, 2 templates
+  EXPECT_TRUE(shows(QStringLiteral("Drill Template"))) << text.toStdString();
 
   const QString docset = dir.filePath(QStringLiteral("docset.pdf"));
   ASSERT_EQ(qeltool({QStringLiteral("docset"), board, QStringLiteral("-o"), docset}), 0);
@@ -368,6 +376,10 @@ TEST(DrawingCommand, TravellerAndDocumentSetTakeTheBoardsFigures) {
   // No specification was given: nothing of the default one is stated as the board's.
   for (const char* foreign : {"Default board specification", "Minimum track", "Solder mask"})
     EXPECT_FALSE(set.contains(QLatin1String(foreign))) << foreign << "\n" << set.toStdString();
+  // Nor a stack-up page: the board gives no build-up. Its drill templates are still drawn.
+  EXPECT_FALSE(set.contains(QStringLiteral("Stackup"), Qt::CaseInsensitive)) << set.toStdString();
+  EXPECT_FALSE(set.contains(QStringLiteral("Dielectric"))) << set.toStdString();
+  EXPECT_GE(set.count(QStringLiteral("Drill Template")), 2) << set.toStdString();
 
   // The layout drawing's drill pages count the board's holes per tool, plated and unplated.
   const QString layout = dir.filePath(QStringLiteral("layout.pdf"));

@@ -329,6 +329,56 @@ TEST_F(QelOpenStream, ArchiveMembersShareOneModelLimit) {
   }
 }
 
+// The peak of this process's resident memory since the last reset, in bytes; the reset is what
+// the kernel's clear_refs offers for it.
+qint64 peakResidentBytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+  return -1;
+}
+bool resetPeakResident() {
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// An archive of many members that each take few objects and many bytes (400 KB of comments
+// around ten flashes): the members are read as they are unpacked, so the refusal at the model
+// limit comes right after the members that fit (the 21st of 120), and the 48 MB they unpack to
+// are never held together: the open's memory peak stays below half of them.
+TEST_F(QelOpenStream, MembersAreReadAsTheyAreUnpacked) {
+  ModelBudget::SetDefaultLimitForTesting(205);
+  const auto restore = qScopeGuard([] { ModelBudget::SetDefaultLimitForTesting(0); });
+  QByteArray padding;
+  while (padding.size() < 400000) padding += "G04 a remark that takes room and draws nothing*\n";
+  Members members;
+  for (int m = 1; m <= 120; ++m) {
+    QByteArray file = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n" + padding;
+    for (int i = 0; i < 10; ++i)
+      file += "X" + QByteArray::number(i * 1000000) + "Y" + QByteArray::number(m * 1000000) + "D03*\n";
+    file += "M02*\n";
+    members.emplace_back(QStringLiteral("l%1.gbr").arg(m, 3, 10, QLatin1Char('0')), file);
+  }
+  const auto stream = streamOf(zipOf(members));
+  members.clear();
+  ASSERT_TRUE(resetPeakResident());
+  const qint64 before = peakResidentBytes();
+  ASSERT_GT(before, 0);
+  std::unique_ptr<TQelBoard> board;
+  try {
+    openBytes(board, QStringLiteral("many.zip"), *stream);
+    ADD_FAILURE() << "the archive opened";
+  } catch (const EParserException& e) {
+    EXPECT_TRUE(e.Message().startsWith(
+        QStringLiteral("An error was encountered while parsing l021.gbr:")))
+        << e.Message().toStdString();
+  }
+  const qint64 grown = peakResidentBytes() - before;
+  RecordProperty("peakGrowthBytes", std::to_string(grown));
+  EXPECT_LT(grown, 24 << 20) << grown;
+}
+
 // An older package: headerless RS-274-D members read with the aperture wheel, the contour's rout
 // tools from "fresedim.txt". gerbv, given our header and the file, draws what we read.
 TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -224,6 +225,51 @@ TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
 INSTANTIATE_TEST_SUITE_P(, OlderReaderPlain, testing::ValuesIn(kPlainCases), [](const auto& info) {
   return std::string(info.param.name);
 });
+
+// Outline primitives written without their rotation, in inches and away from the origin: vet
+// passes the file, and its reader draws it as the main reader and gerbv do, unturned. Each
+// outline starts and closes off its origin, so the closing point's Y is a size to convert from
+// inches too.
+TEST(OlderReaderOutline, WithoutItsRotationReadsAsInTheMainReaderAndGerbv) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("outline.gbr"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("G04 outline primitives without rotation*\n%FSLAX24Y24*%\n%MOIN*%\n"
+               "%AMTRI*\n4,1,3,0.02,0.03,0.12,0.03,0.12,0.09,0.02,0.03*\n%\n"
+               "%AMQUAD*\n4,1,4,0.01,0.02,0.21,0.02,0.16,0.12,0.06,0.12,0.01,0.02*\n%\n"
+               "%ADD10TRI*%\n%ADD11QUAD*%\n"
+               "D10*\nX15000Y5000D03*\nD11*\nX20000Y5000D03*\nM02*\n");
+  }
+  QProcess vet;
+  vet.start(qeltoolPath(), {QStringLiteral("vet"), path});
+  ASSERT_TRUE(vet.waitForFinished(-1));
+  EXPECT_EQ(vet.exitCode(), 0) << vet.readAllStandardOutput().toStdString();
+
+  ForgetLeadingZerosOmitted();
+  const auto ours = oursInNanometres(path);
+  ASSERT_TRUE(ours);
+  QString report;
+  const auto main = TQelInParser::Parse(path, report, 0);
+  ASSERT_TRUE(main) << report.toStdString();
+  EXPECT_EQ(ours->FeatureCount(), 2);
+  EXPECT_EQ(main->FeatureCount(), 2);
+  // The triangle's corner at 1.52, 0.53 inch; the quadrilateral from 0.52 to 0.62 inch up and to
+  // 2.21 inch across.
+  const TQelBox box = ours->CalculateBoundingBox(true);
+  EXPECT_EQ(box, TQelBox(38608000, 13208000, 56134000, 15748000));
+  const TQelBox mainBox = main->CalculateBoundingBox(true);
+  for (auto [x, y] : {std::pair{box.W, mainBox.W}, {box.S, mainBox.S}, {box.E, mainBox.E},
+                      {box.N, mainBox.N}})
+    EXPECT_LE(std::abs(int64_t(x) - y), 100) << x << " against " << y;
+
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  const gerbvpixels::Result result = gerbvpixels::compare(*ours, path, 1000, dir.path());
+  ASSERT_GE(result.share, 0) << result.failure.toStdString();
+  EXPECT_LT(result.share, 0.01);
+}
 
 }  // namespace
 

@@ -142,7 +142,9 @@ const QStringList kMacros = {
     "TRI=TRI*4,1,3,-0.5,-0.5,0.5,-0.5,0,0.5,-0.5,-0.5,0*",
     "HEX=HEX*5,1,6,0,0,1,0*",
     "MOIRE=MOIRE*6,0,0,1,0.1,0.1,2,0.05,1.2,0*",
-    "OUT=OUT*4,1,3,0,0,1,0,1,1,0,0*",
+    "OUT=OUT*4,1,3,0,0,1,0,1,1,0,0*",  // no rotation: read unturned, as the main reader does
+    "OUTBAD=OUTBAD*4,1,3,0,0,1,0,1,1*",  // a point short
+    "OUTMORE=OUTMORE*4,1,2,0,0,1,0,1,1,0,0*",  // points beyond the vertex count
     "MANY=MANY*5,1,100000,0,0,1,0*",
     "EXPO=EXPO*1,A,0.5,0,0*",
     "NINE=NINE*9,1,2*",
@@ -164,6 +166,7 @@ TEST(TApertureParser, MacrosBuildPrimitivesOrComposites) {
       {"ADD27THERM", false, "Thermal 10000/8000 gap 1000", 27},
       {"ADD28SQ", false, "Square 10000", 28},
       {"ADD28TRI", false, "Polygon 3", 28},
+      {"ADD28OUT", false, "Polygon 3", 28},
       {"ADD29HEX", false, "Polygon 6", 29},
       {"ADD29MOIRE", false, "Moire 10000", 29},
   };
@@ -207,7 +210,9 @@ TEST(TApertureParser, RefusesWhatItCannotBuild) {
       {"ADD10C,abc", "Invalid parameter (unable to convert to float): abc : ADD10C,abc"},
       {"ADD10C,1e300", "Invalid parameter (unable to convert to float): 1e300 : ADD10C,1e300"},
       {"ADD10FOO,1", "Aperture macro not found: FOO : ADD10FOO,1"},
-      {"ADD10OUT", "Syntax error for outline macro primitive: 4,1,3,0,0,1,0,1,1,0,0 : ADD10OUT"},
+      {"ADD10OUTBAD", "Syntax error for outline macro primitive: 4,1,3,0,0,1,0,1,1 : ADD10OUTBAD"},
+      {"ADD10OUTMORE",
+       "Syntax error for outline macro primitive: 4,1,2,0,0,1,0,1,1,0,0 : ADD10OUTMORE"},
       {"ADD10MANY", "Syntax error for polygon macro primitive: 5,1,100000,0,0,1,0 : ADD10MANY"},
       {"ADD10RINGS",
        "Syntax error for moire macro primitive: 6,0,0,1,0.1,0.1,2.5,0.05,1.2,0 : ADD10RINGS"},

@@ -258,6 +258,8 @@ TEST(Recognizer, X2FileFunction) {
       {"Line41", QByteArray("G04*\n").repeated(40) + "%TF.FileFunction,Profile,NP*%\n",
        "Profile,NP"},
       {"Line42", QByteArray("G04*\r\n").repeated(41) + "%TF.FileFunction,Profile,NP*%\r\n", ""},
+      {"Line41AfterCr", QByteArray("G04*\r").repeated(40) + "%TF.FileFunction,Profile,NP*%\r",
+       "Profile,NP"},
       // The 41 lines are counted from where the stream stands.
       {"Line42FromLine2", QByteArray("G04*\r\n").repeated(41) + "%TF.FileFunction,Profile,NP*%\r\n",
        "Profile,NP", 6},
@@ -271,7 +273,16 @@ TEST(Recognizer, X2FileFunction) {
     buffer.seek(r.from);
     EXPECT_EQ(GetX2FileFunction(buffer), r.expected);
     EXPECT_EQ(buffer.pos(), buffer.size()) << "the stream is left at its end";
+    if (r.from != 0) continue;
+    // What an archive's opener keeps of a member for linking gives the same answer.
+    QByteArray head = AttributeHead(r.bytes);
+    EXPECT_TRUE(r.bytes.startsWith(head));
+    QBuffer headBuffer(&head);
+    headBuffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(GetX2FileFunction(headBuffer), r.expected);
   }
+  // Nothing beyond the 41st line is kept.
+  EXPECT_EQ(AttributeHead(QByteArray("G04*\r\n").repeated(45)), QByteArray("G04*\r\n").repeated(41));
 }
 
 TEST(Recognizer, AttributeLevel) {

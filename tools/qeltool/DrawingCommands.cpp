@@ -176,6 +176,17 @@ std::unique_ptr<TQelBoard> readBoard(const QString& input) {
   return board;
 }
 
+// The specification read from specFile; without one, a record that states only what the board
+// gives (size, copper, holes), not the default specification's name, rules, build-up and weight.
+// The hole and tool counts are the board's, as publishing records them: the drawings list its
+// drill data, and their first page must not deny them.
+std::unique_ptr<TtrnProduct> productOf(const QString& specFile, TQelStepItem& step) {
+  auto prod = specFile.isEmpty() ? BoardWithoutSpecification()
+                                 : std::make_unique<TtrnProduct>(readText(specFile));
+  SetDrillStatistics(*prod, DrillFilesOf(step));
+  return prod;
+}
+
 int traveller(const QStringList& args, QTextStream&, QTextStream& err) {
   QStringList positional;
   QString output, spec;
@@ -186,8 +197,8 @@ int traveller(const QStringList& args, QTextStream&, QTextStream& err) {
   TProductionJobRec job;
   job.FromStr(readText(positional.at(0)));
   const auto board = readBoard(positional.at(1));
-  TtrnProduct prod(spec.isEmpty() ? QStringLiteral("DEFAULT") : readText(spec));
-  const auto pdf = TPDFUtils::ManufacturingDocumentation(board->Step(), job, &prod, TLangRecSet::Create());
+  const auto prod = productOf(spec, *board->Step());
+  const auto pdf = TPDFUtils::ManufacturingDocumentation(board->Step(), job, prod.get(), TLangRecSet::Create());
   writeFile(output, pdf->data());
   return 0;
 }
@@ -200,17 +211,11 @@ int docset(const QStringList& args, QTextStream&, QTextStream& err) {
     return kExitUsage;
   }
   const auto board = readBoard(positional.at(0));
-  // Without a specification the record states only what the board gives (size, copper, holes),
-  // not the default specification's name, rules, colours and weight.
-  TtrnProduct prod(spec.isEmpty() ? QString() : readText(spec));
-  if (spec.isEmpty()) prod.SetProdTypeID(1);
-  // The hole and tool counts are the board's, as publishing records them: the set's pages list
-  // its drill data, and its first page must not deny them.
-  SetDrillStatistics(prod, DrillFilesOf(*board->Step()));
+  const auto prod = productOf(spec, *board->Step());
   TTitleRec info;
   info.Title = board->Step()->Name();
   const QString docs = addl.isEmpty() ? QString() : readText(addl).trimmed().replace(QStringLiteral("\n"), QStringLiteral("\r\n")).replace(QStringLiteral("\r\r"), QStringLiteral("\r"));
-  const auto pdf = TPDFUtils::DocumentSet(board->Step(), &prod, info, docs);
+  const auto pdf = TPDFUtils::DocumentSet(board->Step(), prod.get(), info, docs);
   writeFile(output, pdf->data());
   return 0;
 }
