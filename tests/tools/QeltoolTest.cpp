@@ -15,7 +15,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -974,3 +976,66 @@ TEST(Qeltool, ArchivesBeyondTheirLimitsAreRefusedByEveryCommand) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList({"customer.zip", "many.zip", "product.zip"}));
 }
+
+namespace {
+
+// The board's box as "open" prints it (nm: west, south, east, north).
+std::vector<qint64> boardBox(const QString& out) {
+  static const QRegularExpression kBox(QStringLiteral("\nBoard box: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\n"));
+  const QRegularExpressionMatch m = kBox.match(out);
+  if (!m.hasMatch()) return {};
+  return {m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong(),
+          m.captured(4).toLongLong()};
+}
+
+}  // namespace
+
+// A customer's archive of two copper files and a board.GKO that holds one short rout and makes no
+// contour: a slit of 0.45 mm 1 nm off level, a rout of 2.1 mm at 45 degrees, a bent one of 5 + 2 mm.
+// Each lies within the copper's reach and covers a speck of it: no board's edge, the board is as
+// large as its copper, in "open"'s box and in the picture. An outline drawn without closing keeps
+// its box as the board's when it goes round the copper, or when the copper overreaches it a little
+// (pads whose halves stand past the edge).
+TEST(Qeltool, ShortRoutOnTheOutlineIsNoBoard) {
+  QEL_REQUIRE_PEER("zip");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Pads of 1 mm: the copper reaches from (49.5, 19.5) to (90.5, 45.5) mm.
+  writeTestFile(dir.filePath("board.GTL"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\n"
+                "X90000000Y45000000D03*\nM02*\n");
+  writeTestFile(dir.filePath("board.GBL"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n");
+  const std::vector<qint64> copper{49500000, 19500000, 90500000, 45500000};
+  // clang-format off
+  const struct { const char* name; const char* aperture; const char* strokes; std::vector<qint64> box; const char* viewBox; } kCases[] = {
+      {"Slit",     "0.2",  "X68875000Y35799999D02*\nX69325000Y35800000D01*\n",                        copper, "49.5 -19.5 41.0 26.0"},
+      {"Diagonal", "0.45", "X68000000Y35000000D02*\nX69500000Y36500000D01*\n",                        copper, "49.5 -19.5 41.0 26.0"},
+      {"Bent",     "0.45", "X68000000Y35000000D02*\nX73000000Y35000000D01*\nX73000000Y37000000D01*\n", copper, "49.5 -19.5 41.0 26.0"},
+      {"OpenFrameRoundTheCopper", "0.2",
+       "X48000000Y18000000D02*\nX92000000Y18000000D01*\nX92000000Y47000000D01*\nX48000000Y47000000D01*\n",
+       {48000000, 18000000, 92000000, 47000000}, nullptr},
+      {"OpenFrameThePadsOverreach", "0.2",
+       "X50000000Y20000000D02*\nX90000000Y20000000D01*\nX90000000Y45000000D01*\nX50000000Y45000000D01*\n",
+       {50000000, 20000000, 90000000, 45000000}, nullptr},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    writeTestFile(dir.filePath("board.GKO"), QByteArray("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,") + c.aperture +
+                                                 "*%\nD10*\n" + c.strokes + "M02*\n");
+    const QString archive = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+    runPeer(QStringLiteral("zip"), {"-q", archive, "board.GTL", "board.GBL", "board.GKO"}, dir.path());
+    const ToolRun run = qeltool({"open", archive});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_GT(tableRow(run.out, 260).features, 0) << run.out.toStdString();  // linked as the outline
+    EXPECT_EQ(boardBox(run.out), c.box) << run.out.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains("No board contour was made from the outline board.GKO")) << run.out.toStdString();
+    if (!c.viewBox) continue;
+    const ToolRun svg = qeltool({"svg", archive});
+    ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    EXPECT_TRUE(svg.out.startsWith(QStringLiteral("<svg viewBox=\"") + QLatin1String(c.viewBox) + u'"'))
+        << svg.out.left(80).toStdString();
+  }
+}
+
