@@ -1039,3 +1039,70 @@ TEST(Qeltool, ShortRoutOnTheOutlineIsNoBoard) {
   }
 }
 
+// The top copper of a real four-layer board cut off in the middle of a coordinate, zipped with the
+// rest of the board: "open" tells that the file is cut short and draws what its whole statements
+// hold, the same as the file ended after its last "*" with its stop code: the region it was cut in
+// as far as it goes, closed, and the unfinished coordinate no vertex of it. A small
+// top copper cut so shows it in the board's box: its last stroke would run to (30, 0) mm.
+TEST(Qeltool, OpenOfAnArchiveDrawsOnlyTheWholeStatementsOfAFileCutShort) {
+  QEL_REQUIRE_PEER("zip");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString board = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  QFile front(board + QStringLiteral("hellboard.front.gbr"));
+  ASSERT_TRUE(front.open(QIODevice::ReadOnly));
+  const QByteArray whole = front.readAll();
+  // Two digits into the first X coordinate past the half.
+  const qsizetype x = whole.indexOf("\nX", whole.size() / 2) + 1;
+  ASSERT_GT(x, 0);
+  ASSERT_TRUE(std::isdigit(uchar(whole.at(x + 3))));
+  const QByteArray midCoordinate = whole.left(x + 3);
+  const QByteArray lastBlock = whole.left(whole.lastIndexOf('*', x) + 1) + "M02*\r\n";
+  const QStringList others{"hellboard.back.gbr", "hellboard.group1.gbr", "hellboard.group2.gbr",
+                           "hellboard.plated-drill.cnc"};
+  for (const QString& other : others) QFile::copy(board + other, dir.filePath(other));
+  auto archiveWith = [&](const char* name, const QByteArray& top) {
+    writeTestFile(dir.filePath("hellboard.front.gbr"), top);
+    const QString archive = dir.filePath(QString::fromLatin1(name));
+    runPeer(QStringLiteral("zip"), QStringList{"-q", archive, "hellboard.front.gbr"} + others, dir.path());
+    return archive;
+  };
+  const QString cut = archiveWith("cut.zip", midCoordinate), ended = archiveWith("ended.zip", lastBlock);
+
+  const ToolRun run = qeltool({"open", cut});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("hellboard.front.gbr")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("is cut short")) << run.err.toStdString();
+  const ToolRun reference = qeltool({"open", ended});
+  ASSERT_EQ(tableRow(reference.out, 1280).features, tableRow(run.out, 1280).features) << run.out.toStdString();
+  EXPECT_EQ(boardBox(run.out), boardBox(reference.out));
+  // Written back, each layer is the same file line for line, the creation time apart: the top
+  // copper's contours the same, vertex by vertex.
+  ASSERT_EQ(qeltool({"export", cut, dir.filePath("cut")}).exitCode, 0);
+  ASSERT_EQ(qeltool({"export", ended, dir.filePath("ended")}).exitCode, 0);
+  const QStringList written = QDir(dir.filePath("cut")).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(written, QDir(dir.filePath("ended")).entryList(QDir::Files, QDir::Name));
+  ASSERT_GE(written.size(), 5);
+  for (const QString& file : written) {
+    SCOPED_TRACE(file.toStdString());
+    QFile a(dir.filePath("cut/" + file)), b(dir.filePath("ended/" + file));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    auto lines = [](QFile& f) {
+      QList<QByteArray> kept = f.readAll().split('\n');
+      kept.removeIf([](const QByteArray& l) { return l.startsWith("%TF.CreationDate,"); });
+      return kept;
+    };
+    const QList<QByteArray> got = lines(a), want = lines(b);
+    ASSERT_GT(want.size(), 10);
+    EXPECT_TRUE(got == want) << got.size() << " lines against " << want.size();
+  }
+
+  writeTestFile(dir.filePath("board.GTL"), "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX10000000Y10000000D02*\n"
+                                           "X20000000Y20000000D01*\nX30000000Y2");
+  writeTestFile(dir.filePath("board.GBL"), "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX15000000Y15000000D03*\nM02*\n");
+  runPeer(QStringLiteral("zip"), {"-q", dir.filePath("small.zip"), "board.GTL", "board.GBL"}, dir.path());
+  const ToolRun small = qeltool({"open", dir.filePath("small.zip")});
+  ASSERT_EQ(small.exitCode, 0) << small.err.toStdString();
+  EXPECT_EQ(boardBox(small.out), (std::vector<qint64>{9950000, 9950000, 20050000, 20050000})) << small.out.toStdString();
+  EXPECT_TRUE(small.err.contains("is cut short")) << small.err.toStdString();
+}
