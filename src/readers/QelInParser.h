@@ -133,7 +133,6 @@ private:
   void finishReading(const QByteArray& bytes, qsizetype stopPos);
   void releaseReadBytes(qsizetype pos);
   void handStatement(QString& statement);
-  void dropUnfinishedStatement(QString& statement);
   void ParseBlock(const QString& statement);
   // A statement of plain words taken straight from the file's bytes (printable ASCII without
   // blanks and J), as ParseBlock would take it; false, with nothing done, for comments.
