@@ -42,6 +42,17 @@ bool outlineHasArea(const TQelBox& outline) {
          outline.GetHeight() >= kThinnest;
 }
 
+// Without a contour, an outline that lies within the copper's reach and takes in less than a
+// quarter of it is a rout inside the board (a customer's board.GKO holding one slot), not its
+// edge. Copper stands within a board's edge; where it reaches past it (pads or a pour drawn over
+// the edge, trimmed by the router) it does so by a little, and the edge still takes in most of the
+// copper's box: to cover less than a quarter, the copper would reach past the edge by half the
+// board's size on every side.
+bool outlineIsRoutWithinCopper(const TQelBox& outline, const TQelBox& copper) {
+  return !copper.ZeroExtent() && surroundsWithin(copper, outline, 0) &&
+         boxArea(outline) < boxArea(copper) / 4;
+}
+
 // The largest radius of a contour layer's cutters: a rout tool drawn thin may cut wide.
 int64_t cutterReach(const TQelLayerItem& contour) {
   int64_t reach = 0;
@@ -132,6 +143,7 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
   TQelCollection::CalculateBoundingBox(IncludeShapeSizes);
   TQelBox outline = TQelBox::Cleared();
   TQelBox contourPath = TQelBox::Cleared();
+  TQelBox copper = TQelBox::Cleared();
   int64_t reach = 0;
   FRouteBox = FBoundBox;
   for (qsizetype i = 0; i < FLayers.Count(); ++i) {
@@ -143,13 +155,16 @@ TQelBox TQelStepItem::CalculateBoundingBox(bool IncludeShapeSizes) {
     } else if (l.LayerID() == 260) {
       outline = l.CalculateBoundingBox(false);
     } else {
-      FBoundBox.Union(l.CalculateBoundingBox(IncludeShapeSizes));
+      const TQelBox box = l.CalculateBoundingBox(IncludeShapeSizes);
+      FBoundBox.Union(box);
+      if (l.FLayerID.IsCopper()) copper.Union(box);
     }
   }
   const bool outlineDrawn = outline.W <= outline.E && outline.S <= outline.N;
   const bool outlineIsEdge =
       outlineHasArea(outline) &&
-      (contourPath.ZeroExtent() || outlineSurroundsContour(outline, contourPath, reach));
+      (contourPath.ZeroExtent() ? !outlineIsRoutWithinCopper(outline, copper)
+                                : outlineSurroundsContour(outline, contourPath, reach));
   if (outlineIsEdge)
     FBoundBox = outline;
   else if (outlineDrawn && !contourPath.ZeroExtent())  // a rout, a line or a point: not the edge

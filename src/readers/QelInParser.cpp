@@ -101,6 +101,19 @@ bool readCodeNumber(const Char* text, qsizetype size, int32_t& number) {
 const QString kCriticalHead = QStringLiteral("Critical warnings:");
 const QString kUndefinedDCode = QStringLiteral("Undefined D-code encountered: D");
 
+// A Gerber file that ends inside a statement was cut short there: what the statement holds so far
+// is not what it was to say (X30000Y2 was to be X30000Y20000), so it is not read, whichever way
+// the file came (alone, from an archive, from the server), and the reader says why. A stop code
+// that only lost its "*" still ends the file: no warning, and it is read.
+QString unfinishedStatementWarning(const QString& statement) {
+  const QString code = statement.trimmed();
+  if (code == QLatin1String("M02") || code == QLatin1String("M00")) return {};
+  const QString shown = code.size() > 40 ? code.left(40) + QStringLiteral("...") : code;
+  return QStringLiteral("The file is cut short: its last statement, \"%1\", has no end (*) and was "
+                        "not read.")
+      .arg(shown);
+}
+
 }  // namespace
 
 void rethrowWithMessage(const QString& message) {
@@ -296,7 +309,20 @@ void TQelInParser::readAll(const QByteArray& bytes, qsizetype start) {
       break;
     }
   }
+  if (gerber && !statement.isEmpty()) {
+    if (const QString cut = unfinishedStatementWarning(statement); !cut.isEmpty()) {
+      fWarning.add(cut);
+      statement.clear();
+    }
+  }
   if (!statement.isEmpty()) handStatement(statement);
+  // Cut short inside a region, a file shows the region as far as it goes, closed as its stop
+  // command would have closed it.
+  if (gerber && !fEOF && fRegion && (fSlot || fPoly)) {
+    CloseContour();
+    fWarning.add(QStringLiteral(
+        "End of file encountered within region statement. Region may not be correctly closed."));
+  }
   finishReading(bytes, stopPos);
 }
 

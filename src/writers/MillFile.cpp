@@ -519,7 +519,12 @@ void TMillFile::Move(TQelPoint Pos, bool Orth) {
   const double d = std::hypot(double(Pos.X) - FPos.X, double(Pos.Y) - FPos.Y);
   if (d < 5) return;
   const double r = activeRadius();
-  if (d > 10 * r)
+  // A short hop is made at the hover level, 1 mm above the surface the work starts from. That is
+  // above the material only while the surface is the material's top: a lower one (the floor of a
+  // pocket cut before) stands only where that pocket went, the material around it is higher and
+  // the way there may cross it, so every move then lifts clear first.
+  const bool surfaceLowered = ZSurface() > 0.001f;
+  if (d > 10 * r || surfaceLowered)
     Retract();
   else if (d > r)
     Hover();

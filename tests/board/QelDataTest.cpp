@@ -298,6 +298,38 @@ TEST(QelStepItem, BoundBoxesAndCopperCount) {
   EXPECT_EQ(step.MinimumHoleDiameter(DLIDAll), 10000000);
 }
 
+// With no contour, an outline that lies within the copper's box is the board's edge while it takes
+// in at least a quarter of that box, and a rout inside the board when it takes in less: the copper
+// here reaches from (-0.5, -0.5) to (40.5, 40.5) mm, the outline's square from (20, 20) mm.
+TEST(QelStepItem, OutlineWithinTheCopperIsTheEdgeOnlyWhenItTakesInMostOfIt) {
+  const TQelBox copper(-500000, -500000, 40500000, 40500000);
+  // clang-format off
+  const struct { const char* name; int32_t side; TQelBox box; } kCases[] = {
+      {"PastTheCopper",    20600000, TQelBox(20000000, 20000000, 40600000, 40600000)},
+      {"AQuarter",         20500000, TQelBox(20000000, 20000000, 40500000, 40500000)},
+      {"LessThanAQuarter", 20400000, copper},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem step(nullptr);
+    auto cu = std::make_unique<TQelLayerItem>(1280);
+    TQelShape* pad = roundPadShape(*cu, 1000000);
+    addPad(*cu, pad, {0, 0});
+    addPad(*cu, pad, {40000000, 40000000});
+    step.AddLayerItem(std::move(cu), QString());
+    auto outline = std::make_unique<TQelLayerItem>(260);
+    TQelShape* brush = roundPadShape(*outline, 200000);
+    const int32_t lo = 20000000, hi = lo + c.side;
+    // Three sides of the square: drawn, not closed.
+    outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(lo, lo), TQelPoint(hi, lo), brush));
+    outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(hi, lo), TQelPoint(hi, hi), brush));
+    outline->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(hi, hi), TQelPoint(lo, hi), brush));
+    step.AddLayerItem(std::move(outline), QString());
+    EXPECT_EQ(step.CalculateBoundingBox(true), c.box);
+  }
+}
+
 // The smallest hole by kind of drill layer (tools below 20 µm ignored), the unplated through
 // layer's marking, and the names a flipped step takes.
 TEST(QelStepItem, HoleMinimaUnplatedMarkingAndFlipNames) {

@@ -283,6 +283,30 @@ TEST(QelInParser, TextAfterTheStopCommand) {
   }
 }
 
+// A file cut short ends inside a statement: what that statement holds so far is not what it was
+// to say (X30000Y2 was X30000Y20000), so it draws nothing and the report says the file is cut
+// short. A stop code that lost its "*" still ends the file, and a drill file's last line needs no
+// line break.
+TEST(QelInParser, AnUnfinishedLastStatementIsNotRead) {
+  // clang-format off
+  const struct { const char* name; QByteArray text; TFileType type; int32_t layer; int features; int32_t north; bool cutShort; } kCases[] = {
+      {"CutInACoordinate",  kHead + "D10*X0Y0D02*X10000Y10000D01*X30000Y2",        ftXGerber, 1280, 1, 1050000, true},
+      {"CutInADefinition",  kHead + "D10*X0Y0D02*X10000Y10000D01*%ADD20C,5",       ftXGerber, 1280, 1, 1050000, true},
+      {"StopCodeWithoutItsEnd", kHead + "D10*X0Y0D02*X10000Y10000D01*M02",         ftXGerber, 1280, 1, 1050000, false},
+      {"DrillLastLineUnbroken", "M48\nMETRIC\nT1C0.5\n%\nT1\nX1.0Y1.0\nX2.0Y2.0", ftDrill, 0,    2, 2250000, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parseAs(c.text, c.type, c.layer);
+    ASSERT_TRUE(p.layer);
+    EXPECT_EQ(int(features(*p.layer).size()), c.features) << p.report.toStdString();
+    EXPECT_EQ(p.layer->CalculateBoundingBox(true).N, c.north);
+    EXPECT_EQ(p.report.contains(QLatin1String("is cut short")), c.cutShort) << p.report.toStdString();
+    EXPECT_EQ(p.report.contains(QLatin1String("(M02)")), c.cutShort) << p.report.toStdString();
+  }
+}
+
 TEST(QelInParser, NegativeImages) {
   // clang-format off
   const struct { const char* name; int32_t layerId; const char* file; int32_t resultId; bool warning; bool message; } kCases[] = {

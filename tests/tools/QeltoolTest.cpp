@@ -15,7 +15,9 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cctype>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -973,4 +975,134 @@ TEST(Qeltool, ArchivesBeyondTheirLimitsAreRefusedByEveryCommand) {
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList({"customer.zip", "many.zip", "product.zip"}));
+}
+
+namespace {
+
+// The board's box as "open" prints it (nm: west, south, east, north).
+std::vector<qint64> boardBox(const QString& out) {
+  static const QRegularExpression kBox(QStringLiteral("\nBoard box: (-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\n"));
+  const QRegularExpressionMatch m = kBox.match(out);
+  if (!m.hasMatch()) return {};
+  return {m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(3).toLongLong(),
+          m.captured(4).toLongLong()};
+}
+
+}  // namespace
+
+// A customer's archive of two copper files and a board.GKO that holds one short rout and makes no
+// contour: a slit of 0.45 mm 1 nm off level, a rout of 2.1 mm at 45 degrees, a bent one of 5 + 2 mm.
+// Each lies within the copper's reach and covers a speck of it: no board's edge, the board is as
+// large as its copper, in "open"'s box and in the picture. An outline drawn without closing keeps
+// its box as the board's when it goes round the copper, or when the copper overreaches it a little
+// (pads whose halves stand past the edge).
+TEST(Qeltool, ShortRoutOnTheOutlineIsNoBoard) {
+  QEL_REQUIRE_PEER("zip");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // Pads of 1 mm: the copper reaches from (49.5, 19.5) to (90.5, 45.5) mm.
+  writeTestFile(dir.filePath("board.GTL"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX50000000Y20000000D03*\n"
+                "X90000000Y45000000D03*\nM02*\n");
+  writeTestFile(dir.filePath("board.GBL"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.0*%\nD10*\nX70000000Y30000000D03*\nM02*\n");
+  const std::vector<qint64> copper{49500000, 19500000, 90500000, 45500000};
+  // clang-format off
+  const struct { const char* name; const char* aperture; const char* strokes; std::vector<qint64> box; const char* viewBox; } kCases[] = {
+      {"Slit",     "0.2",  "X68875000Y35799999D02*\nX69325000Y35800000D01*\n",                        copper, "49.5 -19.5 41.0 26.0"},
+      {"Diagonal", "0.45", "X68000000Y35000000D02*\nX69500000Y36500000D01*\n",                        copper, "49.5 -19.5 41.0 26.0"},
+      {"Bent",     "0.45", "X68000000Y35000000D02*\nX73000000Y35000000D01*\nX73000000Y37000000D01*\n", copper, "49.5 -19.5 41.0 26.0"},
+      {"OpenFrameRoundTheCopper", "0.2",
+       "X48000000Y18000000D02*\nX92000000Y18000000D01*\nX92000000Y47000000D01*\nX48000000Y47000000D01*\n",
+       {48000000, 18000000, 92000000, 47000000}, nullptr},
+      {"OpenFrameThePadsOverreach", "0.2",
+       "X50000000Y20000000D02*\nX90000000Y20000000D01*\nX90000000Y45000000D01*\nX50000000Y45000000D01*\n",
+       {50000000, 20000000, 90000000, 45000000}, nullptr},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    writeTestFile(dir.filePath("board.GKO"), QByteArray("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,") + c.aperture +
+                                                 "*%\nD10*\n" + c.strokes + "M02*\n");
+    const QString archive = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".zip"));
+    runPeer(QStringLiteral("zip"), {"-q", archive, "board.GTL", "board.GBL", "board.GKO"}, dir.path());
+    const ToolRun run = qeltool({"open", archive});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_GT(tableRow(run.out, 260).features, 0) << run.out.toStdString();  // linked as the outline
+    EXPECT_EQ(boardBox(run.out), c.box) << run.out.toStdString();
+    EXPECT_TRUE((run.out + run.err).contains("No board contour was made from the outline board.GKO")) << run.out.toStdString();
+    if (!c.viewBox) continue;
+    const ToolRun svg = qeltool({"svg", archive});
+    ASSERT_EQ(svg.exitCode, 0) << svg.err.toStdString();
+    EXPECT_TRUE(svg.out.startsWith(QStringLiteral("<svg viewBox=\"") + QLatin1String(c.viewBox) + u'"'))
+        << svg.out.left(80).toStdString();
+  }
+}
+
+// The top copper of a real four-layer board cut off in the middle of a coordinate, zipped with the
+// rest of the board: "open" tells that the file is cut short and draws what its whole statements
+// hold, the same as the file ended after its last "*" with its stop code: the region it was cut in
+// as far as it goes, closed, and the unfinished coordinate no vertex of it. A small
+// top copper cut so shows it in the board's box: its last stroke would run to (30, 0) mm.
+TEST(Qeltool, OpenOfAnArchiveDrawsOnlyTheWholeStatementsOfAFileCutShort) {
+  QEL_REQUIRE_PEER("zip");
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString board = corpusDir() + QStringLiteral("/gerbv/example/hellboard/");
+  QFile front(board + QStringLiteral("hellboard.front.gbr"));
+  ASSERT_TRUE(front.open(QIODevice::ReadOnly));
+  const QByteArray whole = front.readAll();
+  // Two digits into the first X coordinate past the half.
+  const qsizetype x = whole.indexOf("\nX", whole.size() / 2) + 1;
+  ASSERT_GT(x, 0);
+  ASSERT_TRUE(std::isdigit(uchar(whole.at(x + 3))));
+  const QByteArray midCoordinate = whole.left(x + 3);
+  const QByteArray lastBlock = whole.left(whole.lastIndexOf('*', x) + 1) + "M02*\r\n";
+  const QStringList others{"hellboard.back.gbr", "hellboard.group1.gbr", "hellboard.group2.gbr",
+                           "hellboard.plated-drill.cnc"};
+  for (const QString& other : others) QFile::copy(board + other, dir.filePath(other));
+  auto archiveWith = [&](const char* name, const QByteArray& top) {
+    writeTestFile(dir.filePath("hellboard.front.gbr"), top);
+    const QString archive = dir.filePath(QString::fromLatin1(name));
+    runPeer(QStringLiteral("zip"), QStringList{"-q", archive, "hellboard.front.gbr"} + others, dir.path());
+    return archive;
+  };
+  const QString cut = archiveWith("cut.zip", midCoordinate), ended = archiveWith("ended.zip", lastBlock);
+
+  const ToolRun run = qeltool({"open", cut});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("hellboard.front.gbr")) << run.err.toStdString();
+  EXPECT_TRUE(run.err.contains("is cut short")) << run.err.toStdString();
+  const ToolRun reference = qeltool({"open", ended});
+  ASSERT_EQ(tableRow(reference.out, 1280).features, tableRow(run.out, 1280).features) << run.out.toStdString();
+  EXPECT_EQ(boardBox(run.out), boardBox(reference.out));
+  // Written back, each layer is the same file line for line, the creation time apart: the top
+  // copper's contours the same, vertex by vertex.
+  ASSERT_EQ(qeltool({"export", cut, dir.filePath("cut")}).exitCode, 0);
+  ASSERT_EQ(qeltool({"export", ended, dir.filePath("ended")}).exitCode, 0);
+  const QStringList written = QDir(dir.filePath("cut")).entryList(QDir::Files, QDir::Name);
+  ASSERT_EQ(written, QDir(dir.filePath("ended")).entryList(QDir::Files, QDir::Name));
+  ASSERT_GE(written.size(), 5);
+  for (const QString& file : written) {
+    SCOPED_TRACE(file.toStdString());
+    QFile a(dir.filePath("cut/" + file)), b(dir.filePath("ended/" + file));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    auto lines = [](QFile& f) {
+      QList<QByteArray> kept = f.readAll().split('\n');
+      kept.removeIf([](const QByteArray& l) { return l.startsWith("%TF.CreationDate,"); });
+      return kept;
+    };
+    const QList<QByteArray> got = lines(a), want = lines(b);
+    ASSERT_GT(want.size(), 10);
+    EXPECT_TRUE(got == want) << got.size() << " lines against " << want.size();
+  }
+
+  writeTestFile(dir.filePath("board.GTL"), "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX10000000Y10000000D02*\n"
+                                           "X20000000Y20000000D01*\nX30000000Y2");
+  writeTestFile(dir.filePath("board.GBL"), "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX15000000Y15000000D03*\nM02*\n");
+  runPeer(QStringLiteral("zip"), {"-q", dir.filePath("small.zip"), "board.GTL", "board.GBL"}, dir.path());
+  const ToolRun small = qeltool({"open", dir.filePath("small.zip")});
+  ASSERT_EQ(small.exitCode, 0) << small.err.toStdString();
+  EXPECT_EQ(boardBox(small.out), (std::vector<qint64>{9950000, 9950000, 20050000, 20050000})) << small.out.toStdString();
+  EXPECT_TRUE(small.err.contains("is cut short")) << small.err.toStdString();
 }
