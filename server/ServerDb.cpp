@@ -138,6 +138,9 @@ const char* const kSchema[] = {
     // (Both columns an order looks up: on the number alone, SQLite took the product's index and
     // scanned every quotation of the product.)
     "CREATE INDEX IF NOT EXISTS quotations_number_product ON quotations(quotenumber, productid)",
+    // Whose a number is (its first row): ordered by the row's ID, which this index holds after
+    // the number, so no row of the number is sorted.
+    "CREATE INDEX IF NOT EXISTS quotations_number ON quotations(quotenumber)",
     "CREATE INDEX IF NOT EXISTS quotations_product ON quotations(productid)",
     "CREATE INDEX IF NOT EXISTS quotations_license ON quotations(licenseid)",
     "CREATE INDEX IF NOT EXISTS positions_order ON positions(orderid)",

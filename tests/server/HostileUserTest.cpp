@@ -616,6 +616,35 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
             403);
 }
 
+// Storing a quotation looks up whose each number is (its first row), and an order looks up the
+// rows of a number for a product: both by index, none scanning or sorting the rows of the number
+// (a sort per stored row made a call of 1000 rows under one number take half a minute).
+TEST_F(HostileUserTest, QuotationLookUpsGoByIndex) {
+  const QString connection = QStringLiteral("query-plan");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    for (const char* lookUp :
+         {"SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1",
+          "SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"}) {
+      SCOPED_TRACE(lookUp);
+      QSqlQuery plan(db);
+      ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(lookUp)
+                                .toString()
+                                .replace(u'?', QStringLiteral("'77'"))));
+      QStringList steps;
+      while (plan.next()) steps << plan.value(3).toString();
+      ASSERT_FALSE(steps.isEmpty());
+      for (const QString& step : steps) {
+        EXPECT_TRUE(step.startsWith(u"SEARCH") && step.contains(u"INDEX")) << step.toStdString();
+        EXPECT_FALSE(step.contains(u"TEMP B-TREE")) << step.toStdString();
+      }
+    }
+  }
+  QSqlDatabase::removeDatabase(connection);
+}
+
 namespace {
 
 // A table of quotation rows for the user of licence 1003 (the partner), numbered from `first`.
