@@ -729,6 +729,84 @@ TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
       1);
 }
 
+namespace {
+
+// Waits for a file to come or go (the server's sign that a held write reached its commit or was
+// settled); a sign that never comes fails the test.
+bool fileBecomes(const QString& path, bool exists) {
+  for (int i = 0; i < 6000; ++i) {
+    if (QFileInfo::exists(path) == exists) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+// Sends a one-row quotation of the partner under `number` without waiting for the answer.
+void postQuotation(QTcpSocket& socket, quint16 port, const QByteArray& partner, int number) {
+  const QByteArray body = quotationRows(1, number);
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(socket.waitForConnected(10000));
+  socket.write("POST /browser/insertmquotation HTTP/1.1\r\nHost: x\r\n" + partner +
+               "Content-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  ASSERT_TRUE(socket.waitForBytesWritten(10000));
+}
+
+int storedUnder(const QString& dbPath, int number) {
+  return serverDb(dbPath, QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber = ?"),
+                  {QString::number(number)})
+      .rows.value(0)
+      .toInt();
+}
+
+}  // namespace
+
+// A worker's write that holds its turn (here held at its commit by the test) holds up no other
+// call: reads and logins are answered meanwhile, and the write is stored once let go.
+TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket write;
+  postQuotation(write, server.Port(), partner, 89100000);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  EXPECT_FALSE(login(server.Port(), QStringLiteral("demo")).isEmpty());
+  EXPECT_EQ(call(server.Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+
+  QFile::remove(hold);
+  QByteArray answer;
+  while (!answer.contains("\r\n") && write.waitForReadyRead(30000)) answer += write.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+  EXPECT_EQ(storedUnder(server.DbPath(), 89100000), 1);
+}
+
+// A caller who closed the connection before the write was committed learns of no result: the
+// write is rolled back, not stored behind the caller's back.
+TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  {
+    QTcpSocket write;
+    postQuotation(write, server.Port(), partner, 89200000);
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+    write.disconnectFromHost();
+  }
+  // Answered after the close reached the server (it was sent before this call connected).
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  QFile::remove(hold);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+  EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
+}
+
 // A failing database answers without its own text (table and column names stay in the log), and
 // a full disk says so: "Database error" told the user nothing.
 TEST_F(HostileUserTest, DatabaseFailuresAnswerClearlyWithoutTheirText) {
