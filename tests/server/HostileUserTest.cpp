@@ -864,7 +864,8 @@ TEST_F(HostileUserTest, APublishedBoardIsBuiltWithinBounds) {
         "X-Session-Token: " + login(bounded.Port(), QStringLiteral("demo")) + "\r\n";
     const QVariant before =
         serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0);
-    const RawResponse r = call(bounded.Port(), "POST", "browser/publishproduct", body, demo);
+    const RawResponse r = call(bounded.Port(), "POST", "browser/publishproduct", body, demo, {},
+                               kLongWorkWaitMs);
     EXPECT_EQ(r.status, 422) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
     EXPECT_EQ(
@@ -941,11 +942,13 @@ TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
     builders = childrenOf(server.Pid(), "--build-board");
   }
   ASSERT_EQ(builders.size(), 2);
+  // Paused, the builds cannot end before the read: a read that waited for them is not answered.
+  for (const pid_t builder : builders) ASSERT_EQ(::kill(builder, SIGSTOP), 0);
   const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
   const RawResponse read =
       call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT", {}, viewer);
   EXPECT_EQ(read.status, 200) << read.body.toStdString();
-  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still running";
+  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still there";
   ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
   server.Stop();  // waits for its end: its builders are this process's children from then on
   for (const pid_t builder : builders) {
