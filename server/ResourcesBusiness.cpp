@@ -259,7 +259,8 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(table);
   });
 
-  addRoute("GET", QStringLiteral("browser/prodquotes"), true, [](Call& call) {
+  // The lists of quotations may be long: read on a worker, not on the serving thread.
+  addDatabaseRoute("GET", QStringLiteral("browser/prodquotes"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
@@ -274,7 +275,7 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // The quotations a licence asked for: the caller's company's, or any for an office user.
-  addRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT q.quotenumber, COALESCE(p.prodno, ''), q.days, q.qty FROM quotations q "
