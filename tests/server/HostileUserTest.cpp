@@ -283,6 +283,41 @@ TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
+// Many computers together (here 21 loopback addresses, each within its share) fill the room of
+// small bodies with bodies larger than a login's: a login from yet another computer still gets in.
+TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // Announces a login body of `length` bytes and sends `sent` of them.
+  const auto hold = [&](const QString& from, int length, int sent) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->bind(QHostAddress(from));
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
+    s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
+    EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
+    return s;
+  };
+  // 17 holders of 60 kB fit an address's 1 MiB share: 20 addresses hold more than the 16 MiB
+  // room; holders of 4 KiB fill what is left, until one is refused by the full room.
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int address = 10; address < 30; ++address)
+    for (int i = 0; i < 17; ++i)
+      holders.push_back(hold(QStringLiteral("127.0.0.%1").arg(address), 64000, 60000));
+  for (int i = 0; i < 12; ++i) holders.push_back(hold(QStringLiteral("127.0.0.30"), 5000, 4096));
+  const auto last = hold(QStringLiteral("127.0.0.31"), 5000, 4096);
+  QByteArray refused;
+  while (!refused.contains("\r\n\r\n") && last->waitForReadyRead(10000)) refused += last->readAll();
+  ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+  // Less than 4 KiB is left: a login of 4 KiB (padded as a client may send it) needs its own room.
+  QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
+  body.insert(1, QByteArray(4096 - body.size(), ' '));
+  const RawResponse r = call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+}
+
 // Two connections announcing 32 MiB login bodies and sending a byte now and then used to hold the
 // room of every body without a session, so every login got 503. Now a body holds what has
 // arrived, small bodies have a room of their own, and a body that does not keep coming at the
