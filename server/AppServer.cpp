@@ -462,6 +462,13 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   // apart from the builds, so a small read of one user does not wait for another's board), and
   // boards built in processes of their own, two at a time (each may take its memory bound).
   commitHold() = fOptions.holdCommits;
+  QSqlQuery known = Exec(
+      fDb, QStringLiteral("SELECT username, address, lastlogin FROM loginaddresses WHERE "
+                          "lastlogin > ?"),
+      {QDateTime::currentSecsSinceEpoch() - LoginThrottle::kKnownSecs});
+  while (known.next())
+    fLoginThrottle.Known(known.value(0).toString(), known.value(1).toString(),
+                         QDateTime::fromSecsSinceEpoch(known.value(2).toLongLong(), Qt::UTC));
   fDbPool = new FairPool(std::max(2, QThread::idealThreadCount() / 2), this);
   fUnpackPool = new FairPool(4, this);
   fBuilds = new BoardBuilds(
@@ -902,12 +909,38 @@ void AppServer::checkPassword(std::shared_ptr<PendingLogin> pending) {
                 }));
               } else {
                 fLoginThrottle.Succeeded(pending->userName, pending->address, pending->ticket, now);
+                storeKnownAddress(pending->userName, pending->address, now, licenseId);
                 pending->answer.give(errorReply([&] { return loggedIn(*pending, licenseId); }));
               }
               pumpLogins();  // the attempts waiting for this one's turn
             },
             Qt::QueuedConnection);
       });
+}
+
+void AppServer::storeKnownAddress(const QString& user,
+                                  const QString& address,
+                                  const QDateTime& at,
+                                  int licenseId) {
+  // On a worker: the serving thread does not wait for another's write turn.
+  fDbPool->Start(
+      licenseId,
+      [dbPath = fOptions.dbPath, name = user.toLower(), address, at] {
+        try {
+          QSqlDatabase& db = ThreadDatabase(dbPath);
+          Exec(db,
+               QStringLiteral("INSERT OR REPLACE INTO loginaddresses(username, address, lastlogin) "
+                              "VALUES(?, ?, ?)"),
+               {name, address, at.toSecsSinceEpoch()});
+          Exec(db,
+               QStringLiteral("DELETE FROM loginaddresses WHERE username = ? AND address NOT IN "
+                              "(SELECT address FROM loginaddresses WHERE username = ? "
+                              "ORDER BY lastlogin DESC LIMIT ?)"),
+               {name, name, LoginThrottle::kKnownAddresses});
+        } catch (const HttpError&) {  // logged; the address is known until the server stops
+        }
+      },
+      [] {});
 }
 
 Reply AppServer::loggedIn(const PendingLogin& pending, int licenseId) {

@@ -276,6 +276,9 @@ private:
   Reply login(Call& call);
   void pumpLogins();
   void checkPassword(std::shared_ptr<PendingLogin> pending);
+  // Keeps the address a user logged in from in the database (see LoginThrottle::Known).
+  void storeKnownAddress(const QString& user, const QString& address, const QDateTime& at,
+                         int licenseId);
   Reply loggedIn(const PendingLogin& pending, int licenseId);
 
   ServerOptions fOptions;

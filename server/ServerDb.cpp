@@ -21,6 +21,10 @@ namespace {
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)",
+    // The addresses each user name (in lower case) logged in from, the latest few: the login
+    // limit does not hold a user at its own computer back after a restart.
+    "CREATE TABLE IF NOT EXISTS loginaddresses(username TEXT NOT NULL, address TEXT NOT NULL, "
+    "lastlogin INTEGER NOT NULL, PRIMARY KEY(username, address))",
     "CREATE TABLE IF NOT EXISTS offices(id INTEGER PRIMARY KEY, name TEXT, address TEXT, "
     "postcode TEXT, city TEXT, countryid INTEGER, phone TEXT, email TEXT, vat TEXT, url TEXT, "
     "currencyid INTEGER, prodsiteid INTEGER, officerec TEXT)",
