@@ -563,12 +563,18 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
   EXPECT_TRUE(published.body.contains("C:/evil.txt")) << published.body.toStdString();
 
   // The other kinds of archive the clients unpack, and archives inside archives, alike.
-  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
-  outer.Add(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x"));
+  // (The clients know an archive by its content: one named as another file is opened too.)
+  const auto zipOf = [](const QString& name, const QByteArray& bytes) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(name, bytes);
+    return zip.Commit();
+  };
   // clang-format off
   const struct { const char* name; QByteArray archive; const char* member; } others[] = {
-      {"Tar",          tarOf("../../evil.txt", "x"), "../../evil.txt"},
-      {"TarInsideZip", outer.Commit(),               "../evil.txt"},
+      {"Tar",               tarOf("../../evil.txt", "x"),                                     "../../evil.txt"},
+      {"TarInsideZip",      zipOf(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x")), "../evil.txt"},
+      {"TarNamedAsText",    zipOf(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x")),  "../../evil.txt"},
+      {"ZipNamedAsData",    zipOf(QStringLiteral("data.bin"), zipOf(QStringLiteral("../evil.txt"), "x")), "../evil.txt"},
   };
   // clang-format on
   for (const auto& c : others) {
