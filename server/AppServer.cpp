@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,9 +28,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcServer, "qel.server")
 
@@ -184,22 +187,55 @@ namespace {
 // The server's threads write one at a time, each in its turn: SQLite's own wait for its write lock
 // polls, and under load a thread polled past its timeout while the others kept writing ("database
 // is locked"). A write transaction holds the turn from its beginning to its end, a single write
-// statement while it runs, and a handler on the serving thread while it runs: what it read is not
-// written under it by another thread before it writes (SQLite refuses a write on a connection whose
-// reading began before another connection's write). Transactions are short: long work (an archive
-// rewritten) is done before them. A thread that holds the turn takes it again at no cost.
+// statement while it runs. A handler on the serving thread reads without the turn (the log keeps
+// what was committed readable while a worker writes), takes it at its first write and keeps it to
+// its end: what it read must not have been written under it by another thread meanwhile (SQLite
+// refuses a write on a connection whose reading began before another connection's write, and
+// what was read decided what is written). If another thread had the turn since the handler began,
+// the handler runs again from the start holding the turn (it has written nothing yet).
+// Transactions are short: long work (an archive rewritten) is done before them. A thread that
+// holds the turn takes it again at no cost.
 QMutex& writeGate() {
   static QMutex gate;
   return gate;
 }
 thread_local int tTurns = 0;
+std::atomic<quint64> gTurnsGiven = 0;  // turns given back: writes another thread may have made
+// The serving thread's handler that has not written yet: the turns given when it began.
+thread_local std::optional<quint64> tReadingSince;
+thread_local bool tKeptToHandlerEnd = false;
+
+// Thrown at a handler's first write when another thread wrote since the handler began reading.
+struct StaleReads {};
 
 void takeTurn() {
-  if (tTurns++ == 0) writeGate().lock();
+  if (tTurns++ != 0) return;
+  writeGate().lock();
+  if (!tReadingSince) return;
+  const bool stale = gTurnsGiven.load() != *tReadingSince;
+  tReadingSince.reset();
+  if (stale) {
+    --tTurns;
+    writeGate().unlock();
+    throw StaleReads{};
+  }
+  ++tTurns;  // given back when the handler ends
+  tKeptToHandlerEnd = true;
 }
 void giveTurn() {
-  if (--tTurns == 0) writeGate().unlock();
+  if (--tTurns != 0) return;
+  ++gTurnsGiven;
+  writeGate().unlock();
 }
+
+// Tests hold a worker's commit open while a file exists (see ServerOptions::holdCommits): the
+// worker makes "<file>.held" while it waits and removes it once the write is settled.
+QString& commitHold() {
+  static QString path;
+  return path;
+}
+// Set while a worker runs a call: true once the caller's connection has closed.
+thread_local const std::atomic<bool>* tCallerGone = nullptr;
 
 // How long a write waits when another program holds the database's write lock: the serving
 // thread's connection waits in SQLite (briefly: it holds up everyone meanwhile), a worker's
@@ -324,17 +360,40 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
+  const bool held = tBusyRetryMs != 0 && !commitHold().isEmpty() && QFile::exists(commitHold());
+  const QString marker = commitHold() + QStringLiteral(".held");
+  if (held) {
+    QFile(marker).open(QIODevice::WriteOnly);
+    while (QFile::exists(commitHold())) QThread::msleep(10);
+  }
+  const auto settled = qScopeGuard([&] {
+    if (held) QFile::remove(marker);
+  });
+  // Nobody would learn that it was stored: a caller who gave up tries again or not at all.
+  if (tCallerGone && tCallerGone->load())
+    throw HttpError{408, QStringLiteral("The request was given up: nothing was stored")};
   Exec(fDb, QStringLiteral("COMMIT"));
   fDone = true;
   giveTurn();
 }
 
-WriteTurn::WriteTurn() {
-  takeTurn();
+WriteTurn::WriteTurn(When when) {
+  if (when == When::Now) {
+    takeTurn();
+    fTaken = true;
+  } else {
+    tReadingSince = gTurnsGiven.load();
+  }
 }
 
 WriteTurn::~WriteTurn() {
-  giveTurn();
+  tReadingSince.reset();
+  if (tKeptToHandlerEnd) {
+    tKeptToHandlerEnd = false;
+    giveTurn();
+  } else if (fTaken) {
+    giveTurn();
+  }
 }
 
 namespace {
@@ -402,6 +461,14 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   // The pools: database work of the routes that may take long, members unpacked (threads kept
   // apart from the builds, so a small read of one user does not wait for another's board), and
   // boards built in processes of their own, two at a time (each may take its memory bound).
+  commitHold() = fOptions.holdCommits;
+  QSqlQuery known = Exec(
+      fDb, QStringLiteral("SELECT username, address, lastlogin FROM loginaddresses WHERE "
+                          "lastlogin > ?"),
+      {QDateTime::currentSecsSinceEpoch() - LoginThrottle::kKnownSecs});
+  while (known.next())
+    fLoginThrottle.Known(known.value(0).toString(), known.value(1).toString(),
+                         QDateTime::fromSecsSinceEpoch(known.value(2).toLongLong(), Qt::UTC));
   fDbPool = new FairPool(std::max(2, QThread::idealThreadCount() / 2), this);
   fUnpackPool = new FairPool(4, this);
   fBuilds = new BoardBuilds(
@@ -545,8 +612,11 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       // from what was settled here.
       auto answer = std::make_shared<Reply>();
       Reply reply;
+      reply.callerGone = std::make_shared<std::atomic<bool>>(false);
       reply.work = [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
-                    dbPath = fOptions.dbPath, answer] {
+                    dbPath = fOptions.dbPath, answer, gone = reply.callerGone] {
+        tCallerGone = gone.get();
+        const auto done = qScopeGuard([] { tCallerGone = nullptr; });
         *answer = errorReply([&] {
           Call worker(request, args, ThreadDatabase(dbPath));
           worker.SetUser(user);
@@ -558,10 +628,15 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       reply.heavyUser = call.User().LicenseID;
       return reply;
     }
-    const WriteTurn turn;  // see writeGate
-    Reply reply = route.handler(call);
-    reply.heavyUser = call.User().LicenseID;
-    return reply;
+    for (auto when = WriteTurn::When::AtFirstWrite;; when = WriteTurn::When::Now) {
+      try {
+        const WriteTurn turn(when);  // see writeGate
+        Reply reply = route.handler(call);
+        reply.heavyUser = call.User().LicenseID;
+        return reply;
+      } catch (const StaleReads&) {  // run again holding the turn from the start
+      }
+    }
   }
   if (pathKnown) throw HttpError{405, QStringLiteral("The resource does not accept %1").arg(QString::fromLatin1(method))};
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
@@ -630,14 +705,24 @@ bool AppServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket*
   if (heavy) ++fHeavyCalls[user];
   auto given = std::make_shared<bool>(false);
   Answer answer;
-  answer.give = [this, connection, key, request, heavy, user, given](Reply done) {
+  // A write whose caller has gone is not committed.
+  QMetaObject::Connection closed;
+  if (reply.callerGone)
+    closed = connect(socket, &QAbstractSocket::disconnected, this,
+                     [gone = reply.callerGone] { *gone = true; });
+  answer.give = [this, connection, key, request, heavy, user, given, closed](Reply done) {
     if (*given) return;
     *given = true;
+    disconnect(closed);
     if (--fAnswering[key] <= 0) fAnswering.remove(key);
     if (heavy && --fHeavyCalls[user] <= 0) fHeavyCalls.remove(user);
     if (*connection) send(*connection, *request, std::move(done));
   };
   answer.wanted = [connection] { return !connection->isNull(); };
+  if (reply.callerGone)
+    answer.wanted = [connection, gone = reply.callerGone] {
+      return !connection->isNull() && !*gone;
+    };
   if (reply.start) {
     reply.start(answer);
     return true;
@@ -824,12 +909,38 @@ void AppServer::checkPassword(std::shared_ptr<PendingLogin> pending) {
                 }));
               } else {
                 fLoginThrottle.Succeeded(pending->userName, pending->address, pending->ticket, now);
+                storeKnownAddress(pending->userName, pending->address, now, licenseId);
                 pending->answer.give(errorReply([&] { return loggedIn(*pending, licenseId); }));
               }
               pumpLogins();  // the attempts waiting for this one's turn
             },
             Qt::QueuedConnection);
       });
+}
+
+void AppServer::storeKnownAddress(const QString& user,
+                                  const QString& address,
+                                  const QDateTime& at,
+                                  int licenseId) {
+  // On a worker: the serving thread does not wait for another's write turn.
+  fDbPool->Start(
+      licenseId,
+      [dbPath = fOptions.dbPath, name = user.toLower(), address, at] {
+        try {
+          QSqlDatabase& db = ThreadDatabase(dbPath);
+          Exec(db,
+               QStringLiteral("INSERT OR REPLACE INTO loginaddresses(username, address, lastlogin) "
+                              "VALUES(?, ?, ?)"),
+               {name, address, at.toSecsSinceEpoch()});
+          Exec(db,
+               QStringLiteral("DELETE FROM loginaddresses WHERE username = ? AND address NOT IN "
+                              "(SELECT address FROM loginaddresses WHERE username = ? "
+                              "ORDER BY lastlogin DESC LIMIT ?)"),
+               {name, name, LoginThrottle::kKnownAddresses});
+        } catch (const HttpError&) {  // logged; the address is known until the server stops
+        }
+      },
+      [] {});
 }
 
 Reply AppServer::loggedIn(const PendingLogin& pending, int licenseId) {

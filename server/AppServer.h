@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -96,6 +97,8 @@ struct Reply {
   // only a few such calls under way at once, and they go to threads kept for such work.
   bool heavy = false;
   int heavyUser = 0;  // the licence whose call it is (set by the dispatcher)
+  // Set once the caller's connection has closed: a worker's write is then not committed.
+  std::shared_ptr<std::atomic<bool>> callerGone;
 
   static Reply Json(const QJsonObject& object);
   static Reply Result(const QJsonValue& value);  // {"result": value}
@@ -200,6 +203,8 @@ struct ServerOptions {
   QString seedBoardDir;
   // When set, a file each call is appended to as "METHOD path app-id" (tests watch the app id).
   QString requestLog;
+  // Tests only: while this file exists, a worker's commit waits (holding its write turn).
+  QString holdCommits;
 };
 
 // The local application server: HTTP on 127.0.0.1, data in one SQLite file.
@@ -271,6 +276,9 @@ private:
   Reply login(Call& call);
   void pumpLogins();
   void checkPassword(std::shared_ptr<PendingLogin> pending);
+  // Keeps the address a user logged in from in the database (see LoginThrottle::Known).
+  void storeKnownAddress(const QString& user, const QString& address, const QDateTime& at,
+                         int licenseId);
   Reply loggedIn(const PendingLogin& pending, int licenseId);
 
   ServerOptions fOptions;
@@ -334,14 +342,18 @@ private:
   bool fDone = false;
 };
 
-// The thread's turn to write to the database, held while it lives (see Transaction): taken by the
-// handlers of the serving thread for their whole run.
+// The thread's turn to write to the database, held while it lives (see Transaction): a handler of
+// the serving thread takes it at its first write and keeps it to its end, or at once.
 class WriteTurn {
 public:
-  WriteTurn();
+  enum class When { AtFirstWrite, Now };
+  explicit WriteTurn(When when);
   ~WriteTurn();
   WriteTurn(const WriteTurn&) = delete;
   WriteTurn& operator=(const WriteTurn&) = delete;
+
+private:
+  bool fTaken = false;
 };
 
 // A product as the rights checks see it.

@@ -1,5 +1,6 @@
 #include "FairPool.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace server {
@@ -25,6 +26,13 @@ void FairPool::next() {
     auto pick = fWaiting.begin();
     for (auto it = fWaiting.begin(); it != fWaiting.end(); ++it)
       if (fRunning.value(it->user) < fRunning.value(pick->user)) pick = it;
+    // One user runs on at most half the threads, and the last thread is kept for a user with
+    // nothing running: one or two users' long works never take every thread while another
+    // user's work waits. (The user picked has the fewest running: if it may not start, none may.)
+    const int own = fRunning.value(pick->user);
+    if (own > 0 && (own >= std::max(1, fPool.maxThreadCount() / 2) ||
+                    fRunningTotal >= fPool.maxThreadCount() - 1))
+      break;
     auto job = std::make_shared<Job>(std::move(*pick));
     fWaiting.erase(pick);
     ++fRunning[job->user];

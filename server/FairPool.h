@@ -11,7 +11,8 @@ namespace server {
 
 // Runs work on a few threads of its own, fair between users: when a thread frees, the waiting
 // work of the user with the fewest works running goes first, so one user's queue of large works
-// does not hold up another user's small one. Its threads live as long as the pool, so what they
+// does not hold up another user's small one; one user runs on at most half the threads, and users
+// with work running leave one thread free for a user with none. Its threads live as long as the pool, so what they
 // keep per thread (a database connection) is opened once.
 class FairPool final : public QObject {
 public:

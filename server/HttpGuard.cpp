@@ -71,7 +71,7 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
 }  // namespace
 
 bool BodyBudgets::Take(int room, const QString& address, qint64 bytes) {
-  const bool shared = room == kAnonymous || room == kSmall;
+  const bool shared = room <= kAnonymous;
   const QPair<int, QString> sender{room, address};
   const qint64 held = fHeld.value(room);
   const qint64 heldBySender = shared ? fHeldByAddress.value(sender) : 0;
@@ -91,13 +91,14 @@ void BodyBudgets::Give(int room, const QString& address, qint64 bytes) {
     if (*it <= 0) table.erase(it);
   };
   give(fHeld, room);
-  if (room == kAnonymous || room == kSmall)
+  if (room <= kAnonymous)
     give(fHeldByAddress, QPair<int, QString>{room, address});
 }
 
 qint64 BodyBudgets::limitOf(int room) const {
   if (room == kAnonymous) return fAnonymousLimit;
   if (room == kSmall) return fSmallLimit;
+  if (room == kLogin) return kLoginRoomBytes;
   return fUserLimit;
 }
 
@@ -205,6 +206,7 @@ HttpFraming::Verdict HttpFraming::headerDone() {
   }
   const int owner = fSessionOwner && !token.isEmpty() ? fSessionOwner(token) : 0;
   fRoom = owner > 0                                ? owner
+          : length <= BodyBudgets::kLoginBodyBytes ? BodyBudgets::kLogin
           : length <= BodyBudgets::kSmallBodyBytes ? BodyBudgets::kSmall
                                                    : BodyBudgets::kAnonymous;
   fBodyLength = length;

@@ -26,11 +26,16 @@ public:
   static constexpr int kAnonymous = 0;
   static constexpr int kSmall = -1;  // anonymous bodies of at most kSmallBodyBytes
   static constexpr qint64 kSmallBodyBytes = 64 * 1024;
+  // Anonymous bodies the size of a login's (its JSON is well under 1 KiB) have a room no larger
+  // body takes: however many computers fill the room of small bodies, logins still come in.
+  static constexpr int kLogin = -2;
+  static constexpr qint64 kLoginBodyBytes = 4 * 1024;
+  static constexpr qint64 kLoginRoomBytes = 4 * 1024 * 1024;
   static constexpr int kAddressShare = 16;  // an address holds at most 1/16 of an anonymous room
 
   BodyBudgets(qint64 anonymousLimit, qint64 smallLimit, qint64 userLimit)
       : fAnonymousLimit(anonymousLimit), fSmallLimit(smallLimit), fUserLimit(userLimit) {}
-  // Takes bytes into the room (a licence ID, or kAnonymous / kSmall) for a sender at `address`;
+  // Takes bytes into the room (a licence ID, or kAnonymous / kSmall / kLogin) for a sender at `address`;
   // false when the room, or the address's share of an anonymous room, is full.
   bool Take(int room, const QString& address, qint64 bytes);
   void Give(int room, const QString& address, qint64 bytes);

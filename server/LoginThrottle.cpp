@@ -110,6 +110,10 @@ void LoginThrottle::Succeeded(const QString& user,
   // an account of its own does not clear them.
   if (ticket.account) settle(fByAccount, user.toLower(), false, kAccountFailures, now);
   if (ticket.address) settle(fByAddress, address, false, fAddressFailures, now);
+  Known(user, address, now);
+}
+
+void LoginThrottle::Known(const QString& user, const QString& address, const QDateTime& at) {
   const QString name = user.toLower();
   if (!fKnown.contains(name) && fKnown.size() >= kMaxEntries) {
     // The name that logged in longest ago makes room.
@@ -124,7 +128,8 @@ void LoginThrottle::Succeeded(const QString& user,
     fKnown.erase(oldest);
   }
   QHash<QString, QDateTime>& addresses = fKnown[name];
-  addresses.insert(address, now);
+  if (addresses.value(address) > at) return;
+  addresses.insert(address, at);
   if (addresses.size() > kKnownAddresses) {
     auto oldest = addresses.begin();
     for (auto it = addresses.begin(); it != addresses.end(); ++it)

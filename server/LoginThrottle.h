@@ -57,6 +57,9 @@ public:
                  const QString& address,
                  const Ticket& ticket,
                  const QDateTime& now);
+  // The name logged in from this address at `at` (Succeeded says so; the server tells the
+  // logins it stored before a restart).
+  void Known(const QString& user, const QString& address, const QDateTime& at);
   qsizetype Entries() const { return fByAddress.size() + fByUser.size() + fByAccount.size(); }
 
   struct Count {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSqlQuery>
 #include <QUrl>
 
@@ -178,6 +179,7 @@ void AppServer::registerBusinessRoutes() {
     const MemTable rows = PostedRows(call, kQuotationFields);
     Transaction tx(call.Db());
     int lastId = 0;
+    QSet<QString> ownNumbers;
     for (int r = 0; r < rows.RecordCount(); ++r) {
       requireOwnLicense(call, postedInt(rows, r, "LicenseID"));
       requirePositiveQuotation(rows, r);
@@ -187,15 +189,18 @@ void AppServer::registerBusinessRoutes() {
       const int productId = postedInt(rows, r, "ProductID");
       if (productId > 0) VisibleProduct(call, productId);  // 0: a modified copy that has no ID yet
       // A quotation number is the company's that stored it first: another company's row under it
-      // would stand in for that company's quotation.
-      QSqlQuery first =
-          Exec(call.Db(),
-               QStringLiteral(
-                   "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
-               {number});
-      if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
-        throw HttpError{
-            409, QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
+      // would stand in for that company's quotation. (Each number is looked up once per call.)
+      if (!ownNumbers.contains(number)) {
+        QSqlQuery first =
+            Exec(call.Db(),
+                 QStringLiteral(
+                     "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
+                 {number});
+        if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
+          throw HttpError{
+              409, QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
+        ownNumbers.insert(number);
+      }
       QSqlQuery ins = Exec(call.Db(),
                            QStringLiteral("INSERT INTO quotations(licenseid, currencyid, stackupid, productid, prodtypeid, "
                                           "companyid, countryid, quotenumber, pricelist, days, qty, prices, nvps, prodnvps, "
@@ -254,7 +259,8 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Table(table);
   });
 
-  addRoute("GET", QStringLiteral("browser/prodquotes"), true, [](Call& call) {
+  // The lists of quotations may be long: read on a worker, not on the serving thread.
+  addDatabaseRoute("GET", QStringLiteral("browser/prodquotes"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
@@ -269,7 +275,7 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // The quotations a licence asked for: the caller's company's, or any for an office user.
-  addRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT q.quotenumber, COALESCE(p.prodno, ''), q.days, q.qty FROM quotations q "

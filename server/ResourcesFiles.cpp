@@ -91,6 +91,17 @@ bool looksLikeArchive(const QString& name) {
   return kArchive.match(name).hasMatch();
 }
 
+// Whether a member's first bytes are those of an archive (zip, gzip, tar, 7z, RAR): the clients
+// recognise files by their content, whatever their names.
+bool startsLikeArchive(const QByteArray& bytes) {
+  static const QByteArray kHeads[] = {QByteArrayLiteral("PK\x03\x04"), QByteArrayLiteral("PK\x05\x06"),
+                                      QByteArrayLiteral("\x1f\x8b"), QByteArrayLiteral("7z\xbc\xaf\x27\x1c"),
+                                      QByteArrayLiteral("Rar!\x1a\x07")};
+  for (const QByteArray& head : kHeads)
+    if (bytes.startsWith(head)) return true;
+  return bytes.mid(257, 5) == "ustar";
+}
+
 void requirePortable(Archive& archive) {
   for (int i = 0; i < archive.Count(); ++i) {
     const QString& name = archive.Members()[i].name;
@@ -99,7 +110,27 @@ void requirePortable(Archive& archive) {
           400, QStringLiteral(
                    "The archive holds a file named \"%1\", which is not allowed in an archive")
                    .arg(shownName(name))};
-    if (!looksLikeArchive(name)) continue;
+  }
+  // The archives inside, found by name or by content, in one pass over the members.
+  std::vector<int> nested;
+  int visiting = -1;
+  try {
+    archive.ReadAll(
+        [&](const ArchiveMember& member, const QByteArray& bytes) {
+          if (looksLikeArchive(member.name) || startsLikeArchive(bytes)) nested.push_back(visiting);
+        },
+        [&](int index) {
+          visiting = index;
+          return true;
+        });
+  } catch (const EArchiveError&) {
+    // A member the clients could not unpack either stops the pass: those named as archives
+    // are still opened one by one.
+    nested.clear();
+    for (int i = 0; i < archive.Count(); ++i)
+      if (looksLikeArchive(archive.Members()[i].name)) nested.push_back(i);
+  }
+  for (const int i : nested) {
     std::unique_ptr<Archive> inner;
     try {
       inner = archive.OpenNested(i);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,14 @@ struct QuotationRow {
   QString prices;
 };
 
+// The rows of a quotation for a product, read once per order however many positions name them:
+// whether any is stored, and those of the caller's company (office users: all).
+struct QuotedRows {
+  bool stored = false;
+  std::vector<QuotationRow> rows;
+};
+using QuotedRowsByNumber = std::map<std::pair<QString, qint64>, QuotedRows>;
+
 // A position is ordered at a price the caller was quoted: its quotation (dashes removed) must be
 // stored for that product and for the caller's company (office users: any), and each of its main
 // lines must name a lead time and quantity that is a cell of the quotation with a price, priced
@@ -56,7 +65,7 @@ struct QuotationRow {
 // their own, so a main line is the cell's price or more; the position as a whole must still cost
 // something.) The client computes the order lines, so this is what keeps an order from naming a
 // cell nobody quoted or a price nobody offered.
-void requireQuotedPosition(Call& call, const QJsonObject& pos) {
+void requireQuotedPosition(Call& call, const QJsonObject& pos, QuotedRowsByNumber& read) {
   QString number = pos.value(QStringLiteral("QuotationNumber")).toString();
   number.remove(u'-');
   const qint64 productId = jsonInt(pos, "ProductId");
@@ -85,17 +94,21 @@ void requireQuotedPosition(Call& call, const QJsonObject& pos) {
     if (price <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
   }
   if (total <= 0) throw HttpError{400, QStringLiteral("A position's price must be positive")};
-  QSqlQuery q = Exec(call.Db(),
-                     QStringLiteral("SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
-                     {number, productId});
-  std::vector<QuotationRow> rows;
-  bool stored = false;
-  while (q.next()) {
-    stored = true;
-    if (q.value(3).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
-    rows.push_back({q.value(0).toString().split(u',', Qt::SkipEmptyParts),
-                    q.value(1).toString().split(u',', Qt::SkipEmptyParts), q.value(2).toString()});
+  const auto [found, unread] = read.try_emplace({number, productId});
+  if (unread) {
+    QSqlQuery q = Exec(call.Db(),
+                       QStringLiteral("SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
+                       {number, productId});
+    while (q.next()) {
+      found->second.stored = true;
+      if (q.value(3).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
+      found->second.rows.push_back({q.value(0).toString().split(u',', Qt::SkipEmptyParts),
+                                    q.value(1).toString().split(u',', Qt::SkipEmptyParts),
+                                    q.value(2).toString()});
+    }
   }
+  const bool stored = found->second.stored;
+  const std::vector<QuotationRow>& rows = found->second.rows;
   if (!stored)
     throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2")
                              .arg(number)
@@ -247,6 +260,7 @@ void AppServer::registerOtherRoutes() {
                                .arg(positions.toArray().size())};
     const auto intField = wholeNumber;
     requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
+    QuotedRowsByNumber quoted;
     for (const QJsonValue& p : positions.toArray()) {
       if (!p.isObject()) throw HttpError{400, QStringLiteral("Each position must be an object")};
       VisibleProduct(call, int(intField(p.toObject(), "ProductId")));
@@ -255,7 +269,7 @@ void AppServer::registerOtherRoutes() {
       if (p.toObject().value(QStringLiteral("PositionLines")).toArray().size() > kMaxPositionLines)
         throw HttpError{413, QStringLiteral("A position may have at most %1 lines").arg(kMaxPositionLines)};
       requireOwnAddresses(call, p.toObject(), {{"DeliveryAddrId", "DeliveryAttId"}, {"InvoiceAddrId", "InvoiceAttId"}});
-      requireQuotedPosition(call, p.toObject());
+      requireQuotedPosition(call, p.toObject(), quoted);
     }
     Transaction tx(call.Db());
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO orders(companyid, licenseid, orderdate, exchangerateid, salesofficeid, "

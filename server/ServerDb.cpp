@@ -21,6 +21,10 @@ namespace {
 
 const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY, value TEXT)",
+    // The addresses each user name (in lower case) logged in from, the latest few: the login
+    // limit does not hold a user at its own computer back after a restart.
+    "CREATE TABLE IF NOT EXISTS loginaddresses(username TEXT NOT NULL, address TEXT NOT NULL, "
+    "lastlogin INTEGER NOT NULL, PRIMARY KEY(username, address))",
     "CREATE TABLE IF NOT EXISTS offices(id INTEGER PRIMARY KEY, name TEXT, address TEXT, "
     "postcode TEXT, city TEXT, countryid INTEGER, phone TEXT, email TEXT, vat TEXT, url TEXT, "
     "currencyid INTEGER, prodsiteid INTEGER, officerec TEXT)",
@@ -138,6 +142,9 @@ const char* const kSchema[] = {
     // (Both columns an order looks up: on the number alone, SQLite took the product's index and
     // scanned every quotation of the product.)
     "CREATE INDEX IF NOT EXISTS quotations_number_product ON quotations(quotenumber, productid)",
+    // Whose a number is (its first row): ordered by the row's ID, which this index holds after
+    // the number, so no row of the number is sorted.
+    "CREATE INDEX IF NOT EXISTS quotations_number ON quotations(quotenumber)",
     "CREATE INDEX IF NOT EXISTS quotations_product ON quotations(productid)",
     "CREATE INDEX IF NOT EXISTS quotations_license ON quotations(licenseid)",
     "CREATE INDEX IF NOT EXISTS positions_order ON positions(orderid)",

@@ -58,6 +58,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption requestLogOption(
       QStringLiteral("request-log"), QStringLiteral("Append every call as \"METHOD path app-id\" to this file."),
       QStringLiteral("file"));
+  const QCommandLineOption holdCommitsOption(
+      QStringLiteral("hold-commits"),
+      QStringLiteral("Tests only: while this file exists, a worker's commit waits."),
+      QStringLiteral("file"));
   const QCommandLineOption userBodyOption(
       QStringLiteral("user-body-mb"),
       QStringLiteral("The bodies of one user's requests not yet whole, in MiB."),
@@ -87,7 +91,7 @@ int main(int argc, char* argv[]) {
       QStringLiteral("number"));
   parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption,
                      timeoutOption, iterationsOption, searchTokenOption, seedBoardOption,
-                     requestLogOption, userBodyOption, idleOption, loginAddressOption,
+                     requestLogOption, holdCommitsOption, userBodyOption, idleOption, loginAddressOption,
                      boardMemoryOption, boardTimeoutOption, buildBoardOption, minRateOption,
                      userUnreadOption});
   parser.process(app);
@@ -152,6 +156,7 @@ int main(int argc, char* argv[]) {
   options.searchToken = parser.value(searchTokenOption);
   options.seedBoardDir = parser.value(seedBoardOption);
   options.requestLog = parser.value(requestLogOption);
+  options.holdCommits = parser.value(holdCommitsOption);
   try {
     server::AppServer appServer(options);
     const quint16 actual = appServer.Listen(port);

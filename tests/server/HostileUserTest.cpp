@@ -283,6 +283,41 @@ TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
+// Many computers together (here 21 loopback addresses, each within its share) fill the room of
+// small bodies with bodies larger than a login's: a login from yet another computer still gets in.
+TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // Announces a login body of `length` bytes and sends `sent` of them.
+  const auto hold = [&](const QString& from, int length, int sent) {
+    auto s = std::make_unique<QTcpSocket>();
+    s->bind(QHostAddress(from));
+    s->connectToHost(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
+    s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+             QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
+    EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
+    return s;
+  };
+  // 17 holders of 60 kB fit an address's 1 MiB share: 20 addresses hold more than the 16 MiB
+  // room; holders of 4 KiB fill what is left, until one is refused by the full room.
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int address = 10; address < 30; ++address)
+    for (int i = 0; i < 17; ++i)
+      holders.push_back(hold(QStringLiteral("127.0.0.%1").arg(address), 64000, 60000));
+  for (int i = 0; i < 12; ++i) holders.push_back(hold(QStringLiteral("127.0.0.30"), 5000, 4096));
+  const auto last = hold(QStringLiteral("127.0.0.31"), 5000, 4096);
+  QByteArray refused;
+  while (!refused.contains("\r\n\r\n") && last->waitForReadyRead(10000)) refused += last->readAll();
+  ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+  // Less than 4 KiB is left: a login of 4 KiB (padded as a client may send it) needs its own room.
+  QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
+  body.insert(1, QByteArray(4096 - body.size(), ' '));
+  const RawResponse r = call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+}
+
 // Two connections announcing 32 MiB login bodies and sending a byte now and then used to hold the
 // room of every body without a session, so every login got 503. Now a body holds what has
 // arrived, small bodies have a room of their own, and a body that does not keep coming at the
@@ -528,12 +563,18 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
   EXPECT_TRUE(published.body.contains("C:/evil.txt")) << published.body.toStdString();
 
   // The other kinds of archive the clients unpack, and archives inside archives, alike.
-  ZipArchive outer(QByteArray(), ZipArchive::Mode::ReadWrite);
-  outer.Add(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x"));
+  // (The clients know an archive by its content: one named as another file is opened too.)
+  const auto zipOf = [](const QString& name, const QByteArray& bytes) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(name, bytes);
+    return zip.Commit();
+  };
   // clang-format off
   const struct { const char* name; QByteArray archive; const char* member; } others[] = {
-      {"Tar",          tarOf("../../evil.txt", "x"), "../../evil.txt"},
-      {"TarInsideZip", outer.Commit(),               "../evil.txt"},
+      {"Tar",               tarOf("../../evil.txt", "x"),                                     "../../evil.txt"},
+      {"TarInsideZip",      zipOf(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x")), "../evil.txt"},
+      {"TarNamedAsText",    zipOf(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x")),  "../../evil.txt"},
+      {"ZipNamedAsData",    zipOf(QStringLiteral("data.bin"), zipOf(QStringLiteral("../evil.txt"), "x")), "../evil.txt"},
   };
   // clang-format on
   for (const auto& c : others) {
@@ -614,6 +655,35 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
   EXPECT_EQ(quotation.FieldByName(QStringLiteral("LicID")).AsInteger(), 1001);
   EXPECT_EQ(call(server->Port(), "GET", "browser/quotation?QuoteNo=" + seeded, {}, partner).status,
             403);
+}
+
+// Storing a quotation looks up whose each number is (its first row), and an order looks up the
+// rows of a number for a product: both by index, none scanning or sorting the rows of the number
+// (a sort per stored row made a call of 1000 rows under one number take half a minute).
+TEST_F(HostileUserTest, QuotationLookUpsGoByIndex) {
+  const QString connection = QStringLiteral("query-plan");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(server->DbPath());
+    ASSERT_TRUE(db.open());
+    for (const char* lookUp :
+         {"SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1",
+          "SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"}) {
+      SCOPED_TRACE(lookUp);
+      QSqlQuery plan(db);
+      ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(lookUp)
+                                .toString()
+                                .replace(u'?', QStringLiteral("'77'"))));
+      QStringList steps;
+      while (plan.next()) steps << plan.value(3).toString();
+      ASSERT_FALSE(steps.isEmpty());
+      for (const QString& step : steps) {
+        EXPECT_TRUE(step.startsWith(u"SEARCH") && step.contains(u"INDEX")) << step.toStdString();
+        EXPECT_FALSE(step.contains(u"TEMP B-TREE")) << step.toStdString();
+      }
+    }
+  }
+  QSqlDatabase::removeDatabase(connection);
 }
 
 namespace {
@@ -700,6 +770,84 @@ TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
       1);
 }
 
+namespace {
+
+// Waits for a file to come or go (the server's sign that a held write reached its commit or was
+// settled); a sign that never comes fails the test.
+bool fileBecomes(const QString& path, bool exists) {
+  for (int i = 0; i < 6000; ++i) {
+    if (QFileInfo::exists(path) == exists) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+// Sends a one-row quotation of the partner under `number` without waiting for the answer.
+void postQuotation(QTcpSocket& socket, quint16 port, const QByteArray& partner, int number) {
+  const QByteArray body = quotationRows(1, number);
+  socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+  ASSERT_TRUE(socket.waitForConnected(10000));
+  socket.write("POST /browser/insertmquotation HTTP/1.1\r\nHost: x\r\n" + partner +
+               "Content-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  ASSERT_TRUE(socket.waitForBytesWritten(10000));
+}
+
+int storedUnder(const QString& dbPath, int number) {
+  return serverDb(dbPath, QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber = ?"),
+                  {QString::number(number)})
+      .rows.value(0)
+      .toInt();
+}
+
+}  // namespace
+
+// A worker's write that holds its turn (here held at its commit by the test) holds up no other
+// call: reads and logins are answered meanwhile, and the write is stored once let go.
+TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket write;
+  postQuotation(write, server.Port(), partner, 89100000);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  EXPECT_FALSE(login(server.Port(), QStringLiteral("demo")).isEmpty());
+  EXPECT_EQ(call(server.Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+
+  QFile::remove(hold);
+  QByteArray answer;
+  while (!answer.contains("\r\n") && write.waitForReadyRead(30000)) answer += write.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+  EXPECT_EQ(storedUnder(server.DbPath(), 89100000), 1);
+}
+
+// A caller who closed the connection before the write was committed learns of no result: the
+// write is rolled back, not stored behind the caller's back.
+TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  {
+    QTcpSocket write;
+    postQuotation(write, server.Port(), partner, 89200000);
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+    write.disconnectFromHost();
+  }
+  // Answered after the close reached the server (it was sent before this call connected).
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  QFile::remove(hold);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+  EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
+}
+
 // A failing database answers without its own text (table and column names stay in the log), and
 // a full disk says so: "Database error" told the user nothing.
 TEST_F(HostileUserTest, DatabaseFailuresAnswerClearlyWithoutTheirText) {
@@ -757,7 +905,8 @@ TEST_F(HostileUserTest, APublishedBoardIsBuiltWithinBounds) {
         "X-Session-Token: " + login(bounded.Port(), QStringLiteral("demo")) + "\r\n";
     const QVariant before =
         serverDb(bounded.DbPath(), QStringLiteral("SELECT count(*) FROM products")).rows.value(0);
-    const RawResponse r = call(bounded.Port(), "POST", "browser/publishproduct", body, demo);
+    const RawResponse r = call(bounded.Port(), "POST", "browser/publishproduct", body, demo, {},
+                               kLongWorkWaitMs);
     EXPECT_EQ(r.status, 422) << r.body.toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.toStdString();
     EXPECT_EQ(
@@ -834,11 +983,13 @@ TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
     builders = childrenOf(server.Pid(), "--build-board");
   }
   ASSERT_EQ(builders.size(), 2);
+  // Paused, the builds cannot end before the read: a read that waited for them is not answered.
+  for (const pid_t builder : builders) ASSERT_EQ(::kill(builder, SIGSTOP), 0);
   const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
   const RawResponse read =
       call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT", {}, viewer);
   EXPECT_EQ(read.status, 200) << read.body.toStdString();
-  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still running";
+  EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still there";
   ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
   server.Stop();  // waits for its end: its builders are this process's children from then on
   for (const pid_t builder : builders) {

@@ -1,12 +1,14 @@
 #include "LoginThrottle.h"
 
 #include "RawHttp.h"
+#include "ServerDb.h"
 #include "ServerProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <QList>
 #include <QTcpSocket>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -216,6 +218,39 @@ TEST(LoginThrottleHttp, RotatingAddressesDoNotGiveMoreGuesses) {
   }
   EXPECT_EQ(attempt(kDemoPassword, QStringLiteral("127.0.7.200")), 429);
   EXPECT_EQ(attempt(kDemoPassword, home), 200);
+}
+
+// The addresses a user logged in from are kept in the server's database: after a restart, a
+// guesser rotating addresses still does not lock the owner out at its own computer.
+TEST(LoginThrottleHttp, TheOwnersAddressesOutliveARestart) {
+  ServerProcess first;
+  ASSERT_TRUE(first.Started()) << first.Error().toStdString();
+  const QString home = QStringLiteral("127.0.0.1");
+  const auto attempt = [&](quint16 port, const QString& password, const QString& from) {
+    return call(port, "POST", "credentials/login",
+                R"({"UserName":"Viewer","Password":")" + md5(password) + R"("})", {}, from)
+        .status;
+  };
+  ASSERT_EQ(attempt(first.Port(), kDemoPassword, home), 200);
+  // The address is stored after the answer: wait until it is there.
+  bool stored = false;
+  for (int i = 0; i < 6000 && !stored; ++i, QThread::msleep(10))
+    stored = serverDb(first.DbPath(),
+                      QStringLiteral("SELECT count(*) FROM loginaddresses WHERE address = ?"), {home})
+                 .rows.value(0)
+                 .toInt() == 1;
+  ASSERT_TRUE(stored);
+  first.Stop();
+
+  ServerProcess again({}, first.DbPath());
+  ASSERT_TRUE(again.Started()) << again.Error().toStdString();
+  for (int i = 0; i < LoginThrottle::kAccountFailures + 2; ++i) {
+    const int status = attempt(again.Port(), QStringLiteral("guess%1").arg(i),
+                               QStringLiteral("127.0.8.%1").arg(i + 1));
+    EXPECT_EQ(status, i < LoginThrottle::kAccountFailures ? 401 : 429) << i;
+  }
+  EXPECT_EQ(attempt(again.Port(), kDemoPassword, QStringLiteral("127.0.8.200")), 429);
+  EXPECT_EQ(attempt(again.Port(), kDemoPassword, home), 200);
 }
 
 // Many people behind one address (an office, a load test) logging in at the same moment: each

@@ -53,15 +53,20 @@ inline RawResponse rawRequest(quint16 port,
   return r;
 }
 
+// How long a call whose answer follows long work (a board built) may stay silent: only a bound
+// on a server that hangs, far past what a loaded machine takes.
+constexpr int kLongWorkWaitMs = 300000;
+
 inline RawResponse call(quint16 port,
                         const QByteArray& method,
                         const QByteArray& path,
                         const QByteArray& body = {},
                         const QByteArray& extraHeaders = {},
-                        const QString& from = {}) {
+                        const QString& from = {},
+                        int silentMs = 10000) {
   QByteArray req = method + " /" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extraHeaders;
   if (!body.isNull()) req += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-  return rawRequest(port, req + "\r\n" + body, 10000, from);
+  return rawRequest(port, req + "\r\n" + body, silentMs, from);
 }
 
 inline QByteArray md5(const QString& text) {
