@@ -354,9 +354,13 @@ TEST_F(ServerTest, ADamagedBoardPublishedAsCamFilesIsToldToThePublisher) {
     if (cut.isEmpty()) {
       EXPECT_FALSE(answer.contains(QStringLiteral("warnings"))) << r.body.toStdString();
     } else {
-      EXPECT_TRUE(warnings.startsWith(QStringLiteral(
-          "hellboard.back.gbr: End of file encountered without a stop command (M02)")))
+      // The file is cut inside a region: the reader says so too, each line naming the file.
+      const QStringList lines = warnings.split(QStringLiteral("\r\n"));
+      EXPECT_TRUE(lines.contains(QStringLiteral("hellboard.back.gbr: End of file encountered without a stop "
+                                                "command (M02). The file may be incomplete.")))
           << r.body.toStdString();
+      for (const QString& line : lines)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("hellboard.back.gbr: "))) << line.toStdString();
     }
   }
 }
