@@ -376,7 +376,10 @@ TEST_F(QelOpenStream, MembersAreReadAsTheyAreUnpacked) {
   }
   const qint64 grown = peakResidentBytes() - before;
   RecordProperty("peakGrowthBytes", std::to_string(grown));
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer holds freed memory back for a while, so the peak says nothing there.
   EXPECT_LT(grown, 24 << 20) << grown;
+#endif
 }
 
 // An older package: headerless RS-274-D members read with the aperture wheel, the contour's rout
