@@ -7,14 +7,21 @@
 
 #include <QScopeGuard>
 
+namespace {
+// Sets the user's number format for the scope of the returned guard.
+[[nodiscard]] auto userFormatFor(char16_t decimal, char16_t thousands) {
+  UserFormatSettings format;
+  format.DecimalSeparator = decimal;
+  format.ThousandSeparator = thousands;
+  setUserFormatForTesting(format);
+  return qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+}
+}  // namespace
+
 // The rules themselves, with the refusals' numbers written with a decimal point whatever the
 // system's locale (the user's format is tested below).
 TEST(RouteRules, AddButtonsCheckDiameterAndDepth) {
-  UserFormatSettings point;
-  point.DecimalSeparator = u'.';
-  point.ThousandSeparator = u',';
-  setUserFormatForTesting(point);
-  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  const auto restore = userFormatFor(u'.', u',');
   using D = TRouteDepth;
   struct Case {
     int mode;
@@ -64,11 +71,7 @@ TEST(RouteRules, AddButtonsCheckDiameterAndDepth) {
 
 // The limits a refusal names are written as the user writes numbers, whatever the system's locale.
 TEST(RouteRules, RefusalsNameTheLimitsInTheUsersNumberFormat) {
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  comma.ThousandSeparator = u'.';
-  setUserFormatForTesting(comma);
-  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
+  const auto restore = userFormatFor(u',', u'.');
   using D = TRouteDepth;
   EXPECT_EQ(CheckAddRoute(rmTrack, QStringLiteral("3,3mm"), false, D::Through, {}).error,
             QStringLiteral("The cutter diameter for unplated tracks must be between 0,6mm and 3,2mm"));
