@@ -269,6 +269,8 @@ QList<QStringList> TfraProdSpecs::ToolRows(const QString& report) {
     const QStringList f = splitCommaText(line);
     int32_t nm = 0;
     if (!f.isEmpty() && TryStrToInt(f[0].trimmed(), nm))
+      // Plated tools are named as the product viewer names them, not left blank beside the
+      // "Unplated" rows.
       rows.append({FormatFloat(u"0.0#"_s, nm / 1e6, userFormat()), f.value(1),
                    f.value(2) == u"NP"_s ? u"Unplated"_s : u"Plated"_s});
     else

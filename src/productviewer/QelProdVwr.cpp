@@ -360,6 +360,8 @@ void TfrmProdVwr::FillTools(QTreeWidget& tree, const QString& report) {
     auto* tool = new QTreeWidgetItem(root);
     tool->setText(0, FormatFloat(u"0.0#"_s, double(nm) / 1e6, userFormat()));
     tool->setText(1, fields.value(1).trimmed());
+    // Plated tools are named too: a blank cell beside "Unplated" rows read as a plating nobody
+    // knew, and users asked which tools were plated.
     tool->setText(2, fields.value(2).trimmed() == u"NP"_s ? u"Unplated"_s : u"Plated"_s);
   }
   tree.expandAll();
