@@ -8,8 +8,8 @@
 #include "platform/NameValue.h"
 #include "platform/NumberFormat.h"
 #include "platform/TextLines.h"
+#include "platform/UserFormat.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -30,11 +30,9 @@ const std::array<const char*, csPower + 1> kStyleTexts = {
 // clang-format on
 
 // The component's texts are for people and follow their regional settings, unlike the model's
-// numbers. The patterns used here never group digits, so only the decimal separator differs.
+// numbers.
 QString localFloat(const QString& pattern, double v) {
-  QString s = FormatFloat(pattern, v);
-  s.replace(QLatin1Char('.'), QLocale().decimalPoint());
-  return s;
+  return FormatFloat(pattern, v, userFormat());
 }
 
 QString linesText(const QStringList& lines) {

@@ -1,5 +1,7 @@
 #include "cadreaders/DXF_Utils.h"
 
+#include "platform/UserFormat.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -26,6 +28,19 @@ QString fixedText(double x, int decimals, const QLocale& locale) {
   const double rounded = QString::number(x, 'g', 7).toDouble();
   if (std::fabs(rounded) >= 1e7) return locale.toString(rounded, 'E', 6);
   return locale.toString(rounded, 'f', decimals);
+}
+
+// The same for people: grouped digits with the user's separators.
+QString userFixedText(double x, int decimals) {
+  const UserFormatSettings& format = userFormat();
+  if (!std::isfinite(x)) return QLocale::c().toString(x);
+  const double rounded = QString::number(x, 'g', 7).toDouble();
+  if (std::fabs(rounded) >= 1e7) {
+    QString s = QLocale::c().toString(rounded, 'E', 6);
+    s.replace(QLatin1Char('.'), format.DecimalSeparator);
+    return s;
+  }
+  return FormatFloat(decimals == 3 ? QStringLiteral("#,##0.000") : QStringLiteral("#,##0.00"), rounded, format);
 }
 
 }  // namespace
@@ -195,13 +210,12 @@ TDxfMatrix InsertMatrix(double r, const TDxfPoint3D& s, const TDxfPoint3D& q, co
 }
 
 QString FloatText(double x) {
-  return fixedText(x, 3, QLocale());
+  return userFixedText(x, 3);
 }
 
 QString PointText(const TDxfPoint3D& p) {
-  const QLocale locale;
-  return QStringLiteral("(") + fixedText(p.x, 2, locale) + QStringLiteral(", ") + fixedText(p.y, 2, locale) +
-         QStringLiteral(", ") + fixedText(p.z, 2, locale) + QStringLiteral(")");
+  return QStringLiteral("(") + userFixedText(p.x, 2) + QStringLiteral(", ") + userFixedText(p.y, 2) +
+         QStringLiteral(", ") + userFixedText(p.z, 2) + QStringLiteral(")");
 }
 
 QString BoolText(bool b) {

@@ -4,25 +4,24 @@
 
 #include "platform/Codec1252.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
 QString TextFileSizeText(qint64 size) {
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
+  const QString pattern = QStringLiteral("0.00");
   if (size >= 1 && size <= 999) return QString::number(size) + QStringLiteral(" B");
   if (size >= 1000 && size <= 999999)
-    return locale.toString(double(size) / 1000.0, 'f', 2) + QStringLiteral(" kB");
-  return locale.toString(double(size) / 1000000.0, 'f', 2) + QStringLiteral(" MB");
+    return FormatFloat(pattern, double(size) / 1000.0, userFormat()) + QStringLiteral(" kB");
+  return FormatFloat(pattern, double(size) / 1000000.0, userFormat()) + QStringLiteral(" MB");
 }
 
 QString DecodeViewerText(const QByteArray& bytes) {

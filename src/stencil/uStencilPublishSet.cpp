@@ -1,5 +1,6 @@
 #include "stencil/uStencilPublishSet.h"
 
+#include "platform/NumberFormat.h"
 #include "product/trnProduct.h"
 
 namespace {
@@ -180,10 +181,10 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
   return {F.ProductMode ? QStringLiteral("1") : QStringLiteral("2"), 0};
 }
 
-QStringList StencilOperationLog(const TStencilSelectionList& Log, const QLocale& Locale) {
+QStringList StencilOperationLog(const TStencilSelectionList& Log) {
   QStringList lines;
   const int digits = static_cast<int>(QString::number(Log.Count()).size());
-  auto mm = [&](int32_t Nm) { return Locale.toString(Nm / 1000000.0, 'f', 2); };
+  auto mm = [](int32_t Nm) { return FormatFloat(QStringLiteral("0.00"), Nm / 1000000.0); };
   for (int i = 0; i < Log.Count(); ++i) {
     const TStencilSelection& e = *Log[i];
     const TQelBox& b = e.fBox;
@@ -211,8 +212,10 @@ QStringList StencilOperationLog(const TStencilSelectionList& Log, const QLocale&
 }
 
 QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelectionList& Log) {
+  // The text travels in the published file: its numbers keep the invariant point; only the date
+  // follows the locale given.
   const QLocale& L = F.Locale;
-  auto num = [&](double V) { return L.toString(V, 'f', 2); };
+  auto num = [](double V) { return FormatFloat(QStringLiteral("0.00"), V); };
   QStringList s;
   if (F.ProductMode) s << QStringLiteral("Stencil created based on PCB product number: ") + F.BoardNr;
   else s << QStringLiteral("Stencil created based on files. FileName(s): ") + F.TopPasteFile + QLatin1Char(' ') + F.BotPasteFile;
@@ -273,7 +276,7 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   if (F.Warned.NoMirror) s << QStringLiteral("User warned for no mirroring selected.");
   if (F.Warned.BoardOverlap) s << QStringLiteral("User warned for overlap of board position but accepted the position.");
   if (!F.ScriptText.isEmpty()) s << QStringLiteral("Stencil script used: ") + CRLF + F.ScriptText;
-  s << StencilOperationLog(Log, L);
+  s << StencilOperationLog(Log);
   return s.join(CRLF);
 }
 

@@ -122,10 +122,10 @@ struct StencilPublishInfoFacts {
   bool WarnedReduction = false;
   TMirrorMode Mirror = mirNone;  // mirNone: mirroring not selected
   QString ScriptText;            // empty: no script applied
-  QLocale Locale;
+  QLocale Locale;  // for the date only
 };
 // One line per logged operation, numbered from 1 with as many digits as the count has.
-QStringList StencilOperationLog(const TStencilSelectionList& Log, const QLocale& Locale);
+QStringList StencilOperationLog(const TStencilSelectionList& Log);
 QString BuildPublishInfo(const StencilPublishInfoFacts& Facts, const TStencilSelectionList& Log);
 
 // What the run tells the user after the sides were published.

@@ -6,11 +6,11 @@
 #include "geometry/QelBasePolygon.h"
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
+#include "platform/UserFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
-#include <QLocale>
 
 #include <cstdlib>
 #include <limits>
@@ -25,11 +25,18 @@ namespace {
 
 const QString crlf = QStringLiteral("\r\n");
 
-// Texts for people follow the user's locale; each test that reads them pins one.
-class LocaleGuard {
+// Texts for people follow the user's number format; each test that reads them pins one.
+class UserFormatGuard {
 public:
-  explicit LocaleGuard(const QLocale& l) { QLocale::setDefault(l); }
-  ~LocaleGuard() { QLocale::setDefault(QLocale::c()); }
+  explicit UserFormatGuard(QChar decimal) {
+    UserFormatSettings format;
+    format.DecimalSeparator = decimal;
+    format.ThousandSeparator = decimal == u',' ? u'.' : u',';
+    setUserFormatForTesting(format);
+  }
+  ~UserFormatGuard() { setUserFormatForTesting(std::nullopt); }
+  UserFormatGuard(const UserFormatGuard&) = delete;
+  UserFormatGuard& operator=(const UserFormatGuard&) = delete;
 };
 
 class QelFeComponent : public testing::Test {
@@ -460,7 +467,7 @@ const struct { const char* name; const char* kind; int32_t w; int32_t h; const c
 // clang-format on
 
 TEST_F(QelFeComponent, SizeNamesTheStandardChip) {
-  const LocaleGuard en(QLocale(QLocale::English, QLocale::UnitedStates));
+  const UserFormatGuard point(u'.');
   for (const auto& c : kSizes) {
     SCOPED_TRACE(c.name);
     TQelFeComponent comp({0, 0});
@@ -483,11 +490,11 @@ TEST_F(QelFeComponent, TextsFollowTheUsersLocale) {
   c->SetSldrTime(10);
   c->SetSldrPass(2);
   {
-    const LocaleGuard de(QLocale(QLocale::German, QLocale::Germany));
+    const UserFormatGuard comma(u',');
     EXPECT_EQ(c->Rotation(), QStringLiteral("12,5° CCW"));
     EXPECT_EQ(c->Size(), QStringLiteral("0805 / 2012 (Body outline 2,00x1,00 mm)"));
   }
-  const LocaleGuard en(QLocale(QLocale::English, QLocale::UnitedStates));
+  const UserFormatGuard point(u'.');
   EXPECT_EQ(c->Rotation(), QStringLiteral("12.5° CCW"));
   EXPECT_EQ(c->SldrText(), QStringLiteral("246°C, 10 sec, 2 pass"));
   c->SetSldrTime(0);
@@ -499,7 +506,7 @@ TEST_F(QelFeComponent, TextsFollowTheUsersLocale) {
 }
 
 TEST_F(QelFeComponent, ExtendedAndToStringList) {
-  const LocaleGuard en(QLocale(QLocale::English, QLocale::UnitedStates));
+  const UserFormatGuard point(u'.');
   auto c = resistor();
   c->SetDes(QStringLiteral("R1"));
   c->SetRot(90);

@@ -1,5 +1,6 @@
 #include "cadreaders/DXF_structs.h"
 #include "cadreaders/DXF_Utils.h"
+#include "platform/UserFormat.h"
 
 #include "DxfTestKit.h"
 #include "PeerRequired.h"
@@ -60,14 +61,29 @@ TEST(DxfUtils, MatricesAndAxes) {
 }
 
 TEST(DxfUtils, TextsForPeopleAndForFiles) {
+  // The user's format differs from the system locale, which people's texts must not follow.
   const QLocale old;
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(PointText({1, 2.5, 0}), "(1.00, 2.50, 0.00)");
-  EXPECT_EQ(FloatText(1234.56789), "1,234.568");
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(PointText({1, 2.5, 0}), "(1,00, 2,50, 0,00)");
-  EXPECT_EQ(DxfNumberText(1234.56789), "1234.568");  // files keep the point
-  EXPECT_EQ(DxfNumberText(0.123456789), "0.123");
+  const struct {
+    char16_t decimal, thousands;
+    const char* point;
+    const char* big;
+  } cases[] = {
+      {u'.', u',', "(1.00, -2.50, 0.00)", "-1,234.568"},
+      {u',', u'.', "(1,00, -2,50, 0,00)", "-1.234,568"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    UserFormatSettings format;
+    format.DecimalSeparator = c.decimal;
+    format.ThousandSeparator = c.thousands;
+    setUserFormatForTesting(format);
+    EXPECT_EQ(PointText({1, -2.5, 0}), QString::fromUtf8(c.point));
+    EXPECT_EQ(FloatText(-1234.56789), QString::fromUtf8(c.big));
+    EXPECT_EQ(DxfNumberText(1234.56789), "1234.568");  // files keep the point
+    EXPECT_EQ(DxfNumberText(0.123456789), "0.123");
+  }
+  setUserFormatForTesting(std::nullopt);
   QLocale::setDefault(old);
   EXPECT_EQ(BoolText(true), "TRUE");
 }

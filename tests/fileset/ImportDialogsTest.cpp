@@ -111,11 +111,15 @@ TEST(AskCoordinateFormat, DigitCountsStayWithinOneToSix) {
 // ---- text viewer ---------------------------------------------------------------------------
 
 TEST(ShowTextFile, SizeTextsAndDecoding) {
-  const QString dp = QLocale().decimalPoint();
+  // The user's decimal comma, never grouping, whatever the system locale says.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
+  const auto restore = qScopeGuard([] { setUserFormatForTesting(std::nullopt); });
   const std::pair<qint64, QString> sizes[] = {
-      {0, u"0"_s + dp + u"00 MB"_s},       {1, u"1 B"_s},
-      {999, u"999 B"_s},                   {1000, u"1"_s + dp + u"00 kB"_s},
-      {999999, u"1000"_s + dp + u"00 kB"_s}, {20'000'000, u"20"_s + dp + u"00 MB"_s},
+      {0, u"0,00 MB"_s},       {1, u"1 B"_s},          {999, u"999 B"_s},
+      {1000, u"1,00 kB"_s},    {999999, u"1000,00 kB"_s}, {20'000'000, u"20,00 MB"_s},
   };
   for (const auto& [size, text] : sizes) EXPECT_EQ(TextFileSizeText(size), text) << size;
 

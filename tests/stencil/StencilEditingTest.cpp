@@ -699,7 +699,7 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
     EXPECT_TRUE(f.d.modeControls.deleteSelectedEnabled);
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(50 * kMm, 50 * kMm, 51 * kMm, 51 * kMm)), 0);
     ASSERT_EQ(f.d.fSelectList->Count(), 1) << "a box that hit nothing deletes nothing";
-    const QStringList log = StencilOperationLog(*f.d.fSelectList, QLocale::c());
+    const QStringList log = StencilOperationLog(*f.d.fSelectList);
     EXPECT_EQ(log, QStringList{QStringLiteral("1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
                                               "Select. Layer: -pb.gbr")})
         << "the layer by its export suffix, not by the file it was loaded from";

@@ -264,7 +264,7 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
                          "EtchArea", "Delete", "Delete", "Delete"};
   for (const char* t : types)
     log.Add(std::make_unique<TStencilSelection>(TQelBox(1000000, 2500000, 3000000, 4000000), "d", "L775", -10, smSelectAdd, t));
-  const QStringList lines = StencilOperationLog(log, QLocale::c());
+  const QStringList lines = StencilOperationLog(log);
   ASSERT_EQ(lines.size(), 11);  // "Other" keeps number 06 but writes nothing
   EXPECT_EQ(lines[0], "01 Selected Reduction: -10. Box start: 1.00 x 2.50 End: 3.00 x 4.00. Select mode: SelectAdd. Layer: L775");
   EXPECT_EQ(lines[1], "02 Text placed at: 2.00x3.25. Select mode: SelectAdd. Layer: L775");
@@ -275,7 +275,7 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
 
   TStencilSelectionList nine;
   for (int i = 0; i < 9; ++i) nine.Add(std::make_unique<TStencilSelection>(TQelBox(), "L", 0, smSelect, "Delete"));
-  const QStringList short9 = StencilOperationLog(nine, QLocale::c());
+  const QStringList short9 = StencilOperationLog(nine);
   EXPECT_TRUE(short9.front().startsWith("1 Delete"));
   EXPECT_TRUE(short9.back().startsWith("9 Delete"));
 
@@ -295,7 +295,9 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   f.Mirror = mirXaxis;
   f.Warned.NoMirror = true;
   f.ScriptText = "<TarnisStencilScript>";
-  f.Locale = QLocale::c();
+  f.EdgeOffsetTopmm = 1.5;
+  // The text goes into the published file: a locale with a decimal comma leaves its numbers alone.
+  f.Locale = QLocale(QLocale::German, QLocale::Germany);
   const QStringList info = BuildPublishInfo(f, log).split("\r\n");
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
@@ -305,6 +307,7 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   EXPECT_EQ(info.filter("Board ").size(), 2);
   EXPECT_EQ(info[5], "Overall reduction: -10. Adjusted with original paste as reference.");
   EXPECT_EQ(info[6], "Stencil frame ID, name & customer: 55, Generic, Acme");
+  EXPECT_TRUE(info.contains("Offset from primary side: 1.50"));
   EXPECT_TRUE(info.contains("Offset from secondary side: 0.00"));
   EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));
   EXPECT_TRUE(info.contains("User warned for no mirroring selected."));
