@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QScreen>
 #include <QStringList>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QWidget>
@@ -149,6 +150,19 @@ void setRunningAsAdminForTesting(bool admin) {
 void ResizeWithinScreen(QWidget& window, int width, int height) {
   QSize size(width, height);
   const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (screen) size = size.boundedTo(screen->availableGeometry().size());
+  if (screen) {
+    // The window manager's title bar and borders come on top of the window: the whole frame
+    // must fit. A window already framed knows its real margins; before it is shown, the
+    // style's title bar height and frame width stand in for them.
+    QSize frame = window.frameGeometry().size() - window.geometry().size();
+    if (frame.height() <= 0 && window.isWindow() &&
+        !(window.windowFlags() & Qt::FramelessWindowHint)) {
+      const QStyle* style = window.style();
+      const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+      const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+      frame = QSize(2 * border, title + 2 * border);
+    }
+    size = size.boundedTo(screen->availableGeometry().size() - frame);
+  }
   window.resize(size.expandedTo(window.minimumSize()));
 }

@@ -54,6 +54,6 @@ bool WarnAdminNetworkPaths();
 void setRunningAsAdminForTesting(bool admin);
 
 // Resizes a window to width x height, or less where its screen's free area (the desktop without
-// its panels) is smaller, so that a window sized for a large desktop opens whole on a small one.
-// Never below the window's least size.
+// its panels) is smaller, so that a window sized for a large desktop opens whole on a small one,
+// its title bar and borders included. Never below the window's least size.
 void ResizeWithinScreen(QWidget& window, int width, int height);

@@ -9,11 +9,14 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
+#include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -151,6 +154,19 @@ TEST(WarnAdminNetworkPaths, WarnsOnceWhenRunningAsRoot) {
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Warning);
   EXPECT_TRUE(messages.texts()[0].contains("administrator"));
+}
+
+TEST(ResizeWithinScreen, LeavesRoomForTheTitleBarAndKeepsSmallSizes) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  QDialog tall;  // asks for the whole screen's height, as a dialog sized for a bigger desktop
+  ResizeWithinScreen(tall, free.width() - 180, free.height());
+  const int title = tall.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &tall);
+  ASSERT_GT(title, 0);
+  EXPECT_LE(tall.height(), free.height() - title);
+
+  QDialog small;
+  ResizeWithinScreen(small, 300, 200);
+  EXPECT_EQ(small.size(), QSize(300, 200));
 }
 
 class OpenDocumentTest : public testing::Test {
