@@ -144,6 +144,36 @@ TEST_F(PricingServer, QuoteGridOfEverySeededProduct) {
   setProductBackend(previous);
 }
 
+// The office user signed in to a test server, the price lists read from it as the program reads
+// them; the process-wide backend and lists are put back when it goes.
+class OfficePrices {
+public:
+  explicit OfficePrices(const ServerProcess& server) {
+    fAccess.SetServerUrl(server.Url());
+    fAccess.SetTimeoutMs(20000);
+    fAccess.Login(QStringLiteral("office"), kDemoPassword);
+    fPrevious = setProductBackend(&fBackend);
+    resetPriceListsForTesting();
+    MemTable* lists = fBrowser.GetMyPriceLists();
+    for (lists->First(); !lists->Eof(); lists->Next())
+      PriceLists().Put(
+          std::make_unique<TtrnPriceList>(lists->FieldByName(QStringLiteral("XML")).AsString()));
+  }
+  ~OfficePrices() {
+    resetPriceListsForTesting();
+    setProductBackend(fPrevious);
+  }
+  TdmBrowserZIV& Browser() const { return fBrowser; }
+
+private:
+  TdmAccessZIV fAccess;
+  mutable TdmBrowserZIV fBrowser{fAccess};
+  TdmOfficeZIV fOffice{fAccess};
+  ZivProductBackend fBackend{fBrowser, fOffice};
+  ProductBackend* fPrevious = nullptr;
+};
+
+
 // A real two-layer board published to the server, read back as the server holds it, and the seeded
 // stencil: every list that sells them quotes what the factory charges. A list made of retail prices
 // alone quoted a factory price of 0, and the office read "Factory price 0" under a markup.
@@ -152,22 +182,8 @@ TEST(SeededPriceLists, EveryListThatSellsABoardQuotesItsFactoryCost) {
   if (!QFile::exists(folder)) QEL_CORPUS_MISSING();
   ServerProcess server({QStringLiteral("--seed-board"), folder});
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
-  TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("office"), kDemoPassword);
-  TdmBrowserZIV browser(access);
-  TdmOfficeZIV officeModule(access);
-  ZivProductBackend backend(browser, officeModule);
-  ProductBackend* previous = setProductBackend(&backend);
-  resetPriceListsForTesting();
-  const auto restore = qScopeGuard([&] {
-    resetPriceListsForTesting();
-    setProductBackend(previous);
-  });
-  MemTable* lists = browser.GetMyPriceLists();
-  for (lists->First(); !lists->Eof(); lists->Next())
-    PriceLists().Put(std::make_unique<TtrnPriceList>(lists->FieldByName(QStringLiteral("XML")).AsString()));
+  const OfficePrices office(server);
+  TdmBrowserZIV& browser = office.Browser();
 
   for (const QString& number : {QStringLiteral("100010"), QStringLiteral("100063")}) {
     SCOPED_TRACE(number.toStdString());
@@ -330,23 +346,8 @@ TEST(SeededPriceLists, AnOlderDatabaseGetsTheFactoryCostOnce) {
 
   ServerProcess server(args, db);
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
-  TdmAccessZIV access;
-  access.SetServerUrl(server.Url());
-  access.SetTimeoutMs(20000);
-  access.Login(QStringLiteral("office"), kDemoPassword);
-  TdmBrowserZIV browser(access);
-  TdmOfficeZIV officeModule(access);
-  ZivProductBackend backend(browser, officeModule);
-  ProductBackend* previous = setProductBackend(&backend);
-  resetPriceListsForTesting();
-  const auto restore = qScopeGuard([&] {
-    resetPriceListsForTesting();
-    setProductBackend(previous);
-  });
-  MemTable* lists = browser.GetMyPriceLists();
-  for (lists->First(); !lists->Eof(); lists->Next())
-    PriceLists().Put(
-        std::make_unique<TtrnPriceList>(lists->FieldByName(QStringLiteral("XML")).AsString()));
+  const OfficePrices office(server);
+  TdmBrowserZIV& browser = office.Browser();
 
   const TtrnProduct board(browser.GetProductId(QStringLiteral("100010")));
   const TtrnProduct stencil(browser.GetProductId(QStringLiteral("100063")));
