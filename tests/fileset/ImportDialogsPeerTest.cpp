@@ -47,7 +47,7 @@ QString askedFormat(int before, int after, bool trailing) {
 }
 
 TEST(ImportDialogsPeer, FormatAndApertureTableMakeL1ReadAlikeInGerbv) {
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   const QByteArray l1 = corpusFile(u"gerbv/example/ekf/l1.off"_s);
   const QByteArray gap = corpusFile(u"gerbv/example/ekf/ekf.gap"_s);
   if (l1.isEmpty() || gap.isEmpty()) QEL_CORPUS_MISSING();

@@ -409,7 +409,7 @@ TEST_F(QelOpenStream, OlderPackageGetsItsHeader) {
   const QString header = GerberWheelHeader(256, cutters, QString());
   EXPECT_TRUE(
       header.contains(QLatin1String("%ADD61C,0.079*%\r\n%ADD70C,0.094*%\r\n%ADD71C,0.063*%")));
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("1234---.gbr"));
   QFile out(file);

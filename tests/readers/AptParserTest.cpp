@@ -383,7 +383,7 @@ QString ekfDefinitions() {
 class AptParserGerbv : public testing::TestWithParam<GerbvCase> {};
 
 TEST_P(AptParserGerbv, RendersAsOurReaderReads) {
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   const GerbvCase& c = GetParam();
   ASSERT_FALSE(c.ours.isEmpty());
   QTemporaryDir dir;

@@ -4,10 +4,12 @@
 #include "board/QelData.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace gerbvpixels {
@@ -36,17 +38,27 @@ bool run(const QString& program, const QStringList& args, QString* out = nullptr
   return ok;
 }
 
-QString query(const QStringList& args) {
-  QProcess process;
-  process.start(args.first(), args.mid(1));
-  process.waitForFinished(-1);
-  return QString::fromLatin1(process.readAllStandardOutput()).trimmed();
+// A picture cut at half cover: 1 where it is ink (darker than middle grey, over white where it is
+// transparent), 0 elsewhere; null when it cannot be read.
+QImage ink(const QString& file) {
+  const QImage picture = QImage(file).convertToFormat(QImage::Format_ARGB32);
+  if (picture.isNull()) return {};
+  QImage cut(picture.size(), QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    uchar* out = cut.scanLine(y);
+    for (int x = 0; x < picture.width(); ++x) {
+      const int alpha = qAlpha(in[x]);
+      out[x] = (qGray(in[x]) * alpha + 255 * (255 - alpha)) / 255 < 128;
+    }
+  }
+  return cut;
 }
 
 }  // namespace
 
 bool toolsInstalled() {
-  for (const char* tool : {"gerbv", "rsvg-convert", "convert", "compare", "identify"})
+  for (const char* tool : {"gerbv", "rsvg-convert"})
     if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return false;
   return true;
 }
@@ -99,38 +111,41 @@ Result compare(const TQelLayerItem& constLayer,
             QStringLiteral("#ffffff"), QStringLiteral("-f"), QStringLiteral("#000000ff"),
             QStringLiteral("-o"), ref, gerbvFile}))
     return {-1, QStringLiteral("gerbv failed: ") + lastFailure};
-  // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
-  // covers most of it, in either picture alike. One ImageMagick run cuts the reference and says
-  // its size, its mean (1 is blank) and the box around its ink, of which the share is taken.
-  const QStringList mono = {QStringLiteral("-colorspace"), QStringLiteral("gray"),
-                            QStringLiteral("-threshold"), QStringLiteral("50%")};
-  const QString refMono = dir + QStringLiteral("/ref_m.png"),
-                oursMono = dir + QStringLiteral("/ours_m.png");
-  const QString refFacts =
-      query(QStringList{QStringLiteral("convert"), ref} + mono +
-            QStringList{QStringLiteral("-write"), refMono, QStringLiteral("-format"),
-                        QStringLiteral("%wx%h %[fx:mean] %@"), QStringLiteral("info:")});
-  const QStringList facts = refFacts.split(QLatin1Char(' '));
-  if (facts.size() != 3 || !QFile::exists(refMono))
-    return {-1, QStringLiteral("convert failed on the reference: ") + refFacts};
-  if (facts[0] != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(facts[0], size)};
-  if (facts[1].toDouble() > 0.999) return {-1, QStringLiteral("the reference picture is blank")};
   if (!run(QStringLiteral("rsvg-convert"),
            {QStringLiteral("-b"), QStringLiteral("white"), QStringLiteral("-w"),
             QString::number(width), QStringLiteral("-h"), QString::number(height), svg.fileName(),
             QStringLiteral("-o"), ours}))
     return {-1, QStringLiteral("rsvg-convert failed: ") + lastFailure};
-  if (!run(QStringLiteral("convert"), QStringList{ours} + mono + QStringList{oursMono}))
-    return {-1, QStringLiteral("convert failed on ours: ") + lastFailure};
-  QString differing;
-  run(QStringLiteral("compare"),
-      {QStringLiteral("-metric"), QStringLiteral("AE"), refMono, oursMono, QStringLiteral("null:")},
-      &differing);
-  const QStringList drawn = facts[2].section(QLatin1Char('+'), 0, 0).split(QLatin1Char('x'));
-  bool ok = false;
-  const double count = differing.toDouble(&ok);
-  if (!ok || drawn.size() != 2) return {-1, QStringLiteral("compare failed: ") + differing};
-  return {count / (drawn[0].toDouble() * drawn[1].toDouble()), {}, qint64(count)};
+  // Both antialiased (gerbv with -a) and cut at half cover: a pixel is ink when the drawing
+  // covers most of it, in either picture alike. The pictures are read here rather than by an
+  // image tool run three times a case, which took most of a comparison's time.
+  const QImage refInk = ink(ref), oursInk = ink(ours);
+  if (refInk.isNull()) return {-1, QStringLiteral("cannot read gerbv's picture")};
+  if (oursInk.isNull()) return {-1, QStringLiteral("cannot read our picture")};
+  const QString drawn = QStringLiteral("%1x%2").arg(refInk.width()).arg(refInk.height());
+  if (drawn != size) return {-1, QStringLiteral("gerbv drew %1, not %2").arg(drawn, size)};
+  if (oursInk.size() != refInk.size())
+    return {-1, QStringLiteral("our picture is %1x%2, not %3")
+                    .arg(oursInk.width()).arg(oursInk.height()).arg(size)};
+  // The differing pixels, and the box around the reference's ink that their share is taken of.
+  qint64 count = 0, inked = 0;
+  int x0 = width, x1 = -1, y0 = height, y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    const uchar* a = refInk.constScanLine(y);
+    const uchar* b = oursInk.constScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      count += a[x] != b[x];
+      if (a[x]) {
+        ++inked;
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+  }
+  if (inked * 1000 < qint64(width) * height)
+    return {-1, QStringLiteral("the reference picture is blank")};
+  const double box = double(x1 - x0 + 1) * (y1 - y0 + 1);
+  return {double(count) / box, {}, count};
 }
 
 }  // namespace gerbvpixels

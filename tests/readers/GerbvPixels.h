@@ -11,7 +11,7 @@ class TQelLayerItem;
 
 namespace gerbvpixels {
 
-bool toolsInstalled();  // gerbv, rsvg-convert and ImageMagick
+bool toolsInstalled();  // gerbv and rsvg-convert
 
 struct Result {
   double share = -1;  // of differing pixels; -1 when a step failed

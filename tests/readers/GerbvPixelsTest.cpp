@@ -32,7 +32,7 @@ QByteArray drawing(const char* pad) {
 }
 
 TEST(GerbvPixels, RegistersOurPictureWithGerbvsToThePixel) {
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   const QByteArray ours = drawing("X10000Y10000D03*\n");
   const readertest::Parsed read = readertest::parseAs(ours, ftXGerber, 1);
   ASSERT_TRUE(read.layer);

@@ -202,7 +202,7 @@ TEST_P(OlderReaderPlain, MatchesTheMainReader) {
 }
 
 TEST_P(OlderReaderPlain, MatchesTheRenderingOfGerbv) {
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   const PlainCase& c = GetParam();
   if (c.gerbvRule) GTEST_SKIP() << c.gerbvRule;
   const QString path = corpusDir() + QLatin1Char('/') + QString::fromLatin1(c.file);
@@ -265,7 +265,7 @@ TEST(OlderReaderOutline, WithoutItsRotationReadsAsInTheMainReaderAndGerbv) {
                       {box.N, mainBox.N}})
     EXPECT_LE(std::abs(int64_t(x) - y), 100) << x << " against " << y;
 
-  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert", "convert", "compare", "identify");
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
   const gerbvpixels::Result result = gerbvpixels::compare(*ours, path, 1000, dir.path());
   ASSERT_GE(result.share, 0) << result.failure.toStdString();
   EXPECT_LT(result.share, 0.01);

@@ -31,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -270,7 +271,10 @@ TEST(CreatorTools, CornerRadiusTypedAppliesOnceAfterTheLastKey) {
   for (const int v : {2, 25, 250}) radius->setValue(v);  // typing "2", "5", "0"
   EXPECT_TRUE(win.form->cornerRadiusTimer()->isActive());
   EXPECT_EQ(win.form->cornerRadiusTimer()->interval(), 1000);
-  QTest::qWait(1300);
+  EXPECT_NE(win.d().controls.cornerRadiusUm, 250) << "nothing applies before the timer";
+  // The timer's first firing is the event to wait for; stopped then, it cannot apply again.
+  QSignalSpy fired(win.form->cornerRadiusTimer(), &QTimer::timeout);
+  ASSERT_TRUE(fired.wait(60000));
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(win.d().controls.cornerRadiusUm, 250);
   EXPECT_FALSE(win.form->cornerRadiusTimer()->isActive());
