@@ -60,6 +60,12 @@ benchmark np_slot_clearance_regions 'TQelStepItem::MinimumNPSlotClearance*' 'Min
 # The import's estimate of the unplated clearance on the generated rigid-flex job's shape: 600,000
 # copper features all over the board, an outline rout of about 130 steps and eight cut-outs.
 benchmark np_clearance_rigidflex 'TQelStepItem::MinimumNPClearance*' 'MinimumNPClearanceRigidFlexJob'
+# The import window's whole estimate of the minimum values (track, annular ring, unplated
+# clearance) on the generated rigid-flex ODB++ job with its drills, read and loaded as the window
+# does it, at 15,000 copper features a layer. The ring is measured on helper threads, so the
+# section is counted on every thread rather than inside one function.
+count estimate_rigidflex_odb --instr-atstart=no "$bench" \
+  --benchmark_filter='MinimumEstimateRigidFlexODB/15000/' --benchmark_min_time=0
 # The viewer's drawing: the picture as a whole command, and the drawing alone (reading left out).
 # Pictures are drawn by the sibling program qeltool hands them to; callgrind counts the process it
 # starts, so the sibling is run directly.
@@ -76,7 +82,7 @@ wait
 failed=0
 for name in start_version read_hellboard_front svg_hellboard_front read_excellon_200k \
   png_hellboard_5layers draw_hellboard_5layers redraw_million_zoomed redraw_million_zoomed_band \
-  redraw_million_whole np_slot_clearance_regions np_clearance_rigidflex; do
+  redraw_million_whole np_slot_clearance_regions np_clearance_rigidflex estimate_rigidflex_odb; do
   [ -s "$work/$name.n" ] || { echo "instruction-guard: no count of $name"; failed=1; continue; }
   n=$(cat "$work/$name.n")
   ceiling=""

@@ -3,14 +3,15 @@
 as the first argument (rigidflex/... and rigidflex.tgz): a 120 x 80 mm board whose flex tail runs
 through layers 4 to 7, masks and legends on both sides, a through drill and two blind drill spans,
 a rout layer, and a panel of six boards. Every copper layer holds pads, tracks and a few poured
-areas with holes, about 60,000 features each. For timing the import of a large job; the numbers
-are fixed, so every run writes the same job."""
+areas with holes, about 60,000 features each (a second argument gives another count). For timing
+the import of a large job; the numbers are fixed, so every run writes the same job."""
 import os
 import random
 import subprocess
 import sys
 
 OUT = sys.argv[1]
+FEATURES = int(sys.argv[2]) if len(sys.argv) > 2 else 60000
 JOB = os.path.join(OUT, "rigidflex")
 rng = random.Random(104)
 
@@ -90,7 +91,7 @@ def main():
     write("steps/pcb/stephdr", "UNITS=MM\nX_DATUM=0\nY_DATUM=0\n")
     write("steps/pcb/profile", PROFILE)
     for i, name in enumerate(COPPER):
-        write("steps/pcb/layers/%s/features" % name, copper(i))
+        write("steps/pcb/layers/%s/features" % name, copper(i, FEATURES))
     for name in ("smt", "smb"):
         write("steps/pcb/layers/%s/features" % name, pads(len(name), 30000, ["r350", "rect700x500"]))
     for name in ("sst", "ssb"):

@@ -1,5 +1,6 @@
 // A step's design-rule minima: annular ring, hole diameter, clearance of unplated holes and slots.
 
+#include "board/PadWidthIndex.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
@@ -258,9 +259,7 @@ TQelPoint TQelStepItem::MinimumAnnularRing() {
   for (qsizetype c = 0; c < FLayers.Count(); ++c) {
     const TQelLayerItem& copper = *FLayers.GetItem(c);
     if (!copper.FLayerID.IsCopper()) continue;
-    std::unique_ptr<TQelLayerItem> sorted = copper.Clone(0, 0, 0, false);
-    for (qsizetype s = 0; s < sorted->FSets.Count(); ++s)
-      sorted->FSets.GetItem(s)->FFeatures.SortByXCoordinate();
+    std::optional<PadWidthIndex> pads;  // built when a drill reaches the layer
     const bool inner = copper.FLayerID.IsCopperInner();
     for (qsizetype d = 0; d < FLayers.Count(); ++d) {
       const TQelLayerItem& drill = *FLayers.GetItem(d);
@@ -273,8 +272,8 @@ TQelPoint TQelStepItem::MinimumAnnularRing() {
           const TQelFeature& hole = *fl.GetItem(i);
           if (!isPlatedHole(hole)) continue;
           const int32_t drillWidth = hole.Shape()->BoundBox.GetWidth();
-          QString style;
-          const int32_t pad = sorted->MaxPadWidthAtPoint(hole.Location(), style, drillWidth);
+          if (!pads) pads.emplace(copper);
+          const int32_t pad = pads->MaxPadWidthAt(hole.Location(), drillWidth);
           // No covering pad is no ring at all, not a ring of a thousand metres.
           if (pad == QelMaxInt) continue;
           const int32_t r = checkedSub(pad, drillWidth) / 2;

@@ -2,6 +2,7 @@
 
 #include "camimport/MainGraphic.h"
 
+#include "board/PadWidthIndex.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
@@ -226,8 +227,9 @@ TQelPoint TMainGraphic::MinRing(const QHash<int32_t, int32_t>& spans) {
       }
     }
   }
-  // Each copper layer is looked at on a copy sorted by X, as the pad lookup needs; the board
-  // keeps its order. The layers are independent, so they are measured side by side.
+  // Each copper layer's pads are looked up in an index of their own, sorted by X; the board
+  // keeps its order and is not copied. The layers are independent, so they are measured side by
+  // side.
   std::vector<const TQelLayerItem*> copper;
   for (qsizetype i = 0; i < layers.Count(); ++i)
     if (layers.GetItem(i)->FLayerID.IsCopper()) copper.push_back(layers.GetItem(i));
@@ -250,16 +252,13 @@ TQelPoint TMainGraphic::MinRing(const QHash<int32_t, int32_t>& spans) {
         advance(int64_t(holes.size()));
         continue;
       }
-      std::unique_ptr<TQelLayerItem> sorted = src.Clone(0, 0, 0, false);
-      for (qsizetype s = 0; s < sorted->SetCount(); ++s)
-        sorted->FSets.GetItem(s)->Features().SortByXCoordinate();
+      const PadWidthIndex pads(src);
       int64_t sinceAdvance = 0;
       for (const Hole& h : holes) {
         if (CancelRequested()) return;
         if (++sinceAdvance == 4096) advance(std::exchange(sinceAdvance, 0));
         if (!h.span.IsConnected(src.LayerID(), n)) continue;
-        QString style;
-        const int32_t w = sorted->MaxPadWidthAtPoint(h.at, style, h.dia);
+        const int32_t w = pads.MaxPadWidthAt(h.at, h.dia);
         if (w == kNothing) continue;
         ringOf[k] = std::min(ringOf[k], (int64_t(w) - h.dia) / 2);
       }

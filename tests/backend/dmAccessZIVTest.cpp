@@ -1,10 +1,16 @@
 #include "BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 using AccessTest = BackendTest;
 
@@ -221,6 +227,78 @@ TEST_F(AccessTest, CutAndOversizedAnswersFailClearly) {
   access->SetServerUrl(whole.Url());
   EXPECT_EQ(access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get).Body, json);
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// While the client's thread is held up (a large answer copied into its buffer, a window busy
+// painting), the network layer takes no more than a few mebibytes of the answer ahead of it: the
+// server's writes stall. Unbounded, the network thread took the whole answer into memory beside
+// the client's own buffer of it, twice the answer at the peak. Counted in bytes the server got rid
+// of while the client read nothing: its socket's buffers and the kernel's hold some tens of
+// mebibytes at most, the answer is larger. (Under the sanitizers the bytes are too slow to come.)
+TEST_F(AccessTest, AnAnswerIsNotTakenFarAheadOfTheClient) {
+  constexpr qint64 total = qint64{160} << 20;
+  std::atomic<qint64> flushed{0};  // handed to the kernel by the server
+  std::atomic<bool> sending{false};
+  QTcpServer listener;
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = listener.serverPort();
+  std::unique_ptr<QThread> server(QThread::create([&] {
+    if (!listener.waitForNewConnection(30000)) return;
+    QTcpSocket* socket = listener.nextPendingConnection();
+    QByteArray request;
+    while (!request.contains("\r\n\r\n") && socket->waitForReadyRead(30000))
+      request += socket->readAll();
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                  QByteArray::number(total) + "\r\n\r\n");
+    const QByteArray chunk(1 << 20, 'x');
+    for (qint64 sent = 0; sent < total && socket->state() == QAbstractSocket::ConnectedState;) {
+      socket->write(chunk);
+      sent += chunk.size();
+      while (socket->bytesToWrite() > chunk.size() && socket->waitForBytesWritten(30000)) {
+      }
+      flushed = sent - socket->bytesToWrite();
+      sending = true;
+    }
+    while (socket->bytesToWrite() > 0 && socket->waitForBytesWritten(30000)) {
+    }
+    socket->disconnectFromHost();
+  }));
+  listener.moveToThread(server.get());
+  server->start();
+
+  // Once the answer comes, the client's thread is held until the server can hand over no more
+  // (or all of it): from then on only the network layer takes what comes.
+  qint64 ahead = -1;
+  QTimer hold;
+  hold.setInterval(1);
+  QObject::connect(&hold, &QTimer::timeout, [&] {
+    if (!sending || ahead >= 0) return;
+    qint64 last = -1;
+    QElapsedTimer still;
+    while (flushed < total) {
+      if (flushed != last) {
+        last = flushed;
+        still.restart();
+      } else if (still.elapsed() > 2000) {
+        break;
+      }
+      QThread::msleep(10);
+    }
+    ahead = flushed;
+  });
+  access->BusyHook = [&](bool busy) { busy ? hold.start() : hold.stop(); };
+  access->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+  access->SetTimeoutMs(120000);
+  const qint64 read =
+      access->ExecuteEndpoint(QStringLiteral("fileservices/product/1"), HttpMethod::Get)
+          .Body.size();
+  access->BusyHook = nullptr;
+  server->wait();
+  EXPECT_EQ(read, total);
+  ASSERT_GE(ahead, 0) << "the client was never held up while the answer came";
+  EXPECT_LT(ahead, qint64{64} << 20) << "taken ahead of the client: " << (ahead >> 20) << " MiB";
+}
+#endif
 
 // An error page is no message: what a server puts in a failed answer's body (a stack trace, a
 // secret, an endless stream) is shown by its first lines, cut to a readable length and without

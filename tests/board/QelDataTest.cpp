@@ -1,5 +1,6 @@
 #include "board/QelData.h"
 
+#include "board/PadWidthIndex.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
@@ -991,6 +992,87 @@ TEST(QelStepItem, AnnularRingSkipsHolesWithoutPad) {
   EXPECT_EQ(ring.X, 200000);
   EXPECT_EQ(ring.Y, QelMaxInt);
   EXPECT_EQ(step.MinRing(), ring);
+}
+
+// The ring against every pair of plated hole and copper feature, unsorted: pads on either side
+// of the 10 µm reach in X and in Y, pads too narrow for the drill, tracks and unplated holes at
+// the holes, several sets on a layer, inner layers and outer ones.
+TEST(QelStepItem, AnnularRingAgreesWithEveryPairMeasured) {
+  constexpr int32_t offsets[] = {-10001, -10000, -2500, 0, 7000, 10000, 10001};
+  std::mt19937 rng(7);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* tools[] = {drillTool(*drill, 300000, true), drillTool(*drill, 450000, true),
+                        drillTool(*drill, 250000, false)};
+  std::vector<TQelPoint> holes;
+  for (int i = 0; i < 400; ++i) {
+    // Holes 0.2 mm apart in X share the pads' reach with none of their neighbours, but the
+    // sorted search walks past them.
+    const TQelPoint at(i * 200000 + 3000000, (i % 7) * 1000000 - 2000000);
+    holes.push_back(at);
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(at, tools[i % 3], i % 3 != 2));
+  }
+  step.AddLayerItem(std::move(drill), QString());
+  for (int32_t id : {1280, 1281, 1282, 1283}) {
+    auto cu = std::make_unique<TQelLayerItem>(id);
+    cu->AddSetItem(0);
+    cu->AddSetItem(0);
+    TQelShape* shapes[] = {
+        roundPadShape(*cu, 300000), roundPadShape(*cu, 500000), roundPadShape(*cu, 800000),
+        cu->FShapes.Add(std::make_unique<TQelShRect>(900000, 600000, ShRect, 0.0f))};
+    for (TQelShape* s : shapes) s->CalculateBoundingBox();
+    for (const TQelPoint& h : holes)
+      for (int k = pick(4); k > 0; --k) {
+        const TQelPoint at(h.X + offsets[pick(7)], h.Y + offsets[pick(7)]);
+        TQelSetItem& set = *cu->FSets.GetItem(pick(2));
+        if (pick(5) == 0)
+          set.FFeatures.Add(std::make_unique<TQelFeLine>(at, at, shapes[3]));
+        else
+          set.FFeatures.Add(std::make_unique<TQelFePadItem>(at, shapes[pick(4)]));
+      }
+    step.AddLayerItem(std::move(cu), QString());
+  }
+  TQelPoint expected(QelMaxInt, QelMaxInt);
+  int measured = 0;
+  const TQelLayerItem& holesLayer = *step.FLayers.GetFirstItemWithLayerID(766);
+  int wrong = 0;
+  for (qsizetype l = 0; l < step.FLayers.Count(); ++l) {
+    const TQelLayerItem& cu = *step.FLayers.GetItem(l);
+    if (!cu.FLayerID.IsCopper()) continue;
+    const PadWidthIndex index(cu);
+    for (qsizetype s = 0; s < holesLayer.FSets.Count(); ++s)
+      for (qsizetype i = 0; i < holesLayer.FSets.GetItem(s)->FFeatures.Count(); ++i) {
+        const auto& hole =
+            static_cast<const TQelFeHoleItem&>(*holesLayer.FSets.GetItem(s)->FFeatures.GetItem(i));
+        if (!hole.Plating()) continue;
+        const int32_t dia = hole.Shape()->BoundBox.GetWidth();
+        int32_t widest = 0;
+        for (qsizetype cs = 0; cs < cu.FSets.Count(); ++cs)
+          for (qsizetype c = 0; c < cu.FSets.GetItem(cs)->FFeatures.Count(); ++c) {
+            const TQelFeature& f = *cu.FSets.GetItem(cs)->FFeatures.GetItem(c);
+            if (!dynamic_cast<const TQelFePadItem*>(&f)) continue;
+            if (std::abs(f.Location().X - hole.Location().X) > 10000 ||
+                std::abs(f.Location().Y - hole.Location().Y) > 10000)
+              continue;
+            const int32_t w = f.Shape()->MinPadWidth(false);
+            if (w > dia + 10000) widest = std::max(widest, w);
+          }
+        // Hole by hole, not only the smallest ring: a pad just beyond the reach taken for one
+        // within it would rarely change the board's minimum.
+        if (index.MaxPadWidthAt(hole.Location(), dia) != (widest == 0 ? QelMaxInt : widest))
+          ++wrong;
+        if (widest == 0) continue;
+        ++measured;
+        int32_t& target = cu.FLayerID.IsCopperInner() ? expected.Y : expected.X;
+        target = std::min(target, (widest - dia) / 2);
+      }
+  }
+  EXPECT_EQ(wrong, 0);
+  ASSERT_GT(measured, 300);  // the rings found are many, not one lucky pad
+  ASSERT_LT(expected.X, 200000);
+  ASSERT_LT(expected.Y, 200000);
+  EXPECT_EQ(step.MinimumAnnularRing(), expected);
 }
 
 TEST(QelListInstance, SortsForStepAndRepeat) {
