@@ -5,9 +5,11 @@
 #include "platform/ZipSignature.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <memory>
 #include <optional>
@@ -143,7 +145,24 @@ void requirePortable(Archive& archive) {
 
 }  // namespace
 
+namespace {
+QString& archiveCheckHold() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+void HoldArchiveChecks(const QString& path) {
+  archiveCheckHold() = path;
+}
+
 void RequirePortableMembers(const QByteArray& archive) {
+  if (const QString& hold = archiveCheckHold(); !hold.isEmpty() && QFile::exists(hold)) {
+    const QString marker = hold + QStringLiteral(".held");
+    QFile(marker).open(QIODevice::WriteOnly);
+    while (QFile::exists(hold)) QThread::msleep(10);
+    QFile::remove(marker);
+  }
   // Every kind of archive the clients unpack (zip, tar, gzip, 7z, RAR), and the archives inside
   // it: a tar of "../../x" unpacks as far as a zip of it would.
   QByteArray bytes = archive;
@@ -266,7 +285,7 @@ void AppServer::registerFileRoutes() {
         if (!portableMemberName(name))
           throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
                                    .arg(shownName(name))};
-        if (looksLikeArchive(name)) RequirePortableMembers(content);
+        if (looksLikeArchive(name) || startsLikeArchive(content)) RequirePortableMembers(content);
         // The archive is rewritten without the database's write lock, then stored only if it is
         // still the one read (else read and rewritten again): two files added at once both stay,
         // and other users' writes do not wait for the rewrite.

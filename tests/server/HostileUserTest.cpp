@@ -584,11 +584,14 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(r.body.contains(c.member)) << r.body.toStdString();
   }
-  const RawResponse added = call(
-      server->Port(), "POST", "fileservices/productfileaddfile/3",
-      R"({"Filename":"cam.tar","Stream":")" + tarOf("../../evil.txt", "x").toBase64() + R"("})",
-      demo);
-  EXPECT_EQ(added.status, 400);
+  for (const QByteArray name : {"cam.tar", "notes.txt"}) {  // an archive by name or by content
+    SCOPED_TRACE(name.toStdString());
+    const RawResponse added = call(server->Port(), "POST", "fileservices/productfileaddfile/3",
+                                   R"({"Filename":")" + name + R"(","Stream":")" +
+                                       tarOf("../../evil.txt", "x").toBase64() + R"("})",
+                                   demo);
+    EXPECT_EQ(added.status, 400);
+  }
 }
 
 // The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
@@ -846,6 +849,42 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
   QFile::remove(hold);
   ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
   EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
+}
+
+// Checking a published archive unpacks it (up to a GiB of members for a few MB sent), here held
+// by the test: the serving thread answers pings and logins meanwhile, and once let go the check
+// still refuses what it must.
+TEST(HeavyWork, APublishedArchiveIsCheckedOffTheServingThread) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-archive-checks"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray demo =
+      "X-Session-Token: " + login(server.Port(), QStringLiteral("demo")) + "\r\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("notes.txt"), "x");
+  zip.Add(QStringLiteral("C:/evil.txt"), "x");
+  const QByteArray body = R"({"NVPs":"ProductName=Held\r\nProductTypeID=24","Zip":")" +
+                          zip.Commit().toBase64() + R"("})";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket publish;
+  publish.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+  ASSERT_TRUE(publish.waitForConnected(10000));
+  publish.write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\n" + demo +
+                "Content-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  ASSERT_TRUE(publish.waitForBytesWritten(10000));
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  EXPECT_FALSE(login(server.Port(), QStringLiteral("partner")).isEmpty());
+
+  QFile::remove(hold);
+  QByteArray answer;
+  while (!answer.contains("C:/evil.txt") && publish.waitForReadyRead(30000))
+    answer += publish.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
+  EXPECT_TRUE(answer.contains("C:/evil.txt")) << answer.toStdString();
 }
 
 // A failing database answers without its own text (table and column names stay in the log), and
