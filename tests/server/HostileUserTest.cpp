@@ -283,22 +283,36 @@ TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
+namespace {
+
+// Announces a login body of `length` bytes from `from` and sends `sent` of them.
+std::unique_ptr<QTcpSocket> holdBody(quint16 port, const QString& from, int length, int sent) {
+  auto s = std::make_unique<QTcpSocket>();
+  s->bind(QHostAddress(from));
+  s->connectToHost(QStringLiteral("127.0.0.1"), port);
+  EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
+  s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+           QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
+  EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
+  return s;
+}
+
+QByteArray answerOf(QTcpSocket& socket) {
+  QByteArray answer;
+  while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000)) answer += socket.readAll();
+  return answer;
+}
+
+}  // namespace
+
 // Many computers together (here 21 loopback addresses, each within its share) fill the room of
 // small bodies with bodies larger than a login's: a login from yet another computer still gets in.
 TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
   ServerProcess guarded;
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
-  // Announces a login body of `length` bytes and sends `sent` of them.
   const auto hold = [&](const QString& from, int length, int sent) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(from));
-    s->connectToHost(QStringLiteral("127.0.0.1"), port);
-    EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
-    s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-             QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
-    EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
-    return s;
+    return holdBody(port, from, length, sent);
   };
   // 17 holders of 60 kB fit an address's 1 MiB share: 20 addresses hold more than the 16 MiB
   // room; holders of 4 KiB fill what is left, until one is refused by the full room.
@@ -308,13 +322,36 @@ TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
       holders.push_back(hold(QStringLiteral("127.0.0.%1").arg(address), 64000, 60000));
   for (int i = 0; i < 12; ++i) holders.push_back(hold(QStringLiteral("127.0.0.30"), 5000, 4096));
   const auto last = hold(QStringLiteral("127.0.0.31"), 5000, 4096);
-  QByteArray refused;
-  while (!refused.contains("\r\n\r\n") && last->waitForReadyRead(10000)) refused += last->readAll();
+  const QByteArray refused = answerOf(*last);
   ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
   // Less than 4 KiB is left: a login of 4 KiB (padded as a client may send it) needs its own room.
   QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
   body.insert(1, QByteArray(4096 - body.size(), ' '));
   const RawResponse r = call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+}
+
+// Login-sized bodies trickled from many computers (on loopback a local process has all of
+// 127.0.0.0/8: each address within its share) fill the room of the logins: a login from yet
+// another computer, its body sent whole as clients send it, still gets in.
+TEST_F(HostileUserTest, TrickledLoginsFromManyAddressesLeaveRoomForALogin) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // 64 bodies of 4,095 bytes fit an address's 256 KiB share: 16 addresses hold all of the 4 MiB
+  // room but 1 KiB, and 1,000 bytes more leave less than a login's body.
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int address = 10; address < 26; ++address)
+    for (int i = 0; i < 64; ++i)
+      holders.push_back(holdBody(port, QStringLiteral("127.0.0.%1").arg(address), 4096, 4095));
+  holders.push_back(holdBody(port, QStringLiteral("127.0.0.26"), 4096, 1000));
+  const auto trickled = holdBody(port, QStringLiteral("127.0.0.27"), 4096, 100);
+  const QByteArray refused = answerOf(*trickled);
+  ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+
+  const QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
+  const RawResponse r =
+      call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
