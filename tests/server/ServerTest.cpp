@@ -382,6 +382,12 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
                                       "VALUES(1003, 5, '55555', '10', '100', '11=1|500|0', 2)")));
+    // A later row of the same quotation quotes 15 days too: its cell counts, the first row's
+    // cell stays the first row's.
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
+        "VALUES(1003, 5, '55555', '10,15', '100', '11=1|900|0' || char(13, 10) || '21=1|600|0', "
+        "2)")));
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("quotes"));
@@ -420,6 +426,9 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
       {"NoQuotation",       order("", 1, 240, {{2000, 100, 45210000}}),   demo,    400, "is not stored"},
       {"ForeignQuotation",  order("55555", 5, 240, {{2000, 100, 5000000}}), demo,  403, "belongs to another company"},
       {"OwnQuotation",      order("55555", 5, 240, {{2000, 100, 5000000}}), partner, 200, "result"},
+      {"CellOfALaterRow",   order("55555", 5, 360, {{2000, 100, 6000000}}), partner, 200, "result"},
+      {"FirstRowsCell",     order("55555", 5, 240, {{2000, 100, 5000000}}), partner, 200, "result"},
+      {"LaterRowsLeadTime", order("55555", 5, 360, {{2000, 100, 5000000}}), partner, 400, "at 600, not 500"},
       // What the customer may not choose: the count and the price.
       {"NegativePieces",    order(q, 1, 240, {{2000, -5, 45210000}}),     demo,    400, "amount must not be negative"},
       {"NoPieces",          order(q, 1, 240, {{2000, 0, 45210000}}),      demo,    400, "positive number of pieces"},
