@@ -141,6 +141,20 @@ TEST_F(HostileUserTest, FrameSetTemplatesAreTheCompanysOwn) {
   EXPECT_EQ(variants(session("partner")), (QList<int>{0}));
 }
 
+namespace {
+
+// The zip with its first member's size in its local and central headers set to 1000 bytes.
+QByteArray understated(QByteArray zip) {
+  const auto put = [&zip](qsizetype at) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = char((1000 >> (8 * i)) & 0xff);
+  };
+  put(zip.indexOf("PK\x03\x04") + 22);
+  put(zip.indexOf("PK\x01\x02") + 24);
+  return zip;
+}
+
+}  // namespace
+
 // A product's archive whose member unpacks to far more than it weighs: the server unpacks
 // within the bounds the client keeps for the same archives (the header's size first, then while
 // it streams) and answers 422 past them, instead of unpacking it whole. A sound one is served.
@@ -150,19 +164,10 @@ TEST_F(HostileUserTest, ZipBombInAProductArchiveIsRefused) {
     zip.Add(QStringLiteral("top.gbr"), member);
     return zip.Commit();
   };
-  // The member's size in its local and central headers says 1000 bytes; the data is much more.
-  const auto lying = [](QByteArray zip) {
-    const auto put = [&zip](qsizetype at) {
-      for (int i = 0; i < 4; ++i) zip[at + i] = char((1000 >> (8 * i)) & 0xff);
-    };
-    put(zip.indexOf("PK\x03\x04") + 22);
-    put(zip.indexOf("PK\x01\x02") + 24);
-    return zip;
-  };
   // clang-format off
   const struct { const char* name; QByteArray archive; int status; const char* text; } cases[] = {
       {"PastTheBound",archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0')), 422, "is too large"},
-      {"HeaderLies",  lying(archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0'))), 422, "top.gbr"},
+      {"HeaderLies",  understated(archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0'))), 422, "top.gbr"},
       {"Sound",       archiveOf("G04 a layer*\nM02*\n"),                     200, "top.gbr"},
   };
   // clang-format on
@@ -606,12 +611,18 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
     zip.Add(name, bytes);
     return zip.Commit();
   };
+  // A first member no client unpacks (it unpacks to more than its header says) does not hide
+  // the archives behind it.
+  ZipArchive damaged(QByteArray(), ZipArchive::Mode::ReadWrite);
+  damaged.Add(QStringLiteral("big.txt"), QByteArray(2000, 'x'));
+  damaged.Add(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x"));
   // clang-format off
   const struct { const char* name; QByteArray archive; const char* member; } others[] = {
       {"Tar",               tarOf("../../evil.txt", "x"),                                     "../../evil.txt"},
       {"TarInsideZip",      zipOf(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x")), "../evil.txt"},
       {"TarNamedAsText",    zipOf(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x")),  "../../evil.txt"},
       {"ZipNamedAsData",    zipOf(QStringLiteral("data.bin"), zipOf(QStringLiteral("../evil.txt"), "x")), "../evil.txt"},
+      {"BehindADamagedOne", understated(damaged.Commit()),                                 "../../evil.txt"},
   };
   // clang-format on
   for (const auto& c : others) {
