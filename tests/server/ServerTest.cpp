@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -195,6 +196,34 @@ TEST(HttpFraming, SplitsAnywhereGiveTheSameVerdict) {
   server::HttpFraming framing(100);
   EXPECT_EQ(framing.Feed("POST / HTTP/1.1\r\nContent-Length: 40\r\n\r\nx\r\nContent-Length: 999999\r\n\r\n12345678"),
             server::HttpFraming::Verdict::Ok);
+}
+
+// With the room of login bodies full, a login body that comes whole at once is let in; one that
+// comes in parts, or behind a whole request its connection has not handed on, is refused.
+TEST(HttpFraming, AFullLoginRoomLetsInOnlyBodiesThatComeWhole) {
+  using server::BodyBudgets;
+  using Verdict = server::HttpFraming::Verdict;
+  const auto budgets = std::make_shared<BodyBudgets>(1 << 20, 1 << 20, 1 << 20);
+  for (int address = 0; address < BodyBudgets::kAddressShare; ++address)
+    ASSERT_TRUE(budgets->Take(BodyBudgets::kLogin, QStringLiteral("10.0.0.%1").arg(address),
+                              BodyBudgets::kLoginRoomBytes / BodyBudgets::kAddressShare));
+  const QByteArray head = "POST /credentials/login HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+  // clang-format off
+  const struct { const char* name; QList<QByteArray> parts; Verdict verdict; } cases[] = {
+      {"Whole",            {head + "0123456789"},                     Verdict::Ok},
+      {"HeadApart",        {head, "0123456789"},                      Verdict::Ok},
+      {"InParts",          {head + "01234", "56789"},                 Verdict::Busy},
+      {"BehindAWholeOne",  {head + "0123456789" + head + "0123456789"}, Verdict::Busy},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server::HttpFraming framing(1 << 20, budgets, {}, QStringLiteral("10.0.1.1"));
+    Verdict verdict = Verdict::Ok;
+    for (const QByteArray& part : c.parts)
+      if (verdict == Verdict::Ok) verdict = framing.Feed(part);
+    EXPECT_EQ(verdict, c.verdict);
+  }
 }
 
 // The materials catalogue stand-in: compact pages that begin as the outside service's do, every
