@@ -462,6 +462,7 @@ AppServer::AppServer(const ServerOptions& options, QObject* parent)
   // apart from the builds, so a small read of one user does not wait for another's board), and
   // boards built in processes of their own, two at a time (each may take its memory bound).
   commitHold() = fOptions.holdCommits;
+  HoldArchiveChecks(fOptions.holdArchiveChecks);
   QSqlQuery known = Exec(
       fDb, QStringLiteral("SELECT username, address, lastlogin FROM loginaddresses WHERE "
                           "lastlogin > ?"),
@@ -628,18 +629,43 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       reply.heavyUser = call.User().LicenseID;
       return reply;
     }
-    for (auto when = WriteTurn::When::AtFirstWrite;; when = WriteTurn::When::Now) {
-      try {
-        const WriteTurn turn(when);  // see writeGate
-        Reply reply = route.handler(call);
-        reply.heavyUser = call.User().LicenseID;
-        return reply;
-      } catch (const StaleReads&) {  // run again holding the turn from the start
-      }
-    }
+    Reply reply = runServing(route.handler, call);
+    reply.heavyUser = call.User().LicenseID;
+    return reply;
   }
   if (pathKnown) throw HttpError{405, QStringLiteral("The resource does not accept %1").arg(QString::fromLatin1(method))};
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
+}
+
+Reply AppServer::runServing(const Handler& handler, Call& call) {
+  for (auto when = WriteTurn::When::AtFirstWrite;; when = WriteTurn::When::Now) {
+    try {
+      const WriteTurn turn(when);  // see writeGate
+      return handler(call);
+    } catch (const StaleReads&) {  // run again holding the turn from the start
+    }
+  }
+}
+
+Reply AppServer::archiveCheckedFirst(Call& call, const QByteArray& archive, Handler then) {
+  auto checked = std::make_shared<Reply>();
+  Reply reply;
+  reply.heavy = true;
+  reply.work = [archive, checked] {
+    *checked = errorReply([&] {
+      RequirePortableMembers(archive);
+      return Reply();
+    });
+  };
+  reply.after = [this, checked, then = std::move(then), request = call.Request(),
+                 args = call.Args(), user = call.User(), appId = call.AppId] {
+    if (checked->status != 200) return *checked;
+    Call again(request, args, fDb);
+    again.SetUser(user);
+    again.AppId = appId;
+    return runServing(then, again);
+  };
+  return reply;
 }
 
 void AppServer::logRequest(const QByteArray& method, const QString& path, int appId) {
@@ -723,15 +749,26 @@ bool AppServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket*
     answer.wanted = [connection, gone = reply.callerGone] {
       return !connection->isNull() && !*gone;
     };
+  carryOut(std::move(reply), answer, user);
+  return true;
+}
+
+void AppServer::carryOut(Reply reply, const Answer& answer, int user) {
   if (reply.start) {
     reply.start(answer);
-    return true;
+    return;
+  }
+  if (!reply.work) {
+    answer.give(std::move(reply));
+    return;
   }
   auto made = std::make_shared<Reply>(std::move(reply));
   const auto work = [made] { made->work(); };
-  const auto after = [answer, made] { answer.give(errorReply(made->after)); };
+  // What comes after may be more work (an archive checked, then a board built).
+  const auto after = [this, answer, made, user] {
+    carryOut(errorReply(made->after), answer, user);
+  };
   (made->heavy ? fUnpackPool : fDbPool)->Start(user, work, after);
-  return true;
 }
 
 void AppServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -145,6 +145,7 @@ public:
 
   // Path parameters ("{prodid}") in order; argInt raises 400 unless it is an integer.
   const QString& Arg(int index) const { return fArgs.at(index); }
+  const QStringList& Args() const { return fArgs; }
   int ArgInt(int index) const;
   // Query parameters: names compare without regard to case.
   bool HasQuery(const QString& name) const;
@@ -205,6 +206,8 @@ struct ServerOptions {
   QString requestLog;
   // Tests only: while this file exists, a worker's commit waits (holding its write turn).
   QString holdCommits;
+  // Tests only: while this file exists, an uploaded archive's check waits.
+  QString holdArchiveChecks;
 };
 
 // The local application server: HTTP on 127.0.0.1, data in one SQLite file.
@@ -270,6 +273,15 @@ private:
   void registerProductBrowserRoutes();
   void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const RequestCopy& request);
+  // Runs a handler of the serving thread in its write turn (see writeGate).
+  static Reply runServing(const Handler& handler, Call& call);
+  // Answers later what `then` answers once the archive's members are checked
+  // (RequirePortableMembers) on a thread kept for heavy work: unpacking may take long. `then` runs
+  // on the serving thread as the route's handler would, with a call made anew.
+  Reply archiveCheckedFirst(Call& call, const QByteArray& archive, Handler then);
+  // Carries a reply out: its work on a pool, its start, until it is an answer to give.
+  void carryOut(Reply reply, const Answer& answer, int user);
+  Reply publishProduct(Call& call, bool archiveChecked);
   void logRequest(const QByteArray& method, const QString& path, int appId);
   void send(QTcpSocket* socket, const RequestCopy& request, Reply reply);
   static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies
@@ -384,7 +396,10 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner);
 
 // Raises 400 when a member of the zip archive (a product file also) has a name that would not
 // unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
+// May take long (archives inside are opened): not on the serving thread.
 void RequirePortableMembers(const QByteArray& archive);
+// Tests only: while this file exists, RequirePortableMembers waits (making "<file>.held").
+void HoldArchiveChecks(const QString& path);
 // A product's stored archive (empty when none), read through a connection of the calling thread's
 // own (ThreadDatabase): for heavy work off the serving thread. Raises HttpError.
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId);

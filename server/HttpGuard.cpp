@@ -70,8 +70,15 @@ QByteArray refusal(HttpFraming::Verdict verdict, qint64 maxBody) {
 
 }  // namespace
 
+namespace {
+// Rooms of which one address holds at most a share.
+bool sharedByAddress(int room) {
+  return room <= BodyBudgets::kAnonymous && room != BodyBudgets::kWholeLogin;
+}
+}  // namespace
+
 bool BodyBudgets::Take(int room, const QString& address, qint64 bytes) {
-  const bool shared = room <= kAnonymous;
+  const bool shared = sharedByAddress(room);
   const QPair<int, QString> sender{room, address};
   const qint64 held = fHeld.value(room);
   const qint64 heldBySender = shared ? fHeldByAddress.value(sender) : 0;
@@ -91,14 +98,13 @@ void BodyBudgets::Give(int room, const QString& address, qint64 bytes) {
     if (*it <= 0) table.erase(it);
   };
   give(fHeld, room);
-  if (room <= kAnonymous)
-    give(fHeldByAddress, QPair<int, QString>{room, address});
+  if (sharedByAddress(room)) give(fHeldByAddress, QPair<int, QString>{room, address});
 }
 
 qint64 BodyBudgets::limitOf(int room) const {
   if (room == kAnonymous) return fAnonymousLimit;
   if (room == kSmall) return fSmallLimit;
-  if (room == kLogin) return kLoginRoomBytes;
+  if (room == kLogin || room == kWholeLogin) return kLoginRoomBytes;
   return fUserLimit;
 }
 
@@ -109,8 +115,17 @@ HttpFraming::Verdict HttpFraming::Feed(const QByteArray& bytes) {
   while (pos < bytes.size()) {
     if (fInBody) {
       const qint64 take = std::min<qint64>(fBodyLeft, bytes.size() - pos);
-      // Counted as it arrives: a length announced and never sent holds no room.
-      if (fBudgets && !fBudgets->Take(fRoom, fAddress, take)) return Verdict::Busy;
+      // Counted as it arrives: a length announced and never sent holds no room. A login body
+      // that comes whole at once, with no request of its connection waiting before it, goes to
+      // the HTTP layer now and is given back at once: it is not refused for the room that
+      // bodies trickled from many addresses hold.
+      const bool wholeAtOnce =
+          take == fBodyLength && fRoom == BodyBudgets::kLogin && fWholeEnds.empty();
+      if (fBudgets && !fBudgets->Take(fRoom, fAddress, take)) {
+        if (!wholeAtOnce || !fBudgets->Take(BodyBudgets::kWholeLogin, fAddress, take))
+          return Verdict::Busy;
+        fRoom = BodyBudgets::kWholeLogin;
+      }
       fHeld += fBudgets ? take : 0;
       fBodyLeft -= take;
       pos += take;

@@ -31,11 +31,17 @@ public:
   static constexpr int kLogin = -2;
   static constexpr qint64 kLoginBodyBytes = 4 * 1024;
   static constexpr qint64 kLoginRoomBytes = 4 * 1024 * 1024;
+  // Login bodies that come whole at once when the login room is full (filled by bodies trickled
+  // from many addresses, which a local process has plenty of): held only until the HTTP layer
+  // takes them, at once unless an answer of their connection is still being made. What bounds
+  // the trickled bodies is their room and their deadline; these need no share per address.
+  static constexpr int kWholeLogin = -3;
   static constexpr int kAddressShare = 16;  // an address holds at most 1/16 of an anonymous room
 
   BodyBudgets(qint64 anonymousLimit, qint64 smallLimit, qint64 userLimit)
       : fAnonymousLimit(anonymousLimit), fSmallLimit(smallLimit), fUserLimit(userLimit) {}
-  // Takes bytes into the room (a licence ID, or kAnonymous / kSmall / kLogin) for a sender at `address`;
+  // Takes bytes into the room (a licence ID, or kAnonymous / kSmall / kLogin / kWholeLogin) for a
+  // sender at `address`;
   // false when the room, or the address's share of an anonymous room, is full.
   bool Take(int room, const QString& address, qint64 bytes);
   void Give(int room, const QString& address, qint64 bytes);

@@ -205,6 +205,78 @@ Reply storePublication(QSqlDatabase& db, Publication pub, const PackageAndWarnin
 
 }  // namespace
 
+Reply AppServer::publishProduct(Call& call, bool archiveChecked) {
+  call.Require(rPublish);
+  Publication pub;
+  pub.key = publishKey(call);
+  if (const int made = publishedBefore(call.Db(), call.User().LicenseID, pub.key))
+    return Reply::Result(made);
+  pub.nvps = call.BodyString(QStringLiteral("NVPs"));
+  pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
+  const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
+  // Checking the archive unpacks it, which may take long: off the serving thread, before the rest
+  // is read again and stored.
+  if (!zip.isEmpty() && !archiveChecked)
+    return archiveCheckedFirst(call, zip,
+                               [this](Call& again) { return publishProduct(again, true); });
+  const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
+  if (!related.isUndefined() && !related.isNull() && !related.isArray())
+    throw HttpError{400,
+                    QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
+  for (const QJsonValue& v : related.toArray()) {
+    if (!v.isDouble() || v.toDouble() != double(v.toInt()))
+      throw HttpError{400,
+                      QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
+    pub.relatedIds.append(v.toInt());
+  }
+  // The owner dialogs answer the trading firm's company number (BrvCoID); a company of that
+  // number stands for its own ID.
+  if (pub.owner != 0) {
+    QSqlQuery byBrv = Exec(
+        call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"),
+        {pub.owner});
+    if (byBrv.next()) pub.owner = byBrv.value(0).toInt();
+  }
+  if (pub.owner == 0) pub.owner = call.User().TrnCoID;
+  // A panel of boards that their owner shared with the user's company for manufacturing may be
+  // published for that owner; any other foreign owner needs the office right.
+  if (pub.owner != call.User().TrnCoID && !sharedForManufacture(call, pub.owner, pub.relatedIds))
+    call.Require(rOffice);
+  QSqlQuery company =
+      Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {pub.owner});
+  if (!company.next())
+    throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(pub.owner)};
+  for (int rid : pub.relatedIds) VisibleProduct(call, rid);
+
+  pub.number = NvpValue(pub.nvps, QStringLiteral("ProductNumber"));
+  if (pub.number.isEmpty()) {
+    Transaction tx(call.Db());
+    pub.number = QString::number(nextSequence(call.Db(), 5));
+    tx.Commit();
+    pub.nvps += QStringLiteral("\r\nProductNumber=") + pub.number;
+  }
+  requireFreeNumber(call.Db(), pub.number);
+  pub.publisher = call.User();
+  // A board published as CAM files only (the CAM import's package, a panel's flat Gerber
+  // files) is stored with its board, so that every module opens it. Building it is the heavy
+  // part: done within its bounds off the serving thread, the product stored when it is done.
+  if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
+    return storePublication(call.Db(), pub, {zip, {}});
+  Reply reply;
+  reply.heavy = true;
+  reply.start = [this, pub, zip](Answer answer) {
+    fBuilds->Build(pub.publisher.LicenseID, zip, pub.number,
+                   [this, pub, answer](const PackageAndWarnings& built,
+                                       const std::optional<HttpError>& failure) {
+                     answer.give(errorReply([&] {
+                       if (failure) throw *failure;
+                       return storePublication(fDb, pub, built);
+                     }));
+                   });
+  };
+  return reply;
+}
+
 void AppServer::registerBrowserRoutes() {
   addRoute("GET", QStringLiteral("browser/productid/{}"), true, [](Call& call) {
     // The ID of a number that exists, also when the user cannot see it: callers ask whether a
@@ -273,72 +345,8 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(id);
   });
 
-  addRoute("POST", QStringLiteral("browser/publishproduct"), true, [this](Call& call) {
-    call.Require(rPublish);
-    Publication pub;
-    pub.key = publishKey(call);
-    if (const int made = publishedBefore(call.Db(), call.User().LicenseID, pub.key))
-      return Reply::Result(made);
-    pub.nvps = call.BodyString(QStringLiteral("NVPs"));
-    pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
-    const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
-    if (!zip.isEmpty()) RequirePortableMembers(zip);
-    const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
-    if (!related.isUndefined() && !related.isNull() && !related.isArray())
-      throw HttpError{400,
-                      QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
-    for (const QJsonValue& v : related.toArray()) {
-      if (!v.isDouble() || v.toDouble() != double(v.toInt()))
-        throw HttpError{400, QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
-      pub.relatedIds.append(v.toInt());
-    }
-    // The owner dialogs answer the trading firm's company number (BrvCoID); a company of that
-    // number stands for its own ID.
-    if (pub.owner != 0) {
-      QSqlQuery byBrv = Exec(
-          call.Db(), QStringLiteral("SELECT id FROM companies WHERE brvcoid = ? AND brvcoid <> 0"),
-          {pub.owner});
-      if (byBrv.next()) pub.owner = byBrv.value(0).toInt();
-    }
-    if (pub.owner == 0) pub.owner = call.User().TrnCoID;
-    // A panel of boards that their owner shared with the user's company for manufacturing may be
-    // published for that owner; any other foreign owner needs the office right.
-    if (pub.owner != call.User().TrnCoID && !sharedForManufacture(call, pub.owner, pub.relatedIds))
-      call.Require(rOffice);
-    QSqlQuery company =
-        Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {pub.owner});
-    if (!company.next())
-      throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(pub.owner)};
-    for (int rid : pub.relatedIds) VisibleProduct(call, rid);
-
-    pub.number = NvpValue(pub.nvps, QStringLiteral("ProductNumber"));
-    if (pub.number.isEmpty()) {
-      Transaction tx(call.Db());
-      pub.number = QString::number(nextSequence(call.Db(), 5));
-      tx.Commit();
-      pub.nvps += QStringLiteral("\r\nProductNumber=") + pub.number;
-    }
-    requireFreeNumber(call.Db(), pub.number);
-    pub.publisher = call.User();
-    // A board published as CAM files only (the CAM import's package, a panel's flat Gerber
-    // files) is stored with its board, so that every module opens it. Building it is the heavy
-    // part: done within its bounds off the serving thread, the product stored when it is done.
-    if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
-      return storePublication(call.Db(), pub, {zip, {}});
-    Reply reply;
-    reply.heavy = true;
-    reply.start = [this, pub, zip](Answer answer) {
-      fBuilds->Build(pub.publisher.LicenseID, zip, pub.number,
-                     [this, pub, answer](const PackageAndWarnings& built,
-                                         const std::optional<HttpError>& failure) {
-                       answer.give(errorReply([&] {
-                         if (failure) throw *failure;
-                         return storePublication(fDb, pub, built);
-                       }));
-                     });
-    };
-    return reply;
-  });
+  addRoute("POST", QStringLiteral("browser/publishproduct"), true,
+           [this](Call& call) { return publishProduct(call, false); });
 
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);

@@ -4,11 +4,21 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 
+// The lazy bindings come after the library's own declarations.
+// clang-format off
+#include <archive.h>
+#include <archive_entry.h>
+#include "platform/LazyArchive.h"
+// clang-format on
+
 #include <QBuffer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -102,59 +112,159 @@ bool startsLikeArchive(const QByteArray& bytes) {
   return bytes.mid(257, 5) == "ustar";
 }
 
-void requirePortable(Archive& archive) {
-  for (int i = 0; i < archive.Count(); ++i) {
-    const QString& name = archive.Members()[i].name;
-    if (!portableMemberName(name))
+// The first bytes of each member, in one pass with nothing else unpacked (a zip's members are
+// passed over by their packed sizes): what tells an archive by its content. Empty for a member
+// that cannot be read (encrypted, damaged); nullopt when the members cannot be matched with
+// `count` regular files (then every member is read whole instead).
+std::optional<QList<QByteArray>> memberHeads(const QByteArray& bytes, int count) {
+  struct Source {
+    const QByteArray& bytes;
+    int64_t pos = 0;
+    static la_ssize_t read(archive*, void* data, const void** block) {
+      auto* self = static_cast<Source*>(data);
+      const int64_t n = std::min<int64_t>(self->bytes.size() - self->pos, 64 * 1024);
+      *block = self->bytes.constData() + self->pos;
+      self->pos += n;
+      return static_cast<la_ssize_t>(n);
+    }
+    static la_int64_t skip(archive*, void* data, la_int64_t request) {
+      auto* self = static_cast<Source*>(data);
+      const int64_t n = std::clamp<int64_t>(request, 0, self->bytes.size() - self->pos);
+      self->pos += n;
+      return n;
+    }
+    static la_int64_t seek(archive*, void* data, la_int64_t offset, int whence) {
+      auto* self = static_cast<Source*>(data);
+      const int64_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? self->pos
+                                                : self->bytes.size();
+      if (offset > self->bytes.size() || base + offset < 0 || base + offset > self->bytes.size())
+        return ARCHIVE_FATAL;
+      self->pos = base + offset;
+      return self->pos;
+    }
+  } source{bytes};
+  const std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
+  if (!reader) return std::nullopt;
+  archive* a = reader.get();
+  archive_read_support_filter_gzip(a);  // the kinds the clients unpack, as Archive reads them
+  archive_read_support_format_zip(a);
+  archive_read_support_format_tar(a);
+  archive_read_support_format_7zip(a);
+  archive_read_support_format_rar(a);
+  archive_read_support_format_rar5(a);
+  archive_read_set_callback_data(a, &source);
+  archive_read_set_read_callback(a, &Source::read);
+  archive_read_set_skip_callback(a, &Source::skip);
+  archive_read_set_seek_callback(a, &Source::seek);
+  if (archive_read_open1(a) != ARCHIVE_OK) return std::nullopt;
+  constexpr qsizetype kHead = 512;  // a tar's signature ends at byte 262
+  QList<QByteArray> heads;
+  archive_entry* entry = nullptr;
+  for (;;) {
+    const int rc = archive_read_next_header(a, &entry);
+    if (rc == ARCHIVE_EOF) break;
+    if (rc < ARCHIVE_WARN) return std::nullopt;
+    if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry)) continue;
+    QByteArray head(kHead, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < kHead) {
+      const la_ssize_t n = archive_read_data(a, head.data() + got, size_t(kHead - got));
+      if (n <= 0) {
+        if (n < 0) got = 0;  // not readable here: known by its name only
+        break;
+      }
+      got += n;
+    }
+    head.truncate(got);
+    heads << head;
+  }
+  if (heads.size() != count) return std::nullopt;
+  return heads;
+}
+
+// Checks the names of an archive's members and of the archives inside it (found by name or by
+// content), within `budget` bytes unpacked in all and the nesting the clients unpack.
+void requirePortable(const QByteArray& bytes, const QString& name, int depth, int64_t& budget) {
+  ArchiveLimits limits = CamArchiveLimits();
+  limits.maxTotalSize = budget;
+  std::unique_ptr<Archive> archive;
+  try {
+    archive = std::make_unique<Archive>(bytes, name, limits);
+  } catch (const EArchiveError&) {
+    return;  // no archive the clients could unpack either
+  }
+  for (const ArchiveMember& member : archive->Members()) {
+    if (!portableMemberName(member.name))
       throw HttpError{
           400, QStringLiteral(
                    "The archive holds a file named \"%1\", which is not allowed in an archive")
-                   .arg(shownName(name))};
+                   .arg(shownName(member.name))};
   }
-  // The archives inside, found by name or by content, in one pass over the members.
+  if (depth >= limits.maxDepth) return;  // deeper archives the clients refuse to unpack
   std::vector<int> nested;
-  int visiting = -1;
-  try {
-    archive.ReadAll(
-        [&](const ArchiveMember& member, const QByteArray& bytes) {
-          if (looksLikeArchive(member.name) || startsLikeArchive(bytes)) nested.push_back(visiting);
-        },
-        [&](int index) {
-          visiting = index;
-          return true;
-        });
-  } catch (const EArchiveError&) {
-    // A member the clients could not unpack either stops the pass: those named as archives
-    // are still opened one by one.
-    nested.clear();
-    for (int i = 0; i < archive.Count(); ++i)
-      if (looksLikeArchive(archive.Members()[i].name)) nested.push_back(i);
+  if (const std::optional<QList<QByteArray>> heads = memberHeads(bytes, archive->Count())) {
+    for (int i = 0; i < archive->Count(); ++i)
+      if (looksLikeArchive(archive->Members()[i].name) || startsLikeArchive(heads->at(i)))
+        nested.push_back(i);
+  } else {
+    int visiting = -1;
+    try {
+      archive->ReadAll(
+          [&](const ArchiveMember& member, const QByteArray& content) {
+            if (looksLikeArchive(member.name) || startsLikeArchive(content))
+              nested.push_back(visiting);
+          },
+          [&](int index) {
+            visiting = index;
+            return true;
+          });
+    } catch (const EArchiveError&) {
+      // A member the clients could not unpack either stops the pass: those named as archives
+      // are still opened one by one.
+      nested.clear();
+      for (int i = 0; i < archive->Count(); ++i)
+        if (looksLikeArchive(archive->Members()[i].name)) nested.push_back(i);
+    }
   }
   for (const int i : nested) {
-    std::unique_ptr<Archive> inner;
+    QByteArray inner;
     try {
-      inner = archive.OpenNested(i);
+      inner = archive->Read(i);
     } catch (const EArchiveError&) {
-      continue;  // no archive the clients could unpack either
+      continue;  // past the bounds, or not readable: the clients could not unpack it either
     }
-    requirePortable(*inner);
+    budget -= inner.size();
+    requirePortable(inner, archive->Members()[i].name, depth + 1, budget);
   }
 }
 
 }  // namespace
 
+namespace {
+QString& archiveCheckHold() {
+  static QString path;
+  return path;
+}
+}  // namespace
+
+void HoldArchiveChecks(const QString& path) {
+  archiveCheckHold() = path;
+}
+
 void RequirePortableMembers(const QByteArray& archive) {
+  if (const QString& hold = archiveCheckHold(); !hold.isEmpty() && QFile::exists(hold)) {
+    const QString marker = hold + QStringLiteral(".held");
+    QFile(marker).open(QIODevice::WriteOnly);
+    while (QFile::exists(hold)) QThread::msleep(10);
+    QFile::remove(marker);
+  }
   // Every kind of archive the clients unpack (zip, tar, gzip, 7z, RAR), and the archives inside
   // it: a tar of "../../x" unpacks as far as a zip of it would.
   QByteArray bytes = archive;
   restoreZipSignature(bytes);
-  std::unique_ptr<Archive> outer;
-  try {
-    outer = std::make_unique<Archive>(bytes, QStringLiteral("upload"), CamArchiveLimits());
-  } catch (const EArchiveError&) {
-    return;  // no archive: nothing is unpacked from it
-  }
-  requirePortable(*outer);
+  int64_t budget = CamArchiveLimits().maxTotalSize;
+  requirePortable(bytes, QStringLiteral("upload"), 0, budget);
 }
 
 void AppServer::registerFileRoutes() {
@@ -266,7 +376,7 @@ void AppServer::registerFileRoutes() {
         if (!portableMemberName(name))
           throw HttpError{400, QStringLiteral("The file name \"%1\" is not allowed in an archive")
                                    .arg(shownName(name))};
-        if (looksLikeArchive(name)) RequirePortableMembers(content);
+        if (looksLikeArchive(name) || startsLikeArchive(content)) RequirePortableMembers(content);
         // The archive is rewritten without the database's write lock, then stored only if it is
         // still the one read (else read and rewritten again): two files added at once both stay,
         // and other users' writes do not wait for the rewrite.

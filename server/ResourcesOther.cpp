@@ -3,8 +3,10 @@
 #include "orders/QuoteDetailData.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPair>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -44,18 +46,36 @@ constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
 constexpr qsizetype kMaxOrderPositions = 1000;
 constexpr qsizetype kMaxPositionLines = 100;
 
-struct QuotationRow {
-  QStringList days;
-  QStringList qtys;
-  QString prices;
-};
-
 // The rows of a quotation for a product, read once per order however many positions name them:
-// whether any is stored, and those of the caller's company (office users: all).
+// whether any is stored, and of the rows of the caller's company (office users: all) whether any
+// is and the price of each cell by its days and pieces, as the rows give them: the first row
+// that prices a cell holds it, and within a row its last price of the cell. A position looks its
+// cell up, however many rows the quotation has.
 struct QuotedRows {
   bool stored = false;
-  std::vector<QuotationRow> rows;
+  bool own = false;
+  QHash<QPair<QString, QString>, qint64> prices;  // by (days, pieces) as stored
 };
+
+void addQuotedRow(QuotedRows& quoted,
+                  const QString& days,
+                  const QString& qtys,
+                  const QString& prices) {
+  const QStringList dayList = days.split(u',', Qt::SkipEmptyParts);
+  const QStringList qtyList = qtys.split(u',', Qt::SkipEmptyParts);
+  QHash<QPair<QString, QString>, qint64> row;
+  for (const StoredQuotePrice& cell : ReadStoredQuotePrices(prices)) {
+    if (cell.Day < 1 || cell.Day > dayList.size() || cell.Qty < 1 || cell.Qty > qtyList.size())
+      continue;
+    const QString& day = dayList[cell.Day - 1];
+    const QString& qty = qtyList[cell.Qty - 1];
+    // A value that appears twice in a row's list names its first column only.
+    if (dayList.indexOf(day) != cell.Day - 1 || qtyList.indexOf(qty) != cell.Qty - 1) continue;
+    row.insert({day, qty}, cell.Price);
+  }
+  for (auto it = row.cbegin(); it != row.cend(); ++it)
+    if (!quoted.prices.contains(it.key())) quoted.prices.insert(it.key(), it.value());
+}
 using QuotedRowsByNumber = std::map<std::pair<QString, qint64>, QuotedRows>;
 
 // A position is ordered at a price the caller was quoted: its quotation (dashes removed) must be
@@ -102,29 +122,24 @@ void requireQuotedPosition(Call& call, const QJsonObject& pos, QuotedRowsByNumbe
     while (q.next()) {
       found->second.stored = true;
       if (q.value(3).toInt() != call.User().TrnCoID && !call.User().Allow(rOffice)) continue;
-      found->second.rows.push_back({q.value(0).toString().split(u',', Qt::SkipEmptyParts),
-                                    q.value(1).toString().split(u',', Qt::SkipEmptyParts),
-                                    q.value(2).toString()});
+      found->second.own = true;
+      addQuotedRow(found->second, q.value(0).toString(), q.value(1).toString(),
+                   q.value(2).toString());
     }
   }
-  const bool stored = found->second.stored;
-  const std::vector<QuotationRow>& rows = found->second.rows;
-  if (!stored)
+  const QuotedRows& quotedRows = found->second;
+  if (!quotedRows.stored)
     throw HttpError{400, QStringLiteral("The quotation \"%1\" is not stored for product %2")
                              .arg(number)
                              .arg(productId)};
-  if (rows.empty())
+  if (!quotedRows.own)
     throw HttpError{403, QStringLiteral("The quotation %1 belongs to another company").arg(number)};
   for (const auto& [qty, price] : mains) {
     std::optional<qint64> quoted;
-    for (const QuotationRow& row : rows) {
-      if (hours % 24 != 0) break;
-      const qsizetype day = row.days.indexOf(QString::number(hours / 24)),
-                      piece = row.qtys.indexOf(QString::number(qty));
-      if (day < 0 || piece < 0) continue;
-      for (const StoredQuotePrice& cell : ReadStoredQuotePrices(row.prices))
-        if (cell.Day == day + 1 && cell.Qty == piece + 1) quoted = cell.Price;
-      if (quoted) break;
+    if (hours % 24 == 0) {
+      const auto cell =
+          quotedRows.prices.constFind({QString::number(hours / 24), QString::number(qty)});
+      if (cell != quotedRows.prices.cend()) quoted = *cell;
     }
     if (!quoted)
       throw HttpError{400, QStringLiteral("The quotation %1 has no price for %2 pieces in %3 days")

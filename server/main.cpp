@@ -62,6 +62,10 @@ int main(int argc, char* argv[]) {
       QStringLiteral("hold-commits"),
       QStringLiteral("Tests only: while this file exists, a worker's commit waits."),
       QStringLiteral("file"));
+  const QCommandLineOption holdArchiveChecksOption(
+      QStringLiteral("hold-archive-checks"),
+      QStringLiteral("Tests only: while this file exists, an uploaded archive's check waits."),
+      QStringLiteral("file"));
   const QCommandLineOption userBodyOption(
       QStringLiteral("user-body-mb"),
       QStringLiteral("The bodies of one user's requests not yet whole, in MiB."),
@@ -89,11 +93,12 @@ int main(int argc, char* argv[]) {
       QStringLiteral("Internal: build the board of the package on standard input, write the "
                      "package to standard output."),
       QStringLiteral("number"));
-  parser.addOptions({portOption, dbOption, passwordOption, maxBodyOption, anonymousBodyOption,
-                     timeoutOption, iterationsOption, searchTokenOption, seedBoardOption,
-                     requestLogOption, holdCommitsOption, userBodyOption, idleOption, loginAddressOption,
-                     boardMemoryOption, boardTimeoutOption, buildBoardOption, minRateOption,
-                     userUnreadOption});
+  parser.addOptions(
+      {portOption,          dbOption,         passwordOption,     maxBodyOption,
+       anonymousBodyOption, timeoutOption,    iterationsOption,   searchTokenOption,
+       seedBoardOption,     requestLogOption, holdCommitsOption,  holdArchiveChecksOption,
+       userBodyOption,      idleOption,       loginAddressOption, boardMemoryOption,
+       boardTimeoutOption,  buildBoardOption, minRateOption,      userUnreadOption});
   parser.process(app);
   if (parser.isSet(buildBoardOption))
     return server::BuildBoardProcess(parser.value(buildBoardOption));
@@ -157,6 +162,7 @@ int main(int argc, char* argv[]) {
   options.seedBoardDir = parser.value(seedBoardOption);
   options.requestLog = parser.value(requestLogOption);
   options.holdCommits = parser.value(holdCommitsOption);
+  options.holdArchiveChecks = parser.value(holdArchiveChecksOption);
   try {
     server::AppServer appServer(options);
     const quint16 actual = appServer.Listen(port);

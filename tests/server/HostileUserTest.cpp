@@ -141,6 +141,20 @@ TEST_F(HostileUserTest, FrameSetTemplatesAreTheCompanysOwn) {
   EXPECT_EQ(variants(session("partner")), (QList<int>{0}));
 }
 
+namespace {
+
+// The zip with its first member's size in its local and central headers set to 1000 bytes.
+QByteArray understated(QByteArray zip) {
+  const auto put = [&zip](qsizetype at) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = char((1000 >> (8 * i)) & 0xff);
+  };
+  put(zip.indexOf("PK\x03\x04") + 22);
+  put(zip.indexOf("PK\x01\x02") + 24);
+  return zip;
+}
+
+}  // namespace
+
 // A product's archive whose member unpacks to far more than it weighs: the server unpacks
 // within the bounds the client keeps for the same archives (the header's size first, then while
 // it streams) and answers 422 past them, instead of unpacking it whole. A sound one is served.
@@ -150,19 +164,10 @@ TEST_F(HostileUserTest, ZipBombInAProductArchiveIsRefused) {
     zip.Add(QStringLiteral("top.gbr"), member);
     return zip.Commit();
   };
-  // The member's size in its local and central headers says 1000 bytes; the data is much more.
-  const auto lying = [](QByteArray zip) {
-    const auto put = [&zip](qsizetype at) {
-      for (int i = 0; i < 4; ++i) zip[at + i] = char((1000 >> (8 * i)) & 0xff);
-    };
-    put(zip.indexOf("PK\x03\x04") + 22);
-    put(zip.indexOf("PK\x01\x02") + 24);
-    return zip;
-  };
   // clang-format off
   const struct { const char* name; QByteArray archive; int status; const char* text; } cases[] = {
       {"PastTheBound",archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0')), 422, "is too large"},
-      {"HeaderLies",  lying(archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0'))), 422, "top.gbr"},
+      {"HeaderLies",  understated(archiveOf(QByteArray((qsizetype{256} << 20) + 1, '0'))), 422, "top.gbr"},
       {"Sound",       archiveOf("G04 a layer*\nM02*\n"),                     200, "top.gbr"},
   };
   // clang-format on
@@ -283,22 +288,36 @@ TEST_F(HostileUserTest, OneAddressCannotFillTheRoomOfTheLogins) {
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
+namespace {
+
+// Announces a login body of `length` bytes from `from` and sends `sent` of them.
+std::unique_ptr<QTcpSocket> holdBody(quint16 port, const QString& from, int length, int sent) {
+  auto s = std::make_unique<QTcpSocket>();
+  s->bind(QHostAddress(from));
+  s->connectToHost(QStringLiteral("127.0.0.1"), port);
+  EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
+  s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+           QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
+  EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
+  return s;
+}
+
+QByteArray answerOf(QTcpSocket& socket) {
+  QByteArray answer;
+  while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000)) answer += socket.readAll();
+  return answer;
+}
+
+}  // namespace
+
 // Many computers together (here 21 loopback addresses, each within its share) fill the room of
 // small bodies with bodies larger than a login's: a login from yet another computer still gets in.
 TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
   ServerProcess guarded;
   ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
   const quint16 port = guarded.Port();
-  // Announces a login body of `length` bytes and sends `sent` of them.
   const auto hold = [&](const QString& from, int length, int sent) {
-    auto s = std::make_unique<QTcpSocket>();
-    s->bind(QHostAddress(from));
-    s->connectToHost(QStringLiteral("127.0.0.1"), port);
-    EXPECT_TRUE(s->waitForConnected(10000)) << from.toStdString();
-    s->write("POST /credentials/login HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-             QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, ' '));
-    EXPECT_TRUE(s->waitForBytesWritten(10000)) << from.toStdString();
-    return s;
+    return holdBody(port, from, length, sent);
   };
   // 17 holders of 60 kB fit an address's 1 MiB share: 20 addresses hold more than the 16 MiB
   // room; holders of 4 KiB fill what is left, until one is refused by the full room.
@@ -308,13 +327,36 @@ TEST_F(HostileUserTest, ManyAddressesCannotFillTheRoomOfTheLogins) {
       holders.push_back(hold(QStringLiteral("127.0.0.%1").arg(address), 64000, 60000));
   for (int i = 0; i < 12; ++i) holders.push_back(hold(QStringLiteral("127.0.0.30"), 5000, 4096));
   const auto last = hold(QStringLiteral("127.0.0.31"), 5000, 4096);
-  QByteArray refused;
-  while (!refused.contains("\r\n\r\n") && last->waitForReadyRead(10000)) refused += last->readAll();
+  const QByteArray refused = answerOf(*last);
   ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
   // Less than 4 KiB is left: a login of 4 KiB (padded as a client may send it) needs its own room.
   QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
   body.insert(1, QByteArray(4096 - body.size(), ' '));
   const RawResponse r = call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
+  EXPECT_EQ(r.status, 200) << r.body.toStdString();
+}
+
+// Login-sized bodies trickled from many computers (on loopback a local process has all of
+// 127.0.0.0/8: each address within its share) fill the room of the logins: a login from yet
+// another computer, its body sent whole as clients send it, still gets in.
+TEST_F(HostileUserTest, TrickledLoginsFromManyAddressesLeaveRoomForALogin) {
+  ServerProcess guarded;
+  ASSERT_TRUE(guarded.Started()) << guarded.Error().toStdString();
+  const quint16 port = guarded.Port();
+  // 64 bodies of 4,095 bytes fit an address's 256 KiB share: 16 addresses hold all of the 4 MiB
+  // room but 1 KiB, and 1,000 bytes more leave less than a login's body.
+  std::vector<std::unique_ptr<QTcpSocket>> holders;
+  for (int address = 10; address < 26; ++address)
+    for (int i = 0; i < 64; ++i)
+      holders.push_back(holdBody(port, QStringLiteral("127.0.0.%1").arg(address), 4096, 4095));
+  holders.push_back(holdBody(port, QStringLiteral("127.0.0.26"), 4096, 1000));
+  const auto trickled = holdBody(port, QStringLiteral("127.0.0.27"), 4096, 100);
+  const QByteArray refused = answerOf(*trickled);
+  ASSERT_TRUE(refused.startsWith("HTTP/1.1 503")) << refused.toStdString();
+
+  const QByteArray body = R"({"UserName":"demo","Password":")" + md5(kDemoPassword) + R"("})";
+  const RawResponse r =
+      call(port, "POST", "credentials/login", body, {}, QStringLiteral("127.0.0.40"));
   EXPECT_EQ(r.status, 200) << r.body.toStdString();
 }
 
@@ -569,12 +611,18 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
     zip.Add(name, bytes);
     return zip.Commit();
   };
+  // A first member no client unpacks (it unpacks to more than its header says) does not hide
+  // the archives behind it.
+  ZipArchive damaged(QByteArray(), ZipArchive::Mode::ReadWrite);
+  damaged.Add(QStringLiteral("big.txt"), QByteArray(2000, 'x'));
+  damaged.Add(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x"));
   // clang-format off
   const struct { const char* name; QByteArray archive; const char* member; } others[] = {
       {"Tar",               tarOf("../../evil.txt", "x"),                                     "../../evil.txt"},
       {"TarInsideZip",      zipOf(QStringLiteral("gerber/inner.tar"), tarOf("../evil.txt", "x")), "../evil.txt"},
       {"TarNamedAsText",    zipOf(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x")),  "../../evil.txt"},
       {"ZipNamedAsData",    zipOf(QStringLiteral("data.bin"), zipOf(QStringLiteral("../evil.txt"), "x")), "../evil.txt"},
+      {"BehindADamagedOne", understated(damaged.Commit()),                                 "../../evil.txt"},
   };
   // clang-format on
   for (const auto& c : others) {
@@ -584,11 +632,14 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(r.body.contains(c.member)) << r.body.toStdString();
   }
-  const RawResponse added = call(
-      server->Port(), "POST", "fileservices/productfileaddfile/3",
-      R"({"Filename":"cam.tar","Stream":")" + tarOf("../../evil.txt", "x").toBase64() + R"("})",
-      demo);
-  EXPECT_EQ(added.status, 400);
+  for (const QByteArray name : {"cam.tar", "notes.txt"}) {  // an archive by name or by content
+    SCOPED_TRACE(name.toStdString());
+    const RawResponse added = call(server->Port(), "POST", "fileservices/productfileaddfile/3",
+                                   R"({"Filename":")" + name + R"(","Stream":")" +
+                                       tarOf("../../evil.txt", "x").toBase64() + R"("})",
+                                   demo);
+    EXPECT_EQ(added.status, 400);
+  }
 }
 
 // The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
@@ -846,6 +897,42 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
   QFile::remove(hold);
   ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
   EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
+}
+
+// Checking a published archive unpacks it (up to a GiB of members for a few MB sent), here held
+// by the test: the serving thread answers pings and logins meanwhile, and once let go the check
+// still refuses what it must.
+TEST(HeavyWork, APublishedArchiveIsCheckedOffTheServingThread) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-archive-checks"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const QByteArray demo =
+      "X-Session-Token: " + login(server.Port(), QStringLiteral("demo")) + "\r\n";
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.Add(QStringLiteral("notes.txt"), "x");
+  zip.Add(QStringLiteral("C:/evil.txt"), "x");
+  const QByteArray body = R"({"NVPs":"ProductName=Held\r\nProductTypeID=24","Zip":")" +
+                          zip.Commit().toBase64() + R"("})";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket publish;
+  publish.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+  ASSERT_TRUE(publish.waitForConnected(10000));
+  publish.write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\n" + demo +
+                "Content-Type: application/json\r\nContent-Length: " +
+                QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  ASSERT_TRUE(publish.waitForBytesWritten(10000));
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+  EXPECT_FALSE(login(server.Port(), QStringLiteral("partner")).isEmpty());
+
+  QFile::remove(hold);
+  QByteArray answer;
+  while (!answer.contains("C:/evil.txt") && publish.waitForReadyRead(30000))
+    answer += publish.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
+  EXPECT_TRUE(answer.contains("C:/evil.txt")) << answer.toStdString();
 }
 
 // A failing database answers without its own text (table and column names stay in the log), and

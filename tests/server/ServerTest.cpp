@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -195,6 +196,34 @@ TEST(HttpFraming, SplitsAnywhereGiveTheSameVerdict) {
   server::HttpFraming framing(100);
   EXPECT_EQ(framing.Feed("POST / HTTP/1.1\r\nContent-Length: 40\r\n\r\nx\r\nContent-Length: 999999\r\n\r\n12345678"),
             server::HttpFraming::Verdict::Ok);
+}
+
+// With the room of login bodies full, a login body that comes whole at once is let in; one that
+// comes in parts, or behind a whole request its connection has not handed on, is refused.
+TEST(HttpFraming, AFullLoginRoomLetsInOnlyBodiesThatComeWhole) {
+  using server::BodyBudgets;
+  using Verdict = server::HttpFraming::Verdict;
+  const auto budgets = std::make_shared<BodyBudgets>(1 << 20, 1 << 20, 1 << 20);
+  for (int address = 0; address < BodyBudgets::kAddressShare; ++address)
+    ASSERT_TRUE(budgets->Take(BodyBudgets::kLogin, QStringLiteral("10.0.0.%1").arg(address),
+                              BodyBudgets::kLoginRoomBytes / BodyBudgets::kAddressShare));
+  const QByteArray head = "POST /credentials/login HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+  // clang-format off
+  const struct { const char* name; QList<QByteArray> parts; Verdict verdict; } cases[] = {
+      {"Whole",            {head + "0123456789"},                     Verdict::Ok},
+      {"HeadApart",        {head, "0123456789"},                      Verdict::Ok},
+      {"InParts",          {head + "01234", "56789"},                 Verdict::Busy},
+      {"BehindAWholeOne",  {head + "0123456789" + head + "0123456789"}, Verdict::Busy},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server::HttpFraming framing(1 << 20, budgets, {}, QStringLiteral("10.0.1.1"));
+    Verdict verdict = Verdict::Ok;
+    for (const QByteArray& part : c.parts)
+      if (verdict == Verdict::Ok) verdict = framing.Feed(part);
+    EXPECT_EQ(verdict, c.verdict);
+  }
 }
 
 // The materials catalogue stand-in: compact pages that begin as the outside service's do, every
@@ -382,6 +411,12 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
     QSqlQuery q(db);
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
                                       "VALUES(1003, 5, '55555', '10', '100', '11=1|500|0', 2)")));
+    // A later row of the same quotation quotes 15 days too: its cell counts, the first row's
+    // cell stays the first row's.
+    ASSERT_TRUE(q.exec(QStringLiteral(
+        "INSERT INTO quotations(licenseid, productid, quotenumber, days, qty, prices, trncoid) "
+        "VALUES(1003, 5, '55555', '10,15', '100', '11=1|900|0' || char(13, 10) || '21=1|600|0', "
+        "2)")));
     db.close();
   }
   QSqlDatabase::removeDatabase(QStringLiteral("quotes"));
@@ -420,6 +455,9 @@ TEST_F(ServerTest, OrdersOnlyQuotedCellsAtTheirPriceToOwnAddresses) {
       {"NoQuotation",       order("", 1, 240, {{2000, 100, 45210000}}),   demo,    400, "is not stored"},
       {"ForeignQuotation",  order("55555", 5, 240, {{2000, 100, 5000000}}), demo,  403, "belongs to another company"},
       {"OwnQuotation",      order("55555", 5, 240, {{2000, 100, 5000000}}), partner, 200, "result"},
+      {"CellOfALaterRow",   order("55555", 5, 360, {{2000, 100, 6000000}}), partner, 200, "result"},
+      {"FirstRowsCell",     order("55555", 5, 240, {{2000, 100, 5000000}}), partner, 200, "result"},
+      {"LaterRowsLeadTime", order("55555", 5, 360, {{2000, 100, 5000000}}), partner, 400, "at 600, not 500"},
       // What the customer may not choose: the count and the price.
       {"NegativePieces",    order(q, 1, 240, {{2000, -5, 45210000}}),     demo,    400, "amount must not be negative"},
       {"NoPieces",          order(q, 1, 240, {{2000, 0, 45210000}}),      demo,    400, "positive number of pieces"},
