@@ -7,7 +7,10 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace contour_fixtures;
 
@@ -127,6 +130,74 @@ TEST(QelPolyOffset, ShrinkingMatchesClippingLibraryToo) {
     const double expected = std::fabs(ClipperLib::Area(out[0]));
     EXPECT_NEAR(std::fabs(double(list->Area())), expected, expected * 0.005) << "polygon " << n;
   }
+}
+
+// Joins that drop an edge name it in the log. Each contour below reaches one such join; the
+// results are the quarter disc of radius 5 mm grown by 0.1 mm (its straight sides meet the grown
+// circle at x = sqrt(5.1^2 - 0.1^2) mm = 5099020 nm), or the whole circle shrunk to 4 mm.
+TEST(QelPolyOffset, EdgesDroppedAtJoinsAreLogged) {
+  const int32_t R = 5000000;
+  const auto onCircle = [](double radius, double deg) {
+    const double rad = deg * std::numbers::pi / 180;
+    return TQelPoint(int32_t(std::lround(radius * std::cos(rad))), int32_t(std::lround(radius * std::sin(rad))));
+  };
+  const auto arc = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psCCWArc); };
+  const auto line = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psLine); };
+  using Steps = std::vector<std::tuple<TQelPoint, TQelPoint, TQelPolyStepType>>;
+  const Steps grownQuarterDisc = {line({5099020, -100000}), arc({5100000, 0}), arc({0, 5100000}),
+                                  arc({-100000, 5099020}), line({-100000, -100000})};
+  Steps grownWithSplitSide = grownQuarterDisc;
+  grownWithSplitSide.insert(grownWithSplitSide.begin(), line({2500000, -100000}));
+  const Steps shrunkCircle = {arc({0, 4000000}), arc({-4000000, 0}), arc({0, -4000000}), arc({4000000, 0})};
+
+  // clang-format off
+  const struct { const char* name; Steps input; int32_t offset; const char* log; Steps result; } cases[] = {
+      // An arc followed by a short chord of its own circle takes the chord over.
+      {"ArcSwallowsChordAfterIt",
+       {line({R, 0}), arc(onCircle(R, 80)), line({0, R}), line({0, 0})},
+       100000, "\n\r(0.0, 5.0) (edge deleted)", grownQuarterDisc},
+      // A short chord of the next arc's circle is dropped and the step before it joined again.
+      {"ChordBeforeArcDropped",
+       {line({R / 2, 0}), line({R, 0}), line(onCircle(R, 10)), arc({0, R}), line({0, 0})},
+       100000, "\n\r(4.924039, 0.868241) (edge deleted)", grownWithSplitSide},
+      // Two arcs turning the same way about one centre: shrunk, their meeting point leaves the
+      // box of the next arc, so the first is dropped and the next arc runs on from its start.
+      {"ConcentricArcsMerge",
+       {arc({0, R}), arc(onCircle(R, 135)), arc({-R, 0}), arc({0, -R}), arc({R, 0})},
+       -1000000, "\n\r(-3.535534, 3.535534) (edge deleted)", shrunkCircle},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListPolyStep list;
+    for (const auto& [end, centre, kind] : c.input) list.AddArc(end, centre, kind);
+    EXPECT_EQ(list.Offset(c.offset, false), QString::fromLatin1(c.log));
+    ASSERT_EQ(list.Count(), qsizetype(c.result.size()));
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& [end, centre, kind] = c.result[size_t(i)];
+      const TQelPolyStepItem& s = *list.GetItem(i);
+      EXPECT_EQ(s.PolyStepType(), kind);
+      EXPECT_EQ(s.Center, centre);
+      EXPECT_TRUE(s.EndLocation.Colocated(end, 1, 1)) << s.EndLocation.X << ", " << s.EndLocation.Y;
+    }
+  }
+}
+
+// Two arcs about one centre whose radii disagree by more than 10000 nm have no meeting point: the
+// first is dropped. Here they turn opposite ways, so only the missing meeting point drops it.
+TEST(QelPolyOffset, ConcentricArcsWithoutMeetingPointDropTheFirst) {
+  const int32_t R = 5000000;
+  TQelListPolyStep list;
+  list.AddLine(TQelPoint(R, 0));
+  list.AddArc(TQelPoint(0, R), TQelPoint(), psCCWArc);
+  list.AddArc(TQelPoint(-R / 2, 0), TQelPoint(), psCWArc);
+  list.AddLine(TQelPoint(0, 0));
+  EXPECT_EQ(list.Offset(100000, false), QStringLiteral("\n\r(0.0, 5.0) (edge deleted)"));
+  for (qsizetype i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.GetItem(i)->EndLocation == TQelPoint(0, R));
+  TQelBox grown(-R / 2, 0, R, R);
+  grown.Expand(100000 + 25000);
+  EXPECT_TRUE(grown.Check(list.BoundBox()) == crSurrounds) << list.BoundBox().AsCoords().toStdString();
 }
 
 TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
