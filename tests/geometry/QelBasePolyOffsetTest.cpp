@@ -200,6 +200,38 @@ TEST(QelPolyOffset, ConcentricArcsWithoutMeetingPointDropTheFirst) {
   EXPECT_TRUE(grown.Check(list.BoundBox()) == crSurrounds) << list.BoundBox().AsCoords().toStdString();
 }
 
+// A shallow arc shorter than the offset joins its neighbours as its chord: the bump on the bottom
+// side (0.5 mm chord, 10 degrees) vanishes and the 10 mm square grows to an exact 12 mm square.
+TEST(QelPolyOffset, ShortShallowArcIsOffsetAsItsChord) {
+  const int32_t M = 1000000;
+  TQelListPolyStep list;
+  list.AddLine(TQelPoint(4750000, 0));
+  list.AddArc(TQelPoint(5250000, 0), TQelPoint(5000000, 2857148), psCCWArc);
+  list.AddLine(TQelPoint(10 * M, 0));
+  list.AddLine(TQelPoint(10 * M, 10 * M));
+  list.AddLine(TQelPoint(0, 10 * M));
+  list.AddLine(TQelPoint(0, 0));
+  EXPECT_EQ(list.Offset(M, false), QString());
+  for (qsizetype i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.GetItem(i)->IsArc()) << i;
+  EXPECT_EQ(list.BoundBox(), TQelBox(-M, -M, 11 * M, 11 * M));
+  EXPECT_EQ(list.Area(), int64_t(144) * M * M);
+}
+
+// Shrunk by more than their radius, the corner arcs of a rounded square vanish: each corner becomes
+// the meeting point of its two sides, so the result is the plain 9 mm square, not one with chamfers.
+TEST(QelPolyOffset, CollapsedCornerArcsLeaveSharpCorners) {
+  const int32_t M = 1000000;
+  TQelListPolyStep list;
+  list.AddBoundBox(TQelBox(0, 0, 10 * M, 10 * M), {PCSRounded, 200000});
+  EXPECT_EQ(list.Offset(-500000, true), QString());  // small steps kept: no clean-up hides a chamfer
+  ASSERT_EQ(list.Count(), 4);
+  const TQelPoint corners[] = {{500000, 500000}, {500000, 9500000}, {9500000, 9500000}, {9500000, 500000}};
+  for (qsizetype i = 0; i < 4; ++i) {
+    EXPECT_FALSE(list.GetItem(i)->IsArc());
+    EXPECT_EQ(list.GetItem(i)->EndLocation, corners[i]);
+  }
+}
+
 TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
   const int32_t R = 1000000;
   TQelListPolyStep half;
@@ -240,6 +272,13 @@ TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
   split->MergeSplittedLines();
   ASSERT_EQ(split->Count(), 4);
   EXPECT_EQ(split->Area(), 1000000000000);
+
+  // A step that turns back along the one before it is dropped.
+  auto spur = linesThrough({{0, 0}, {1000000, 0}, {1000000, 1200000}, {1000000, 1000000}, {0, 1000000}});
+  spur->MergeSplittedLines();
+  ASSERT_EQ(spur->Count(), 4);
+  EXPECT_EQ(spur->GetItem(1)->EndLocation, TQelPoint(1000000, 1200000));
+  EXPECT_EQ(spur->GetItem(2)->EndLocation, TQelPoint(0, 1000000));
 }
 
 TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
@@ -247,6 +286,18 @@ TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
   sq->FitInBoundBox(TQelBox(-100, -100, 600000, 2000000));
   EXPECT_EQ(sq->BoundBox(), TQelBox(0, 0, 600000, 1000000));
   EXPECT_EQ(sq->Area(), 600000000000);
+  // An arc that crosses the edge is cut where its circle meets the edge: x = 0.5 mm on a 1 mm circle.
+  auto circle = circleSteps(TQelPoint(), 1000000);
+  circle->FitInBoundBox(TQelBox(-2000000, -2000000, 500000, 2000000));
+  EXPECT_EQ(circle->BoundBox(), TQelBox(-1000000, -1000000, 500000, 1000000));
+  int onEdge = 0;
+  for (qsizetype i = 0; i < circle->Count(); ++i) {
+    const TQelPoint p = circle->GetItem(i)->EndLocation;
+    if (p.X != 500000) continue;
+    EXPECT_EQ(std::abs(p.Y), 866025);
+    ++onEdge;
+  }
+  EXPECT_EQ(onEdge, 2);
   auto outside = square(0, 0, 1000000, true);
   outside->FitInBoundBox(TQelBox(2000000, 0, 3000000, 1000000));
   EXPECT_EQ(outside->Count(), 0);
@@ -284,4 +335,18 @@ TEST(QelPolyOffset, StepIntersection) {
   // Parallel lines: the middle of the nearest end points.
   const TQelPolyStepItem c(TQelPoint(2000000, 10));
   EXPECT_EQ(a.Intersection(TQelPoint(0, 0), TQelPoint(1000000, 10), c), TQelPoint(1000000, 5));
+
+  // With arcs the circles are met; of two meeting points the one nearer the closest pair of ends wins.
+  const int32_t M = 1000000;
+  const TQelPolyStepItem arc(TQelPoint(M, 0), TQelPoint(), psCCWArc);
+  // y = 0.1 mm meets the unit circle at x = sqrt(1 - 0.01) mm.
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(2 * M, 100000), TQelPolyStepItem(TQelPoint(3 * M, 100000))),
+            TQelPoint(994987, 100000));
+  const TQelPolyStepItem otherArc(TQelPoint(M / 2, -866025), TQelPoint(M, 0), psCWArc);
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(), otherArc), TQelPoint(M / 2, -866025));
+  const TQelPolyStepItem arcRight(TQelPoint(3 * M, 0), TQelPoint(2 * M, 0), psCCWArc);
+  EXPECT_EQ(a.Intersection(TQelPoint(-M, 0), TQelPoint(2 * M, -M), arcRight), TQelPoint(M, 0));
+  // Circles that do not meet: the middle of the closest pair of ends.
+  const TQelPolyStepItem farArc(TQelPoint(10 * M, 5 * M), TQelPoint(10 * M, 0), psCCWArc);
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc), TQelPoint(5500000, -2500000));
 }
