@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 TEST(QelLayerID, VisibilityAndKinds) {
   EXPECT_TRUE(TQelLayerID(768).Visible);
@@ -169,6 +170,20 @@ TEST(QelLayerID, DrillChart) {
     for (int32_t id : column) found721 |= id == 721, found4609 |= id == 4609;
   EXPECT_TRUE(found721);
   EXPECT_TRUE(found4609);
+  // Drilled from the bottom: 721 runs from copper 6 up to copper 4 on six layers; the buried span
+  // inner 3 to inner 4 (4643) lies in the lower half, so it too is drilled upwards, from copper 5 to
+  // 4. 721 reaches copper 4 and 5, so the span is refused there and takes the second column.
+  const TQelDwgHoles fromBottom("721,4643", 6);
+  ASSERT_EQ(fromBottom.fDepths[0][0], 721);
+  ASSERT_EQ(fromBottom.fDepths[1][0], 4643);
+  // clang-format off
+  const struct { int32_t column, layer; TQelDwgHoleStatus status; } statuses[] = {
+      {1, 6, dhsStartFromBot}, {1, 5, dhsHole}, {1, 4, dhsEndFromBot}, {1, 3, dhsNone},
+      {2, 5, dhsEnd},          {2, 4, dhsEndFromBot}, {2, 6, dhsNone},
+  };
+  // clang-format on
+  for (const auto& c : statuses)
+    EXPECT_EQ(fromBottom.LayerStatus(c.column, c.layer, 6), c.status) << c.column << "/" << c.layer;
   const TQelDwgHoles many("737,738,739,740,741,742", 12);
   EXPECT_TRUE(many.fOverflow);
   EXPECT_FALSE(many.fThru);
@@ -293,6 +308,77 @@ TEST(QelLayerID, Colours) {
   EXPECT_EQ(grey.GetItem(1031), 0x000000);
   EXPECT_EQ(grey.GetItem(1281), 0x404040);
   EXPECT_EQ(grey.GetItem(4096), 0x5F73FC);
+}
+
+// Every colour of the default palette, at both ends of each range it is given for.
+TEST(QelLayerID, DefaultAndClassicPalettes) {
+  // clang-format off
+  const struct { int32_t color; std::vector<int32_t> ids; } defaults[] = {
+      {0x000000, {256, 259, 262, 263, 271, 280, 512, 767, 4608, 5291}},
+      {0xC0DCC0, {260, 264}},
+      {0x808000, {289, 290}},
+      {0x268080, {293, 384}},
+      {0x5F73FC, {296, 297, 4096}},
+      {0xA349A4, {298}},
+      {0xA4FFA4, {336, 352}},
+      {0x1F6666, {385}},
+      {0x206A20, {768}},
+      {0xFFFFFF, {769, 4097, 4135, 4177, 4184}},
+      {0xD4D4D4, {775}},
+      {0x1B5A1B, {1024}},
+      {0xBFBFBF, {1025}},
+      {0xEBCE87, {1031}},
+      {0x0030BF, {1280, 1536}},
+      {0x002C75, {1281, 1537}},
+      {0xC08000, {1282, 1538}},
+      {0xFF0000, {1283, 1539}},
+      {0x800080, {1284, 1540}},
+      {0x008400, {1285, 1309, 1541, 1565}},
+      {0x00FFFF, {4129, 4180}},
+      {0xFF00FF, {4136}},
+      {0x808000, {4137, 4226}},
+      {0x00D7FF, {4168, 4169}},
+      {0x908070, {4176}},
+      {0x809FFF, {4178}},
+      {0x5595FF, {4179}},
+      {0xE08100, {4186}},
+      {0xE08200, {4187}},
+      {0xC0C0C0, {4224}},
+      {0xF0FBFF, {4225}},
+      {0x578B2E, {4227}},
+      {0x8FBC8F, {4228}},
+      {0x1E69D2, {4229}},
+      {0x8B0000, {4230}},
+      {0x008A00, {4232}},
+      {0x008A8A, {4233}},
+      {0x78C778, {4234}},
+      {0x78C7C7, {4235}},
+      {0x7878C7, {4236}},
+      {0x4040DC, {4237}},
+      {0x0000FF, {4238}},
+      {0x00008B, {4239}},
+      {0x719CBD, {4240, 4301}},
+      {0xFFFF00, {0, 128, 261, 4098, 4302, 5292}},
+  };
+  const struct { int32_t color; std::vector<int32_t> ids; } classic[] = {
+      {0x1E641E, {768}},
+      {0xEBCE87, {775}},
+      {0x008040, {1024}},
+      {0xFFFFFF, {1025}},
+      {0x0000E8, {1280, 1536}},
+      {0xFF0000, {1281, 1537}},
+      {0xFF8000, {1282, 1538}},
+      {0x0058B0, {1283, 1539}},
+      {0xFF00FF, {4136}},
+      {0x0045FF, {4137}},
+      {0x000000, {256, 4608}},  // the default palette elsewhere
+      {0x5F73FC, {296}},
+  };
+  // clang-format on
+  for (const auto& row : defaults)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).DefaultColor(), row.color) << id;
+  for (const auto& row : classic)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).ClassicColor(), row.color) << id;
 }
 
 TEST(QelLayerID, UserColourSeesEveryChangeOfTheFile) {
