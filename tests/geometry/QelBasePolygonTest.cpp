@@ -11,6 +11,7 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <functional>
 
 using namespace contour_fixtures;
 
@@ -242,4 +243,104 @@ TEST(QelShPolygonShape, CutOutsCopiesAndStream) {
   bytes.seek(bytes.pos() + 4 * 13);
   EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelListPolygon);
   EXPECT_EQ(BinaryStream::readInt32(bytes), 2);
+}
+
+namespace {
+
+// A 10 mm square with a 2 mm square hole from (4, 4) mm to (6, 6) mm.
+std::unique_ptr<TQelPolygonAdv> squareWithHole() {
+  auto region = std::make_unique<TQelPolygonAdv>(squarePolygon(0, 0, 10000000, true));
+  region->CutOuts().Add(squarePolygon(4000000, 4000000, 2000000, true));
+  return region;
+}
+
+TQelBox holeBox(const TQelPolygonAdv& region) { return region.CutOuts().GetItem(0)->CalculateBoundingBox(); }
+
+}  // namespace
+
+// Every transform moves the holes with the outline; the measures that name the cut-outs use them.
+TEST(QelRegion, TransformsAndMeasuresReachTheCutOuts) {
+  const int32_t M = 1000000;
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelPolygonAdv&)> change; TQelBox outer, hole; } cases[] = {
+      {"Mirror",   [](TQelPolygonAdv& r) { r.Mirror(0, true); },             {-10 * M, 0, 0, 10 * M},  {-6 * M, 4 * M, -4 * M, 6 * M}},
+      {"Offset",   [](TQelPolygonAdv& r) { r.Offset(TQelPoint(M, 2 * M)); }, {M, 2 * M, 11 * M, 12 * M}, {5 * M, 6 * M, 7 * M, 8 * M}},
+      {"Rotate90", [](TQelPolygonAdv& r) { r.Rotate90(true); },              {-10 * M, 0, 0, 10 * M},  {-6 * M, 4 * M, -4 * M, 6 * M}},
+      {"Scale",    [](TQelPolygonAdv& r) { r.Scale(2, 1); },                 {0, 0, 20 * M, 10 * M},   {8 * M, 4 * M, 12 * M, 6 * M}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto region = squareWithHole();
+    c.change(*region);
+    EXPECT_EQ(region->CalculateBoundingBox(), c.outer);
+    EXPECT_EQ(holeBox(*region), c.hole);
+  }
+
+  // Move takes every point 1 mm towards the one point given: here (4, -5) mm.
+  auto moved = squareWithHole();
+  moved->Move(M, TQelPoint(4 * M, -5 * M));
+  EXPECT_EQ(moved->Outer().Start, TQelPoint(624695, -780869));  // (4, -5) / sqrt(41) mm
+  EXPECT_EQ(moved->CutOuts().GetItem(0)->Start, TQelPoint(4 * M, 3 * M));
+
+  // A copy turns and shifts the holes too (turning by single-precision polar form: a few nm).
+  const auto copy = squareWithHole()->Clone(TQelPoint(M, 0), 90, false);
+  EXPECT_TRUE(copy->CalculateBoundingBox().Colocated(TQelBox(-9 * M, 0, M, 10 * M), 2, 2));
+  ASSERT_EQ(copy->CutOuts().Count(), 1);
+  EXPECT_TRUE(holeBox(*copy).Colocated(TQelBox(-5 * M, 4 * M, -3 * M, 6 * M), 2, 2));
+
+  const auto region = squareWithHole();
+  int64_t sqr = 0;
+  EXPECT_EQ(region->ClosestPointTo(TQelPoint(5100000, 5100000), sqr), TQelPoint(6 * M, 6 * M));  // a hole corner
+  EXPECT_EQ(sqr, 2LL * 900000 * 900000);
+  EXPECT_EQ(region->ClosestPointTo(TQelPoint(10100000, 9 * M), sqr), TQelPoint(10 * M, 10 * M));
+  double distance = 0;
+  // The hole's edge is 1 mm away, but only the outer contour is measured.
+  region->ShortestDistanceTo(TQelPoint(5 * M, 5 * M), distance);
+  EXPECT_DOUBLE_EQ(distance, 5 * M);
+  TQelListPolyStep probe;
+  probe.AddLine(TQelPoint(5 * M, 11 * M));
+  probe.AddLine(TQelPoint(5 * M, 14 * M));
+  EXPECT_EQ(region->ShortestDistanceTo(probe, distance), TQelPoint(5 * M, 10 * M));
+  EXPECT_DOUBLE_EQ(distance, M);
+
+  region->Clear();
+  EXPECT_EQ(region->Outer().Segments().Count(), 0);
+  EXPECT_EQ(region->CutOuts().Count(), 0);
+}
+
+TEST(QelShPolygonShape, EditsAndRecord) {
+  const int32_t M = 1000000;
+  TQelShPolygonShape shape(squareWithHole()->Outer().Clone(TQelPoint(), 0, false));
+  shape.Polygon().CutOuts().Add(squarePolygon(4 * M, 4 * M, 2 * M, true));
+  shape.Compensate(200000);  // the outline grows and the hole shrinks, small steps kept
+  EXPECT_EQ(shape.Area(), 10200000LL * 10200000 - 1800000LL * 1800000);
+
+  shape.Rotate90(true);
+  EXPECT_EQ(shape.BoundBox, TQelBox(-10100000, -100000, 100000, 10100000));  // recalculated
+  shape.Mirror(true);
+  EXPECT_EQ(shape.Polygon().CalculateBoundingBox(), TQelBox(-100000, -100000, 10100000, 10100000));
+  EXPECT_EQ(shape.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(), TQelBox(4100000, 4100000, 5900000, 5900000));
+
+  // Drawn step by step, the aperture's box follows every new end.
+  TQelShPolygonShape drawn(TQelPoint(0, 0));
+  for (const TQelPoint p : {TQelPoint(M, 0), TQelPoint(M, 2 * M), TQelPoint(0, 0)}) drawn.AddSegmentToOuter(p);
+  EXPECT_EQ(drawn.BoundBox, TQelBox(0, 0, M, 2 * M));
+  EXPECT_TRUE(drawn.IsValid(0, 0));
+
+  // The aperture's record: shape header and texts, then the whole region with its hole.
+  shape.Purpose = QStringLiteral("SMDPad");
+  shape.Attr = QStringLiteral("a");
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  shape.WriteToStream(bytes);
+  bytes.seek(0);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelShPolygonShape);
+  EXPECT_EQ(BinaryStream::readInt32(bytes), shape.ID());
+  EXPECT_EQ(BinaryStream::readString(bytes), "SMDPad");
+  EXPECT_EQ(BinaryStream::readString(bytes), "a");
+  QBuffer region;
+  region.open(QIODevice::ReadWrite);
+  shape.Polygon().WriteToStream(region);
+  EXPECT_EQ(bytes.readAll(), region.data());
 }
