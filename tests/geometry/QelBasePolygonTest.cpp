@@ -165,6 +165,75 @@ TEST(QelPolygon, SplitSelfIntersectingPolygonKeepsTheLargest) {
   EXPECT_EQ(std::llabs(p->Segments().Area()), 101000000000000LL);
   EXPECT_TRUE(p->IsValid(0, 0));
   EXPECT_EQ(squarePolygon(0, 0, 1000, true)->SplitSelfIntersectingPolygon(), nullptr);
+
+  // The loop cut off (three steps) is far larger than the rest (a 1 mm square drawn with many
+  // steps): the polygon takes the loop over and hands the square back. The loop's crossing lies at
+  // (1.1979167, 0.5) mm, so the loop is 178.62 mm2 and the square with its notch 1.0198 mm2.
+  const int32_t M = 1000000;
+  auto eight = std::make_unique<TQelPolygon>(TQelPoint(0, 0));
+  for (const TQelPoint v : {TQelPoint(M / 4, 0), TQelPoint(M / 2, 0), TQelPoint(3 * M / 4, 0), TQelPoint(M, 0),
+                            TQelPoint(M, 400000), TQelPoint(20 * M, 10 * M), TQelPoint(20 * M, -9 * M),
+                            TQelPoint(M, 600000), TQelPoint(M, M), TQelPoint(3 * M / 4, M), TQelPoint(M / 2, M),
+                            TQelPoint(M / 4, M), TQelPoint(0, M), TQelPoint(0, M / 2), TQelPoint(0, 0)})
+    eight->AddSegment(std::make_unique<TQelPolyStepItem>(v));
+  auto rest = eight->SplitSelfIntersectingPolygon();
+  ASSERT_NE(rest, nullptr);
+  ASSERT_EQ(rest->Count(), 1);
+  const TQelPolygon& square = *rest->GetItem(0);
+  EXPECT_NEAR(double(std::llabs(eight->Segments().Area())), 178619791666666.7, 1e7);  // the crossing rounded to whole nm
+  EXPECT_NEAR(double(std::llabs(square.Segments().Area())), 1019791666666.7, 1e7);
+  EXPECT_EQ(eight->Start, eight->EndPoint());
+  EXPECT_EQ(square.Start, square.EndPoint());
+  EXPECT_TRUE(hasEnd(*eight, TQelPoint(20 * M, -9 * M)));
+  EXPECT_TRUE(hasEnd(square, TQelPoint(0, M / 2)));
+}
+
+// Copies and transforms move the start point with the steps.
+TEST(QelPolygon, TransformsMoveTheStartToo) {
+  const int32_t M = 1000000;
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelPolygon&)> change; TQelPoint start; TQelBox box; } cases[] = {
+      {"Mirror",   [](TQelPolygon& p) { p.Mirror(M, false); }, {M, 2 * M},  {M, -2 * M, 2 * M, 2 * M}},
+      {"Rotate90", [](TQelPolygon& p) { p.Rotate90(false); },  {0, -M},     {0, -2 * M, 4 * M, -M}},
+      {"Move",     [](TQelPolygon& p) { p.Move(M, TQelPoint(M, 10 * M)); }, {M, M},     {}},  // each point its own way
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = squarePolygon(M, 0, M, true);  // (1, 0) to (2, 1) mm, then stretched upwards
+    p->Scale(1, 4);
+    ASSERT_EQ(p->CalculateBoundingBox(), TQelBox(M, 0, 2 * M, 4 * M));
+    c.change(*p);
+    EXPECT_EQ(p->Start, c.start);
+    if (!c.box.ZeroExtent()) {
+      EXPECT_EQ(p->CalculateBoundingBox(), c.box);
+    }
+  }
+  auto p = squarePolygon(M, 0, M, true);
+  const auto copy = p->Clone(TQelPoint(0, 5 * M), 90, false);
+  EXPECT_EQ(copy->Start, TQelPoint(0, 6 * M));
+  EXPECT_TRUE(copy->CalculateBoundingBox().Colocated(TQelBox(-M, 6 * M, 0, 7 * M), 1, 1));
+  EXPECT_EQ(copy->GetStartLocation(0), copy->Start);
+  EXPECT_EQ(copy->GetStartLocation(2), copy->Segments().GetItem(1)->EndLocation);
+  double distance = 0;
+  TQelPoint nearest;
+  EXPECT_EQ(copy->GetIndexOfClosestEdgeTo(TQelPoint(-M / 2, 8 * M), nearest, distance), 1);
+  EXPECT_EQ(nearest, TQelPoint(-M / 2, 7 * M));
+  EXPECT_DOUBLE_EQ(distance, M);
+
+  // Only the last vertex of the small square lies inside the big one.
+  auto big = squarePolygon(0, 0, 10 * M, true);
+  auto straddling = std::make_unique<TQelPolygon>(TQelPoint(-5 * M, -5 * M));
+  for (const TQelPoint v : {TQelPoint(-4 * M, -5 * M), TQelPoint(M, M), TQelPoint(-5 * M, -5 * M)})
+    straddling->AddSegment(std::make_unique<TQelPolyStepItem>(v));
+  EXPECT_TRUE(straddling->HasVertexInsidePolygon(*big));
+  straddling->Segments().GetItem(1)->EndLocation = TQelPoint(-M, -M);
+  EXPECT_FALSE(straddling->HasVertexInsidePolygon(*big));
+
+  const auto fromPath = std::make_unique<TQelPolygon>(toPath({{0, 0}, {M, 0}, {M, M}, {0, M}}));
+  EXPECT_EQ(fromPath->Segments().Count(), 4);
+  EXPECT_EQ(fromPath->Start, TQelPoint(0, M));
+  EXPECT_EQ(fromPath->Segments().Area(), int64_t(M) * M);
 }
 
 TEST(QelRegion, AreaAndCompensation) {
