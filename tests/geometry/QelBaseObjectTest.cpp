@@ -115,8 +115,15 @@ TEST_F(TQelObjectTest, IDsAreFreshAndWrap) {
   EXPECT_EQ(TQelObject().ID(), 2147483647);
   EXPECT_EQ(TQelObject().ID(), 0);
   EXPECT_EQ(TQelObject().ID(), 1);
-  EXPECT_THROW(first.SetID(-1), EAssertionFailed);
+  try {
+    first.SetID(-1);
+    ADD_FAILURE() << "a negative ID was taken";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), "Assertion failure");
+  }
   EXPECT_EQ(first.ID(), 1);
+  first.SetID(0);
+  EXPECT_EQ(first.ID(), 0);
 }
 
 TEST_F(TQelObjectTest, HeaderBytesDependOnClassAndLayer) {
