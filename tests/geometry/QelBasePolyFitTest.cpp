@@ -114,6 +114,47 @@ TEST(QelPolyFit, SplitAtTheOneCrossing) {
   EXPECT_EQ(loop->SplitSelfIntersectingPolygon(), nullptr);
 }
 
+// A square with a small loop on its east side: a clockwise arc about (12, 4) mm from (10, 4) to
+// (12, 6), a line down to (12, 4), and back to (10, 6) by a line (x + y = 16 mm meets the circle at
+// 12 - sqrt(2) mm) or by a counter-clockwise arc about (10, 4) (the two circles meet at x = 11 mm,
+// y = 4 + sqrt(3) mm). The loop is cut off at the crossing and both parts close there.
+TEST(QelPolyFit, LoopsClosedByArcsSplitWhereTheCirclesMeet) {
+  // clang-format off
+  const struct { const char* name; TQelPolyStepType back; bool mirrored; TQelPoint crossing; } cases[] = {
+      {"ArcAndLine",      psLine,   false, {10585786, 5414214}},
+      {"TwoArcs",         psCCWArc, false, {11000000, 5732051}},
+      // Upside down the circles' other meeting point is the first one found.
+      {"TwoArcsMirrored", psCCWArc, true,  {11000000, -5732051}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListPolyStep list;
+    list.AddLine(TQelPoint(10 * mm, 0));
+    list.AddLine(TQelPoint(10 * mm, 4 * mm));
+    list.AddArc(TQelPoint(12 * mm, 6 * mm), TQelPoint(12 * mm, 4 * mm), psCWArc);
+    list.AddLine(TQelPoint(12 * mm, 4 * mm));
+    list.AddArc(TQelPoint(10 * mm, 6 * mm), c.back == psLine ? TQelPoint() : TQelPoint(10 * mm, 4 * mm), c.back);
+    list.AddLine(TQelPoint(10 * mm, 10 * mm));
+    list.AddLine(TQelPoint(0, 10 * mm));
+    list.AddLine(TQelPoint(0, 0));
+    if (c.mirrored) list.Mirror(0, false);
+    const TQelPoint flip(1, c.mirrored ? -1 : 1);
+    auto loop = list.SplitSelfIntersectingPolygon();
+    ASSERT_NE(loop, nullptr);
+    ASSERT_EQ(loop->Count(), 3);
+    EXPECT_EQ(loop->GetItem(0)->EndLocation, c.crossing);  // the step back, cut at the crossing
+    EXPECT_EQ(loop->GetItem(0)->IsArc(), c.back != psLine);
+    EXPECT_EQ(loop->GetItem(1)->EndLocation, TQelPoint(12 * mm, 6 * mm * flip.Y));
+    EXPECT_TRUE(loop->GetItem(1)->IsArc());
+    EXPECT_EQ(loop->GetItem(2)->EndLocation, TQelPoint(12 * mm, 4 * mm * flip.Y));
+    ASSERT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.GetItem(2)->EndLocation, c.crossing);  // the arc now ends at the crossing
+    EXPECT_EQ(list.GetItem(2)->Center, TQelPoint(12 * mm, 4 * mm * flip.Y));
+    EXPECT_EQ(list.GetItem(3)->EndLocation, TQelPoint(10 * mm, 6 * mm * flip.Y));
+  }
+}
+
 TEST(QelPolyFit, NoQualifyingCrossing) {
   // clang-format off
   const struct { const char* name; std::vector<TQelPoint> v; } cases[] = {
