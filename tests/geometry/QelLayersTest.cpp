@@ -103,6 +103,24 @@ TEST(QelLayerID, CopperAndDrillGeometry) {
   EXPECT_EQ(TQelLayerID(4609).DrillStart(4).ID, 1282);
   EXPECT_EQ(TQelLayerID(4643).DrillStart(6).ID, 1285);  // inner 3 to 4: drilled from the bottom
   EXPECT_EQ(TQelLayerID(737).DrillStop(6).ID, 1283);
+  for (const int32_t through : {512, 543, 766, 767, 4178}) {  // every other drill: top to bottom
+    EXPECT_EQ(TQelLayerID(through).DrillStart(6).ID, 1280) << through;
+    EXPECT_EQ(TQelLayerID(through).DrillStop(6).ID, 1281) << through;
+  }
+  EXPECT_EQ(TQelLayerID(1280).DrillStart(6).ID, 0);
+  // Test fixture files: the upper plate and the jig go with the top, the lower plate with the bottom.
+  for (const int32_t id : {4176, 4178}) {
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
+    EXPECT_FALSE(TQelLayerID(id).IsProductionTestFixtureFile(false)) << id;
+  }
+  EXPECT_FALSE(TQelLayerID(4179).IsProductionTestFixtureFile(true));
+  EXPECT_TRUE(TQelLayerID(4179).IsProductionTestFixtureFile(false));
+  for (const int32_t id : {4177, 4180, 4182, 4183, 4184, 4186, 4187}) {
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(false)) << id;
+  }
+  for (const int32_t id : {4181, 4185, 4168, 1280})
+    EXPECT_FALSE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
   EXPECT_EQ(TQelLayerID(721).DrillStart(6).ID, 1281);
   EXPECT_EQ(TQelLayerID(721).DrillStop(6).ID, 1284);
   EXPECT_EQ(TQelLayerID(741).DrillStop(6).ID, 0);  // deeper than the board
@@ -255,10 +273,32 @@ TEST(QelLayerID, NamesAndTexts) {
   EXPECT_EQ(TQelLayerID(2054).LayerSide(), lsTop);
   EXPECT_EQ(TQelLayerID(4609).LayerSide(), lsNA);
   EXPECT_EQ(TQelLayerID(1540).LayerSide(), lsInner);
-  EXPECT_EQ(TQelLayerID(276).LayerStyle(), lyRoute);
-  EXPECT_EQ(TQelLayerID(1540).LayerStyle(), lyInner);
-  EXPECT_EQ(TQelLayerID(4168).LayerStyle(), lyProbe);
-  EXPECT_EQ(TQelLayerID(4240).LayerStyle(), lyNone);
+  // clang-format off
+  const struct { TLayerStyle style; std::vector<int32_t> ids; } styles[] = {
+      {lyRoute,          {256, 259, 262, 264, 272, 276, 280}},
+      {lyUser,           {260, 1792, 1799}},
+      {lyInternal,       {291, 292, 294, 295, 2048, 2069, 4097}},
+      {lyCore,           {336}},
+      {lyPrepreg,        {352}},
+      {lyHoleFill,       {369, 375}},
+      {lyCoatingNonCond, {384, 385}},
+      {lyMech,           {392, 394}},
+      {lyDrill,          {512, 767, 4608, 5291}},
+      {lySolder,         {768, 1024}},
+      {lyNotation,       {769, 1025}},
+      {lyCarbon,         {770, 1026}},
+      {lyGold,           {771, 1027}},
+      {lyPeelOff,        {772, 1028}},
+      {lyGlue,           {773, 1029}},
+      {lyPaste,          {775, 1031}},
+      {lyOuter,          {1280, 1281, 1536, 1537}},
+      {lyInner,          {1282, 1309, 1538, 1565}},
+      {lyProbe,          {4168, 4169, 4178, 4179}},
+      {lyNone,           {0, 261, 271, 281, 293, 368, 376, 774, 776, 4096, 4240}},
+  };
+  // clang-format on
+  for (const auto& row : styles)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).LayerStyle(), row.style) << id;
 
   // clang-format off
   const struct { int32_t id; const char* process; const char* post; const char* file; } tovik[] = {
@@ -270,6 +310,20 @@ TEST(QelLayerID, NamesAndTexts) {
       {1539, "CopperInner (negative)2", "_FLAT", "-06"},
       {1283, "CopperInner2",      "_FLAT", "-05"},
       {1793, "UserLayer2",        "_FLAT", "UserLayer2"},
+      {257,  "Plated",            "_NCD",  "--p"},
+      {258,  "UnPlated",          "_NCD",  "--u"},
+      {262,  "UnPlated",          "_NCD",  "-tr"},
+      {720,  "MicroViaBottom",    "_NCD",  "-db"},
+      {736,  "MicroViaTop",       "_NCD",  "-dt"},
+      {765,  "UnPlated",          "_NCD",  "-np"},
+      {766,  "Plated",            "_NCD",  "--0"},
+      {768,  "SolderMaskTop",     "_FLAT", "-01"},
+      {1024, "SolderMaskBottom",  "_FLAT", "-21"},
+      {1025, "NotationBottom",    "_FLAT", "-22"},
+      {1280, "CopperTop",         "_FLAT", "-02"},
+      {1536, "CopperTop",         "_FLAT", "-02"},
+      {1281, "CopperBottom",      "_FLAT", "-20"},
+      {1537, "CopperBottom",      "_FLAT", "-20"},
   };
   // clang-format on
   for (const auto& t : tovik) {
