@@ -232,6 +232,40 @@ TEST(QelPolyOffset, CollapsedCornerArcsLeaveSharpCorners) {
   }
 }
 
+// A rounded star (a clipping-library round offset of a random star, fitted back into arcs) shrunk by
+// 0.79 mm: at one join the shrunk circle misses the shifted next side even after growing, and a short
+// line bridges the gap. The area agrees with the clipping library's mitred offset of the flattened
+// outline within 3 % (arcs against chords); joining without the bridge overshoots it by 9 %.
+TEST(QelPolyOffset, ArcThatMissesTheNextSideIsBridged) {
+  // clang-format off
+  const struct { TQelPolyStepType kind; TQelPoint end, centre; } steps[] = {
+      {psLine,   {2732457, 1689073},   {}},
+      {psCCWArc, {3268569, 2496745},   {2361049, 2517368}},
+      {psCCWArc, {2631336, 3383684},   {2361756, 2517705}},
+      {psLine,   {2882248, 4125830},   {}},
+      {psCCWArc, {2930066, 4416562},   {2022351, 4416562}},
+      {psCCWArc, {2039768, 5324149},   {2022314, 4416566}},
+      {psCCWArc, {1448968, 5120332},   {2022306, 4416582}},
+      {psLine,   {-4150739, 558348},   {}},
+      {psCCWArc, {-4485145, -145422},  {-3577390, -145422}},
+      {psCCWArc, {-3592908, -1053038}, {-3577396, -145422}},
+      {psCCWArc, {-3205987, -973713},  {-3577402, -145381}},
+  };
+  // clang-format on
+  TQelListPolyStep list;
+  for (const auto& s : steps) list.AddArc(s.end, s.centre, s.kind);
+  const int32_t d = -786942;
+  const auto flattened = list.Clone(TQelPoint(), 0, false);
+  ClipperLib::ClipperOffset co(10, 250);
+  co.AddPath(flattened->AsClipper(), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths out;
+  co.Execute(out, d);
+  ASSERT_EQ(out.size(), 1u);
+  const double expected = std::fabs(ClipperLib::Area(out[0]));
+  list.Offset(d, true);
+  EXPECT_NEAR(std::fabs(double(list.Area())), expected, expected * 0.03);
+}
+
 TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
   const int32_t R = 1000000;
   TQelListPolyStep half;
