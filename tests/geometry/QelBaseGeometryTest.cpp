@@ -11,6 +11,7 @@
 #include <QRectF>
 
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <clocale>
 #include <utility>
@@ -124,6 +125,17 @@ TEST(QelPoint, Transforms) {
   EXPECT_DOUBLE_EQ(TQelPoint(0, 0).SqrDistanceBetween(1.5, 2.0), 6.25);
   EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000), QPointF(1.5, -0.25));
   EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000, QPointF(10, 20)), QPointF(11.5, 20.25));  // Y turned over
+}
+
+// Angles handed to the model's rotations: a non-number is refused before it turns any coordinate
+// into garbage; whole turns beyond one are dropped; ordinary angles pass unchanged.
+TEST(QelPoint, RotationAnglesAreChecked) {
+  EXPECT_THROW(qelCheckedRotation(std::nan("")), ERangeError);
+  EXPECT_THROW(qelCheckedRotation(HUGE_VAL), ERangeError);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(765), 45);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(-450), -90);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(-359.5), -359.5);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(360), 360);
 }
 
 TEST(QelPoint, Quadrants) {
