@@ -55,6 +55,32 @@ TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
   EXPECT_NEAR(double(list->Area()), double(before), 2e10);
 }
 
+// The chords run 0.2 degrees past the east axis of the corner's circle: the arc's end (3491 nm above
+// the axis) is pulled back onto the axis, one radius east of the fitted centre. Stopping 0.2 degrees
+// short, the end stays where it was.
+TEST(QelPolyFit, ArcEndThatCrossedAnAxisIsPulledBack) {
+  for (const double over : {0.2, -0.2}) {
+    SCOPED_TRACE(over);
+    std::vector<TQelPoint> v{{0, 0}};
+    for (int k = 0; k <= 8; ++k) v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + (90 + over) * k / 8));
+    const TQelPoint last = v.back();
+    v.push_back({11 * mm, 10 * mm});
+    v.push_back({0, 10 * mm});
+    auto list = linesThrough(v);
+    list->ConvertLinesToArcs(true);
+    ASSERT_EQ(arcCount(*list), 1);
+    const TQelPolyStepItem* arc = list->Last();
+    ASSERT_TRUE(arc->IsArc());
+    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    if (over > 0) {
+      EXPECT_EQ(arc->EndLocation.Y, arc->Center.Y);
+      EXPECT_NEAR(arc->EndLocation.X - arc->Center.X, arc->Radius(), 1);
+    } else {
+      EXPECT_EQ(arc->EndLocation, last);
+    }
+  }
+}
+
 TEST(QelPolyFit, RunsThatAreNoArcStayLines) {
   // Too few chords.
   auto three = linesThrough(roundedCornerOutline(3));
