@@ -11,9 +11,9 @@
 #include <QRectF>
 
 #include <cfloat>
-#include <cmath>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -124,7 +124,8 @@ TEST(QelPoint, Transforms) {
   EXPECT_EQ(d, TQelPoint(2, 6));
   EXPECT_DOUBLE_EQ(TQelPoint(0, 0).SqrDistanceBetween(1.5, 2.0), 6.25);
   EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000), QPointF(1.5, -0.25));
-  EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000, QPointF(10, 20)), QPointF(11.5, 20.25));  // Y turned over
+  // The screen form turns the Y axis over.
+  EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000, QPointF(10, 20)), QPointF(11.5, 20.25));
 }
 
 // Angles handed to the model's rotations: a non-number is refused before it turns any coordinate
@@ -335,7 +336,8 @@ TEST(QelBox, Transforms) {
   for (const auto& c : adjacent) {
     TQelBox adj = c.box;
     EXPECT_EQ(adj.MakeAdjacentWith(TQelBox(0, 0, 10, 10), 3), c.shift);
-    EXPECT_EQ(adj, TQelBox(c.box.W + c.shift.X, c.box.S + c.shift.Y, c.box.E + c.shift.X, c.box.N + c.shift.Y));
+    EXPECT_EQ(adj, TQelBox(c.box.W + c.shift.X, c.box.S + c.shift.Y, c.box.E + c.shift.X,
+                           c.box.N + c.shift.Y));
   }
   TQelBox margins(0, 0, 10, 10);
   margins.Expand(TQelBox(1, 2, 3, 4));  // four margins added edge by edge

@@ -55,14 +55,15 @@ TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
   EXPECT_NEAR(double(list->Area()), double(before), 2e10);
 }
 
-// The chords run 0.2 degrees past the east axis of the corner's circle: the arc's end (3491 nm above
-// the axis) is pulled back onto the axis, one radius east of the fitted centre. Stopping 0.2 degrees
-// short, the end stays where it was.
+// The chords run 0.2 degrees past the east axis of the corner's circle: the arc's end (3491 nm
+// above the axis) is pulled back onto the axis, one radius east of the fitted centre. Stopping 0.2
+// degrees short, the end stays where it was.
 TEST(QelPolyFit, ArcEndThatCrossedAnAxisIsPulledBack) {
   for (const double over : {0.2, -0.2}) {
     SCOPED_TRACE(over);
     std::vector<TQelPoint> v{{0, 0}};
-    for (int k = 0; k <= 8; ++k) v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + (90 + over) * k / 8));
+    for (int k = 0; k <= 8; ++k)
+      v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + (90 + over) * k / 8));
     const TQelPoint last = v.back();
     v.push_back({11 * mm, 10 * mm});
     v.push_back({0, 10 * mm});
@@ -160,7 +161,8 @@ TEST(QelPolyFit, LoopsClosedByArcsSplitWhereTheCirclesMeet) {
     list.AddLine(TQelPoint(10 * mm, 4 * mm));
     list.AddArc(TQelPoint(12 * mm, 6 * mm), TQelPoint(12 * mm, 4 * mm), psCWArc);
     list.AddLine(TQelPoint(12 * mm, 4 * mm));
-    list.AddArc(TQelPoint(10 * mm, 6 * mm), c.back == psLine ? TQelPoint() : TQelPoint(10 * mm, 4 * mm), c.back);
+    list.AddArc(TQelPoint(10 * mm, 6 * mm),
+                c.back == psLine ? TQelPoint() : TQelPoint(10 * mm, 4 * mm), c.back);
     list.AddLine(TQelPoint(10 * mm, 10 * mm));
     list.AddLine(TQelPoint(0, 10 * mm));
     list.AddLine(TQelPoint(0, 0));

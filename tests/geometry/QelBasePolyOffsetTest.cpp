@@ -139,7 +139,8 @@ TEST(QelPolyOffset, EdgesDroppedAtJoinsAreLogged) {
   const int32_t R = 5000000;
   const auto onCircle = [](double radius, double deg) {
     const double rad = deg * std::numbers::pi / 180;
-    return TQelPoint(int32_t(std::lround(radius * std::cos(rad))), int32_t(std::lround(radius * std::sin(rad))));
+    return TQelPoint(int32_t(std::lround(radius * std::cos(rad))),
+                     int32_t(std::lround(radius * std::sin(rad))));
   };
   const auto arc = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psCCWArc); };
   const auto line = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psLine); };
@@ -148,7 +149,8 @@ TEST(QelPolyOffset, EdgesDroppedAtJoinsAreLogged) {
                                   arc({-100000, 5099020}), line({-100000, -100000})};
   Steps grownWithSplitSide = grownQuarterDisc;
   grownWithSplitSide.insert(grownWithSplitSide.begin(), line({2500000, -100000}));
-  const Steps shrunkCircle = {arc({0, 4000000}), arc({-4000000, 0}), arc({0, -4000000}), arc({4000000, 0})};
+  const Steps shrunkCircle = {arc({0, 4000000}), arc({-4000000, 0}), arc({0, -4000000}),
+                              arc({4000000, 0})};
 
   // clang-format off
   const struct { const char* name; Steps input; int32_t offset; const char* log; Steps result; } cases[] = {
@@ -194,10 +196,12 @@ TEST(QelPolyOffset, ConcentricArcsWithoutMeetingPointDropTheFirst) {
   list.AddArc(TQelPoint(-R / 2, 0), TQelPoint(), psCWArc);
   list.AddLine(TQelPoint(0, 0));
   EXPECT_EQ(list.Offset(100000, false), QStringLiteral("\n\r(0.0, 5.0) (edge deleted)"));
-  for (qsizetype i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.GetItem(i)->EndLocation == TQelPoint(0, R));
+  for (qsizetype i = 0; i < list.Count(); ++i)
+    EXPECT_FALSE(list.GetItem(i)->EndLocation == TQelPoint(0, R));
   TQelBox grown(-R / 2, 0, R, R);
   grown.Expand(100000 + 25000);
-  EXPECT_TRUE(grown.Check(list.BoundBox()) == crSurrounds) << list.BoundBox().AsCoords().toStdString();
+  EXPECT_TRUE(grown.Check(list.BoundBox()) == crSurrounds)
+      << list.BoundBox().AsCoords().toStdString();
 }
 
 // A shallow arc shorter than the offset joins its neighbours as its chord: the bump on the bottom
@@ -218,24 +222,28 @@ TEST(QelPolyOffset, ShortShallowArcIsOffsetAsItsChord) {
 }
 
 // Shrunk by more than their radius, the corner arcs of a rounded square vanish: each corner becomes
-// the meeting point of its two sides, so the result is the plain 9 mm square, not one with chamfers.
+// the meeting point of its two sides, so the result is the plain 9 mm square, not one with
+// chamfers.
 TEST(QelPolyOffset, CollapsedCornerArcsLeaveSharpCorners) {
   const int32_t M = 1000000;
   TQelListPolyStep list;
   list.AddBoundBox(TQelBox(0, 0, 10 * M, 10 * M), {PCSRounded, 200000});
-  EXPECT_EQ(list.Offset(-500000, true), QString());  // small steps kept: no clean-up hides a chamfer
+  // Small steps kept: no clean-up hides a chamfer.
+  EXPECT_EQ(list.Offset(-500000, true), QString());
   ASSERT_EQ(list.Count(), 4);
-  const TQelPoint corners[] = {{500000, 500000}, {500000, 9500000}, {9500000, 9500000}, {9500000, 500000}};
+  const TQelPoint corners[] = {
+      {500000, 500000}, {500000, 9500000}, {9500000, 9500000}, {9500000, 500000}};
   for (qsizetype i = 0; i < 4; ++i) {
     EXPECT_FALSE(list.GetItem(i)->IsArc());
     EXPECT_EQ(list.GetItem(i)->EndLocation, corners[i]);
   }
 }
 
-// A rounded star (a clipping-library round offset of a random star, fitted back into arcs) shrunk by
-// 0.79 mm: at one join the shrunk circle misses the shifted next side even after growing, and a short
-// line bridges the gap. The area agrees with the clipping library's mitred offset of the flattened
-// outline within 3 % (arcs against chords); joining without the bridge overshoots it by 9 %.
+// A rounded star (a clipping-library round offset of a random star, fitted back into arcs) shrunk
+// by 0.79 mm: at one join the shrunk circle misses the shifted next side even after growing, and a
+// short line bridges the gap. The area agrees with the clipping library's mitred offset of the
+// flattened outline within 3 % (arcs against chords); joining without the bridge overshoots it by 9
+// %.
 TEST(QelPolyOffset, ArcThatMissesTheNextSideIsBridged) {
   // clang-format off
   const struct { TQelPolyStepType kind; TQelPoint end, centre; } steps[] = {
@@ -308,7 +316,8 @@ TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
   EXPECT_EQ(split->Area(), 1000000000000);
 
   // A step that turns back along the one before it is dropped.
-  auto spur = linesThrough({{0, 0}, {1000000, 0}, {1000000, 1200000}, {1000000, 1000000}, {0, 1000000}});
+  auto spur =
+      linesThrough({{0, 0}, {1000000, 0}, {1000000, 1200000}, {1000000, 1000000}, {0, 1000000}});
   spur->MergeSplittedLines();
   ASSERT_EQ(spur->Count(), 4);
   EXPECT_EQ(spur->GetItem(1)->EndLocation, TQelPoint(1000000, 1200000));
@@ -320,7 +329,8 @@ TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
   sq->FitInBoundBox(TQelBox(-100, -100, 600000, 2000000));
   EXPECT_EQ(sq->BoundBox(), TQelBox(0, 0, 600000, 1000000));
   EXPECT_EQ(sq->Area(), 600000000000);
-  // An arc that crosses the edge is cut where its circle meets the edge: x = 0.5 mm on a 1 mm circle.
+  // An arc that crosses the edge is cut where its circle meets the edge: x = 0.5 mm on a 1 mm
+  // circle.
   auto circle = circleSteps(TQelPoint(), 1000000);
   circle->FitInBoundBox(TQelBox(-2000000, -2000000, 500000, 2000000));
   EXPECT_EQ(circle->BoundBox(), TQelBox(-1000000, -1000000, 500000, 1000000));
@@ -370,11 +380,13 @@ TEST(QelPolyOffset, StepIntersection) {
   const TQelPolyStepItem c(TQelPoint(2000000, 10));
   EXPECT_EQ(a.Intersection(TQelPoint(0, 0), TQelPoint(1000000, 10), c), TQelPoint(1000000, 5));
 
-  // With arcs the circles are met; of two meeting points the one nearer the closest pair of ends wins.
+  // With arcs the circles are met; of two meeting points the one nearer the closest pair of ends
+  // wins.
   const int32_t M = 1000000;
   const TQelPolyStepItem arc(TQelPoint(M, 0), TQelPoint(), psCCWArc);
   // y = 0.1 mm meets the unit circle at x = sqrt(1 - 0.01) mm.
-  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(2 * M, 100000), TQelPolyStepItem(TQelPoint(3 * M, 100000))),
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(2 * M, 100000),
+                             TQelPolyStepItem(TQelPoint(3 * M, 100000))),
             TQelPoint(994987, 100000));
   const TQelPolyStepItem otherArc(TQelPoint(M / 2, -866025), TQelPoint(M, 0), psCWArc);
   EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(), otherArc), TQelPoint(M / 2, -866025));
@@ -382,5 +394,6 @@ TEST(QelPolyOffset, StepIntersection) {
   EXPECT_EQ(a.Intersection(TQelPoint(-M, 0), TQelPoint(2 * M, -M), arcRight), TQelPoint(M, 0));
   // Circles that do not meet: the middle of the closest pair of ends.
   const TQelPolyStepItem farArc(TQelPoint(10 * M, 5 * M), TQelPoint(10 * M, 0), psCCWArc);
-  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc), TQelPoint(5500000, -2500000));
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc),
+            TQelPoint(5500000, -2500000));
 }

@@ -168,8 +168,9 @@ TEST(QelPolyStep, NearestEdge) {
   EXPECT_EQ(arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(), p), 1000000);
   EXPECT_EQ(p, arc->GetItem(1)->EndLocation);  // the centre itself: the end point
   // Behind the centre: the circle point on the far side lies in the arc's box and is taken.
-  EXPECT_NEAR(arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(-500000, -500000), p),
-              500000 * std::sqrt(2.0) + 1000000, 1);
+  EXPECT_NEAR(
+      arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(-500000, -500000), p),
+      500000 * std::sqrt(2.0) + 1000000, 1);
   EXPECT_TRUE(p.Colocated(TQelPoint(707107, 707107), 1, 1));
   // Neither circle point lies in the box: the nearer end.
   arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(-500000, 200000), p);

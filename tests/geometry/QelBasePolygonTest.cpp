@@ -171,16 +171,18 @@ TEST(QelPolygon, SplitSelfIntersectingPolygonKeepsTheLargest) {
   // (1.1979167, 0.5) mm, so the loop is 178.62 mm2 and the square with its notch 1.0198 mm2.
   const int32_t M = 1000000;
   auto eight = std::make_unique<TQelPolygon>(TQelPoint(0, 0));
-  for (const TQelPoint v : {TQelPoint(M / 4, 0), TQelPoint(M / 2, 0), TQelPoint(3 * M / 4, 0), TQelPoint(M, 0),
-                            TQelPoint(M, 400000), TQelPoint(20 * M, 10 * M), TQelPoint(20 * M, -9 * M),
-                            TQelPoint(M, 600000), TQelPoint(M, M), TQelPoint(3 * M / 4, M), TQelPoint(M / 2, M),
-                            TQelPoint(M / 4, M), TQelPoint(0, M), TQelPoint(0, M / 2), TQelPoint(0, 0)})
+  for (const TQelPoint v :
+       {TQelPoint(M / 4, 0), TQelPoint(M / 2, 0), TQelPoint(3 * M / 4, 0), TQelPoint(M, 0),
+        TQelPoint(M, 400000), TQelPoint(20 * M, 10 * M), TQelPoint(20 * M, -9 * M),
+        TQelPoint(M, 600000), TQelPoint(M, M), TQelPoint(3 * M / 4, M), TQelPoint(M / 2, M),
+        TQelPoint(M / 4, M), TQelPoint(0, M), TQelPoint(0, M / 2), TQelPoint(0, 0)})
     eight->AddSegment(std::make_unique<TQelPolyStepItem>(v));
   auto rest = eight->SplitSelfIntersectingPolygon();
   ASSERT_NE(rest, nullptr);
   ASSERT_EQ(rest->Count(), 1);
   const TQelPolygon& square = *rest->GetItem(0);
-  EXPECT_NEAR(double(std::llabs(eight->Segments().Area())), 178619791666666.7, 1e7);  // the crossing rounded to whole nm
+  // The crossing is rounded to whole nanometres.
+  EXPECT_NEAR(double(std::llabs(eight->Segments().Area())), 178619791666666.7, 1e7);
   EXPECT_NEAR(double(std::llabs(square.Segments().Area())), 1019791666666.7, 1e7);
   EXPECT_EQ(eight->Start, eight->EndPoint());
   EXPECT_EQ(square.Start, square.EndPoint());
@@ -323,7 +325,9 @@ std::unique_ptr<TQelPolygonAdv> squareWithHole() {
   return region;
 }
 
-TQelBox holeBox(const TQelPolygonAdv& region) { return region.CutOuts().GetItem(0)->CalculateBoundingBox(); }
+TQelBox holeBox(const TQelPolygonAdv& region) {
+  return region.CutOuts().GetItem(0)->CalculateBoundingBox();
+}
 
 }  // namespace
 
@@ -360,7 +364,8 @@ TEST(QelRegion, TransformsAndMeasuresReachTheCutOuts) {
 
   const auto region = squareWithHole();
   int64_t sqr = 0;
-  EXPECT_EQ(region->ClosestPointTo(TQelPoint(5100000, 5100000), sqr), TQelPoint(6 * M, 6 * M));  // a hole corner
+  // A hole's corner is nearer than any corner of the outline.
+  EXPECT_EQ(region->ClosestPointTo(TQelPoint(5100000, 5100000), sqr), TQelPoint(6 * M, 6 * M));
   EXPECT_EQ(sqr, 2LL * 900000 * 900000);
   EXPECT_EQ(region->ClosestPointTo(TQelPoint(10100000, 9 * M), sqr), TQelPoint(10 * M, 10 * M));
   double distance = 0;
@@ -389,11 +394,13 @@ TEST(QelShPolygonShape, EditsAndRecord) {
   EXPECT_EQ(shape.BoundBox, TQelBox(-10100000, -100000, 100000, 10100000));  // recalculated
   shape.Mirror(true);
   EXPECT_EQ(shape.Polygon().CalculateBoundingBox(), TQelBox(-100000, -100000, 10100000, 10100000));
-  EXPECT_EQ(shape.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(), TQelBox(4100000, 4100000, 5900000, 5900000));
+  EXPECT_EQ(shape.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(),
+            TQelBox(4100000, 4100000, 5900000, 5900000));
 
   // Drawn step by step, the aperture's box follows every new end.
   TQelShPolygonShape drawn(TQelPoint(0, 0));
-  for (const TQelPoint p : {TQelPoint(M, 0), TQelPoint(M, 2 * M), TQelPoint(0, 0)}) drawn.AddSegmentToOuter(p);
+  for (const TQelPoint p : {TQelPoint(M, 0), TQelPoint(M, 2 * M), TQelPoint(0, 0)})
+    drawn.AddSegmentToOuter(p);
   EXPECT_EQ(drawn.BoundBox, TQelBox(0, 0, M, 2 * M));
   EXPECT_TRUE(drawn.IsValid(0, 0));
 

@@ -108,7 +108,8 @@ TEST(QelLayerID, CopperAndDrillGeometry) {
     EXPECT_EQ(TQelLayerID(through).DrillStop(6).ID, 1281) << through;
   }
   EXPECT_EQ(TQelLayerID(1280).DrillStart(6).ID, 0);
-  // Test fixture files: the upper plate and the jig go with the top, the lower plate with the bottom.
+  // Test fixture files: the upper plate and the jig go with the top, the lower plate with the
+  // bottom.
   for (const int32_t id : {4176, 4178}) {
     EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
     EXPECT_FALSE(TQelLayerID(id).IsProductionTestFixtureFile(false)) << id;
@@ -189,7 +190,8 @@ TEST(QelLayerID, DrillChart) {
   EXPECT_TRUE(found721);
   EXPECT_TRUE(found4609);
   // Drilled from the bottom: 721 runs from copper 6 up to copper 4 on six layers; the buried span
-  // inner 3 to inner 4 (4643) lies in the lower half, so it too is drilled upwards, from copper 5 to
+  // inner 3 to inner 4 (4643) lies in the lower half, so it too is drilled upwards, from copper 5
+  // to
   // 4. 721 reaches copper 4 and 5, so the span is refused there and takes the second column.
   const TQelDwgHoles fromBottom("721,4643", 6);
   ASSERT_EQ(fromBottom.fDepths[0][0], 721);
