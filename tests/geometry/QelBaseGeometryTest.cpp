@@ -7,10 +7,13 @@
 
 #include <QBuffer>
 #include <QLocale>
+#include <QPointF>
+#include <QRectF>
 
 #include <cfloat>
 #include <climits>
 #include <clocale>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -116,6 +119,24 @@ TEST(QelPoint, Transforms) {
   EXPECT_EQ(TQelPoint(0, 0).SqrDistanceBetween(TQelPoint(3, 4)), 25);
   EXPECT_TRUE(TQelPoint(5, 5).Colocated(7, 3, 2, 2));
   EXPECT_FALSE(TQelPoint(5, 5).Colocated(8, 5, 2, 2));
+  TQelPoint d(10, 25);
+  d.DivideBy(4);  // 2.5 and 6.25: halves go to the even neighbour
+  EXPECT_EQ(d, TQelPoint(2, 6));
+  EXPECT_DOUBLE_EQ(TQelPoint(0, 0).SqrDistanceBetween(1.5, 2.0), 6.25);
+  EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000), QPointF(1.5, -0.25));
+  // The screen form turns the Y axis over.
+  EXPECT_EQ(TQelPoint(1500, -250).asTPointF(1000, QPointF(10, 20)), QPointF(11.5, 20.25));
+}
+
+// Angles handed to the model's rotations: a non-number is refused before it turns any coordinate
+// into garbage; whole turns beyond one are dropped; ordinary angles pass unchanged.
+TEST(QelPoint, RotationAnglesAreChecked) {
+  EXPECT_THROW(qelCheckedRotation(std::nan("")), ERangeError);
+  EXPECT_THROW(qelCheckedRotation(HUGE_VAL), ERangeError);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(765), 45);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(-450), -90);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(-359.5), -359.5);
+  EXPECT_DOUBLE_EQ(qelCheckedRotation(360), 360);
 }
 
 TEST(QelPoint, Quadrants) {
@@ -303,9 +324,32 @@ TEST(QelBox, Transforms) {
   mv.MoveTo(100, 200);
   EXPECT_EQ(mv, TQelBox(100, 200, 110, 210));
   EXPECT_THROW(mv.MoveBy(INT32_MAX, 0), EIntOverflow);
-  TQelBox adj(12, 0, 22, 10);
-  EXPECT_EQ(adj.MakeAdjacentWith(TQelBox(0, 0, 10, 10), 3), TQelPoint(-2, 0));
-  EXPECT_EQ(adj, TQelBox(10, 0, 20, 10));
+  // clang-format off
+  const struct { TQelBox box; TQelPoint shift; } adjacent[] = {
+      {{12, 0, 22, 10},    {-2, 0}},   // west edge near the other's east edge
+      {{-10, 0, 1, 10},    {-1, 0}},   // east edge near the other's west edge
+      {{20, 11, 30, 21},   {0, -1}},   // south edge near the other's north edge
+      {{20, -12, 30, 1},   {0, -1}},   // north edge near the other's south edge
+      {{20, 20, 30, 30},   {0, 0}},
+  };
+  // clang-format on
+  for (const auto& c : adjacent) {
+    TQelBox adj = c.box;
+    EXPECT_EQ(adj.MakeAdjacentWith(TQelBox(0, 0, 10, 10), 3), c.shift);
+    EXPECT_EQ(adj, TQelBox(c.box.W + c.shift.X, c.box.S + c.shift.Y, c.box.E + c.shift.X,
+                           c.box.N + c.shift.Y));
+  }
+  TQelBox margins(0, 0, 10, 10);
+  margins.Expand(TQelBox(1, 2, 3, 4));  // four margins added edge by edge
+  EXPECT_EQ(margins, TQelBox(1, 2, 13, 14));
+  TQelBox aboutOrigin(10, 0, 20, 10);
+  aboutOrigin.Rotate(90.0f, TQelPoint(10, 0));
+  EXPECT_EQ(aboutOrigin, TQelBox(0, 0, 10, 10));
+  const QRectF screen = TQelBox(0, 0, 10, 20).AsTRectF(10);
+  EXPECT_EQ(screen.left(), 0);
+  EXPECT_EQ(screen.top(), 2);  // north on top
+  EXPECT_EQ(screen.right(), 1);
+  EXPECT_EQ(screen.bottom(), 0);
 }
 
 TEST(QelBox, NearestFeatures) {
@@ -320,6 +364,20 @@ TEST(QelBox, NearestFeatures) {
   EXPECT_TRUE(b.NearestSideToPointOutSide({-5, 5}, {5, 5}, p1, p2));
   EXPECT_EQ(p1, TQelPoint(0, 0));
   EXPECT_EQ(p2, TQelPoint(0, 10));
+  // clang-format off
+  const struct { TQelPoint outside; TQelPoint p1, p2; } sides[] = {
+      {{15, 5},  {10, 0},  {10, 10}},  // east
+      {{5, 15},  {0, 10},  {10, 10}},  // north
+      {{5, -5},  {0, 0},   {10, 0}},   // south
+      {{-4, -1}, {0, 0},   {0, 10}},   // below the box but through the west edge
+  };
+  // clang-format on
+  for (const auto& c : sides) {
+    TQelPoint a(-1, -1), z(-1, -1);
+    EXPECT_TRUE(b.NearestSideToPointOutSide(c.outside, {4, 3}, a, z));
+    EXPECT_EQ(a, c.p1) << c.outside.X << "," << c.outside.Y;
+    EXPECT_EQ(z, c.p2);
+  }
   TQelPoint ref;
   // The box's west edge placed at x = 100 lies 10 east of the vertical segment at x = 90.
   const TQelPoint snap = TQelBox(0, 0, 20, 40).SnapToEdge({90, 0}, {90, 40}, {100, 0}, 0.0f, ref);
@@ -361,6 +419,9 @@ TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
   other.Delete(0);
   EXPECT_FALSE(list.Colocated(other));
   EXPECT_THROW(list.GetBox(4), EListError);
+  list.Insert(0, {0, 0, 3, 3});
+  EXPECT_EQ(list.GetBox(0), TQelBox(0, 0, 3, 3));
+  EXPECT_DOUBLE_EQ(list.Area(), 9 + 1 + 100 + 100 + 65536.0 * 32768);
 }
 
 TEST(QelPointList, TransformsEveryPoint) {
@@ -379,6 +440,16 @@ TEST(QelPointList, TransformsEveryPoint) {
   copy.SetPoint(1, {0, 26});
   EXPECT_FALSE(list.Colocated(copy));
   EXPECT_THROW(list.Insert(5, {}), EListError);
+  list.Mirror(5, true);
+  EXPECT_EQ(list.GetPoint(0), TQelPoint(35, 0));
+  EXPECT_EQ(list.GetPoint(1), TQelPoint(10, 25));
+  list.Move(10, TQelPoint(10, 100));  // each point 10 nm towards the one point
+  EXPECT_EQ(list.GetPoint(1), TQelPoint(10, 35));
+  list.Rotate(90.0f);
+  EXPECT_EQ(list.GetPoint(1), TQelPoint(-35, 10));
+  list.Delete(0);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetPoint(0), TQelPoint(-35, 10));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -115,8 +115,15 @@ TEST_F(TQelObjectTest, IDsAreFreshAndWrap) {
   EXPECT_EQ(TQelObject().ID(), 2147483647);
   EXPECT_EQ(TQelObject().ID(), 0);
   EXPECT_EQ(TQelObject().ID(), 1);
-  EXPECT_THROW(first.SetID(-1), EAssertionFailed);
+  try {
+    first.SetID(-1);
+    ADD_FAILURE() << "a negative ID was taken";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), "Assertion failure");
+  }
   EXPECT_EQ(first.ID(), 1);
+  first.SetID(0);
+  EXPECT_EQ(first.ID(), 0);
 }
 
 TEST_F(TQelObjectTest, HeaderBytesDependOnClassAndLayer) {
@@ -209,6 +216,20 @@ TEST(QelList, Lookups) {
   EXPECT_EQ(list.GetItemByTag(4), list.Items(2));
   EXPECT_EQ(list.GetItemByID(list.Items(1)->ID()), list.Items(1));
   EXPECT_EQ(list.GetItemByTempStr("nothing"), nullptr);
+  EXPECT_EQ(list.GetItemByTag(99), nullptr);
+  EXPECT_EQ(list.GetItemByID(-5), nullptr);
+  EXPECT_EQ(list.IndexOfTag(99), -1);
+  EXPECT_EQ(list.IndexOfID(-5), -1);
+  EXPECT_EQ(list.SameProperties(TQelItem()), nullptr);  // an item matches no plain object
+  EXPECT_EQ(list.SameProperties(TQelObject()), list.Items(0));
+
+  // The base item has no geometry: its box is cleared, and it meets a box only through that box.
+  TQelItem item;
+  item.BoundBox = TQelBox(0, 0, 10, 10);
+  EXPECT_TRUE(item.IntersectsWith(TQelBox(10, 10, 20, 20)));  // touching counts
+  EXPECT_FALSE(item.IntersectsWith(TQelBox(11, 0, 20, 10)));
+  EXPECT_EQ(item.CalculateBoundingBox(), TQelBox::Cleared());
+  EXPECT_EQ(item.BoundBox, TQelBox::Cleared());
   EXPECT_EQ(list.NextUnusedTag(3), 5);
   EXPECT_EQ(list.NextUnusedTag(0), 1);
   EXPECT_EQ(list.DeleteByName("pad"), 2);

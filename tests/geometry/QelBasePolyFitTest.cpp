@@ -55,6 +55,33 @@ TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
   EXPECT_NEAR(double(list->Area()), double(before), 2e10);
 }
 
+// The chords run 0.2 degrees past the east axis of the corner's circle: the arc's end (3491 nm
+// above the axis) is pulled back onto the axis, one radius east of the fitted centre. Stopping 0.2
+// degrees short, the end stays where it was.
+TEST(QelPolyFit, ArcEndThatCrossedAnAxisIsPulledBack) {
+  for (const double over : {0.2, -0.2}) {
+    SCOPED_TRACE(over);
+    std::vector<TQelPoint> v{{0, 0}};
+    for (int k = 0; k <= 8; ++k)
+      v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + (90 + over) * k / 8));
+    const TQelPoint last = v.back();
+    v.push_back({11 * mm, 10 * mm});
+    v.push_back({0, 10 * mm});
+    auto list = linesThrough(v);
+    list->ConvertLinesToArcs(true);
+    ASSERT_EQ(arcCount(*list), 1);
+    const TQelPolyStepItem* arc = list->Last();
+    ASSERT_TRUE(arc->IsArc());
+    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    if (over > 0) {
+      EXPECT_EQ(arc->EndLocation.Y, arc->Center.Y);
+      EXPECT_NEAR(arc->EndLocation.X - arc->Center.X, arc->Radius(), 1);
+    } else {
+      EXPECT_EQ(arc->EndLocation, last);
+    }
+  }
+}
+
 TEST(QelPolyFit, RunsThatAreNoArcStayLines) {
   // Too few chords.
   auto three = linesThrough(roundedCornerOutline(3));
@@ -112,6 +139,48 @@ TEST(QelPolyFit, SplitAtTheOneCrossing) {
   EXPECT_EQ(std::llabs(loop->Area()), 25000000000000LL);
   EXPECT_EQ(list->SplitSelfIntersectingPolygon(), nullptr);
   EXPECT_EQ(loop->SplitSelfIntersectingPolygon(), nullptr);
+}
+
+// A square with a small loop on its east side: a clockwise arc about (12, 4) mm from (10, 4) to
+// (12, 6), a line down to (12, 4), and back to (10, 6) by a line (x + y = 16 mm meets the circle at
+// 12 - sqrt(2) mm) or by a counter-clockwise arc about (10, 4) (the two circles meet at x = 11 mm,
+// y = 4 + sqrt(3) mm). The loop is cut off at the crossing and both parts close there.
+TEST(QelPolyFit, LoopsClosedByArcsSplitWhereTheCirclesMeet) {
+  // clang-format off
+  const struct { const char* name; TQelPolyStepType back; bool mirrored; TQelPoint crossing; } cases[] = {
+      {"ArcAndLine",      psLine,   false, {10585786, 5414214}},
+      {"TwoArcs",         psCCWArc, false, {11000000, 5732051}},
+      // Upside down the circles' other meeting point is the first one found.
+      {"TwoArcsMirrored", psCCWArc, true,  {11000000, -5732051}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListPolyStep list;
+    list.AddLine(TQelPoint(10 * mm, 0));
+    list.AddLine(TQelPoint(10 * mm, 4 * mm));
+    list.AddArc(TQelPoint(12 * mm, 6 * mm), TQelPoint(12 * mm, 4 * mm), psCWArc);
+    list.AddLine(TQelPoint(12 * mm, 4 * mm));
+    list.AddArc(TQelPoint(10 * mm, 6 * mm),
+                c.back == psLine ? TQelPoint() : TQelPoint(10 * mm, 4 * mm), c.back);
+    list.AddLine(TQelPoint(10 * mm, 10 * mm));
+    list.AddLine(TQelPoint(0, 10 * mm));
+    list.AddLine(TQelPoint(0, 0));
+    if (c.mirrored) list.Mirror(0, false);
+    const TQelPoint flip(1, c.mirrored ? -1 : 1);
+    auto loop = list.SplitSelfIntersectingPolygon();
+    ASSERT_NE(loop, nullptr);
+    ASSERT_EQ(loop->Count(), 3);
+    EXPECT_EQ(loop->GetItem(0)->EndLocation, c.crossing);  // the step back, cut at the crossing
+    EXPECT_EQ(loop->GetItem(0)->IsArc(), c.back != psLine);
+    EXPECT_EQ(loop->GetItem(1)->EndLocation, TQelPoint(12 * mm, 6 * mm * flip.Y));
+    EXPECT_TRUE(loop->GetItem(1)->IsArc());
+    EXPECT_EQ(loop->GetItem(2)->EndLocation, TQelPoint(12 * mm, 4 * mm * flip.Y));
+    ASSERT_EQ(list.Count(), 7);
+    EXPECT_EQ(list.GetItem(2)->EndLocation, c.crossing);  // the arc now ends at the crossing
+    EXPECT_EQ(list.GetItem(2)->Center, TQelPoint(12 * mm, 4 * mm * flip.Y));
+    EXPECT_EQ(list.GetItem(3)->EndLocation, TQelPoint(10 * mm, 6 * mm * flip.Y));
+  }
 }
 
 TEST(QelPolyFit, NoQualifyingCrossing) {

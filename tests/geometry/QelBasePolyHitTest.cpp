@@ -139,6 +139,12 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
 
   EXPECT_TRUE(sq->CircleIntersects(TQelPoint(10 * mm, 5 * mm), mm));
   EXPECT_FALSE(sq->CircleIntersects(TQelPoint(5 * mm, 5 * mm), mm));
+  // A corner arc is met as an arc: this circle crosses the rounded corner (radius 1 mm about (1, 1)
+  // mm) but stays 0.35 mm from the corner's chord and clear of both sides.
+  TQelListPolyStep rounded;
+  rounded.AddBoundBox(TQelBox(0, 0, 20 * mm, 10 * mm), {PCSRounded, mm});
+  EXPECT_TRUE(rounded.CircleIntersects(TQelPoint(mm / 4, mm / 4), 150000));
+  EXPECT_FALSE(rounded.CircleIntersects(TQelPoint(mm / 10, mm / 10), 100000));
 
   const TQelBox inner(2 * mm, 2 * mm, 4 * mm, 4 * mm), across(8 * mm, 2 * mm, 12 * mm, 4 * mm);
   EXPECT_FALSE(sq->BoxIntersects(inner));
@@ -272,6 +278,14 @@ TEST(QelPolyHit, Rectangles) {
     TQelShapeEnum shape = ShVirtual;
     EXPECT_TRUE(list.GetIsRectangularRounded(lineIndex, shape));
     EXPECT_EQ(lineIndex, c.lineIndex);
+    EXPECT_EQ(shape, c.shape);
+    // Started one step later the first step is a corner (an arc, or a chamfer shorter than the
+    // side after it): the sides start at step 1.
+    auto first = list.GetItem(0)->Clone(TQelPoint(), 0, false);
+    list.Delete(0);
+    list.Add(std::move(first));
+    EXPECT_TRUE(list.GetIsRectangularRounded(lineIndex, shape));
+    EXPECT_EQ(lineIndex, 1);
     EXPECT_EQ(shape, c.shape);
   }
 

@@ -7,7 +7,10 @@
 #include <polyclipping/clipper.hpp>
 
 #include <cmath>
+#include <numbers>
 #include <random>
+#include <tuple>
+#include <vector>
 
 using namespace contour_fixtures;
 
@@ -129,6 +132,148 @@ TEST(QelPolyOffset, ShrinkingMatchesClippingLibraryToo) {
   }
 }
 
+// Joins that drop an edge name it in the log. Each contour below reaches one such join; the
+// results are the quarter disc of radius 5 mm grown by 0.1 mm (its straight sides meet the grown
+// circle at x = sqrt(5.1^2 - 0.1^2) mm = 5099020 nm), or the whole circle shrunk to 4 mm.
+TEST(QelPolyOffset, EdgesDroppedAtJoinsAreLogged) {
+  const int32_t R = 5000000;
+  const auto onCircle = [](double radius, double deg) {
+    const double rad = deg * std::numbers::pi / 180;
+    return TQelPoint(int32_t(std::lround(radius * std::cos(rad))),
+                     int32_t(std::lround(radius * std::sin(rad))));
+  };
+  const auto arc = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psCCWArc); };
+  const auto line = [](TQelPoint end) { return std::make_tuple(end, TQelPoint(), psLine); };
+  using Steps = std::vector<std::tuple<TQelPoint, TQelPoint, TQelPolyStepType>>;
+  const Steps grownQuarterDisc = {line({5099020, -100000}), arc({5100000, 0}), arc({0, 5100000}),
+                                  arc({-100000, 5099020}), line({-100000, -100000})};
+  Steps grownWithSplitSide = grownQuarterDisc;
+  grownWithSplitSide.insert(grownWithSplitSide.begin(), line({2500000, -100000}));
+  const Steps shrunkCircle = {arc({0, 4000000}), arc({-4000000, 0}), arc({0, -4000000}),
+                              arc({4000000, 0})};
+
+  // clang-format off
+  const struct { const char* name; Steps input; int32_t offset; const char* log; Steps result; } cases[] = {
+      // An arc followed by a short chord of its own circle takes the chord over.
+      {"ArcSwallowsChordAfterIt",
+       {line({R, 0}), arc(onCircle(R, 80)), line({0, R}), line({0, 0})},
+       100000, "\n\r(0.0, 5.0) (edge deleted)", grownQuarterDisc},
+      // A short chord of the next arc's circle is dropped and the step before it joined again.
+      {"ChordBeforeArcDropped",
+       {line({R / 2, 0}), line({R, 0}), line(onCircle(R, 10)), arc({0, R}), line({0, 0})},
+       100000, "\n\r(4.924039, 0.868241) (edge deleted)", grownWithSplitSide},
+      // Two arcs turning the same way about one centre: shrunk, their meeting point leaves the
+      // box of the next arc, so the first is dropped and the next arc runs on from its start.
+      {"ConcentricArcsMerge",
+       {arc({0, R}), arc(onCircle(R, 135)), arc({-R, 0}), arc({0, -R}), arc({R, 0})},
+       -1000000, "\n\r(-3.535534, 3.535534) (edge deleted)", shrunkCircle},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelListPolyStep list;
+    for (const auto& [end, centre, kind] : c.input) list.AddArc(end, centre, kind);
+    EXPECT_EQ(list.Offset(c.offset, false), QString::fromLatin1(c.log));
+    ASSERT_EQ(list.Count(), qsizetype(c.result.size()));
+    for (qsizetype i = 0; i < list.Count(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& [end, centre, kind] = c.result[size_t(i)];
+      const TQelPolyStepItem& s = *list.GetItem(i);
+      EXPECT_EQ(s.PolyStepType(), kind);
+      EXPECT_EQ(s.Center, centre);
+      EXPECT_TRUE(s.EndLocation.Colocated(end, 1, 1)) << s.EndLocation.X << ", " << s.EndLocation.Y;
+    }
+  }
+}
+
+// Two arcs about one centre whose radii disagree by more than 10000 nm have no meeting point: the
+// first is dropped. Here they turn opposite ways, so only the missing meeting point drops it.
+TEST(QelPolyOffset, ConcentricArcsWithoutMeetingPointDropTheFirst) {
+  const int32_t R = 5000000;
+  TQelListPolyStep list;
+  list.AddLine(TQelPoint(R, 0));
+  list.AddArc(TQelPoint(0, R), TQelPoint(), psCCWArc);
+  list.AddArc(TQelPoint(-R / 2, 0), TQelPoint(), psCWArc);
+  list.AddLine(TQelPoint(0, 0));
+  EXPECT_EQ(list.Offset(100000, false), QStringLiteral("\n\r(0.0, 5.0) (edge deleted)"));
+  for (qsizetype i = 0; i < list.Count(); ++i)
+    EXPECT_FALSE(list.GetItem(i)->EndLocation == TQelPoint(0, R));
+  TQelBox grown(-R / 2, 0, R, R);
+  grown.Expand(100000 + 25000);
+  EXPECT_TRUE(grown.Check(list.BoundBox()) == crSurrounds)
+      << list.BoundBox().AsCoords().toStdString();
+}
+
+// A shallow arc shorter than the offset joins its neighbours as its chord: the bump on the bottom
+// side (0.5 mm chord, 10 degrees) vanishes and the 10 mm square grows to an exact 12 mm square.
+TEST(QelPolyOffset, ShortShallowArcIsOffsetAsItsChord) {
+  const int32_t M = 1000000;
+  TQelListPolyStep list;
+  list.AddLine(TQelPoint(4750000, 0));
+  list.AddArc(TQelPoint(5250000, 0), TQelPoint(5000000, 2857148), psCCWArc);
+  list.AddLine(TQelPoint(10 * M, 0));
+  list.AddLine(TQelPoint(10 * M, 10 * M));
+  list.AddLine(TQelPoint(0, 10 * M));
+  list.AddLine(TQelPoint(0, 0));
+  EXPECT_EQ(list.Offset(M, false), QString());
+  for (qsizetype i = 0; i < list.Count(); ++i) EXPECT_FALSE(list.GetItem(i)->IsArc()) << i;
+  EXPECT_EQ(list.BoundBox(), TQelBox(-M, -M, 11 * M, 11 * M));
+  EXPECT_EQ(list.Area(), int64_t(144) * M * M);
+}
+
+// Shrunk by more than their radius, the corner arcs of a rounded square vanish: each corner becomes
+// the meeting point of its two sides, so the result is the plain 9 mm square, not one with
+// chamfers.
+TEST(QelPolyOffset, CollapsedCornerArcsLeaveSharpCorners) {
+  const int32_t M = 1000000;
+  TQelListPolyStep list;
+  list.AddBoundBox(TQelBox(0, 0, 10 * M, 10 * M), {PCSRounded, 200000});
+  // Small steps kept: no clean-up hides a chamfer.
+  EXPECT_EQ(list.Offset(-500000, true), QString());
+  ASSERT_EQ(list.Count(), 4);
+  const TQelPoint corners[] = {
+      {500000, 500000}, {500000, 9500000}, {9500000, 9500000}, {9500000, 500000}};
+  for (qsizetype i = 0; i < 4; ++i) {
+    EXPECT_FALSE(list.GetItem(i)->IsArc());
+    EXPECT_EQ(list.GetItem(i)->EndLocation, corners[i]);
+  }
+}
+
+// A rounded star (a clipping-library round offset of a random star, fitted back into arcs) shrunk
+// by 0.79 mm: at one join the shrunk circle misses the shifted next side even after growing, and a
+// short line bridges the gap. The area agrees with the clipping library's mitred offset of the
+// flattened outline within 3 % (arcs against chords); joining without the bridge overshoots it by 9
+// %.
+TEST(QelPolyOffset, ArcThatMissesTheNextSideIsBridged) {
+  // clang-format off
+  const struct { TQelPolyStepType kind; TQelPoint end, centre; } steps[] = {
+      {psLine,   {2732457, 1689073},   {}},
+      {psCCWArc, {3268569, 2496745},   {2361049, 2517368}},
+      {psCCWArc, {2631336, 3383684},   {2361756, 2517705}},
+      {psLine,   {2882248, 4125830},   {}},
+      {psCCWArc, {2930066, 4416562},   {2022351, 4416562}},
+      {psCCWArc, {2039768, 5324149},   {2022314, 4416566}},
+      {psCCWArc, {1448968, 5120332},   {2022306, 4416582}},
+      {psLine,   {-4150739, 558348},   {}},
+      {psCCWArc, {-4485145, -145422},  {-3577390, -145422}},
+      {psCCWArc, {-3592908, -1053038}, {-3577396, -145422}},
+      {psCCWArc, {-3205987, -973713},  {-3577402, -145381}},
+  };
+  // clang-format on
+  TQelListPolyStep list;
+  for (const auto& s : steps) list.AddArc(s.end, s.centre, s.kind);
+  const int32_t d = -786942;
+  const auto flattened = list.Clone(TQelPoint(), 0, false);
+  ClipperLib::ClipperOffset co(10, 250);
+  co.AddPath(flattened->AsClipper(), ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths out;
+  co.Execute(out, d);
+  ASSERT_EQ(out.size(), 1u);
+  const double expected = std::fabs(ClipperLib::Area(out[0]));
+  list.Offset(d, true);
+  EXPECT_NEAR(std::fabs(double(list.Area())), expected, expected * 0.03);
+}
+
 TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
   const int32_t R = 1000000;
   TQelListPolyStep half;
@@ -169,6 +314,14 @@ TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
   split->MergeSplittedLines();
   ASSERT_EQ(split->Count(), 4);
   EXPECT_EQ(split->Area(), 1000000000000);
+
+  // A step that turns back along the one before it is dropped.
+  auto spur =
+      linesThrough({{0, 0}, {1000000, 0}, {1000000, 1200000}, {1000000, 1000000}, {0, 1000000}});
+  spur->MergeSplittedLines();
+  ASSERT_EQ(spur->Count(), 4);
+  EXPECT_EQ(spur->GetItem(1)->EndLocation, TQelPoint(1000000, 1200000));
+  EXPECT_EQ(spur->GetItem(2)->EndLocation, TQelPoint(0, 1000000));
 }
 
 TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
@@ -176,6 +329,19 @@ TEST(QelPolyOffset, FitInBoundBoxCutsAlongTheEdge) {
   sq->FitInBoundBox(TQelBox(-100, -100, 600000, 2000000));
   EXPECT_EQ(sq->BoundBox(), TQelBox(0, 0, 600000, 1000000));
   EXPECT_EQ(sq->Area(), 600000000000);
+  // An arc that crosses the edge is cut where its circle meets the edge: x = 0.5 mm on a 1 mm
+  // circle.
+  auto circle = circleSteps(TQelPoint(), 1000000);
+  circle->FitInBoundBox(TQelBox(-2000000, -2000000, 500000, 2000000));
+  EXPECT_EQ(circle->BoundBox(), TQelBox(-1000000, -1000000, 500000, 1000000));
+  int onEdge = 0;
+  for (qsizetype i = 0; i < circle->Count(); ++i) {
+    const TQelPoint p = circle->GetItem(i)->EndLocation;
+    if (p.X != 500000) continue;
+    EXPECT_EQ(std::abs(p.Y), 866025);
+    ++onEdge;
+  }
+  EXPECT_EQ(onEdge, 2);
   auto outside = square(0, 0, 1000000, true);
   outside->FitInBoundBox(TQelBox(2000000, 0, 3000000, 1000000));
   EXPECT_EQ(outside->Count(), 0);
@@ -213,4 +379,21 @@ TEST(QelPolyOffset, StepIntersection) {
   // Parallel lines: the middle of the nearest end points.
   const TQelPolyStepItem c(TQelPoint(2000000, 10));
   EXPECT_EQ(a.Intersection(TQelPoint(0, 0), TQelPoint(1000000, 10), c), TQelPoint(1000000, 5));
+
+  // With arcs the circles are met; of two meeting points the one nearer the closest pair of ends
+  // wins.
+  const int32_t M = 1000000;
+  const TQelPolyStepItem arc(TQelPoint(M, 0), TQelPoint(), psCCWArc);
+  // y = 0.1 mm meets the unit circle at x = sqrt(1 - 0.01) mm.
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(2 * M, 100000),
+                             TQelPolyStepItem(TQelPoint(3 * M, 100000))),
+            TQelPoint(994987, 100000));
+  const TQelPolyStepItem otherArc(TQelPoint(M / 2, -866025), TQelPoint(M, 0), psCWArc);
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(), otherArc), TQelPoint(M / 2, -866025));
+  const TQelPolyStepItem arcRight(TQelPoint(3 * M, 0), TQelPoint(2 * M, 0), psCCWArc);
+  EXPECT_EQ(a.Intersection(TQelPoint(-M, 0), TQelPoint(2 * M, -M), arcRight), TQelPoint(M, 0));
+  // Circles that do not meet: the middle of the closest pair of ends.
+  const TQelPolyStepItem farArc(TQelPoint(10 * M, 5 * M), TQelPoint(10 * M, 0), psCCWArc);
+  EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc),
+            TQelPoint(5500000, -2500000));
 }

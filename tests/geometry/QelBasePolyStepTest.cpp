@@ -167,6 +167,30 @@ TEST(QelPolyStep, NearestEdge) {
   EXPECT_NEAR(p.X, 707107, 1);
   EXPECT_EQ(arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(), p), 1000000);
   EXPECT_EQ(p, arc->GetItem(1)->EndLocation);  // the centre itself: the end point
+  // Behind the centre: the circle point on the far side lies in the arc's box and is taken.
+  EXPECT_NEAR(
+      arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(-500000, -500000), p),
+      500000 * std::sqrt(2.0) + 1000000, 1);
+  EXPECT_TRUE(p.Colocated(TQelPoint(707107, 707107), 1, 1));
+  // Neither circle point lies in the box: the nearer end.
+  arc->GetEdgeDistanceToPoint(1, arc->GetItem(0)->EndLocation, TQelPoint(-500000, 200000), p);
+  EXPECT_EQ(p, TQelPoint(0, 1000000));
+
+  // Against another contour only its ends are measured; the first zero distance is kept.
+  TQelListPolyStep other;
+  other.AddLine(TQelPoint(2000000, 500000));
+  other.AddLine(TQelPoint(500000, 1200000));
+  other.AddLine(TQelPoint(3000000, 3000000));
+  EXPECT_EQ(list->GetIndexOfClosestEdgeToSegmentList(TQelPoint(0, 0), other, p, dist), 2);
+  EXPECT_EQ(p, TQelPoint(500000, 1000000));
+  EXPECT_DOUBLE_EQ(dist, 200000);
+  other.AddLine(TQelPoint(1000000, 300000));  // on the east side, step 1
+  other.AddLine(TQelPoint(500000, 1000000));  // on step 2, also at distance zero
+  EXPECT_EQ(list->GetIndexOfClosestEdgeToSegmentList(TQelPoint(0, 0), other, p, dist), 1);
+  EXPECT_EQ(p, TQelPoint(1000000, 300000));
+  EXPECT_EQ(dist, 0);
+  EXPECT_EQ(list->AngleToNext(0), 90);
+  EXPECT_EQ(list->AngleToPrev(0), 180);
 }
 
 TEST(QelPolyStep, BoundBoxWithShapedCorners) {
@@ -210,8 +234,28 @@ TEST(QelPolyStep, TransformsAndText) {
   EXPECT_EQ(copy->Center, TQelPoint(10, -480));
   EXPECT_NE(copy->ID(), arc.ID());
   EXPECT_TRUE(copy->SameProperties(*copy->Clone(TQelPoint(), 0, false)));
+  arc.ChangeDirection();
+  EXPECT_EQ(arc.PolyStepType(), psCCWArc);
+  arc.Rotate90(true);
+  EXPECT_EQ(arc.EndLocation, TQelPoint(0, -1000));
+  EXPECT_EQ(arc.Center, TQelPoint(0, -500));
+  arc.Move(100, TQelPoint(0, 1000));  // end and centre each 100 nm towards the point
+  EXPECT_EQ(arc.EndLocation, TQelPoint(0, -900));
+  EXPECT_EQ(arc.Center, TQelPoint(0, -400));
   arc.SetPolyStepType(psLine);
   EXPECT_EQ(arc.Center, TQelPoint());
+  arc.Move(100, TQelPoint(0, 1000));  // a line's centre stays
+  EXPECT_EQ(arc.Center, TQelPoint());
+
+  // The list operations reach every step.
+  auto steps = square(0, 0, 1000, true);
+  steps->Mirror(500, true);
+  EXPECT_EQ(steps->GetItem(0)->EndLocation, TQelPoint(0, 0));
+  steps->Rotate90(false);
+  EXPECT_EQ(steps->GetItem(1)->EndLocation, TQelPoint(1000, 0));
+  EXPECT_EQ(steps->BoundBox(), TQelBox(0, -1000, 1000, 0));
+  steps->MoveSegments(10, TQelPoint(500, 1000000000));
+  EXPECT_EQ(steps->BoundBox(), TQelBox(0, -990, 1000, 10));
 
   EXPECT_TRUE(TQelPolyStepItem(TQelPoint(1000000, 0)).AsText().startsWith("Line to (1.0, 0.0)"));
   EXPECT_EQ(TQelPolyStepItem(TQelPoint(1000000, 0), TQelPoint(0, 0), psCCWArc).AsText(),

@@ -11,6 +11,7 @@
 #include <QBuffer>
 
 #include <cmath>
+#include <functional>
 
 using namespace contour_fixtures;
 
@@ -164,6 +165,77 @@ TEST(QelPolygon, SplitSelfIntersectingPolygonKeepsTheLargest) {
   EXPECT_EQ(std::llabs(p->Segments().Area()), 101000000000000LL);
   EXPECT_TRUE(p->IsValid(0, 0));
   EXPECT_EQ(squarePolygon(0, 0, 1000, true)->SplitSelfIntersectingPolygon(), nullptr);
+
+  // The loop cut off (three steps) is far larger than the rest (a 1 mm square drawn with many
+  // steps): the polygon takes the loop over and hands the square back. The loop's crossing lies at
+  // (1.1979167, 0.5) mm, so the loop is 178.62 mm2 and the square with its notch 1.0198 mm2.
+  const int32_t M = 1000000;
+  auto eight = std::make_unique<TQelPolygon>(TQelPoint(0, 0));
+  for (const TQelPoint v :
+       {TQelPoint(M / 4, 0), TQelPoint(M / 2, 0), TQelPoint(3 * M / 4, 0), TQelPoint(M, 0),
+        TQelPoint(M, 400000), TQelPoint(20 * M, 10 * M), TQelPoint(20 * M, -9 * M),
+        TQelPoint(M, 600000), TQelPoint(M, M), TQelPoint(3 * M / 4, M), TQelPoint(M / 2, M),
+        TQelPoint(M / 4, M), TQelPoint(0, M), TQelPoint(0, M / 2), TQelPoint(0, 0)})
+    eight->AddSegment(std::make_unique<TQelPolyStepItem>(v));
+  auto rest = eight->SplitSelfIntersectingPolygon();
+  ASSERT_NE(rest, nullptr);
+  ASSERT_EQ(rest->Count(), 1);
+  const TQelPolygon& square = *rest->GetItem(0);
+  // The crossing is rounded to whole nanometres.
+  EXPECT_NEAR(double(std::llabs(eight->Segments().Area())), 178619791666666.7, 1e7);
+  EXPECT_NEAR(double(std::llabs(square.Segments().Area())), 1019791666666.7, 1e7);
+  EXPECT_EQ(eight->Start, eight->EndPoint());
+  EXPECT_EQ(square.Start, square.EndPoint());
+  EXPECT_TRUE(hasEnd(*eight, TQelPoint(20 * M, -9 * M)));
+  EXPECT_TRUE(hasEnd(square, TQelPoint(0, M / 2)));
+}
+
+// Copies and transforms move the start point with the steps.
+TEST(QelPolygon, TransformsMoveTheStartToo) {
+  const int32_t M = 1000000;
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelPolygon&)> change; TQelPoint start; TQelBox box; } cases[] = {
+      {"Mirror",   [](TQelPolygon& p) { p.Mirror(M, false); }, {M, 2 * M},  {M, -2 * M, 2 * M, 2 * M}},
+      {"Rotate90", [](TQelPolygon& p) { p.Rotate90(false); },  {0, -M},     {0, -2 * M, 4 * M, -M}},
+      {"Move",     [](TQelPolygon& p) { p.Move(M, TQelPoint(M, 10 * M)); }, {M, M},     {}},  // each point its own way
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = squarePolygon(M, 0, M, true);  // (1, 0) to (2, 1) mm, then stretched upwards
+    p->Scale(1, 4);
+    ASSERT_EQ(p->CalculateBoundingBox(), TQelBox(M, 0, 2 * M, 4 * M));
+    c.change(*p);
+    EXPECT_EQ(p->Start, c.start);
+    if (!c.box.ZeroExtent()) {
+      EXPECT_EQ(p->CalculateBoundingBox(), c.box);
+    }
+  }
+  auto p = squarePolygon(M, 0, M, true);
+  const auto copy = p->Clone(TQelPoint(0, 5 * M), 90, false);
+  EXPECT_EQ(copy->Start, TQelPoint(0, 6 * M));
+  EXPECT_TRUE(copy->CalculateBoundingBox().Colocated(TQelBox(-M, 6 * M, 0, 7 * M), 1, 1));
+  EXPECT_EQ(copy->GetStartLocation(0), copy->Start);
+  EXPECT_EQ(copy->GetStartLocation(2), copy->Segments().GetItem(1)->EndLocation);
+  double distance = 0;
+  TQelPoint nearest;
+  EXPECT_EQ(copy->GetIndexOfClosestEdgeTo(TQelPoint(-M / 2, 8 * M), nearest, distance), 1);
+  EXPECT_EQ(nearest, TQelPoint(-M / 2, 7 * M));
+  EXPECT_DOUBLE_EQ(distance, M);
+
+  // Only the last vertex of the small square lies inside the big one.
+  auto big = squarePolygon(0, 0, 10 * M, true);
+  auto straddling = std::make_unique<TQelPolygon>(TQelPoint(-5 * M, -5 * M));
+  for (const TQelPoint v : {TQelPoint(-4 * M, -5 * M), TQelPoint(M, M), TQelPoint(-5 * M, -5 * M)})
+    straddling->AddSegment(std::make_unique<TQelPolyStepItem>(v));
+  EXPECT_TRUE(straddling->HasVertexInsidePolygon(*big));
+  straddling->Segments().GetItem(1)->EndLocation = TQelPoint(-M, -M);
+  EXPECT_FALSE(straddling->HasVertexInsidePolygon(*big));
+
+  const auto fromPath = std::make_unique<TQelPolygon>(toPath({{0, 0}, {M, 0}, {M, M}, {0, M}}));
+  EXPECT_EQ(fromPath->Segments().Count(), 4);
+  EXPECT_EQ(fromPath->Start, TQelPoint(0, M));
+  EXPECT_EQ(fromPath->Segments().Area(), int64_t(M) * M);
 }
 
 TEST(QelRegion, AreaAndCompensation) {
@@ -242,4 +314,109 @@ TEST(QelShPolygonShape, CutOutsCopiesAndStream) {
   bytes.seek(bytes.pos() + 4 * 13);
   EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelListPolygon);
   EXPECT_EQ(BinaryStream::readInt32(bytes), 2);
+}
+
+namespace {
+
+// A 10 mm square with a 2 mm square hole from (4, 4) mm to (6, 6) mm.
+std::unique_ptr<TQelPolygonAdv> squareWithHole() {
+  auto region = std::make_unique<TQelPolygonAdv>(squarePolygon(0, 0, 10000000, true));
+  region->CutOuts().Add(squarePolygon(4000000, 4000000, 2000000, true));
+  return region;
+}
+
+TQelBox holeBox(const TQelPolygonAdv& region) {
+  return region.CutOuts().GetItem(0)->CalculateBoundingBox();
+}
+
+}  // namespace
+
+// Every transform moves the holes with the outline; the measures that name the cut-outs use them.
+TEST(QelRegion, TransformsAndMeasuresReachTheCutOuts) {
+  const int32_t M = 1000000;
+  // clang-format off
+  const struct { const char* name; std::function<void(TQelPolygonAdv&)> change; TQelBox outer, hole; } cases[] = {
+      {"Mirror",   [](TQelPolygonAdv& r) { r.Mirror(0, true); },             {-10 * M, 0, 0, 10 * M},  {-6 * M, 4 * M, -4 * M, 6 * M}},
+      {"Offset",   [](TQelPolygonAdv& r) { r.Offset(TQelPoint(M, 2 * M)); }, {M, 2 * M, 11 * M, 12 * M}, {5 * M, 6 * M, 7 * M, 8 * M}},
+      {"Rotate90", [](TQelPolygonAdv& r) { r.Rotate90(true); },              {-10 * M, 0, 0, 10 * M},  {-6 * M, 4 * M, -4 * M, 6 * M}},
+      {"Scale",    [](TQelPolygonAdv& r) { r.Scale(2, 1); },                 {0, 0, 20 * M, 10 * M},   {8 * M, 4 * M, 12 * M, 6 * M}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto region = squareWithHole();
+    c.change(*region);
+    EXPECT_EQ(region->CalculateBoundingBox(), c.outer);
+    EXPECT_EQ(holeBox(*region), c.hole);
+  }
+
+  // Move takes every point 1 mm towards the one point given: here (4, -5) mm.
+  auto moved = squareWithHole();
+  moved->Move(M, TQelPoint(4 * M, -5 * M));
+  EXPECT_EQ(moved->Outer().Start, TQelPoint(624695, -780869));  // (4, -5) / sqrt(41) mm
+  EXPECT_EQ(moved->CutOuts().GetItem(0)->Start, TQelPoint(4 * M, 3 * M));
+
+  // A copy turns and shifts the holes too (turning by single-precision polar form: a few nm).
+  const auto copy = squareWithHole()->Clone(TQelPoint(M, 0), 90, false);
+  EXPECT_TRUE(copy->CalculateBoundingBox().Colocated(TQelBox(-9 * M, 0, M, 10 * M), 2, 2));
+  ASSERT_EQ(copy->CutOuts().Count(), 1);
+  EXPECT_TRUE(holeBox(*copy).Colocated(TQelBox(-5 * M, 4 * M, -3 * M, 6 * M), 2, 2));
+
+  const auto region = squareWithHole();
+  int64_t sqr = 0;
+  // A hole's corner is nearer than any corner of the outline.
+  EXPECT_EQ(region->ClosestPointTo(TQelPoint(5100000, 5100000), sqr), TQelPoint(6 * M, 6 * M));
+  EXPECT_EQ(sqr, 2LL * 900000 * 900000);
+  EXPECT_EQ(region->ClosestPointTo(TQelPoint(10100000, 9 * M), sqr), TQelPoint(10 * M, 10 * M));
+  double distance = 0;
+  // The hole's edge is 1 mm away, but only the outer contour is measured.
+  region->ShortestDistanceTo(TQelPoint(5 * M, 5 * M), distance);
+  EXPECT_DOUBLE_EQ(distance, 5 * M);
+  TQelListPolyStep probe;
+  probe.AddLine(TQelPoint(5 * M, 11 * M));
+  probe.AddLine(TQelPoint(5 * M, 14 * M));
+  EXPECT_EQ(region->ShortestDistanceTo(probe, distance), TQelPoint(5 * M, 10 * M));
+  EXPECT_DOUBLE_EQ(distance, M);
+
+  region->Clear();
+  EXPECT_EQ(region->Outer().Segments().Count(), 0);
+  EXPECT_EQ(region->CutOuts().Count(), 0);
+}
+
+TEST(QelShPolygonShape, EditsAndRecord) {
+  const int32_t M = 1000000;
+  TQelShPolygonShape shape(squareWithHole()->Outer().Clone(TQelPoint(), 0, false));
+  shape.Polygon().CutOuts().Add(squarePolygon(4 * M, 4 * M, 2 * M, true));
+  shape.Compensate(200000);  // the outline grows and the hole shrinks, small steps kept
+  EXPECT_EQ(shape.Area(), 10200000LL * 10200000 - 1800000LL * 1800000);
+
+  shape.Rotate90(true);
+  EXPECT_EQ(shape.BoundBox, TQelBox(-10100000, -100000, 100000, 10100000));  // recalculated
+  shape.Mirror(true);
+  EXPECT_EQ(shape.Polygon().CalculateBoundingBox(), TQelBox(-100000, -100000, 10100000, 10100000));
+  EXPECT_EQ(shape.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(),
+            TQelBox(4100000, 4100000, 5900000, 5900000));
+
+  // Drawn step by step, the aperture's box follows every new end.
+  TQelShPolygonShape drawn(TQelPoint(0, 0));
+  for (const TQelPoint p : {TQelPoint(M, 0), TQelPoint(M, 2 * M), TQelPoint(0, 0)})
+    drawn.AddSegmentToOuter(p);
+  EXPECT_EQ(drawn.BoundBox, TQelBox(0, 0, M, 2 * M));
+  EXPECT_TRUE(drawn.IsValid(0, 0));
+
+  // The aperture's record: shape header and texts, then the whole region with its hole.
+  shape.Purpose = QStringLiteral("SMDPad");
+  shape.Attr = QStringLiteral("a");
+  QBuffer bytes;
+  bytes.open(QIODevice::ReadWrite);
+  shape.WriteToStream(bytes);
+  bytes.seek(0);
+  EXPECT_EQ(BinaryStream::readUInt8(bytes), CTQelShPolygonShape);
+  EXPECT_EQ(BinaryStream::readInt32(bytes), shape.ID());
+  EXPECT_EQ(BinaryStream::readString(bytes), "SMDPad");
+  EXPECT_EQ(BinaryStream::readString(bytes), "a");
+  QBuffer region;
+  region.open(QIODevice::ReadWrite);
+  shape.Polygon().WriteToStream(region);
+  EXPECT_EQ(bytes.readAll(), region.data());
 }

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 TEST(QelLayerID, VisibilityAndKinds) {
   EXPECT_TRUE(TQelLayerID(768).Visible);
@@ -102,6 +103,25 @@ TEST(QelLayerID, CopperAndDrillGeometry) {
   EXPECT_EQ(TQelLayerID(4609).DrillStart(4).ID, 1282);
   EXPECT_EQ(TQelLayerID(4643).DrillStart(6).ID, 1285);  // inner 3 to 4: drilled from the bottom
   EXPECT_EQ(TQelLayerID(737).DrillStop(6).ID, 1283);
+  for (const int32_t through : {512, 543, 766, 767, 4178}) {  // every other drill: top to bottom
+    EXPECT_EQ(TQelLayerID(through).DrillStart(6).ID, 1280) << through;
+    EXPECT_EQ(TQelLayerID(through).DrillStop(6).ID, 1281) << through;
+  }
+  EXPECT_EQ(TQelLayerID(1280).DrillStart(6).ID, 0);
+  // Test fixture files: the upper plate and the jig go with the top, the lower plate with the
+  // bottom.
+  for (const int32_t id : {4176, 4178}) {
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
+    EXPECT_FALSE(TQelLayerID(id).IsProductionTestFixtureFile(false)) << id;
+  }
+  EXPECT_FALSE(TQelLayerID(4179).IsProductionTestFixtureFile(true));
+  EXPECT_TRUE(TQelLayerID(4179).IsProductionTestFixtureFile(false));
+  for (const int32_t id : {4177, 4180, 4182, 4183, 4184, 4186, 4187}) {
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
+    EXPECT_TRUE(TQelLayerID(id).IsProductionTestFixtureFile(false)) << id;
+  }
+  for (const int32_t id : {4181, 4185, 4168, 1280})
+    EXPECT_FALSE(TQelLayerID(id).IsProductionTestFixtureFile(true)) << id;
   EXPECT_EQ(TQelLayerID(721).DrillStart(6).ID, 1281);
   EXPECT_EQ(TQelLayerID(721).DrillStop(6).ID, 1284);
   EXPECT_EQ(TQelLayerID(741).DrillStop(6).ID, 0);  // deeper than the board
@@ -169,6 +189,21 @@ TEST(QelLayerID, DrillChart) {
     for (int32_t id : column) found721 |= id == 721, found4609 |= id == 4609;
   EXPECT_TRUE(found721);
   EXPECT_TRUE(found4609);
+  // Drilled from the bottom: 721 runs from copper 6 up to copper 4 on six layers; the buried span
+  // inner 3 to inner 4 (4643) lies in the lower half, so it too is drilled upwards, from copper 5
+  // to
+  // 4. 721 reaches copper 4 and 5, so the span is refused there and takes the second column.
+  const TQelDwgHoles fromBottom("721,4643", 6);
+  ASSERT_EQ(fromBottom.fDepths[0][0], 721);
+  ASSERT_EQ(fromBottom.fDepths[1][0], 4643);
+  // clang-format off
+  const struct { int32_t column, layer; TQelDwgHoleStatus status; } statuses[] = {
+      {1, 6, dhsStartFromBot}, {1, 5, dhsHole}, {1, 4, dhsEndFromBot}, {1, 3, dhsNone},
+      {2, 5, dhsEnd},          {2, 4, dhsEndFromBot}, {2, 6, dhsNone},
+  };
+  // clang-format on
+  for (const auto& c : statuses)
+    EXPECT_EQ(fromBottom.LayerStatus(c.column, c.layer, 6), c.status) << c.column << "/" << c.layer;
   const TQelDwgHoles many("737,738,739,740,741,742", 12);
   EXPECT_TRUE(many.fOverflow);
   EXPECT_FALSE(many.fThru);
@@ -240,10 +275,32 @@ TEST(QelLayerID, NamesAndTexts) {
   EXPECT_EQ(TQelLayerID(2054).LayerSide(), lsTop);
   EXPECT_EQ(TQelLayerID(4609).LayerSide(), lsNA);
   EXPECT_EQ(TQelLayerID(1540).LayerSide(), lsInner);
-  EXPECT_EQ(TQelLayerID(276).LayerStyle(), lyRoute);
-  EXPECT_EQ(TQelLayerID(1540).LayerStyle(), lyInner);
-  EXPECT_EQ(TQelLayerID(4168).LayerStyle(), lyProbe);
-  EXPECT_EQ(TQelLayerID(4240).LayerStyle(), lyNone);
+  // clang-format off
+  const struct { TLayerStyle style; std::vector<int32_t> ids; } styles[] = {
+      {lyRoute,          {256, 259, 262, 264, 272, 276, 280}},
+      {lyUser,           {260, 1792, 1799}},
+      {lyInternal,       {291, 292, 294, 295, 2048, 2069, 4097}},
+      {lyCore,           {336}},
+      {lyPrepreg,        {352}},
+      {lyHoleFill,       {369, 375}},
+      {lyCoatingNonCond, {384, 385}},
+      {lyMech,           {392, 394}},
+      {lyDrill,          {512, 767, 4608, 5291}},
+      {lySolder,         {768, 1024}},
+      {lyNotation,       {769, 1025}},
+      {lyCarbon,         {770, 1026}},
+      {lyGold,           {771, 1027}},
+      {lyPeelOff,        {772, 1028}},
+      {lyGlue,           {773, 1029}},
+      {lyPaste,          {775, 1031}},
+      {lyOuter,          {1280, 1281, 1536, 1537}},
+      {lyInner,          {1282, 1309, 1538, 1565}},
+      {lyProbe,          {4168, 4169, 4178, 4179}},
+      {lyNone,           {0, 261, 271, 281, 293, 368, 376, 774, 776, 4096, 4240}},
+  };
+  // clang-format on
+  for (const auto& row : styles)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).LayerStyle(), row.style) << id;
 
   // clang-format off
   const struct { int32_t id; const char* process; const char* post; const char* file; } tovik[] = {
@@ -255,6 +312,20 @@ TEST(QelLayerID, NamesAndTexts) {
       {1539, "CopperInner (negative)2", "_FLAT", "-06"},
       {1283, "CopperInner2",      "_FLAT", "-05"},
       {1793, "UserLayer2",        "_FLAT", "UserLayer2"},
+      {257,  "Plated",            "_NCD",  "--p"},
+      {258,  "UnPlated",          "_NCD",  "--u"},
+      {262,  "UnPlated",          "_NCD",  "-tr"},
+      {720,  "MicroViaBottom",    "_NCD",  "-db"},
+      {736,  "MicroViaTop",       "_NCD",  "-dt"},
+      {765,  "UnPlated",          "_NCD",  "-np"},
+      {766,  "Plated",            "_NCD",  "--0"},
+      {768,  "SolderMaskTop",     "_FLAT", "-01"},
+      {1024, "SolderMaskBottom",  "_FLAT", "-21"},
+      {1025, "NotationBottom",    "_FLAT", "-22"},
+      {1280, "CopperTop",         "_FLAT", "-02"},
+      {1536, "CopperTop",         "_FLAT", "-02"},
+      {1281, "CopperBottom",      "_FLAT", "-20"},
+      {1537, "CopperBottom",      "_FLAT", "-20"},
   };
   // clang-format on
   for (const auto& t : tovik) {
@@ -293,6 +364,77 @@ TEST(QelLayerID, Colours) {
   EXPECT_EQ(grey.GetItem(1031), 0x000000);
   EXPECT_EQ(grey.GetItem(1281), 0x404040);
   EXPECT_EQ(grey.GetItem(4096), 0x5F73FC);
+}
+
+// Every colour of the default palette, at both ends of each range it is given for.
+TEST(QelLayerID, DefaultAndClassicPalettes) {
+  // clang-format off
+  const struct { int32_t color; std::vector<int32_t> ids; } defaults[] = {
+      {0x000000, {256, 259, 262, 263, 271, 280, 512, 767, 4608, 5291}},
+      {0xC0DCC0, {260, 264}},
+      {0x808000, {289, 290}},
+      {0x268080, {293, 384}},
+      {0x5F73FC, {296, 297, 4096}},
+      {0xA349A4, {298}},
+      {0xA4FFA4, {336, 352}},
+      {0x1F6666, {385}},
+      {0x206A20, {768}},
+      {0xFFFFFF, {769, 4097, 4135, 4177, 4184}},
+      {0xD4D4D4, {775}},
+      {0x1B5A1B, {1024}},
+      {0xBFBFBF, {1025}},
+      {0xEBCE87, {1031}},
+      {0x0030BF, {1280, 1536}},
+      {0x002C75, {1281, 1537}},
+      {0xC08000, {1282, 1538}},
+      {0xFF0000, {1283, 1539}},
+      {0x800080, {1284, 1540}},
+      {0x008400, {1285, 1309, 1541, 1565}},
+      {0x00FFFF, {4129, 4180}},
+      {0xFF00FF, {4136}},
+      {0x808000, {4137, 4226}},
+      {0x00D7FF, {4168, 4169}},
+      {0x908070, {4176}},
+      {0x809FFF, {4178}},
+      {0x5595FF, {4179}},
+      {0xE08100, {4186}},
+      {0xE08200, {4187}},
+      {0xC0C0C0, {4224}},
+      {0xF0FBFF, {4225}},
+      {0x578B2E, {4227}},
+      {0x8FBC8F, {4228}},
+      {0x1E69D2, {4229}},
+      {0x8B0000, {4230}},
+      {0x008A00, {4232}},
+      {0x008A8A, {4233}},
+      {0x78C778, {4234}},
+      {0x78C7C7, {4235}},
+      {0x7878C7, {4236}},
+      {0x4040DC, {4237}},
+      {0x0000FF, {4238}},
+      {0x00008B, {4239}},
+      {0x719CBD, {4240, 4301}},
+      {0xFFFF00, {0, 128, 261, 4098, 4302, 5292}},
+  };
+  const struct { int32_t color; std::vector<int32_t> ids; } classic[] = {
+      {0x1E641E, {768}},
+      {0xEBCE87, {775}},
+      {0x008040, {1024}},
+      {0xFFFFFF, {1025}},
+      {0x0000E8, {1280, 1536}},
+      {0xFF0000, {1281, 1537}},
+      {0xFF8000, {1282, 1538}},
+      {0x0058B0, {1283, 1539}},
+      {0xFF00FF, {4136}},
+      {0x0045FF, {4137}},
+      {0x000000, {256, 4608}},  // the default palette elsewhere
+      {0x5F73FC, {296}},
+  };
+  // clang-format on
+  for (const auto& row : defaults)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).DefaultColor(), row.color) << id;
+  for (const auto& row : classic)
+    for (int32_t id : row.ids) EXPECT_EQ(TQelLayerID(id).ClassicColor(), row.color) << id;
 }
 
 TEST(QelLayerID, UserColourSeesEveryChangeOfTheFile) {
