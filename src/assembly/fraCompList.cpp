@@ -275,12 +275,16 @@ void TfraCompList::fitColumns() {
   option.decorationSize = eltComps->iconSize().isValid() ? eltComps->iconSize() : QSize(icon, icon);
   const QAbstractItemModel* model = eltComps->model();
   int needs[2] = {0, 0};
-  const std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& parent, int depth) {
+  const std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& parent,
+                                                                   int depth) {
     for (int r = 0; r < model->rowCount(parent); ++r) {
       for (int c = 0; c < 2; ++c) {
         const QModelIndex index = model->index(r, c, parent);
-        const int indent = c == 0 ? eltComps->indentation() * (depth + (eltComps->rootIsDecorated() ? 1 : 0)) : 0;
-        needs[c] = std::max(needs[c], indent + eltComps->itemDelegateForIndex(index)->sizeHint(option, index).width());
+        const int indent =
+            c == 0 ? eltComps->indentation() * (depth + (eltComps->rootIsDecorated() ? 1 : 0)) : 0;
+        needs[c] = std::max(
+            needs[c],
+            indent + eltComps->itemDelegateForIndex(index)->sizeHint(option, index).width());
       }
       measure(model->index(r, 0, parent), depth + 1);
     }

@@ -538,7 +538,8 @@ protected:
         return testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
       // A real board's placements, for the assembly data manager's rows.
       if (!r.save && r.filters.contains(QLatin1String("PnP files")))
-        return corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
+        return corpusDir() +
+               QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
       return QString();
     });
   }
@@ -679,7 +680,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
       };
       watcher.whenReady = [&](QWidget& import) {
         QTreeWidget* tree = odbLayerTree(import);
-        if (tree->objectName().isEmpty()) tree->setObjectName(QStringLiteral("eltODB"));  // for the findings
+        if (tree->objectName().isEmpty())
+          tree->setObjectName(QStringLiteral("eltODB"));  // for the findings
         tree->expandAll();
         EXPECT_TRUE(tree->isVisible()) << "the job's layers are not in sight";
         inspector.recheck(import, gVia + QStringLiteral(" read"));
@@ -720,8 +722,9 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     QByteArray text = matrix.readAll();
     ASSERT_TRUE(text.contains("NAME=SMT\n"));
     text.replace("NAME=SMT\n", "NAME=SOLDERMASK_TOP_COVERLAY\n");
-    text += "LAYER {\n   ROW=9\n   CONTEXT=BOARD\n   TYPE=DIELECTRIC\n   NAME=DIELECTRIC_FLEX_CORE_2\n"
-            "   POLARITY=POSITIVE\n}\n\n";
+    text +=
+        "LAYER {\n   ROW=9\n   CONTEXT=BOARD\n   TYPE=DIELECTRIC\n   NAME=DIELECTRIC_FLEX_CORE_2\n"
+        "   POLARITY=POSITIVE\n}\n\n";
     matrix.seek(0);
     ASSERT_EQ(matrix.write(text), text.size());
   }

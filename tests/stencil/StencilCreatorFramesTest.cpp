@@ -222,8 +222,9 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   messages.add(mrFirstCommand + 1);  // "&No", stay here
   w.choose(kNoReduction);
   ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
-  EXPECT_TRUE(w.said()[0].startsWith(QLatin1String(
-      "It seems that some of the openings vary significantly in size from the original paste data.")))
+  EXPECT_TRUE(
+      w.said()[0].startsWith(QLatin1String("It seems that some of the openings vary significantly "
+                                           "in size from the original paste data.")))
       << w.said()[0].toStdString();
   EXPECT_TRUE(w.said()[0].contains(QLatin1String("has been reduced from the start")));
   EXPECT_TRUE(w.said()[0].contains(
@@ -269,11 +270,13 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
 // expected, so nothing is asked either.
 TEST(CreatorFrames, PasteThatMatchesItsCopperRaisesNoQuestion) {
   FrameWindow w([](TQelBoard& board) {
-    for (const auto& [paste, copper] : {std::pair{StLayerPasteTop, 1280}, std::pair{StLayerPasteBottom, 1281}}) {
+    for (const auto& [paste, copper] :
+         {std::pair{StLayerPasteTop, 1280}, std::pair{StLayerPasteBottom, 1281}}) {
       TQelLayerItem* cu = board.Step()->FLayers.GetFirstItemWithLayerID(copper);
       ASSERT_NE(cu, nullptr) << copper;
       cu->Clear();
-      board.Step()->FLayers.GetFirstItemWithLayerID(paste)->CopyLayerTo(*cu, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+      board.Step()->FLayers.GetFirstItemWithLayerID(paste)->CopyLayerTo(*cu, true, 0, 0, 0.0f,
+                                                                        false, 0, 0, 0, 0);
     }
   });
   constexpr int kNoReduction = 51;
@@ -281,7 +284,8 @@ TEST(CreatorFrames, PasteThatMatchesItsCopperRaisesNoQuestion) {
                                                      QStringLiteral("No reduction 400x300"),
                                                      QString(), true, false, false));
   w.form->FillFrameTree(false);
-  ASSERT_NE(StencilLayer(*w.d().StencilBoard, 291), nullptr) << "the copper the openings are built from";
+  ASSERT_NE(StencilLayer(*w.d().StencilBoard, 291), nullptr)
+      << "the copper the openings are built from";
   for (const int frame : {kNoReduction, kLibrary}) {
     SCOPED_TRACE(frame);
     w.choose(frame);
