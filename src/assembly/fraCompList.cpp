@@ -13,11 +13,16 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -122,7 +127,10 @@ TfraCompList::TfraCompList(QWidget* owner) : QWidget(owner) {
   eltComps->setObjectName(QStringLiteral("eltComps"));
   eltComps->setHeaderLabels({QStringLiteral("Component"), QStringLiteral("Qty/Rot")});
   eltComps->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // The captions take what the quantities leave; fitColumns widens the tree to its texts.
+  eltComps->header()->setStretchLastSection(false);
   eltComps->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  eltComps->header()->setSectionResizeMode(1, QHeaderView::Fixed);
   eltComps->viewport()->installEventFilter(this);
   layout->addWidget(eltComps, 1);
 
@@ -250,8 +258,45 @@ void TfraCompList::showRows() {
     fItems[size_t(i)] = item;
   }
   showHidden();
+  fitColumns();
   eltComps->setUpdatesEnabled(true);
   fSyncing = false;
+}
+
+// Part numbers are read and compared whole: the tree asks for the width of its longest caption
+// and quantity, closed branches and rows the filter hides included, so that opening a branch or
+// clearing the filter does not cut them. A third of the window (or of the screen, when larger) is
+// the limit: beyond it the board beside the list would have no room.
+void TfraCompList::fitColumns() {
+  QStyleOptionViewItem option;
+  option.initFrom(eltComps);
+  option.font = eltComps->font();
+  const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, eltComps);
+  option.decorationSize = eltComps->iconSize().isValid() ? eltComps->iconSize() : QSize(icon, icon);
+  const QAbstractItemModel* model = eltComps->model();
+  int needs[2] = {0, 0};
+  const std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& parent,
+                                                                   int depth) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+      for (int c = 0; c < 2; ++c) {
+        const QModelIndex index = model->index(r, c, parent);
+        const int indent =
+            c == 0 ? eltComps->indentation() * (depth + (eltComps->rootIsDecorated() ? 1 : 0)) : 0;
+        needs[c] = std::max(
+            needs[c],
+            indent + eltComps->itemDelegateForIndex(index)->sizeHint(option, index).width());
+      }
+      measure(model->index(r, 0, parent), depth + 1);
+    }
+  };
+  measure(QModelIndex(), 0);
+  QHeaderView* header = eltComps->header();
+  for (int c = 0; c < 2; ++c) needs[c] = std::max(needs[c], header->sectionSizeHint(c));
+  header->resizeSection(1, needs[1]);
+  const int limit =
+      std::max(window()->width(), screen() ? screen()->availableGeometry().width() : 0) / 3;
+  eltComps->setMinimumWidth(std::min(needs[0], limit) + needs[1] + 2 * eltComps->frameWidth() +
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, eltComps));
 }
 
 void TfraCompList::showHidden() {

@@ -74,6 +74,7 @@ protected:
 private:
   void applyFilter();
   void showRows();  // the tree from the rows
+  void fitColumns();
   void showHidden();
   void showCounters();
   void followFocus();

@@ -193,19 +193,22 @@ bool StencilDesigner::CheckReductionDeviations(bool Silent) {
     }
     (top ? controls.errorsTopEnabled : controls.errorsBotEnabled) = result.FeatureCount() > 0;
   }
-  // The warning speaks of reduced pads: with no adjustment in force (a frame's default of 0 %)
-  // nothing was reduced, and the openings found stay on the error layers without a question.
-  if (found && !Silent && fGlobalAdjust != 0) {
+  // Asked whenever openings differ from the paste data as loaded, also with no adjustment in
+  // force: then it is the product's own paste that was reduced against the copper the openings
+  // were built from, which the message names as one of its causes. It speaks of reduced pads
+  // only where an adjustment reduced them.
+  if (found && !Silent) {
     fWarnedPotentialReductionError = true;
     // The buttons and the tab by the names the window shows.
-    const QString text = QStringLiteral(
-        "It seems that some of the reduced pads vary significantly in size from the original paste "
-        "data.\r\nIt may have "
-        "been caused because your paste data (or parts of it) has been reduced from the start, or "
-        "that Tarnis was not able "
-        "to locate the correct reference pad.\r\nUse the buttons \"Potential errors top/bot\" on "
-        "the Reduce tab to "
-        "investigate. It might be a good solution to set the original stencil data as reference.");
+    const QString text =
+        (fGlobalAdjust != 0 ? QStringLiteral("It seems that some of the reduced pads vary")
+                            : QStringLiteral("It seems that some of the openings vary")) +
+        QStringLiteral(
+            " significantly in size from the original paste data.\r\nIt may have been caused "
+            "because your paste data (or parts of it) has been reduced from the start, or that "
+            "Tarnis was not able to locate the correct reference pad.\r\nUse the buttons "
+            "\"Potential errors top/bot\" on the Reduce tab to investigate. It might be a good "
+            "solution to set the original stencil data as reference.");
     if (controls.shownPanel == 3) {
       if (questions.inform) questions.inform(text);
     } else if (questions.ask &&

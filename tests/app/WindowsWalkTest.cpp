@@ -38,6 +38,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -55,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <functional>
 #include <iostream>
@@ -354,6 +356,11 @@ public:
     qApp->installEventFilter(this);
   }
   ~Watcher() override { qApp->removeEventFilter(this); }
+  // For a module window whose content comes after it shows (a job read once the window is up,
+  // placements the user imports): the walk waits until ready says the content is there, then
+  // whenReady looks at the window with it, before the window's dialogs are opened.
+  std::function<bool(QWidget&)> ready;
+  std::function<void(QWidget&)> whenReady;
   // Windows a module left open after it returned.
   void closeLeftovers() {
     tick();
@@ -428,10 +435,17 @@ private:
   // A message the window asked while opening is answered first: a dialog opened above it would
   // wait for ticks that wait for the message.
   void exploreWhenAnswered() {
-    if (gPendingMessages > 0) {
+    if (!fWaiting.isValid()) fWaiting.start();
+    const bool waited = fExplored && ready && !ready(*fExplored);
+    if (gPendingMessages > 0 || (waited && fWaiting.elapsed() < kReadyLimitMs)) {
       QTimer::singleShot(10, qApp, [this] { exploreWhenAnswered(); });
       return;
     }
+    if (waited)
+      ADD_FAILURE() << fVia.toStdString() << ": the window's content did not come within "
+                    << kReadyLimitMs / 1000 << " s";
+    else if (fExplored && whenReady)
+      whenReady(*fExplored);
     explore(fExplored);
   }
   // Opens each dialog the window offers, one after the other; the ticks look at each and close it.
@@ -481,7 +495,16 @@ private:
   bool fFirst = true;       // the next new window is the module's own
   bool fExploring = false;     // set while the module's window waits for its dialogs to be opened
   QPointer<QWidget> fExplored;  // that window
+  QElapsedTimer fWaiting;       // since the window first waited for its content
+  static constexpr qint64 kReadyLimitMs = 120'000;
 };
+
+// The import window's tree of an ODB++ job's layers, once the job is read.
+QTreeWidget* odbLayerTree(QWidget& window) {
+  for (QTreeWidget* tree : window.findChildren<QTreeWidget*>())
+    if (tree->headerItem()->text(2) == QLatin1String("Path in the job")) return tree;
+  return nullptr;
+}
 
 class WindowsWalk : public LoggedInServerTest {
 protected:
@@ -513,6 +536,10 @@ protected:
     previousFiles = setFileNameHandler([](const FileNameRequest& r) {
       if (!r.save && r.filters.contains(QLatin1String("CircuitData")))
         return testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
+      // A real board's placements, for the assembly data manager's rows.
+      if (!r.save && r.filters.contains(QLatin1String("PnP files")))
+        return corpusDir() +
+               QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt");
       return QString();
     });
   }
@@ -579,8 +606,30 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     const int before = inspector.windows();
     gVia = caption;
     Watcher watcher(inspector, caption);
+    // The assembly data manager opens on the assembly's components, or with none: the user's
+    // first step then imports the placements ("Import PnP"), and the rows are read as they come.
+    int componentRows = -1;
+    if (caption == QLatin1String("Assy Data Mgr"))
+      watcher.whenReady = [&](QWidget& adm) {
+        auto* import = adm.findChild<QAction*>(QStringLiteral("btnPnPImport"));
+        if (import && import->isEnabled()) import->trigger();
+        // The window maximized again after it was looked at restored: read once it has its size,
+        // which, as when it was first looked at, is at least what its panes need.
+        for (QSize was; was != adm.size();) {
+          was = adm.size();
+          QApplication::processEvents();
+          settle();
+          adm.resize(adm.size().expandedTo(adm.minimumSizeHint()));
+        }
+        if (auto* list = adm.findChild<QTreeWidget*>(QStringLiteral("eltComps")))
+          componentRows = list->topLevelItemCount();
+        inspector.recheck(adm, caption + QStringLiteral(" with its components"));
+      };
     action->trigger();
     watcher.closeLeftovers();
+    if (caption == QLatin1String("Assy Data Mgr")) {
+      EXPECT_GT(componentRows, 0) << "no component row was measured";
+    }
     if (inspector.windows() == before) noWindow << caption;
     if (!messages.isEmpty()) std::cout << "[ says     ] " << messages.join(QStringLiteral(" | ")).simplified().toStdString() << '\n';
     messages.clear();
@@ -608,8 +657,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     inspector.recheck(window,
                       QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
   }
+  int odbRows = -1;  // of the job's layer tree, when the import window was looked at with it
   // The import on what customers send: a board's files in an archive, and an ODB++ job, each
   // handed to the import by File > Open. The job's progress window is looked at while it shows.
+  // An ODB++ job is read once the window is up: the window is looked at again with the job's
+  // layer tree filled, its branches opened as a user opens them to read the layers.
   const auto importArchive = [&](const QString& what, TFileType kind, const QString& archive) {
     const DocumentRegistry::HandOff* handOff = registry.FindHandOff(kind);
     ASSERT_NE(handOff, nullptr);
@@ -618,6 +670,28 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     std::cout << "[ module   ] " << gVia.toStdString() << std::endl;
     startStep(gVia);
     Watcher watcher(inspector, gVia);
+    if (kind == ftODB) {
+      watcher.ready = [](QWidget& import) {
+        const QTreeWidget* tree = odbLayerTree(import);
+        bool reading = false;
+        for (QWidget* w : QApplication::topLevelWidgets())
+          reading = reading || (qobject_cast<TfrmProgress*>(w) && w->isVisible());
+        return tree && tree->topLevelItemCount() > 0 && !reading;
+      };
+      watcher.whenReady = [&](QWidget& import) {
+        QTreeWidget* tree = odbLayerTree(import);
+        if (tree->objectName().isEmpty())
+          tree->setObjectName(QStringLiteral("eltODB"));  // for the findings
+        tree->expandAll();
+        EXPECT_TRUE(tree->isVisible()) << "the job's layers are not in sight";
+        inspector.recheck(import, gVia + QStringLiteral(" read"));
+        for (const char* name : {"SOLDERMASK_TOP_COVERLAY", "DIELECTRIC_FLEX_CORE_2"}) {
+          EXPECT_EQ(tree->findItems(QString::fromLatin1(name), Qt::MatchExactly).size(), 1)
+              << name << " is not among the rows measured";
+        }
+        odbRows = tree->topLevelItemCount();
+      };
+    }
     handOff->open(archive);
     watcher.closeLeftovers();
     EXPECT_GT(inspector.windows(), before) << "the import did not open on " << what.toStdString();
@@ -640,10 +714,25 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   ASSERT_TRUE(
       run(QStringLiteral("python3"),
           {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()}));
+  // Layer names as real jobs give them, longer than the generated job's: its top solder mask, and
+  // a dielectric row; neither has features of its own.
+  {
+    QFile matrix(dir.filePath(QStringLiteral("odbjob/matrix/matrix")));
+    ASSERT_TRUE(matrix.open(QIODevice::ReadWrite));
+    QByteArray text = matrix.readAll();
+    ASSERT_TRUE(text.contains("NAME=SMT\n"));
+    text.replace("NAME=SMT\n", "NAME=SOLDERMASK_TOP_COVERLAY\n");
+    text +=
+        "LAYER {\n   ROW=9\n   CONTEXT=BOARD\n   TYPE=DIELECTRIC\n   NAME=DIELECTRIC_FLEX_CORE_2\n"
+        "   POLARITY=POSITIVE\n}\n\n";
+    matrix.seek(0);
+    ASSERT_EQ(matrix.write(text), text.size());
+  }
   ASSERT_TRUE(run(QStringLiteral("zip"),
                   {QStringLiteral("-qr"), QStringLiteral("job.zip"), QStringLiteral("odbjob")}));
   const int progressBefore = inspector.count(Inspector::Dialog);
   importArchive(QStringLiteral("an ODB++ job"), ftODB, dir.filePath(QStringLiteral("job.zip")));
+  EXPECT_GT(odbRows, 0) << "the job's layer tree was not measured";
   EXPECT_GT(inspector.count(Inspector::Dialog), progressBefore)
       << "the job's progress window was not looked at";
   EXPECT_TRUE(inspector.saw(QStringLiteral("Opening ODB++ job")));
@@ -692,11 +781,12 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   QStringList findings = inspector.findings();
   findings.removeDuplicates();
   // Lists of a record's many fields in a side panel, beside the board or the charts: the product
-  // browser, the fixture's pins, the order history. Their first two columns (number and name)
-  // show; the others are read by scrolling sideways or widening the panel, as in a file manager.
+  // browser, the fixture's pins, the order history, an ODB++ job's layers. Their first two
+  // columns (number and name; a job's layer and what it is linked to) show; the others (a layer's
+  // path in the job) are read by scrolling sideways or widening the panel, as in a file manager.
   // The fixture's connectors are few and their sizes are read together: their list is measured.
   static const QRegularExpression browsed(QStringLiteral(
-      "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltOrders) "));
+      "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltOrders|eltODB) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
 }

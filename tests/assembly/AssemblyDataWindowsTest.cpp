@@ -2,6 +2,7 @@
 // the BOM import dialog, driven through their controls.
 
 #include "CompFixture.h"
+#include "CutTexts.h"
 #include "TestPaths.h"
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgPnPExport.h"
@@ -25,6 +26,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -70,6 +72,40 @@ TEST(fraCompList, FilterTimerTogglesCountersAndGrid) {
   EXPECT_EQ(grid.item(0, 1)->text(), QStringLiteral("Qty"));
   EXPECT_EQ(frame.BOM(10, grid), 8);
   EXPECT_GT(grid.columnWidth(0), 0);
+}
+
+// The list in a side pane beside the board, as the assembly data manager lays it out: the pane
+// starts at the least width the empty list asks for, then the components arrive. Part numbers,
+// an alerted one in bold, a caption made of package and value and the rotations read whole in
+// the tree once its branches are opened.
+TEST(fraCompList, PartNumbersReadWholeInASidePane) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  const QString longest = QStringLiteral("STM32F030F4P6TR-EXTENDED-TEMP-RANGE");
+  addComp(top, {"U1", 10, 10, 270, "", "TSSOP-20", "STM32F030F4P6TR-EXTENDED-TEMP-RANGE"});
+  addComp(top, {"R1", 20, 10, 90, "10k", "0603", "RC0603FR-0710KL-ALERTED"}).SetAlert(true);
+  addComp(top, {"C1", 30, 10, 0, "100n", "CAPACITOR CERAMIC 0603 X7R", ""});
+  QSplitter window;
+  auto* list = new TfraCompList(&window);
+  auto* board = new QWidget(&window);
+  board->setMinimumWidth(400);
+  window.resize(1280, 800);
+  window.setSizes({list->minimumSizeHint().width(), 1280});
+  window.show();
+  settle();
+  const int empty = list->width();
+  list->Populate(step);
+  list->PropagateAlerts();
+  settle();
+  EXPECT_GT(list->width(), empty);
+  const QStringList whole = cutTexts(window);
+  EXPECT_TRUE(whole.isEmpty()) << whole.join('\n').toStdString();
+  // The measure reads the rows: it finds the part number cut in a pane of the empty list's width.
+  list->tree()->setMinimumWidth(0);
+  window.setSizes({empty, 1280});
+  settle();
+  const QStringList cut = cutTexts(window);
+  EXPECT_EQ(cut.filter(longest).size(), 1) << cut.join('\n').toStdString();
 }
 
 namespace {

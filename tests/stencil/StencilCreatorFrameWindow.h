@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace stenciltest {
 
 inline constexpr int32_t kLibrary = 50, kRegistration = 60, kCampaign = 10782;
@@ -42,9 +44,11 @@ struct FrameWindow {
   std::unique_ptr<TfrmStencilCreator> form;
   QByteArray frameFile = libraryFrameFile();
 
-  FrameWindow() {
+  // reshape changes the board before it becomes the product.
+  explicit FrameWindow(const std::function<void(TQelBoard&)>& reshape = {}) {
     setAppPathsRootForTesting(root.path());
     std::unique_ptr<TQelBoard> board = protelBoard();
+    if (reshape) reshape(*board);
     archive = productArchive(*board, QStringLiteral("ProductName=Protel"), {});
     prod.SetProdNr(QStringLiteral("4711"));
     form = std::make_unique<TfrmStencilCreator>(&prod, nullptr);

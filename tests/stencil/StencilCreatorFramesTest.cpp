@@ -25,6 +25,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <utility>
+
 using namespace stenciltest;
 
 TEST(CreatorFrames, LibraryFrameLoadsAroundTheDataWithItsTextsThicknessAndReduction) {
@@ -202,9 +204,10 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
 }
 
 // Frames whose default adjustment is 0 % and -10 %, chosen one after the other as a user tries
-// them, and "New" afterwards: each question is asked only where the user's settings make it true.
-// The 0 % frame reduces nothing, so the warning about reduced pads is not asked; the -10 % frame
-// after it finds every opening at the 0 % it was given, none at an adjustment of its own.
+// them, and "New" afterwards. The openings are rebuilt from the copper pads, so at 0 % the
+// protel board's paste, smaller than its copper, still differs from the paste as loaded: the
+// user is told, in words that do not speak of a reduction of theirs. The -10 % frame after it
+// finds every opening at the 0 % it was given, none at an adjustment of its own.
 TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   FrameWindow w;
   ScriptedMessages& messages = w.messages;
@@ -216,23 +219,28 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   auto* adjustAll = w.widget<QCheckBox>("cbAdjustAll");
   auto* apply = w.widget<QPushButton>("btnApply");
 
+  messages.add(mrFirstCommand + 1);  // "&No", stay here
   w.choose(kNoReduction);
-  EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+  ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
+  EXPECT_TRUE(
+      w.said()[0].startsWith(QLatin1String("It seems that some of the openings vary significantly "
+                                           "in size from the original paste data.")))
+      << w.said()[0].toStdString();
+  EXPECT_TRUE(w.said()[0].contains(QLatin1String("has been reduced from the start")));
+  EXPECT_TRUE(w.said()[0].contains(
+      QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")));
+  EXPECT_TRUE(w.said()[0].endsWith(QLatin1String("Do you want to jump to the Reduce tab?")));
+  EXPECT_TRUE(w.d().fWarnedPotentialReductionError);
   EXPECT_EQ(w.d().fGlobalAdjust, 0);
-  EXPECT_TRUE(w.d().controls.errorsTopEnabled)
-      << "the openings that differ are still on the error layer";
+  EXPECT_TRUE(w.d().controls.errorsTopEnabled) << "the openings that differ are on the error layer";
   // "Adjust all" ticked by the frame's default: "Apply " goes with it.
   EXPECT_TRUE(adjustAll->isChecked());
   EXPECT_TRUE(apply->isEnabled());
 
-  messages.add(mrFirstCommand +
-               1);  // the -10 % reduced pads differ from the paste: "&No", stay here
+  messages.add(mrFirstCommand + 1);  // the -10 % reduced pads differ from the paste: "&No"
   w.choose(kLibrary);
-  ASSERT_EQ(w.said().size(), 1) << w.said().join('|').toStdString();
-  EXPECT_TRUE(w.said()[0].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
-  EXPECT_TRUE(w.said()[0].contains(
-      QLatin1String("Use the buttons \"Potential errors top/bot\" on the Reduce tab")))
-      << w.said()[0].toStdString();
+  ASSERT_EQ(w.said().size(), 2) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[1].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
   EXPECT_EQ(w.d().fGlobalAdjust, -10);
   EXPECT_EQ(w.widget<QSpinBox>("seAdjust")->value(), -10);
   EXPECT_TRUE(adjustAll->isChecked() && apply->isEnabled());
@@ -240,8 +248,8 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   // Applying by hand what the field shows: the frame's value is in force, nothing else is asked.
   messages.add(mrFirstCommand + 1);
   apply->click();
-  ASSERT_EQ(w.said().size(), 2) << w.said().join('|').toStdString();
-  EXPECT_TRUE(w.said()[1].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
+  ASSERT_EQ(w.said().size(), 3) << w.said().join('|').toStdString();
+  EXPECT_TRUE(w.said()[2].startsWith(QLatin1String("It seems that some of the reduced pads vary")));
   // Another mode takes the tick and "Apply " along.
   w.form->InsertPanelExecute(3);
   w.widget<QCheckBox>("cbAdjSelTop")->click();
@@ -255,6 +263,37 @@ TEST(CreatorFrames, DefaultAdjustmentsAskOnlyWhatTheChoiceMakesTrue) {
   EXPECT_TRUE(w.tree()->selectedItems().isEmpty());
   EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
   EXPECT_FALSE(w.d().fisFrame);
+}
+
+// The protel board with copper pads that are its paste openings: at 0 % every opening keeps the
+// size it was loaded with, nothing differs and nothing is asked; at -10 % each is reduced as
+// expected, so nothing is asked either.
+TEST(CreatorFrames, PasteThatMatchesItsCopperRaisesNoQuestion) {
+  FrameWindow w([](TQelBoard& board) {
+    for (const auto& [paste, copper] :
+         {std::pair{StLayerPasteTop, 1280}, std::pair{StLayerPasteBottom, 1281}}) {
+      TQelLayerItem* cu = board.Step()->FLayers.GetFirstItemWithLayerID(copper);
+      ASSERT_NE(cu, nullptr) << copper;
+      cu->Clear();
+      board.Step()->FLayers.GetFirstItemWithLayerID(paste)->CopyLayerTo(*cu, true, 0, 0, 0.0f,
+                                                                        false, 0, 0, 0, 0);
+    }
+  });
+  constexpr int kNoReduction = 51;
+  w.form->fFList.Add(std::make_unique<TStencilFrame>(kNoReduction, 0, 120, 0, 1, 400, 300,
+                                                     QStringLiteral("No reduction 400x300"),
+                                                     QString(), true, false, false));
+  w.form->FillFrameTree(false);
+  ASSERT_NE(StencilLayer(*w.d().StencilBoard, 291), nullptr)
+      << "the copper the openings are built from";
+  for (const int frame : {kNoReduction, kLibrary}) {
+    SCOPED_TRACE(frame);
+    w.choose(frame);
+    EXPECT_EQ(w.said(), QStringList()) << w.said().join('|').toStdString();
+    EXPECT_FALSE(w.d().controls.errorsTopEnabled || w.d().controls.errorsBotEnabled);
+    EXPECT_FALSE(w.d().fWarnedPotentialReductionError);
+  }
+  EXPECT_EQ(w.d().fGlobalAdjust, -10);
 }
 
 // A company without frames of its own has none a script could name: the run takes the list's
