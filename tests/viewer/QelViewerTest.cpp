@@ -3,6 +3,7 @@
 // point, picture export, overlays that erase themselves and the draw's re-entrancy guard.
 
 #include "ViewerWidgetsKit.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 
@@ -308,6 +309,50 @@ TEST(QelViewer, SnappedPointTextInInches) {
   rig.hover(rig.v().StepToScreenCoordinates(TQelPoint{25400000, 0}) + QPoint(1, 1));
   rig.key('X');
   EXPECT_EQ(rig.v().XPoint(), "pad center (1.0, 0.0)");
+}
+
+// X names the kind of point it snapped to: the ends of arcs, lines and slots, the corners of
+// regions and slot paths, the centres of holes and pads, and any other object's location.
+TEST(QelViewer, SnappedPointsAreNamedByTheirKind) {
+  ViewerRig rig(100, 50);
+  TQelLayerItem& art = rig.b.layer(1281);
+  TQelSetItem& s = set(art);
+  auto* brush = shape<TQelShBasic>(art, kMm / 5, ShRound, 0.f);
+  line(s, brush, mm(10, 10), mm(20, 10));
+  s.AddFeature(std::make_unique<TQelFeArc>(mm(30, 10), mm(40, 10), mm(35, 10), true, brush));
+  s.AddFeature(std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(
+      TQelPolygon::CreateRectangle(TQelBox(10 * kMm, 30 * kMm, 15 * kMm, 35 * kMm)))));
+  s.AddFeature(std::make_unique<TQelFeComponent>(mm(30, 40)));
+  TQelLayerItem& drill = rig.b.layer(766);
+  auto* tool = shape<TQelShDrillTool>(drill, kMm, true);
+  TQelPolygon path(mm(60, 10));
+  path.AddSegment(std::make_unique<TQelPolyStepItem>(mm(70, 10)));
+  path.AddSegment(std::make_unique<TQelPolyStepItem>(mm(70, 20)));
+  set(drill).AddFeature(std::make_unique<TQelFeSlotItem>(path, tool, true));
+  set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(mm(85.125, 25.5), tool, true));
+  rig.b.step().CalculateBoundingBox(true);
+  // clang-format off
+  const struct { const char* name; TQelPoint at; const char* text; } rows[] = {
+      {"LineStart",      mm(10, 10),        "line start (10.0, 10.0)"},
+      {"LineEnd",        mm(20, 10),        "line end (20.0, 10.0)"},
+      {"ArcStart",       mm(30, 10),        "arc start (30.0, 10.0)"},
+      {"ArcEnd",         mm(40, 10),        "arc end (40.0, 10.0)"},
+      {"PolygonVertex",  mm(15, 35),        "polygon vertex (15.0, 35.0)"},
+      {"SlotStart",      mm(60, 10),        "slot start (60.0, 10.0)"},
+      {"SlotVertex",     mm(70, 10),        "slot vertex (70.0, 10.0)"},
+      {"SlotEnd",        mm(70, 20),        "slot end (70.0, 20.0)"},
+      {"HoleCenter",     mm(85.125, 25.5),  "hole center (85.125, 25.5)"},
+      {"PadCenter",      mm(50, 25),        "pad center (50.0, 25.0)"},
+      {"OtherObject",    mm(30, 40),        "object location (30.0, 40.0)"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    rig.hover(rig.v().StepToScreenCoordinates(r.at) + QPoint(1, 1));
+    rig.key('X');
+    EXPECT_EQ(rig.v().ClosestFeatureLoc(), r.at);
+    EXPECT_EQ(rig.v().XPoint(), QString::fromLatin1(r.text));
+  }
 }
 
 TEST(QelViewer, LocksAndRelativeZero) {
