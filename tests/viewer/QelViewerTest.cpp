@@ -150,6 +150,80 @@ TEST(QelViewer, RotationKeysTurnBothWays) {
   }
 }
 
+// The keys that move the view or switch a display, each on a fresh 100 x 50 mm board in its home
+// view (-0.5 .. 100.5 by -0.5 .. 50.5 mm): a pan steps 9/10 of the smaller of the board and the
+// drawn area (here the board: 90 mm across, 45 mm up and down), north up; Shift+Up and Shift+Down
+// zoom by a tenth of the box on each side.
+TEST(QelViewer, ViewKeysMoveAndSwitchTheView) {
+  const auto box = [](double w, double s, double e, double n) {
+    return TQelBox(int32_t(std::llround(w * kMm)), int32_t(std::llround(s * kMm)),
+                   int32_t(std::llround(e * kMm)), int32_t(std::llround(n * kMm)));
+  };
+  const TQelBox home = box(-0.5, -0.5, 100.5, 50.5);
+  struct Row {
+    const char* name;
+    uint16_t key;
+    TShiftState shift;
+    TQelBox zoomBox;
+    bool mm, routeDirections, crossHair;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"LeftPansWest",          VK_LEFT,  {},                box(-90.5, -0.5, 10.5, 50.5),   true,  false, false},
+      {"RightPansEastAnyShift", VK_RIGHT, {ssCtrl, ssAlt},   box(89.5, -0.5, 190.5, 50.5),   true,  false, false},
+      {"UpPansNorth",           VK_UP,    {},                box(-0.5, 44.5, 100.5, 95.5),   true,  false, false},
+      {"DownPansSouth",         VK_DOWN,  {},                box(-0.5, -45.5, 100.5, 5.5),   true,  false, false},
+      {"CtrlShiftUpPans",       VK_UP,    {ssShift, ssCtrl}, box(-0.5, 44.5, 100.5, 95.5),   true,  false, false},
+      {"ShiftUpZoomsIn",        VK_UP,    {ssShift},         box(9.6, 4.6, 90.4, 45.4),      true,  false, false},
+      {"ShiftDownZoomsOut",     VK_DOWN,  {ssShift},         box(-10.6, -5.6, 110.6, 55.6),  true,  false, false},
+      {"CtrlUShowsInches",      'U',      {ssCtrl},          home,                           false, false, false},
+      {"CtrlShiftUToo",         'U',      {ssCtrl, ssShift}, home,                           false, false, false},
+      {"UAloneKeepsUnits",      'U',      {},                home,                           true,  false, false},
+      {"ShiftPShowsRouteDirs",  'P',      {ssShift},         home,                           true,  true,  false},
+      {"PAloneDoesNot",         'P',      {},                home,                           true,  false, false},
+      {"CtrlShiftPDoesNot",     'P',      {ssShift, ssCtrl}, home,                           true,  false, false},
+      {"CSwitchesTheCrossHair", 'C',      {},                home,                           true,  false, true},
+      {"ShiftCToo",             'C',      {ssShift},         home,                           true,  false, true},
+      {"AltCToo",               'C',      {ssAlt},           home,                           true,  false, true},
+      {"CtrlCCopiesInstead",    'C',      {ssCtrl},          home,                           true,  false, false},
+  };
+  // clang-format on
+  const QPoint mouse(150, 100);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig(100, 50);
+    ASSERT_EQ(rig.v().ZoomBox(), home);
+    rig.hover(mouse);
+    const QImage clean = rig.v().Picture().copy();
+    rig.key(r.key, r.shift);
+    EXPECT_EQ(rig.v().ZoomBox(), r.zoomBox);
+    EXPECT_EQ(rig.v().MM(), r.mm);
+    EXPECT_EQ(rig.v().Visitor()->ShowRouteDirections(), r.routeDirections);
+    EXPECT_EQ(rig.v().UseCrossHair(), r.crossHair);
+    if (!r.crossHair) continue;
+    // The viewer draws its own cross-hair through the mouse and hides the pointer, which it
+    // puts in the middle of the picture.
+    EXPECT_EQ(rig.image.cursor().shape(), Qt::BlankCursor);
+    ASSERT_FALSE(rig.pointer.moves.empty());
+    EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(QPoint(300, 200)));
+    EXPECT_EQ(rig.v().Picture().pixel(mouse.x(), 390), ~clean.pixel(mouse.x(), 390) | 0xFF000000u);
+    EXPECT_EQ(rig.v().Picture().pixel(590, mouse.y()), ~clean.pixel(590, mouse.y()) | 0xFF000000u);
+    rig.key(r.key, r.shift);  // and the same key takes it away
+    EXPECT_FALSE(rig.v().UseCrossHair());
+    EXPECT_EQ(rig.image.cursor().shape(), Qt::CrossCursor);
+  }
+  // Zoomed in until the drawn area is smaller than the board, a pan steps 9/10 of that area.
+  ViewerRig rig(100, 50);
+  rig.hover(mouse);
+  for (int i = 0; i < 4; ++i) rig.key(VK_PRIOR);
+  const TQelBox drawn = rig.v().Visitor()->DrawBox();
+  ASSERT_LT(drawn.GetWidth(), 100 * kMm);
+  const TQelBox before = rig.v().ZoomBox();
+  rig.key(VK_RIGHT);
+  EXPECT_EQ(int64_t(rig.v().ZoomBox().W) - before.W, int64_t(drawn.GetWidth()) * 9 / 10);
+  EXPECT_EQ(rig.v().ZoomBox().S, before.S);
+}
+
 TEST(QelViewer, ViewModeTexts) {
   ViewerRig rig;
   TQelDrawVisitor& vis = *rig.v().Visitor();
