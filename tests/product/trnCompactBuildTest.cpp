@@ -124,6 +124,11 @@ TEST(TCompactBuild, CopperLayersByWeightClass) {
       {"1600=12 x 12", 0, 2},
       {"1600=P P 18 x 18 P P", 2, 2},
       {"1600=P P 18 x 18 P P", 1, 0},
+      // Class -1 counts the copper layers that hold no copper at all: exactly 0 µm, no plating.
+      {"1600=0 x 35", -1, 1},
+      {"1600=0 x 0", -1, 2},
+      {"1600=P 0 x 0 P", -1, 0},  // plated: 20 µm each
+      {"1600=0 x 12", 0, 1},      // class 0 starts at 1 µm: the empty layer is not in it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.build) + " class " + std::to_string(c.cls));

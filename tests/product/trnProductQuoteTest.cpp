@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,62 @@ TEST(TtrnProductOptions, CodesInTableOrder) {
     p.SetProdTypeID(c.kind);
     c.set(p);
     EXPECT_EQ(p.OptionStr(), c.expected);
+  }
+}
+
+// Each code on its own: the flag it stands for writes exactly that code, and reading the code (in
+// each spelling a list may carry) sets that flag and no other, on a record that held none.
+TEST(TtrnProductOptions, EveryCodeIsWrittenAndRead) {
+  struct Case {
+    const char* code;
+    int32_t kind;
+    std::vector<const char*> readAs;
+    std::function<void(TtrnProduct&)> set;
+    std::function<bool(const TtrnProduct&)> holds;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"FTEST",   18, {"FTEST", "ftest"},        [](TtrnProduct& p) { p.SetEltest(true); },       [](const TtrnProduct& p) { return p.Eltest(); }},
+      {"NOELT",   1,  {"NOELT"},                 [](TtrnProduct& p) { p.SetEltest(false); },      [](const TtrnProduct& p) { return !p.Eltest(); }},
+      {"NOUL",    1,  {"NOUL", "noul"},          [](TtrnProduct& p) { p.SetULCert(false); },      [](const TtrnProduct& p) { return !p.ULCert(); }},
+      {"IPC3",    1,  {"IPC3"},                  [](TtrnProduct& p) { p.SetIPCClass(3); },        [](const TtrnProduct& p) { return p.IPCClass() == 3; }},
+      {"IPC2P",   1,  {"IPC2P", "ipc2p"},        [](TtrnProduct& p) { p.SetIPCClass(4); },        [](const TtrnProduct& p) { return p.IPCClass() == 4; }},
+      {"IPC1",    1,  {"IPC1"},                  [](TtrnProduct& p) { p.SetIPCClass(1); },        [](const TtrnProduct& p) { return p.IPCClass() == 1; }},
+      {"IMPCTL",  1,  {"IMPCTL", "ImpCtl"},      [](TtrnProduct& p) { p.SetImpCtl(true); },       [](const TtrnProduct& p) { return p.ImpCtl(); }},
+      {"NOXO",    1,  {"NOXO", "NoXOut"},        [](TtrnProduct& p) { p.SetNoXOut(true); },       [](const TtrnProduct& p) { return p.NoXOut(); }},
+      {"VIACU",   1,  {"VIACU"},                 [](TtrnProduct& p) { p.SetMeasureHoleCu(true); }, [](const TtrnProduct& p) { return p.MeasureHoleCu(); }},
+      {"SMTHK",   1,  {"SMTHK"},                 [](TtrnProduct& p) { p.SetMeasureSolder(true); }, [](const TtrnProduct& p) { return p.MeasureSolder(); }},
+      {"1601",    1,  {"1601"},                  [](TtrnProduct& p) { p.SetPkg1601(true); },      [](const TtrnProduct& p) { return p.Pkg1601(); }},
+      {"PKG=5",   29, {"PKG=5", "pkg=5"},        [](TtrnProduct& p) { p.SetPkgQty(5); },          [](const TtrnProduct& p) { return p.PkgQty() == 5; }},
+      {"EXW",     1,  {"EXW"},                   [](TtrnProduct& p) { p.SetNoShipCost(true); },   [](const TtrnProduct& p) { return p.NoShipCost(); }},
+      {"DAP",     1,  {"DAP"},                   [](TtrnProduct& p) { p.SetNoCustoms(true); },    [](const TtrnProduct& p) { return p.NoCustoms(); }},
+      {"NOMASKS", 1,  {"NOMASKS", "NoMasks"},    [](TtrnProduct& p) { p.SetNoMasks(true); },      [](const TtrnProduct& p) { return p.NoMasks(); }},
+      {"XPCB",    18, {"XPCB"},                  [](TtrnProduct& p) { p.SetProtectFrame(true); }, [](const TtrnProduct& p) { return p.ProtectFrame(); }},
+  };
+  // clang-format on
+  // A record of the kind that carries no code: an assembly's test is a code, a board's is not.
+  const auto blank = [](int32_t kind) {
+    auto p = std::make_unique<TtrnProduct>();
+    p->SetProdTypeID(kind);
+    if (kind == 18) p->SetEltest(false);
+    return p;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const auto owned = blank(c.kind);
+    TtrnProduct& written = *owned;
+    ASSERT_EQ(written.OptionStr().toStdString(), "");
+    c.set(written);
+    EXPECT_EQ(written.OptionStr().toStdString(), c.code);
+    for (const char* text : c.readAs) {
+      SCOPED_TRACE(text);
+      const auto readOwned = blank(c.kind);
+      TtrnProduct& read = *readOwned;
+      ASSERT_FALSE(c.holds(read));
+      read.SetOptionStr(QString::fromLatin1(text));
+      EXPECT_TRUE(c.holds(read));
+      EXPECT_EQ(read.OptionStr().toStdString(), c.code);  // and nothing else was set
+    }
   }
 }
 

@@ -177,6 +177,26 @@ TEST(QelViewerPanel, RightClickCancelsWhileARightDragZooms) {
   }
 }
 
+// Home fits the panel; End fits it together with a board left 100 mm east of the frame.
+TEST(QelViewerPanel, EndFitsTheBoardsOutsideTheFrameToo) {
+  PanelRig rig;
+  rig.key(VK_HOME);
+  const TQelBox home = rig.v().ZoomBox();
+  TQelInstanceItem& away = rig.inst(1);
+  away.FLocation.X += 100 * kMm;
+  away.CalculateBoundingBox(true);
+  const int32_t awayEast = away.BoundBox().E;
+  rig.key(VK_HOME);
+  EXPECT_EQ(rig.v().ZoomBox(), home);
+  EXPECT_LT(home.E, awayEast - 50 * kMm);  // the frame ends some 90 mm west of the board
+  rig.key(VK_END);
+  const TQelBox all = rig.v().ZoomBox();
+  EXPECT_EQ(all.E - awayEast, rig.v().ZoomMargin());
+  EXPECT_EQ(all.W, home.W);
+  EXPECT_EQ(all.S, home.S);
+  EXPECT_EQ(all.N, home.N);
+}
+
 TEST(QelViewerPanel, AScoredPanelSelectsOnlyForScrapMarks) {
   PanelRig rig;
   ASSERT_TRUE(rig.panel().SetScoring(false, true, TQelPoint(), false, false));

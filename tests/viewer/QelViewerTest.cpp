@@ -3,6 +3,7 @@
 // point, picture export, overlays that erase themselves and the draw's re-entrancy guard.
 
 #include "ViewerWidgetsKit.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 
@@ -147,6 +148,80 @@ TEST(QelViewer, RotationKeysTurnBothWays) {
     rig.key('R', r.shift);
     EXPECT_EQ(rig.v().ViewRot(), r.to);
   }
+}
+
+// The keys that move the view or switch a display, each on a fresh 100 x 50 mm board in its home
+// view (-0.5 .. 100.5 by -0.5 .. 50.5 mm): a pan steps 9/10 of the smaller of the board and the
+// drawn area (here the board: 90 mm across, 45 mm up and down), north up; Shift+Up and Shift+Down
+// zoom by a tenth of the box on each side.
+TEST(QelViewer, ViewKeysMoveAndSwitchTheView) {
+  const auto box = [](double w, double s, double e, double n) {
+    return TQelBox(int32_t(std::llround(w * kMm)), int32_t(std::llround(s * kMm)),
+                   int32_t(std::llround(e * kMm)), int32_t(std::llround(n * kMm)));
+  };
+  const TQelBox home = box(-0.5, -0.5, 100.5, 50.5);
+  struct Row {
+    const char* name;
+    uint16_t key;
+    TShiftState shift;
+    TQelBox zoomBox;
+    bool mm, routeDirections, crossHair;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"LeftPansWest",          VK_LEFT,  {},                box(-90.5, -0.5, 10.5, 50.5),   true,  false, false},
+      {"RightPansEastAnyShift", VK_RIGHT, {ssCtrl, ssAlt},   box(89.5, -0.5, 190.5, 50.5),   true,  false, false},
+      {"UpPansNorth",           VK_UP,    {},                box(-0.5, 44.5, 100.5, 95.5),   true,  false, false},
+      {"DownPansSouth",         VK_DOWN,  {},                box(-0.5, -45.5, 100.5, 5.5),   true,  false, false},
+      {"CtrlShiftUpPans",       VK_UP,    {ssShift, ssCtrl}, box(-0.5, 44.5, 100.5, 95.5),   true,  false, false},
+      {"ShiftUpZoomsIn",        VK_UP,    {ssShift},         box(9.6, 4.6, 90.4, 45.4),      true,  false, false},
+      {"ShiftDownZoomsOut",     VK_DOWN,  {ssShift},         box(-10.6, -5.6, 110.6, 55.6),  true,  false, false},
+      {"CtrlUShowsInches",      'U',      {ssCtrl},          home,                           false, false, false},
+      {"CtrlShiftUToo",         'U',      {ssCtrl, ssShift}, home,                           false, false, false},
+      {"UAloneKeepsUnits",      'U',      {},                home,                           true,  false, false},
+      {"ShiftPShowsRouteDirs",  'P',      {ssShift},         home,                           true,  true,  false},
+      {"PAloneDoesNot",         'P',      {},                home,                           true,  false, false},
+      {"CtrlShiftPDoesNot",     'P',      {ssShift, ssCtrl}, home,                           true,  false, false},
+      {"CSwitchesTheCrossHair", 'C',      {},                home,                           true,  false, true},
+      {"ShiftCToo",             'C',      {ssShift},         home,                           true,  false, true},
+      {"AltCToo",               'C',      {ssAlt},           home,                           true,  false, true},
+      {"CtrlCCopiesInstead",    'C',      {ssCtrl},          home,                           true,  false, false},
+  };
+  // clang-format on
+  const QPoint mouse(150, 100);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ViewerRig rig(100, 50);
+    ASSERT_EQ(rig.v().ZoomBox(), home);
+    rig.hover(mouse);
+    const QImage clean = rig.v().Picture().copy();
+    rig.key(r.key, r.shift);
+    EXPECT_EQ(rig.v().ZoomBox(), r.zoomBox);
+    EXPECT_EQ(rig.v().MM(), r.mm);
+    EXPECT_EQ(rig.v().Visitor()->ShowRouteDirections(), r.routeDirections);
+    EXPECT_EQ(rig.v().UseCrossHair(), r.crossHair);
+    if (!r.crossHair) continue;
+    // The viewer draws its own cross-hair through the mouse and hides the pointer, which it
+    // puts in the middle of the picture.
+    EXPECT_EQ(rig.image.cursor().shape(), Qt::BlankCursor);
+    ASSERT_FALSE(rig.pointer.moves.empty());
+    EXPECT_EQ(rig.pointer.moves.back(), rig.image.mapToGlobal(QPoint(300, 200)));
+    EXPECT_EQ(rig.v().Picture().pixel(mouse.x(), 390), ~clean.pixel(mouse.x(), 390) | 0xFF000000u);
+    EXPECT_EQ(rig.v().Picture().pixel(590, mouse.y()), ~clean.pixel(590, mouse.y()) | 0xFF000000u);
+    rig.key(r.key, r.shift);  // and the same key takes it away
+    EXPECT_FALSE(rig.v().UseCrossHair());
+    EXPECT_EQ(rig.image.cursor().shape(), Qt::CrossCursor);
+  }
+  // Zoomed in until the drawn area is smaller than the board, a pan steps 9/10 of that area.
+  ViewerRig rig(100, 50);
+  rig.hover(mouse);
+  for (int i = 0; i < 4; ++i) rig.key(VK_PRIOR);
+  const TQelBox drawn = rig.v().Visitor()->DrawBox();
+  ASSERT_LT(drawn.GetWidth(), 100 * kMm);
+  const TQelBox before = rig.v().ZoomBox();
+  rig.key(VK_RIGHT);
+  EXPECT_EQ(int64_t(rig.v().ZoomBox().W) - before.W, int64_t(drawn.GetWidth()) * 9 / 10);
+  EXPECT_EQ(rig.v().ZoomBox().S, before.S);
 }
 
 TEST(QelViewer, ViewModeTexts) {
@@ -308,6 +383,50 @@ TEST(QelViewer, SnappedPointTextInInches) {
   rig.hover(rig.v().StepToScreenCoordinates(TQelPoint{25400000, 0}) + QPoint(1, 1));
   rig.key('X');
   EXPECT_EQ(rig.v().XPoint(), "pad center (1.0, 0.0)");
+}
+
+// X names the kind of point it snapped to: the ends of arcs, lines and slots, the corners of
+// regions and slot paths, the centres of holes and pads, and any other object's location.
+TEST(QelViewer, SnappedPointsAreNamedByTheirKind) {
+  ViewerRig rig(100, 50);
+  TQelLayerItem& art = rig.b.layer(1281);
+  TQelSetItem& s = set(art);
+  auto* brush = shape<TQelShBasic>(art, kMm / 5, ShRound, 0.f);
+  line(s, brush, mm(10, 10), mm(20, 10));
+  s.AddFeature(std::make_unique<TQelFeArc>(mm(30, 10), mm(40, 10), mm(35, 10), true, brush));
+  s.AddFeature(std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(
+      TQelPolygon::CreateRectangle(TQelBox(10 * kMm, 30 * kMm, 15 * kMm, 35 * kMm)))));
+  s.AddFeature(std::make_unique<TQelFeComponent>(mm(30, 40)));
+  TQelLayerItem& drill = rig.b.layer(766);
+  auto* tool = shape<TQelShDrillTool>(drill, kMm, true);
+  TQelPolygon path(mm(60, 10));
+  path.AddSegment(std::make_unique<TQelPolyStepItem>(mm(70, 10)));
+  path.AddSegment(std::make_unique<TQelPolyStepItem>(mm(70, 20)));
+  set(drill).AddFeature(std::make_unique<TQelFeSlotItem>(path, tool, true));
+  set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(mm(85.125, 25.5), tool, true));
+  rig.b.step().CalculateBoundingBox(true);
+  // clang-format off
+  const struct { const char* name; TQelPoint at; const char* text; } rows[] = {
+      {"LineStart",      mm(10, 10),        "line start (10.0, 10.0)"},
+      {"LineEnd",        mm(20, 10),        "line end (20.0, 10.0)"},
+      {"ArcStart",       mm(30, 10),        "arc start (30.0, 10.0)"},
+      {"ArcEnd",         mm(40, 10),        "arc end (40.0, 10.0)"},
+      {"PolygonVertex",  mm(15, 35),        "polygon vertex (15.0, 35.0)"},
+      {"SlotStart",      mm(60, 10),        "slot start (60.0, 10.0)"},
+      {"SlotVertex",     mm(70, 10),        "slot vertex (70.0, 10.0)"},
+      {"SlotEnd",        mm(70, 20),        "slot end (70.0, 20.0)"},
+      {"HoleCenter",     mm(85.125, 25.5),  "hole center (85.125, 25.5)"},
+      {"PadCenter",      mm(50, 25),        "pad center (50.0, 25.0)"},
+      {"OtherObject",    mm(30, 40),        "object location (30.0, 40.0)"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    rig.hover(rig.v().StepToScreenCoordinates(r.at) + QPoint(1, 1));
+    rig.key('X');
+    EXPECT_EQ(rig.v().ClosestFeatureLoc(), r.at);
+    EXPECT_EQ(rig.v().XPoint(), QString::fromLatin1(r.text));
+  }
 }
 
 TEST(QelViewer, LocksAndRelativeZero) {
