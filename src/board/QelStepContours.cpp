@@ -62,6 +62,22 @@ std::unique_ptr<TQelFePolygonItem> regionFromSlot(const TQelFeSlotItem& slot) {
   return region;
 }
 
+// The width a rout tool cuts with in this use of the board: the outer contour's tools take the
+// route width; on a panel (not a mix) codes 90 and 80 take it too, and every other tool the smaller
+// of its own diameter and the route width.
+void setRouteWidth(
+    TQelShDrillTool& tool, int32_t t, int32_t ARouteWidth, bool IsPanelized, bool IsMix) {
+  if (!IsPanelized || IsMix) {
+    if (inRange(t, 90, 94)) tool.SetWidth(ARouteWidth);
+  } else if (t == 90 || t == 80 || tool.OrigWidth() <= 0) {
+    // A tool made for a board on its own without a route-diameter text has no diameter of its
+    // own: on a panel it cuts with the panel's route width, not with nothing.
+    tool.SetWidth(ARouteWidth);
+  } else {
+    tool.SetWidth(std::min(tool.OrigWidth(), ARouteWidth));
+  }
+}
+
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
   TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(kRoutLayer);
   existed = rout && rout->SetCount() > 0;
@@ -235,13 +251,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
           tool = rout->FShapes.Add(std::move(made));
         }
       }
-      if (!IsPanelized || IsMix) {
-        if (inRange(t, 90, 94)) tool->SetWidth(ARouteWidth);
-      } else if (t == 90 || t == 80) {
-        tool->SetWidth(ARouteWidth);
-      } else {
-        tool->SetWidth(std::min(tool->OrigWidth(), ARouteWidth));
-      }
+      setRouteWidth(*tool, t, ARouteWidth, IsPanelized, IsMix);
 
       auto slot = std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile);
       const bool usable = slot->IsValidPolygon(1000, 1000) ||

@@ -186,6 +186,27 @@ TEST_F(StepContourTest, OuterCodeTakesItsWidthFromTheRouteDiameterText) {
   }
 }
 
+// A contour file without a route-diameter table read for a board on its own (route width 0) gives
+// tools of no diameter; panelized with a route width, each tool cuts with that width, never with
+// nothing (a rout of no width is not split at the tabs and reports a rout width of 0).
+TEST_F(StepContourTest, ToolsWithoutADiameterTakeThePanelsRouteWidth) {
+  TQelLayerItem& outline = addLayer(260);
+  Drawing d(outline);
+  d.box({150 * mm, 70 * mm, 250 * mm, 150 * mm}, 92);
+  d.box({190 * mm, 100 * mm, 210 * mm, 110 * mm}, 82);
+  step.AddRouteLayer(&outline, QString(), 0, false, QString(), false);
+  step.AddRouteLayer(&outline, QString(), 2 * mm, true, QString(), false);
+  const TQelLayerItem* rout = layer(256);
+  ASSERT_TRUE(rout);
+  for (const int32_t code : {92, 82}) {
+    SCOPED_TRACE(code);
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItemByTag(code));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->Width(), 2 * mm);
+  }
+  EXPECT_EQ(step.RouteWidth(), 2 * mm);
+}
+
 // A 100 x 80 mm board with a 20 x 10 mm cut-out and an open slot running off its right edge.
 TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   TQelLayerItem& outline = addLayer(260);
