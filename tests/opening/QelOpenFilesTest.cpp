@@ -1112,3 +1112,71 @@ TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
       EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
   }
 }
+
+// A real board's copper (the corpus' jj, which lies away from the origin) with the outline its
+// customer drew around it: round corners and a cut-out, no rout codes. On a panel the board's rout
+// is that drawing, the router half its width outside the edge and inside the cut-out.
+TEST_F(QelOpenStream, CorpusBoardWithADrawnOutlineKeepsItOnAPanel) {
+  const QString path = corpusDir() + QStringLiteral("/gerbv/example/jj/l1-1.grb");
+  QFile copper(path);
+  if (!copper.open(QIODevice::ReadOnly)) QEL_CORPUS_MISSING();
+  const QByteArray top = copper.readAll();
+  QString report;
+  const TQelBox box = TQelInParser::Parse(path, report, 1280)->CalculateBoundingBox(true);
+  // Away from the origin.
+  ASSERT_TRUE(box.W > 10000000 || box.S > 10000000 || box.E < -10000000 || box.N < -10000000);
+  // The drawn edge: 3 mm round the copper, corners of 3 mm radius; the cut-out 12 mm square in
+  // the middle. Micrometres in the outline's format.
+  const TQelBox edge(box.W / 1000000 * 1000000 - 3000000, box.S / 1000000 * 1000000 - 3000000,
+                     box.E / 1000000 * 1000000 + 4000000, box.N / 1000000 * 1000000 + 4000000);
+  const TQelPoint mid = edge.GetCenter();
+  const TQelBox cutOut(mid.X / 1000 * 1000 - 6000000, mid.Y / 1000 * 1000 - 6000000,
+                       mid.X / 1000 * 1000 + 6000000, mid.Y / 1000 * 1000 + 6000000);
+  const auto xy = [](int32_t x, int32_t y) {
+    return "X" + QByteArray::number(x / 1000) + "Y" + QByteArray::number(y / 1000);
+  };
+  const int32_t r = 3000000;
+  QByteArray outline = "%FSLAX43Y43*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\nG01*\n";
+  outline += xy(edge.W + r, edge.S) + "D02*\n" + xy(edge.E - r, edge.S) + "D01*\nG03*\n";
+  outline += xy(edge.E, edge.S + r) + "I0J3000D01*\nG01*\n" + xy(edge.E, edge.N - r) + "D01*\nG03*\n";
+  outline += xy(edge.E - r, edge.N) + "I-3000J0D01*\nG01*\n" + xy(edge.W + r, edge.N) + "D01*\nG03*\n";
+  outline += xy(edge.W, edge.N - r) + "I0J-3000D01*\nG01*\n" + xy(edge.W, edge.S + r) + "D01*\nG03*\n";
+  outline += xy(edge.W + r, edge.S) + "I3000J0D01*\nG01*\n";
+  outline += xy(cutOut.W, cutOut.S) + "D02*\n" + xy(cutOut.E, cutOut.S) + "D01*\n" +
+             xy(cutOut.E, cutOut.N) + "D01*\n" + xy(cutOut.W, cutOut.N) + "D01*\n" +
+             xy(cutOut.W, cutOut.S) + "D01*\nM02*\n";
+  const auto stream =
+      streamOf(zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
+  std::unique_ptr<TQelBoard> board;
+  openBytes(board, QStringLiteral("customer.zip"), *stream);
+  ASSERT_TRUE(routesOf(*board->Step()).outer);
+  ASSERT_EQ(board->BoundBox().SW(), edge.SW());
+
+  constexpr int32_t kRouteWidth = 1600000;
+  board->EmbedStep(3, 2, kRouteWidth, TQelBox(10000000, 10000000, 10000000, 10000000),
+                   TQelPoint(4000000, 4000000), false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  const TQelStepItem& embedded = *panel->FEmbeddeds.First();
+  const auto atOrigin = [&](TQelBox b) {
+    return TQelBox(b.W - edge.W, b.S - edge.S, b.E - edge.W, b.N - edge.S);
+  };
+  const CustomerRoutes routes = routesOf(embedded);
+  ASSERT_TRUE(routes.outer);
+  EXPECT_EQ(routes.inner, 1);
+  EXPECT_EQ(embedded.FProfile.BoundBox(), atOrigin(edge));
+  EXPECT_EQ(embedded.RouteWidth(), kRouteWidth);
+  TQelBox outerPath = atOrigin(edge);
+  outerPath.Expand(kRouteWidth / 2);
+  EXPECT_EQ(routes.outer->Segments().BoundBox(), outerPath);
+  const TQelListFeature& fs = embedded.FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+    if (!slot || slot->Name() != QLatin1String("Inner")) continue;
+    TQelBox innerPath = atOrigin(cutOut);
+    innerPath.Expand(-slot->RouteWidth() / 2);
+    EXPECT_GT(slot->RouteWidth(), 0);
+    EXPECT_EQ(slot->Segments().BoundBox(), innerPath);
+  }
+}
