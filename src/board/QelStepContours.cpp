@@ -62,6 +62,70 @@ std::unique_ptr<TQelFePolygonItem> regionFromSlot(const TQelFeSlotItem& slot) {
   return region;
 }
 
+// The width a rout tool cuts with in this use of the board: the outer contour's tools take the
+// route width; on a panel (not a mix) codes 90 and 80 take it too, and every other tool the smaller
+// of its own diameter and the route width.
+void setRouteWidth(
+    TQelShDrillTool& tool, int32_t t, int32_t ARouteWidth, bool IsPanelized, bool IsMix) {
+  if (!IsPanelized || IsMix) {
+    if (inRange(t, 90, 94)) tool.SetWidth(ARouteWidth);
+  } else if (t == 90 || t == 80 || tool.OrigWidth() <= 0) {
+    // A tool made for a board on its own without a route-diameter text has no diameter of its
+    // own: on a panel it cuts with the panel's route width, not with nothing.
+    tool.SetWidth(ARouteWidth);
+  } else {
+    tool.SetWidth(std::min(tool.OrigWidth(), ARouteWidth));
+  }
+}
+
+// Whether an outline layer carries the codes of a contour file (marks, routs, slots, cut-outs,
+// the outer contour). An outline a customer drew carries none.
+bool carriesContourCodes(const TQelLayerItem* outline) {
+  if (!outline || outline->SetCount() == 0) return false;
+  const TQelListFeature& fs = outline->FSets.First()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const int32_t t = toolTag(fs.GetItem(i));
+    if (inRange(t, 40, 43) || inRange(t, 50, 57) || inRange(t, 60, 95)) return true;
+  }
+  return false;
+}
+
+// The closed contours of the rout layer's last set as a contour file codes them: a run of lines and
+// arcs per slot, its first feature tagged with the number that follow, its brush tagged with the
+// slot's tool code.
+std::unique_ptr<TQelLayerItem> codedContours(const TQelLayerItem& rout) {
+  auto coded = std::make_unique<TQelLayerItem>(kOutlineLayer);
+  if (rout.SetCount() == 0) return coded;
+  const TQelListFeature& fs = rout.LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+    const int32_t t = toolTag(slot);
+    if (!slot || !inRange(t, 80, 94) || slot->Segments().Count() == 0) continue;
+    TQelShape* brush = static_cast<TQelShape*>(coded->FShapes.GetItemByTag(t));
+    if (!brush) {
+      auto made = std::make_unique<TQelShBasic>(100000, ShRound, 0);
+      made->SetTag(t);
+      brush = coded->FShapes.Add(std::move(made));
+    }
+    const TQelListPolyStep& steps = slot->Segments();
+    TQelPoint at = slot->Location();
+    TQelFeature* first = nullptr;
+    for (qsizetype k = 0; k < steps.Count(); ++k) {
+      const TQelPolyStepItem& step = *steps.GetItem(k);
+      std::unique_ptr<TQelFeature> f;
+      if (step.IsArc())
+        f = std::make_unique<TQelFeArc>(at, step, brush);
+      else
+        f = std::make_unique<TQelFeLine>(at, step.EndLocation, brush);
+      at = step.EndLocation;
+      if (!first) first = f.get();
+      coded->AddFeature(std::move(f));
+    }
+    first->SetTag(int32_t(steps.Count() - 1));
+  }
+  return coded;
+}
+
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
   TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(kRoutLayer);
   existed = rout && rout->SetCount() > 0;
@@ -162,12 +226,25 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
                                            bool IsMix) {
   bool existed = false;
   TQelLayerItem* rout = findOrAddRoutLayer(*this, existed);
+  // A board whose outline a customer drew has its contour made of the drawing, which carries no
+  // codes to make it again: emptied, the rout would fall back on the router's path around the box
+  // and lose the board's own edge and cut-outs. The drawing gives the same contour again, and in
+  // the codes of a contour file it is routed as one, with the widths of this use.
+  const bool drawnContour =
+      existed && HasValidOuterContour() && !carriesContourCodes(ALayerItemWithProfile);
   if (existed) rout->FSets.First()->FFeatures.Clear();
+  std::unique_ptr<TQelLayerItem> drawn;
+  if (drawnContour) {
+    const int32_t id = ID();  // the automatic contour numbers the step 1
+    if (AutoContour(nullptr) > 0) drawn = codedContours(*rout);
+    SetID(id);
+    if (rout->SetCount() > 0) rout->LastSet()->FFeatures.Clear();
+  }
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();
   int ulSegments = 0;
 
-  TQelLayerItem* src = ALayerItemWithProfile;
+  TQelLayerItem* src = drawn && drawn->FeatureCount() > 0 ? drawn.get() : ALayerItemWithProfile;
   if (src && src->SetCount() > 0) {
     const TQelListFeature& fs = src->FSets.First()->FFeatures;
     qsizetype a = 0;
@@ -235,13 +312,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
           tool = rout->FShapes.Add(std::move(made));
         }
       }
-      if (!IsPanelized || IsMix) {
-        if (inRange(t, 90, 94)) tool->SetWidth(ARouteWidth);
-      } else if (t == 90 || t == 80) {
-        tool->SetWidth(ARouteWidth);
-      } else {
-        tool->SetWidth(std::min(tool->OrigWidth(), ARouteWidth));
-      }
+      setRouteWidth(*tool, t, ARouteWidth, IsPanelized, IsMix);
 
       auto slot = std::make_unique<TQelFeSlotItem>(*src, a, tool, &FProfile);
       const bool usable = slot->IsValidPolygon(1000, 1000) ||

@@ -186,6 +186,27 @@ TEST_F(StepContourTest, OuterCodeTakesItsWidthFromTheRouteDiameterText) {
   }
 }
 
+// A contour file without a route-diameter table read for a board on its own (route width 0) gives
+// tools of no diameter; panelized with a route width, each tool cuts with that width, never with
+// nothing (a rout of no width is not split at the tabs and reports a rout width of 0).
+TEST_F(StepContourTest, ToolsWithoutADiameterTakeThePanelsRouteWidth) {
+  TQelLayerItem& outline = addLayer(260);
+  Drawing d(outline);
+  d.box({150 * mm, 70 * mm, 250 * mm, 150 * mm}, 92);
+  d.box({190 * mm, 100 * mm, 210 * mm, 110 * mm}, 82);
+  step.AddRouteLayer(&outline, QString(), 0, false, QString(), false);
+  step.AddRouteLayer(&outline, QString(), 2 * mm, true, QString(), false);
+  const TQelLayerItem* rout = layer(256);
+  ASSERT_TRUE(rout);
+  for (const int32_t code : {92, 82}) {
+    SCOPED_TRACE(code);
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItemByTag(code));
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->Width(), 2 * mm);
+  }
+  EXPECT_EQ(step.RouteWidth(), 2 * mm);
+}
+
 // A 100 x 80 mm board with a 20 x 10 mm cut-out and an open slot running off its right edge.
 TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   TQelLayerItem& outline = addLayer(260);
@@ -360,6 +381,54 @@ TEST_F(StepContourTest, AutoContourOfARectangleWithACircularCutOut) {
   EXPECT_TRUE(step.HasValidOuterContour());
   // Done once: a board with a contour is left alone.
   EXPECT_EQ(step.AutoContour(), 0);
+}
+
+// A board whose contour was made of the outline the customer drew (no rout codes on it) keeps that
+// contour each time the rout is made again, as it is going into a panel and coming out: the router
+// runs half its width outside the drawn edge and inside the cut-out, and made again and again the
+// path does not drift. Away from the origin, with round corners.
+TEST_F(StepContourTest, DrawnContourKeptWhenTheRoutIsMadeAgain) {
+  TQelLayerItem& outline = addLayer(260);
+  Drawing d(outline);
+  const TQelBox edge(150 * mm, 70 * mm, 250 * mm, 150 * mm);
+  const TQelBox cutOut(190 * mm, 100 * mm, 210 * mm, 120 * mm);
+  d.roundedBox(edge, 5 * mm, 10);
+  d.box(cutOut, 10);
+  ASSERT_EQ(step.AutoContour(), 2);
+  step.SetID(7);
+  // clang-format off
+  const struct { const char* name; int32_t routeWidth; bool panelized; int32_t outer, inner; } kUses[] = {
+      {"Panel",      1200000, true,  1200000, 1200000},
+      // On its own only the outer contour takes the route width; the cut-out keeps its tool.
+      {"OnItsOwn",   0,       false, 0,       1200000},
+      // No wider than the drawn contour was found to allow.
+      {"WidePanel",  2000000, true,  1600000, 1600000},
+  };
+  // clang-format on
+  for (const auto& c : kUses) {
+    SCOPED_TRACE(c.name);
+    step.AddRouteLayer(&outline, QString(), c.routeWidth, c.panelized, QString(), false);
+    const std::vector<TQelFeSlotItem*> paths = routSlots();
+    ASSERT_EQ(paths.size(), 2u);
+    ASSERT_EQ(paths[0]->Name(), "Outer");
+    ASSERT_EQ(paths[1]->Name(), "Inner");
+    EXPECT_EQ(paths[0]->Shape()->Tag(), 91);
+    EXPECT_EQ(paths[1]->Shape()->Tag(), 81);
+    EXPECT_EQ(paths[0]->RouteWidth(), c.outer);
+    EXPECT_EQ(paths[1]->RouteWidth(), c.inner);
+    TQelBox outerPath = edge;
+    outerPath.Expand(c.outer / 2);
+    TQelBox innerPath = cutOut;
+    innerPath.Expand(-c.inner / 2);
+    EXPECT_EQ(paths[0]->Segments().BoundBox(), outerPath);
+    EXPECT_EQ(paths[1]->Segments().BoundBox(), innerPath);
+    EXPECT_TRUE(paths[0]->GetIsClockwise());
+    EXPECT_FALSE(paths[1]->GetIsClockwise());
+    EXPECT_EQ(step.FProfile.BoundBox(), edge);
+    EXPECT_EQ(step.BoundBox(), edge);
+    EXPECT_EQ(step.RouteWidth(), c.outer);
+    EXPECT_EQ(step.ID(), 7);
+  }
 }
 
 // Without an outline file, the drawing on the user layer gives the contour; it stays on its layer.

@@ -1014,3 +1014,169 @@ TEST_F(QelOpenStream, OutlineOfTooManyStrokesSaysSo) {
                      "more than the 3000 a contour is made of.")))
       << opened.Warnings().toStdString();
 }
+
+// A board published from a customer's zipped Gerber archive (its contour made of the drawn outline,
+// which carries no rout codes) and then panelized keeps its own contour on every copy: the arc edge
+// and the four cut-outs, not the router's path around its box. The router runs half its width
+// outside the drawn edge and inside each cut-out, never on the board. The board lies away from the
+// origin.
+TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
+  const auto stream = streamOf(zipOf(customerArchive(customerOutline(kCustomerGaps))));
+  std::unique_ptr<TQelBoard> opened;
+  openBytes(opened, QStringLiteral("customer.zip"), *stream);
+  // The contour as drawn: the automatic contour runs on the customer's lines.
+  const CustomerRoutes drawn = routesOf(*opened->Step());
+  ASSERT_TRUE(drawn.outer);
+  ASSERT_EQ(drawn.inner, 4);
+  const TQelPoint origin = opened->Step()->BoundBox().SW();
+  const auto shifted = [&](TQelBox b) {
+    return TQelBox(b.W - origin.X, b.S - origin.Y, b.E - origin.X, b.N - origin.Y);
+  };
+  std::vector<TQelBox> drawnCutOuts;
+  const TQelListFeature& drawnFs =
+      opened->Step()->FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < drawnFs.Count(); ++i)
+    if (drawnFs.GetItem(i)->Name() == QLatin1String("Inner"))
+      drawnCutOuts.push_back(
+          shifted(static_cast<const TQelFeSlotItem*>(drawnFs.GetItem(i))->Segments().BoundBox()));
+  const TQelBox drawnEdge = shifted(drawn.outer->Segments().BoundBox());
+
+  QBuffer product;
+  product.setData(productFileOf(*opened, QStringLiteral("ProductTypeID=1")));
+  product.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> board = CreateFromProdFile(product);
+  ASSERT_TRUE(board);
+  constexpr int32_t kRouteWidth = 1200000;
+  board->EmbedStep(2, 2, kRouteWidth, TQelBox(10000000, 10000000, 10000000, 10000000),
+                   TQelPoint(4000000, 4000000), false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  ASSERT_EQ(panel->FInstances.Count(), 4);
+  const TQelStepItem& embedded = *panel->FEmbeddeds.First();
+  const CustomerRoutes routes = routesOf(embedded);
+  ASSERT_TRUE(routes.outer);
+  EXPECT_EQ(routes.inner, 4);
+  // The board entered the panel with its box at the origin: its outline is at (0, 0) now.
+  expectArcEdge(*routes.outer, TQelPoint(0, 0));
+  EXPECT_EQ(embedded.FProfile.BoundBox(), drawnEdge);
+  EXPECT_EQ(embedded.BoundBox(), drawnEdge);
+  EXPECT_EQ(routes.outer->RouteWidth(), kRouteWidth);
+  EXPECT_EQ(embedded.RouteWidth(), kRouteWidth);
+  TQelBox outerPath = drawnEdge;
+  outerPath.Expand(kRouteWidth / 2);
+  EXPECT_EQ(routes.outer->Segments().BoundBox(), outerPath);
+  const TQelListFeature& fs = embedded.FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
+  int matched = 0;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+    if (!slot || slot->Name() != QLatin1String("Inner")) continue;
+    TQelBox path = slot->Segments().BoundBox();
+    ASSERT_GT(slot->RouteWidth(), 0);
+    path.Expand(slot->RouteWidth() / 2);
+    matched += std::count(drawnCutOuts.begin(), drawnCutOuts.end(), path) == 1;
+  }
+  EXPECT_EQ(matched, 4);
+  // The panel's boards take the drawn board's share of the panel.
+  EXPECT_NEAR(panel->Occupancy(),
+              4.0 * drawnEdge.GetWidth() * drawnEdge.GetHeight() / panel->BoundBox().GetArea(), 0.05);
+
+  // Every copy is that board: cut-outs and arc edge at each place on the flattened panel (where
+  // the boards' routes are the panel's slots).
+  const std::unique_ptr<TQelStepItem> flat = panel->Flatten(false);
+  const TQelLayerItem* rout = flat->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(rout);
+  std::vector<TQelPoint> arcCentres, slotCentres;
+  for (qsizetype s = 0; s < rout->SetCount(); ++s)
+    for (qsizetype f = 0; f < rout->FSets.GetItem(s)->FeatureCount(); ++f)
+      if (const auto* slot =
+              dynamic_cast<const TQelFeSlotItem*>(rout->FSets.GetItem(s)->FFeatures.GetItem(f))) {
+        slotCentres.push_back(slot->BoundBox.GetCenter());
+        for (qsizetype i = 0; i < slot->Segments().Count(); ++i)
+          if (slot->Segments().GetItem(i)->IsArc() &&
+              slot->Segments().GetItem(i)->Radius() > 90000000)
+            arcCentres.push_back(slot->Segments().GetItem(i)->Center);
+      }
+  const auto near = [](const std::vector<TQelPoint>& points, TQelPoint p) {
+    return std::any_of(points.begin(), points.end(),
+                       [&](TQelPoint c) { return c.Colocated(p, 300000, 300000); });
+  };
+  const double cutOuts[4][2] = {{22.5, 18.5}, {52.5, 18.5}, {21, 34}, {56, 34}};
+  for (qsizetype n = 0; n < panel->FInstances.Count(); ++n) {
+    const TQelInstanceItem& inst = *panel->FInstances.GetItem(n);
+    SCOPED_TRACE(n);
+    // The arc's centre lies 42.9 mm below the board's south edge, at its middle.
+    EXPECT_TRUE(near(arcCentres, inst.LocalToGlobalPoint(
+                                     boardMm(40, 50 - std::sqrt(100.0 * 100 - 37.0 * 37)))));
+    for (const auto& c : cutOuts)
+      EXPECT_TRUE(near(slotCentres, inst.LocalToGlobalPoint(boardMm(c[0], c[1]))));
+  }
+}
+
+// A real board's copper (the corpus' jj, which lies away from the origin) with the outline its
+// customer drew around it: round corners and a cut-out, no rout codes. On a panel the board's rout
+// is that drawing, the router half its width outside the edge and inside the cut-out.
+TEST_F(QelOpenStream, CorpusBoardWithADrawnOutlineKeepsItOnAPanel) {
+  const QString path = corpusDir() + QStringLiteral("/gerbv/example/jj/l1-1.grb");
+  QFile copper(path);
+  if (!copper.open(QIODevice::ReadOnly)) QEL_CORPUS_MISSING();
+  const QByteArray top = copper.readAll();
+  QString report;
+  const TQelBox box = TQelInParser::Parse(path, report, 1280)->CalculateBoundingBox(true);
+  // Away from the origin.
+  ASSERT_TRUE(box.W > 10000000 || box.S > 10000000 || box.E < -10000000 || box.N < -10000000);
+  // The drawn edge: 3 mm round the copper, corners of 3 mm radius; the cut-out 12 mm square in
+  // the middle. Micrometres in the outline's format.
+  const TQelBox edge(box.W / 1000000 * 1000000 - 3000000, box.S / 1000000 * 1000000 - 3000000,
+                     box.E / 1000000 * 1000000 + 4000000, box.N / 1000000 * 1000000 + 4000000);
+  const TQelPoint mid = edge.GetCenter();
+  const TQelBox cutOut(mid.X / 1000 * 1000 - 6000000, mid.Y / 1000 * 1000 - 6000000,
+                       mid.X / 1000 * 1000 + 6000000, mid.Y / 1000 * 1000 + 6000000);
+  const auto xy = [](int32_t x, int32_t y) {
+    return "X" + QByteArray::number(x / 1000) + "Y" + QByteArray::number(y / 1000);
+  };
+  const int32_t r = 3000000;
+  QByteArray outline = "%FSLAX43Y43*%\n%MOMM*%\n%ADD10C,0.2*%\nD10*\nG75*\nG01*\n";
+  outline += xy(edge.W + r, edge.S) + "D02*\n" + xy(edge.E - r, edge.S) + "D01*\nG03*\n";
+  outline += xy(edge.E, edge.S + r) + "I0J3000D01*\nG01*\n" + xy(edge.E, edge.N - r) + "D01*\nG03*\n";
+  outline += xy(edge.E - r, edge.N) + "I-3000J0D01*\nG01*\n" + xy(edge.W + r, edge.N) + "D01*\nG03*\n";
+  outline += xy(edge.W, edge.N - r) + "I0J-3000D01*\nG01*\n" + xy(edge.W, edge.S + r) + "D01*\nG03*\n";
+  outline += xy(edge.W + r, edge.S) + "I3000J0D01*\nG01*\n";
+  outline += xy(cutOut.W, cutOut.S) + "D02*\n" + xy(cutOut.E, cutOut.S) + "D01*\n" +
+             xy(cutOut.E, cutOut.N) + "D01*\n" + xy(cutOut.W, cutOut.N) + "D01*\n" +
+             xy(cutOut.W, cutOut.S) + "D01*\nM02*\n";
+  const auto stream =
+      streamOf(zipOf({{QStringLiteral("board.GTL"), top}, {QStringLiteral("board.GKO"), outline}}));
+  std::unique_ptr<TQelBoard> board;
+  openBytes(board, QStringLiteral("customer.zip"), *stream);
+  ASSERT_TRUE(routesOf(*board->Step()).outer);
+  ASSERT_EQ(board->BoundBox().SW(), edge.SW());
+
+  constexpr int32_t kRouteWidth = 1600000;
+  board->EmbedStep(3, 2, kRouteWidth, TQelBox(10000000, 10000000, 10000000, 10000000),
+                   TQelPoint(4000000, 4000000), false, false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 1);
+  const TQelStepItem& embedded = *panel->FEmbeddeds.First();
+  const auto atOrigin = [&](TQelBox b) {
+    return TQelBox(b.W - edge.W, b.S - edge.S, b.E - edge.W, b.N - edge.S);
+  };
+  const CustomerRoutes routes = routesOf(embedded);
+  ASSERT_TRUE(routes.outer);
+  EXPECT_EQ(routes.inner, 1);
+  EXPECT_EQ(embedded.FProfile.BoundBox(), atOrigin(edge));
+  EXPECT_EQ(embedded.RouteWidth(), kRouteWidth);
+  TQelBox outerPath = atOrigin(edge);
+  outerPath.Expand(kRouteWidth / 2);
+  EXPECT_EQ(routes.outer->Segments().BoundBox(), outerPath);
+  const TQelListFeature& fs = embedded.FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+    if (!slot || slot->Name() != QLatin1String("Inner")) continue;
+    TQelBox innerPath = atOrigin(cutOut);
+    innerPath.Expand(-slot->RouteWidth() / 2);
+    EXPECT_GT(slot->RouteWidth(), 0);
+    EXPECT_EQ(slot->Segments().BoundBox(), innerPath);
+  }
+}

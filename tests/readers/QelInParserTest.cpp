@@ -1170,8 +1170,8 @@ TEST(QelInParser, DrillCodesThatChangeTools) {
       QStringLiteral("Tool list not found. You must specify tool diameters for this file.")));
 }
 
-// An arc of a rout path given by its radius: centred left of the travel for G03, right of it for
-// G02 (the shorter arc), sqrt(6^2 - 5^2) from the middle of a 10 mm chord for a radius of 6 mm;
+// An arc of a rout path given by its radius: centred left of the travel for G03 and G33, right of
+// it for G02 and G32 (the shorter arc), sqrt(6^2 - 5^2) from the middle of a 10 mm chord for a radius of 6 mm;
 // G05 ends the path and drilling goes on.
 TEST(QelInParser, DrillArcsByRadius) {
   // clang-format off
@@ -1180,6 +1180,7 @@ TEST(QelInParser, DrillArcsByRadius) {
       {"HalfCircleCCW", "G03X10.0Y0.0A5.0", {5000000, 0},        psCCWArc},
       {"ShortCCW",      "G03X10.0Y0.0A6.0", {5000000, 3316625},  psCCWArc},
       {"ShortCW",       "G02X10.0Y0.0A6.0", {5000000, -3316625}, psCWArc},
+      {"ArcCodeG32",    "G32X10.0Y0.0A6.0", {5000000, -3316625}, psCWArc},
       {"ArcCodeG33",    "G33X10.0Y0.0A6.0", {5000000, 3316625},  psCCWArc},
   };
   // clang-format on
