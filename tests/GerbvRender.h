@@ -32,6 +32,10 @@ inline QImage render(const QString& file, const TQelBox& window, QString* errors
   const QString png = dir.filePath(QStringLiteral("out.png"));
   const double in = 25.4e6;
   QProcess run;
+  // gerbv reads the window's numbers in its locale: with a decimal comma, "-O0.1234x…" is cut short.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  run.setProcessEnvironment(env);
   run.start(gerbv(), {"-x", "png", "-o", png, "-B0",
                       QStringLiteral("-O%1x%2").arg(window.W / in, 0, 'f', 4).arg(window.S / in, 0, 'f', 4),
                       QStringLiteral("-W%1x%2").arg(window.GetWidth() / in, 0, 'f', 4).arg(window.GetHeight() / in, 0, 'f', 4),

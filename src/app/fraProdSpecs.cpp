@@ -178,7 +178,8 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   h->addWidget(left);
 
   gridTools = new QTableWidget(0, 3);
-  gridTools->setHorizontalHeaderLabels({u"Diameter"_s, u"Quantity"_s, u"Plating"_s});
+  // The untitled third column marks only the unplated tools.
+  gridTools->setHorizontalHeaderLabels({u"Diameter"_s, u"Quantity"_s, QString()});
   gridTools->verticalHeader()->setVisible(false);
   gridTools->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridTools->setColumnWidth(0, 110);
@@ -269,10 +270,8 @@ QList<QStringList> TfraProdSpecs::ToolRows(const QString& report) {
     const QStringList f = splitCommaText(line);
     int32_t nm = 0;
     if (!f.isEmpty() && TryStrToInt(f[0].trimmed(), nm))
-      // Plated tools are named as the product viewer names them, not left blank beside the
-      // "Unplated" rows.
       rows.append({FormatFloat(u"0.0#"_s, nm / 1e6, userFormat()), f.value(1),
-                   f.value(2) == u"NP"_s ? u"Unplated"_s : u"Plated"_s});
+                   f.value(2) == u"NP"_s ? u"Unplated"_s : QString()});
     else
       rows.append({line, QString(), QString()});
   }

@@ -8,7 +8,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
-#include <QLocale>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -40,16 +39,15 @@ void SheetBuilder::setCell(int64_t row, int64_t column, const QString& text) {
     fail(fFileName,
          QStringLiteral("the sheet \"%1\" has more than %2 rows")
              .arg(fSheet.Title,
-                  QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxRows)));
+                  FormatFloat(QStringLiteral("#,##0"), double(fLimits.maxRows), userFormat())));
   if (column >= fLimits.maxColumns)
     fail(fFileName,
          QStringLiteral("the sheet \"%1\" has more than %2 columns")
              .arg(fSheet.Title,
-                  QLocale(QLocale::English, QLocale::UnitedStates).toString(fLimits.maxColumns)));
+                  FormatFloat(QStringLiteral("#,##0"), double(fLimits.maxColumns), userFormat())));
   if (--fCellBudget < 0)
     fail(fFileName, QStringLiteral("the workbook has more than %1 filled cells")
-                        .arg(QLocale(QLocale::English, QLocale::UnitedStates)
-                                 .toString(qlonglong(fLimits.maxCells))));
+                        .arg(FormatFloat(QStringLiteral("#,##0"), double(fLimits.maxCells), userFormat())));
   const auto r = qsizetype(row);
   const auto c = qsizetype(column);
   if (fSheet.Rows.size() <= r) fSheet.Rows.resize(r + 1);

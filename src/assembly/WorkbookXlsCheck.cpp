@@ -8,8 +8,8 @@
 
 #include "assembly/WorkbookReaders.h"
 #include "assembly/XlsWriter.h"
+#include "platform/UserFormat.h"
 
-#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -211,7 +211,7 @@ void checkSharedStrings(const QList<QByteArray>& pieces, const QString& fileName
       // The library copies all that is left of a string from the record that continues it.
       if (++crossings > 1)
         refuse(QStringLiteral("a text of %1 characters spans more records than this reader takes")
-                   .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(cch)));
+                   .arg(FormatFloat(QStringLiteral("#,##0"), double(cch), userFormat())));
       if (++p >= pieces.size()) return;  // never continued: the library never copies the rest
       if (pieces[p].isEmpty()) refuse(QStringLiteral("the workbook is damaged (shared strings)"));
       wide = pieces[p][0] & 0x01;
@@ -315,8 +315,7 @@ QByteArray checkedXlsForFreexl(const QByteArray& bytes,
   endSheet();
   if (cells > double(limits.maxCells))
     fail(fileName, QStringLiteral("its sheets state more than %1 cells")
-                       .arg(QLocale(QLocale::English, QLocale::UnitedStates)
-                                .toString(qlonglong(limits.maxCells))));
+                       .arg(FormatFloat(QStringLiteral("#,##0"), double(limits.maxCells), userFormat())));
   checkSharedStrings(sst, fileName);
   return XlsWriter::WrapWorkbookStream(stream);
 }

@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "widgets/ShellUtils.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -222,7 +223,7 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   btnOK->setEnabled(false);
   right->addWidget(buttons);
   root->addLayout(right, 1);
-  resize(1280, 820);
+  ResizeWithinScreen(*this, 1280, 820);
 
   tim = new QTimer(this);
   tim->setSingleShot(true);

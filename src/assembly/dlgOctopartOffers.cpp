@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
@@ -76,11 +77,11 @@ QIcon classIcon(int c) {
 }
 
 QString money(double v) {
-  return FormatFloat(QStringLiteral("### ### ##0.00"), v).trimmed();
+  return FormatFloat(QStringLiteral("### ### ##0.00"), v, userFormat()).trimmed();
 }
 
 QString count(double v) {
-  return FormatFloat(QStringLiteral("### ### ###"), v).trimmed();
+  return FormatFloat(QStringLiteral("### ### ###"), v, userFormat()).trimmed();
 }
 
 QString supplierKey(const QString& name) {

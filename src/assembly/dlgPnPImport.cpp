@@ -5,6 +5,7 @@
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
@@ -241,7 +242,7 @@ TdlgPnPImport::TdlgPnPImport(QWidget* parent, bool bottomOnly)
   btnOK->setEnabled(false);
   right->addWidget(buttons);
   root->addLayout(right, 1);
-  resize(1200, 780);
+  ResizeWithinScreen(*this, 1200, 780);
 
   if (bottomOnly) {
     pnlBot->hide();

@@ -125,9 +125,10 @@ QString TfrmImport::Execute(ImportWindowServices services) {
     closed = true;
     loop.quit();
   });
-  // Its size where the window manager does not maximise it: the screen's room. Narrower, its tool
-  // bars take more rows than the screen's height leaves them.
-  if (const QScreen* screen = window.screen()) window.resize(screen->availableSize());
+  // Its size where the window manager does not maximise it: the screen's room, less the frame.
+  // Narrower, its tool bars take more rows than the screen's height leaves them.
+  if (const QScreen* screen = window.screen())
+    ResizeWithinScreen(window, screen->availableSize().width(), screen->availableSize().height());
   window.showMaximized();
   // Showing may run the start-up file dialog, during which the window can already be closed: a
   // loop started after its quit would never end.

@@ -7,6 +7,7 @@
 #include "specs/fraStackCustom.h"
 #include "specs/fraStackSelector.h"
 #include "specs/fraStackViewer.h"
+#include "widgets/ShellUtils.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -47,7 +48,7 @@ int32_t TdlgSelectStackup::IndexOfLayers(int32_t layers) {
 
 TdlgSelectStackup::TdlgSelectStackup(QWidget* parent) : QDialog(parent) {
   setWindowTitle(u"Product layer buildup"_s);
-  resize(1340, 760);
+  ResizeWithinScreen(*this, 1340, 760);
   auto* split = new QSplitter(this);
   FStackChoose = new TfraStackSelector(split);
   FStackChoose->setMinimumWidth(490);

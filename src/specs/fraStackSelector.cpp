@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnStdBuildups.h"
 #include "widgets/HtmlGridDelegate.h"
@@ -204,7 +205,7 @@ void TfraStackSelector::FillBuilds() {
   for (const TStackRec* rec : shown) {
     if (!item || rec->Thk != lastThk) {
       item = new QTreeWidgetItem;
-      item->setText(0, FormatFloat(u"0.0"_s, rec->Thk / 1000.0) + u" mm"_s);
+      item->setText(0, FormatFloat(u"0.0"_s, rec->Thk / 1000.0, userFormat()) + u" mm"_s);
       item->setTextAlignment(0, Qt::AlignCenter);
       items << item;
       lines = QList<int>(columns.size() + 1, 0);
@@ -242,7 +243,7 @@ void TfraStackSelector::FillCompanyBuilds() {
     const QString text = b.first.trimmed();
     const TCompactBuild build(text);
     if (build.fThk <= 0) continue;
-    auto* item = new QTreeWidgetItem(eltCust, {FormatFloat(u"0.000"_s, build.fThk / 1000.0) + u" mm"_s,
+    auto* item = new QTreeWidgetItem(eltCust, {FormatFloat(u"0.000"_s, build.fThk / 1000.0, userFormat()) + u" mm"_s,
                                                 build.fDefMatlRec.Details(), b.second, text});
     item->setData(0, Qt::UserRole, build.fLay);
   }

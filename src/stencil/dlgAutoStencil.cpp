@@ -18,6 +18,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
 #include "widgets/OpenDocument.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAction>
@@ -141,7 +142,7 @@ TdlgAutoStencil::TdlgAutoStencil(const QString& Folder, QWidget* parent)
     return DownloadFrameGerber(Id, Stream);
   };
   buildControls();
-  resize(1250, 860);
+  ResizeWithinScreen(*this, 1250, 860);
 }
 
 TdlgAutoStencil::~TdlgAutoStencil() {

@@ -6,6 +6,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ void TformAEStencilFrame::guarded(F&& Body) {
 
 void TformAEStencilFrame::buildUi() {
   setObjectName(QStringLiteral("formAEStencilFrame"));
-  resize(1200, 800);
+  ResizeWithinScreen(*this, 1200, 800);
   auto* main = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   main->addLayout(left, 0);

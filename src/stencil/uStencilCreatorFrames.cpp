@@ -241,8 +241,8 @@ bool TfrmStencilCreator::SizeRegistrationFrame(const TStencilFrame& Frame, int32
   }
   Width = r.size.X;
   Height = r.size.Y;
-  d.sizeXText = QString::number(double(Width) / kMm, 'f', 2);
-  d.sizeYText = QString::number(double(Height) / kMm, 'f', 2);
+  d.sizeXText = SizeFieldText(Width);
+  d.sizeYText = SizeFieldText(Height);
   StencilDesignerControls& c = d.controls;
   c.placeCenter = false;
   c.toFarthestEdge = false;

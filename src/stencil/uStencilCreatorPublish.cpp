@@ -140,7 +140,6 @@ QString TfrmStencilCreator::PublishStencils() {
   w.etchFidsBothSides = on("chkFids");
   w.mirrorHorizontal = on("rbMirrorHor");
   w.mirrorVertical = on("rbMirrorVer");
-  const QLocale locale;
 
   // The checks.
   StencilPublishFacts f;
@@ -297,7 +296,6 @@ QString TfrmStencilCreator::PublishStencils() {
                 : w.mirrorVertical && !w.mirrorHorizontal ? mirYaxis
                                                           : mirXaxis;
   info.ScriptText = d.fScriptTxt;
-  info.Locale = locale;
 
   // The server, and the copy's frame texts with the new number.
   std::unique_ptr<TdmBrowserZIV> browser =

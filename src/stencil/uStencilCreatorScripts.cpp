@@ -8,6 +8,7 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilScript.h"
 #include "stencil/uStencilScriptRun.h"
+#include "widgets/ShellUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -173,6 +174,7 @@ void TfrmStencilCreator::AutoScriptManagerExecute() {
   } else {
     if (QScreen* screen = QGuiApplication::primaryScreen())
       dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    KeepOnScreen(dialog);  // centred, a tall dialog's title bar would lie above the screen
     dialog.exec();
   }
   BuildScriptMenu();

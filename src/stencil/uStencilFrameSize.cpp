@@ -1,6 +1,7 @@
 #include "stencil/uStencilFrameSize.h"
 
 #include "platform/Checked.h"
+#include "platform/UserFormat.h"
 #include "stencil/uStencilTypes.h"
 
 #include <cmath>
@@ -9,9 +10,11 @@ namespace {
 
 constexpr int64_t kMm = 1000000;
 
-QString twoDecimals(int64_t nm) { return QString::number(double(nm) / kMm, 'f', 2); }
-
 }  // namespace
+
+QString SizeFieldText(int64_t Nm) {
+  return FormatFloat(QStringLiteral("0.00"), double(Nm) / kMm, userFormat());
+}
 
 bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error) {
   Error.clear();
@@ -66,8 +69,8 @@ bool SizeCampaignFrame(QString& XText,
       h = std::min(h, 150 * kMm);
     }
   }
-  XText = twoDecimals(w);
-  YText = twoDecimals(h);
+  XText = SizeFieldText(w);
+  YText = SizeFieldText(h);
   Size = TQelPoint(checkedNarrow<int32_t>(w), checkedNarrow<int32_t>(h));
   return true;
 }

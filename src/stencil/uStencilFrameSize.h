@@ -16,6 +16,8 @@
 // gives false without an error; a text that is no number, or a size outside 1..2,000 mm, gives
 // false with Error set ("Value for x not a valid number.").
 bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error);
+// A size for a size field: millimetres with two decimals in the user's number format ("12,50").
+QString SizeFieldText(int64_t Nm);
 
 // The campaign frame's size. Width and height come from the fields (empty or 0: from DataSize
 // plus 20 mm, or 200 x 150 mm without data); a size beyond 200 x 150 mm (either way round) asks

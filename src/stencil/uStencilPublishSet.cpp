@@ -1,6 +1,7 @@
 #include "stencil/uStencilPublishSet.h"
 
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 namespace {
@@ -184,7 +185,7 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
 QStringList StencilOperationLog(const TStencilSelectionList& Log) {
   QStringList lines;
   const int digits = static_cast<int>(QString::number(Log.Count()).size());
-  auto mm = [](int32_t Nm) { return FormatFloat(QStringLiteral("0.00"), Nm / 1000000.0); };
+  auto mm = [](int32_t Nm) { return FormatFloat(QStringLiteral("0.00"), Nm / 1000000.0, userFormat()); };
   for (int i = 0; i < Log.Count(); ++i) {
     const TStencilSelection& e = *Log[i];
     const TQelBox& b = e.fBox;
@@ -212,16 +213,15 @@ QStringList StencilOperationLog(const TStencilSelectionList& Log) {
 }
 
 QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelectionList& Log) {
-  // The text travels in the published file: its numbers keep the invariant point; only the date
-  // follows the locale given.
-  const QLocale& L = F.Locale;
-  auto num = [](double V) { return FormatFloat(QStringLiteral("0.00"), V); };
+  // People read this text (nothing parses it): its numbers, date and time are in the user's formats.
+  const UserFormatSettings& user = userFormat();
+  auto num = [&user](double V) { return FormatFloat(QStringLiteral("0.00"), V, user); };
   QStringList s;
   if (F.ProductMode) s << QStringLiteral("Stencil created based on PCB product number: ") + F.BoardNr;
   else s << QStringLiteral("Stencil created based on files. FileName(s): ") + F.TopPasteFile + QLatin1Char(' ') + F.BotPasteFile;
   s << QStringLiteral("Current Tarnis build number: ") + F.BuildNumber;
-  s << QStringLiteral("Date: ") + L.toString(F.Now.date(), QLocale::ShortFormat) + QStringLiteral(", time: ") +
-           L.toString(F.Now.time(), QLocale::ShortFormat);
+  s << QStringLiteral("Date: ") + DateToStr(F.Now.date(), user) + QStringLiteral(", time: ") +
+           FormatDateTime(user.ShortTimeFormat, F.Now, user);
   // One line per value, each under its own label: a supplier reads three "Board Name:" lines, two
   // of them usually empty, as three names.
   s << QStringLiteral("Board Name: ") + F.Name;

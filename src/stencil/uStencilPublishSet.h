@@ -8,7 +8,6 @@
 #include "stencil/uStencilTypes.h"
 
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -122,7 +121,6 @@ struct StencilPublishInfoFacts {
   bool WarnedReduction = false;
   TMirrorMode Mirror = mirNone;  // mirNone: mirroring not selected
   QString ScriptText;            // empty: no script applied
-  QLocale Locale;  // for the date only
 };
 // One line per logged operation, numbered from 1 with as many digits as the count has.
 QStringList StencilOperationLog(const TStencilSelectionList& Log);

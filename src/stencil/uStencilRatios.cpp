@@ -3,6 +3,7 @@
 
 #include "board/QelData.h"
 #include "board/QelShapes.h"
+#include "platform/UserFormat.h"
 #include "stencil/uStencilDesigner.h"
 
 #include <algorithm>
@@ -55,7 +56,8 @@ RatioColour AreaColour(double Area) {
 }
 
 QString RatioText(double Value) {
-  return QString::number(Value, 'g', 2);
+  // Two significant digits ("0.66", "1.2"), written in the user's number format.
+  return FormatFloat(QStringLiteral("0.##########"), QString::number(Value, 'g', 2).toDouble(), userFormat());
 }
 
 std::optional<double> StencilDesigner::SmallestAreaRatio() const {

@@ -124,9 +124,8 @@ void invertLine(QImage& img, QPoint A, QPoint B, bool SkipEnd) {
 }
 
 QString fixedUser(double v, int decimals) {
-  QString s = QString::number(v, 'f', decimals);
-  s.replace(QLatin1Char('.'), userFormat().DecimalSeparator);
-  return s;
+  const QString pattern = decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+  return FormatFloat(pattern, v, userFormat());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace {
 enum Col { cID, cLayer, cStyle, cSize, cRing };
 
 QString mm(double nm) {
-  return FormatFloat(QStringLiteral("0.000"), nm / 1000000.0);
+  return FormatFloat(QStringLiteral("0.000"), nm / 1000000.0, userFormat());
 }
 
 QStringList reportLines(const QString& s) {
@@ -168,8 +168,8 @@ void TdlgPadstack::ShowReport(const QString& s) {
 void TdlgPadstack::rbMmClick() {
   const bool isMm = rbMm->isChecked();
   auto text = [isMm](int32_t nm) {
-    return isMm ? FormatFloat(QStringLiteral("0.000"), nm / 1000000.0)
-                : FormatFloat(QStringLiteral("0.0"), nm / 25400.0);
+    return isMm ? FormatFloat(QStringLiteral("0.000"), nm / 1000000.0, userFormat())
+                : FormatFloat(QStringLiteral("0.0"), nm / 25400.0, userFormat());
   };
   const QString unit = isMm ? QStringLiteral(" mm") : QStringLiteral(" mil");
   for (int i = 0; i < elt->topLevelItemCount(); ++i) {

@@ -21,6 +21,7 @@
 #include <QTreeWidgetItem>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -147,22 +148,45 @@ void setRunningAsAdminForTesting(bool admin) {
   gAdminWarned = false;
 }
 
+namespace {
+
+const QScreen* screenOfWindow(const QWidget& window) {
+  return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+QSize WindowFrameSize(const QWidget& window) {
+  if (!window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint)) return {};
+  const QSize frame = window.frameGeometry().size() - window.geometry().size();
+  if (frame.height() > 0) return frame;
+  // Not framed yet: the style's title bar and borders stand in for the window manager's.
+  const QStyle* style = window.style();
+  const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+  const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+  return {2 * border, title + 2 * border};
+}
+
 void ResizeWithinScreen(QWidget& window, int width, int height) {
   QSize size(width, height);
-  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-  if (screen) {
-    // The window manager's title bar and borders come on top of the window: the whole frame
-    // must fit. A window already framed knows its real margins; before it is shown, the
-    // style's title bar height and frame width stand in for them.
-    QSize frame = window.frameGeometry().size() - window.geometry().size();
-    if (frame.height() <= 0 && window.isWindow() &&
-        !(window.windowFlags() & Qt::FramelessWindowHint)) {
-      const QStyle* style = window.style();
-      const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
-      const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-      frame = QSize(2 * border, title + 2 * border);
-    }
-    size = size.boundedTo(screen->availableGeometry().size() - frame);
-  }
+  if (const QScreen* screen = screenOfWindow(window))
+    size = size.boundedTo(screen->availableGeometry().size() - WindowFrameSize(window));
   window.resize(size.expandedTo(window.minimumSize()));
+}
+
+void KeepOnScreen(QWidget& window) {
+  const QScreen* screen = screenOfWindow(window);
+  if (!screen || !window.isWindow() ||
+      (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = WindowFrameSize(window);
+  const QSize most = room.size() - frame;
+  if (window.width() > most.width() || window.height() > most.height())
+    window.resize(window.size().boundedTo(most).expandedTo(window.minimumSize()));
+  // A window's position is its frame's top left corner.
+  const QSize whole = window.size() + frame;
+  const QPoint at(std::clamp(window.x(), room.left(), std::max(room.left(), room.right() + 1 - whole.width())),
+                  std::clamp(window.y(), room.top(), std::max(room.top(), room.bottom() + 1 - whole.height())));
+  if (at != window.pos()) window.move(at);
 }

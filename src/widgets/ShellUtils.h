@@ -53,7 +53,15 @@ bool WarnAdminNetworkPaths();
 // Tests: pretend to run as root or not; resets the once-per-run flag.
 void setRunningAsAdminForTesting(bool admin);
 
+// The room the window manager's title bar and borders take around a window, width and height:
+// its real margins once it is framed; before, the style's title bar height and frame width. None
+// for a frameless window or a child.
+QSize WindowFrameSize(const QWidget& window);
 // Resizes a window to width x height, or less where its screen's free area (the desktop without
 // its panels) is smaller, so that a window sized for a large desktop opens whole on a small one,
 // its title bar and borders included. Never below the window's least size.
 void ResizeWithinScreen(QWidget& window, int width, int height);
+// Makes a window no larger than its screen's free area less its frame, and moves it so that its
+// frame lies on that area: the title bar, the borders and the buttons at the foot stay in reach.
+// Nothing for a maximised or full-screen window or for a child.
+void KeepOnScreen(QWidget& window);

@@ -1,5 +1,7 @@
 #include "widgets/TitleBarRoom.h"
 
+#include "widgets/ShellUtils.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
@@ -53,17 +55,15 @@ void TitleBarRoom::makeRoom(QWidget& window, bool centred) {
     return;
   int needs = titleBarWidth(window);
   const QScreen* screen = window.screen();
-  if (screen) needs = std::min(needs, screen->availableGeometry().width());
+  // The borders come beside the window: with them it is no wider than the screen.
+  if (screen)
+    needs = std::min(needs, screen->availableGeometry().width() - WindowFrameSize(window).width());
   const int growth = needs - window.width();
   if (growth <= 0) return;
   if (window.maximumWidth() < needs) window.setMaximumWidth(needs);
   window.resize(needs, window.height());
-  if (centred && screen) {
-    const QRect room = screen->availableGeometry();
-    const int x = std::clamp(window.x() - growth / 2, room.left(),
-                             std::max(room.left(), room.right() + 1 - needs));
-    window.move(x, window.y());
-  }
+  if (centred) window.move(window.x() - growth / 2, window.y());
+  KeepOnScreen(window);
 }
 
 bool TitleBarRoom::eventFilter(QObject* watched, QEvent* event) {
@@ -74,6 +74,8 @@ bool TitleBarRoom::eventFilter(QObject* watched, QEvent* event) {
     // at its new width.
     if (type == QEvent::Show || w->isVisible())
       makeRoom(*w, type == QEvent::Show && qobject_cast<QDialog*>(w));
+    // Every window opens whole on its screen, frame included, however large it asked to be.
+    if (type == QEvent::Show && framedWindow(*w)) KeepOnScreen(*w);
   }
   return QObject::eventFilter(watched, event);
 }

@@ -16,7 +16,8 @@ int titleBarWidth(const QWidget& window);
 // While it lives, every window the program shows, and every title it gets while shown, is made at
 // least as wide as its title needs, up to the screen's width: a dialog sized to its controls alone
 // would show "Log in - Engineers — Ta…neers". A dialog widened as it opens stays centred where it
-// was placed.
+// was placed. Every window it sees opening is also kept whole on its screen, frame included
+// (KeepOnScreen): a dialog sized for a larger desktop would hide its buttons past the edge.
 class TitleBarRoom final : public QObject {
 public:
   TitleBarRoom();  // watches the application

@@ -95,7 +95,7 @@ TEST(ProdSpecsPage, ToolRowsAndWiringText) {
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0], (QStringList{u"Drill layer 1"_s, QString(), QString()}));
   EXPECT_EQ(rows[1], (QStringList{u"0,8"_s, u"120"_s, u"Unplated"_s}));
-  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, u"Plated"_s}));
+  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, QString()}));
   const QString header = u"Signal\tX-coord\tY-coord\tDiam\tPin Out"_s;
   EXPECT_EQ(TfraProdSpecs::FixtureWiringText(u"a\r\nb\r\nc\r\n"_s + header + u"\r\nGND\t1\t2\t1\t3"_s, u"W"_s),
             header + u"\r\nGND\t1\t2\t1\t3"_s);

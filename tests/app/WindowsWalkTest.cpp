@@ -22,8 +22,10 @@
 #include "camimport/dlgSelectOwner.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/Messages.h"
+#include "specs/dlgSelectStackup.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/MessageDialog.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/TitleBarRoom.h"
 #include "widgets/dlgLogin.h"
@@ -789,4 +791,36 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
       "(column header [2-9]|cell \\(.*, [2-9]\\)) of (tvProducts|eltPins|eltOrders|eltODB) "));
   findings.removeIf([](const QString& f) { return browsed.match(f).hasMatch(); });
   EXPECT_TRUE(findings.isEmpty()) << findings.size() << " cut text(s):\n" << findings.join(QLatin1Char('\n')).toStdString();
+}
+
+// "Product layer buildup", opened as the board specification opens it, asks for more room than a
+// 1280 x 800 screen has: it opens with its frame on the screen, OK and Cancel in reach, and no
+// text cut.
+TEST_F(WindowsWalk, TheLayerBuildupOpensWholeOnTheScreen) {
+  if (HasFatalFailure()) return;
+  Inspector inspector;
+  bool ran = false;
+  const auto previous = TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+    ran = true;
+    dlg.show();
+    settle();
+    const QRect room = dlg.screen()->availableGeometry();
+    const QSize frame = WindowFrameSize(dlg);
+    const QRect whole(dlg.pos(), dlg.size() + frame);
+    EXPECT_TRUE(room.contains(whole)) << whole.x() << "," << whole.y() << " " << whole.width() << "x"
+                                      << whole.height() << " on " << room.width() << "x" << room.height();
+    for (QPushButton* b : dlg.findChildren<QPushButton*>()) {
+      if (!b->isVisible()) continue;
+      const QRect at(b->mapToGlobal(QPoint(0, 0)), b->size());
+      EXPECT_TRUE(room.contains(at)) << b->text().toStdString() << " lies past the screen";
+    }
+    inspector.inspect(dlg, QStringLiteral("the board specification"), Inspector::Dialog);
+    return int(QDialog::Rejected);
+  });
+  const auto restore = qScopeGuard([&] { TdlgSelectStackup::SetRunnerForTesting(previous); });
+  QString descr = QStringLiteral("4001"), cbd = QStringLiteral("1600=P 18 x 35 x 35 x 18 P");
+  EXPECT_EQ(TdlgSelectStackup::ChooseStackup(-4, descr, cbd, true, 0, QStringLiteral("766")), -1);
+  ASSERT_TRUE(ran);
+  EXPECT_TRUE(inspector.saw(QStringLiteral("Product layer buildup")));
+  EXPECT_TRUE(inspector.findings().isEmpty()) << inspector.findings().join(QLatin1Char('\n')).toStdString();
 }

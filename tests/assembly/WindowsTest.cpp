@@ -1,5 +1,6 @@
 // The part search dialog, the component editor and the pricing estimator, offscreen; searches go
 // to the local server's stand-in of the component-search service.
+#include "ScopedUserFormat.h"
 #include "SearchFixture.h"
 #include "TestPaths.h"
 #include "assembly/dlgComponent.h"
@@ -530,15 +531,16 @@ qlonglong priceTag(const QTreeWidgetItem* row) {
 TEST_F(WindowTest, EstimatorMethodsAverageTheLowestPrices) {
   // clang-format off
   const struct { std::vector<double> extended; TdlgOctopartOffers::Method method; qlonglong tag; const char* text; } cases[] = {
-      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest,  90000,  "9.00"},
-      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest3, 100000, "10.00"},
-      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest5, 144000, "14.40"},
-      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mAll,     144000, "14.40"},
-      {{10, 12, 9, 30, 11, 19}, TdlgOctopartOffers::mLowest5, 122000, "12.20"},
-      {{10, 12, 9, 30, 11, 19}, TdlgOctopartOffers::mAll,     151667, "15.17"},
-      {{10, 0.00001},           TdlgOctopartOffers::mAll,     100000, "10.00"},  // rounds to nothing: not counted
+      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest,  90000,  "9,00"},
+      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest3, 100000, "10,00"},
+      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mLowest5, 144000, "14,40"},
+      {{10, 12, 9, 30, 11},     TdlgOctopartOffers::mAll,     144000, "14,40"},
+      {{10, 12, 9, 30, 11, 19}, TdlgOctopartOffers::mLowest5, 122000, "12,20"},
+      {{10, 12, 9, 30, 11, 19}, TdlgOctopartOffers::mAll,     151667, "15,17"},
+      {{10, 0.00001},           TdlgOctopartOffers::mAll,     100000, "10,00"},  // rounds to nothing: not counted
   };
   // clang-format on
+  const ScopedUserFormat german(ScopedUserFormat::german());  // prices in the user's format
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     TdlgOctopartOffers dlg;

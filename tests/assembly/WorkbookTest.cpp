@@ -1,5 +1,6 @@
 #include "assembly/Workbook.h"
 
+#include "ScopedUserFormat.h"
 #include "TestPaths.h"
 #include "assembly/XlsWriter.h"
 #include "platform/UserFormat.h"
@@ -230,20 +231,21 @@ TEST_F(WorkbookTest, EmptyRepeatsCostNothingButTextBeyondTheLimitsIsRefused) {
   } cases[] = {
       {"RepeatedRows", odsOf("<table:table table:name=\"T\"><table:table-row table:number-rows-repeated=\"1000000000\">"
                              "<table:table-cell><text:p>x</text:p></table:table-cell></table:table-row></table:table>"),
-       "more than 100,000 rows"},
+       "more than 100.000 rows"},
       {"RepeatedCells", odsOf("<table:table table:name=\"T\"><table:table-row><table:table-cell "
                               "table:number-columns-repeated=\"99999999\"><text:p>x</text:p></table:table-cell>"
                               "</table:table-row></table:table>"),
-       "more than 1,024 columns"},
+       "more than 1.024 columns"},
       {"FarColumn", xlsxOf("<row r=\"1\"><c r=\"XFD1\" t=\"inlineStr\"><is><t>x</t></is></c></row>"),
-       "more than 1,024 columns"},
-      {"FarRow", xlsxOf("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"), "more than 100,000 rows"},
+       "more than 1.024 columns"},
+      {"FarRow", xlsxOf("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row>"), "more than 100.000 rows"},
       // 4 MB of blanks deflate to a few kilobytes: past the ratio the member is not inflated.
       {"ZipBomb", xlsxOf(QByteArray(4 << 20, ' ')), "too large"},
   };
   // clang-format on
   WorkbookLimits limits;
   limits.maxRatio = 100;
+  const ScopedUserFormat german(ScopedUserFormat::german());  // the limits in the user's format
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
@@ -284,7 +286,7 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
   encrypted[window] = '\x2F';
   // clang-format off
   const struct { const char* name; QByteArray bytes; const char* reason; } cases[] = {
-      {"StatedCells", huge, "its sheets state more than 16,777,216 cells"},
+      {"StatedCells", huge, "its sheets state more than 16.777.216 cells"},
       {"Encrypted",   encrypted, "encrypted"},
       {"ChainLoop",   loop, "damaged"},
       {"Truncated",   good.left(1024), "damaged"},
@@ -300,6 +302,7 @@ TEST_F(WorkbookTest, HostileXlsIsRefusedBeforeTheLibrarySeesIt) {
        }(), "spans more records than this reader takes"},
   };
   // clang-format on
+  const ScopedUserFormat german(ScopedUserFormat::german());  // the limit in the user's format
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {

@@ -74,6 +74,7 @@ protected:
     setProductBackend(counting.get());
   }
   void TearDown() override {
+    setUserFormatForTesting(std::nullopt);
     TfrmProdVwr::SetRunnerForTesting({});
     setProductBackend(nullptr);
     counting.reset();
@@ -107,6 +108,11 @@ protected:
 };
 
 TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
+  // The user writes a decimal comma, whatever the system's locale: every size below reads it.
+  UserFormatSettings comma;
+  comma.DecimalSeparator = u',';
+  comma.ThousandSeparator = u'.';
+  setUserFormatForTesting(comma);
   TfrmProdVwr w;
   w.SetProdNr("100001");
   EXPECT_EQ(w.windowTitle(), "Tarnis Product Viewer - 100001");
@@ -127,7 +133,7 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   ASSERT_GT(w.eltTools->topLevelItemCount(), 0);
   QTreeWidgetItem* header = w.eltTools->headerItem();
   EXPECT_EQ(QStringList({header->text(0), header->text(1), header->text(2)}),
-            QStringList({"Diameter", "Quantity", "Plating"}));
+            QStringList({"Diameter", "Quantity", ""}));
   int tools = 0;
   for (int r = 0; r < w.eltTools->topLevelItemCount(); ++r) {
     QTreeWidgetItem* root = w.eltTools->topLevelItem(r);
@@ -136,14 +142,14 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
       bool number = false;
       root->child(c)->text(1).toInt(&number);
       EXPECT_TRUE(number) << root->child(c)->text(1).toStdString();
-      EXPECT_TRUE(root->child(c)->text(0).contains('.')) << root->child(c)->text(0).toStdString();
+      EXPECT_TRUE(root->child(c)->text(0).contains(',')) << root->child(c)->text(0).toStdString();
     }
   }
   EXPECT_GT(tools, 0);
 
   // Beside the board: the optimizer with the board's size, the calculator following its rows.
   ASSERT_TRUE(w.fraOptimal && w.fraCalc);
-  EXPECT_EQ(w.fraOptimal->lblBoard->text(), "62.4 x 42.4 mm");
+  EXPECT_EQ(w.fraOptimal->lblBoard->text(), "62,4 x 42,4 mm");
   ASSERT_GT(w.fraOptimal->eltProto->topLevelItemCount(), 0);
   w.fraOptimal->pages->setCurrentIndex(0);
   w.fraOptimal->eltProto->setCurrentItem(w.fraOptimal->eltProto->topLevelItem(0));
@@ -152,7 +158,7 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   EXPECT_GT(w.fraCalc->PanelArea(), 0.f);
   EXPECT_EQ(w.fraCalc->Panels(), w.fraOptimal->SelPnlQty());
   EXPECT_FALSE(w.fraOptimal->eltProto->topLevelItem(0)->text(1).contains(
-      "\n0.0%"));  // the board's area counts
+      "\n0,0%"));  // the board's area counts
   // No row chosen: the calculator prices no panel, no area and no boards.
   w.fraOptimal->eltProto->setCurrentItem(nullptr);
   EXPECT_EQ(w.fraCalc->BrdsPerPnl(), 0);
@@ -164,7 +170,7 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
 }
 
 // The tool tree reads the step's drill tool report: a layer's line is a root, each tool under it
-// its diameter in mm ("0.0#"), its count and whether its holes are plated; a line that is no
+// its diameter in mm ("0.0#"), its count and "Unplated" only where its holes are not plated; a line that is no
 // tool starts a new root.
 TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
   QTreeWidget tree;
@@ -175,11 +181,11 @@ TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
   const auto num = [&](const char* s) { return QString::fromLatin1(s).replace(u'.', sep); };
   // clang-format off
   const struct { int root, row; const char* diameter; const char* quantity; const char* plating; } kRows[] = {
-      {0, 0, "0.3",  "12", "Plated"},
+      {0, 0, "0.3",  "12", ""},
       {0, 1, "0.35", "3",  "Unplated"},
-      {0, 2, "1.0",  "4",  "Plated"},
+      {0, 2, "1.0",  "4",  ""},
       {1, 0, "2.0",  "1",  "Unplated"},
-      {1, 1, "0.13", "7",  "Plated"},
+      {1, 1, "0.13", "7",  ""},
   };
   // clang-format on
   ASSERT_EQ(tree.topLevelItemCount(), 2);

@@ -22,6 +22,11 @@ QString lastFailure;
 
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess process;
+  // The tools read the numbers we hand them ("-O0.1234x…") in their locale: a decimal comma's
+  // would cut them short.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  process.setProcessEnvironment(env);
   process.start(program, args);
   if (!process.waitForFinished(-1)) {
     lastFailure = process.errorString();

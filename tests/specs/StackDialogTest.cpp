@@ -1,3 +1,4 @@
+#include "ScopedUserFormat.h"
 #include "platform/ScriptedMessages.h"
 #include "product/trnStdBuildups.h"
 #include "widgets/HtmlGridDelegate.h"
@@ -84,6 +85,7 @@ TEST(StackSelector, TabsFollowTheLayerCount) {
 }
 
 TEST(StackSelector, CatalogueTable) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
   CompanyBuilds none({});
   TfraStackSelector s;
   s.SetLayers(2);
@@ -114,7 +116,7 @@ TEST(StackSelector, CatalogueTable) {
   // Rows of one thickness and copper share a cell, one line each, and the item grows.
   const QTreeWidgetItem* mm16 = nullptr;
   for (int i = 0; i < s.elt->topLevelItemCount(); ++i)
-    if (s.elt->topLevelItem(i)->text(0) == u"1.6 mm") mm16 = s.elt->topLevelItem(i);
+    if (s.elt->topLevelItem(i)->text(0) == u"1,6 mm") mm16 = s.elt->topLevelItem(i);  // the user's format
   ASSERT_TRUE(mm16);
   EXPECT_TRUE(mm16->text(1).startsWith(u"<html>"_s));
 
@@ -155,10 +157,12 @@ TEST(StackSelector, CompanyBuildsOfTheLayerCount) {
   CompanyBuilds company({{u"1600=P 18 x 35 x 35 x 18 P|[\"Company laminate^4101/99^180\"]"_s, u"3"_s},
                          {u"1000=P 35 x 35 P"_s, u"1"_s},
                          {u"nonsense"_s, u"9"_s}});
+  const ScopedUserFormat german(ScopedUserFormat::german());
   TfraStackSelector s;
   s.SetLayers(4);
   s.ShowCustom(true, {});
   EXPECT_EQ(s.eltCust->topLevelItemCount(), 2);  // the text without a thickness is skipped
+  EXPECT_EQ(s.eltCust->topLevelItem(0)->text(0), u"1,600 mm");  // in the user's number format
   s.tab->setCurrentIndex(2);
   EXPECT_TRUE(s.CustomTabSelected());
   EXPECT_FALSE(s.eltCust->isHidden());

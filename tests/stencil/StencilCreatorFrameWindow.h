@@ -7,6 +7,7 @@
 #include "StencilCreatorTestKit.h"
 #include "platform/AppPaths.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilPlacement.h"
@@ -117,6 +118,7 @@ struct FrameWindow {
   TQelBox contourBox() { return StencilLayer(*d().StencilBoard, StLayerContour)->CalculateBoundingBox(true); }
 };
 
-inline QString mm(int64_t nm) { return QString::number(double(nm) / kMm, 'f', 2); }
+// A size field's text: two decimals in the user's number format.
+inline QString mm(int64_t nm) { return FormatFloat(QStringLiteral("0.00"), double(nm) / kMm, userFormat()); }
 
 }  // namespace stenciltest

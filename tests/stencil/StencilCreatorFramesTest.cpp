@@ -153,8 +153,8 @@ TEST(CreatorFrames, CampaignFrameIsTheDataSizePlusTwoCentimetresAtMost200x150) {
   // A typed size beyond the frame's limit: accepted clamped, or refused.
   messages.add(mrYes);
   w.typeSize(QStringLiteral("300"), QStringLiteral("100"));
-  EXPECT_EQ(w.edit("edtSizeX")->text(), QStringLiteral("200.00"));
-  EXPECT_EQ(w.edit("edtSizeY")->text(), QStringLiteral("100.00"));
+  EXPECT_EQ(w.edit("edtSizeX")->text(), mm(200 * kMm));
+  EXPECT_EQ(w.edit("edtSizeY")->text(), mm(100 * kMm));
   EXPECT_NEAR(w.frameBox().GetWidth(), 200 * kMm, 20000);
   messages.add(mrNo);
   w.typeSize(QStringLiteral("300"), QStringLiteral("100"));

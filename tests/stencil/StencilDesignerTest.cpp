@@ -1,4 +1,5 @@
 // The designer's state behind its window: mode rules, guidance texts, reset and "New".
+#include "ScopedUserFormat.h"
 #include "StencilPasteFixture.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -1281,8 +1282,14 @@ TEST(OpeningRatios, SizesByStyleAndTheRatiosOfAnOpening) {
     }
   }
   const OpeningSize rect{300, 250, 75000};
-  EXPECT_EQ(RatioText(rect.aspectRatio(120)), QStringLiteral("2.1"));
-  EXPECT_EQ(RatioText(rect.areaRatio(120)), QStringLiteral("0.57"));
+  {
+    // Two significant digits, in the user's number format.
+    const ScopedUserFormat german(ScopedUserFormat::german());
+    EXPECT_EQ(RatioText(rect.aspectRatio(120)), QStringLiteral("2,1"));
+    EXPECT_EQ(RatioText(rect.areaRatio(120)), QStringLiteral("0,57"));
+    EXPECT_EQ(RatioText(0.7), QStringLiteral("0,7"));
+    EXPECT_EQ(RatioText(12.4), QStringLiteral("12"));
+  }
   const OpeningSize round{300, 300, 70686};
   EXPECT_NEAR(round.maxThickness(), 89.25, 0.01) << "the area rule binds before 300 / 1.5";
 

@@ -1,4 +1,5 @@
 // Frame placement, the frames the designer sizes itself and step regions, on small boards.
+#include "ScopedUserFormat.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "exchange/PnlRpt.h"
@@ -239,12 +240,14 @@ TEST(StencilFrameSize, SizeFieldsAcceptOneToTwoThousandMillimetres) {
 }
 
 TEST(StencilFrameSize, CampaignFrameIsDataPlus20MmWithinTheFramesLimit) {
+  // The fields show the size in the user's number format, and read it back.
+  const ScopedUserFormat german(ScopedUserFormat::german());
   QString x, y, error;
   TQelPoint size;
   int asked = 0;
   auto yes = [&] { ++asked; return true; };
   ASSERT_TRUE(SizeCampaignFrame(x, y, TQelPoint(100 * kMm, 80 * kMm), yes, size, error));
-  EXPECT_EQ(x + QLatin1Char('x') + y, QStringLiteral("120.00x100.00"));
+  EXPECT_EQ(x + QLatin1Char('x') + y, QStringLiteral("120,00x100,00"));
   EXPECT_EQ(asked, 0);
 
   x.clear();
@@ -252,7 +255,10 @@ TEST(StencilFrameSize, CampaignFrameIsDataPlus20MmWithinTheFramesLimit) {
   ASSERT_TRUE(SizeCampaignFrame(x, y, TQelPoint(300 * kMm, 100 * kMm), yes, size, error));
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(size, TQelPoint(200 * kMm, 120 * kMm));
-  EXPECT_EQ(x + QLatin1Char('x') + y, QStringLiteral("200.00x120.00"));
+  EXPECT_EQ(x + QLatin1Char('x') + y, QStringLiteral("200,00x120,00"));
+  int32_t nm = 0;
+  ASSERT_TRUE(SizeFieldToNm(y, 'y', nm, error));
+  EXPECT_EQ(nm, 120 * kMm);
 
   x.clear();
   y.clear();

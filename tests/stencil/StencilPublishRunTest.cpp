@@ -89,7 +89,6 @@ TEST(PublishRun, BothSidesFromACopyReadBackInUnzip) {
 
   StencilPublishInfoFacts info;
   info.BoardNr = "4711";
-  info.Locale = QLocale::c();
   ScriptedServer server;
   const StencilRunResult run = PublishStencilRun(*board, log, true, true, facts(true), facts(false), info, true, true, 55, 0, server.bind());
   ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
@@ -127,7 +126,6 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
   ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
   TStencilSelectionList log;
   StencilPublishInfoFacts info;
-  info.Locale = QLocale::c();
 
   ScriptedServer server;
   server.failAt = 1;
@@ -171,7 +169,6 @@ TEST(PublishRun, HolesAndAperturesCountTheOpeningsOnly) {
   };
   TStencilSelectionList log;
   StencilPublishInfoFacts info;
-  info.Locale = QLocale::c();
 
   ScriptedServer sides;
   const StencilRunResult run = PublishStencilRun(*board, log, true, true, facts(true), facts(false), info, true, true, 55, 0, sides.bind());
@@ -233,8 +230,7 @@ TEST(PublishRun, OpeningsMarkedAsTextAreNotCounted) {
     ASSERT_EQ(paste.FeatureCount(), 4);
     TStencilSelectionList log;
     StencilPublishInfoFacts info;
-    info.Locale = QLocale::c();
-    ScriptedServer server;
+      ScriptedServer server;
     QString base;
     const StencilSideResult r =
         PublishStencilSide(*board, log, facts(true), info, 55, 0, base, server.bind());

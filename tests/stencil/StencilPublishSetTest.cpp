@@ -1,4 +1,5 @@
 // Numbering, records, checks, publish information and messages of a publishing run.
+#include "ScopedUserFormat.h"
 #include "product/trnProduct.h"
 #include "stencil/uStencilPublishSet.h"
 
@@ -259,6 +260,9 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
 }
 
 TEST(PublishInfo, LinesInOrderAndLogNumbering) {
+  // People read the text: its numbers, date and time follow the user's formats, here German ones
+  // whatever the system's locale.
+  const ScopedUserFormat german(ScopedUserFormat::german());
   TStencilSelectionList log;
   const char* types[] = {"Reduction", "Text", "Delete", "Split", "EtchDelete", "Other", "FiducialTop", "DeleteAuto",
                          "EtchArea", "Delete", "Delete", "Delete"};
@@ -266,9 +270,9 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
     log.Add(std::make_unique<TStencilSelection>(TQelBox(1000000, 2500000, 3000000, 4000000), "d", "L775", -10, smSelectAdd, t));
   const QStringList lines = StencilOperationLog(log);
   ASSERT_EQ(lines.size(), 11);  // "Other" keeps number 06 but writes nothing
-  EXPECT_EQ(lines[0], "01 Selected Reduction: -10. Box start: 1.00 x 2.50 End: 3.00 x 4.00. Select mode: SelectAdd. Layer: L775");
-  EXPECT_EQ(lines[1], "02 Text placed at: 2.00x3.25. Select mode: SelectAdd. Layer: L775");
-  EXPECT_EQ(lines[3], "04 Split objects box at, start:    1.00 x 2.50 end: 3.00x 4.00. Select mode: SelectAdd. Layer: L775. Split details: d");
+  EXPECT_EQ(lines[0], "01 Selected Reduction: -10. Box start: 1,00 x 2,50 End: 3,00 x 4,00. Select mode: SelectAdd. Layer: L775");
+  EXPECT_EQ(lines[1], "02 Text placed at: 2,00x3,25. Select mode: SelectAdd. Layer: L775");
+  EXPECT_EQ(lines[3], "04 Split objects box at, start:    1,00 x 2,50 end: 3,00x 4,00. Select mode: SelectAdd. Layer: L775. Split details: d");
   EXPECT_TRUE(lines[4].endsWith("Layer: L775."));
   EXPECT_TRUE(lines[5].startsWith("07 Fiducial top box"));
   EXPECT_TRUE(lines[10].startsWith("12 Delete objects"));
@@ -296,19 +300,18 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   f.Warned.NoMirror = true;
   f.ScriptText = "<TarnisStencilScript>";
   f.EdgeOffsetTopmm = 1.5;
-  // The text goes into the published file: a locale with a decimal comma leaves its numbers alone.
-  f.Locale = QLocale(QLocale::German, QLocale::Germany);
   const QStringList info = BuildPublishInfo(f, log).split("\r\n");
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
+  EXPECT_EQ(info[2], "Date: 14.12.2026, time: 22:05");
   // The name once, the description under its own label, no line for the empty article.
   EXPECT_EQ(info[3], "Board Name: N");
   EXPECT_EQ(info[4], "Board Description: D");
   EXPECT_EQ(info.filter("Board ").size(), 2);
   EXPECT_EQ(info[5], "Overall reduction: -10. Adjusted with original paste as reference.");
   EXPECT_EQ(info[6], "Stencil frame ID, name & customer: 55, Generic, Acme");
-  EXPECT_TRUE(info.contains("Offset from primary side: 1.50"));
-  EXPECT_TRUE(info.contains("Offset from secondary side: 0.00"));
+  EXPECT_TRUE(info.contains("Offset from primary side: 1,50"));
+  EXPECT_TRUE(info.contains("Offset from secondary side: 0,00"));
   EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));
   EXPECT_TRUE(info.contains("User warned for no mirroring selected."));
   const qsizetype script = info.indexOf("Stencil script used: ");

@@ -16,6 +16,7 @@
 #include "platform/Codec1252.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "product/trnProduct.h"
 #include "stencil/dlgAutoStencil.h"
@@ -301,12 +302,10 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   ZipArchive zip(bytes, ZipArchive::Mode::Read);
   TtrnProduct back(Codec1252::decode(zip.Read(QStringLiteral("StencilSpecs.txt"))));
   EXPECT_EQ(back.Layer(), QStringLiteral("Both"));
-  const QLocale locale;
   EXPECT_TRUE(Codec1252::decode(zip.Read(QStringLiteral("StencilPublishInfo.txt")))
-                  .contains(QStringLiteral("\r\nDate: ") +
-                            locale.toString(stamp.date(), QLocale::ShortFormat) +
+                  .contains(QStringLiteral("\r\nDate: ") + DateToStr(stamp.date(), userFormat()) +
                             QStringLiteral(", time: ") +
-                            locale.toString(stamp.time(), QLocale::ShortFormat) +
+                            FormatDateTime(userFormat().ShortTimeFormat, stamp, userFormat()) +
                             QStringLiteral("\r\n")));
   EXPECT_GT(back.Holes(), form->designer().StencilBoard ? 200 : 0);
 }

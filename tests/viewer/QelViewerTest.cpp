@@ -2,6 +2,7 @@
 // every orientation, the key and wheel tables, measuring, snapping and locks, the reports at a
 // point, picture export, overlays that erase themselves and the draw's re-entrancy guard.
 
+#include "ScopedUserFormat.h"
 #include "ViewerWidgetsKit.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace viewertest;
 
@@ -322,6 +325,7 @@ TEST(QelViewer, ADrawDoesNotStartAnotherWhileItRuns) {
 }
 
 TEST(QelViewer, MeasurementTextsChooseDecimalsByZoom) {
+  std::optional<ScopedUserFormat> user(std::in_place, UserFormatSettings{});  // a decimal point
   // clang-format off
   const struct { const char* name; int32_t zoom; bool mm; const char* text; } rows[] = {
       {"FineZoomSixDecimals",  5,     true,  "√((0.000050 mm)² + (0.000000 mm)²) = 0.000050 mm (0.0°)"},
@@ -342,11 +346,11 @@ TEST(QelViewer, MeasurementTextsChooseDecimalsByZoom) {
   rig.v().SetMouseDownPos({100, 100});
   const QString up = rig.v().MeasurementText({100, 50});
   EXPECT_TRUE(up.endsWith(QStringLiteral("(90.0°)"))) << up.toStdString();
-  UserFormatSettings comma;
-  comma.DecimalSeparator = u',';
-  setUserFormatForTesting(comma);
+  user.emplace(ScopedUserFormat::german());
+  rig.v().Visitor()->SetZoomFactor(50000);
+  EXPECT_EQ(rig.v().MeasurementText({110, 100}),
+            QString::fromUtf8("√((0,50 mm)² + (0,00 mm)²) = 0,50 mm (0,0°)"));
   EXPECT_TRUE(rig.v().MeasurementText({100, 50}).endsWith(QStringLiteral("(90,0°)")));
-  setUserFormatForTesting(std::nullopt);
 }
 
 TEST(QelViewer, SnappedPointsMeasureExactly) {

@@ -1,5 +1,6 @@
 // The pad-stack report and the object tree, read as the user sees them, in millimetres and mils.
 
+#include "ScopedUserFormat.h"
 #include "ViewerWidgetsKit.h"
 #include "platform/Exception.h"
 #include "viewer/dlgPadstack.h"
@@ -53,26 +54,29 @@ bool anyDialog(const std::function<void()>& f) {
 
 }  // namespace
 
+// Sizes are written in the user's number format, here a decimal comma.
 TEST(TdlgPadstack, RingsAgainstTheDrillAndTheMaskAgainstTheTopPad) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
   const QString report = QStringLiteral("512=800000\r\n768=R,1300000\r\n1280=R,1200000\r\n1281=R,1200000\r\n");
   const QStringList mm = shown(report, false);
   ASSERT_EQ(mm.size(), 4);
-  EXPECT_EQ(mm[0], "Drill hole||0.800 mm|");
-  EXPECT_TRUE(mm[1].endsWith("|R|1.300 mm|0.050 mm")) << mm[1].toStdString();
-  EXPECT_TRUE(mm[2].endsWith("|R|1.200 mm|0.200 mm")) << mm[2].toStdString();
-  EXPECT_TRUE(mm[3].endsWith("|R|1.200 mm|0.200 mm")) << mm[3].toStdString();
+  EXPECT_EQ(mm[0], "Drill hole||0,800 mm|");
+  EXPECT_TRUE(mm[1].endsWith("|R|1,300 mm|0,050 mm")) << mm[1].toStdString();
+  EXPECT_TRUE(mm[2].endsWith("|R|1,200 mm|0,200 mm")) << mm[2].toStdString();
+  EXPECT_TRUE(mm[3].endsWith("|R|1,200 mm|0,200 mm")) << mm[3].toStdString();
   const QStringList mil = shown(report, true);
-  EXPECT_EQ(mil[0], "Drill hole||31.5 mil|");
-  EXPECT_TRUE(mil[2].endsWith("|R|47.2 mil|7.9 mil")) << mil[2].toStdString();
+  EXPECT_EQ(mil[0], "Drill hole||31,5 mil|");
+  EXPECT_TRUE(mil[2].endsWith("|R|47,2 mil|7,9 mil")) << mil[2].toStdString();
 }
 
 TEST(TdlgPadstack, RectangularPadsUseTheirSmallerSide) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
   const QString report = QStringLiteral("512=400000\r\n1280=Rect,1000000,600000\r\n");
   const QStringList mm = shown(report, false);
   ASSERT_EQ(mm.size(), 2);
-  EXPECT_TRUE(mm[1].endsWith("|Rect|1.000x0.600 mm|0.100 mm")) << mm[1].toStdString();
+  EXPECT_TRUE(mm[1].endsWith("|Rect|1,000x0,600 mm|0,100 mm")) << mm[1].toStdString();
   const QStringList mil = shown(report, true);
-  EXPECT_TRUE(mil[1].endsWith("|Rect|39.4x23.6 mil|3.9 mil")) << mil[1].toStdString();
+  EXPECT_TRUE(mil[1].endsWith("|Rect|39,4x23,6 mil|3,9 mil")) << mil[1].toStdString();
 }
 
 TEST(TdlgPadstack, NothingToShowOrBadText) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLocale>
 #include <QScreen>
 #include <QStyle>
@@ -167,6 +169,23 @@ TEST(ResizeWithinScreen, LeavesRoomForTheTitleBarAndKeepsSmallSizes) {
   QDialog small;
   ResizeWithinScreen(small, 300, 200);
   EXPECT_EQ(small.size(), QSize(300, 200));
+
+  // Once framed, the window manager's own margins count, not the style's stand-in.
+  QDialog framed;
+  framed.resize(300, 200);
+  framed.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const QSize frame = framed.frameGeometry().size() - framed.geometry().size();
+  ASSERT_GT(frame.height(), 0);
+  EXPECT_EQ(WindowFrameSize(framed), frame);
+  EXPECT_NE(WindowFrameSize(tall), frame);  // the stand-in differs: the test tells them apart
+  ResizeWithinScreen(framed, 2 * free.width(), 2 * free.height());
+  EXPECT_EQ(framed.size(), free.size() - frame);
+  // Frameless windows and children take no frame.
+  QWidget frameless(nullptr, Qt::FramelessWindowHint);
+  EXPECT_EQ(WindowFrameSize(frameless), QSize());
+  QLabel child(&framed);
+  EXPECT_EQ(WindowFrameSize(child), QSize());
 }
 
 class OpenDocumentTest : public testing::Test {

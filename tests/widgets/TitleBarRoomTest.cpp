@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QScopeGuard>
@@ -85,5 +86,43 @@ TEST(TitleBarRoom, WindowsOpenWideEnoughForTheirTitles) {
   EXPECT_GE(window.width(), titleBarWidth(window));
   window.setWindowTitle(QString(400, u'W'));
   settle();
-  EXPECT_EQ(window.width(), window.screen()->availableGeometry().width());
+  const QRect free = window.screen()->availableGeometry();
+  EXPECT_EQ(window.frameGeometry().width(), free.width());
+  EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().x();
+}
+
+// Every window opens with its whole frame on the screen's free area, however large it asked to be
+// and wherever it was placed; the same windows opened without the watch show the fault.
+TEST(TitleBarRoom, WindowsOpenWholeOnTheScreen) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    QSize size;
+    QPoint at;
+  } kCases[] = {
+      {"larger than the screen", free.size() + QSize(60, 60), free.topLeft()},
+      {"as large as the screen, frame left out", free.size(), free.topLeft()},
+      {"placed above and left of it", QSize(300, 200), free.topLeft() - QPoint(100, 40)},
+      {"placed past its foot", QSize(300, 200), free.bottomRight() - QPoint(150, 100)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const bool room : {false, true}) {
+      std::unique_ptr<TitleBarRoom> watch = room ? std::make_unique<TitleBarRoom>() : nullptr;
+      for (const bool dialog : {false, true}) {
+        std::unique_ptr<QWidget> w = dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        w->setWindowTitle(QStringLiteral("Product layer buildup"));
+        w->resize(c.size);
+        w->move(c.at);
+        w->show();
+        settle();
+        EXPECT_EQ(free.contains(w->frameGeometry()), room)
+            << (dialog ? "dialog " : "window ") << w->frameGeometry().x() << "," << w->frameGeometry().y()
+            << " " << w->frameGeometry().width() << "x" << w->frameGeometry().height();
+        if (room && c.size.width() < free.width() - 100) {
+          EXPECT_EQ(w->size(), c.size);  // moved, not shrunk
+        }
+      }
+    }
+  }
 }
