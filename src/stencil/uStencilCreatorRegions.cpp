@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "widgets/OpenDocument.h"
 #include "stencil/uStencilCreator.h"
+#include "stencil/uStencilFrameSize.h"
 #include "stencil/uStencilSteps.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelVwr.h"
@@ -250,8 +251,8 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
         d.ShowLayers({}, 1, false, -1);
         return true;
       }
-      d.sizeXText = QString::asprintf("%.2f", w);
-      d.sizeYText = QString::asprintf("%.2f", h);
+      d.sizeXText = SizeFieldText(std::llround(w * 1e6));
+      d.sizeYText = SizeFieldText(std::llround(h * 1e6));
       if (ShowMsg(QStringLiteral("Accept the selected contour? (You can delete the contour at a later point to select again or "
                                  "choose a frame in the list.)"),
                   MsgKind::Confirm) == mrNo) {
