@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "readers/Recognizer.h"
 
 // The lazy bindings come after the library's own declarations.
 // clang-format off
@@ -101,15 +102,23 @@ bool looksLikeArchive(const QString& name) {
   return kArchive.match(name).hasMatch();
 }
 
-// Whether a member's first bytes are those of an archive (zip, gzip, tar, 7z, RAR): the clients
-// recognise files by their content, whatever their names.
+// Whether a member's first bytes are those of an archive a client unpacks: the clients recognise
+// files by their content, whatever their names, so the server asks the clients' own recognizer
+// (a 7z, which the platform's archive reader also opens, is added here).
 bool startsLikeArchive(const QByteArray& bytes) {
-  static const QByteArray kHeads[] = {QByteArrayLiteral("PK\x03\x04"), QByteArrayLiteral("PK\x05\x06"),
-                                      QByteArrayLiteral("\x1f\x8b"), QByteArrayLiteral("7z\xbc\xaf\x27\x1c"),
-                                      QByteArrayLiteral("Rar!\x1a\x07")};
-  for (const QByteArray& head : kHeads)
-    if (bytes.startsWith(head)) return true;
-  return bytes.mid(257, 5) == "ustar";
+  if (bytes.startsWith(QByteArrayLiteral("7z\xbc\xaf\x27\x1c"))) return true;
+  QBuffer head;  // the first bytes tell: the rest of a large file is not scanned as text
+  head.setData(bytes.left(512));
+  head.open(QIODevice::ReadOnly);
+  switch (RecognizeFileType(head, false)) {
+    case ftZip:
+    case ftGzip:
+    case ftTar:
+    case ftRar:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // The first bytes of each member, in one pass with nothing else unpacked (a zip's members are

@@ -534,8 +534,8 @@ TEST_F(HostileUserTest, OneUsersBodiesHaveARoom) {
 
 namespace {
 
-// A tar archive (ustar) of one file, written as the format has it.
-QByteArray tarOf(const QByteArray& name, const QByteArray& content) {
+// A tar archive of one file, written as the format has it: ustar, or the old form with no mark.
+QByteArray tarOf(const QByteArray& name, const QByteArray& content, bool ustar = true) {
   QByteArray header(512, '\0');
   const auto put = [&header](int at, const QByteArray& field) {
     header.replace(at, field.size(), field);
@@ -547,7 +547,7 @@ QByteArray tarOf(const QByteArray& name, const QByteArray& content) {
   put(124, QByteArray::number(content.size(), 8).rightJustified(11, '0'));
   put(136, "00000000000");
   put(156, "0");
-  put(257, QByteArray("ustar\0", 6) + "00");
+  if (ustar) put(257, QByteArray("ustar\0", 6) + "00");
   put(148, "        ");
   int sum = 0;
   for (char c : header) sum += uchar(c);
@@ -616,6 +616,10 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
   ZipArchive damaged(QByteArray(), ZipArchive::Mode::ReadWrite);
   damaged.Add(QStringLiteral("big.txt"), QByteArray(2000, 'x'));
   damaged.Add(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x"));
+  // Archives the clients know by first bytes other than the usual ones: a tar without the ustar
+  // mark, and a zip led by the marker of a split archive.
+  const QByteArray oldTar = tarOf("../../evil.txt", "x", false);
+  const QByteArray spannedZip = "PK\x07\x08" + zipOf(QStringLiteral("../evil.txt"), "x");
   // clang-format off
   const struct { const char* name; QByteArray archive; const char* member; } others[] = {
       {"Tar",               tarOf("../../evil.txt", "x"),                                     "../../evil.txt"},
@@ -623,6 +627,8 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
       {"TarNamedAsText",    zipOf(QStringLiteral("notes.txt"), tarOf("../../evil.txt", "x")),  "../../evil.txt"},
       {"ZipNamedAsData",    zipOf(QStringLiteral("data.bin"), zipOf(QStringLiteral("../evil.txt"), "x")), "../evil.txt"},
       {"BehindADamagedOne", understated(damaged.Commit()),                                 "../../evil.txt"},
+      {"OldTarNamedAsText", zipOf(QStringLiteral("notes.txt"), oldTar),                       "../../evil.txt"},
+      {"SpannedZipAsText",  zipOf(QStringLiteral("notes.txt"), spannedZip),                   "../evil.txt"},
   };
   // clang-format on
   for (const auto& c : others) {
@@ -631,12 +637,26 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
                                R"({"Stream":")" + c.archive.toBase64() + R"("})", demo);
     EXPECT_EQ(r.status, 400);
     EXPECT_TRUE(r.body.contains(c.member)) << r.body.toStdString();
+    const RawResponse p =
+        call(server->Port(), "POST", "browser/publishproduct",
+             R"({"NVPs":"ProductName=Evil\r\nProductTypeID=24","Zip":")" + c.archive.toBase64() + R"("})",
+             demo);
+    EXPECT_EQ(p.status, 400);
+    EXPECT_TRUE(p.body.contains(c.member)) << p.body.toStdString();
   }
-  for (const QByteArray name : {"cam.tar", "notes.txt"}) {  // an archive by name or by content
-    SCOPED_TRACE(name.toStdString());
+  // An archive by name or by content.
+  const struct { const char* name; QByteArray bytes; } addedFiles[] = {
+      {"cam.tar", tarOf("../../evil.txt", "x")},
+      {"notes.txt", tarOf("../../evil.txt", "x")},
+      {"notes.txt", oldTar},
+      {"notes.txt", spannedZip},
+      {"notes.txt", zipOf(QStringLiteral("notes.txt"), oldTar)},
+  };
+  for (const auto& f : addedFiles) {
+    SCOPED_TRACE(f.name);
     const RawResponse added = call(server->Port(), "POST", "fileservices/productfileaddfile/3",
-                                   R"({"Filename":")" + name + R"(","Stream":")" +
-                                       tarOf("../../evil.txt", "x").toBase64() + R"("})",
+                                   R"({"Filename":")" + QByteArray(f.name) + R"(","Stream":")" +
+                                       f.bytes.toBase64() + R"("})",
                                    demo);
     EXPECT_EQ(added.status, 400);
   }
