@@ -1,4 +1,5 @@
 // The assembly data manager on the local server's seeded products.
+#include "../app/CutTexts.h"
 #include "assembly/AdmModel.h"
 #include "assembly/fraCompList.h"
 #include "assemblyadm/dlgADM.h"
@@ -69,6 +70,23 @@ TEST_F(AdmServer, AnAssemblyOpensWithTheComponentsOfItsBoardStream) {
   // The bare board is still beneath them, and the assembly's Gerber member still laid over it.
   EXPECT_NE(dlg->Viewer()->Board()->Step()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
   EXPECT_NE(dlg->Viewer()->Board()->Step()->FLayers.GetFirstItemWithLayerID(775), nullptr);
+}
+
+// Narrowed to its least size with the seeded assembly's real part numbers in its list, the window
+// still shows every text whole, the board's size under the viewer among them, and fits a screen
+// of 1280 x 800.
+TEST_F(AdmServer, AtItsLeastSizeEveryTextIsWhole) {
+  if (HasFatalFailure()) return;
+  ScriptedMessages messages;
+  const std::unique_ptr<TdlgADM> dlg = open("100003");
+  dlg->show();
+  dlg->FormShow();
+  settle();
+  dlg->resize(dlg->minimumSize());
+  settle();
+  ASSERT_EQ(dlg->size(), dlg->minimumSize());
+  EXPECT_EQ(cutTexts(*dlg).join(u'\n').toStdString(), "");
+  EXPECT_EQ(offScreen(*dlg, QSize(1280, 800)).join(u'\n').toStdString(), "");
 }
 
 }  // namespace
