@@ -47,9 +47,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 using namespace adm;
 
@@ -141,7 +145,6 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
     : QDialog(parent), fServer(server) {
   setObjectName(QStringLiteral("dlgADM"));
   setWindowTitle(QStringLiteral("Tarnis Assembly Data Manager"));
-  setMinimumSize(1000, 720);
   // Opened at its least size the viewer between the side panes is too narrow for its status
   // texts, which then overlap: it opens as large as the screen allows, up to 1400 x 900.
   ResizeWithinScreen(*this, 1400, 900);
@@ -262,6 +265,10 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
   split->setStretchFactor(1, 1);
   split->setStretchFactor(2, 0);
   split->setSizes({pnlList->minimumSizeHint().width(), 900, right->minimumSizeHint().width()});
+  // The part numbers' column takes the list's width beyond the quantities' column: sharing it
+  // with that column cut the part numbers the list was widened for.
+  fComps->tree()->header()->setStretchLastSection(false);
+  fitLeastSize();
 
   // The list the model works on is the frame's own.
   fList = &fComps->ListRef();
@@ -460,6 +467,55 @@ void TdlgADM::adoptBoard() {
   fAdm->SetProd(FProd);
 }
 
+// The smallest screen the window opens whole on.
+constexpr int kLeastScreenWidth = 1280;
+
+// The window's least size follows what its panes need to show whole: the component list its
+// widest part number, the viewer its status texts up to the board's size, the editor its panels.
+// Both grow once a product is shown, so this runs again then.
+void TdlgADM::fitLeastSize() {
+  QTreeWidget* tree = fComps->tree();
+  QStyleOptionViewItem option;
+  option.initFrom(tree);
+  option.font = tree->font();
+  option.decorationSize = tree->iconSize();
+  option.features = QStyleOptionViewItem::HasDisplay;
+  int widest = tree->header()->sectionSizeHint(0);
+  int second = std::max(tree->header()->sectionSize(1), tree->header()->sectionSizeHint(1));
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    int depth = tree->rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) ++depth;
+    const QModelIndex index = tree->indexFromItem(*it, 0);
+    widest = std::max(widest, depth * tree->indentation() + tree->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    const QModelIndex right = tree->indexFromItem(*it, 1);
+    second = std::max(second, tree->itemDelegateForIndex(right)->sizeHint(option, right).width());
+  }
+  tree->setMinimumWidth(widest + second + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width());
+  // The viewer wants its status texts up to the board's size; it takes what the other panes
+  // leave of a 1280 pixel wide screen with the window's frame, never less than its own least.
+  pnlVwr->setMinimumWidth(0);
+  // The panes' layouts keep their last least sizes until the event loop asks again.
+  for (QWidget* up = tree; up && up != this; up = up->parentWidget()) {
+    if (up->layout()) up->layout()->invalidate();
+    up->updateGeometry();
+  }
+  layout()->invalidate();
+  const QSize panes = layout()->totalMinimumSize();
+  int extra = 0;
+  if (TfraQelImg* img = fProdVwr->Img()) {
+    const int beside = std::max(0, fProdVwr->minimumSizeHint().width() - img->minimumSizeHint().width());
+    int strip = 0;
+    for (const QWidget* panel : {static_cast<QWidget*>(img->pnlView), static_cast<QWidget*>(img->pnlUnit),
+                                 static_cast<QWidget*>(img->pnlPos), static_cast<QWidget*>(img->pnlBound)})
+      strip += std::max(panel->minimumWidth(), panel->sizeHint().width()) + img->pnlBottom->layout()->spacing();
+    extra = std::max(0, beside + strip - pnlVwr->minimumSizeHint().width());
+  }
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  extra = std::min(extra, std::max(0, kLeastScreenWidth - frame - panes.width()));
+  pnlVwr->setMinimumWidth(pnlVwr->minimumSizeHint().width() + extra);
+  setMinimumSize(std::max(1000, panes.width() + extra), std::max(720, panes.height()));
+}
+
 void TdlgADM::SetProd(TtrnProduct* prod) {
   action(QStringLiteral("btnBomExport"))->setEnabled(false);
   action(QStringLiteral("btnPDF"))->setEnabled(false);
@@ -484,6 +540,7 @@ void TdlgADM::SetProd(TtrnProduct* prod) {
   AssemblyDataManager::SetBottomFlags(fAdm->Layer(LayCompBot));
   RefreshComponents();
   UpdateButtons();
+  fitLeastSize();
 }
 
 void TdlgADM::SetShare(int v, bool warn) {

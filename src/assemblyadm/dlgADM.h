@@ -150,6 +150,7 @@ private:
   QAction* addButton(QToolBar* bar, const QString& name, const QString& caption, const QString& hint, int tag = 0);
   QAction* addMenu(QMenu* menu, const QString& name, const QString& caption);
   void adoptBoard();
+  void fitLeastSize();
   void pageChanged();
   void listButton(QAction* button);
   void applySearch();

@@ -61,6 +61,19 @@ std::unique_ptr<TQelLayerItem> extractLayer(TQelListLayer& layers, qsizetype i) 
   return std::unique_ptr<TQelLayerItem>(static_cast<TQelLayerItem*>(layers.ExtractAt(i).release()));
 }
 
+// Lays an assembly's own board stream over the bare board's step: each of its layers, taken from
+// the last to the first, replaces the step's layers of the same ID.
+void layOver(TQelStepItem& base, QIODevice& assyQel) {
+  std::unique_ptr<TQelBoard> assy = TQelParser::ParseQel(assyQel);
+  if (!assy || !assy->Step()) return;
+  TQelListLayer& layers = assy->Step()->FLayers;
+  for (qsizetype i = layers.Count() - 1; i >= 0; --i) {
+    std::unique_ptr<TQelLayerItem> layer = extractLayer(layers, i);
+    base.FLayers.DeleteByLayerID(layer->LayerID());
+    base.AddLayerItem(std::move(layer), QString());
+  }
+}
+
 // A product's package from the server with its zip signature restored; raises when the server has
 // none.
 std::unique_ptr<QBuffer> downloadPackage(int32_t id) {
@@ -227,14 +240,8 @@ void TfraQelVwr::Load(QIODevice* qel, QIODevice* files, const TtrnProduct& prod)
       none.open(QIODevice::ReadOnly);
       board = TQelParser::ParseQel(member ? static_cast<QIODevice&>(*member) : none);
     }
-    std::unique_ptr<TQelBoard> assy = TQelParser::ParseQel(*qel);
     TQelStepItem* base = board->Step();
-    TQelListLayer& layers = assy->Step()->FLayers;
-    for (qsizetype i = layers.Count() - 1; i >= 0; --i) {
-      std::unique_ptr<TQelLayerItem> layer = extractLayer(layers, i);
-      base->FLayers.DeleteByLayerID(layer->LayerID());
-      base->AddLayerItem(std::move(layer), QString());
-    }
+    layOver(*base, *qel);
     if (TQelLayerItem* top = base->FLayers.GetFirstItemWithLayerID(4240))
       top->FLayerID.SetVisible(true);
     else if (TQelLayerItem* bottom = base->FLayers.GetFirstItemWithLayerID(4241))
@@ -338,6 +345,11 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
     TQelOpenFile::DownloadFile(Value, *FProdMs, drills, false);
     FProdMs->seek(0);
     if (FProdMs->size() > 0) {
+      // An assembly published with its own board stream holds its component layers there: they
+      // are laid over the board as opening the assembly by number lays them, and the Gerber
+      // members read next (the layers saved since) take their place.
+      if (std::unique_ptr<QBuffer> qel = ZipExtractFile(*FProdMs, QStringLiteral("board.qel"))) layOver(*step, *qel);
+      FProdMs->seek(0);
       QList<bool> remove;
       {
         const ZipArchive zip(*FProdMs);

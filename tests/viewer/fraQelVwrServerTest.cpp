@@ -91,8 +91,10 @@ TEST_F(FrameOnServer, AnAssemblyOverItsBaseBoardAndItsGerberFiles) {
   const qsizetype layers = frame->Board()->Step()->FLayers.Count();
   ASSERT_EQ(layer(775), nullptr);
   frame->SetProdNrAssy("100003");
-  // The X2 file became one layer; its older copy and the file without apertures were skipped.
-  EXPECT_EQ(frame->Board()->Step()->FLayers.Count(), layers + 1);
+  // The assembly's board stream brought its two component layers; the X2 file became one layer,
+  // its older copy and the file without apertures were skipped.
+  EXPECT_EQ(frame->Board()->Step()->FLayers.Count(), layers + 3);
+  EXPECT_TRUE(layer(4240) && layer(4241));
   ASSERT_TRUE(layer(775));
   EXPECT_EQ(frame->ProdNr(), "100003");
   EXPECT_EQ(frame->ProdNrAssy(), "100003");
