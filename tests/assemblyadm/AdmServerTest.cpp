@@ -1,5 +1,5 @@
 // The assembly data manager on the local server's seeded products.
-#include "../app/CutTexts.h"
+#include "CutTexts.h"
 #include "assembly/AdmModel.h"
 #include "assembly/fraCompList.h"
 #include "assemblyadm/dlgADM.h"
