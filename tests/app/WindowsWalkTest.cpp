@@ -673,19 +673,21 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     startStep(gVia);
     Watcher watcher(inspector, gVia);
     if (kind == ftODB) {
+      // The tree fills while the job is read, before the window turns to the job's page: under a
+      // window manager the first rows come well before that page shows. So the walk waits for the
+      // tree in sight as well, and for no progress window.
       watcher.ready = [](QWidget& import) {
         const QTreeWidget* tree = odbLayerTree(import);
         bool reading = false;
         for (QWidget* w : QApplication::topLevelWidgets())
           reading = reading || (qobject_cast<TfrmProgress*>(w) && w->isVisible());
-        return tree && tree->topLevelItemCount() > 0 && !reading;
+        return tree && tree->topLevelItemCount() > 0 && tree->isVisible() && !reading;
       };
       watcher.whenReady = [&](QWidget& import) {
         QTreeWidget* tree = odbLayerTree(import);
         if (tree->objectName().isEmpty())
           tree->setObjectName(QStringLiteral("eltODB"));  // for the findings
         tree->expandAll();
-        EXPECT_TRUE(tree->isVisible()) << "the job's layers are not in sight";
         inspector.recheck(import, gVia + QStringLiteral(" read"));
         for (const char* name : {"SOLDERMASK_TOP_COVERLAY", "DIELECTRIC_FLEX_CORE_2"}) {
           EXPECT_EQ(tree->findItems(QString::fromLatin1(name), Qt::MatchExactly).size(), 1)
