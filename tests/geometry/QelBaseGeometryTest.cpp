@@ -115,6 +115,9 @@ TEST(QelPoint, Transforms) {
   TQelPoint arc(10, 0);
   arc.MoveAlongArc(10 * 3.14159265358979 / 2, TQelPoint(0, 0), false);
   EXPECT_EQ(arc, TQelPoint(0, 10));
+  TQelPoint cw(10, 0);
+  cw.MoveAlongArc(10 * 3.14159265358979 / 2, TQelPoint(0, 0), true);
+  EXPECT_EQ(cw, TQelPoint(0, -10));
   EXPECT_DOUBLE_EQ(TQelPoint(0, 0).AngleTo(-1, 0), 180);
   EXPECT_EQ(TQelPoint(0, 0).SqrDistanceBetween(TQelPoint(3, 4)), 25);
   EXPECT_TRUE(TQelPoint(5, 5).Colocated(7, 3, 2, 2));
@@ -194,6 +197,7 @@ TEST(QelBox, ClearedBoxAndUnion) {
   EXPECT_EQ(u, TQelBox(3, 4, 3, 4));
   EXPECT_FALSE(TQelBox(0, 0, 1073741823, 10).ValidSize());
   EXPECT_FALSE(TQelBox(-1050000000, 0, 1050000000, 10).ValidSize());
+  EXPECT_FALSE(TQelBox(0, -1050000000, 10, 1050000000).ValidSize());
   TQelBox sat(0, 0, 2147483000, 10);
   sat.Expand(1000, 0);
   EXPECT_EQ(sat.E, INT32_MAX);
@@ -240,6 +244,7 @@ TEST(QelBox, Relations) {
   EXPECT_FALSE(box.IntersectsWithCircle({50, 50}, 200));
   EXPECT_TRUE(box.InterSectsWithLine({-10, 50}, {50, 50}));
   EXPECT_FALSE(box.InterSectsWithLine({10, 50}, {50, 50}));
+  EXPECT_TRUE(box.InterSectsWithLine({50, 50}, {110, 50}));  // through the east edge only
   EXPECT_TRUE(box.PointOnEdge({100, 30}));
   EXPECT_FALSE(box.PointOnEdge({99, 30}));
   EXPECT_TRUE(box.SameSize(TQelBox(0, 0, 100, 100), false, 0));
@@ -357,6 +362,8 @@ TEST(QelBox, NearestFeatures) {
   double d = 0;
   EXPECT_EQ(b.GetClosestCorner({9, 12}, d), TQelPoint(10, 10));
   EXPECT_DOUBLE_EQ(d, std::sqrt(5.0));
+  EXPECT_EQ(b.GetClosestCorner({5, 5}, d), TQelPoint(0, 0));    // ties keep the earlier corner
+  EXPECT_EQ(b.GetClosestCorner({10, 5}, d), TQelPoint(10, 0));  // south-east before north-east
   EXPECT_EQ(b.GetClosestPoint({5, -3}, d), TQelPoint(5, 0));
   EXPECT_DOUBLE_EQ(d, 3);
   TQelPoint p1(-1, -1), p2(-1, -1);
@@ -383,6 +390,10 @@ TEST(QelBox, NearestFeatures) {
   const TQelPoint snap = TQelBox(0, 0, 20, 40).SnapToEdge({90, 0}, {90, 40}, {100, 0}, 0.0f, ref);
   EXPECT_EQ(snap.X, 10);
   EXPECT_EQ(ref.X, 90);
+  // The box's south edge placed at y = 100 lies 10 north of the horizontal segment at y = 90.
+  const TQelPoint snapY = TQelBox(0, 0, 40, 20).SnapToEdge({0, 90}, {40, 90}, {0, 100}, 0.0f, ref);
+  EXPECT_EQ(snapY.Y, 10);
+  EXPECT_EQ(ref.Y, 90);
 }
 
 TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
@@ -512,6 +523,10 @@ TEST(QelIntersect, SegmentAndArc) {
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {10, 4}, {5, 0}, 0, p, 5, {-10, 4}, {0, 0}, {0, 5}), 0);
   EXPECT_EQ(p, TQelPoint(3, 4));
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {-6, 4}, {5, 0}, 0, p, 5, {0, 0}, {0, 0}, {0, 5}), 1);
+  // The line crosses the circle twice, both below the arc: not found, and P is the crossing
+  // farther along the segment.
+  EXPECT_EQ(SegmentArcIntersection({-10, -4}, {10, -4}, {5, 0}, 0, p, 5, {-10, -4}, {0, 0}, {0, 5}), 1);
+  EXPECT_EQ(p, TQelPoint(3, -4));
   uint8_t found = 9;
   TQelPoint q1, q2;
   EXPECT_EQ(SegmentCircleIntersections({-10, 4}, {10, 4}, {5, 0}, 0, found, q1, q2, 5, {0, 0}, {0, 5}), 0);

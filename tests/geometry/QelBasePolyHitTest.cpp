@@ -307,6 +307,21 @@ TEST(QelPolyHit, Rectangles) {
   const auto before = odd->Clone(TQelPoint(), 0, false);
   EXPECT_FALSE(odd->GetIsRectangularRounded(lineIndex, shape));
   EXPECT_TRUE(odd->SameProperties(static_cast<const TQelList&>(*before)));
+
+  // Opposite sides of equal length, but the corners alternate between radii of 1 and 2 mm.
+  TQelListPolyStep mixed;
+  const auto arc = [&](TQelPoint end, TQelPoint centre) {
+    mixed.Add(std::make_unique<TQelPolyStepItem>(end, centre, psCWArc));
+  };
+  mixed.AddLine({mm, 0});
+  arc({0, mm}, {mm, mm});
+  mixed.AddLine({0, 8 * mm});
+  arc({2 * mm, 10 * mm}, {2 * mm, 8 * mm});
+  mixed.AddLine({19 * mm, 10 * mm});
+  arc({20 * mm, 9 * mm}, {19 * mm, 9 * mm});
+  mixed.AddLine({20 * mm, 2 * mm});
+  arc({18 * mm, 0}, {18 * mm, 2 * mm});
+  EXPECT_FALSE(mixed.GetIsRectangularRounded(lineIndex, shape));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,11 @@ TEST(QelLayerRecognize, FileFunctions) {
       {"Other,Unknown(x)", 1792},            {"Other,Whatever", 1792},
       {"%TF.FileFunction,Legend,Top*%", 769}, {"Nothing", 0},
       {"AssemblyDrawing,Top", 150},          {"Other,Assembly_Instructions", 144},
+      {"Other,Press-fit", 380},              {"Other,Coating_top", 777},
+      {"Other,Coating_bottom", 1033},        {"Other,Countersink_top", 381},
+      {"Other,Countersink_bottom", 382},     {"Other,Cover_layer_top", 384},
+      {"Other,Cover_layer_bottom", 385},     {"Other,Stiffener", 392},
+      {"Other,Stiffener_bottom", 394},
   };
   // clang-format on
   for (const auto& r : rows) {

@@ -179,6 +179,8 @@ TEST(QelViewer, ViewKeysMoveAndSwitchTheView) {
       {"CtrlShiftUpPans",       VK_UP,    {ssShift, ssCtrl}, box(-0.5, 44.5, 100.5, 95.5),   true,  false, false},
       {"ShiftUpZoomsIn",        VK_UP,    {ssShift},         box(9.6, 4.6, 90.4, 45.4),      true,  false, false},
       {"ShiftDownZoomsOut",     VK_DOWN,  {ssShift},         box(-10.6, -5.6, 110.6, 55.6),  true,  false, false},
+      {"PgUpZoomsIn",           VK_PRIOR, {},                box(9.6, 4.6, 90.4, 45.4),      true,  false, false},
+      {"PgDnZoomsOut",          VK_NEXT,  {},                box(-10.6, -5.6, 110.6, 55.6),  true,  false, false},
       {"CtrlUShowsInches",      'U',      {ssCtrl},          home,                           false, false, false},
       {"CtrlShiftUToo",         'U',      {ssCtrl, ssShift}, home,                           false, false, false},
       {"UAloneKeepsUnits",      'U',      {},                home,                           true,  false, false},
@@ -263,27 +265,31 @@ TEST(QelViewer, ETogglesTheBottomLayerOfATwoLayerBoard) {
 }
 
 TEST(QelViewer, WheelZoomsAndPans) {
+  // The wheel drags the picture: a notch away from the user (+120) with Shift moves the picture a
+  // tenth of the view's width to the left, so the view goes east; with Ctrl the picture moves down
+  // a tenth of its height, so the view goes north. A notch towards the user goes the other way.
   // clang-format off
-  const struct { const char* name; TShiftState shift; bool movesX, movesY, zooms; } rows[] = {
-      {"PlainZooms",             {},                false, false, true},
-      {"ShiftPansSideways",      {ssShift},         true,  false, false},
-      {"CtrlPansUpAndDown",      {ssCtrl},          false, true,  false},
-      {"ShiftAndCtrlShiftWins",  {ssShift, ssCtrl}, true,  false, false},
+  const struct { const char* name; int delta; TShiftState shift; int tenthsX, tenthsY; bool zooms; } rows[] = {
+      {"PlainZooms",             120,  {},                0,  0,  true},
+      {"ShiftPansEast",          120,  {ssShift},         1,  0,  false},
+      {"ShiftBackPansWest",      -120, {ssShift},         -1, 0,  false},
+      {"CtrlPansNorth",          120,  {ssCtrl},          0,  1,  false},
+      {"CtrlBackPansSouth",      -120, {ssCtrl},          0,  -1, false},
+      {"ShiftAndCtrlShiftWins",  120,  {ssShift, ssCtrl}, 1,  0,  false},
   };
   // clang-format on
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     ViewerRig rig;
     const TQelBox before = rig.v().ZoomBox();
-    rig.v().MouseWheel(120, r.shift, {300, 200});
+    rig.v().MouseWheel(r.delta, r.shift, {300, 200});
     const TQelBox after = rig.v().ZoomBox();
     EXPECT_EQ(after.GetWidth() != before.GetWidth(), r.zooms);
-    if (!r.zooms) {
-      // A pan centres on the step point under a pixel: the other axis may move by that pixel.
-      const int64_t z = rig.zoom();
-      EXPECT_EQ(std::llabs(int64_t(after.GetCenter().X) - before.GetCenter().X) > z, r.movesX);
-      EXPECT_EQ(std::llabs(int64_t(after.GetCenter().Y) - before.GetCenter().Y) > z, r.movesY);
-    }
+    if (r.zooms) continue;
+    // A pan centres on the step point under a pixel: each axis may miss by that pixel.
+    const int64_t z = rig.zoom();
+    EXPECT_NEAR(int64_t(after.GetCenter().X) - before.GetCenter().X, r.tenthsX * int64_t(before.GetWidth()) / 10, z);
+    EXPECT_NEAR(int64_t(after.GetCenter().Y) - before.GetCenter().Y, r.tenthsY * int64_t(before.GetHeight()) / 10, z);
   }
 }
 
