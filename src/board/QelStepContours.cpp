@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -124,6 +125,21 @@ std::unique_ptr<TQelLayerItem> codedContours(const TQelLayerItem& rout) {
     first->SetTag(int32_t(steps.Count() - 1));
   }
   return coded;
+}
+
+// Removes the cut-out tools (80 to 89) no feature of the layer uses. The automatic contour draws its
+// cut-outs with a thin tool, and a rout made before leaves the width of its own use: a drawn
+// cut-out made again gets a tool of this use's width, as a contour file's cut-out does.
+void dropUnusedCutOutTools(TQelLayerItem& rout) {
+  std::unordered_set<const TQelShape*> used;
+  for (qsizetype s = 0; s < rout.SetCount(); ++s) {
+    const TQelListFeature& fs = rout.FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) used.insert(fs.GetItem(i)->Shape());
+  }
+  for (qsizetype i = rout.FShapes.Count() - 1; i >= 0; --i) {
+    const TQelShape* sh = rout.FShapes.GetItem(i);
+    if (inRange(sh->Tag(), 80, 89) && !used.count(sh)) rout.FShapes.Delete(i);
+  }
 }
 
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
@@ -239,6 +255,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
     if (AutoContour(nullptr) > 0) drawn = codedContours(*rout);
     SetID(id);
     if (rout->SetCount() > 0) rout->LastSet()->FFeatures.Clear();
+    dropUnusedCutOutTools(*rout);
   }
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();
