@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -127,19 +126,15 @@ std::unique_ptr<TQelLayerItem> codedContours(const TQelLayerItem& rout) {
   return coded;
 }
 
-// Removes the cut-out tools (80 to 89) no feature of the layer uses. The automatic contour draws its
-// cut-outs with a thin tool, and a rout made before leaves the width of its own use: a drawn
-// cut-out made again gets a tool of this use's width, as a contour file's cut-out does.
-void dropUnusedCutOutTools(TQelLayerItem& rout) {
-  std::unordered_set<const TQelShape*> used;
-  for (qsizetype s = 0; s < rout.SetCount(); ++s) {
-    const TQelListFeature& fs = rout.FSets.GetItem(s)->FFeatures;
-    for (qsizetype i = 0; i < fs.Count(); ++i) used.insert(fs.GetItem(i)->Shape());
-  }
-  for (qsizetype i = rout.FShapes.Count() - 1; i >= 0; --i) {
-    const TQelShape* sh = rout.FShapes.GetItem(i);
-    if (inRange(sh->Tag(), 80, 89) && !used.count(sh)) rout.FShapes.Delete(i);
-  }
+// The cut-out tools (80 to 89) of a drawn contour made again take the route width, as a contour
+// file's cut-out tool is made with it: the automatic contour draws its cut-outs with a thin tool,
+// and a rout made before leaves the width of its own use. Their original width, the widest the
+// drawing allows, stays to bound the width on a panel.
+void cutOutToolsTakeTheRouteWidth(TQelLayerItem& rout, int32_t ARouteWidth) {
+  for (qsizetype i = 0; i < rout.FShapes.Count(); ++i)
+    if (auto* tool = dynamic_cast<TQelShDrillTool*>(rout.FShapes.GetItem(i));
+        tool && inRange(tool->Tag(), 80, 89))
+      tool->SetWidth(ARouteWidth);
 }
 
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
@@ -255,7 +250,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
     if (AutoContour(nullptr) > 0) drawn = codedContours(*rout);
     SetID(id);
     if (rout->SetCount() > 0) rout->LastSet()->FFeatures.Clear();
-    dropUnusedCutOutTools(*rout);
+    cutOutToolsTakeTheRouteWidth(*rout, ARouteWidth);
   }
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();

@@ -405,8 +405,8 @@ TEST_F(StepContourTest, DrawnContourKeptWhenTheRoutIsMadeAgain) {
       {"Panel",               1200000, true,  false, 1200000, 1200000},
       // On its own without a route width nothing is widened: the path runs on the drawn edges.
       {"OnItsOwn",            0,       false, false, 0,       0},
-      // The outer contour no wider than the drawing was found to allow; the cut-out takes the panel's.
-      {"WidePanel",           2000000, true,  false, 1600000, 2000000},
+      // No wider than the drawn contour was found to allow.
+      {"WidePanel",           2000000, true,  false, 1600000, 1600000},
       {"OnItsOwnAfterAPanel", 1000000, false, false, 1000000, 1000000},
       // A panel holding a mix of boards, with BV text: as on its own.
       {"MixWithBVText",       800000,  true,  true,  800000,  800000},
