@@ -396,8 +396,8 @@ TEST_F(StepContourTest, DrawnContourKeptWhenTheRoutIsMadeAgain) {
   d.box(cutOut, 10);
   ASSERT_EQ(step.AutoContour(), 2);
   step.SetID(7);
-  // The cut-out is routed as a contour file's cut-out is: with the route width of this use, whatever
-  // width the row before left. Each row's width differs from the one before it.
+  // The cut-out is routed as a contour file's cut-out is: with the route width of this use,
+  // whatever width the row before left. Each row's width differs from the one before it.
   // clang-format off
   const struct { const char* name; int32_t routeWidth; bool panelized, mix; int32_t outer, inner; } kUses[] = {
       // Made again on its own right after the automatic contour drew it thin.
