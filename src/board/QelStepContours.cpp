@@ -126,6 +126,17 @@ std::unique_ptr<TQelLayerItem> codedContours(const TQelLayerItem& rout) {
   return coded;
 }
 
+// The cut-out tools (80 to 89) of a drawn contour made again take the route width, as a contour
+// file's cut-out tool is made with it: the automatic contour draws its cut-outs with a thin tool,
+// and a rout made before leaves the width of its own use. Their original width, the widest the
+// drawing allows, stays to bound the width on a panel.
+void cutOutToolsTakeTheRouteWidth(TQelLayerItem& rout, int32_t ARouteWidth) {
+  for (qsizetype i = 0; i < rout.FShapes.Count(); ++i)
+    if (auto* tool = dynamic_cast<TQelShDrillTool*>(rout.FShapes.GetItem(i));
+        tool && inRange(tool->Tag(), 80, 89))
+      tool->SetWidth(ARouteWidth);
+}
+
 TQelLayerItem* findOrAddRoutLayer(TQelStepItem& step, bool& existed) {
   TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(kRoutLayer);
   existed = rout && rout->SetCount() > 0;
@@ -239,6 +250,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
     if (AutoContour(nullptr) > 0) drawn = codedContours(*rout);
     SetID(id);
     if (rout->SetCount() > 0) rout->LastSet()->FFeatures.Clear();
+    cutOutToolsTakeTheRouteWidth(*rout, ARouteWidth);
   }
   // The UL frame's corners, collected from the end points of its four segments.
   TQelBox ulBox = TQelBox::Cleared();

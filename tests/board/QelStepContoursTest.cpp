@@ -396,18 +396,26 @@ TEST_F(StepContourTest, DrawnContourKeptWhenTheRoutIsMadeAgain) {
   d.box(cutOut, 10);
   ASSERT_EQ(step.AutoContour(), 2);
   step.SetID(7);
+  // The cut-out is routed as a contour file's cut-out is: with the route width of this use,
+  // whatever width the row before left. Each row's width differs from the one before it.
   // clang-format off
-  const struct { const char* name; int32_t routeWidth; bool panelized; int32_t outer, inner; } kUses[] = {
-      {"Panel",      1200000, true,  1200000, 1200000},
-      // On its own only the outer contour takes the route width; the cut-out keeps its tool.
-      {"OnItsOwn",   0,       false, 0,       1200000},
+  const struct { const char* name; int32_t routeWidth; bool panelized, mix; int32_t outer, inner; } kUses[] = {
+      // Made again on its own right after the automatic contour drew it thin.
+      {"OnItsOwnFirst",       1600000, false, false, 1600000, 1600000},
+      {"Panel",               1200000, true,  false, 1200000, 1200000},
+      // On its own without a route width nothing is widened: the path runs on the drawn edges.
+      {"OnItsOwn",            0,       false, false, 0,       0},
       // No wider than the drawn contour was found to allow.
-      {"WidePanel",  2000000, true,  1600000, 1600000},
+      {"WidePanel",           2000000, true,  false, 1600000, 1600000},
+      {"OnItsOwnAfterAPanel", 1000000, false, false, 1000000, 1000000},
+      // A panel holding a mix of boards, with BV text: as on its own.
+      {"MixWithBVText",       800000,  true,  true,  800000,  800000},
   };
   // clang-format on
   for (const auto& c : kUses) {
     SCOPED_TRACE(c.name);
-    step.AddRouteLayer(&outline, QString(), c.routeWidth, c.panelized, QString(), false);
+    step.AddRouteLayer(&outline, QString(), c.routeWidth, c.panelized,
+                       c.mix ? QStringLiteral("BV") : QString(), c.mix);
     const std::vector<TQelFeSlotItem*> paths = routSlots();
     ASSERT_EQ(paths.size(), 2u);
     ASSERT_EQ(paths[0]->Name(), "Outer");

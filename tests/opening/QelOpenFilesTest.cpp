@@ -1066,17 +1066,35 @@ TEST_F(QelOpenStream, PublishedBoardFromAnArchiveKeepsItsContourOnAPanel) {
   TQelBox outerPath = drawnEdge;
   outerPath.Expand(kRouteWidth / 2);
   EXPECT_EQ(routes.outer->Segments().BoundBox(), outerPath);
-  const TQelListFeature& fs = embedded.FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
-  int matched = 0;
-  for (qsizetype i = 0; i < fs.Count(); ++i) {
-    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
-    if (!slot || slot->Name() != QLatin1String("Inner")) continue;
-    TQelBox path = slot->Segments().BoundBox();
-    ASSERT_GT(slot->RouteWidth(), 0);
-    path.Expand(slot->RouteWidth() / 2);
-    matched += std::count(drawnCutOuts.begin(), drawnCutOuts.end(), path) == 1;
+  // The cut-outs of a step routed with the given width, half of it inside a drawn cut-out.
+  const auto cutOutsRouted = [&](const TQelStepItem& s, int32_t width) {
+    const TQelListFeature& fs = s.FLayers.GetFirstItemWithLayerID(256)->LastSet()->FFeatures;
+    int matched = 0;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+      if (!slot || slot->Name() != QLatin1String("Inner") || slot->RouteWidth() != width) continue;
+      TQelBox path = slot->Segments().BoundBox();
+      path.Expand(width / 2);
+      matched += std::count(drawnCutOuts.begin(), drawnCutOuts.end(), path) == 1;
+    }
+    return matched;
+  };
+  EXPECT_EQ(cutOutsRouted(embedded, kRouteWidth), 4);
+  // Added to a panel that holds a mix of boards (it has BV text), the cut-outs take that panel's
+  // route width too, not the thin tool the contour was drawn with.
+  {
+    std::unique_ptr<TQelBoard> shown = panelBoard();
+    auto* mix = dynamic_cast<TQelStepContainer*>(shown->Step());
+    constexpr int32_t kMixWidth = 1000000;
+    const auto again = streamOf(productFileOf(*opened, QStringLiteral("ProductTypeID=1")));
+    static_cast<void>(TQelOpenFile::OpenStream(shown, QStringLiteral("100123"), *again, false,
+                                               QString(), fpNonGraphic, QStringLiteral("BV"),
+                                               kMixWidth));
+    ASSERT_EQ(mix->FEmbeddeds.Count(), 2);
+    const TQelStepItem& joined = *mix->FEmbeddeds.Last();
+    EXPECT_EQ(routesOf(joined).inner, 4);
+    EXPECT_EQ(cutOutsRouted(joined, kMixWidth), 4);
   }
-  EXPECT_EQ(matched, 4);
   // The panel's boards take the drawn board's share of the panel.
   EXPECT_NEAR(panel->Occupancy(),
               4.0 * drawnEdge.GetWidth() * drawnEdge.GetHeight() / panel->BoundBox().GetArea(), 0.05);
@@ -1175,8 +1193,8 @@ TEST_F(QelOpenStream, CorpusBoardWithADrawnOutlineKeepsItOnAPanel) {
     const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
     if (!slot || slot->Name() != QLatin1String("Inner")) continue;
     TQelBox innerPath = atOrigin(cutOut);
-    innerPath.Expand(-slot->RouteWidth() / 2);
-    EXPECT_GT(slot->RouteWidth(), 0);
+    innerPath.Expand(-kRouteWidth / 2);
+    EXPECT_EQ(slot->RouteWidth(), kRouteWidth);
     EXPECT_EQ(slot->Segments().BoundBox(), innerPath);
   }
 }
