@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QLocale>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -357,23 +356,24 @@ QByteArray WrapWorkbookStream(QByteArray stream) {
 
 QByteArray Write(const QList<TWorkbookSheet>& sheets) {
   if (sheets.isEmpty()) throw EXlsWriteError(QStringLiteral("A workbook needs at least one sheet"));
-  const QLocale en(QLocale::English, QLocale::UnitedStates);
+  // The refusals reach the user in a message box: counts in the user's grouping.
+  const auto count = [](qsizetype n) { return FormatFloat(QStringLiteral("#,##0"), double(n), userFormat()); };
   for (const TWorkbookSheet& sheet : sheets) {
     if (sheet.RowCount() > kMaxRows)
       throw EXlsWriteError(
           QStringLiteral("The sheet \"%1\" has %2 rows; an .xls sheet holds at most %3")
-              .arg(sheet.Title, en.toString(sheet.RowCount()), en.toString(kMaxRows)));
+              .arg(sheet.Title, count(sheet.RowCount()), count(kMaxRows)));
     if (sheet.ColumnCount() > kMaxColumns)
       throw EXlsWriteError(
           QStringLiteral("The sheet \"%1\" has %2 columns; an .xls sheet holds at most %3")
-              .arg(sheet.Title, en.toString(sheet.ColumnCount()), en.toString(kMaxColumns)));
+              .arg(sheet.Title, count(sheet.ColumnCount()), count(kMaxColumns)));
     for (int r = 0; r < sheet.RowCount(); ++r)
       for (const QString& text : sheet.Rows[r])
         if (text.size() > kMaxTextLength)
           throw EXlsWriteError(QStringLiteral("A cell of the sheet \"%1\" in row %2 holds %3 "
                                               "characters; an .xls cell holds at most %4")
-                                   .arg(sheet.Title, en.toString(r + 1), en.toString(text.size()),
-                                        en.toString(kMaxTextLength)));
+                                   .arg(sheet.Title, count(r + 1), count(text.size()),
+                                        count(kMaxTextLength)));
   }
   StringTable strings;
   QStringList names;

@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilSplitFunctions.h"
 #include "viewer/QelDrawVisitor.h"
@@ -60,8 +61,9 @@ TStSplitType optionsShapeType(int Tag) {
   }
 }
 
-QString fmt3(double v) { return QString::asprintf("%.3f", v); }
-QString general(double v) { return QString::number(v, 'g', 15); }
+// The labels and the replacement's description are read by the user: the user's decimal separator.
+QString fmt3(double v) { return FormatFloat(QStringLiteral("0.000"), v, userFormat()); }
+QString general(double v) { return FormatFloat(QString(), v, userFormat()); }
 
 }  // namespace
 

@@ -561,6 +561,7 @@ TEST_F(WindowTest, EstimatorMethodsAverageTheLowestPrices) {
 }
 
 TEST_F(WindowTest, EstimatorPricesForTheFirstOfTheCallersQuantities) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   TdlgOctopartOffers dlg;
   std::vector<TOctoPart> one = {part(
       QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"),

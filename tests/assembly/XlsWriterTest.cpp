@@ -5,6 +5,7 @@
 #include "assembly/Workbook.h"
 #include "platform/UserFormat.h"
 #include "PeerRequired.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -243,11 +244,13 @@ TEST_F(XlsWriterTest, RefusesWhatTheFormatCannotHold) {
   TWorkbookSheet text;
   text.Title = QStringLiteral("Text");
   text.Rows = {{QString(XlsWriter::kMaxTextLength + 1, u'x')}};
+  // The refusal is shown to the user: counts in the user's grouping.
+  const ScopedUserFormat german(ScopedUserFormat::german());
   // clang-format off
   const struct { const char* name; TWorkbookSheet sheet; const char* message; } cases[] = {
-      {"Rows",    rows, "has 65,537 rows; an .xls sheet holds at most 65,536"},
+      {"Rows",    rows, "has 65.537 rows; an .xls sheet holds at most 65.536"},
       {"Columns", cols, "has 257 columns; an .xls sheet holds at most 256"},
-      {"Text",    text, "holds 32,768 characters; an .xls cell holds at most 32,767"},
+      {"Text",    text, "holds 32.768 characters; an .xls cell holds at most 32.767"},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include "ScopedUserFormat.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,6 +359,7 @@ TEST(CreatorFrames, DefineAFrameAsksForTheManagerWhichRefillsTheList) {
 }
 
 TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   FrameWindow w;
   ScriptedMessages& messages = w.messages;
   // A closed 60 x 70 mm contour on a mechanical layer of its own, away from the data.
@@ -576,6 +578,7 @@ TEST_F(CreatorFrameServerTest, DemoUserListsWhatTheManagerTicksAndEachFramePlace
 // The pointer's position is read while working: the creator's status line shows it whole at the
 // window's own size and wider, with a frame's name beside it, and leaves out the view mode first.
 TEST(CreatorFrames, TheStatusLineShowsThePointersPositionWhole) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   FrameWindow w;
   w.messages.add(mrFirstCommand + 1);  // the adopted -10 %: stay on the panel
   w.choose(kLibrary);

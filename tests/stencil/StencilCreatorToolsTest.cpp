@@ -18,6 +18,7 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include "ScopedUserFormat.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -233,6 +234,7 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
 
 // The 120 µm ratios against the smallest opening worked out by hand from the apertures.
 TEST(CreatorTools, RatiosOfTheProtelBoardAt120Micrometres) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   ProtelWindow win;
   ASSERT_TRUE(win.d().loaded);
   double aspect = DBL_MAX, area = DBL_MAX;
@@ -666,6 +668,23 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.replaceOpening();
     EXPECT_TRUE(dlg.Description().startsWith(QStringLiteral("OffsetX: 0, offsetY: 0. . Diameter: ")))
         << dlg.Description().toStdString();
+  }
+  {
+    // The sizes, the area and the replacement's description are read by the user: a decimal comma.
+    const ScopedUserFormat german(ScopedUserFormat::german());
+    opening(1200000, 350000);
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    const auto label = [&](const char* name) { return dlg.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    QStringList sizes{label("labOrgShort"), label("labOrgLong")};
+    sizes.sort();
+    EXPECT_EQ(sizes.join(u'|').toStdString(), "0,350 mm|1,200 mm");
+    EXPECT_EQ(label("labOrgArea").toStdString(), "0,420 mm²");
+    dlg.chooseType(21);  // Rectangle
+    auto* height = dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit1"));
+    height->setValue(0.25);
+    dlg.replaceOpening();
+    EXPECT_TRUE(dlg.Description().contains(QStringLiteral("height: 0,25,"))) << dlg.Description().toStdString();
   }
   {
     opening(1500000, 800000);

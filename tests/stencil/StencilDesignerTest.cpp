@@ -1306,6 +1306,7 @@ TEST(OpeningRatios, SizesByStyleAndTheRatiosOfAnOpening) {
 }
 
 TEST(UpdateRatios, SmallestRatiosOverBothSidesWithTheirApertures) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   PasteFixture f;
   f.d.UpdateRatios();
   EXPECT_FALSE(f.d.ratios.visible) << "no paste data, no panel";

@@ -8,6 +8,7 @@
 #include "stencil/uStencilPublishSet.h"
 #include "stencil/uStencilSplitFunctions.h"
 
+#include "ScopedUserFormat.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -436,6 +437,7 @@ TEST(Reduction, CornerCutsRestoredBeforeTheRadius) {
 }
 
 TEST(Reduction, RowsRatioAperturesAndThickness) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   Fixture f;
   f.d.fisPT = f.d.fisPB = true;
   f.set(StLayerPasteTop, QStringLiteral("SolderPasteTop"), 1000);
@@ -671,6 +673,7 @@ TEST(SideRule, EditsLandOnTheSideTheMouseSelectedOn) {
 // The left release in the selecting modes: similar fiducials only after the user agrees, a
 // deletion's box in the operation log the publish information prints, one aperture per split.
 TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   {
     Fixture f;
     for (const int32_t x : {0, 5, 10}) f.pad(StLayerPasteTop, x * kMm, 0, kMm, kMm);

@@ -26,6 +26,7 @@
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
 
+#include "ScopedUserFormat.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -41,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -99,6 +101,12 @@ private:
 
 QString run(const QString& Program, const QStringList& Args, QByteArray* Out = nullptr) {
   QProcess p;
+  if (Program == gerbv()) {
+    // gerbv reads the window's numbers in its locale: with a decimal comma, "-O0.1234x…" is cut short.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    p.setProcessEnvironment(env);
+  }
   p.start(Program, Args);
   if (!p.waitForFinished(-1)) return QStringLiteral("timeout");
   if (Out) *Out = p.readAllStandardOutput();
@@ -737,6 +745,7 @@ std::vector<const TQelFeature*> featuresOf(const TQelLayerItem& Layer) {
 // A board whose pads are drawn as strokes, as some CAD systems export them: each pad is one
 // opening when it is clicked, boxed, reduced and published, and its area ratio is the pad's.
 TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point
   std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4720"), strokedBoard());
   CreatorDesigner& d = form->designer();
   ASSERT_TRUE(d.fisPT && d.fisPB);
