@@ -491,7 +491,8 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
 
 namespace {
 
-// The product viewer's drill and rout tool list: "<layer>: <size> x<count> <plating>" per tool.
+// The product viewer's drill and rout tool list: "<layer>: <size> x<count> <plating>" per tool,
+// the plating blank for a plated tool.
 QStringList viewerTools(const TfrmProdVwr& viewer) {
   QStringList rows;
   for (int r = 0; r < viewer.eltTools->topLevelItemCount(); ++r) {
@@ -533,7 +534,8 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
     // The panel's tab holes are unplated; no size shows twice with one plating.
     if (number == panelNr) {
       EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
-      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ Plated$"))).isEmpty())
+      // A plated tool's plating cell is blank; only unplated ones are marked.
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
           << "plated tools";
     }
     QStringList seen;

@@ -1,4 +1,5 @@
 #include "platform/Json.h"
+#include "ScopedUserFormat.h"
 #include "specs/CircuitDataCatalogue.h"
 #include "specs/CircuitDataMatl.h"
 
@@ -64,6 +65,7 @@ TEST(CircuitDataMatl, VersionOneAttributes) {
 }
 
 TEST(CircuitDataMatl, VersionTwoAttributesAndDetailText) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   const TCDMatl m = readOne(uR"({"version":2,"name":"B","flexible":true,"ul_94":"V-0","additional":"halogen_free",
       "attributes":{"ipc_standard":4101,"ipc_slash_sheet":[21,126],"tg_min":170,"resin":"Epoxy","resin_content":48.5,
       "woven_reinforcement":true,"reinforcement":"E-glass","dk":4.25,"filler":["silica","talc"],"thickness":"100"}})"_s);

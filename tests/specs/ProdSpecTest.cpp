@@ -1,4 +1,5 @@
 #include "TestPaths.h"
+#include "ScopedUserFormat.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -105,6 +106,7 @@ struct Container {
 // --- edits round-trip into the specification text ---------------------------------------------
 
 TEST(ProdSpecBrd, EditsRoundTripIntoTheSpecificationText) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   Session session(false, true);
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetFinishID(1);  // the old standard IDs

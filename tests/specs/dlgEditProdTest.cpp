@@ -1,4 +1,5 @@
 #include "backend/LoggedInServerTest.h"
+#include "ScopedUserFormat.h"
 #include "product/FakeProductBackend.h"
 #include "pricing/PriceEditorsFixture.h"
 #include "TestPaths.h"
@@ -89,6 +90,7 @@ TEST(dlgEditProd, CaptionAndPanelsFollowTheMode) {
 }
 
 TEST(dlgEditProd, OkHandsBackTheEditsCancelKeepsTheText) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   Session session;
   for (const int mode : {0, 1, 2}) {
     for (const bool ok : {true, false}) {

@@ -85,6 +85,10 @@ const PeerCase kPeerCases[] = {
 
 bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
   QProcess p;
+  // gerbv reads the window's numbers in its locale: with a decimal comma it refuses them.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+  p.setProcessEnvironment(env);
   p.start(program, args);
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return false;

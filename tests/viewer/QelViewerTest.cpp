@@ -360,6 +360,7 @@ TEST(QelViewer, MeasurementTextsChooseDecimalsByZoom) {
 }
 
 TEST(QelViewer, SnappedPointsMeasureExactly) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   ViewerRig rig(100, 50);
   TQelViewer& v = rig.v();
   const QPoint a = v.StepToScreenCoordinates(mm(1, 1)) + QPoint(2, -1);
@@ -386,6 +387,7 @@ TEST(QelViewer, SnappedPointsMeasureExactly) {
 }
 
 TEST(QelViewer, SnappedPointTextInInches) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   ViewerRig rig(100, 50);
   TQelLayerItem& l = *rig.b.step().FLayers.GetItem(0);
   pad(*l.FSets.GetItem(0), shape<TQelShBasic>(l, 1 * kMm, ShRound, 0.f), TQelPoint{25400000, 0});
@@ -398,6 +400,7 @@ TEST(QelViewer, SnappedPointTextInInches) {
 // X names the kind of point it snapped to: the ends of arcs, lines and slots, the corners of
 // regions and slot paths, the centres of holes and pads, and any other object's location.
 TEST(QelViewer, SnappedPointsAreNamedByTheirKind) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   ViewerRig rig(100, 50);
   TQelLayerItem& art = rig.b.layer(1281);
   TQelSetItem& s = set(art);

@@ -2,6 +2,7 @@
 // the host's handlers, the wheel outside the image, the view menu and closing during a draw.
 
 #include "ViewerWidgetsKit.h"
+#include "ScopedUserFormat.h"
 #include "viewer/fraQelImg.h"
 
 #include <QSplitter>
@@ -33,6 +34,7 @@ struct FrameRig {
 }  // namespace
 
 TEST(fraQelImg, BoardSizeTexts) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   UserFormatSettings comma;
   comma.DecimalSeparator = u',';
   // clang-format off
@@ -51,7 +53,7 @@ TEST(fraQelImg, BoardSizeTexts) {
     rig.frame.SetBoardBound(TQelBox(0, 0, int32_t(r.w * kMm), int32_t(r.h * kMm)));
     EXPECT_EQ(rig.frame.pnlBound->text(), QString::fromUtf8(r.text));
     EXPECT_EQ(rig.frame.pnlUnit->text(), r.unit);
-    setUserFormatForTesting(std::nullopt);
+    setUserFormatForTesting(UserFormatSettings{});
   }
 }
 
@@ -99,6 +101,7 @@ TEST(fraQelImg, NarrowViewerLeavesOutTheViewModeForTheBoardSize) {
 // Beside a pane that takes all the room it is given (a main window's side pane, widened), the
 // frame keeps what its unit and the board's size need: the size reads whole, not "104.1*106.7 mm=".
 TEST(fraQelImg, BesideAWidePaneTheBoardSizeStaysWhole) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   Board b;
   cornerPads(b, 100, 100);
   QSplitter split;
@@ -123,6 +126,7 @@ TEST(fraQelImg, BesideAWidePaneTheBoardSizeStaysWhole) {
 }
 
 TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   FrameRig rig;
   TQelViewer& v = *rig.frame.Viewer();
   const QPoint at = v.StepToScreenCoordinates(mm(1, 1));
@@ -142,6 +146,7 @@ TEST(fraQelImg, CursorPositionIsRelativeOnceAZeroIsSet) {
 // A board's size is its outline's, else its copper's: a legend text reaching past the board
 // does not make the board larger.
 TEST(fraQelImg, BoardSizeIsTheOutlinesOrTheCoppers) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the texts below have a point
   FrameRig rig(60, 40);  // copper 60 x 40 mm
   TQelLayerItem& legend = rig.b.layer(769);
   pad(set(legend), shape<TQelShBasic>(legend, kMm, ShRound, 0.f), mm(149.5, 79.5));
