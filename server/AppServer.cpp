@@ -647,23 +647,35 @@ Reply AppServer::runServing(const Handler& handler, Call& call) {
   }
 }
 
-Reply AppServer::archiveCheckedFirst(Call& call, const QByteArray& archive, Handler then) {
-  auto checked = std::make_shared<Reply>();
+Reply AppServer::archiveCheckedFirst(Call& call, const QString& field, ArchiveHandler then) {
+  struct Checked {
+    Reply failure;  // status 200 when the archive passed
+    QByteArray archive;
+  };
+  auto checked = std::make_shared<Checked>();
   Reply reply;
   reply.heavy = true;
-  reply.work = [archive, checked] {
-    *checked = errorReply([&] {
-      RequirePortableMembers(archive);
+  reply.work = [body = call.Body(), field, checked] {
+    checked->failure = errorReply([&] {
+      WaitWhileArchiveChecksHeld();
+      const QString text = body.value(field).toString();
+      auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded)
+        throw HttpError{400, QStringLiteral("The field \"%1\" must be base64 text").arg(field)};
+      RequirePortableMembers(*decoded);
+      checked->archive = std::move(*decoded);
       return Reply();
     });
   };
   reply.after = [this, checked, then = std::move(then), request = call.Request(),
-                 args = call.Args(), user = call.User(), appId = call.AppId] {
-    if (checked->status != 200) return *checked;
+                 args = call.Args(), user = call.User(), appId = call.AppId, body = call.Body()] {
+    if (checked->failure.status != 200) return checked->failure;
     Call again(request, args, fDb);
     again.SetUser(user);
     again.AppId = appId;
-    return runServing(then, again);
+    again.SetBody(body);
+    return runServing([&](Call& c) { return then(c, checked->archive); }, again);
   };
   return reply;
 }

@@ -141,6 +141,11 @@ public:
   QSqlDatabase& Db() { return fDb; }
   const ServerUser& User() const { return fUser; }
   void SetUser(const ServerUser& user) { fUser = user; }
+  // A body parsed before from this call's request: not parsed again.
+  void SetBody(const QJsonObject& body) {
+    fBody = body;
+    fBodyParsed = true;
+  }
   int AppId = 0;
 
   // Path parameters ("{prodid}") in order; argInt raises 400 unless it is an integer.
@@ -275,13 +280,16 @@ private:
   Reply dispatch(const RequestCopy& request);
   // Runs a handler of the serving thread in its write turn (see writeGate).
   static Reply runServing(const Handler& handler, Call& call);
-  // Answers later what `then` answers once the archive's members are checked
-  // (RequirePortableMembers) on a thread kept for heavy work: unpacking may take long. `then` runs
-  // on the serving thread as the route's handler would, with a call made anew.
-  Reply archiveCheckedFirst(Call& call, const QByteArray& archive, Handler then);
+  // Answers later what `then` answers once the archive sent in the body's base64 field `field` is
+  // decoded and its members checked (RequirePortableMembers) on a thread kept for heavy work: a
+  // large body takes long to decode, unpacking longer. `then` runs on the serving thread as the
+  // route's handler would, with a call made anew (its body not parsed again) and the decoded bytes.
+  using ArchiveHandler = std::function<Reply(Call&, const QByteArray&)>;
+  Reply archiveCheckedFirst(Call& call, const QString& field, ArchiveHandler then);
   // Carries a reply out: its work on a pool, its start, until it is an answer to give.
   void carryOut(Reply reply, const Answer& answer, int user);
-  Reply publishProduct(Call& call, bool archiveChecked);
+  // `checkedZip` is the archive decoded and checked off the serving thread; null on the first pass.
+  Reply publishProduct(Call& call, const QByteArray* checkedZip);
   void logRequest(const QByteArray& method, const QString& path, int appId);
   void send(QTcpSocket* socket, const RequestCopy& request, Reply reply);
   static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies
@@ -398,8 +406,11 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner);
 // unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
 // May take long (archives inside are opened): not on the serving thread.
 void RequirePortableMembers(const QByteArray& archive);
-// Tests only: while this file exists, RequirePortableMembers waits (making "<file>.held").
+// Tests only: while this file exists, WaitWhileArchiveChecksHeld waits (making "<file>.held").
 void HoldArchiveChecks(const QString& path);
+// Called where an archive's check begins (RequirePortableMembers, a publish's heavy part before it
+// decodes the archive): returns at once unless a test holds the checks.
+void WaitWhileArchiveChecksHeld();
 // A product's stored archive (empty when none), read through a connection of the calling thread's
 // own (ThreadDatabase): for heavy work off the serving thread. Raises HttpError.
 QByteArray ReadArchiveOffThread(const QString& dbPath, int productId);

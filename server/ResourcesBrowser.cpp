@@ -205,7 +205,7 @@ Reply storePublication(QSqlDatabase& db, Publication pub, const PackageAndWarnin
 
 }  // namespace
 
-Reply AppServer::publishProduct(Call& call, bool archiveChecked) {
+Reply AppServer::publishProduct(Call& call, const QByteArray* checkedZip) {
   call.Require(rPublish);
   Publication pub;
   pub.key = publishKey(call);
@@ -213,12 +213,19 @@ Reply AppServer::publishProduct(Call& call, bool archiveChecked) {
     return Reply::Result(made);
   pub.nvps = call.BodyString(QStringLiteral("NVPs"));
   pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
-  const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
-  // Checking the archive unpacks it, which may take long: off the serving thread, before the rest
-  // is read again and stored.
-  if (!zip.isEmpty() && !archiveChecked)
-    return archiveCheckedFirst(call, zip,
-                               [this](Call& again) { return publishProduct(again, true); });
+  // Decoding the archive (up to the body's bound, tens of MB) and checking it, which unpacks it,
+  // take long: off the serving thread, before the rest is read again and stored.
+  if (!checkedZip) {
+    const QJsonValue sent = call.Body().value(QStringLiteral("Zip"));
+    if (!sent.isUndefined() && !sent.isNull() && !sent.isString())
+      throw HttpError{400, QStringLiteral("The field \"Zip\" must be a text")};
+    if (sent.isString() && sent != QJsonValue(QString()))
+      return archiveCheckedFirst(call, QStringLiteral("Zip"),
+                                 [this](Call& again, const QByteArray& zip) {
+                                   return publishProduct(again, &zip);
+                                 });
+  }
+  const QByteArray zip = checkedZip ? *checkedZip : QByteArray();
   const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
   if (!related.isUndefined() && !related.isNull() && !related.isArray())
     throw HttpError{400,
@@ -346,7 +353,7 @@ void AppServer::registerBrowserRoutes() {
   });
 
   addRoute("POST", QStringLiteral("browser/publishproduct"), true,
-           [this](Call& call) { return publishProduct(call, false); });
+           [this](Call& call) { return publishProduct(call, nullptr); });
 
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);

@@ -261,13 +261,17 @@ void HoldArchiveChecks(const QString& path) {
   archiveCheckHold() = path;
 }
 
-void RequirePortableMembers(const QByteArray& archive) {
+void WaitWhileArchiveChecksHeld() {
   if (const QString& hold = archiveCheckHold(); !hold.isEmpty() && QFile::exists(hold)) {
     const QString marker = hold + QStringLiteral(".held");
     QFile(marker).open(QIODevice::WriteOnly);
     while (QFile::exists(hold)) QThread::msleep(10);
     QFile::remove(marker);
   }
+}
+
+void RequirePortableMembers(const QByteArray& archive) {
+  WaitWhileArchiveChecksHeld();
   // Every kind of archive the clients unpack (zip, tar, gzip, 7z, RAR), and the archives inside
   // it: a tar of "../../x" unpacks as far as a zip of it would.
   QByteArray bytes = archive;

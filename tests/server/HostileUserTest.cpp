@@ -919,10 +919,12 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
   EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
 }
 
-// Checking a published archive unpacks it (up to a GiB of members for a few MB sent), here held
-// by the test: the serving thread answers pings and logins meanwhile, and once let go the check
-// still refuses what it must.
-TEST(HeavyWork, APublishedArchiveIsCheckedOffTheServingThread) {
+// Decoding a published archive (tens of MB of base64) and checking it, which unpacks it (up to a
+// GiB of members for a few MB sent), take long; here the heavy part is held by the test before it
+// decodes: the serving thread answers pings and logins meanwhile, and once let go the heavy part
+// still refuses what it must. Text that is not base64 shows the decoding is held too: decoded on
+// the serving thread, it was refused before any hold.
+TEST(HeavyWork, APublishedArchiveIsDecodedAndCheckedOffTheServingThread) {
   QTemporaryDir dir;
   const QString hold = dir.filePath(QStringLiteral("hold"));
   ServerProcess server({QStringLiteral("--hold-archive-checks"), hold});
@@ -932,27 +934,38 @@ TEST(HeavyWork, APublishedArchiveIsCheckedOffTheServingThread) {
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
   zip.Add(QStringLiteral("notes.txt"), "x");
   zip.Add(QStringLiteral("C:/evil.txt"), "x");
-  const QByteArray body = R"({"NVPs":"ProductName=Held\r\nProductTypeID=24","Zip":")" +
-                          zip.Commit().toBase64() + R"("})";
-  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
-  QTcpSocket publish;
-  publish.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
-  ASSERT_TRUE(publish.waitForConnected(10000));
-  publish.write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\n" + demo +
-                "Content-Type: application/json\r\nContent-Length: " +
-                QByteArray::number(body.size()) + "\r\n\r\n" + body);
-  ASSERT_TRUE(publish.waitForBytesWritten(10000));
-  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+  const struct {
+    QByteArray zipText;
+    QByteArray refusal;
+  } cases[] = {
+      {zip.Commit().toBase64(), "C:/evil.txt"},
+      {"UEsD*not-base64*", "must be base64 text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal.toStdString());
+    const QByteArray body =
+        R"({"NVPs":"ProductName=Held\r\nProductTypeID=24","Zip":")" + c.zipText + R"("})";
+    ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+    QTcpSocket publish;
+    publish.connectToHost(QStringLiteral("127.0.0.1"), server.Port());
+    ASSERT_TRUE(publish.waitForConnected(10000));
+    publish.write("POST /browser/publishproduct HTTP/1.1\r\nHost: x\r\n" + demo +
+                  "Content-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(publish.waitForBytesWritten(10000));
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
 
-  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
-  EXPECT_FALSE(login(server.Port(), QStringLiteral("partner")).isEmpty());
+    EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+    EXPECT_FALSE(login(server.Port(), QStringLiteral("partner")).isEmpty());
 
-  QFile::remove(hold);
-  QByteArray answer;
-  while (!answer.contains("C:/evil.txt") && publish.waitForReadyRead(30000))
-    answer += publish.readAll();
-  EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
-  EXPECT_TRUE(answer.contains("C:/evil.txt")) << answer.toStdString();
+    QFile::remove(hold);
+    QByteArray answer;
+    while (!answer.contains(c.refusal) && publish.waitForReadyRead(30000))
+      answer += publish.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 400")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains(c.refusal)) << answer.toStdString();
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+  }
 }
 
 // A failing database answers without its own text (table and column names stay in the log), and
