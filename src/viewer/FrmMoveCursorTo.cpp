@@ -24,9 +24,10 @@ namespace {
 constexpr double kNm = 1000000.0;
 const char* const kIncrements[] = {"10", "1", "0.1", "0.01", "0.001", "0.0001"};
 
-QString mmPair(TQelPoint P) {
-  return Format(QStringLiteral("%g ,Y%g)"), {P.X / kNm, P.Y / kNm});
-}
+// Millimetres in the user's number format, with no more decimals than they need.
+QString userMm(double Nm) { return FormatFloat(QString(), Nm / kNm, userFormat()); }
+
+QString mmPair(TQelPoint P) { return userMm(P.X) + QStringLiteral(" ,Y") + userMm(P.Y) + QLatin1Char(')'); }
 
 // Board coordinates are 32-bit nanometres: about 2147 mm either side of the origin.
 int64_t boxNm(const QDoubleSpinBox* box) {
@@ -187,8 +188,9 @@ void TDlgMoveCursorTo::ButtonOKClick() {
     return;
   }
   const double limit = INT32_MAX / kNm;
-  ShowMsg(Format(QStringLiteral("The position X%g Y%g mm lies outside the drawing area (-%g to %g mm)."),
-                 {x / kNm, y / kNm, limit, limit}),
+  const QString l = FormatFloat(QStringLiteral("0.##"), limit, userFormat());
+  ShowMsg(QStringLiteral("The position X%1 Y%2 mm lies outside the drawing area (-%3 to %3 mm).")
+              .arg(userMm(double(x)), userMm(double(y)), l),
           MsgKind::Warning);
 }
 

@@ -305,7 +305,8 @@ void TfraQelImg::ShowBound() {
       pnlOccupancy->setText(QStringLiteral("Selected features: ") + QString::number(sel->FeatureCount()));
       pnlOccupancy->show();
     } else if (panel) {
-      pnlOccupancy->setText(Format(QStringLiteral("Occupancy: %f"), {100 * panel->Occupancy()}) +
+      pnlOccupancy->setText(QStringLiteral("Occupancy: ") +
+                            FormatFloat(QStringLiteral("0.00"), 100 * panel->Occupancy(), userFormat()) +
                             QLatin1Char('%'));
       pnlOccupancy->show();
     } else {

@@ -2,6 +2,7 @@
 // changing the method, setting and cancelling relative zeros; and the viewer applying the result.
 
 #include "ViewerWidgetsKit.h"
+#include "ScopedUserFormat.h"
 #include "viewer/FrmMoveCursorTo.h"
 
 #include <QAbstractButton>
@@ -97,6 +98,21 @@ TEST(TDlgMoveCursorTo, ChangingTheMethodReadsTheBoxesInTheNewMeaning) {
   // once the viewer refreshes.
 }
 
+// The positions the dialog names are in the user's number format.
+TEST(TDlgMoveCursorTo, PositionsInTheUsersNumberFormat) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
+  ViewerRig rig;
+  Call c;
+  onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+    d.NumberBoxX->setValue(1.5);
+    d.NumberBoxY->setValue(2.25);
+    d.ButtonSetRelZero->click();
+    EXPECT_EQ(d.RadioGroupPositionMethod->button(pmRelZero)->text(), "From relative zero: (X1,5 ,Y2,25)");
+    return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(c.run(rig));
+}
+
 TEST(TDlgMoveCursorTo, CancelReturnsTheZeroBeforeTheLastSetClick) {
   ViewerRig rig;
   Call c;
@@ -139,6 +155,7 @@ TEST(TDlgMoveCursorTo, ViewerAppliesTheResult) {
 // Board coordinates end near 2147 mm: a target beyond is refused with a message, never wrapped
 // to the other side of the origin.
 TEST(TDlgMoveCursorTo, TargetBeyondTheDrawingAreaIsRefused) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the limit below has a point
   struct Case {
     TQelCursorPosMethod method;
     double x, y;

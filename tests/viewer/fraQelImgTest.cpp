@@ -3,6 +3,8 @@
 
 #include "ViewerWidgetsKit.h"
 #include "ScopedUserFormat.h"
+
+#include <optional>
 #include "viewer/fraQelImg.h"
 
 #include <QSplitter>
@@ -179,6 +181,7 @@ TEST(fraQelImg, StatusOfAPanelAndOfSelectedFeatures) {
 
 // A panel without selected features shows how much of it its boards cover.
 TEST(fraQelImg, PanelShowsItsOccupancy) {
+  std::optional<ScopedUserFormat> pointFormat(std::in_place, UserFormatSettings{});
   FrameRig rig;
   rig.b.step().FProfile.AddBoundBox(TQelBox(0, 0, 100 * kMm, 50 * kMm), TQelPanelCorners());
   rig.b.board->EmbedStep(2, 1, 0, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false, false,
@@ -193,6 +196,12 @@ TEST(fraQelImg, PanelShowsItsOccupancy) {
   EXPECT_FALSE(rig.frame.pnlOccupancy->isHidden());
   EXPECT_EQ(rig.frame.pnlOccupancy->text(), QStringLiteral("Occupancy: %1%").arg(percent, 0, 'f', 2));
   EXPECT_GT(percent, 70.0);
+  // The share in the user's number format.
+  pointFormat.reset();
+  const ScopedUserFormat german(ScopedUserFormat::german());
+  rig.frame.ShowBound();
+  EXPECT_EQ(rig.frame.pnlOccupancy->text(),
+            QStringLiteral("Occupancy: %1%").arg(percent, 0, 'f', 2).replace(u'.', u','));
 }
 
 TEST(fraQelImg, ExtraPanelsKeepTheirWidestWidthUntilEmptied) {
