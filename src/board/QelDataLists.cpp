@@ -72,7 +72,7 @@ qsizetype firstItem(const TQelListFeature& list,
   return R;
 }
 
-// The four edges of two boxes as floats, as the original compared them.
+// The four edges of two boxes compared as floats, as stored files were always compared.
 bool edgeNear(int32_t a, int32_t b) {
   return std::fabs(static_cast<float>(a) - static_cast<float>(b)) <= 2000.0f;
 }

@@ -47,7 +47,7 @@ ClassSet classSet(std::initializer_list<int> ids) {
   return s;
 }
 
-// Classes 12 and 15 pass the original's check but name no class: they are refused here.
+// Classes 12 and 15 lie inside the class range but name no class: they are refused here.
 const ClassSet kShapeClasses = classSet({13, 14, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25});
 const ClassSet kUserShapePrimClasses = classSet({13, 14, 16, 17, 18, 19, 20, 21, 22, 24, 25});
 const ClassSet kFeatureClasses = classSet({28, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 82});

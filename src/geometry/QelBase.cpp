@@ -67,7 +67,7 @@ const ClassInfo& classInfoOf(const std::type_info& type) {
   char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   QString name = QString::fromLatin1(status == 0 && demangled ? demangled : type.name());
   std::free(demangled);
-  // Like the original's class names, without the scope the class was declared in.
+  // Class names as stored files carry them, without the scope the class was declared in.
   if (const qsizetype scope = name.lastIndexOf(QLatin1String("::")); scope >= 0) name = name.mid(scope + 2);
   return cache.emplace(type, ClassInfo{name, qelClassIDOfName(name)}).first->second;
 }

@@ -16,8 +16,8 @@ namespace contour_detail {
 using int128 = __int128;
 
 constexpr int32_t kBand = 1000;  // a point this close to the boundary counts as outside
-// A ray turned this often without leaving every vertex gives way to the winding number; the
-// original turned it for as long as some vertex lay on it.
+// A ray turned this often without leaving every vertex gives way to the winding number, so a
+// degenerate polygon cannot keep the test turning.
 constexpr int kMaxRayPasses = 32;
 
 struct P64 {

@@ -130,8 +130,8 @@ QToolButton* PanelEditorPages::toolButton(const char* name, const QString& capti
   b->setCheckable(true);
   b->setProperty("groupIndex", group);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Pressing one releases those of its group index in the same container, as tool buttons of
-  // the original forms did.
+  // Pressing one releases those of its group index in the same container, as grouped tool
+  // buttons do.
   connect(b, &QToolButton::toggled, this, [this, b](bool down) {
     if (!down) return;
     for (QToolButton* o : fToolButtons)

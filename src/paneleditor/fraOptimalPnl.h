@@ -90,7 +90,7 @@ public:
   QDoubleSpinBox *edtMinSize, *edtSpacing;
   QCheckBox* chkRotate;
 
-  // The numbers behind the cells (the tags of the original grids).
+  // The numbers behind the cells (each grid cell's tag).
   struct SheetRow {
     TQelPoint Sheet;       // nm
     int32_t Total = 0;     // panels

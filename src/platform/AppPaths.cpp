@@ -50,8 +50,7 @@ bool isFolder(const QString& path) {
   return QFileInfo(path).isDir();
 }
 
-// The system's temporary folder is shared by every user here, where the original's was the
-// user's own: fixed names such as "Filters.ini" must not be open to other users' files or links.
+// The system's temporary folder is shared by every user, not the user's own: fixed names such as "Filters.ini" must not be open to other users' files or links.
 QString privateFolder(const QString& path) {
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)

@@ -18,7 +18,7 @@ Sources& sources() {
 
 constexpr qint64 kMsecsPerDay = 86400000;
 
-// Day 0 of the original's date numbers.
+// Day 0 of the date numbers stored files and the server carry.
 QDate delphiEpoch() {
   return QDate(1899, 12, 30);
 }

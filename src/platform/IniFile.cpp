@@ -181,7 +181,7 @@ double TIniFile::ReadFloat(const QString& section, const QString& key, double de
 }
 
 bool TIniFile::ReadBool(const QString& section, const QString& key, bool def) const {
-  // As the original: any integer other than 0 is true, text that is no integer is the default.
+  // As settings files have always read: any integer other than 0 is true, text that is no integer is the default.
   return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 

@@ -12,7 +12,7 @@
 // reaches the file at once, so two objects on one file, made one after the other, agree.
 // A file that cannot be read behaves as empty; one that cannot be written raises EFileError.
 //
-// As in the original's files, blanks around keys and values are not part of them, a line that
+// As in the settings files users already have, blanks around keys and values are not part of them, a line that
 // starts with ';' is a comment, and the first '=' of a line ends its key. Comments and blank
 // lines inside sections survive a rewrite. A file is read as UTF-8 (with or without a BOM), or
 // as Windows-1252 when it is not valid UTF-8, and written as UTF-8 with CR LF line ends.

@@ -93,8 +93,8 @@ public:
     std::unique_ptr<T> item = ExtractAt(from);
     Insert(to, std::move(item));
   }
-  // Sorts with a "less than" on items. Stable, so equal items keep their order; the original
-  // list sorts were not stable, and no caller may rely on the order of equal items.
+  // Sorts with a "less than" on items. Stable, so equal items keep their order;
+  // still, no caller may rely on the order of equal items.
   template <class Less>
   void Sort(Less less) {
     std::stable_sort(fItems.begin(), fItems.end(),

@@ -67,7 +67,7 @@ QByteArray pack(uint8_t flags, const std::vector<int>& codes, int bits) {
 }  // namespace
 
 // Every width compress offers, on texts that hit the code being defined ("aaa"), clear codes and
-// bytes above 127: decoded byte for byte as the original, and as compress's and gzip's decoders
+// bytes above 127: decoded byte for byte as the text compressed, and as compress's and gzip's decoders
 // read the same file from 10 bits up. At 9 bits neither peer reads compress's files ("corrupt
 // input": both widen codes past the maximum), so the original text alone is the check, and a 9-bit
 // file holding clear codes is left out: no decoder agrees on what it says.

@@ -157,7 +157,7 @@ TEST(AppPathsVersion, VersionInformation) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(GetVersionInfoValue(c.key), c.expected);
   }
-  // The build number is the last part of the file version, as in the original's version resource.
+  // The build number is the last part of the file version, as in a Windows version resource.
   const QStringList version = GetVersionInfoValue("FileVersion").split('.');
   ASSERT_EQ(version.size(), 4) << GetVersionInfoValue("FileVersion").toStdString();
   EXPECT_EQ(GetBuildNumber(), version.last().toInt());

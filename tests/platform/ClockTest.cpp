@@ -33,7 +33,8 @@ TEST(Clock, DelphiDateNumbers) {
 }
 
 TEST(Clock, DelphiDateEdges) {
-  // Half a day before day zero is the same moment as half a day after it, as in the original.
+  // Half a day before day zero is the same moment as half a day after it, as stored
+  // date numbers read.
   EXPECT_EQ(fromDelphiDateTime(-0.5), at(1899, 12, 30, 12));
   // A fraction that rounds to midnight belongs to the next calendar day.
   EXPECT_EQ(fromDelphiDateTime(36526.9999999999), at(2000, 1, 2));
