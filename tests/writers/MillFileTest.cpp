@@ -320,7 +320,8 @@ TEST_F(MillFileTest, SubroutinesRunInTheInterpreter) {
 // roughed with the large tool (a rectangle). With a small tool much smaller than the large one,
 // the large tool's passes after the small tool's roughing must still keep its own radius off.
 TEST_F(MillFileTest, PocketAndInsideContourStayInsideThePolygon) {
-  const std::vector<std::pair<double, double>> ell{{0, 0}, {60, 0}, {60, 20}, {30, 20}, {30, 40}, {0, 40}};
+  const std::vector<std::pair<double, double>> ell{{0, 0},   {60, 0},  {60, 20},
+                                                   {30, 20}, {30, 40}, {0, 40}};
   const std::vector<std::pair<double, double>> rect{{0, 0}, {50, 0}, {50, 30}, {0, 30}};
   // clang-format off
   const struct {
@@ -371,7 +372,8 @@ TEST_F(MillFileTest, PocketAndInsideContourStayInsideThePolygon) {
 // roughed with a small and a large tool and finished, and the pocket's inside contour. No tool is
 // in the material on a rapid move or a tool change, and no cut enters the pocket's wall.
 TEST_F(MillFileTest, PocketJobLeavesTheWallWhole) {
-  const std::vector<std::pair<double, double>> ell{{20, 15}, {80, 15}, {80, 35}, {50, 35}, {50, 55}, {20, 55}};
+  const std::vector<std::pair<double, double>> ell{{20, 15}, {80, 15}, {80, 35},
+                                                   {50, 35}, {50, 55}, {20, 55}};
   TMillFile f(params());
   f.ToolAdd(TMillTool::Create(1 * MM, mtsEnd, 1));
   f.ToolAdd(TMillTool::Create(6 * MM, mtsEnd, 2));
@@ -396,11 +398,10 @@ TEST_F(MillFileTest, PocketJobLeavesTheWallWhole) {
   std::vector<QPointF> pocket;
   for (const auto& [x, y] : ell) pocket.emplace_back(x, y);
   // The plate less the pocket and a square about the hole (rings count odd-even).
-  job.keepOut.push_back({QStringLiteral("the pocket's wall"),
-                         {{{10, 5}, {100, 5}, {100, 70}, {10, 70}},
-                          pocket,
-                          {{86, 56}, {94, 56}, {94, 64}, {86, 64}}},
-                         10});
+  job.keepOut.push_back(
+      {QStringLiteral("the pocket's wall"),
+       {{{10, 5}, {100, 5}, {100, 70}, {10, 70}}, pocket, {{86, 56}, {94, 56}, {94, 64}, {86, 64}}},
+       10});
   const stockcheck::Report r = stockcheck::check(t.toLatin1(), stock, job);
   EXPECT_TRUE(r.clean()) << r.describe().toStdString();
   EXPECT_EQ(r.toolChanges, 4);
