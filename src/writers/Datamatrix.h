@@ -45,7 +45,7 @@ constexpr int kDatamatrixMaxData = 1558;  // data codewords of the 144 by 144 sy
 
 // Encodes a text as a DataMatrix ECC200 symbol (ISO/IEC 16022). Created per use: given a text,
 // encoded once with doCode, read and freed. Painting belongs to the windows that show it; they
-// read Bitmap() and the colours.
+// read Bitmap() and the colours, and know for themselves where their picture ends.
 class TDatamatrix {
 public:
   TDatamatrix();
@@ -64,8 +64,6 @@ public:
   const T2DArray& Bitmap() const { return FBitmap; }
   int XSize() const { return cols; }
   int YSize() const { return rows; }
-  int CurrentX() const { return FCurrentX; }
-  int CurrentY() const { return FCurrentY; }
   int Margin() const { return FMargin; }
   void SetMargin(int v) { FMargin = v; }
   TFormat PreferredFormat() const { return FPreferredFormat; }
@@ -99,7 +97,6 @@ private:
   int totaldata = 0;
   int totalerr = 0;
   int reeddata = 0, reederr = 0, reedblocks = 0;
-  int FCurrentX = 0, FCurrentY = 0;
   int C49rest = 0;  // C40/Text values pending at the end of the data
   T2DArray FBitmap;
   bool FreBuild = true;

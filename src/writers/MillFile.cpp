@@ -707,9 +707,12 @@ bool TMillFile::Pocket(const TQelPolygon& p, int32_t ToolR1, int32_t ToolR2, int
         if (cut) {
           ToolSelect(ToolR2);
           FeedRate(fastFeed);
+          // q is laid out for the small tool's radius: the large tool's first pass steps in far
+          // enough to keep its own radius and the finishing allowance off the wall, which half its
+          // radius alone would not when that is more than the small tool's radius.
           w = q;
-          while (offsetPass(w, r2 / 2)) {
-          }
+          bool more = offsetPass(w, std::max(r2 / 2, r2 - r1));
+          while (more) more = offsetPass(w, r2 / 2);
           Retract();
           FeedRate(FParams.Feed);
         }

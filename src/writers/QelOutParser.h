@@ -143,7 +143,6 @@ private:
   QString fAttrAM;
   QString fAttrAP;
   QString fAttrAT;
-  bool fAttrNP = false;  // the unplated-tool mark is in force
   QStringList fAttrO;  // Name=Value: object attributes in force
   QString fAttrOC;
   QString fAttrON;

@@ -130,8 +130,10 @@ std::vector<std::vector<TQelPoint>> splitOutline(const std::vector<TQelPoint>& r
 
 }  // namespace
 
-GerberApertureTable::GerberApertureTable(EncodedLines& output, QString formatName)
-    : fOutput(output), fFormatName(std::move(formatName)) {}
+GerberApertureTable::GerberApertureTable(EncodedLines& output,
+                                         QString formatName,
+                                         bool platedDrillLayer)
+    : fOutput(output), fFormatName(std::move(formatName)), fPlatedDrillLayer(platedDrillLayer) {}
 
 void GerberApertureTable::CheckDCode(int32_t dcode) {
   if (dcode < 10) throw EQelExportException(QStringLiteral("D-codes may not be less than 10"));
@@ -220,9 +222,11 @@ GerberApertureForm GerberApertureTable::WriteDefinition(const TQelShape& shape, 
     return GerberApertureForm::Macro;
   }
   if (const auto* tool = dynamic_cast<const TQelShDrillTool*>(&shape)) {
-    // Every drilled hole is round: an unplated tool of a plated drill file is marked by an
-    // attribute (the writer's), never by a square, which a fabricator would take as drawn.
-    standard(dcode, QStringLiteral("C,") + outputMm(tool->Width()));
+    const QString w = outputMm(tool->Width());
+    if (fPlatedDrillLayer && tool->Name() == QLatin1String("NP"))
+      standard(dcode, QStringLiteral("R,") + w + QLatin1Char('X') + w);
+    else
+      standard(dcode, QStringLiteral("C,") + w);
     return GerberApertureForm::Standard;
   }
   if (const auto* polygon = dynamic_cast<const TQelShPolygonShape*>(&shape)) {

@@ -38,9 +38,11 @@ public:
   // Calls its argument with the shape of every feature that will be written (null allowed).
   using FeatureShapes = std::function<void(const std::function<void(TQelShape*)>&)>;
 
-  // formatName goes into the refusal messages ("Gerber"); on a plated drill layer the tools named
-  // "NP" become square apertures, so unplated holes stay recognisable.
-  GerberApertureTable(EncodedLines& output, QString formatName);
+  // formatName goes into the refusal messages ("Gerber"). On a plated drill layer the tools named
+  // "NP" become square apertures: the shape is what every reader of the file sees, so a viewer or
+  // a fabricator's tool that knows none of our attributes still tells the unplated holes from the
+  // plated ones, and our own reader takes a square drill aperture back as an unplated tool.
+  GerberApertureTable(EncodedLines& output, QString formatName, bool platedDrillLayer);
 
   // The most vertices one outline primitive is written with; longer contours are cut in pieces.
   static constexpr int kMaxOutlineSteps = 48;
@@ -87,4 +89,5 @@ private:
 
   EncodedLines& fOutput;  // the writer's lines; not owned
   QString fFormatName;
+  bool fPlatedDrillLayer;
 };

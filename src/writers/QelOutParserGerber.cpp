@@ -199,7 +199,7 @@ void TQelOutParser::allocateDCodes() {
   };
   fNext = GerberApertureTable::AssignDCodes(shapes, fNext, featureShapes);
 
-  GerberApertureTable table(fOutput, ParserFormatName(fFormat));
+  GerberApertureTable table(fOutput, ParserFormatName(fFormat), fLayer->FLayerID.IsDrillPlt());
   bool defined = fLayer->FLayerID.IsComponent();
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
     const TQelShape& shape = *shapes.GetItem(i);
@@ -326,16 +326,6 @@ void TQelOutParser::writeApertureAttributes(const TQelShape& shape) {
       else
         attrLine(QStringLiteral("TA.DrillTolerance"), tolerance);
     }
-    // Unplated tools of a plated drill file: the readers that know the attribute keep the holes
-    // unplated, and every other reader still drills them round.
-    const bool unplated = fLayer->FLayerID.IsDrillPlt() && tool->Name() == QLatin1String("NP");
-    if (unplated != fAttrNP) {
-      fAttrNP = unplated;
-      if (unplated)
-        attrLine(QStringLiteral("TATarnis.Plating"), QStringLiteral("NonPlated"));
-      else
-        attrLine(QStringLiteral("TDTarnis.Plating"));
-    }
     const QString depth = tool->Depth() != 0 ? outputMm(tool->Depth()) : QString();
     if (depth != fAttrAD) {
       fAttrAD = depth;
@@ -352,10 +342,6 @@ void TQelOutParser::writeApertureAttributes(const TQelShape& shape) {
     if (!fAttrAD.isEmpty()) {
       fAttrAD.clear();
       attrLine(QStringLiteral("TDTarnis.Depth"));
-    }
-    if (fAttrNP) {
-      fAttrNP = false;
-      attrLine(QStringLiteral("TDTarnis.Plating"));
     }
   }
   if (shape.Attr.isEmpty() && fAttrA.isEmpty()) return;
@@ -705,7 +691,6 @@ void TQelOutParser::writeComponent(const TQelFeComponent& comp) {
   fAttrAP.clear();
   fAttrAT.clear();
   fAttrAD.clear();
-  fAttrNP = false;
   fAttrOC.clear();
   fAttrON.clear();
   fAttrOP.clear();

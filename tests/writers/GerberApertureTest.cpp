@@ -34,14 +34,14 @@ QStringList linesOf(EncodedLines& out) {
 
 QStringList definitionOf(const TQelShape& shape, int32_t dcode) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"));
+  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   table.WriteDefinition(shape, dcode);
   return linesOf(out);
 }
 
 QString refusalOf(const TQelShape& shape) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"));
+  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   try {
     table.WriteDefinition(shape, 10);
   } catch (const EQelExportException& e) {
@@ -142,7 +142,7 @@ const struct { const char* name; ShapeMaker shape; QStringList expected; } kDefi
         {"%AMMOIRE10*", "1,1,5.0,0.0,0.0,0*", "1,0,4.0,0.0,0.0,0*", "1,1,3.0,0.0,0.0,0*", "1,0,2.0,0.0,0.0,0*",
          "21,1,0.2,6.0,0.0,0.0,0*", "21,1,6.0,0.2,0.0,0.0,0*%", "%ADD10MOIRE10*%"}},
     {"DrillTool",         make<TQelShDrillTool>(800000, true), {"%ADD10C,0.8*%"}},
-    // An unplated tool is drilled round too: the writer marks it with an attribute.
+    // Off a plated drill layer nothing needs telling apart: every tool is round.
     {"UnplatedTool",      make<TQelShDrillTool>(800000, false), {"%ADD10C,0.8*%"}},
     {"ChamferTwoCorners", [] { return rounded(2 * kMm, 1 * kMm, 200000, ShChamfer, 0, true, false, false, true); },
         {"%AMRND10*", "4,1,6,-1.0,-0.3,-0.8,-0.5,1.0,-0.5,", "1.0,0.5,-0.8,0.5,-1.0,0.3,-1.0,-0.3,0*%",
@@ -163,9 +163,19 @@ TEST(GerberApertureTable, WritesEachFormExactly) {
   }
 }
 
+// On a plated drill layer the unplated tools ("NP") are squares of the tool's width; the plated
+// ones stay round.
+TEST(GerberApertureTable, UnplatedToolsOfAPlatedDrillLayerAreSquare) {
+  EncodedLines out(false);
+  GerberApertureTable table(out, QStringLiteral("Gerber"), true);
+  table.WriteDefinition(TQelShDrillTool(800000, false), 10);
+  table.WriteDefinition(TQelShDrillTool(800000, true), 11);
+  EXPECT_EQ(linesOf(out), (QStringList{"%ADD10R,0.8X0.8*%", "%ADD11C,0.8*%"}));
+}
+
 TEST(GerberApertureTable, TellsTheWriterWhichFormItChose) {
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"));
+  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   EXPECT_EQ(table.WriteDefinition(TQelShBasic(1 * kMm, ShRound, 0), 10),
             GerberApertureForm::Standard);
   EXPECT_EQ(table.WriteDefinition(TQelShMoire(5 * kMm, 1, 1, 1, 1, 1, 0), 11),
@@ -186,7 +196,7 @@ TEST(GerberApertureTable, FontIsARoundApertureOfItsStroke) {
 TEST(GerberApertureTable, EqualShapesGetAMacroEach) {
   const TQelShThermal thermal(1 * kMm, 600000, 200000, 4, ShRound, 0);
   EncodedLines out(false);
-  GerberApertureTable table(out, QStringLiteral("Gerber"));
+  GerberApertureTable table(out, QStringLiteral("Gerber"), false);
   table.WriteDefinition(thermal, 12);
   table.WriteDefinition(TQelShThermal(thermal), 13);
   EXPECT_EQ(linesOf(out),
@@ -492,7 +502,6 @@ const std::vector<PeerCase> kPeerCases = {
      2.3, {turned(1.9, 0.9, 30, false), turned(-1.9, 0.9, 30, true), turned(1.9, -0.9, 30, true),
            turned(-1.9, -0.9, 30, true)}},
     {"DrillTool", make<TQelShDrillTool>(2 * kMm, true), 1.1, {at(0, 0, true), at(1.1, 0, false)}},
-    // A square's corner would be dark: an unplated hole must reach the fabricator round.
     {"UnplatedTool", make<TQelShDrillTool>(2 * kMm, false), 1.1,
      {at(0, 0, true), at(0.9, 0.9, false), at(-0.9, -0.9, false)}},
     {"Font", make<TQelShFont>(TQelShFont::MinCellHeight, FSNormal), kFontStrokeMm / 2 + 0.1,
@@ -538,7 +547,7 @@ TEST(GerberApertureTable, GerbvRendersEveryForm) {
   for (size_t i = 0; i < kPeerCases.size(); ++i) {
     const int32_t dcode = int32_t(10 + i);
     EncodedLines definition(false);
-    GerberApertureTable table(definition, QStringLiteral("Gerber"));
+    GerberApertureTable table(definition, QStringLiteral("Gerber"), false);
     table.WriteDefinition(*kPeerCases[i].shape(), dcode);
     lines += linesOf(definition);
     flashes << "D" + QString::number(dcode) + "*"

@@ -270,6 +270,29 @@ TEST(GerberWriterPeer, ComponentLayer) {
               "gerberwriter-components");
 }
 
+// A plated drill file as gerbv draws it: plated holes round, unplated ones square, also where one
+// tool drills both kinds and is split for the file.
+TEST(GerberWriterPeer, PlatedDrillLayerShowsUnplatedHolesSquare) {
+  TQelLayerItem layer(512);
+  ASSERT_TRUE(layer.FLayerID.IsDrillPlt());
+  layer.SetName(QStringLiteral("plated drill"));
+  TQelShape* mixed = addShape(layer, std::make_unique<TQelShDrillTool>(3 * kMm, true));
+  TQelShape* unplated = addShape(layer, std::make_unique<TQelShDrillTool>(3 * kMm, false));
+  TQelSetItem& s = addSet(layer, 0);
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(6 * kMm, 6 * kMm), mixed, true));
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(16 * kMm, 6 * kMm), mixed, false));
+  s.AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(16 * kMm, 16 * kMm), unplated, false));
+  checkProbes(layer,
+              {{6, 6, true, "plated hole"},
+               {7.3, 7.3, false, "beside the plated hole, inside a square's corner"},
+               {16, 6, true, "unplated hole of the split tool"},
+               {17.3, 7.3, true, "corner of that unplated hole"},
+               {16, 16, true, "hole of the unplated tool"},
+               {14.7, 14.7, true, "corner of that hole"},
+               {17.8, 17.8, false, "beside it"}},
+              "gerberwriter-plated-drill");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Real files: read, write, read again. The second reading gives the same features, apertures and
 // bound box, and gerbv draws the rewrite like the original.

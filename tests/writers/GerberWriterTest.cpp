@@ -358,9 +358,10 @@ TEST(GerberWriter, Refusals) {
             "Unable to generate export file for K: \r\nD-codes may not be less than 10");
 }
 
-// A plated drill layer's unplated holes go out round, as drilled, under our attribute: read back,
-// they are unplated again, and a layer named NOSQUARE keeps one tool.
-TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesRoundAndMarked) {
+// A plated drill layer's unplated holes go out square, so that any reader tells them from the
+// plated ones; read back, they are unplated again. A tool with holes of both kinds is split, except
+// on a layer named NOSQUARE, which keeps it as one round tool.
+TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesSquare) {
   for (const char* name : {"Drill", "NOSQUARE"}) {
     SCOPED_TRACE(name);
     Layer l(512, QString::fromLatin1(name));
@@ -373,10 +374,10 @@ TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesRoundAndMarked) {
     Layer::add(s, std::make_unique<TQelFeHoleItem>(TQelPoint(2 * kMm, 0), unplatedOnly, false));
     const QString text = exportText(l.item.get());
     const bool split = QString(name) != "NOSQUARE";
-    EXPECT_FALSE(text.contains(QRegularExpression("%ADD\\d+R,")));
     EXPECT_TRUE(text.contains("%ADD10C,0.8*%"));
-    EXPECT_TRUE(text.contains("%TATarnis.Plating,NonPlated*%\r\n%ADD11C,1.0998*%"));
-    EXPECT_EQ(text.contains("%ADD12C,0.8*%"), split);
+    EXPECT_TRUE(text.contains("%ADD11R,1.0998X1.0998*%"));
+    EXPECT_EQ(text.contains("%ADD12R,0.8X0.8*%"), split);
+    EXPECT_FALSE(text.contains("Plating"));
     EXPECT_EQ(l.item->ShapeCount(), split ? 3 : 2);
     EXPECT_EQ(text.contains("D12*\r\nX1000000Y0D03*"), split);
 
@@ -392,6 +393,11 @@ TEST(GerberWriter, PlatedDrillLayerWritesUnplatedHolesRoundAndMarked) {
     // Under NOSQUARE the shared tool is written once, plated: the split layer holds no mixed tools.
     EXPECT_EQ(plating, (std::vector<bool>{true, !split, false}));
   }
+  // Only a plated drill file marks its unplated tools so: elsewhere every drill tool is round.
+  Layer other(1280, QStringLiteral("Copper"));
+  TQelShape* np = other.shape(std::make_unique<TQelShDrillTool>(800000, false));
+  Layer::add(other.set(), std::make_unique<TQelFeHoleItem>(TQelPoint(0, 0), np, false));
+  EXPECT_TRUE(exportText(other.item.get()).contains("%ADD10C,0.8*%"));
 }
 
 TEST(GerberWriter, GbrOptsTakesTheFlavourBits) {

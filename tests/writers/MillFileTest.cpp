@@ -317,18 +317,31 @@ TEST_F(MillFileTest, SubroutinesRunInTheInterpreter) {
 
 // Pockets and inside contours: no cut or plunge below the surface comes closer to the wall than
 // the cutter's radius, for a shape roughed with the small tool (an L, 75 % of its box) and one
-// roughed with the large tool (a rectangle).
+// roughed with the large tool (a rectangle). With a small tool much smaller than the large one,
+// the large tool's passes after the small tool's roughing must still keep its own radius off.
 TEST_F(MillFileTest, PocketAndInsideContourStayInsideThePolygon) {
-  const std::vector<std::vector<std::pair<double, double>>> shapes{
-      {{0, 0}, {60, 0}, {60, 20}, {30, 20}, {30, 40}, {0, 40}},
-      {{0, 0}, {50, 0}, {50, 30}, {0, 30}},
+  const std::vector<std::pair<double, double>> ell{{0, 0},   {60, 0},  {60, 20},
+                                                   {30, 20}, {30, 40}, {0, 40}};
+  const std::vector<std::pair<double, double>> rect{{0, 0}, {50, 0}, {50, 30}, {0, 30}};
+  // clang-format off
+  const struct {
+    const char* name;
+    const std::vector<std::pair<double, double>>& poly;
+    double small, large, finish;  // tool diameters, mm
+    bool smallRoughing;
+  } kCases[] = {
+      {"LRoughedSmall",               ell,  3, 6, 2, true},
+      {"RectangleRoughedLarge",       rect, 3, 6, 2, false},
+      {"LLargeToolAfterTinySmallOne", ell,  1, 6, 1, true},
   };
-  for (size_t s = 0; s < shapes.size(); ++s) {
-    const auto& poly = shapes[s];
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const auto& poly = c.poly;
     TMillFile f(params());
-    f.ToolAdd(TMillTool::Create(3 * MM, mtsEnd, 1));
-    f.ToolAdd(TMillTool::Create(6 * MM, mtsEnd, 2));
-    f.ToolAdd(TMillTool::Create(2 * MM, mtsEnd, 3));
+    f.ToolAdd(TMillTool::Create(int32_t(c.small * MM), mtsEnd, 1));
+    f.ToolAdd(TMillTool::Create(int32_t(c.large * MM), mtsEnd, 2));
+    f.ToolAdd(TMillTool::Create(int32_t(c.finish * MM), mtsEnd, 3));
     f.Init();
     f.SetZDepth(2);
     auto p = polygonMm(poly);
@@ -336,21 +349,63 @@ TEST_F(MillFileTest, PocketAndInsideContourStayInsideThePolygon) {
     f.Retract();
     ASSERT_TRUE(f.Path(*p, 3, true, true, QStringLiteral("contour")));
     const QString t = f.AsText(true);
-    EXPECT_EQ(t.contains(QStringLiteral("small tool roughing")), s == 0);
-    EXPECT_EQ(t.contains(QStringLiteral("large tool roughing")), s == 1);
+    EXPECT_EQ(t.contains(QStringLiteral("small tool roughing")), c.smallRoughing);
+    EXPECT_EQ(t.contains(QStringLiteral("large tool roughing")), !c.smallRoughing);
     EXPECT_TRUE(t.contains(QStringLiteral("pocket finishing")));
     const rs274::Run run = runRs274(t);
     ASSERT_TRUE(run.accepted()) << run.output.toStdString();
-    const double radius[] = {0, 1.5, 3, 1};
-    int cuts = 0;
+    const double radius[] = {0, c.small / 2, c.large / 2, c.finish / 2};
+    int cuts = 0, largeCuts = 0;
     for (const rs274::Move& m : run.moves) {
       if (m.z >= 10 || m.kind == QLatin1String("STRAIGHT_TRAVERSE")) continue;
       ++cuts;
+      largeCuts += m.tool == 2 ? 1 : 0;
       ASSERT_TRUE(inside(poly, m.x, m.y)) << m.x << "," << m.y;
       ASSERT_GE(distanceToBoundary(poly, m.x, m.y), radius[m.tool] - 0.002) << m.x << "," << m.y << " T" << m.tool;
     }
     EXPECT_GT(cuts, 20);
+    EXPECT_GT(largeCuts, 0);
   }
+}
+
+// A whole job on a plate lying away from the origin, read by the stock checker: a hole, a pocket
+// roughed with a small and a large tool and finished, and the pocket's inside contour. No tool is
+// in the material on a rapid move or a tool change, and no cut enters the pocket's wall.
+TEST_F(MillFileTest, PocketJobLeavesTheWallWhole) {
+  const std::vector<std::pair<double, double>> ell{{20, 15}, {80, 15}, {80, 35},
+                                                   {50, 35}, {50, 55}, {20, 55}};
+  TMillFile f(params());
+  f.ToolAdd(TMillTool::Create(1 * MM, mtsEnd, 1));
+  f.ToolAdd(TMillTool::Create(6 * MM, mtsEnd, 2));
+  f.ToolAdd(TMillTool::Create(1 * MM, mtsEnd, 3));
+  f.ToolAdd(TMillTool::Create(2 * MM, mtsDrill, 4));
+  f.Init();
+  f.SetZDepth(2);
+  ASSERT_TRUE(f.Hole(TQelPoint(90 * MM, 60 * MM), 4));
+  auto p = polygonMm(ell);
+  ASSERT_TRUE(f.Pocket(*p, 1, 2, 3, QStringLiteral("pocket")));
+  f.Retract();
+  ASSERT_TRUE(f.Path(*p, 3, true, true, QStringLiteral("contour")));
+  const QString t = f.AsText(true);
+
+  stockcheck::Stock stock(10, 5, 100, 70, 0.1, 0);
+  stock.raiseBox(10, 5, 100, 70, 10);
+  stockcheck::Job job;
+  job.tools[1] = {1, stockcheck::Tip::Flat, 2};
+  job.tools[2] = {6, stockcheck::Tip::Flat, 2};
+  job.tools[3] = {1, stockcheck::Tip::Flat, 2};
+  job.tools[4] = {2, stockcheck::Tip::Vee120, 2};
+  std::vector<QPointF> pocket;
+  for (const auto& [x, y] : ell) pocket.emplace_back(x, y);
+  // The plate less the pocket and a square about the hole (rings count odd-even).
+  job.keepOut.push_back(
+      {QStringLiteral("the pocket's wall"),
+       {{{10, 5}, {100, 5}, {100, 70}, {10, 70}}, pocket, {{86, 56}, {94, 56}, {94, 64}, {86, 64}}},
+       10});
+  const stockcheck::Report r = stockcheck::check(t.toLatin1(), stock, job);
+  EXPECT_TRUE(r.clean()) << r.describe().toStdString();
+  EXPECT_EQ(r.toolChanges, 4);
+  EXPECT_GT(r.feeds, 100);
 }
 
 // Outside contours grow by the radius and run clockwise; a polygon given either way round gives
