@@ -559,9 +559,11 @@ TEST(Qeltool, TheProgramsOwnPlacementExportIsReadBack) {
   EXPECT_EQ(qeltool({"type", named}).out.trimmed(), QStringLiteral("Pick & Place"));
 }
 
-// An archive exported goes to the fabricator as read: gerbv finds every hole of the plated drill
-// file round, the unplated ones too, whether the layers go into a folder or a zip.
-TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {
+// An archive exported goes to the fabricator as read: gerbv finds the plated drill file's plated
+// holes round and its unplated ones (the tool after ";TYPE=NON_PLATED") square, the mark a reader
+// that knows none of our attributes tells them apart by, whether the layers go into a folder or a
+// zip.
+TEST(Qeltool, ExportedArchiveMarksTheUnplatedHolesSquare) {
   QEL_REQUIRE_PEER("zip");
   QEL_REQUIRE_PEER("unzip");
   QEL_REQUIRE_PEER("gerbv");
@@ -591,8 +593,8 @@ TEST(Qeltool, ExportedArchiveDrillsEveryHoleRound) {
     QStringList apertures;
     for (const QByteArray& line : read.readAll().split('\n'))
       if (line.startsWith("%ADD")) apertures << QString::fromLatin1(line.trimmed());
-    // gerbv writes inches: 0.8 mm and 1.0998 mm, both circles.
-    EXPECT_EQ(apertures, (QStringList{"%ADD10C,0.0315*%", "%ADD11C,0.0433*%"}));
+    // gerbv writes inches: the plated 0.8 mm a circle, the unplated 1.0998 mm a square.
+    EXPECT_EQ(apertures, (QStringList{"%ADD10C,0.0315*%", "%ADD11R,0.0433X0.0433*%"}));
   }
 }
 
