@@ -197,8 +197,9 @@ TEST(PDFManufTest, NonPlatedDrillListsItsToolsUnplated) {
   EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("3\\.17")))) << text.toStdString();
 }
 
-// The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
-// whose back-off eats the board leaves no land rather than a negative one.
+// The edge figures on the drawn page: a build text without "=" counts as 1600 µm, a bevel whose
+// back-off eats the board leaves no land rather than a negative one, the back-off reads whole in
+// both units however long, and the angles read with their degree sign.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
@@ -206,11 +207,13 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
     float backOff;
     const char* thickness;
     const char* land;
+    const char* backOffText;  // a pattern: pdftotext may set the three blanks apart as it likes
   };
-  const Case cases[] = {{"1600=P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
-                        {"1600=P 18 x 18 P", 900, "1.6 mm", "0.0 mm"},
-                        {"P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
-                        {"1000=P 18 x 18 P", 300, "1.0 mm", "0.4 mm"}};
+  const Case cases[] = {{"1600=P 18 x 18 P", 700, "1.6 mm", "0.2 mm", "0\\.7 mm +27\\.6 mil"},
+                        {"1600=P 18 x 18 P", 900, "1.6 mm", "0.0 mm", "0\\.9 mm +35\\.4 mil"},
+                        {"P 18 x 18 P", 700, "1.6 mm", "0.2 mm", "0\\.7 mm +27\\.6 mil"},
+                        {"1000=P 18 x 18 P", 300, "1.0 mm", "0.4 mm", "0\\.3 mm +11\\.8 mil"},
+                        {"3200=P 18 x 18 P", 1250, "3.2 mm", "0.7 mm", "1\\.25 mm +49\\.2 mil"}};
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.build);
@@ -233,6 +236,11 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
     EXPECT_EQ(figures.count(QString::fromLatin1(c.thickness)), 2);  // both figures
     EXPECT_TRUE(figures.contains(QString::fromLatin1(c.land)));
     EXPECT_TRUE(figures.contains(QStringLiteral("0.5 mm")));  // the V-cut's remaining core
+    EXPECT_TRUE(figures.contains(QRegularExpression(QString::fromLatin1(c.backOffText)))) << figures.toStdString();
+    EXPECT_FALSE(figures.contains(QStringLiteral("..."))) << figures.toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("45\u00B0")));  // the bevel's angle
+    EXPECT_TRUE(figures.contains(QStringLiteral("30\u00B0")));  // the V-cut's angle
+    EXPECT_FALSE(figures.contains(QChar(u'\u00C2'))) << figures.toStdString();
   }
 }
 
