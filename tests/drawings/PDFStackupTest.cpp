@@ -40,6 +40,13 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
        {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
+      // An aluminium build of a few items names its material under the thickness line.
+      {"AluminiumBuildNamesItsMaterial", "1600=P 35 x P|ALU core", "", {"Material: Dielectric, ALU core"}, {}},
+      {"OtherMaterialIsNotNamed", "1600=P 35 x P|Rogers 4003C", "", {}, {"Material:"}},
+      {"LongAluminiumBuildIsNotNamed", "1600=P 18 x 35 x 35 x 18 P|ALU core", "", {}, {"Material:"}},
+      {"ImpedanceInTwoLayers", "1600=P 18 x-i 18 P", "", {"NOTE: Thickness is impedance critical"}, {"** NOTE", "** "}},
+      {"ImpedanceInFourLayers", "1610=P 18 1x1080 35 1400-ci 35 1x1080 18 P", "",
+       {"** NOTE: This thickness is impedance critical", "** 1.4 mm (Core)"}, {"NOTE: Thickness is"}},
   };
   // clang-format on
   for (const auto& c : kCases) {
