@@ -118,6 +118,9 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
                                                                   : QStringLiteral("Helvitica"));
   FPdfDoc->TextMargins() = TMargins::Create(20, 5, 0.5, 0, 0.5, 0);
   FCurrPage = 0;
+  // The pages follow what is drawn, not the count of enabled steps: the final inspection of the
+  // outer layers has no row, the separate unplated drilling has one the count leaves out, and tool
+  // lists may run on to further pages. "See page ##" and "Page n of m" then name pages that exist.
   const auto rows = static_cast<int32_t>(ProcessRows().size());
   fProcessPages = rows <= kRowsFirstPage ? 1 : 1 + (rows - kRowsFirstPage + kRowsNextPage - 1) / kRowsNextPage;
   prepareToolLists();

@@ -103,7 +103,10 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   for (const auto& r : m2.ProcessRows()) tail << r.s[0];
   EXPECT_EQ(tail.mid(tail.indexOf(QStringLiteral("Surface finish"))).join(u','),
             QStringLiteral("Surface finish,El-test,Depanelizing,V-cut,Final QA,Pack and ship"));
-  EXPECT_EQ(m2.Pages(), 2);  // 14 rows fit on page 1
+  // 14 rows fit on page 1: the last page is 2, although the count of enabled steps (16, with the
+  // outer QC and the drilling's extra) would name a page 3 that is never drawn.
+  EXPECT_EQ(j.EnabledProcessCount(), 16);
+  EXPECT_EQ(m2.Pages(), 2);
 
   TLangRecSet de;
   de.Add(TLangRec::Create(QStringLiteral("Drilling"), QStringLiteral("Bohren")));
