@@ -143,6 +143,9 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   EXPECT_TRUE(pages[5].contains(QStringLiteral("6/6")));
   const QString p1 = pages[0];
   EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
+  // Signs outside ASCII (≥, µ, °, ±) read as themselves, never as a Latin-1 reading of UTF-8.
+  EXPECT_TRUE(p1.contains(QRegularExpression(QStringLiteral("Hole Cu +\u2265\\d+ \u00B5m")))) << p1.toStdString();
+  for (const QString& page : pages) EXPECT_FALSE(page.contains(QChar(u'\u00C2'))) << page.toStdString();
   // The job has no order or delivery date: nothing is printed, not the calendar's day 0.
   EXPECT_FALSE(p1.contains(QStringLiteral("1899"))) << p1.toStdString();
   EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
