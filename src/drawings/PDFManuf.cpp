@@ -28,7 +28,9 @@ constexpr TPdfColor kLightGrey = 0x07CCCCCC;
 
 QString crlf() { return QStringLiteral("\r\n"); }
 // Patterns are UTF-8 source text: the figures' angles carry a degree sign.
-QString f(const char* pattern, double v) { return FormatFloat(QString::fromUtf8(pattern), v); }
+QString f(const char* pattern, double v) {
+  return FormatFloat(QString::fromUtf8(pattern), v);
+}
 
 QString replaceAll(QString s, const QString& what, const QString& with) {
   return s.replace(what, with, Qt::CaseInsensitive);
@@ -867,7 +869,9 @@ void TPDFManuf::DrawBevelRequirements() {
   p.Line({82, Y - 15}, {82, Y - 9});
   p.Stroke();
   p.DimH({70, Y - 12}, 12, 3, QString());
-  valueLine(p, f("0.0##", b / 1000.0) + QStringLiteral(" mm   ") + f("0.0", b / 25.4) + QStringLiteral(" mil"),
+  valueLine(p,
+            f("0.0##", b / 1000.0) + QStringLiteral(" mm   ") + f("0.0", b / 25.4) +
+                QStringLiteral(" mil"),
             {82.5, Y - 11}, 22.5, 4, 4);
   p.Line({68.5, Y - 11.5f}, {58, Y - 8});
   p.Line({58.5, Y - 9.5f}, {59.5, Y - 8.5f});

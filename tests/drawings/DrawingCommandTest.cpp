@@ -197,17 +197,23 @@ TEST(DrawingCommand, NativeBoardFileOpensAndRoundTrips) {
 // A panel reopened from its file, which keeps no box for the boards placed on it: each board's
 // name still stands in the middle of that board, not on its lower-left corner.
 TEST(DrawingCommand, PanelFromAFileNamesEachBoardInItsMiddle) {
-  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   QTemporaryDir dir;
-  auto panelDoc = makePanel(makeBoard(QStringLiteral("Brd"), 100, 80), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  auto panelDoc =
+      makePanel(makeBoard(QStringLiteral("Brd"), 100, 80), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
   // The sheet is drawn at 1:1: half the board's width in points.
-  const double halfWidth = panelOf(*panelDoc).FEmbeddeds.GetItem(0)->BoundBox().GetWidth() / 2e6 * 72 / 25.4;
+  const double halfWidth =
+      panelOf(*panelDoc).FEmbeddeds.GetItem(0)->BoundBox().GetWidth() / 2e6 * 72 / 25.4;
   const QString panelFile = saveBoard(*panelDoc, dir.filePath(QStringLiteral("panel.qel")));
   const QString out = dir.filePath(QStringLiteral("panel.pdf"));
-  ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("panel"), panelFile, QStringLiteral("-o"), out}), 0);
+  ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("panel"), panelFile,
+                     QStringLiteral("-o"), out}),
+            0);
   const QList<pdfpeers::Word> all = pdfpeers::words(out);
   const QList<pdfpeers::Word> names = pdfpeers::find(all, QStringLiteral("Brd"));
-  const QList<pdfpeers::Word> places = pdfpeers::find(all, QStringLiteral("X:"));  // each board's lower left
+  const QList<pdfpeers::Word> places =
+      pdfpeers::find(all, QStringLiteral("X:"));  // each board's lower left
   ASSERT_EQ(places.size(), 4);
   for (const pdfpeers::Word& p : places) {
     int centred = 0;

@@ -144,8 +144,10 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   const QString p1 = pages[0];
   EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
   // Signs outside ASCII (≥, µ, °, ±) read as themselves, never as a Latin-1 reading of UTF-8.
-  EXPECT_TRUE(p1.contains(QRegularExpression(QStringLiteral("Hole Cu +\u2265\\d+ \u00B5m")))) << p1.toStdString();
-  for (const QString& page : pages) EXPECT_FALSE(page.contains(QChar(u'\u00C2'))) << page.toStdString();
+  EXPECT_TRUE(p1.contains(QRegularExpression(QStringLiteral("Hole Cu +\u2265\\d+ \u00B5m"))))
+      << p1.toStdString();
+  for (const QString& page : pages)
+    EXPECT_FALSE(page.contains(QChar(u'\u00C2'))) << page.toStdString();
   // The job has no order or delivery date: nothing is printed, not the calendar's day 0.
   EXPECT_FALSE(p1.contains(QStringLiteral("1899"))) << p1.toStdString();
   EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
@@ -242,7 +244,8 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
     EXPECT_EQ(figures.count(QString::fromLatin1(c.thickness)), 2);  // both figures
     EXPECT_TRUE(figures.contains(QString::fromLatin1(c.land)));
     EXPECT_TRUE(figures.contains(QStringLiteral("0.5 mm")));  // the V-cut's remaining core
-    EXPECT_TRUE(figures.contains(QRegularExpression(QString::fromLatin1(c.backOffText)))) << figures.toStdString();
+    EXPECT_TRUE(figures.contains(QRegularExpression(QString::fromLatin1(c.backOffText))))
+        << figures.toStdString();
     EXPECT_FALSE(figures.contains(QStringLiteral("..."))) << figures.toStdString();
     EXPECT_TRUE(figures.contains(QStringLiteral("45\u00B0")));  // the bevel's angle
     EXPECT_TRUE(figures.contains(QStringLiteral("30\u00B0")));  // the V-cut's angle

@@ -1,10 +1,10 @@
 #include "drawings/PDFStackup.h"
 
 #include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/Exception.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -95,21 +95,26 @@ TEST(PDFStackup, BadPlyCountRaisesAndReturnsNothing) {
 // through drill is a 10 mm column 15 mm into the diagram, plated 2 mm (20 µm at 10:1) along both
 // walls and open between them; without drills the band is whole.
 TEST(PDFStackup, ThroughDrillIsAPlatedColumnThroughTheBands) {
-  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   constexpr double kDpi = 100;
   auto page = [&](const char* depths, const QString& name) {
-    const QString file = pdfpeers::save(
-        TPDFUtils::ProductStackupDrawing(QStringLiteral("1600=P 18 x 18 P"), TTitleRec(), QLatin1String(depths))->data(),
-        pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
+    const QString file =
+        pdfpeers::save(TPDFUtils::ProductStackupDrawing(QStringLiteral("1600=P 18 x 18 P"),
+                                                        TTitleRec(), QLatin1String(depths))
+                           ->data(),
+                       pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
     const QString png = pdfpeers::scratchPath(name);
     pdfpeers::run(QStringLiteral("pdftoppm"),
-                  {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"), QStringLiteral("-singlefile"), file, png});
+                  {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), file, png});
     return QImage(png + QStringLiteral(".png"));
   };
   enum Colour { Plating, White, Other };
   auto colourAt = [&](const QImage& img, double xMm) {
     const QRgb c = img.pixel(int(xMm * kDpi / 25.4), int((297 - 184) * kDpi / 25.4));
-    if (qRed(c) > 230 && qGreen(c) > 130 && qGreen(c) < 175 && qBlue(c) < 40) return Plating;  // (255, 153, 0)
+    if (qRed(c) > 230 && qGreen(c) > 130 && qGreen(c) < 175 && qBlue(c) < 40)
+      return Plating;  // (255, 153, 0)
     if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) return White;
     return Other;
   };

@@ -110,7 +110,8 @@ TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
                                    });
     EXPECT_EQ(next.ResponsibleDept, QString::fromLatin1(dept));
   }
-  EXPECT_FALSE(TIniFile(ConfigIniPath()).ValueExists(QStringLiteral("TitleBlock"), QStringLiteral("Remember")));
+  EXPECT_FALSE(TIniFile(ConfigIniPath())
+                   .ValueExists(QStringLiteral("TitleBlock"), QStringLiteral("Remember")));
 }
 
 TEST_F(TitleBlockEditor, SwitchedOffStillFillsTheRecordAndReturnsTheOptions) {
