@@ -27,10 +27,24 @@ constexpr float kListFoot = 10;         // drill lists continue on a new page be
 constexpr TPdfColor kLightGrey = 0x07CCCCCC;
 
 QString crlf() { return QStringLiteral("\r\n"); }
-QString f(const char* pattern, double v) { return FormatFloat(QLatin1String(pattern), v); }
+// Patterns are UTF-8 source text: the figures' angles carry a degree sign.
+QString f(const char* pattern, double v) {
+  return FormatFloat(QString::fromUtf8(pattern), v);
+}
 
 QString replaceAll(QString s, const QString& what, const QString& with) {
   return s.replace(what, with, Qt::CaseInsensitive);
+}
+
+// A figure's value in its one-line box: the box fits the usual values, and a longer one is set
+// smaller until it fits rather than wrapped and cut off with "...", since the workshop reads the
+// number from it.
+void valueLine(TPdfDoc& p, const QString& text, TPointF loc, float w, float h, int pos) {
+  const float size = p.FontSize();
+  const float room = w - p.TextMargins().Left - p.TextMargins().Right;
+  while (p.FontSize() > 4 && p.TextWidth(text, false) > room) p.SetFontSize(p.FontSize() - 0.25f);
+  p.TextBox(text, loc, w, h, pos, false, false);
+  p.SetFontSize(size);
 }
 
 TQelShDrillTool* toolTagged(const TQelLayerItem& layer, int32_t tag) {
@@ -106,6 +120,9 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
                                                                   : QStringLiteral("Helvitica"));
   FPdfDoc->TextMargins() = TMargins::Create(20, 5, 0.5, 0, 0.5, 0);
   FCurrPage = 0;
+  // The pages follow what is drawn, not the count of enabled steps: the final inspection of the
+  // outer layers has no row, the separate unplated drilling has one the count leaves out, and tool
+  // lists may run on to further pages. "See page ##" and "Page n of m" then name pages that exist.
   const auto rows = static_cast<int32_t>(ProcessRows().size());
   fProcessPages = rows <= kRowsFirstPage ? 1 : 1 + (rows - kRowsFirstPage + kRowsNextPage - 1) / kRowsNextPage;
   prepareToolLists();
@@ -852,8 +869,10 @@ void TPDFManuf::DrawBevelRequirements() {
   p.Line({82, Y - 15}, {82, Y - 9});
   p.Stroke();
   p.DimH({70, Y - 12}, 12, 3, QString());
-  p.TextBox(f("0.0##", b / 1000.0) + QStringLiteral(" mm   ") + f("0.0", b / 25.4) + QStringLiteral(" mil"),
-            {82.5, Y - 11}, 22.5, 4, 4, false, false);
+  valueLine(p,
+            f("0.0##", b / 1000.0) + QStringLiteral(" mm   ") + f("0.0", b / 25.4) +
+                QStringLiteral(" mil"),
+            {82.5, Y - 11}, 22.5, 4, 4);
   p.Line({68.5, Y - 11.5f}, {58, Y - 8});
   p.Line({58.5, Y - 9.5f}, {59.5, Y - 8.5f});
   p.Arc({59.5, Y - 8.5f}, {58.932f, Y - 12}, {70, Y - 12}, false);

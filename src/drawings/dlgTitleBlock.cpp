@@ -152,9 +152,8 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
                       .trimmed();
 
   dlg.setWindowTitle(dlg.windowTitle() + prodnr + QLatin1Char(' ') + t.DocType);
-  // The tick is the user's last choice (ticked until one is made): a remembered block stays
-  // remembered instead of asking for the tick again on every drawing.
-  dlg.chkRemember->setChecked(ini.ReadBool(kSection, QStringLiteral("Remember"), true));
+  // Ticked only while nothing is stored: once a block is remembered, storing again is a choice.
+  dlg.chkRemember->setChecked(!ini.SectionExists(kSection));
 
   dlg.edtRespDept->setText(ini.ReadString(kSection, QStringLiteral("RespDept"), t.ResponsibleDept));
   dlg.memOwner->setPlainText(plain(
@@ -203,7 +202,6 @@ TTitleBlockOptions TdlgTitleBlock::EditTitleBlock(const QString& prodnr, TTitleR
   for (int i = 0; i < 3; ++i)
     if (!opts[i].isEmpty() && boxes[i]->isChecked()) result |= titleOption(TTitleBlockOption(i));
 
-  ini.WriteBool(kSection, QStringLiteral("Remember"), dlg.chkRemember->isChecked());
   if (dlg.chkRemember->isChecked()) {
     ini.WriteString(kSection, QStringLiteral("RespDept"), t.ResponsibleDept);
     ini.WriteString(kSection, QStringLiteral("Owner"),

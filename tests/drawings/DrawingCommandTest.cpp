@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace {
 
 QString saveBoard(TQelBoard& doc, const QString& path) {
@@ -190,6 +192,37 @@ TEST(DrawingCommand, NativeBoardFileOpensAndRoundTrips) {
   const QString again = pdfpeers::run(qeltoolPath(), {QStringLiteral("roundtrip"), boardFile}, &code);
   EXPECT_EQ(code, 0) << again.toStdString();
   EXPECT_TRUE(again.contains(QStringLiteral("second rewrite: identical"))) << again.toStdString();
+}
+
+// A panel reopened from its file, which keeps no box for the boards placed on it: each board's
+// name still stands in the middle of that board, not on its lower-left corner.
+TEST(DrawingCommand, PanelFromAFileNamesEachBoardInItsMiddle) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  QTemporaryDir dir;
+  auto panelDoc =
+      makePanel(makeBoard(QStringLiteral("Brd"), 100, 80), 2, 2, mmBox(5, 5, 5, 5), mmPoint(2, 2));
+  // The sheet is drawn at 1:1: half the board's width in points.
+  const double halfWidth =
+      panelOf(*panelDoc).FEmbeddeds.GetItem(0)->BoundBox().GetWidth() / 2e6 * 72 / 25.4;
+  const QString panelFile = saveBoard(*panelDoc, dir.filePath(QStringLiteral("panel.qel")));
+  const QString out = dir.filePath(QStringLiteral("panel.pdf"));
+  ASSERT_EQ(qeltool({QStringLiteral("drawing"), QStringLiteral("panel"), panelFile,
+                     QStringLiteral("-o"), out}),
+            0);
+  const QList<pdfpeers::Word> all = pdfpeers::words(out);
+  const QList<pdfpeers::Word> names = pdfpeers::find(all, QStringLiteral("Brd"));
+  const QList<pdfpeers::Word> places =
+      pdfpeers::find(all, QStringLiteral("X:"));  // each board's lower left
+  ASSERT_EQ(places.size(), 4);
+  for (const pdfpeers::Word& p : places) {
+    int centred = 0;
+    for (const pdfpeers::Word& n : names)
+      if (std::fabs((n.xMin + n.xMax) / 2 - (p.xMin + halfWidth)) < 6 && p.yMin - n.yMax > 40 &&
+          p.yMin - n.yMax < 180)  // above the label, below the next board's
+        ++centred;
+    EXPECT_EQ(centred, 1) << "board placed at " << p.xMin << ", " << p.yMin;
+  }
 }
 
 TEST(DrawingCommand, PanelReportDump) {

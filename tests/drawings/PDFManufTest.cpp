@@ -103,7 +103,10 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   for (const auto& r : m2.ProcessRows()) tail << r.s[0];
   EXPECT_EQ(tail.mid(tail.indexOf(QStringLiteral("Surface finish"))).join(u','),
             QStringLiteral("Surface finish,El-test,Depanelizing,V-cut,Final QA,Pack and ship"));
-  EXPECT_EQ(m2.Pages(), 2);  // 14 rows fit on page 1
+  // 14 rows fit on page 1: the last page is 2, although the count of enabled steps (16, with the
+  // outer QC and the drilling's extra) would name a page 3 that is never drawn.
+  EXPECT_EQ(j.EnabledProcessCount(), 16);
+  EXPECT_EQ(m2.Pages(), 2);
 
   TLangRecSet de;
   de.Add(TLangRec::Create(QStringLiteral("Drilling"), QStringLiteral("Bohren")));
@@ -140,6 +143,11 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   EXPECT_TRUE(pages[5].contains(QStringLiteral("6/6")));
   const QString p1 = pages[0];
   EXPECT_TRUE(p1.contains(QStringLiteral("See material cut plan on page 3")));
+  // Signs outside ASCII (≥, µ, °, ±) read as themselves, never as a Latin-1 reading of UTF-8.
+  EXPECT_TRUE(p1.contains(QRegularExpression(QStringLiteral("Hole Cu +\u2265\\d+ \u00B5m"))))
+      << p1.toStdString();
+  for (const QString& page : pages)
+    EXPECT_FALSE(page.contains(QChar(u'\u00C2'))) << page.toStdString();
   // The job has no order or delivery date: nothing is printed, not the calendar's day 0.
   EXPECT_FALSE(p1.contains(QStringLiteral("1899"))) << p1.toStdString();
   EXPECT_LT(p1.indexOf(QStringLiteral("V-cut")), p1.indexOf(QStringLiteral("Depanelizing")));
@@ -197,8 +205,9 @@ TEST(PDFManufTest, NonPlatedDrillListsItsToolsUnplated) {
   EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("3\\.17")))) << text.toStdString();
 }
 
-// The edge figures on the drawn page: a build text without "=" counts as 1600 µm, and a bevel
-// whose back-off eats the board leaves no land rather than a negative one.
+// The edge figures on the drawn page: a build text without "=" counts as 1600 µm, a bevel whose
+// back-off eats the board leaves no land rather than a negative one, the back-off reads whole in
+// both units however long, and the angles read with their degree sign.
 TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   struct Case {
@@ -206,11 +215,13 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
     float backOff;
     const char* thickness;
     const char* land;
+    const char* backOffText;  // a pattern: pdftotext may set the three blanks apart as it likes
   };
-  const Case cases[] = {{"1600=P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
-                        {"1600=P 18 x 18 P", 900, "1.6 mm", "0.0 mm"},
-                        {"P 18 x 18 P", 700, "1.6 mm", "0.2 mm"},
-                        {"1000=P 18 x 18 P", 300, "1.0 mm", "0.4 mm"}};
+  const Case cases[] = {{"1600=P 18 x 18 P", 700, "1.6 mm", "0.2 mm", "0\\.7 mm +27\\.6 mil"},
+                        {"1600=P 18 x 18 P", 900, "1.6 mm", "0.0 mm", "0\\.9 mm +35\\.4 mil"},
+                        {"P 18 x 18 P", 700, "1.6 mm", "0.2 mm", "0\\.7 mm +27\\.6 mil"},
+                        {"1000=P 18 x 18 P", 300, "1.0 mm", "0.4 mm", "0\\.3 mm +11\\.8 mil"},
+                        {"3200=P 18 x 18 P", 1250, "3.2 mm", "0.7 mm", "1\\.25 mm +49\\.2 mil"}};
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.build);
@@ -233,6 +244,12 @@ TEST(PDFManufTest, EdgeFiguresOnTheDrawnPage) {
     EXPECT_EQ(figures.count(QString::fromLatin1(c.thickness)), 2);  // both figures
     EXPECT_TRUE(figures.contains(QString::fromLatin1(c.land)));
     EXPECT_TRUE(figures.contains(QStringLiteral("0.5 mm")));  // the V-cut's remaining core
+    EXPECT_TRUE(figures.contains(QRegularExpression(QString::fromLatin1(c.backOffText))))
+        << figures.toStdString();
+    EXPECT_FALSE(figures.contains(QStringLiteral("..."))) << figures.toStdString();
+    EXPECT_TRUE(figures.contains(QStringLiteral("45\u00B0")));  // the bevel's angle
+    EXPECT_TRUE(figures.contains(QStringLiteral("30\u00B0")));  // the V-cut's angle
+    EXPECT_FALSE(figures.contains(QChar(u'\u00C2'))) << figures.toStdString();
   }
 }
 

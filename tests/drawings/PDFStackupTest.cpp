@@ -1,12 +1,14 @@
 #include "drawings/PDFStackup.h"
 
 #include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "drawings/PDFUtils.h"
 #include "drawings/TitleRec.h"
 #include "platform/Exception.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 namespace {
 
@@ -40,6 +42,13 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
        {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
+      // An aluminium build of a few items names its material under the thickness line.
+      {"AluminiumBuildNamesItsMaterial", "1600=P 35 x P|ALU core", "", {"Material: Dielectric, ALU core"}, {}},
+      {"OtherMaterialIsNotNamed", "1600=P 35 x P|Rogers 4003C", "", {}, {"Material:"}},
+      {"LongAluminiumBuildIsNotNamed", "1600=P 18 x 35 x 35 x 18 P|ALU core", "", {}, {"Material:"}},
+      {"ImpedanceInTwoLayers", "1600=P 18 x-i 18 P", "", {"NOTE: Thickness is impedance critical"}, {"** NOTE", "** "}},
+      {"ImpedanceInFourLayers", "1610=P 18 1x1080 35 1400-ci 35 1x1080 18 P", "",
+       {"** NOTE: This thickness is impedance critical", "** 1.4 mm (Core)"}, {"NOTE: Thickness is"}},
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -79,4 +88,52 @@ TEST(PDFStackup, BadPlyCountRaisesAndReturnsNothing) {
                                                       TTitleRec(), QString()),
                EConvertError);
   EXPECT_EQ(out, nullptr);
+}
+
+// The drilled holes run through the bands as columns. On an A4 sheet the diagram starts 35 mm
+// from the page's left edge and is centred 184 mm above its lower edge, in the dielectric here: a
+// through drill is a 10 mm column 15 mm into the diagram, plated 2 mm (20 µm at 10:1) along both
+// walls and open between them; without drills the band is whole.
+TEST(PDFStackup, ThroughDrillIsAPlatedColumnThroughTheBands) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 100;
+  auto page = [&](const char* depths, const QString& name) {
+    const QString file =
+        pdfpeers::save(TPDFUtils::ProductStackupDrawing(QStringLiteral("1600=P 18 x 18 P"),
+                                                        TTitleRec(), QLatin1String(depths))
+                           ->data(),
+                       pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
+    const QString png = pdfpeers::scratchPath(name);
+    pdfpeers::run(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), file, png});
+    return QImage(png + QStringLiteral(".png"));
+  };
+  enum Colour { Plating, White, Other };
+  auto colourAt = [&](const QImage& img, double xMm) {
+    const QRgb c = img.pixel(int(xMm * kDpi / 25.4), int((297 - 184) * kDpi / 25.4));
+    if (qRed(c) > 230 && qGreen(c) > 130 && qGreen(c) < 175 && qBlue(c) < 40)
+      return Plating;  // (255, 153, 0)
+    if (qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240) return White;
+    return Other;
+  };
+  const QImage drilled = page("766", QStringLiteral("stackup-through"));
+  const QImage plain = page("", QStringLiteral("stackup-nodrill"));
+  ASSERT_FALSE(drilled.isNull());
+  ASSERT_FALSE(plain.isNull());
+  // clang-format off
+  const struct { const char* what; double xMm; Colour drilled, plain; } kProbes[] = {
+      {"band left of the column", 45,   Other,   Other},
+      {"left wall plating",       51,   Plating, Other},
+      {"open hole",               55,   White,   Other},
+      {"right wall plating",      59,   Plating, Other},
+      {"band right of the column", 65,  Other,   Other},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) {
+    SCOPED_TRACE(p.what);
+    EXPECT_EQ(colourAt(drilled, p.xMm), p.drilled);
+    EXPECT_EQ(colourAt(plain, p.xMm), p.plain);
+  }
 }

@@ -86,29 +86,32 @@ TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
   EXPECT_EQ(ini.ReadString(QStringLiteral("TitleBlock"), QStringLiteral("Owner"), QString()),
             QStringLiteral("Acme|NL|Box 12"));
 
+  // Once a block is stored the box opens unticked: storing again is the user's choice each time.
   TTitleRec again = stackup();
   TdlgTitleBlock::EditTitleBlock(QStringLiteral("P124"), again, QString(), QString(), QString(),
                                  [&](TdlgTitleBlock& d) {
-                                   // Ticked as the user left it (it was cleared once a block was stored).
-                                   EXPECT_TRUE(d.chkRemember->isChecked());
+                                   EXPECT_FALSE(d.chkRemember->isChecked());
                                    EXPECT_TRUE(d.pnlOptions->isHidden());
                                    EXPECT_EQ(d.memOwner->toPlainText(), QStringLiteral("Acme\nBox 12"));
                                    EXPECT_EQ(d.edtRespDept->text(), QStringLiteral("CAM"));
                                    d.edtRespDept->setText(QStringLiteral("Layout"));
+                                   d.chkRemember->setChecked(true);
                                  });
   EXPECT_EQ(again.Owner, QStringLiteral("Acme\r\nBox 12\r\n"));
 
-  // Unticked, the block is not stored and the box stays unticked next time.
+  // Left unticked, the edit reaches the drawing but not the file.
   for (const char* dept : {"Once", "Twice"}) {
     TTitleRec next = stackup();
     TdlgTitleBlock::EditTitleBlock(QStringLiteral("P125"), next, QString(), QString(), QString(),
                                    [&](TdlgTitleBlock& d) {
                                      EXPECT_EQ(d.edtRespDept->text(), QStringLiteral("Layout"));
-                                     EXPECT_EQ(d.chkRemember->isChecked(), dept[0] == 'O');
+                                     EXPECT_FALSE(d.chkRemember->isChecked());
                                      d.edtRespDept->setText(QString::fromLatin1(dept));
-                                     d.chkRemember->setChecked(false);
                                    });
+    EXPECT_EQ(next.ResponsibleDept, QString::fromLatin1(dept));
   }
+  EXPECT_FALSE(TIniFile(ConfigIniPath())
+                   .ValueExists(QStringLiteral("TitleBlock"), QStringLiteral("Remember")));
 }
 
 TEST_F(TitleBlockEditor, SwitchedOffStillFillsTheRecordAndReturnsTheOptions) {

@@ -52,6 +52,19 @@ int stackup(const QStringList& args, QTextStream&, QTextStream& err) {
   return 0;
 }
 
+// A native board file as the drawings need it measured: the file keeps no box of a board, nor
+// of the boards placed on a panel (the panel keeps its own).
+std::unique_ptr<TQelBoard> readBoard(const QString& input) {
+  std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
+  TQelStepItem* step = board->Step();
+  if (!step) throw Exception(QStringLiteral("%1 holds no board").arg(input));
+  if (dynamic_cast<TQelStepContainer*>(step))
+    board->CalculateGlobalBoundingBox();
+  else
+    step->CalculateBoundingBox(true);
+  return board;
+}
+
 constexpr const char* kDrawingUsage =
     "Usage: qeltool drawing KIND BOARD.qel [--layer ID[,ID...]] [--mirror] [--nodim] [--tabs] -o OUT.pdf\n"
     "  KIND: layer (needs --layer), template (needs --layer), assy, drills, layout, panel, diagram\n";
@@ -89,10 +102,8 @@ int drawing(const QStringList& args, QTextStream& out, QTextStream& err) {
     err << kDrawingUsage;
     return kExitUsage;
   }
-  std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
+  const std::unique_ptr<TQelBoard> board = readBoard(input);
   TQelStepItem* step = board->Step();
-  if (!step) throw Exception(QStringLiteral("%1 holds no board").arg(input));
-  if (!dynamic_cast<TQelStepContainer*>(step)) step->CalculateBoundingBox(true);  // the file keeps no box
   auto* panel = dynamic_cast<TQelStepContainer*>(step);
   TTitleRec info;
   info.Title = step->Name();
@@ -166,14 +177,6 @@ bool splitArgs(const QStringList& args, QStringList& positional, QString& output
     positional << a;
   }
   return !output.isEmpty();
-}
-
-std::unique_ptr<TQelBoard> readBoard(const QString& input) {
-  std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(input);
-  TQelStepItem* step = board->Step();
-  if (!step) throw Exception(QStringLiteral("%1 holds no board").arg(input));
-  if (!dynamic_cast<TQelStepContainer*>(step)) step->CalculateBoundingBox(true);
-  return board;
 }
 
 // The specification read from specFile; without one, a record that states only what the board
