@@ -447,7 +447,7 @@ TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
 }
 
 // Any member the job reads may come compressed by compress ("profile.Z", "stephdr.Z"); a ".Z"
-// member that holds plain text is read as it is.
+// member that holds plain text, a layer's or a user symbol's, is read as it is.
 TEST(ODBJob, CompressedMembersAndPlainDotZMembersAreRead) {
   const QString compress = QStandardPaths::findExecutable(QStringLiteral("compress"));
   if (compress.isEmpty()) QEL_PEER_MISSING("ncompress");
@@ -467,7 +467,9 @@ TEST(ODBJob, CompressedMembersAndPlainDotZMembersAreRead) {
                 "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
                {"j/steps/a/stephdr.Z", compressed("UNITS=INCH\n")},
                {"j/steps/a/profile.Z", profileZ},
-               {"j/steps/a/layers/top/features.Z", "U MM\n$0 r1000\nP 5 6 0 P 0 0\n"}}),
+               {"j/steps/a/layers/top/features.Z",
+                "U MM\n$0 r1000\n$1 dot\nP 5 6 0 P 0 0\nP 7 8 1 P 0 0\n"},
+               {"j/symbols/dot/features.Z", "U MM\n$0 r500\nP 0 0 0 P 0 0\n"}}),
       QString(), 2);
   EXPECT_EQ(none.warnings, 0) << job.Warnings().toStdString();
   const TQelStepItem& step = *job.Board()->Step();
@@ -480,8 +482,11 @@ TEST(ODBJob, CompressedMembersAndPlainDotZMembersAreRead) {
   const TQelLayerItem* top = layerOf(step, 1280);
   ASSERT_NE(top, nullptr);
   const std::vector<TQelFePadItem*> pads = all<TQelFePadItem>(*top);
-  ASSERT_EQ(pads.size(), 1u);
+  ASSERT_EQ(pads.size(), 2u);
   EXPECT_EQ(pads[0]->Location(), TQelPoint(5000000, 6000000));
+  ASSERT_EQ(job.Symbols().Count(), 1);
+  EXPECT_EQ(job.Symbols().GetItem(0)->Name(), QStringLiteral("dot"));
+  EXPECT_EQ(pads[1]->Shape()->Name(), QStringLiteral("dot"));
 }
 
 // Our top and bottom copper, written by our Gerber writer, drawn by gerbv over the same window as
