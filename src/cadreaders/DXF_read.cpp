@@ -479,12 +479,15 @@ bool TDxfReader::read_entity(const QString& name, const QString& terminator, std
     entity = std::make_unique<TDxfEntityArc>(raw.OCS_Z, raw.p1, raw.rad_hgt, raw.angle1, raw.angle2, raw.colour);
   } else if (name == QLatin1String("ATTDEF")) {
     header("ATTDEF");
-    entity = std::make_unique<TDxfEntityAttribDef>(raw.OCS_Z, raw.p1, raw.p2, raw.namestr, raw.tagstr,
-                                                   raw.promptstr, raw.flag_70, raw.flag_72, raw.rad_hgt, raw.colour);
+    // Attributes carry their value in group code 1 and their tag in 2, as every DXF writer (ours
+    // too) puts them; reading them the other way round swapped value and tag.
+    entity = std::make_unique<TDxfEntityAttribDef>(raw.OCS_Z, raw.p1, raw.p2, raw.tagstr,
+                                                   raw.namestr, raw.promptstr, raw.flag_70,
+                                                   raw.flag_72, raw.rad_hgt, raw.colour);
   } else if (name == QLatin1String("ATTRIB")) {
     header("ATTRIB");
-    entity = std::make_unique<TDxfEntityAttrib>(raw.OCS_Z, raw.p1, raw.p2, raw.namestr, raw.tagstr, raw.flag_70,
-                                                raw.flag_72, raw.rad_hgt, raw.colour);
+    entity = std::make_unique<TDxfEntityAttrib>(raw.OCS_Z, raw.p1, raw.p2, raw.tagstr, raw.namestr,
+                                                raw.flag_70, raw.flag_72, raw.rad_hgt, raw.colour);
   } else {
     add_skipped(name);
     return false;
@@ -610,8 +613,8 @@ std::unique_ptr<TDxfEntity> TDxfReader::read_insert(int& layer) {
       }
       TDxfRawReader a;
       if (read_raw_entity(0, a) < 0) fail(QStringLiteral("Error reading INSERT entity"));
-      attribs.push_back(std::make_unique<TDxfEntityAttrib>(a.OCS_Z, a.p1, a.p2, a.namestr, a.tagstr, a.flag_70,
-                                                           a.flag_72, a.rad_hgt, a.colour));
+      attribs.push_back(std::make_unique<TDxfEntityAttrib>(
+          a.OCS_Z, a.p1, a.p2, a.tagstr, a.namestr, a.flag_70, a.flag_72, a.rad_hgt, a.colour));
       attribs.back()->LineWt = a.linewt;
     }
   }

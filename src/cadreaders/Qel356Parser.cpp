@@ -173,10 +173,11 @@ T356Rec T356Parser::LineToRec(const QString& line) const {
   const QString x = columns(line, 43, 49), y = columns(line, 51, 57);
   if (x.size() < 7 || y.size() < 7) throw EIPC356Error(QStringLiteral("Record too short: ") + line);
   r.Loc = TQelPoint(StrToValue(x), StrToValue(y));
-  // Optional columns beyond the line's end read as blanks.
+  // A size field the line does not reach fails like any empty field: read as 0 it would pass the
+  // record over unseen. A field the line ends inside keeps its digits in their columns.
   auto value = [&](qsizetype from, qsizetype to) {
-    QString f = columns(line, from, to);
-    return StrToValue(f.leftJustified(int(to - from + 1), u' '));
+    const QString f = columns(line, from, to);
+    return StrToValue(f.isEmpty() ? f : f.leftJustified(int(to - from + 1), u' '));
   };
   if (!fVerB) {
     r.HoleDia = value(34, 37);

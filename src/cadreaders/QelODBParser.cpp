@@ -44,24 +44,31 @@ TODBJob::~TODBJob() {
   if (FBoardAttached) (void)FBoard.release();  // the taker frees it
 }
 
-// A member's bytes; "features.Z" members are decoded, and one that does not decode is skipped with
-// a warning rather than read as text. Reading a layer's features is the long part of a job: the
-// progress record follows it, and a worker reading the job may be called off here.
+// A member as the job reads it: "name.Z" before "name". A ".Z" member that does not start like
+// the compress program's output is read as stored (writers that name plain files ".Z" exist);
+// one that does but does not decode is skipped with a warning, since its bytes read as text would
+// give records of garbage.
+QByteArray TODBJob::readMember(const TODBMembers& members, const QString& name) {
+  QByteArray z = members.read(name + QStringLiteral(".Z"));
+  if (z.isEmpty()) return members.read(name);
+  if (!IsUnixCompressed(z)) return z;
+  QString error;
+  if (UnixUncompress(z, &error)) return z;
+  warn(QStringLiteral("%1.Z skipped: %2").arg(name, error));
+  return {};
+}
+
+// Reading a layer's features is the long part of a job: the progress record follows it, and a
+// worker reading the job may be called off here.
 QByteArray TODBJob::member(const TODBMembers& members, const QString& name) {
   ThrowIfCancelled();
-  QByteArray z = members.read(name + QStringLiteral(".Z"));
   if (fFeatureBytes > 0) {
+    const QByteArray z = members.read(name + QStringLiteral(".Z"));
     fFeatureBytesRead += (z.isEmpty() ? members.read(name) : z).size();
     QelProgress().SetFraction(
         float(std::min(1.0, double(fFeatureBytesRead) / double(fFeatureBytes))));
   }
-  if (!z.isEmpty()) {
-    QString error;
-    if (UnixUncompress(z, &error)) return z;
-    warn(QStringLiteral("%1.Z skipped: %2").arg(name, error));
-    return {};
-  }
-  return members.read(name);
+  return readMember(members, name);
 }
 
 void TODBJob::open(const TODBMembers& members, const QString& jobname) {
@@ -163,7 +170,7 @@ void TODBJob::loadUserSymbols(const TODBMembers& members) {
     if (name.isEmpty()) continue;
     QByteArray bytes = members.read(n);
     if (bytes.isEmpty()) continue;
-    if (n.endsWith(QLatin1String(".Z"), Qt::CaseInsensitive)) {
+    if (n.endsWith(QLatin1String(".Z"), Qt::CaseInsensitive) && IsUnixCompressed(bytes)) {
       QString error;
       if (!UnixUncompress(bytes, &error)) {
         warn(QStringLiteral("%1 skipped: %2").arg(n, error));
@@ -212,6 +219,16 @@ void TODBJob::addHoleStatistics(const TQelLayerItem& layer, int32_t depthID) {
     fToolsNP += shapes - static_cast<int32_t>(platedTools.size());
   }
   if (minWidth >= 0 && minWidth < *minimum) *minimum = minWidth;
+}
+
+std::array<int32_t, 9> TODBJob::holeCounts() const {
+  return {fHolesP, fHolesNP, fHolesBT, fHolesBB, fToolsP, fToolsNP, fToolsBT, fToolsBB, fBuriedCnt};
+}
+
+void TODBJob::addHoleCounts(const std::array<int32_t, 9>& counts) {
+  int32_t* fields[] = {&fHolesP,  &fHolesNP, &fHolesBT, &fHolesBB,  &fToolsP,
+                       &fToolsNP, &fToolsBT, &fToolsBB, &fBuriedCnt};
+  for (size_t k = 0; k < counts.size(); ++k) *fields[k] += counts[k];
 }
 
 std::vector<TODBOverviewRow> TODBJob::OverviewRows() const {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -95,10 +96,14 @@ private:
   void loadUserSymbols(const TODBMembers& members);
   void placeUnplacedRows();
   void warnUnplacedRows();
+  QByteArray readMember(const TODBMembers& members, const QString& name);
   QByteArray member(const TODBMembers& members, const QString& name);
   std::unique_ptr<TQelStepItem> readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth);
   std::unique_ptr<TQelLayerItem> readProfile(const TODBMembers& members, const QString& name);
   void addHoleStatistics(const TQelLayerItem& layer, int32_t depthID);
+  std::array<int32_t, 9> holeCounts() const;
+  void addHoleCounts(const std::array<int32_t, 9>& counts);
+  void pointRowsAt(const TQelStepItem& step);
   void warn(const QString& line) { FWarnings += line + QLatin1Char('\n'); }
 
   std::unique_ptr<TQelBoard> FBoard;
@@ -112,7 +117,12 @@ private:
   std::vector<int32_t> fReadIDs;     // the rows' IDs as the matrix gave them, used for every step
   std::vector<bool> fRowHasData;     // some step read had data for the row
   QStringList fStepStack;            // steps being read, outermost first (step-repeat cycles)
-  QHash<QString, std::shared_ptr<TQelStepItem>> fReadSteps;  // each embedded step read once
+  // Each embedded step read once, with what its reading added to the hole counts.
+  struct ReadStep {
+    std::shared_ptr<TQelStepItem> step;
+    std::array<int32_t, 9> counts{};
+  };
+  QHash<QString, ReadStep> fReadSteps;
   int32_t fHolesP = 0, fHolesNP = 0, fHolesBT = 0, fHolesBB = 0;
   int32_t fToolsP = 0, fToolsNP = 0, fToolsBT = 0, fToolsBB = 0;
   int32_t fMinThru = 2147483647, fMinBlind = 2147483647, fMinBuried = 2147483647;

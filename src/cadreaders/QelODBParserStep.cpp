@@ -59,7 +59,7 @@ int32_t defaultRoutDiameter(int32_t setting) {
 }  // namespace
 
 std::unique_ptr<TQelLayerItem> TODBJob::readProfile(const TODBMembers& members, const QString& name) {
-  const QByteArray bytes = members.read(name);
+  const QByteArray bytes = readMember(members, name);
   const QStringList lines = odbStripComments(cadTextLines(bytes));
   if (lines.isEmpty()) {
     ShowMsg(QStringLiteral("Profile is empty. You must define an outer contour for the board."), MsgKind::Warning);
@@ -111,9 +111,25 @@ std::unique_ptr<TQelLayerItem> TODBJob::readProfile(const TODBMembers& members, 
   return layer;
 }
 
+// The rows name the layers of the copy a block embeds, as they would name those of a step read
+// for that block: the step read once stays off the board, and a row whose layer ID is 0 is found
+// by its layer's object ID.
+void TODBJob::pointRowsAt(const TQelStepItem& step) {
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    const TQelLayerItem& layer = *step.FLayers.GetItem(i);
+    if (layer.Name().isEmpty()) continue;  // the contour and errors layers belong to no row
+    const qsizetype row = FMatrix.IndexOfLayerName(layer.Name());
+    if (row >= 0) FMatrix.SetQelID(row, layer.ID());
+  }
+  if (auto* panel = dynamic_cast<const TQelStepContainer*>(&step))
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e)
+      pointRowsAt(*panel->FEmbeddeds.GetItem(e));
+}
+
 std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth) {
   const TODBMatrixStep step = FMatrix.GetStep(index);
-  const QStringList header = cadTextLines(members.read(step.Path + QStringLiteral("stephdr")));
+  const QStringList header =
+      cadTextLines(readMember(members, step.Path + QStringLiteral("stephdr")));
   if (header.isEmpty()) odbFail(QStringLiteral("Failure unzipping ") + step.Path + QStringLiteral("stephdr"));
   const std::vector<StepRepeat> blocks = repeatBlocks(header);
   bool panel = false;
@@ -168,9 +184,20 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       if (fStepStack.contains(name)) odbFail(QStringLiteral("Step %1 repeats itself in step-repeat").arg(name));
       if (depth + 1 >= kMaxStepDepth) odbFail(QStringLiteral("Step-repeats nested deeper than %1 levels at step %2").arg(kMaxStepDepth).arg(name));
       // Each step is read once. The panel embeds one copy per step and rout channel, since the
-      // channel sets the copy's rout tool and outline; blocks that agree share it.
-      std::shared_ptr<TQelStepItem>& read = fReadSteps[name];
-      if (!read) read = readStep(members, embedded, container, depth + 1);
+      // channel sets the copy's rout tool and outline; blocks that agree share it. Reading the
+      // step anew for every block would give identical copies, and a job of nested step-repeats
+      // would read its innermost step once per block of every level above it. What a new reading
+      // would add to the hole counts is added again.
+      ReadStep& cached = fReadSteps[name];
+      if (!cached.step) {
+        const std::array<int32_t, 9> before = holeCounts();
+        cached.step = readStep(members, embedded, container, depth + 1);
+        const std::array<int32_t, 9> after = holeCounts();
+        for (size_t k = 0; k < after.size(); ++k) cached.counts[k] = after[k] - before[k];
+      } else {
+        addHoleCounts(cached.counts);
+      }
+      const std::shared_ptr<TQelStepItem>& read = cached.step;
 
       const int32_t x = b.values.contains(QStringLiteral("X")) ? odbCoord(b.value("X"), false) : 0;
       const int32_t y = b.values.contains(QStringLiteral("Y")) ? odbCoord(b.value("Y"), false) : 0;
@@ -223,6 +250,7 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
         }
       }
       FCurrStep = sub;
+      pointRowsAt(*sub);
       for (int32_t iy = 0; iy < ny; ++iy)
         for (int32_t ix = 0; ix < nx; ++ix) {
           const TQelPoint at(odbToNm(double(x) + double(ix) * dx, 1, name), odbToNm(double(y) + double(iy) * dy, 1, name));

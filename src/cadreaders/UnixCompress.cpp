@@ -15,10 +15,14 @@ bool fail(QString* error, const QString& message) {
 
 }  // namespace
 
+bool IsUnixCompressed(const QByteArray& data) {
+  return data.size() >= 3 && data.startsWith("\x1F\x9D");
+}
+
 bool UnixUncompress(QByteArray& data, QString* error) {
   const auto* in = reinterpret_cast<const uint8_t*>(data.constData());
   const int64_t size = data.size();
-  if (size < 3 || in[0] != 0x1F || in[1] != 0x9D) return fail(error, QStringLiteral("Not compressed data"));
+  if (!IsUnixCompressed(data)) return fail(error, QStringLiteral("Not compressed data"));
   const int maxBits = in[2] & 0x1F;
   const bool blockMode = (in[2] & 0x80) != 0;
   if (maxBits > 16) return fail(error, QStringLiteral("Cannot uncompress file compressed with %1 bits").arg(maxBits));

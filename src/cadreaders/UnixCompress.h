@@ -11,3 +11,5 @@
 // 16 bits, or a code that the string table cannot hold (corrupt data). All state lives in the
 // call, so several decodings may run at once.
 bool UnixUncompress(QByteArray& data, QString* error = nullptr);
+// True when data starts with the compress program's magic bytes.
+bool IsUnixCompressed(const QByteArray& data);

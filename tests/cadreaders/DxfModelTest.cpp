@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -214,4 +215,65 @@ TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
                          "ARC 5.0 6.0 1.75 15.5 200.25 1.0", "ARC 5.0 6.0 1.0 0.0 90.0 -1.0", "POINT 7.125 -8.5",
                          "POLYLINE True 0.0 0.0 1.5 0.0 1.5 2.5"}))
       << p.readAllStandardError().toStdString();
+}
+
+// Attributes as ezdxf writes them (value in group code 1, tag in 2): the insert's attribute and
+// the block's definition keep value and tag apart, and what we write of them reads back the same.
+TEST(DxfModel, AttributesKeepValueAndTag) {
+  const QString python = ezdxfPython();
+  if (python.isEmpty()) QEL_PEER_MISSING("python3-ezdxf");
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("attribs.dxf"));
+  QProcess p;
+  p.start(python,
+          {QStringLiteral("-c"),
+           QStringLiteral(
+               "import sys, ezdxf\ndoc = ezdxf.new('R2010')\n"
+               "blk = doc.blocks.new('PART')\n"
+               "blk.add_attdef('REFDES', (0, 0), text='U?', dxfattribs={'prompt': 'Designator'})\n"
+               "ref = doc.modelspace().add_blockref('PART', (5, 5))\n"
+               "ref.add_attrib('REFDES', 'U7', (5, 5))\n"
+               "doc.saveas(sys.argv[1])\n"),
+           path});
+  ASSERT_TRUE(p.waitForFinished(-1));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  QStringList report;
+  auto image = TDxfImage::create_from_file(path, &report);
+  ASSERT_TRUE(image);
+  TDxfEntityInsert* insert = nullptr;
+  for (const auto& layer : image->layer_lists)
+    for (const auto& list : layer->EntityLists)
+      for (const auto& e : list->entities)
+        if (auto* i = dynamic_cast<TDxfEntityInsert*>(e.get())) insert = i;
+  ASSERT_TRUE(insert);
+  ASSERT_EQ(insert->attribs.size(), 1u);
+  EXPECT_EQ(insert->attribs[0]->textstr.toStdString(), std::string("U7"));
+  EXPECT_EQ(insert->attribs[0]->tagstr.toStdString(), std::string("REFDES"));
+
+  TDxfEntityBlock* block = insert->block();
+  ASSERT_TRUE(block);
+  TDxfEntityAttribDef* def = nullptr;
+  for (const auto& e : block->entlist.entities)
+    if (auto* d = dynamic_cast<TDxfEntityAttribDef*>(e.get())) def = d;
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->textstr.toStdString(), std::string("U?"));
+  EXPECT_EQ(def->tagstr.toStdString(), std::string("REFDES"));
+  EXPECT_EQ(def->promptstr.toStdString(), std::string("Designator"));
+
+  // Our own output of the definition reads back as it was.
+  QString text = QStringLiteral("0\r\nSECTION\r\n2\r\nENTITIES\r\n");
+  def->write_to_DXF(text, QStringLiteral("0"));
+  text += QStringLiteral("0\r\nENDSEC\r\n0\r\nEOF\r\n");
+  QFile out(dir.filePath(QStringLiteral("ours.dxf")));
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(text.toLatin1());
+  out.close();
+  auto again = TDxfImage::create_from_file(out.fileName(), &report);
+  ASSERT_TRUE(again && !again->layer_lists.empty());
+  const TDxfEntity* read = again->layer_lists.front()->EntityLists.front()->entities.front().get();
+  auto* back = dynamic_cast<const TDxfEntityAttribDef*>(read);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->textstr.toStdString(), std::string("U?"));
+  EXPECT_EQ(back->tagstr.toStdString(), std::string("REFDES"));
 }

@@ -186,16 +186,19 @@ TEST(IPC356Parser, FailuresNameTheLine) {
       {"Version",       kHead + "P  VER   IPC-D-350\r\n",                   3, "Unsupported IPC-D-356 version: VER   IPC-D-350"},
       {"VersionEnding", kHead + "P  VER   IPC-D-356C\r\n",                  3, "Unsupported IPC-D-356 version: VER   IPC-D-356C"},
       {"Coordinate",    kHead + rec("317", "A", "R1", "1", "00", "+00x000", "+001000"), 3, "invalid coordinate value: +00x000"},
-      {"Shape",         kHead + "P  VER   IPC-D-356B\r\n" + recB("01", "+001000", "+002000", 'Z', " 0400"), 4, "invalid shape definition: Z"},
+      {"Shape",         kHead + "P  VER   IPC-D-356B\r\n" + recB("01", "+001000", "+002000", 'Z', " 0400 0400"), 4, "invalid shape definition: Z"},
       {"ShortRecord",   kHead + rec("317", "A", "R1", "1", "00", "+001000", "+001000").left(53), 3, "Record too short: 317A                R1    -1          A00X+001000Y+00"},
+      // Records that end before their size, in both layouts; the B record's shape column lies
+      // beyond its end too.
+      {"NoSizeA",       kHead + rec("317", "A", "R1", "1", "00", "+001000", "+001000").left(57), 3, "invalid coordinate value: "},
+      {"NoSizeB",       kHead + "P  VER   IPC-D-356B\r\n" + recB("01", "+001000", "+002000", 'C', "").left(57), 4, "invalid coordinate value: "},
+      {"NoHeightB",     kHead + "P  VER   IPC-D-356B\r\n" + recB("01", "+001000", "+002000", 'R', " 0400"), 4, "invalid coordinate value: "},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(errorOf(c.text).toStdString(), (prefix.arg(c.line) + QString::fromLatin1(c.message)).toStdString());
   }
-  // Single-character columns beyond the end of a short record read as blanks.
-  EXPECT_EQ(parse(kHead + "P  VER   IPC-D-356B\r\n" + recB("01", "+001000", "+002000", 'C', "")).pads().size(), 0u);
 }
 
 // pcb-rnd writes the netlist and the Gerber of one small board; every test pad we read lies on a

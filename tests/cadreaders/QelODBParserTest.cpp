@@ -171,6 +171,16 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
   auto* embedded = static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0));
   const TQelBox outline = all<TQelFeSlotItem>(*layerOf(*embedded, 256)).at(0)->CalculateBoundingBox();
   EXPECT_NEAR(outline.GetWidth(), 30000000 + 1250000 + 1250000, 2);
+
+  // The rows name the layers of the copy the last block embeds, which is on the board; the
+  // holes count once per block, as a reading of the step per block counts them.
+  auto* last = static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(1));
+  EXPECT_EQ(job.Matrix().GetLayer(2).QelID, layerOf(*last, 1280)->ID());
+  EXPECT_EQ(job.Matrix().GetLayer(5).QelID, layerOf(*last, 512)->ID());
+  EXPECT_EQ(job.HolesP(), 3 * 2);
+  EXPECT_EQ(job.HolesNP(), 3 * 1);
+  EXPECT_EQ(job.ToolsP(), 3 * 1);
+  EXPECT_EQ(job.MinThru(), 800000);
 }
 
 TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
@@ -434,6 +444,49 @@ TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
       << job.Warnings().toStdString();
   EXPECT_EQ(none.warnings, 1);
   EXPECT_EQ(job.Matrix().GetLayer(0).LayerID, 0);
+}
+
+// Any member the job reads may come compressed by compress ("profile.Z", "stephdr.Z"); a ".Z"
+// member that holds plain text, a layer's or a user symbol's, is read as it is.
+TEST(ODBJob, CompressedMembersAndPlainDotZMembersAreRead) {
+  const QString compress = QStandardPaths::findExecutable(QStringLiteral("compress"));
+  if (compress.isEmpty()) QEL_PEER_MISSING("ncompress");
+  const auto compressed = [&](const QByteArray& plain) {
+    QProcess p;
+    p.start(compress, {QStringLiteral("-c"), QStringLiteral("-f")});
+    p.write(plain);
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return p.readAllStandardOutput();
+  };
+  const QByteArray profileZ = compressed(kRect);
+  ASSERT_TRUE(profileZ.startsWith("\x1F\x9D"));
+  Answers none(mrOk);
+  const TODBJob job(
+      members({{"j/matrix/matrix",
+                "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+               {"j/steps/a/stephdr.Z", compressed("UNITS=INCH\n")},
+               {"j/steps/a/profile.Z", profileZ},
+               {"j/steps/a/layers/top/features.Z",
+                "U MM\n$0 r1000\n$1 dot\nP 5 6 0 P 0 0\nP 7 8 1 P 0 0\n"},
+               {"j/symbols/dot/features.Z", "U MM\n$0 r500\nP 0 0 0 P 0 0\n"}}),
+      QString(), 2);
+  EXPECT_EQ(none.warnings, 0) << job.Warnings().toStdString();
+  const TQelStepItem& step = *job.Board()->Step();
+  const TQelLayerItem* contour = layerOf(step, 256);
+  ASSERT_NE(contour, nullptr);
+  const std::vector<TQelFeSlotItem*> outline = all<TQelFeSlotItem>(*contour);
+  ASSERT_EQ(outline.size(), 1u);
+  EXPECT_EQ(outline[0]->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(outline[0]->Segments().Count(), 4);
+  const TQelLayerItem* top = layerOf(step, 1280);
+  ASSERT_NE(top, nullptr);
+  const std::vector<TQelFePadItem*> pads = all<TQelFePadItem>(*top);
+  ASSERT_EQ(pads.size(), 2u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(5000000, 6000000));
+  ASSERT_EQ(job.Symbols().Count(), 1);
+  EXPECT_EQ(job.Symbols().GetItem(0)->Name(), QStringLiteral("dot"));
+  EXPECT_EQ(pads[1]->Shape()->Name(), QStringLiteral("dot"));
 }
 
 // Our top and bottom copper, written by our Gerber writer, drawn by gerbv over the same window as
