@@ -32,6 +32,10 @@ class TdmAccessZIV;
 struct EFileGridError : Exception {
   using Exception::Exception;
 };
+// The drill layers are all taken: one more drill file cannot be linked.
+struct EDrillLayersFull : EFileGridError {
+  using EFileGridError::EFileGridError;
+};
 
 // The import module's saved work files protect their members with a passphrase; archives that
 // hold such work can be added again with it. Obfuscation, not protection: never logged or shown.
@@ -261,6 +265,15 @@ private:
 
   // PerformFileLink; holders, when given, finds a layer's files without a pass over the set.
   int32_t performFileLink(qsizetype FileListIndex, int32_t NewLayerID, bool silent, LayerHolders* holders);
+  // performFileLink for a step that links many files: a drill file for which no drill layer is
+  // left stays unlinked, the limit's message goes to drillLayersFull, and the step goes on. At its
+  // end the step tells the message, once.
+  int32_t linkInStep(qsizetype FileListIndex,
+                     int32_t NewLayerID,
+                     bool silent,
+                     LayerHolders* holders,
+                     QString& drillLayersFull);
+  static void tellDrillLayersFull(const QString& message);
   int32_t nextAvailableDrillLayer(bool Plated, const LayerHolders* holders) const;
   int32_t nextAvailableUserLayer(const LayerHolders* holders) const;
 

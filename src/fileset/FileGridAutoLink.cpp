@@ -790,11 +790,12 @@ void TFileGrid::LinkGuessedLayers() {
   // Silent links ask nothing, so the grid, which redraws every row, is refreshed once at the end;
   // the holders spare a pass over the set per link.
   LayerHolders holders(fList);
+  QString drillLayersFull;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (f.GuessedLayerId > 0) {
       const int32_t before = f.Layer().ID;
-      performFileLink(i, f.GuessedLayerId, true, &holders);
+      linkInStep(i, f.GuessedLayerId, true, &holders, drillLayersFull);
       // A drill file takes the next free drill layer rather than the one guessed.
       if (f.Layer().ID > 0 && f.Layer().ID != before) f.LinkMethod = guessMethod(f);
     }
@@ -804,6 +805,7 @@ void TFileGrid::LinkGuessedLayers() {
   if (OnAfterAutoLink) OnAfterAutoLink();
   if (OnLayersReq) OnLayersReq();
   ReportBoardLayerCount();
+  tellDrillLayersFull(drillLayersFull);
 }
 
 void TFileGrid::LinkByFilter() {
@@ -815,17 +817,20 @@ void TFileGrid::LinkByFilter() {
   if (OnBeforeAutoLink) OnBeforeAutoLink();
   const bool brenvik = filter->Name() == QLatin1String("Brenvik");
   int32_t unrecognized = 0;
+  QString drillLayersFull;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (f.Layer().ID > 0) continue;
     if (f.IsImage()) {
       const int32_t target = f.FileType() == ft356 ? 4168 : filter->LayerOf(f.Name());
-      if (target <= 0)
+      if (target <= 0) {
         ++unrecognized;
-      else if (PerformFileLink(i, target, false) == lrQuit)
+      } else if (linkInStep(i, target, false, nullptr, drillLayersFull) == lrQuit) {
+        tellDrillLayersFull(drillLayersFull);
         return;
-      else if (f.Layer().ID > 0)
+      } else if (f.Layer().ID > 0) {
         f.LinkMethod = QStringLiteral("Filter ") + filter->Name();
+      }
     } else {
       const QString ext = f.Ext().toUpper();
       if (isDocumentExt(ext, false) || ext == QLatin1String(".356") || !brenvik ||
@@ -838,24 +843,28 @@ void TFileGrid::LinkByFilter() {
     stepProgress();
   }
   if (unrecognized > 0 && brenvik)
-    ShowMsg(QStringLiteral("There are %1 image files with unrecognized file names.\r\nThese files "
+    ShowMsg(QStringLiteral("There sre %1 image files with unrecognized file names.\r\nThese files "
                            "must be linked manually.")
                 .arg(unrecognized),
             MsgKind::Warning);
   if (OnAfterAutoLink) OnAfterAutoLink();
+  tellDrillLayersFull(drillLayersFull);
 }
 
 void TFileGrid::LinkByOldMos() {
   showProgress(static_cast<int32_t>(fList.Count()));
   const auto close = qScopeGuard([this] { closeProgress(); });
+  QString drillLayersFull;
   for (qsizetype i = 0; i < fList.Count(); ++i) {
     TImportFile& f = *fList[i];
     if (!f.IsImage()) continue;
     const TOldMosLayer* layer = fOldMos->GetOldMosLayerByName(f.Name());
-    if (layer && layer->IdLayer() > 0 && PerformFileLink(i, layer->IdLayer(), false) == lrQuit)
-      return;
+    if (layer && layer->IdLayer() > 0 &&
+        linkInStep(i, layer->IdLayer(), false, nullptr, drillLayersFull) == lrQuit)
+      break;
     stepProgress();
   }
+  tellDrillLayersFull(drillLayersFull);
 }
 
 void TFileGrid::ReportBoardLayerCount() {

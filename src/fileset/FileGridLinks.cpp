@@ -151,6 +151,27 @@ int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
   return result;
 }
 
+int32_t TFileGrid::linkInStep(qsizetype FileListIndex,
+                              int32_t NewLayerID,
+                              bool silent,
+                              LayerHolders* holders,
+                              QString& drillLayersFull) {
+  // A set can hold more drill programs than there are plated drill layers: those beyond stay
+  // unlinked rather than end the step, so that the files after them still link and the window
+  // still finishes adding the set (a raised limit would end both). The unplated drill layers take no
+  // overflow: the board reads the holes on them as unplated.
+  try {
+    return performFileLink(FileListIndex, NewLayerID, silent, holders);
+  } catch (const EDrillLayersFull& e) {
+    drillLayersFull = e.Message();
+    return lrDone;
+  }
+}
+
+void TFileGrid::tellDrillLayersFull(const QString& message) {
+  if (!message.isEmpty()) ShowMsg(message, MsgKind::Error);
+}
+
 void TFileGrid::UnlinkFile(TImportFile& file) {
   bool success = false;
   int32_t actual = 0;
@@ -172,7 +193,7 @@ int32_t TFileGrid::nextAvailableDrillLayer(bool Plated, const LayerHolders* hold
   const int32_t first = Plated ? 512 : 528;
   for (int32_t id = first; id < first + 16; ++id)
     if (holders ? !holders->IsLinked(id) : !fList.IsLinked(id)) return id;
-  throw EFileGridError(QStringLiteral("Attempt to allocate more than 16 drill files"));
+  throw EDrillLayersFull(QStringLiteral("Attempt to allocate more than 16 drill files"));
 }
 
 int32_t TFileGrid::NextAvailableDrillLayer(int32_t FileID, bool Plated) const {

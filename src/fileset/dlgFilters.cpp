@@ -395,6 +395,13 @@ void TdlgFilters::SaveRows(const QString& name) {
   if (cmbRot->currentIndex() > 0)
     filters.WriteInteger(name, QStringLiteral("DrillRot"), cmbRot->currentIndex());
   if (chkMirror->isChecked()) filters.WriteString(name, QStringLiteral("DrillMirror"), QStringLiteral("1"));
+  // A filter with no layer lines yet is still a filter: its section is what lists it when the
+  // manager opens again. The INI class makes a section only with a key in it, and deleting that
+  // key leaves the section, empty.
+  if (!filters.SectionExists(name)) {
+    filters.WriteString(name, QStringLiteral("DrillScale"), QStringLiteral("1"));
+    filters.DeleteKey(name, QStringLiteral("DrillScale"));
+  }
 }
 
 void TdlgFilters::New() {

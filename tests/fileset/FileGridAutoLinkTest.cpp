@@ -148,6 +148,38 @@ TEST(FileGridAutoLink, FiltersWhenNamesSayTooLittle) {
   }
 }
 
+// More drill programs than plated drill layers: the files after the last one that found a layer
+// still link, the step ends as usual, and the limit is told once.
+TEST(FileGridAutoLink, DrillFilesBeyondTheDrillLayersLeaveTheRestLinked) {
+  // clang-format off
+  const struct { const char* name; const char* filter; QStringList gerbers; } cases[] = {
+      {"ByNames",         "",        {u"top.gbr"_s, u"bottom.gbr"_s}},
+      {"ByBrenvikFilter", "Brenvik", {u"x-02.GBR"_s, u"x-20.GBR"_s}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList names;
+    for (int i = 0; i < 20; ++i) names << QString(QChar(u'a' + i)) + u"-THRU.DRL"_s;
+    AutoSet set(names + c.gerbers);
+    if (*c.filter) {
+      set.grid.RefreshFilters();  // offline: the built-in list
+      set.grid.Filters()->SelectFilter(QString::fromLatin1(c.filter));
+      ASSERT_EQ(set.grid.FilterName(), QString::fromLatin1(c.filter));
+    }
+    int afterAutoLink = 0;
+    set.grid.OnAfterAutoLink = [&] { ++afterAutoLink; };
+    ScriptedMessages messages;
+    set.grid.PerformLinking(true);
+    EXPECT_EQ(messages.texts(), QStringList{u"Attempt to allocate more than 16 drill files"_s});
+    QList<int32_t> expected;
+    for (int32_t i = 0; i < 16; ++i) expected << 512 + i;
+    expected << -1 << -1 << -1 << -1 << 1280 << 1281;
+    EXPECT_EQ(set.layers(), expected);
+    EXPECT_EQ(afterAutoLink, 1);
+  }
+}
+
 TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   AutoSet set({u"x.gtl"_s, u"x.gbl"_s, u"strange.gbr"_s});
   set.grid.RefreshFilters();  // offline: the built-in list
@@ -155,6 +187,8 @@ TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   ASSERT_EQ(set.grid.FilterName(), u"Brenvik"_s);
   ScriptedMessages messages;
   set.grid.PerformLinking(true);
+  EXPECT_EQ(messages.texts(), QStringList{u"There sre 3 image files with unrecognized file "
+                                          u"names.\r\nThese files must be linked manually."_s});
   EXPECT_EQ(set.grid.NameLinkText(), u"Brenvik Link filter used"_s);
   EXPECT_EQ(set.grid.LastPass(), -1);
   for (qsizetype i = 0; i < set.grid.FileCount(); ++i)

@@ -481,6 +481,28 @@ TEST_F(FilterManager, SaveAsWritesRepeatKeysAndTheScaleAsAFloatThatReadsBack) {
   EXPECT_EQ(copy, u"766=-THRU.GBR|766.1=-PTH.GBR|1280=Top, copper.gbr|766.2=-npth.gbr"_s);
 }
 
+TEST_F(FilterManager, AFilterWithoutLayersIsStillListedWhenOpenedAgain) {
+  {
+    TdlgFilters dlg;
+    dlg.New();
+    dlg.eltContent->setCurrentItem(dlg.eltContent->topLevelItem(0));
+    dlg.eltContent->currentItem()->setText(0, u"-THRU.GBR"_s);  // no layer: not saved
+    addRow(dlg, u"-TOP.GBR"_s, 0);
+    ScriptedInputs inputs({u"Empty"_s});
+    dlg.SaveAs();
+  }
+  const QString text = filterText();
+  EXPECT_TRUE(text.contains(u"[Empty]\r\n"_s)) << text.toStdString();
+  EXPECT_TRUE(TIniFile(FiltersIniPath()).ReadSectionValues(u"Empty"_s).isEmpty());
+
+  TdlgFilters dlg;
+  EXPECT_EQ(texts(dlg.eltFilters).mid(9), QStringList{u"Empty"_s});
+  dlg.eltFilters->setCurrentItem(dlg.eltFilters->topLevelItem(9));
+  EXPECT_TRUE(dlg.btnDelete->isEnabled());
+  EXPECT_EQ(dlg.eltContent->topLevelItemCount(), 0);
+  EXPECT_EQ(dlg.edtScale->text(), u"1"_s);
+}
+
 TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   // The scale is the user's number, whatever the system's locale says: here a decimal comma.
   UserFormatSettings comma;
