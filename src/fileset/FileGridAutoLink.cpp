@@ -843,7 +843,7 @@ void TFileGrid::LinkByFilter() {
     stepProgress();
   }
   if (unrecognized > 0 && brenvik)
-    ShowMsg(QStringLiteral("There sre %1 image files with unrecognized file names.\r\nThese files "
+    ShowMsg(QStringLiteral("There are %1 image files with unrecognized file names.\r\nThese files "
                            "must be linked manually.")
                 .arg(unrecognized),
             MsgKind::Warning);
