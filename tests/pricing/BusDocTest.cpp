@@ -381,6 +381,55 @@ TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
   EXPECT_TRUE(w.EndDoc().startsWith("%PDF-"));
 }
 
+// The right-hand column of the board grid: the value beside each label, as a reader of the page
+// finds it (the words between 13.5 and 14.7 cm on the label's line).
+TEST_F(BusDoc, BoardGridRightColumnValues) {
+  const auto valueBeside = [](const QList<Word>& all, const QString& first, const QString& second) {
+    for (const Word& l : all) {
+      if (l.text != first || l.xMin < 10.5 * kPdfPointsPerCm || l.xMax > 13.5 * kPdfPointsPerCm) continue;
+      bool labelled = second.isEmpty();
+      for (const Word& n : all) labelled = labelled || (n.text == second && std::abs(n.yMin - l.yMin) < 2 && n.xMin > l.xMax);
+      if (!labelled) continue;
+      QStringList v;
+      for (const Word& w : all)
+        if (std::abs(w.yMin - l.yMin) < 2 && w.xMin >= 13.4 * kPdfPointsPerCm && w.xMax <= 15.0 * kPdfPointsPerCm) v << w.text;
+      return v.join(QLatin1Char(' '));
+    }
+    return QStringLiteral("<no label>");
+  };
+  // clang-format off
+  const struct { const char* name; bool panel; int32_t ipc, via, buried; bool noXOut, measure;
+                 const char* cls; const char* viaText; const char* buriedText; const char* xout; const char* holeCu; } kCases[] = {
+      {"Board",        false, 4, 0, 0, false, false, "2+", "No",     "No",  "<no label>", "<no label>"},
+      {"PanelMeasured", true, 3, 3, 1, false, true,  "3",  "Type 3", "Yes", "Yes",        "Yes"},
+      {"PanelNoXOut",   true, 2, 1, 2, true,  false, "2",  "Type 1", "Yes", "No",         "<no label>"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = c.panel ? fixtures::panel() : fixtures::board();
+    b->SetIPCClass(c.ipc);
+    b->SetViaFilling(c.via);
+    b->SetBuriedDepths(c.buried);
+    b->SetNoXOut(c.noXOut);
+    b->SetMeasureHoleCu(c.measure);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Performance"), QStringLiteral("class")), QLatin1String(c.cls));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Via"), QStringLiteral("protection")), QLatin1String(c.viaText));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Buried"), QStringLiteral("vias")), QLatin1String(c.buriedText));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Allow"), QStringLiteral("X-out")), QLatin1String(c.xout));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Measure"), QStringLiteral("hole")), QLatin1String(c.holeCu));
+    if (c.panel)
+      EXPECT_EQ(valueBeside(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
+    else
+      EXPECT_EQ(valueBeside(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+  }
+}
+
 // The assembly column as its reader reads it: the counts right-aligned under each other with their
 // sum, the coating, the note for an assembly priced without its bare boards, the extra options.
 TEST_F(BusDoc, AssemblyColumnCountsAndNotes) {
