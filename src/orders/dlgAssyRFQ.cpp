@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kIndexRole = Qt::UserRole;  // the provider's index in the input's list
 
-// The tick and the cross as Unicode characters: no symbol font is needed.
+// The tick and the cross are Unicode characters, so no symbol font is needed.
 const QString kTick = QStringLiteral("\u2713");
 const QString kCross = QStringLiteral("\u2717");
 

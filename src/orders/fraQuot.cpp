@@ -232,26 +232,23 @@ TfraQuot::TfraQuot(QWidget* owner, TdmAccessZIV* access, TdmBrowserZIV* browser)
   connect(btnPrice, &QPushButton::clicked, this, [this] { guarded([this] { btnPriceClick(); }); });
   connect(btnPrint, &QPushButton::clicked, this, [this] { guarded([this] { btnPrintClick(); }); });
   connect(btnRFQ, &QPushButton::clicked, this, [this] { guarded([this] { btnRFQClick(); }); });
-  connect(btnBasket, &QPushButton::clicked, this, [this] { btnBasketClick(); });
-  connect(lblIPC, &QLabel::linkActivated, this, [this] { lblIPCClick(); });
-  connect(fGrid, &TfraQuoteGrid::OnCellSelect, this, [this] { GridCellSelect(); });
+  // No exception leaves a slot: what the handlers raise is shown to the user.
+  connect(btnBasket, &QPushButton::clicked, this, ReportingErrors([this] { btnBasketClick(); }));
+  connect(lblIPC, &QLabel::linkActivated, this, ReportingErrors([this] { lblIPCClick(); }));
+  connect(fGrid, &TfraQuoteGrid::OnCellSelect, this, ReportingErrors([this] { GridCellSelect(); }));
   for (QCheckBox* b : {chkULCert, chkImpCtl, chkNoMarks, chkNoXOut, chkPkg1601, chkNoShave})
-    connect(b, &QCheckBox::clicked, this, [this] { chkULCertClick(); });
-  connect(cbIPC, &QComboBox::activated, this, [this] { chkULCertClick(); });
-  connect(edPkgQty, &QSpinBox::valueChanged, this, [this] {
-    if (edPkgQty->hasFocus()) chkULCertClick();
-  });
+    connect(b, &QCheckBox::clicked, this, ReportingErrors([this] { chkULCertClick(); }));
+  connect(cbIPC, &QComboBox::activated, this, ReportingErrors([this] { chkULCertClick(); }));
+  connect(edPkgQty, &QSpinBox::valueChanged, this, ReportingErrors([this] {
+            if (edPkgQty->hasFocus()) chkULCertClick();
+          }));
 }
 
 TfraQuot::~TfraQuot() = default;  // the shared price lists stay for the other screens
 
 void TfraQuot::guarded(const std::function<void()>& action) {
   if (fBusy) return;
-  try {
-    action();
-  } catch (const Exception& e) {
-    ShowMsg(e.Message(), MsgKind::Error);
-  }
+  RunReportingErrors(action);
 }
 
 void TfraQuot::setBusy(bool busy) {
@@ -510,6 +507,9 @@ void TfraQuot::StoreQuote(bool store) {
 }
 
 void TfraQuot::GridCellSelect() {
+  // The texts of the cell before go first: a cell whose texts cannot be made shows none.
+  clearTexts();
+  btnBasket->setEnabled(false);
   const int32_t c = fGrid->SelCol(), r = fGrid->SelRow();
   if (fProduct && c >= 1 && c <= fGrid->DayCnt() && r >= 1 && r <= fGrid->QtyCnt()) {
     const TtrnPriceQuote q = fGrid->Quotes().GetQuote(c, r);
@@ -517,9 +517,6 @@ void TfraQuot::GridCellSelect() {
     htmlBreakdown->setHtml(onScreen(LabelHtmlToRichText(q.PriceBreakdown(*fProduct, level)), *htmlBreakdown));
     htmlInfo->setHtml(onScreen(LabelHtmlToRichText(q.PriceInfo(*fProduct, fOfficeRec)), *htmlInfo));
     btnBasket->setEnabled(true);
-  } else {
-    clearTexts();
-    btnBasket->setEnabled(false);
   }
 }
 

@@ -236,7 +236,7 @@ TfraQuoteDetail::TfraQuoteDetail(QWidget* owner, TdmAccessZIV* access, TdmBrowse
     // number.
     tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    // The detail trees' gradient ends in this pink.
+    // The trees' background gradient ends in this pink.
     tree->setStyleSheet(
         QStringLiteral("QTreeWidget { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
                        "stop:0 white, stop:1 #FFD5FF); }"));

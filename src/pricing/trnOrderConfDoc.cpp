@@ -104,17 +104,13 @@ double orderSpecs(TBusDocWriter& w, const QStringList& p, double y) {
     if ((q + desc + upri + epri).trimmed().isEmpty()) continue;
     w.Text(3.0, y, 4.5, y + 0.4, QString::number(StrToIntDef(q.trimmed(), 1)), false, A::Centre);
     w.Text(4.5, y, 11.5, y + 0.4, desc, true);
-    // A price that is no number used to lose the whole confirmation: it prints as given, and
-    // the board price, which needs the number, is left out.
-    // Only the panels' own row has a price per board (a tooling charge is no price of a board),
-    // in two decimals as every price here.
-    double unit = 0, ext = 0;
-    if (panel && i == 1 && !upri.isEmpty() && TryStrToFloat(upri.trimmed(), unit))
-      w.Text(11.5, y, 13.5, y + 0.4, FormatFloat(QStringLiteral("0.00"), unit / brds), false,
+    // Prices are numbers in the invariant format: one that is no number raises the conversion
+    // error, so no confirmation goes out with a price it could not read.
+    if (panel && !upri.isEmpty())
+      w.Text(11.5, y, 13.5, y + 0.4, FormatFloat(QStringLiteral("0.000"), StrToFloat(upri) / brds), false,
              A::Trailing);
     w.Text(13.5, y, 15.5, y + 0.4, upri, false, A::Trailing);
-    w.Text(15.5, y, 18.0, y + 0.4,
-           TryStrToFloat(epri.trimmed(), ext) ? FormatFloat(QStringLiteral("0.00"), ext) : epri, true, A::Trailing);
+    w.Text(15.5, y, 18.0, y + 0.4, FormatFloat(QStringLiteral("0.00"), StrToFloat(epri)), true, A::Trailing);
     y += 0.4;
   }
   w.Line(15.5, y, 18.0, y);
@@ -125,6 +121,14 @@ double orderSpecs(TBusDocWriter& w, const QStringList& p, double y) {
   w.Text(18.0, y, 20.2, y + 0.4, QStringLiteral(" (excluding VAT)"));
   y += 0.4;
   return w.Text(1.0, y, 20.0, y + 1.3, w.OptionLines);
+}
+
+// A row of 0.7 cm that holds two lines at 6 pt. A box of exactly 0.7 cm keeps one line and would
+// cut the rest, so the text is drawn into a box a hair taller, where it wraps; the next row still
+// starts 0.7 cm below.
+double twoLineRow(TBusDocWriter& w, double l, double t, double r, const QString& s) {
+  w.Text(l, t, r, t + 0.75, s);
+  return t + 0.7;
 }
 
 QStringList commentLines(const QString& s) {
@@ -251,7 +255,7 @@ QByteArray CreateOrderConfPdf(const TOrderConfRec& conf, TBusDocServices& servic
       U = TermsOfSaleAddress(QStringLiteral("Denmark"));
     else
       U = TermsOfSaleAddress(QStringLiteral("Other"));
-    y = w.Text(1.0, y, 20.0, y + 0.7,
+    y = twoLineRow(w, 1.0, y, 20.0,
                QStringLiteral("The customer is responsible for checking that this order confirmation is in "
                               "accordance with the order. Any discrepancies must be reported without delay. See ") +
                    U + QStringLiteral(" for complete terms and conditions of sale."));
@@ -271,7 +275,7 @@ QByteArray CreateOrderConfPdf(const TOrderConfRec& conf, TBusDocServices& servic
     K = K.trimmed();
     if (!K.isEmpty()) w.Text(10.6, y, 20.0, y + 1.9, K, false, A::Leading, A::Leading);
     y += 1.9;
-    w.Text(1.0, y, 10.6, y + 0.7,
+    twoLineRow(w, 1.0, y, 10.6,
            v("OFF_DATE") + QStringLiteral("\r\n") +
                (online ? QStringLiteral("Preliminary confirmation of Tarnis Quorvane online order")
                        : v("SELLER") + QStringLiteral(", ") + v("OFF_NAME")));

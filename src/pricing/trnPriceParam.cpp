@@ -292,8 +292,8 @@ QString TtrnPriceParam::DescrByID(int32_t id, bool showtype) {
 }
 
 int32_t packShipperCode(const QString& code) {
-  // Shipper codes are ASCII; the fourth character lands in the sign bit as the original's
-  // 32-bit arithmetic put it there.
+  // Shipper codes are ASCII, four characters packed into 32 bits with the first in the lowest
+  // byte; a fourth character of 128 or more lands in the sign bit.
   uint32_t v = 0;
   const qsizetype n = std::min<qsizetype>(code.size(), 4);
   for (qsizetype i = n - 1; i >= 0; --i) v = v * 256u + (code[i].unicode() & 0xFFu);

@@ -195,7 +195,7 @@ QString XmlUnescape(const QString& s) {
 
 namespace {
 
-// The original reading: textual replacement, not parsing. After the tag opening became a quote
+// The lenient reading: textual replacement, not parsing. After the tag opening became a quote
 // and the three closings went, every `="` loses its quote and every quote before a blank ends a
 // line. Texts of other shapes than the writers' are still read this way.
 QString textualAttributes(QString r) {

@@ -49,7 +49,7 @@ void TQuoteRec::Initialize() {
   SellerTitle.clear();
   CustomerRef.clear();
   ExchRateText.clear();
-  BadRate.reset();
+  BadNumber.reset();
   Shipper.clear();
   SellerPN.clear();
   License = Office = OrderType = 0;
@@ -113,7 +113,7 @@ void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
   if (TryStrToFloat(rateText, rate))
     Rate = float(rate);
   else
-    BadRate = rateText;
+    BadNumber = rateText;
   ExchRateText = QStringLiteral("Based on a USD rate of ") + fmt(QStringLiteral("0.00##"), Rate);
   Valid = intDef(Value(nvps, QStringLiteral("Valid")), 30);
   OrderType = Value(nvps, QStringLiteral("Assy")).trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
@@ -141,12 +141,24 @@ void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
       work.Qty = size_t(p - 1) < qtys.size() ? qtys[size_t(p - 1)] : 0;
       const QStringList parts = value.split(QLatin1Char('|'));
       work.ListNo = intDef(parts.value(0), 0);
-      double v = 0;
-      if (parts.size() > 2 && storedNumber(parts.at(2), v)) work.RStart = Amount::fromValue(v);
+      // A part that is there but is no number leaves the cell without a price (the viewer shows
+      // none rather than another cell's) and refuses the printout.
+      bool readable = true;
+      const auto part = [&](qsizetype i, Amount& to) {
+        if (parts.size() <= i) return;
+        double v = 0;
+        if (storedNumber(parts.at(i), v)) {
+          to = Amount::fromValue(v);
+          return;
+        }
+        readable = false;
+        if (!BadNumber) BadNumber = parts.at(i);
+      };
+      part(2, work.RStart);
       // The stored price is the total without the one-time part (what the quotations store is
       // RetailTotal - RStart), so the cell's total is that price plus the one-time part.
-      if (parts.size() > 1 && storedNumber(parts.at(1), v)) work.RBase = Amount::fromValue(v);
-      Prices[p - 1][d - 1] = work;
+      part(1, work.RBase);
+      if (readable) Prices[p - 1][d - 1] = work;
     }
   }
 }
@@ -448,7 +460,7 @@ void rfqLayout(TBusDocWriter& w, const TQuoteRec& q) {
 }  // namespace
 
 QByteArray CreateQuotePdf(const TQuoteRec& q, TBusDocServices& services) {
-  if (q.BadRate) static_cast<void>(StrToFloat(*q.BadRate));  // raises the conversion error
+  if (q.BadNumber) throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(*q.BadNumber));
   TBusDocWriter w(services);
   w.BeginDoc();
   if (q.Office < 0)

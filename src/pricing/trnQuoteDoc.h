@@ -31,9 +31,10 @@ struct TQuoteRec {
   QString SellerTitle;
   QString CustomerRef;
   QString ExchRateText;
-  // A stored "Rate" that is no number, an absent one included: the quotation is refused when
-  // printed rather than stated at a rate of 1.00.
-  std::optional<QString> BadRate;
+  // The first stored number that is no number: the "Rate" (an absent one included) or a part of
+  // a stored price. The quotation is refused when printed rather than stated at a rate of 1.00 or
+  // with the price of another cell.
+  std::optional<QString> BadNumber;
   QString Shipper;
   int32_t OrderType = 0;
   bool NoPCB = false;
@@ -61,5 +62,5 @@ struct TQuoteRec {
 
 // The quotation as a PDF (the office layout, or the RFQ layout for a negative Office). Raises
 // "Unrecognized sales office ID: " + id for an office without an office block, and the
-// conversion error of a stored rate that is no number.
+// conversion error of a stored rate or price that is no number.
 QByteArray CreateQuotePdf(const TQuoteRec& q, TBusDocServices& services);

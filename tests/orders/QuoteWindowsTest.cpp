@@ -1153,3 +1153,43 @@ TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
   EXPECT_FALSE(board->ULCert());
   frame.SetProduct(nullptr);
 }
+
+// A cell whose price sheet cannot be worked out (its factory amounts add up beyond what an amount
+// holds) is told to the user when selected; nothing leaves the grid's signal, and the sheet of the
+// cell before does not stay on screen.
+TEST_F(QuoteServerTest, ACellWhosePriceSheetFailsIsToldNotThrown) {
+  auto office = login(QStringLiteral("office"));
+  TdmBrowserZIV browser(*office);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, office.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("10,20"));
+  TtrnPriceQuoteArray a;
+  a.Clear();
+  for (int row : {0, 1}) {
+    TtrnPriceQuote& q = a.fQuotes[0][row];
+    q.Valid = true;
+    q.ListNo = -1;
+    q.Qty = 10 * (row + 1);
+    q.Days = 10;
+    q.RBase = Amount::fromValue(1000);
+  }
+  a.fQuotes[0][1].FBase = Amount::fromValue(6e14);
+  a.fQuotes[0][1].FStart = Amount::fromValue(6e14);
+  frame.fGrid->SetQuotes(a);
+  {
+    Dialogs d;
+    frame.fGrid->SelectCell(1, 1);
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
+  }
+  ASSERT_FALSE(frame.htmlBreakdown->toPlainText().isEmpty());
+  Dialogs d;
+  EXPECT_NO_THROW(frame.fGrid->SelectCell(1, 2));
+  ASSERT_FALSE(d.messages.isEmpty());
+  EXPECT_EQ(d.messages.first(), QStringLiteral("Integer overflow"));
+  EXPECT_TRUE(frame.htmlBreakdown->toPlainText().isEmpty());
+  EXPECT_FALSE(frame.btnBasket->isEnabled());
+  frame.SetProduct(nullptr);
+}

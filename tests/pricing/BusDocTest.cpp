@@ -250,6 +250,35 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
 }
 
+// The single price's left column: the quantities and the prices per piece, per board and per panel
+// for a panel of 4 boards, per unit otherwise.
+TEST_F(BusDoc, SinglePricePerBoardAndPerPanel) {
+  // clang-format off
+  const struct { const char* name; bool panel; const char* first; const char* second; } kCases[] = {
+      {"Board", false, "Quantity\\s+10\\s+Unit price\\s+150\\.00\\s+Total board price\\s+1300\\s", ""},
+      {"Panel", true, "Quantity boards\\s+40\\s+Price per board\\s+37\\.50\\s+Total board price\\s+1300\\s",
+       "Quantity panels\\s+10\\s+Price per panel\\s+150\\.00\\s"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto prod = c.panel ? fixtures::panel() : fixtures::board();
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = 1;
+    q.Prices[0][0] = quote(10, 5, 1500, 200);
+    const QString text =
+        layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-single-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.first)))) << text.toStdString();
+    if (*c.second) {
+      EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(c.second)))) << text.toStdString();
+    } else {
+      EXPECT_FALSE(text.contains(QLatin1String("panels")));
+      EXPECT_FALSE(text.contains(QLatin1String("per board")));
+    }
+  }
+}
+
 // The single price's right column read from the PDF as its reader reads it: the product's price,
 // the tooling and the first run add up to the printed total, also where every amount ends in a half
 // ("101" and "51" were printed over "151").
@@ -298,31 +327,38 @@ TEST_F(BusDoc, UnknownOfficeGivesNoDocument) {
   EXPECT_THROW(CreateQuotePdf(q, services), Exception);
 }
 
-TEST_F(BusDoc, StoredRateThatIsNoNumberOrMissingRefusesTheQuotation) {
+TEST_F(BusDoc, StoredRateOrPriceThatIsNoNumberRefusesTheQuotation) {
   auto prod = fixtures::board();
   // clang-format off
-  const struct { const char* rate; const char* error; float value; } kCases[] = {
-      {"Rate=x\r\n", "'x' is not a valid floating point value", 1.0f},
-      {"Rate=1,5\r\n", "'1,5' is not a valid floating point value", 1.0f},  // invariant format only
-      {"Rate=10.6\r\n", "", 10.6f},
-      {"", "'' is not a valid floating point value", 1.0f},  // stored without a rate: never "a rate of 1.00"
+  // The second cell (lead time 2, quantity 1): its total, 0 when it has no price.
+  const struct { const char* rate; const char* prices; const char* error; float value; double second; } kCases[] = {
+      {"Rate=x\r\n", "11=31|1500|200\r\n", "'x' is not a valid floating point value", 1.0f, 0},
+      {"Rate=1,5\r\n", "11=31|1500|200\r\n", "'1,5' is not a valid floating point value", 1.0f, 0},  // invariant format only
+      {"Rate=10.6\r\n", "11=31|1500|200\r\n", "", 10.6f, 0},
+      {"", "11=31|1500|200\r\n", "'' is not a valid floating point value", 1.0f, 0},  // never "a rate of 1.00"
+      // A price part that is no number: the cell shows no price, never the cell before's.
+      {"Rate=10.6\r\n", "11=31|1500|200\r\n21=31|n/a|200\r\n", "'n/a' is not a valid floating point value", 10.6f, 0},
+      {"Rate=10.6\r\n", "11=31|1500|200\r\n21=31|1400|-\r\n", "'-' is not a valid floating point value", 10.6f, 0},
+      {"Rate=10.6\r\n", "11=31|1500,5|200\r\n21=31|1400\r\n", "", 10.6f, 1600},  // a missing part is no error
   };
   // clang-format on
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.rate);
+    SCOPED_TRACE(std::string(c.rate) + c.prices);
     MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nOfficeID=1\r\n") + QString::fromLatin1(c.rate) +
-                                     QStringLiteral("Qtys=10\r\nDays=5\r\n"),
-                                 QStringLiteral("11=31|1500|200\r\n"));
+                                     QStringLiteral("Qtys=10\r\nDays=5,10\r\n"),
+                                 QString::fromLatin1(c.prices));
     TQuoteRec q;
     q.Create(t, prod.get());  // the viewer still shows the stored quotation
     EXPECT_FLOAT_EQ(q.Rate, c.value);
+    EXPECT_EQ(q.Prices[0][1].RetailTotal(), Amount::fromValue(c.second));
+    EXPECT_EQ(q.Prices[0][1].Valid, c.second > 0);
     if (*c.error == 0) {
       EXPECT_TRUE(CreateQuotePdf(q, services).startsWith("%PDF-"));
       continue;
     }
     try {
       CreateQuotePdf(q, services);
-      ADD_FAILURE() << "a quotation at a rate that is no number";
+      ADD_FAILURE() << "a quotation with a stored number that is no number";
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.Message(), QString::fromLatin1(c.error));
     }
@@ -343,6 +379,100 @@ TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
   assy->SetBasedOn(QStringLiteral("B100"));
   EXPECT_DOUBLE_EQ(w.AssySpecs(*assy, 3.0), 13.0);  // the bare board's grid
   EXPECT_TRUE(w.EndDoc().startsWith("%PDF-"));
+}
+
+// The right-hand column of the board grid: the value beside each label, as a reader of the page
+// finds it (the words between 13.5 and 14.7 cm on the label's line).
+TEST_F(BusDoc, BoardGridRightColumnValues) {
+  const auto valueBeside = [](const QList<Word>& all, const QString& first, const QString& second) {
+    for (const Word& l : all) {
+      if (l.text != first || l.xMin < 10.5 * kPdfPointsPerCm || l.xMax > 13.5 * kPdfPointsPerCm) continue;
+      bool labelled = second.isEmpty();
+      for (const Word& n : all) labelled = labelled || (n.text == second && std::abs(n.yMin - l.yMin) < 2 && n.xMin > l.xMax);
+      if (!labelled) continue;
+      QStringList v;
+      for (const Word& w : all)
+        if (std::abs(w.yMin - l.yMin) < 2 && w.xMin >= 13.4 * kPdfPointsPerCm && w.xMax <= 15.0 * kPdfPointsPerCm) v << w.text;
+      return v.join(QLatin1Char(' '));
+    }
+    return QStringLiteral("<no label>");
+  };
+  // clang-format off
+  const struct { const char* name; bool panel; int32_t ipc, via, buried; bool noXOut, measure;
+                 const char* cls; const char* viaText; const char* buriedText; const char* xout; const char* holeCu; } kCases[] = {
+      {"Board",        false, 4, 0, 0, false, false, "2+", "No",     "No",  "<no label>", "<no label>"},
+      {"PanelMeasured", true, 3, 3, 1, false, true,  "3",  "Type 3", "Yes", "Yes",        "Yes"},
+      {"PanelNoXOut",   true, 2, 1, 2, true,  false, "2",  "Type 1", "Yes", "No",         "<no label>"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = c.panel ? fixtures::panel() : fixtures::board();
+    b->SetIPCClass(c.ipc);
+    b->SetViaFilling(c.via);
+    b->SetBuriedDepths(c.buried);
+    b->SetNoXOut(c.noXOut);
+    b->SetMeasureHoleCu(c.measure);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Performance"), QStringLiteral("class")), QLatin1String(c.cls));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Via"), QStringLiteral("protection")), QLatin1String(c.viaText));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Buried"), QStringLiteral("vias")), QLatin1String(c.buriedText));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Allow"), QStringLiteral("X-out")), QLatin1String(c.xout));
+    EXPECT_EQ(valueBeside(all, QStringLiteral("Measure"), QStringLiteral("hole")), QLatin1String(c.holeCu));
+    if (c.panel)
+      EXPECT_EQ(valueBeside(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
+    else
+      EXPECT_EQ(valueBeside(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+  }
+}
+
+// The assembly column as its reader reads it: the counts right-aligned under each other with their
+// sum, the coating, the note for an assembly priced without its bare boards, the extra options.
+TEST_F(BusDoc, AssemblyColumnCountsAndNotes) {
+  // clang-format off
+  const struct { const char* coating; bool noBoards; const char* extra; const char* coated; } kCases[] = {
+      {"", false, "", "No"},
+      {"Acrylic", true, "Wash twice", "Yes"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.coated);
+    auto assy = fixtures::assembly();
+    assy->SetBasedOn(QStringLiteral("nothing"));
+    assy->SetCmpSMT(10);
+    assy->SetCmpSMB(5);
+    assy->SetCmpPTH(3);
+    assy->SetCmpVar(7);
+    assy->SetAssyCoating(QString::fromLatin1(c.coating));
+    assy->SetProtectFrame(c.noBoards);
+    TBusDocWriter w(services);
+    w.ExtraInfo = QString::fromLatin1(c.extra);
+    w.BeginDoc();
+    w.NewPage();
+    w.AssySpecs(*assy, 3.0);
+    const QString path = keep(w.EndDoc(), QStringLiteral("assembly-specs.pdf"));
+    const QString text = layoutText(path);
+    for (const char* row : {"PCB product number\\s+nothing", "PnP components top\\s+10\\s", "PnP components bot\\s+5\\s",
+                            "Non-PnP components\\s+3\\s", "Total components\\s+18\\s", "Different components\\s+7\\s"})
+      EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n" << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Conformal coating\\s+") + QLatin1String(c.coated))));
+    EXPECT_EQ(text.contains(QLatin1String("Cost of bare PCBs not included in price")), c.noBoards);
+    EXPECT_EQ(text.contains(QLatin1String("Additional info")), *c.extra != 0);
+    if (*c.extra) {
+      EXPECT_TRUE(text.contains(QLatin1String(c.extra)));
+    }
+    // The counts end at 19.3 cm.
+    const QList<Word> all = words(path);
+    for (const char* count : {"10", "18"}) {
+      const QList<Word> found = find(all, QString::fromLatin1(count));
+      ASSERT_EQ(found.size(), 1) << count;
+      EXPECT_NEAR(found[0].xMax, 19.3 * kPdfPointsPerCm, 2.5) << count;
+    }
+  }
 }
 
 // The words at the right of the page, where the diagram stands beside the grid.
@@ -539,18 +669,29 @@ TEST_F(BusDoc, OrderConfirmationPages) {
                     "EPRI1=100\r\nQ2=1\r\nDESC2=Tooling\r\nUPRI2=424.00\r\nEPRI2=424.00\r\n"
                     "TOTAL=NOK  1 234,00\r\nTHICK=1.6\r\n"))
              << confPage(QStringLiteral(
-                    "TERMS=30\r\nDELIVTERMS=EXW\r\nQ1=5\r\nDESC1=Stencil\r\nUPRI1=n/a\r\n"
-                    "EPRI1=oops\r\nTOTAL=500\r\nProductTypeID=2\r\n"));
+                    "TERMS=30\r\nDELIVTERMS=EXW\r\nQ1=5\r\nDESC1=Stencil\r\nUPRI1=100.00\r\n"
+                    "EPRI1=500\r\nTOTAL=500\r\nProductTypeID=2\r\n"));
   const QString path = keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf.pdf"));
   picture(path, QStringLiteral("orderconf"));
   const QString text = layoutText(path);
   for (const char* s :
        {"Page 1 of 2", "Page 2 of 2", "DDP Bergen Incoterms 2020", "EXW Shenzhen Incoterms 2020",
-        "Prepaid", "Net 30 days", "2.50", "1 234,00", "oops", "Gate B", "ORDER CONFIRMATION"})
+        "Prepaid", "Net 30 days", "1 234,00", "Gate B", "ORDER CONFIRMATION"})
     EXPECT_TRUE(text.contains(QLatin1String(s))) << s;
-  // The board price is the panels' row's alone, in two decimals: none for the tooling.
-  EXPECT_FALSE(text.contains(QLatin1String("2.500")));
-  EXPECT_FALSE(text.contains(QLatin1String("106.0")));
+  // Each line of the panel of 4 boards: the board price, the panel price as given, the total.
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Boards\\s+2\\.500\\s+10\\.00\\s+100\\.00\\s"))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Tooling\\s+106\\.000\\s+424\\.00\\s+424\\.00\\s"))));
+  // No board price for a stencil.
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Stencil\\s+100\\.00\\s+500\\.00\\s"))));
+  // The whole terms-of-sale sentence and both lines under the page's comments.
+  const QString flat = text.simplified();
+  EXPECT_TRUE(flat.contains(QStringLiteral("The customer is responsible for checking that this order confirmation is "
+                                           "in accordance with the order. Any ")))
+      << flat.toStdString();
+  EXPECT_TRUE(flat.contains(QStringLiteral("must be reported without delay. See https://example.com/terms/norway "
+                                           "for complete terms and conditions of sale.")))
+      << flat.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("14\\.12\\.2026\\s*\\n\\s*Kari, Brenvik Norge AS"))));
   const QString info = run(QStringLiteral("pdfinfo"), {path});
   EXPECT_EQ(infoValue(info, QStringLiteral("Subject")),
             QStringLiteral("Order confirmation for order 123.45 (your order PO-9)"));
@@ -559,6 +700,31 @@ TEST_F(BusDoc, OrderConfirmationPages) {
   ASSERT_EQ(pages.size(), 2);
   // "Page 2 of 2" is centred on the page.
   EXPECT_NEAR(pages.first().xMin, 10.5 * kPdfPointsPerCm - 25, 10);
+}
+
+// A price that is no number stops the confirmation: the board price of a panel's line and the
+// total of every line are read as numbers.
+TEST_F(BusDoc, OrderConfirmationRefusesPricesThatAreNoNumbers) {
+  // clang-format off
+  const struct { const char* lines; const char* error; } kCases[] = {
+      {"BrdsOnPanel=4\r\nQ1=10\r\nDESC1=Boards\r\nUPRI1=n/a\r\nEPRI1=100\r\n", "'n/a' is not a valid floating point value"},
+      {"Q1=10\r\nDESC1=Boards\r\nUPRI1=10\r\nEPRI1=oops\r\n", "'oops' is not a valid floating point value"},
+      {"Q1=10\r\nDESC1=Boards\r\nUPRI1=10\r\nEPRI1=100,00\r\n", "'100,00' is not a valid floating point value"},
+      {"BrdsOnPanel=4\r\nQ1=10\r\nDESC1=Boards\r\nUPRI1=10\r\nEPRI1=100\r\n"
+       "Q2=1\r\nDESC2=Tooling\r\nUPRI2=424\r\nEPRI2=-\r\n", "'-' is not a valid floating point value"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lines);
+    TOrderConfRec conf;
+    conf.Pages << confPage(QString::fromLatin1(c.lines));
+    try {
+      CreateOrderConfPdf(conf, services);
+      ADD_FAILURE() << "a confirmation with a price that is no number";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), QString::fromLatin1(c.error));
+    }
+  }
 }
 
 TEST_F(BusDoc, LongServerTextsStayInTheirBoxes) {

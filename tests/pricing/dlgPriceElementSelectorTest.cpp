@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -167,6 +169,109 @@ TEST(SelectorPanel, SavingAModeWithoutElseFreesTheElseElement) {
   EXPECT_TRUE(dlg.edtElse->text().isEmpty());
   EXPECT_FALSE(dlg.btnSave->isEnabled());
   EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 4, 8}));
+}
+
+// Every mode: the else element stays only in the modes that use it, Min and Max only in the range
+// mode.
+TEST(SelectorPanel, SavingKeepsElseAndRangeOnlyInTheModesThatUseThem) {
+  // clang-format off
+  const struct { int index; bool keepsElse; bool range; } kCases[] = {
+      {0, false, false}, {1, true, false}, {2, true, false},
+      {3, false, false}, {4, true, true},  {5, true, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.index);
+    TtrnPriceCategory sel(547, 0, 1, 5, QString());
+    sel.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
+    sel.SetElsePrice(std::make_unique<TtrnPriceConstant>(547, 0, 2.0f, 1, 547, 0, 547));
+    const QString elseStyle = sel.ElsePrice()->Style();
+    TdlgPriceElement dlg;
+    dlg.LoadElement(&sel);
+    dlg.cmbSelect->setCurrentIndex(c.index);
+    dlg.edtSMin->setText(QStringLiteral("3"));
+    dlg.edtSMax->setText(QStringLiteral("9"));
+    dlg.SelectorSave();
+    EXPECT_EQ(sel.FMode, c.index - 1);
+    EXPECT_FLOAT_EQ(sel.FMin, c.range ? 3.0f : 0.0f);
+    EXPECT_FLOAT_EQ(sel.FMax, c.range ? 9.0f : 0.0f);
+    EXPECT_EQ(sel.ElsePrice() != nullptr, c.keepsElse);
+    EXPECT_EQ(dlg.edtElse->text(), c.keepsElse ? elseStyle : QString());
+    EXPECT_EQ(keys(sel), std::vector<int32_t>{2});
+  }
+}
+
+// A conversion keeps the element's test (parameter, mode, range, list); between constants and
+// curves the value and the apply settings carry over, from a constraint they start at 0.
+TEST(SelectorPanel, ConvertingKeepsTheTestAndCarriesValueAndApplySettings) {
+  const auto constant = [] {
+    auto e = std::make_unique<TtrnPriceConstant>(560, 3, 1.75f, 2, 601, 4, 602);
+    e->FMin = 1;
+    e->FMax = 6;
+    e->FList = QStringLiteral("2,4");
+    return std::unique_ptr<TtrnPriceElement>(std::move(e));
+  };
+  const auto curve = [] {
+    auto e = std::make_unique<TtrnPriceCurve>(560, 3, TtrnPriceSegments(2.25f), 2, 601, 4, 602);
+    e->FMin = 1;
+    e->FMax = 6;
+    e->FList = QStringLiteral("2,4");
+    return std::unique_ptr<TtrnPriceElement>(std::move(e));
+  };
+  const auto constraint = [] {
+    return std::unique_ptr<TtrnPriceElement>(std::make_unique<TtrnPriceConstraint>(560, 3, 1.0f, 6.0f, QStringLiteral("2,4")));
+  };
+  // clang-format off
+  const struct { const char* name; std::function<std::unique_ptr<TtrnPriceElement>()> make; int kind;
+                 float value; bool applies; } kCases[] = {
+      {"ConstantToCurve",    constant,   2, 1.75f, true},
+      {"CurveToConstant",    curve,      1, 2.25f, true},
+      {"ConstraintToConstant", constraint, 1, 0.0f, false},
+      {"ConstraintToCurve",  constraint, 2, 0.0f, false},
+      {"CurveToConstraint",  curve,      0, 0.0f, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    for (const bool onElse : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (onElse ? " else" : " row"));
+      TtrnPriceCategory sel(547, 0, 0, 0, QString());
+      if (onElse)
+        sel.SetElsePrice(c.make());
+      else
+        sel.AddKey(2, c.make());
+      TdlgPriceElement dlg;
+      dlg.LoadElement(&sel);
+      if (!onElse) dlg.elt->setCurrentItem(dlg.elt->topLevelItem(0));
+      dlg.SelectorConvertTo(c.kind, onElse);
+      TtrnPriceElement* made = onElse ? sel.ElsePrice() : sel.FCollection.at(2).get();
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->FParamID, 560);
+      EXPECT_EQ(made->FMode, 3);
+      EXPECT_FLOAT_EQ(made->FMin, 1.0f);
+      EXPECT_FLOAT_EQ(made->FMax, 6.0f);
+      EXPECT_EQ(made->FList, QStringLiteral("2,4"));
+      if (c.kind == 0) {
+        EXPECT_NE(dynamic_cast<TtrnPriceConstraint*>(made), nullptr);
+        continue;
+      }
+      if (c.kind == 1) {
+        auto* k = dynamic_cast<TtrnPriceConstant*>(made);
+        ASSERT_NE(k, nullptr);
+        EXPECT_FLOAT_EQ(k->FConstant, c.value);
+      } else {
+        auto* k = dynamic_cast<TtrnPriceCurve*>(made);
+        ASSERT_NE(k, nullptr);
+        EXPECT_FLOAT_EQ(k->FCurve.FDefVal, c.value);
+      }
+      auto* a = dynamic_cast<TtrnPriceApplyElement*>(made);
+      EXPECT_EQ(a->FMethod, c.applies ? 2 : 0);
+      EXPECT_EQ(a->FApplyID, c.applies ? 601 : 0);
+      EXPECT_EQ(a->FApplyMode, c.applies ? 4 : 0);
+      EXPECT_EQ(a->FMultID, c.applies ? 602 : 0);
+      EXPECT_EQ(onElse ? dlg.edtElse->text() : dlg.elt->topLevelItem(0)->text(0).section(QStringLiteral(": "), 1),
+                made->Style());
+    }
+  }
 }
 
 TEST(SelectorPanel, AnElseElementMakesTheConditionalModesUnconditional) {
