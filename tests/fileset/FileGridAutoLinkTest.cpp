@@ -187,6 +187,8 @@ TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   ASSERT_EQ(set.grid.FilterName(), u"Brenvik"_s);
   ScriptedMessages messages;
   set.grid.PerformLinking(true);
+  EXPECT_EQ(messages.texts(), QStringList{u"There are 3 image files with unrecognized file "
+                                          u"names.\r\nThese files must be linked manually."_s});
   EXPECT_EQ(set.grid.NameLinkText(), u"Brenvik Link filter used"_s);
   EXPECT_EQ(set.grid.LastPass(), -1);
   for (qsizetype i = 0; i < set.grid.FileCount(); ++i)
