@@ -550,11 +550,8 @@ bool AppServer::LoadUser(int licenseId, ServerUser& user) {
   return true;
 }
 
-void AppServer::addRoute(const char* method,
-                         const QString& path,
-                         bool needsSession,
-                         Handler handler,
-                         Runs runs) {
+void AppServer::addRoute(
+    const char* method, const QString& path, bool needsSession, Handler handler, Runs runs) {
   fRoutes.push_back(Route{method, path.split(u'/'), needsSession, std::move(handler), runs});
 }
 

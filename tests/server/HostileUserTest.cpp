@@ -927,9 +927,9 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
                    office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n";
   const QByteArray archive = storedZip(QStringLiteral("gone.txt"), QByteArray(77777, 'g'));
   const QByteArray stream = archive.toBase64();
-  const QByteArray board = storedZip(
-      QStringLiteral("top.gtl"),
-      "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nX1000000Y0D03*\nM02*\n");
+  const QByteArray board =
+      storedZip(QStringLiteral("top.gtl"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nX1000000Y0D03*\nM02*\n");
   // clang-format off
   const struct { const char* name; QByteArray method, path, body, session; QString stored; QVariantList values; } cases[] = {
       {"Quotation", "POST", "browser/insertmquotation", quotationRows(1, 89200000), partner,
