@@ -550,20 +550,23 @@ bool AppServer::LoadUser(int licenseId, ServerUser& user) {
   return true;
 }
 
-void AppServer::addRoute(const char* method,
-                         const QString& path,
-                         bool needsSession,
-                         Handler handler) {
-  fRoutes.push_back(
-      Route{method, path.split(u'/'), needsSession, std::move(handler), Runs::Serving});
+void AppServer::addRoute(
+    const char* method, const QString& path, bool needsSession, Handler handler, Runs runs) {
+  fRoutes.push_back(Route{method, path.split(u'/'), needsSession, std::move(handler), runs});
 }
 
 void AppServer::addDatabaseRoute(const char* method,
                                  const QString& path,
                                  bool needsSession,
                                  Handler handler) {
-  addRoute(method, path, needsSession, std::move(handler));
-  fRoutes.back().runs = Runs::Database;
+  addRoute(method, path, needsSession, std::move(handler), Runs::Database);
+}
+
+void AppServer::addHeavyRoute(const char* method,
+                              const QString& path,
+                              bool needsSession,
+                              Handler handler) {
+  addRoute(method, path, needsSession, std::move(handler), Runs::Heavy);
 }
 
 Reply AppServer::dispatch(const RequestCopy& request) {
@@ -608,24 +611,21 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       if (call.AppId == 0) call.AppId = it->appId;
     }
     logRequest(method, path, call.AppId);
-    if (route.runs == Runs::Database) {
+    if (route.runs != Runs::Serving) {
       // The handler runs on a worker with the worker's connection; its call is made there anew
-      // from what was settled here.
-      auto answer = std::make_shared<Reply>();
-      Reply reply;
-      reply.callerGone = std::make_shared<std::atomic<bool>>(false);
-      reply.work = [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
-                    dbPath = fOptions.dbPath, answer, gone = reply.callerGone] {
-        tCallerGone = gone.get();
-        const auto done = qScopeGuard([] { tCallerGone = nullptr; });
-        *answer = errorReply([&] {
-          Call worker(request, args, ThreadDatabase(dbPath));
-          worker.SetUser(user);
-          worker.AppId = appId;
-          return handler(worker);
-        });
-      };
-      reply.after = [answer] { return *answer; };
+      // from what was settled here, and its body is parsed there.
+      auto gone = std::make_shared<std::atomic<bool>>(false);
+      Reply reply = onWorker(
+          [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
+           gone](QSqlDatabase& db) {
+            Call worker(request, args, db);
+            worker.SetUser(user);
+            worker.AppId = appId;
+            worker.SetCallerGone(gone);
+            return handler(worker);
+          },
+          gone);
+      reply.heavy = route.runs == Runs::Heavy;
       reply.heavyUser = call.User().LicenseID;
       return reply;
     }
@@ -647,36 +647,17 @@ Reply AppServer::runServing(const Handler& handler, Call& call) {
   }
 }
 
-Reply AppServer::archiveCheckedFirst(Call& call, const QString& field, ArchiveHandler then) {
-  struct Checked {
-    Reply failure;  // status 200 when the archive passed
-    QByteArray archive;
-  };
-  auto checked = std::make_shared<Checked>();
+Reply AppServer::onWorker(std::function<Reply(QSqlDatabase&)> job,
+                          std::shared_ptr<std::atomic<bool>> gone) const {
+  auto answer = std::make_shared<Reply>();
   Reply reply;
-  reply.heavy = true;
-  reply.work = [body = call.Body(), field, checked] {
-    checked->failure = errorReply([&] {
-      WaitWhileArchiveChecksHeld();
-      const QString text = body.value(field).toString();
-      auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
-      if (!decoded)
-        throw HttpError{400, QStringLiteral("The field \"%1\" must be base64 text").arg(field)};
-      RequirePortableMembers(*decoded);
-      checked->archive = std::move(*decoded);
-      return Reply();
-    });
+  reply.callerGone = gone;
+  reply.work = [job = std::move(job), dbPath = fOptions.dbPath, answer, gone] {
+    tCallerGone = gone.get();
+    const auto done = qScopeGuard([] { tCallerGone = nullptr; });
+    *answer = errorReply([&] { return job(ThreadDatabase(dbPath)); });
   };
-  reply.after = [this, checked, then = std::move(then), request = call.Request(),
-                 args = call.Args(), user = call.User(), appId = call.AppId, body = call.Body()] {
-    if (checked->failure.status != 200) return checked->failure;
-    Call again(request, args, fDb);
-    again.SetUser(user);
-    again.AppId = appId;
-    again.SetBody(body);
-    return runServing([&](Call& c) { return then(c, checked->archive); }, again);
-  };
+  reply.after = [answer] { return std::move(*answer); };
   return reply;
 }
 

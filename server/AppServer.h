@@ -141,12 +141,11 @@ public:
   QSqlDatabase& Db() { return fDb; }
   const ServerUser& User() const { return fUser; }
   void SetUser(const ServerUser& user) { fUser = user; }
-  // A body parsed before from this call's request: not parsed again.
-  void SetBody(const QJsonObject& body) {
-    fBody = body;
-    fBodyParsed = true;
-  }
   int AppId = 0;
+  // Set while the call runs on a worker: true once the caller's connection has closed (a write
+  // made later for the call, off the worker, is not committed then either).
+  const std::shared_ptr<std::atomic<bool>>& CallerGone() const { return fCallerGone; }
+  void SetCallerGone(std::shared_ptr<std::atomic<bool>> gone) { fCallerGone = std::move(gone); }
 
   // Path parameters ("{prodid}") in order; argInt raises 400 unless it is an integer.
   const QString& Arg(int index) const { return fArgs.at(index); }
@@ -174,6 +173,7 @@ private:
   ServerUser fUser;
   QJsonObject fBody;
   bool fBodyParsed = false;
+  std::shared_ptr<std::atomic<bool>> fCallerGone;
 };
 
 using Handler = std::function<Reply(Call&)>;
@@ -238,8 +238,10 @@ protected:
 private:
   // Where a route's handler runs: on the serving thread, or on a thread of the database pool
   // with a connection of that thread's own (work that may take long: many rows written, an
-  // archive rewritten). Such a handler touches nothing of the server's but its call.
-  enum class Runs { Serving, Database };
+  // archive rewritten), or on a thread kept for heavy work, likewise (a body of tens of MB
+  // parsed, an archive decoded and unpacked, and stored). Such a handler touches nothing of the
+  // server's but its call; what it answers is carried out on the serving thread.
+  enum class Runs { Serving, Database, Heavy };
   struct Route {
     QByteArray method;
     QStringList segments;  // "{}" matches one segment, passed to the handler as an argument
@@ -262,11 +264,19 @@ private:
     LoginThrottle::Ticket ticket;
     Answer answer;
   };
-  void addRoute(const char* method, const QString& path, bool needsSession, Handler handler);
+  void addRoute(const char* method,
+                const QString& path,
+                bool needsSession,
+                Handler handler,
+                Runs runs = Runs::Serving);
   void addDatabaseRoute(const char* method,
                         const QString& path,
                         bool needsSession,
                         Handler handler);  // Runs::Database
+  void addHeavyRoute(const char* method,
+                     const QString& path,
+                     bool needsSession,
+                     Handler handler);  // Runs::Heavy
   void registerRoutes();
   void registerBrowserRoutes();
   void registerFileRoutes();
@@ -280,16 +290,13 @@ private:
   Reply dispatch(const RequestCopy& request);
   // Runs a handler of the serving thread in its write turn (see writeGate).
   static Reply runServing(const Handler& handler, Call& call);
-  // Answers later what `then` answers once the archive sent in the body's base64 field `field` is
-  // decoded and its members checked (RequirePortableMembers) on a thread kept for heavy work: a
-  // large body takes long to decode, unpacking longer. `then` runs on the serving thread as the
-  // route's handler would, with a call made anew (its body not parsed again) and the decoded bytes.
-  using ArchiveHandler = std::function<Reply(Call&, const QByteArray&)>;
-  Reply archiveCheckedFirst(Call& call, const QString& field, ArchiveHandler then);
+  // A reply whose `job` runs on a worker with the worker's connection; a write it would commit
+  // once the caller has gone (`gone`) is rolled back.
+  Reply onWorker(std::function<Reply(QSqlDatabase&)> job,
+                 std::shared_ptr<std::atomic<bool>> gone) const;
   // Carries a reply out: its work on a pool, its start, until it is an answer to give.
   void carryOut(Reply reply, const Answer& answer, int user);
-  // `checkedZip` is the archive decoded and checked off the serving thread; null on the first pass.
-  Reply publishProduct(Call& call, const QByteArray* checkedZip);
+  Reply publishProduct(Call& call);  // on a thread kept for heavy work
   void logRequest(const QByteArray& method, const QString& path, int appId);
   void send(QTcpSocket* socket, const RequestCopy& request, Reply reply);
   static Reply errorReply(const std::function<Reply()>& make);  // HttpError and Exception as replies

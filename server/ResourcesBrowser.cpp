@@ -205,7 +205,7 @@ Reply storePublication(QSqlDatabase& db, Publication pub, const PackageAndWarnin
 
 }  // namespace
 
-Reply AppServer::publishProduct(Call& call, const QByteArray* checkedZip) {
+Reply AppServer::publishProduct(Call& call) {
   call.Require(rPublish);
   Publication pub;
   pub.key = publishKey(call);
@@ -213,19 +213,11 @@ Reply AppServer::publishProduct(Call& call, const QByteArray* checkedZip) {
     return Reply::Result(made);
   pub.nvps = call.BodyString(QStringLiteral("NVPs"));
   pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
-  // Decoding the archive (up to the body's bound, tens of MB) and checking it, which unpacks it,
-  // take long: off the serving thread, before the rest is read again and stored.
-  if (!checkedZip) {
-    const QJsonValue sent = call.Body().value(QStringLiteral("Zip"));
-    if (!sent.isUndefined() && !sent.isNull() && !sent.isString())
-      throw HttpError{400, QStringLiteral("The field \"Zip\" must be a text")};
-    if (sent.isString() && sent != QJsonValue(QString()))
-      return archiveCheckedFirst(call, QStringLiteral("Zip"),
-                                 [this](Call& again, const QByteArray& zip) {
-                                   return publishProduct(again, &zip);
-                                 });
-  }
-  const QByteArray zip = checkedZip ? *checkedZip : QByteArray();
+  // An archive sent is decoded (up to the body's bound, tens of MB) and checked, which unpacks it.
+  const QJsonValue sent = call.Body().value(QStringLiteral("Zip"));
+  if (sent.isString() && sent != QJsonValue(QString())) WaitWhileArchiveChecksHeld();
+  const QByteArray zip = call.BodyBase64(QStringLiteral("Zip"), false);
+  if (!zip.isEmpty()) RequirePortableMembers(zip);
   const QJsonValue related = call.Body().value(QStringLiteral("RelatedIds"));
   if (!related.isUndefined() && !related.isNull() && !related.isArray())
     throw HttpError{400,
@@ -266,19 +258,24 @@ Reply AppServer::publishProduct(Call& call, const QByteArray* checkedZip) {
   pub.publisher = call.User();
   // A board published as CAM files only (the CAM import's package, a panel's flat Gerber
   // files) is stored with its board, so that every module opens it. Building it is the heavy
-  // part: done within its bounds off the serving thread, the product stored when it is done.
+  // part: done within its bounds by the builds, which the serving thread starts and watches; the
+  // product built is stored on a worker again.
   if (zip.isEmpty() || !TtrnProduct(pub.nvps).IsBoard())
     return storePublication(call.Db(), pub, {zip, {}});
   Reply reply;
   reply.heavy = true;
-  reply.start = [this, pub, zip](Answer answer) {
+  reply.start = [this, pub, zip, gone = call.CallerGone()](Answer answer) {
     fBuilds->Build(pub.publisher.LicenseID, zip, pub.number,
-                   [this, pub, answer](const PackageAndWarnings& built,
-                                       const std::optional<HttpError>& failure) {
-                     answer.give(errorReply([&] {
-                       if (failure) throw *failure;
-                       return storePublication(fDb, pub, built);
-                     }));
+                   [this, pub, answer, gone](const PackageAndWarnings& built,
+                                             const std::optional<HttpError>& failure) {
+                     if (failure) {
+                       answer.give(errorReply([&]() -> Reply { throw *failure; }));
+                       return;
+                     }
+                     const auto store = [pub, built](QSqlDatabase& db) {
+                       return storePublication(db, pub, built);
+                     };
+                     carryOut(onWorker(store, gone), answer, pub.publisher.LicenseID);
                    });
   };
   return reply;
@@ -330,7 +327,8 @@ void AppServer::registerBrowserRoutes() {
                                     {QStringLiteral("ProductTypeID"), FieldType::Integer}}));
   });
 
-  addRoute("PUT", QStringLiteral("browser/updateproduct"), true, [](Call& call) {
+  // A specification may be large: parsed and stored on a worker.
+  addDatabaseRoute("PUT", QStringLiteral("browser/updateproduct"), true, [](Call& call) {
     const QString nvps = call.BodyString(QStringLiteral("NVPs"));
     int id = NvpValue(nvps, QStringLiteral("ProductID")).toInt();
     if (id <= 0) {
@@ -341,6 +339,7 @@ void AppServer::registerBrowserRoutes() {
     if (id <= 0) throw HttpError{400, QStringLiteral("The specification names no product (ProductID or ProductNumber)")};
     const ProductRow row = VisibleProduct(call, id);
     RequireModify(call, row);
+    Transaction tx(call.Db());  // the record and its columns together, or nothing
     Exec(call.Db(), QStringLiteral("UPDATE products SET nvps = ? WHERE id = ?"), {nvps, id});
     const std::pair<const char*, const char*> columns[] = {
         {"ProductName", "name"}, {"Article", "article"}, {"Description", "description"}};
@@ -349,11 +348,12 @@ void AppServer::registerBrowserRoutes() {
       if (!value.isEmpty())
         Exec(call.Db(), QStringLiteral("UPDATE products SET %1 = ? WHERE id = ?").arg(QString::fromLatin1(column)), {value, id});
     }
+    tx.Commit();
     return Reply::Result(id);
   });
 
-  addRoute("POST", QStringLiteral("browser/publishproduct"), true,
-           [this](Call& call) { return publishProduct(call, nullptr); });
+  addHeavyRoute("POST", QStringLiteral("browser/publishproduct"), true,
+                [this](Call& call) { return publishProduct(call); });
 
   addRoute("GET", QStringLiteral("browser/seqnumber/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);

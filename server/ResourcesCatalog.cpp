@@ -150,17 +150,21 @@ void AppServer::registerCatalogRoutes() {
     return Reply::Bytes(q.value(0).toByteArray(), "application/octet-stream");
   });
 
-  addRoute("POST", QStringLiteral("lumeth/stencilframe/{}"), true, [](Call& call) {
+  // A frame's file, a mail and a frame with its file may be tens of MB: decoded and stored on a
+  // worker.
+  addDatabaseRoute("POST", QStringLiteral("lumeth/stencilframe/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);
     requireFrameChange(call, visibleFrame(call, id).ownerId);
     const QByteArray file = call.BodyBase64(QStringLiteral("Stream"));
     if (file.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
+    Transaction tx(call.Db());
     Exec(call.Db(), QStringLiteral("UPDATE stencilframes SET file = ? WHERE id = ?"), {file, id});
+    tx.Commit();
     return Reply::Result(true);
   });
 
   // The frame record sends its sizes in hundredths of a millimetre; the list answers millimetres.
-  addRoute("POST", QStringLiteral("browser/stencilframe"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("browser/stencilframe"), true, [](Call& call) {
     const int owner = int(call.BodyInt(QStringLiteral("OwnerId")));
     requireFrameChange(call, owner);
     const QString name = call.BodyString(QStringLiteral("Name"));
@@ -168,6 +172,7 @@ void AppServer::registerCatalogRoutes() {
     const double sizeX = bodyNumber(call, QStringLiteral("SizeX")) / 100.0;
     const double sizeY = bodyNumber(call, QStringLiteral("SizeY")) / 100.0;
     const QByteArray file = call.BodyBase64(QStringLiteral("Stream"), false);
+    Transaction tx(call.Db());
     QSqlQuery ins = Exec(call.Db(),
                          QStringLiteral("INSERT INTO stencilframes(ownerid, name, sizex, sizey, defthickness, defreduction, "
                                         "frametypeid, active, licensed, file) VALUES(?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
@@ -175,7 +180,9 @@ void AppServer::registerCatalogRoutes() {
                           int(call.BodyInt(QStringLiteral("DefReduction"))), int(call.BodyInt(QStringLiteral("FrameTypeId"))),
                           call.BodyBool(QStringLiteral("Licensed"), false, false) ? 1 : 0,
                           file.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(file)});
-    return Reply::Result(ins.lastInsertId().toInt());
+    const int id = ins.lastInsertId().toInt();
+    tx.Commit();
+    return Reply::Result(id);
   });
 
   // An existing row keeps its owner and frame type.
@@ -207,7 +214,7 @@ void AppServer::registerCatalogRoutes() {
 
   // Stores a message the client composed; delivering it is the business's mail system's task.
   // A mail goes out on the company's behalf (quotations, confirmations): who may order may send.
-  addRoute("POST", QStringLiteral("general/mail"), true, [](Call& call) {
+  addDatabaseRoute("POST", QStringLiteral("general/mail"), true, [](Call& call) {
     if (!call.User().Allow(rOffice)) call.Require(rPurchase);
     const QJsonValue recipients = call.Body().value(QStringLiteral("Recipients"));
     if (!recipients.isArray() || recipients.toArray().isEmpty())
@@ -221,9 +228,12 @@ void AppServer::registerCatalogRoutes() {
     }
     const QByteArray mime = call.BodyBase64(QStringLiteral("Mime"));
     if (mime.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Mime\" is empty")};
+    Transaction tx(call.Db());
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO mails(licenseid, recipients, mime, created) VALUES(?, ?, ?, ?)"),
                          {call.User().LicenseID, list.join(u','), mime, QDateTime::currentSecsSinceEpoch()});
-    return Reply::Result(ins.lastInsertId().toInt());
+    const int id = ins.lastInsertId().toInt();
+    tx.Commit();
+    return Reply::Result(id);
   });
 }
 

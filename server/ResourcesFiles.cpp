@@ -294,8 +294,10 @@ void AppServer::registerFileRoutes() {
     const QByteArray bytes = call.BodyBase64(QStringLiteral("Stream"));
     if (bytes.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Stream\" is empty")};
     RequirePortableMembers(bytes);
+    Transaction tx(call.Db());
     Exec(call.Db(), QStringLiteral("UPDATE products SET archive = ? WHERE id = ?"),
          {bytes, row.id});
+    tx.Commit();
     return Reply::Result(true);
   });
 

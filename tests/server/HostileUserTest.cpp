@@ -853,15 +853,19 @@ bool fileBecomes(const QString& path, bool exists) {
   return false;
 }
 
-// Sends a one-row quotation of the partner under `number` without waiting for the answer.
-void postQuotation(QTcpSocket& socket, quint16 port, const QByteArray& partner, int number) {
-  const QByteArray body = quotationRows(1, number);
+// Sends a request on the socket without waiting for the answer.
+void sendRequest(QTcpSocket& socket,
+                 quint16 port,
+                 const QByteArray& method,
+                 const QByteArray& path,
+                 const QByteArray& body,
+                 const QByteArray& session) {
   socket.connectToHost(QStringLiteral("127.0.0.1"), port);
   ASSERT_TRUE(socket.waitForConnected(10000));
-  socket.write("POST /browser/insertmquotation HTTP/1.1\r\nHost: x\r\n" + partner +
+  socket.write(method + " /" + path + " HTTP/1.1\r\nHost: x\r\n" + session +
                "Content-Type: application/json\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body);
-  ASSERT_TRUE(socket.waitForBytesWritten(10000));
+  while (socket.bytesToWrite() > 0) ASSERT_TRUE(socket.waitForBytesWritten(30000));
 }
 
 int storedUnder(const QString& dbPath, int number) {
@@ -883,7 +887,8 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
   const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
   ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
   QTcpSocket write;
-  postQuotation(write, server.Port(), partner, 89100000);
+  sendRequest(write, server.Port(), "POST", "browser/insertmquotation", quotationRows(1, 89100000),
+              partner);
   ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
 
   EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
@@ -897,26 +902,109 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
   EXPECT_EQ(storedUnder(server.DbPath(), 89100000), 1);
 }
 
+namespace {
+
+// A zip of one stored member: its bytes are its size, whatever the member holds.
+QByteArray storedZip(const QString& member, const QByteArray& content) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  zip.AddStored(member, content);
+  return zip.Commit();
+}
+
+}  // namespace
+
 // A caller who closed the connection before the write was committed learns of no result: the
-// write is rolled back, not stored behind the caller's back.
+// write is rolled back, not stored behind the caller's back, on every route that writes on a
+// worker (a publish's board is stored on one after its build).
 TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
   QTemporaryDir dir;
   const QString hold = dir.filePath(QStringLiteral("hold"));
   ServerProcess server({QStringLiteral("--hold-commits"), hold});
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
-  const QByteArray partner = "X-Session-Token: " + login(server.Port(), QStringLiteral("partner")) + "\r\n";
-  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
-  {
-    QTcpSocket write;
-    postQuotation(write, server.Port(), partner, 89200000);
-    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
-    write.disconnectFromHost();
+  const quint16 port = server.Port();
+  const QByteArray partner = "X-Session-Token: " + login(port, QStringLiteral("partner")) + "\r\n",
+                   demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n",
+                   office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n";
+  const QByteArray archive = storedZip(QStringLiteral("gone.txt"), QByteArray(77777, 'g'));
+  const QByteArray stream = archive.toBase64();
+  const QByteArray board =
+      storedZip(QStringLiteral("top.gtl"),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\nX0Y0D03*\nX1000000Y0D03*\nM02*\n");
+  // clang-format off
+  const struct { const char* name; QByteArray method, path, body, session; QString stored; QVariantList values; } cases[] = {
+      {"Quotation", "POST", "browser/insertmquotation", quotationRows(1, 89200000), partner,
+       QStringLiteral("SELECT count(*) FROM quotations WHERE quotenumber = ?"), {QStringLiteral("89200000")}},
+      {"Publish", "POST", "browser/publishproduct",
+       R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-1\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo,
+       QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-1")}},
+      {"PublishBoard", "POST", "browser/publishproduct",
+       R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-2\r\nProductTypeID=1","Zip":")" + board.toBase64() + R"("})", demo,
+       QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-2")}},
+      {"UpdateProduct", "PUT", "browser/updateproduct", R"({"NVPs":"ProductID=1\r\nProductName=Renamed"})", demo,
+       QStringLiteral("SELECT count(*) FROM products WHERE name = ?"), {QStringLiteral("Renamed")}},
+      {"ProductFile", "POST", "fileservices/productfile/1", R"({"Stream":")" + stream + R"("})", demo,
+       QStringLiteral("SELECT count(*) FROM products WHERE length(archive) = ?"), {archive.size()}},
+      {"FrameFile", "POST", "lumeth/stencilframe/1001", R"({"Stream":")" + stream + R"("})", office,
+       QStringLiteral("SELECT count(*) FROM stencilframes WHERE length(file) = ?"), {archive.size()}},
+      {"NewFrame", "POST", "browser/stencilframe",
+       R"({"OwnerId":0,"Name":"Gone","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10,"FrameTypeId":1,"Stream":")" + stream + R"("})", office,
+       QStringLiteral("SELECT count(*) FROM stencilframes WHERE name = ?"), {QStringLiteral("Gone")}},
+      {"Mail", "POST", "general/mail", R"({"Recipients":["gone@example.com"],"Mime":")" + stream + R"("})", office,
+       QStringLiteral("SELECT count(*) FROM mails WHERE recipients = ?"), {QStringLiteral("gone@example.com")}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+    {
+      QTcpSocket write;
+      sendRequest(write, port, c.method, c.path, c.body, c.session);
+      EXPECT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true)) << "not held at its commit";
+      write.disconnectFromHost();
+    }
+    // Answered after the close reached the server (it was sent before this call connected).
+    EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+    QFile::remove(hold);
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+    EXPECT_EQ(serverDb(server.DbPath(), c.stored, c.values).rows.value(0).toInt(), 0);
   }
-  // Answered after the close reached the server (it was sent before this call connected).
-  EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
+}
+
+// The largest publish the server takes (a body of nearly its bound) is parsed, decoded, checked
+// and stored on a worker: held by the test at its commit, when all of that is done, it holds up
+// no ping; let go, it is stored whole.
+TEST(HeavyWork, TheLargestPublishIsParsedAndStoredOffTheServingThread) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  QByteArray noise(23 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  const QByteArray archive = storedZip(QStringLiteral("panel.bin"), noise);
+  const QByteArray body =
+      R"({"NVPs":"ProductName=Large\r\nProductNumber=LARGE-1\r\nProductTypeID=24","Zip":")" +
+      archive.toBase64() + R"("})";
+  ASSERT_GT(body.size(), 30 << 20);
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket publish;
+  sendRequest(publish, port, "POST", "browser/publishproduct", body, demo);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+
   QFile::remove(hold);
-  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
-  EXPECT_EQ(storedUnder(server.DbPath(), 89200000), 0);
+  QByteArray answer;
+  while (!answer.contains("\r\n\r\n") && publish.waitForReadyRead(kLongWorkWaitMs))
+    answer += publish.readAll();
+  EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+  EXPECT_EQ(serverDb(server.DbPath(),
+                     QStringLiteral("SELECT length(archive) FROM products WHERE prodno = ?"),
+                     {QStringLiteral("LARGE-1")})
+                .rows.value(0)
+                .toLongLong(),
+            archive.size());
 }
 
 // Decoding a published archive (tens of MB of base64) and checking it, which unpacks it (up to a
