@@ -3,6 +3,7 @@
 #include "SearchFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,27 @@ TEST_F(SearchTest, TransportFailuresAndRefusedAddressesRaise) {
       EXPECT_EQ(e.StatusCode(), c.status);
     }
   }
+}
+
+// The waited time reads in the user's number format: a fixed decimal comma, then the system's own
+// (ctest runs this again under a German locale).
+TEST_F(SearchTest, TimeoutInTheUsersNumberFormat) {
+  QTcpServer silent;  // accepts and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  QList<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+  octo->SetEndpoint(QStringLiteral("http://127.0.0.1:%1/graphql").arg(silent.serverPort()));
+  octo->SetTimeoutMs(250);
+  inCommaAndSystemFormats([&] {
+    try {
+      octo->Search(QStringLiteral("0603"), 9007, defaults(), false, 1, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const EOctopartError& e) {
+      EXPECT_EQ(e.Message(), ScopedUserFormat::inUserFormat(
+                                 QStringLiteral("The component-search service did not answer within 0.25 seconds")));
+    }
+  });
+  for (QTcpSocket* s : held) s->abort();
 }
 
 TEST_F(SearchTest, RedirectIsNotFollowed) {
