@@ -4,6 +4,7 @@
 #include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
 #include "ScopedUserFormat.h"
+#include "backend/SilentServer.h"
 
 #include <gtest/gtest.h>
 
@@ -355,11 +356,9 @@ TEST_F(SearchTest, TransportFailuresAndRefusedAddressesRaise) {
 // The waited time reads in the user's number format: a fixed decimal comma, then the system's own
 // (ctest runs this again under a German locale).
 TEST_F(SearchTest, TimeoutInTheUsersNumberFormat) {
-  QTcpServer silent;  // accepts and never answers
-  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-  QList<QTcpSocket*> held;
-  QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
-  octo->SetEndpoint(QStringLiteral("http://127.0.0.1:%1/graphql").arg(silent.serverPort()));
+  SilentServer silent;
+  ASSERT_TRUE(silent.listening());
+  octo->SetEndpoint(silent.url(QStringLiteral("graphql")));
   octo->SetTimeoutMs(250);
   inCommaAndSystemFormats([&] {
     try {
@@ -370,7 +369,6 @@ TEST_F(SearchTest, TimeoutInTheUsersNumberFormat) {
                                  QStringLiteral("The component-search service did not answer within 0.25 seconds")));
     }
   });
-  for (QTcpSocket* s : held) s->abort();
 }
 
 TEST_F(SearchTest, RedirectIsNotFollowed) {

@@ -1,6 +1,7 @@
 #include "BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "ScopedUserFormat.h"
+#include "SilentServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -130,18 +131,15 @@ TEST_F(AccessTest, UnreachableServerAndSilentServerFailClearly) {
 // The waited time reads in the user's number format: a fixed decimal comma, then the system's own
 // (ctest runs this again under a German locale).
 TEST_F(AccessTest, TimeoutInTheUsersNumberFormat) {
-  QTcpServer silent;  // accepts and never answers
-  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-  QList<QTcpSocket*> held;
-  QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
-  access->SetServerUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+  SilentServer silent;
+  ASSERT_TRUE(silent.listening());
+  access->SetServerUrl(silent.url());
   access->SetTimeoutMs(250);
   inCommaAndSystemFormats([&] {
     const QString text = error([&] { access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get); });
     EXPECT_TRUE(text.startsWith(ScopedUserFormat::inUserFormat(QStringLiteral("The server did not answer within 0.25 seconds\n"))))
         << text.toStdString();
   });
-  for (QTcpSocket* s : held) s->abort();
 }
 
 TEST(ConnectionInfo, ApplicationNamesByIdAndName) {
