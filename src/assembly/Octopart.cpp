@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -554,7 +555,7 @@ QByteArray TdmOctopart::PostGraphQL(const QString& query) {
   if (timedOut)
     throw EOctopartError(
         QStringLiteral("The component-search service did not answer within %1 seconds")
-            .arg(fTimeoutMs / 1000.0));
+            .arg(FormatFloat(QStringLiteral("0.###"), fTimeoutMs / 1000.0, userFormat())));
   if (tooLarge)
     throw EOctopartError(
         QStringLiteral("The answer of the component-search service is larger than %1 MB")

@@ -2,6 +2,7 @@
 
 #include "backend/dmLumethZIV.h"
 #include "platform/AppPaths.h"
+#include "platform/UserFormat.h"
 #include "utils/TextFormat.h"
 
 #include <QCryptographicHash>
@@ -264,7 +265,10 @@ EndpointAnswer TdmAccessZIV::send(const QString& resource,
       status != 0 ? status : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   answer.Headers = reply->rawHeaderPairs();
   if (timedOut)
-    throw EBackendError(ErrorText(QStringLiteral("The server did not answer within %1 seconds").arg(fTimeoutMs / 1000.0), resource));
+    throw EBackendError(
+        ErrorText(QStringLiteral("The server did not answer within %1 seconds")
+                      .arg(FormatFloat(QStringLiteral("0.###"), fTimeoutMs / 1000.0, userFormat())),
+                  resource));
   if (tooLarge)
     throw EBackendError(
         ErrorText(QStringLiteral("The server's answer is larger than the %1 bytes the program reads").arg(fMaxAnswerBytes), resource));

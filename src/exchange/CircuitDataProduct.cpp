@@ -2,6 +2,7 @@
 #include "exchange/CircuitData.h"
 #include "exchange/CircuitDataValues.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
 #include <cmath>
@@ -26,7 +27,7 @@ bool Take(double v, double max, const QString& key, QStringList& msgs, double& o
   out = 0;
   if (!std::isfinite(v)) return false;
   if (v < 0 || v > max) {
-    msgs << u"Value out of range ignored: "_s + key + u": "_s + FloatToStr(v);
+    msgs << u"Value out of range ignored: "_s + key + u": "_s + FormatFloat(QString(), v, userFormat());
     return false;
   }
   out = v;

@@ -377,8 +377,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     PlaceFrameTexts(frame->Id(), *d.StencilBoard, d.GetFrameTextValues(), placed, *d.fTextList, size);
     d.fFixedTextSize = size;
     d.SetFrameLoaded(true);
-    d.sizeXText = QString::number(frame->SizeX());
-    d.sizeYText = QString::number(frame->SizeY());
+    d.sizeXText = FrameSizeText(frame->SizeX());
+    d.sizeYText = FrameSizeText(frame->SizeY());
     SetStencilType(frame->FrameTypeId(), true);
     c.selectFromDataEnabled = false;
     if (frame->DefRed() != -1 && (d.fisPT || d.fisPB)) {

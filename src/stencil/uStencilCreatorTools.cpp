@@ -11,6 +11,7 @@
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
 #include "stencil/uStencilSteps.h"
+#include "stencil/uStencilTypes.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
@@ -851,7 +852,7 @@ void TfrmStencilCreator::FillFootprintList(bool Top) {
     TStPnpItem* c = list.Items(i);
     auto* row = new QTreeWidgetItem(trPnp);
     row->setText(0, c->Designator());
-    row->setText(1, QString::number(c->fPadCount) + QStringLiteral(" / ") + QString::number(double(c->fRotation)));
+    row->setText(1, QString::number(c->fPadCount) + QStringLiteral(" / ") + FormatStencilRotation(c->fRotation));
     row->setText(2, c->DebugPropTxt());
     row->setToolTip(0, c->fDescription);
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(c)));
@@ -885,7 +886,7 @@ void TfrmStencilCreator::FillFootprintTree(bool Top) {
     }
     auto* row = new QTreeWidgetItem(group);
     row->setText(0, c->Designator());
-    row->setText(1, QString::number(double(c->fRotation)));
+    row->setText(1, FormatStencilRotation(c->fRotation));
     row->setTextAlignment(1, Qt::AlignRight);
     row->setText(2, c->DebugPropTxt());
     row->setToolTip(0, c->fDescription);

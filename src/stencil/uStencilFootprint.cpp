@@ -656,7 +656,7 @@ QString TStPnpItem::FootprintGroupName(const TStFootprintSettings& s) {
   QString t;
   if (s.SameType) t += fQelCompStyle != csUndef ? CompStyleToText(fQelCompStyle) : DesigPrefix();
   if (s.SamePitch) t += QStringLiteral(". Pitch: ") + FormatStencilLength(Pitch());
-  if (s.SameOrientation) t += QStringLiteral(". Rot: ") + FloatToStr(fRotation);
+  if (s.SameOrientation) t += QStringLiteral(". Rot: ") + FormatStencilRotation(fRotation);
   if (s.SameMPN) t += QStringLiteral(". MPN: ") + fMPN;
   if (t.startsWith(QStringLiteral(". "))) t.remove(0, 2);
   return t;
@@ -945,6 +945,8 @@ QString TStPnpItem::ShowListInfo(bool Show) const {
   return text;
 }
 
+// For developers only (the component tree offers it in developer builds): its numbers stay in
+// the invariant format, as the pad lists above.
 QString TStPnpItem::PopupItemInfo(bool Show) {
   const QString text = QStringLiteral("Designator: ") + fDesignator + QStringLiteral("\r\n") +
                        (fTopSide ? QStringLiteral("Top") : QStringLiteral("Bottom")) + QStringLiteral("\r\nRotation: ") +

@@ -43,10 +43,6 @@ double fieldMm(const QString& text) {
   return TryStrToFloat(t, v) && std::isfinite(v) ? v : 0.0;
 }
 
-QString mmText(double mm) {
-  return FloatToStr(mm);
-}
-
 // Copies every set of From into new sets of To, each feature on a copy of its aperture that keeps
 // the aperture's tag: the tags are the D-codes of the frame file. (The layer's own set copy swaps
 // names and tags of the whole destination table, which would scramble the tags already there.)
@@ -240,8 +236,8 @@ void StencilFrameEditor::Start() {
   FocusTemplate(frame);
   fisFrame = true;
   fields.name = frame->Name();
-  fields.sizeX = mmText(frame->SizeX());
-  fields.sizeY = mmText(frame->SizeY());
+  fields.sizeX = FrameSizeText(frame->SizeX());
+  fields.sizeY = FrameSizeText(frame->SizeY());
   fields.keepX = int32_t(Round(frame->SizeX() * 0.8));
   fields.keepY = int32_t(Round(frame->SizeY() * 0.8));
   fields.adjustment = -frame->DefRed();
@@ -288,8 +284,8 @@ void StencilFrameEditor::FocusTemplate(const TStencilFrame* Frame) {
     fields.selectOutlineEnabled = false;
     fisFrame = true;
     placeTemplateTexts(*Frame);
-    fields.sizeX = mmText(Frame->SizeX());
-    fields.sizeY = mmText(Frame->SizeY());
+    fields.sizeX = FrameSizeText(Frame->SizeX());
+    fields.sizeY = FrameSizeText(Frame->SizeY());
     fields.keepX = int32_t(Round(Frame->SizeX() * 0.8));
     fields.keepY = int32_t(Round(Frame->SizeY() * 0.8));
   }

@@ -16,6 +16,10 @@ QString SizeFieldText(int64_t Nm) {
   return FormatFloat(QStringLiteral("0.00"), double(Nm) / kMm, userFormat());
 }
 
+QString FrameSizeText(double Mm) {
+  return FormatFloat(QStringLiteral("0.##"), Mm, userFormat());
+}
+
 bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error) {
   Error.clear();
   if (Text.trimmed().isEmpty()) return false;

@@ -18,6 +18,9 @@
 bool SizeFieldToNm(const QString& Text, char Axis, int32_t& Nm, QString& Error);
 // A size for a size field: millimetres with two decimals in the user's number format ("12,50").
 QString SizeFieldText(int64_t Nm);
+// A stored frame's size for a size field: millimetres to the hundredth the frame records hold,
+// with no more decimals than they need, in the user's number format ("400", "584,2").
+QString FrameSizeText(double Mm);
 
 // The campaign frame's size. Width and height come from the fields (empty or 0: from DataSize
 // plus 20 mm, or 200 x 150 mm without data); a size beyond 200 x 150 mm (either way round) asks

@@ -9,6 +9,7 @@
 #include "board/QelShapes.h"
 #include "platform/AppPaths.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "writers/QelOutParser.h"
 
 #include <QBuffer>
@@ -22,7 +23,11 @@
 QString FormatStencilLength(int64_t Length) {
   if (Length < 0) return {};
   if (Length <= 1000000) return IntToStr(Round(Length / 1000.0)) + QStringLiteral("um");
-  return FormatFloat(QStringLiteral("0.0##"), Length / 1e6) + QStringLiteral("mm");
+  return FormatFloat(QStringLiteral("0.0##"), Length / 1e6, userFormat()) + QStringLiteral("mm");
+}
+
+QString FormatStencilRotation(float Degrees) {
+  return FormatFloat(QStringLiteral("0.###"), double(Degrees), userFormat());
 }
 
 bool ReadStencilSizeMm(const QString& Text, double& Mm) {

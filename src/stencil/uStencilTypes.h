@@ -217,8 +217,11 @@ public:
 
 // --- layer routines ---------------------------------------------------------------------------------
 
-// "150um" up to 1 mm, "1.5mm" above, "" for a negative length.
+// "150um" up to 1 mm, "1.5mm" above with the user's decimal separator, "" for a negative length.
 QString FormatStencilLength(int64_t Length);
+// A component's rotation in degrees to a thousandth, with no more decimals than it needs: "90",
+// "12.3" with the user's decimal separator (the float's own noise, 12.300000190..., left off).
+QString FormatStencilRotation(float Degrees);
 // A stencil size field in millimetres. The designer writes a decimal point and users type a point
 // or a comma, so either is read, whatever the system's locale; false for a text that is no number.
 bool ReadStencilSizeMm(const QString& Text, double& Mm);

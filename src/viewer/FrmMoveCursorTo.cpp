@@ -5,11 +5,11 @@
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "viewer/QelDrawVisitor.h"
+#include "widgets/UserDoubleSpinBox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,7 +22,7 @@
 
 namespace {
 constexpr double kNm = 1000000.0;
-const char* const kIncrements[] = {"10", "1", "0.1", "0.01", "0.001", "0.0001"};
+constexpr double kIncrements[] = {10, 1, 0.1, 0.01, 0.001, 0.0001};
 
 // Millimetres in the user's number format, with no more decimals than they need.
 QString userMm(double Nm) { return FormatFloat(QString(), Nm / kNm, userFormat()); }
@@ -45,7 +45,7 @@ TDlgMoveCursorTo::TDlgMoveCursorTo(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Move cursor to (millimeters)"));
   auto* grid = new QGridLayout(this);
   auto box = [this](QDoubleSpinBox*& b) {
-    b = new QDoubleSpinBox(this);
+    b = new UserDoubleSpinBox(this);
     b->setDecimals(6);
     b->setRange(-100000000, 100000000);
     connect(b, &QDoubleSpinBox::valueChanged, this, [this, b] { NumberBoxChangeValue(b); });
@@ -60,9 +60,8 @@ TDlgMoveCursorTo::TDlgMoveCursorTo(QWidget* parent) : QDialog(parent) {
   auto* inc = new QGroupBox(QStringLiteral("Buttons increment"), this);
   auto* incLayout = new QGridLayout(inc);
   RadioGroupIncrement = new QButtonGroup(this);
-  const QChar sep = userFormat().DecimalSeparator;
   for (int i = 0; i < 6; ++i) {
-    auto* rb = new QRadioButton(QString::fromLatin1(kIncrements[i]).replace(QLatin1Char('.'), sep), inc);
+    auto* rb = new QRadioButton(FormatFloat(QString(), kIncrements[i], userFormat()), inc);
     RadioGroupIncrement->addButton(rb, i);
     incLayout->addWidget(rb, i / 2, i % 2);
   }
@@ -72,6 +71,7 @@ TDlgMoveCursorTo::TDlgMoveCursorTo(QWidget* parent) : QDialog(parent) {
   auto* pm = new QGroupBox(QStringLiteral("Position method"), this);
   auto* pmLayout = new QVBoxLayout(pm);
   RadioGroupPositionMethod = new QButtonGroup(this);
+  const QChar sep = userFormat().DecimalSeparator;
   const QString items[] = {QStringLiteral("Absolute from: (X0. Y0)").replace(QLatin1Char('.'), sep),
                            QStringLiteral("From relative zero: (X"),
                            QStringLiteral("from current position: (X")};
@@ -195,10 +195,9 @@ void TDlgMoveCursorTo::ButtonOKClick() {
 }
 
 void TDlgMoveCursorTo::RadioGroupIncrementClick() {
-  static const double steps[] = {10, 1, 0.1, 0.01, 0.001, 0.0001};
   const int i = std::max(0, RadioGroupIncrement->checkedId());
-  NumberBoxX->setSingleStep(steps[i]);
-  NumberBoxY->setSingleStep(steps[i]);
+  NumberBoxX->setSingleStep(kIncrements[i]);
+  NumberBoxY->setSingleStep(kIncrements[i]);
 }
 
 void TDlgMoveCursorTo::NumberBoxChangeValue(QDoubleSpinBox* box) {

@@ -3,6 +3,8 @@
 #include "SearchFixture.h"
 #include "platform/ScriptedMessages.h"
 #include "PeerRequired.h"
+#include "ScopedUserFormat.h"
+#include "backend/SilentServer.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +351,24 @@ TEST_F(SearchTest, TransportFailuresAndRefusedAddressesRaise) {
       EXPECT_EQ(e.StatusCode(), c.status);
     }
   }
+}
+
+// The waited time reads in the user's number format: a fixed decimal comma, then the system's own
+// (ctest runs this again under a German locale).
+TEST_F(SearchTest, TimeoutInTheUsersNumberFormat) {
+  SilentServer silent;
+  ASSERT_TRUE(silent.listening());
+  octo->SetEndpoint(silent.url(QStringLiteral("graphql")));
+  octo->SetTimeoutMs(250);
+  inCommaAndSystemFormats([&] {
+    try {
+      octo->Search(QStringLiteral("0603"), 9007, defaults(), false, 1, 0);
+      ADD_FAILURE() << "no error";
+    } catch (const EOctopartError& e) {
+      EXPECT_EQ(e.Message(), ScopedUserFormat::inUserFormat(
+                                 QStringLiteral("The component-search service did not answer within 0.25 seconds")));
+    }
+  });
 }
 
 TEST_F(SearchTest, RedirectIsNotFollowed) {

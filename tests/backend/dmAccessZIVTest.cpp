@@ -1,5 +1,7 @@
 #include "BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
+#include "ScopedUserFormat.h"
+#include "SilentServer.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,6 +126,20 @@ TEST_F(AccessTest, UnreachableServerAndSilentServerFailClearly) {
 
   access->SetServerUrl(server->Url());
   EXPECT_TRUE(access->ServerAvailable());
+}
+
+// The waited time reads in the user's number format: a fixed decimal comma, then the system's own
+// (ctest runs this again under a German locale).
+TEST_F(AccessTest, TimeoutInTheUsersNumberFormat) {
+  SilentServer silent;
+  ASSERT_TRUE(silent.listening());
+  access->SetServerUrl(silent.url());
+  access->SetTimeoutMs(250);
+  inCommaAndSystemFormats([&] {
+    const QString text = error([&] { access->ExecuteEndpoint(QStringLiteral("general/ping"), HttpMethod::Get); });
+    EXPECT_TRUE(text.startsWith(ScopedUserFormat::inUserFormat(QStringLiteral("The server did not answer within 0.25 seconds\n"))))
+        << text.toStdString();
+  });
 }
 
 TEST(ConnectionInfo, ApplicationNamesByIdAndName) {

@@ -5,6 +5,7 @@
 #include "board/QelShapes.h"
 #include "product/trnProdLayers.h"
 #include "product/trnProduct.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,18 @@ TEST(CircuitDataToProduct, HostileNumbersAreRefused) {
                           "circuitdata|metrics|board|thickness"})
     EXPECT_TRUE(cd.Msgs.join('\n').contains(QLatin1String(key))) << key;
   EXPECT_FALSE(cd.Msgs.join('\n').contains("minimum_track_width"));
+}
+
+// The refused value reads in the user's number format: a fixed decimal comma, then the system's own
+// (ctest runs this suite again under a German locale).
+TEST(CircuitDataToProduct, RefusedValueInTheUsersNumberFormat) {
+  inCommaAndSystemFormats([&] {
+    TCircuitData cd = package(R"("metrics": {"board": {"size_x": 5000.25, "size_y": 80}})");
+    productOf(cd);
+    EXPECT_TRUE(cd.Msgs.contains(ScopedUserFormat::inUserFormat(QStringLiteral("5000.25")).prepend(
+        QStringLiteral("Value out of range ignored: circuitdata|metrics|board|size_x: "))))
+        << cd.Msgs.join(u'\n').toStdString();
+  });
 }
 
 // --- stack-up --------------------------------------------------------------------------------

@@ -79,6 +79,21 @@ TEST(CreatorFrames, LibraryFrameLoadsAroundTheDataWithItsTextsThicknessAndReduct
       << w.said().last().toStdString();
 }
 
+// A library frame's stored size reads in the size fields in the user's number format: a fixed
+// decimal comma, then the system's own (ctest runs this again under a German locale).
+TEST(CreatorFrames, LibraryFrameSizeInTheUsersNumberFormat) {
+  inCommaAndSystemFormats([&] {
+    FrameWindow w;
+    w.form->fFList.Add(std::make_unique<TStencilFrame>(51, 0, 150, -1, 1, 400.5, 300.25, QStringLiteral("Library odd size"),
+                                                       QString(), true, false, false));
+    w.form->FillFrameTree(false);
+    w.choose(51);
+    ASSERT_NE(w.frame(), nullptr) << w.said().join('|').toStdString();
+    EXPECT_EQ(w.edit("edtSizeX")->text(), ScopedUserFormat::inUserFormat(QStringLiteral("400.5")));
+    EXPECT_EQ(w.edit("edtSizeY")->text(), ScopedUserFormat::inUserFormat(QStringLiteral("300.25")));
+  });
+}
+
 // A library frame whose file does not come places nothing: the frame before it is gone as well,
 // and the status says no frame is chosen rather than naming the one that failed.
 TEST(CreatorFrames, FrameWhoseFileDoesNotComeIsNoChoice) {

@@ -97,6 +97,24 @@ QStringList visibleRows(QTreeWidget* tree) {
 
 }  // namespace
 
+// A component's rotation in the list and in the tree reads in the user's number format: a fixed
+// decimal comma, then the system's own (ctest runs this again under a German locale).
+TEST(CreatorTools, RotationsInTheUsersNumberFormat) {
+  ProtelWindow win;
+  ASSERT_TRUE(win.d().loaded);
+  win.showComponents(false);
+  ASSERT_NE(win.row(QStringLiteral("R260")), nullptr);
+  auto* c = static_cast<TStPnpItem*>(win.row(QStringLiteral("R260"))->data(0, Qt::UserRole).value<void*>());
+  c->fRotation = 12.3f;  // 12.300000190... as a double
+  inCommaAndSystemFormats([&] {
+    const QString rotation = ScopedUserFormat::inUserFormat(QStringLiteral("12.3"));
+    win.form->FillFootprintList(true);
+    EXPECT_EQ(win.row(QStringLiteral("R260"))->text(1), QString::number(c->fPadCount) + QStringLiteral(" / ") + rotation);
+    win.form->FillFootprintTree(true);
+    EXPECT_EQ(win.row(QStringLiteral("R260"))->text(1), rotation);
+  });
+}
+
 // Every 0805 component's group edited to a home plate in one edit: each child marked edited, the
 // group's icon 19, and gerbv reads the paste layer with the new shapes.
 TEST(CreatorTools, GroupEditOfTheProtel0805sToHomePlates) {

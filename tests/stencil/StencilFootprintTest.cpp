@@ -3,6 +3,7 @@
 #include "board/QelShapes.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilSplitFunctions.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ std::vector<float> directions(const TStPnpItem& c) {
 }  // namespace
 
 TEST(FootprintAnalysis, ChipDirectionsAndPitch) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the pitch below has a point
   PasteFixture f;
   TQelShape* s = f.rect(kMm, kMm / 2);
   auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
@@ -84,6 +86,22 @@ TEST(FootprintAnalysis, ChipDirectionsAndPitch) {
   EXPECT_EQ(component({g.pad(t, cx, cy + kMm)})->Pitch(), 0);
   auto near = component({g.pad(t, cx, cy + 2 * kMm), g.pad(t, cx + 70 * kUm, cy + 2 * kMm)});
   EXPECT_EQ(near->Pitch(), 0);
+}
+
+// A group's pitch and rotation read in the user's number format: a fixed decimal comma, then the
+// system's own (ctest runs this again under a German locale).
+TEST(FootprintAnalysis, GroupNameInTheUsersNumberFormat) {
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm / 2, kMm / 2);
+  auto chip = component({f.pad(s, cx, cy), f.pad(s, cx + 1270 * kUm, cy)});
+  chip->fRotation = 12.3f;  // 12.300000190... as a double
+  TStFootprintSettings settings;
+  settings.SamePitch = settings.SameOrientation = true;
+  inCommaAndSystemFormats([&] {
+    const QChar point = userFormat().DecimalSeparator;
+    EXPECT_EQ(chip->FootprintGroupName(settings),
+              QStringLiteral("Pitch: 1") + point + QStringLiteral("27mm. Rot: 12") + point + QLatin1Char('3'));
+  });
 }
 
 TEST(FootprintAnalysis, BgaAndCoolingPads) {

@@ -16,6 +16,7 @@
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
 #include "stencil/uStencilPublish.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,21 @@ TEST(StencilFrameEditor, ValidationOrderAndSizeLimits) {
   EXPECT_FALSE(e.SaveFrame());
   EXPECT_EQ(StencilFrameEditor(&list, {}, 5).ValidateFrame(),
             QStringLiteral("Type a name for the Stencil frame"));
+}
+
+// An edited frame's size reads in the user's number format and is read back as the same size: a
+// fixed decimal comma, then the system's own (ctest runs this again under a German locale).
+TEST(StencilFrameEditor, SizeInTheUsersNumberFormat) {
+  TStencilFrameList list;
+  list.Add(frame(500, 7, 120, 10, 350.5, 250.25, "Owned frame"));
+  inCommaAndSystemFormats([&] {
+    StencilFrameEditor e(&list, {}, 500);
+    ScriptedMessages messages;  // no server here: the frame file is not found
+    e.Start();
+    EXPECT_EQ(e.fields.sizeX, ScopedUserFormat::inUserFormat(QStringLiteral("350.5")));
+    EXPECT_EQ(e.fields.sizeY, ScopedUserFormat::inUserFormat(QStringLiteral("250.25")));
+    EXPECT_EQ(e.GetFrameSizeNm(), TQelPoint(350500000, 250250000));
+  });
 }
 
 TEST(StencilFrameEditor, ThicknessItemsAndTemplateRows) {

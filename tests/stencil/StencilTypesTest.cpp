@@ -6,6 +6,7 @@
 #include "board/QelShapes.h"
 #include "TestPaths.h"
 #include "PeerRequired.h"
+#include "ScopedUserFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -85,13 +86,20 @@ TEST(StencilFrameRecord, AdjustmentsAndFiducials) {
   EXPECT_EQ(l.Count(), 1);
 }
 
-TEST(StencilLengthFormat, LengthsThicknessesAndSides) {
+// Lengths read in the user's number format: a fixed decimal comma, then the system's own (ctest
+// runs this again under a German locale).
+TEST(StencilLengthFormat, LengthsInTheUsersNumberFormat) {
   const struct {
     int64_t nm;
     const char* text;
   } lengths[] = {{150000, "150um"}, {1000000, "1000um"}, {1500000, "1.5mm"}, {1234567, "1.235mm"}, {0, "0um"}, {-1, ""}};
-  for (const auto& c : lengths) EXPECT_EQ(FormatStencilLength(c.nm), QString::fromLatin1(c.text)) << c.nm;
+  inCommaAndSystemFormats([&] {
+    for (const auto& c : lengths)
+      EXPECT_EQ(FormatStencilLength(c.nm), ScopedUserFormat::inUserFormat(QString::fromLatin1(c.text))) << c.nm;
+  });
+}
 
+TEST(StencilLengthFormat, ThicknessesAndSides) {
   ComboRecorder combo;
   QStringList list;
   FillThicknessCombo(combo, list, QStringLiteral("80;100;127*;30*"), false);

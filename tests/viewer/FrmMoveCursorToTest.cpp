@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QTest>
 
 using namespace viewertest;
 
@@ -111,6 +112,28 @@ TEST(TDlgMoveCursorTo, PositionsInTheUsersNumberFormat) {
     return int(QDialog::Rejected);
   });
   EXPECT_FALSE(c.run(rig));
+}
+
+// The increments and the boxes read, and the boxes take what is typed, in the user's number format:
+// a fixed decimal comma, then the system's own (ctest runs this again under a German locale).
+TEST(TDlgMoveCursorTo, IncrementsAndBoxesInTheUsersNumberFormat) {
+  ViewerRig rig;
+  inCommaAndSystemFormats([&] {
+    Call c;
+    onNextModal<TDlgMoveCursorTo>([](TDlgMoveCursorTo& d) {
+      QStringList texts;
+      for (int i = 0; i < 6; ++i) texts << d.RadioGroupIncrement->button(i)->text();
+      EXPECT_EQ(texts.join(u' '), ScopedUserFormat::inUserFormat(QStringLiteral("10 1 0.1 0.01 0.001 0.0001")));
+      d.NumberBoxX->setValue(1.5);
+      EXPECT_EQ(d.NumberBoxX->text(), ScopedUserFormat::inUserFormat(QStringLiteral("1.500000")));
+      d.NumberBoxY->selectAll();
+      QTest::keyClicks(d.NumberBoxY, ScopedUserFormat::inUserFormat(QStringLiteral("2.25")));
+      d.NumberBoxY->interpretText();
+      EXPECT_DOUBLE_EQ(d.NumberBoxY->value(), 2.25);
+      return int(QDialog::Rejected);
+  });
+  EXPECT_FALSE(c.run(rig));
+  });
 }
 
 TEST(TDlgMoveCursorTo, CancelReturnsTheZeroBeforeTheLastSetClick) {
