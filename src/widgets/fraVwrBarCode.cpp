@@ -90,6 +90,16 @@ TBarCodeRender renderQr(const QString& text, float size) {
   return r;
 }
 
+QFont previewTextFont(const QString& longest) {
+  // Where "Courier New" is not installed the monospace hint picks the nearest fixed-pitch face.
+  QFont font(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::Monospace);
+  int pt = 6;
+  font.setPointSize(pt);
+  while (QFontMetrics(font).horizontalAdvance(longest) < 200 && pt < 400) font.setPointSize(++pt);
+  return font;
+}
+
 TBarCodeRender renderText(const QString& text, float size) {
   TBarCodeRender r;
   QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
@@ -98,12 +108,7 @@ TBarCodeRender renderText(const QString& text, float size) {
   qsizetype longest = 0;
   for (qsizetype i = 1; i < lines.size(); ++i)
     if (lines[i].size() > lines[longest].size()) longest = i;
-  // Liberation Mono has the metrics of the monospaced font the fields are printed in.
-  QFont font(QStringLiteral("Liberation Mono"));
-  font.setStyleHint(QFont::Monospace);
-  int pt = 6;
-  font.setPointSize(pt);
-  while (QFontMetrics(font).horizontalAdvance(lines[longest]) < 200 && pt < 400) font.setPointSize(++pt);
+  const QFont font = previewTextFont(lines[longest]);
   const QFontMetrics fm(font);
   const int lh = fm.height();
   QImage img(std::max(1, fm.horizontalAdvance(lines[longest])), lh * int(lines.size()), QImage::Format_RGB32);

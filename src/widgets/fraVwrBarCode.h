@@ -8,6 +8,7 @@
 
 #include "geometry/QelBase.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -33,6 +34,9 @@ TBarCodeRender renderCode128(const QString& text, float size);
 TBarCodeRender renderDatamatrix(const QString& text, float size);
 TBarCodeRender renderQr(const QString& text, float size);
 TBarCodeRender renderText(const QString& text, float size);
+// The text's font: "Courier New" (or the nearest monospaced face), grown from 6 points until the
+// longest line is at least 200 pixels wide.
+QFont previewTextFont(const QString& longest);
 // Rot brought into 0 to 359 and rounded to a quarter turn, a remainder above 45 rounding up.
 int normalizedRotation(int rot);
 // A quarter turn counter-clockwise on screen: pixel (x, y) goes to (y, width - 1 - x).

@@ -527,7 +527,10 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
   const QString rot = isZeroAngle(angle) ? QStringLiteral("0") : deg(angle);
   const QString c = pair(centreFor(p, angle));
   // Ring width and gap are radial, as the format and the model's drawing take them: each takes
-  // twice its size off the diameter.
+  // twice its size off the diameter. The ring count caps the rings, as the format's maximum number
+  // of rings does and as the board's own drawing (screen and print) shows them; without it the
+  // file would hold rings the board does not. A count of 0 sets no cap: the rings go on until the
+  // diameter is spent.
   const int64_t ring = 2 * int64_t(shape.RingWidth());
   const int64_t gap = 2 * int64_t(shape.RingGap());
   int64_t d = shape.Width();

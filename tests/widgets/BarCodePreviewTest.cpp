@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <ZXing/ReadBarcode.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -147,6 +149,74 @@ TEST_F(BarCodePreviewTest, RegionsAndRotation) {
   frame.SetTextRec({QStringLiteral("AB\nABCD\n\n\n"), 5, 0, 0});  // two lines, measured without the empty ones
   EXPECT_EQ(frame.edtX()->text(), QStringLiteral("16,000"));     // 0.7 * 5 * 4 + 2
   EXPECT_EQ(frame.edtY()->text(), QStringLiteral("12,000"));     // 5 * 2 + 2
+}
+
+// "123456" is a 10 by 10 symbol: with its white border 12 modules, 3.6 mm at 0.3 mm, a 5.6 mm field.
+TEST_F(BarCodePreviewTest, DatamatrixFieldSize) {
+  const TBarCodeRender dm = renderDatamatrix(QStringLiteral("123456"), 0.3f);
+  EXPECT_EQ(dm.image.size(), QSize(12, 12));
+  EXPECT_NEAR(dm.w, 3.6, 1e-6);
+  EXPECT_NEAR(dm.h, 3.6, 1e-6);
+  TfraVwrBarCode frame;
+  frame.SetTextRec({QStringLiteral("123456"), 0.3f, 0, 3});
+  EXPECT_EQ(frame.edtX()->text(), QStringLiteral("5,600"));
+  EXPECT_EQ(frame.edtY()->text(), QStringLiteral("5,600"));
+}
+
+// Text is set in "Courier New" (the monospace hint stands in where it is missing), at the first
+// point size from 6 up that makes the longest line 200 pixels wide.
+TEST(BarCodePreviewText, FontGrowsFromSixPointsToTwoHundredPixels) {
+  for (const QString& longest : {QStringLiteral("A"), QStringLiteral("LOT 2026-05"), QStringLiteral("a rather long line of text for the field")}) {
+    const QFont f = previewTextFont(longest);
+    EXPECT_EQ(f.family(), QStringLiteral("Courier New"));
+    EXPECT_EQ(f.styleHint(), QFont::Monospace);
+    EXPECT_GE(f.pointSize(), 6);
+    EXPECT_GE(QFontMetrics(f).horizontalAdvance(longest), 200) << longest.toStdString();
+    if (f.pointSize() > 6) {
+      QFont smaller = f;
+      smaller.setPointSize(f.pointSize() - 1);
+      EXPECT_LT(QFontMetrics(smaller).horizontalAdvance(longest), 200) << longest.toStdString();
+    }
+    const TBarCodeRender r = renderText(longest + QStringLiteral("\nx"), 2);
+    EXPECT_EQ(r.image.width(), QFontMetrics(f).horizontalAdvance(longest));
+    EXPECT_EQ(r.image.height(), 2 * QFontMetrics(f).height());
+  }
+}
+
+// The field's bitmap keeps the field's proportions inside the square paint box and is filled sky
+// blue; the height panel is the bitmap's height or four edits tall, the width panel the bitmap's
+// width or two edits and the unit wide, each centred on the paint box. Upright and turned, so
+// that each panel takes each of its two sizes.
+TEST_F(BarCodePreviewTest, DimensionPanelsFollowTheField) {
+  TfraVwrBarCode frame;
+  frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, 0, 1});  // a field of 43.8 by 10.4 mm
+  const QWidget* box = frame.pbx;
+  const int edge = box->width();
+  ASSERT_EQ(box->height(), edge);
+  const QWidget* pnlHeight = frame.edtY()->parentWidget();
+  const QWidget* pnlWidth = frame.edtX()->parentWidget();
+  const QLabel* lblXU = pnlWidth->findChild<QLabel*>();
+  ASSERT_NE(lblXU, nullptr);
+  const int flat = int(std::lround(10.4 / 43.8 * edge));
+  for (int rot : {0, 90}) {
+    SCOPED_TRACE(rot);
+    frame.SetTextRec({QStringLiteral("QEL-123456"), 0.2f, rot, 1});
+    const QSize bmp = rot == 0 ? QSize(edge, flat) : QSize(flat, edge);
+    EXPECT_EQ(frame.Bitmap().size(), bmp);
+    EXPECT_EQ(frame.Bitmap().pixel(0, 0), qRgb(0xA6, 0xCA, 0xF0));
+    const int ph = std::max(bmp.height(), 4 * frame.edtY()->height());
+    EXPECT_EQ(pnlHeight->height(), ph);
+    EXPECT_EQ(pnlHeight->y(), (edge - ph) / 2);
+    EXPECT_EQ(pnlHeight->x(), edge);
+    const int pw = std::max(bmp.width(), 2 * frame.edtX()->width() + lblXU->width());
+    EXPECT_EQ(pnlWidth->width(), pw);
+    EXPECT_EQ(pnlWidth->x(), (edge - pw) / 2);
+    EXPECT_EQ(pnlWidth->y(), edge);
+  }
+  // Both rules were met by their other side above: the flat bitmap is lower than four edits and
+  // narrower, upright, than two edits and the unit.
+  EXPECT_LT(flat, 4 * frame.edtY()->height());
+  EXPECT_LT(flat, 2 * frame.edtX()->width() + lblXU->width());
 }
 
 // A picture of the frame with a QR code over a region, left in the build folder for a look.

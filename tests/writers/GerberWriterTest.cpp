@@ -617,6 +617,14 @@ TEST(LayerExport, WriterAndFirstDCodeFollowTheLayerKind) {
     EXPECT_TRUE(QString::fromUtf8(out->data()).contains(QLatin1String(c.expected)))
         << out->data().left(600).toStdString();
   }
+  // Paste layers always announce their sets; other layers only when asked to.
+  for (const auto& [layerId, announced] : {std::pair{261, true}, {1040, true}, {1280, false}}) {
+    Layer l(layerId);
+    Layer::pad(l.set(0, QStringLiteral("stencil")), l.round(kMm), 0, 0);
+    const std::unique_ptr<QBuffer> out = l.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->data().contains("G04 LNstencil*"), announced) << layerId;
+  }
   Layer empty(1280);
   EXPECT_EQ(empty.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false),
             nullptr);
@@ -635,4 +643,122 @@ TEST(LayerExport, FileGoesUnderTheExportNameIntoTheFolder) {
   EXPECT_THROW(l.item->ExportToGerberFile(dir.filePath(QStringLiteral("missing/folder")),
                                           CopperLayers{2}, 1),
                EFileError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Attribute texts of shapes and features, the file polarity, the full component record.
+
+// A shape's own Name=Value text goes before its definition: changed entries as TA (or TD for an
+// empty value), entries the shape lacks deleted. A drill tool's depth follows the same rule and
+// is deleted before the next shape that is not a tool.
+TEST(GerberWriter, ShapeAttributeTextBeforeItsDefinition) {
+  Layer l;
+  TQelShape* a = l.round(kMm);
+  a->Attr = QStringLiteral("Tarnis.Lot=A\nTarnis.Kind=x");
+  TQelShape* b = l.round(2 * kMm);
+  b->Attr = QStringLiteral("Tarnis.Lot=B\nTarnis.Kind=\nTarnis.Unset=");
+  auto toolShape = std::make_unique<TQelShDrillTool>(3 * kMm, true);
+  static_cast<TQelShDrillTool*>(toolShape.get())->SetDepth(kMm / 2);
+  TQelShape* tool = l.shape(std::move(toolShape));
+  TQelShape* c = l.round(4 * kMm);
+  TQelSetItem& s = l.set();
+  for (TQelShape* sh : {a, b, tool, c}) Layer::pad(s, sh, 0, 0);
+  const QStringList lines = exportText(l.item.get()).split("\r\n");
+  const qsizetype from = lines.indexOf("%MOMM*%") + 1, to = lines.indexOf("G75*");
+  ASSERT_GT(to, from);
+  // An empty value deletes a name in force and leaves one that is not in force alone.
+  const QStringList expected = {"%TATarnis.Lot,A*%",     "%TATarnis.Kind,x*%", "%ADD10C,1.0*%",
+                                "%TATarnis.Lot,B*%",     "%TDTarnis.Kind*%",   "%ADD11C,2.0*%",
+                                "%TATarnis.Depth,0.5*%", "%TDTarnis.Lot*%",    "%ADD12C,3.0*%",
+                                "%TDTarnis.Depth*%",     "%ADD13C,4.0*%"};
+  EXPECT_EQ(lines.mid(from, to - from), expected);
+}
+
+// A region carries its own aperture function and "TA|" entries; aperture entries it does not
+// carry are deleted, object entries go on as TO.
+TEST(GerberWriter, RegionCarriesApertureFunctionAndEntries) {
+  Layer l;
+  TQelShape* p = l.round(kMm);
+  p->Attr = QStringLiteral("Tarnis.Kind=pad");
+  TQelSetItem& s = l.set();
+  Layer::pad(s, p, 0, 0);
+  auto region = std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(square(0, 0, kMm)));
+  region->SetPurpose(QStringLiteral("Conductor"));
+  region->SetAttr(QStringLiteral("TA|Tarnis.Lot=7\nTarnis.Obj=1"));
+  Layer::add(s, std::move(region));
+  Layer::pad(s, p, 2 * kMm, 0);
+  const QStringList body = bodyOf(exportText(l.item.get()));
+  const QStringList regionAttrs = {"%TATarnis.Lot,7*%", "%TOTarnis.Obj,1*%", "%TA.AperFunction,Conductor*%",
+                                   "%TDTarnis.Kind*%"};
+  const qsizetype at = body.indexOf(regionAttrs.first());
+  ASSERT_GE(at, 0) << body.join('\n').toStdString();
+  EXPECT_EQ(body.mid(at, regionAttrs.size()), regionAttrs);
+  // The pad after the region drops the region's object entry; its aperture is selected again.
+  const qsizetype after = body.indexOf("%TDTarnis.Obj*%");
+  EXPECT_GT(after, at);
+  EXPECT_EQ(body.last(), "X2000000Y0D03*");
+}
+
+TEST(GerberWriter, FilePolarityIsNegativeForNegativeCopperAnd768And1024) {
+  const struct {
+    int32_t id;
+    const char* polarity;
+  } cases[] = {{1280, "Positive"}, {1281, "Positive"}, {1536, "Negative"}, {1565, "Negative"},
+               {768, "Negative"},  {1024, "Negative"}, {769, "Positive"},  {1025, "Positive"}};
+  for (const auto& c : cases) {
+    Layer l(c.id);
+    Layer::pad(l.set(), l.round(kMm), 0, 0);
+    EXPECT_TRUE(exportText(l.item.get()).contains(QStringLiteral("%TF.FilePolarity,%1*%").arg(c.polarity)))
+        << c.id;
+  }
+}
+
+// Every attribute of a component in its order, and its four outlines each with its own D-code.
+TEST(GerberWriter, ComponentFullRecordAndOutlines) {
+  Layer l(4240, QStringLiteral("Components"));
+  auto comp = std::make_unique<TQelFeComponent>(TQelPoint(10 * kMm, 10 * kMm));
+  comp->SetDes("R1");
+  comp->SetManufName("Maker");
+  comp->SetManufPN("MPN-1");
+  comp->SetValue("10k");
+  comp->SetMnt("SMD");
+  comp->SetFootprintName("R0603");
+  comp->SetPkgName("0603");
+  comp->SetPkgDescr("chip resistor");
+  comp->SetLibName("passives");
+  comp->SetLibDescr("standard parts");
+  comp->Alts() << "Other=OP-2";
+  comp->SetSldrTime(30);
+  comp->SetOriginal("R1 10k");
+  comp->SetUID("abc123");
+  comp->SetOutline(QStringLiteral("Body"), square(0, 0, kMm));
+  comp->SetOutline(QStringLiteral("L2L"), square(0, 0, 2 * kMm));
+  comp->SetOutline(QStringLiteral("Footprint"), square(0, 0, 3 * kMm));
+  comp->SetOutline(QStringLiteral("Courtyard"), square(0, 0, 4 * kMm));
+  Layer::add(l.set(), std::move(comp));
+  const QStringList body = bodyOf(exportText(l.item.get()));
+  const QStringList attrs = {"%TO.C,R1*%",
+                             "%TO.CRot,0.0*%",
+                             "%TO.CMfr,Maker*%",
+                             "%TO.CMPN,MPN-1*%",
+                             "%TO.CVal,10k*%",
+                             "%TO.CMnt,SMD*%",
+                             "%TO.CFtp,R0603*%",
+                             "%TO.CPgN,0603*%",
+                             "%TO.CPgD,chip resistor*%",
+                             "%TO.CLbN,passives*%",
+                             "%TO.CLbD,standard parts*%",
+                             "%TOTarnis.CAlt,Other,OP-2*%",
+                             "%TOTarnis.CMST,,30,*%",
+                             "%TOTarnis.COrig,R1 10k*%",
+                             "%TOTarnis.CFlags," + TQelFeComponent(TQelPoint()).Flags() + "*%",
+                             "%TOOctopart.UID,abc123*%"};
+  EXPECT_EQ(body.mid(2, attrs.size()), attrs);
+  // Each outline after its D-code, shifted by the location; the side tells which one it is.
+  for (const auto& [dcode, side] : {std::pair{101, 1}, {102, 2}, {103, 3}, {104, 4}}) {
+    const qsizetype at = body.indexOf(QStringLiteral("D%1*").arg(dcode));
+    ASSERT_GE(at, 0) << dcode;
+    // The pen already stands at the location after the flash: the contour starts with a draw.
+    EXPECT_EQ(body.value(at + 1), QStringLiteral("X%1Y10000000D01*").arg(10 * kMm + side * kMm)) << dcode;
+  }
 }

@@ -1,6 +1,7 @@
 // The IGES writer's records against the format's rules, and the faces read back by OCCT's IGES
 // import (occt-draw): checkshape must find every face valid, and the faces lie where they were put.
 
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/NumberFormat.h"
 #include "writers/QelExportException.h"
@@ -127,6 +128,14 @@ TEST_F(IgesTest, EmptyDocumentHasGlobalSectionAndZeroCounts) {
     if (l[72] == 'G') global += l.left(72).trimmed(), ++g;
   EXPECT_TRUE(global.startsWith(QStringLiteral(",,6HTarnis,10HTarnis.igs,"))) << global.toStdString();
   EXPECT_TRUE(global.contains(QStringLiteral(",32,38,7,308,15,,,2,2HMM,,0.01,15H20260506.070809,0.000001,1000,,,11,,,;")))
+      << global.toStdString();
+  // The native system (the product, named "Tarnis" once, and its version) and the processor.
+  QString product = GetVersionInfoValue(QStringLiteral("ProductName"));
+  if (!product.contains(QLatin1String("tarnis"), Qt::CaseInsensitive)) product = QStringLiteral("Tarnis ") + product;
+  const QString native = product + ' ' + GetVersionInfoValue(QStringLiteral("FileVersion"));
+  EXPECT_TRUE(global.startsWith(QStringLiteral(",,6HTarnis,10HTarnis.igs,%1H%2,24HTarnis IGES processor v1,32,")
+                                    .arg(native.size())
+                                    .arg(native)))
       << global.toStdString();
   EXPECT_TRUE(lines.last().startsWith(QStringLiteral("S      1G%1D      0P      0").arg(g, 7)));
 }

@@ -139,6 +139,28 @@ TEST_F(MillFileTest, ProgramWithToolChangesMatchesGolden) {
   EXPECT_EQ(feedsAtOrigin, 1);
 }
 
+// The dwell in seconds or milliseconds, and the spindle's direction from the sign of its speed.
+TEST(MillFileLines, DwellAndSpindle) {
+  const struct {
+    bool millisec;
+    int speed;
+    const char* dwell;
+    const char* spindle;
+  } cases[] = {{false, 12000, "G04 P4 (wait 4 seconds)", "M03 S12000 (spindle 12000 rpm clockwise)"},
+               {true, -12000, "G04 P4000 (wait 4000 milliseconds)", "M04 S-12000 (spindle -12000 rpm counter-clockwise)"},
+               {true, 0, "G04 P4000 (wait 4000 milliseconds)", "M05 (spindle stop)"}};
+  for (const auto& c : cases) {
+    TMillingParams p = params();
+    p.Millisec = c.millisec;
+    TMillFile f(p);
+    f.Dwell(4);
+    f.Spindle(c.speed);
+    const QStringList lines = f.AsText(false).split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines.contains(QLatin1String(c.dwell))) << c.dwell;
+    EXPECT_TRUE(lines.contains(QLatin1String(c.spindle))) << c.spindle;
+  }
+}
+
 TEST_F(MillFileTest, ZWordsAndToolTable) {
   struct Case {
     bool invert;

@@ -22,6 +22,8 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,6 +168,84 @@ TEST(StrokeFontTest, TheGlyphSetIsExactlyTheCharactersWithGlyphsOfTheirOwn) {
     const bool listed = std::binary_search(expected.begin(), expected.end(), c);
     EXPECT_EQ(findStrokeGlyph(c) != nullptr, listed) << int(c);
   }
+}
+
+// Strokes written as "L x1 y1 x2 y2" (line) or "C x1 y1 x2 y2 xc yc" (clockwise arc), ";" apart.
+std::string strokesText(const std::vector<GlyphStroke>& strokes) {
+  std::string out;
+  for (const GlyphStroke& st : strokes) {
+    if (!out.empty()) out += "; ";
+    const auto n = [](float v) { return QString::number(double(v)).toStdString(); };
+    if (st.kind == GlyphStrokeKind::Line) {
+      out += "L " + n(st.x1) + " " + n(st.y1) + " " + n(st.x2) + " " + n(st.y2);
+    } else {
+      out += std::string(st.kind == GlyphStrokeKind::ArcCW ? "C " : "W ") + n(st.x1) + " " + n(st.y1) + " " + n(st.x2) +
+             " " + n(st.y2) + " " + n(st.xc) + " " + n(st.yc);
+    }
+  }
+  return out;
+}
+
+// The glyphs that tell the font apart, stroke by stroke in drawing order.
+TEST(StrokeFontTest, TellingGlyphsStrokeByStroke) {
+  const struct {
+    char16_t ch;
+    const char* strokes;
+  } cases[] = {
+      {u'A', "L 120 744 332 744; L 332 744 524 212; L 576 212 412 212; L 200 212 36 212; L 88 212 280 744; "
+             "L 160 404 456 404"},
+      {u'B', "L 60 744 360 744; C 360 744 488 616 360 616; C 488 616 360 488 360 616; L 360 488 392 484; "
+             "C 392 484 528 348 392 348; C 528 348 392 212 392 348; L 392 212 60 212; L 148 212 148 744; "
+             "L 148 488 360 488"},
+      {u'O', "C 80 528 308 756 308 528; C 308 756 536 528 308 528; L 536 528 536 420; C 536 420 308 192 308 420; "
+             "C 308 192 80 420 308 420; L 80 420 80 528"},
+      {u'0', "C 132 628 300 796 300 628; C 300 796 468 628 300 628; L 468 628 468 368; C 468 368 300 200 300 368; "
+             "C 300 200 132 368 300 368; L 132 368 132 628"},
+      {u'1', "L 140 736 304 788; L 304 788 304 212; L 132 212 472 212"},
+      {u'.', "C 308 288 356 240 308 240; C 356 240 308 192 308 240; L 308 192 292 192; C 292 192 244 240 292 240; "
+             "C 244 240 292 288 292 240; L 292 288 308 288; L 316 280 316 200; L 284 200 284 280"},
+      {u'-', "L 64 476 528 476"},
+      {u'_', "L 60 24 510 24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.ch));
+    const StrokeGlyph* g = findStrokeGlyph(c.ch);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(strokesText(glyphStrokes(*g)), c.strokes);
+  }
+  const std::span<const GlyphStroke> box = defaultStrokeGlyph();
+  EXPECT_EQ(strokesText({box.begin(), box.end()}), "L 90 212 90 744; L 90 744 510 744; L 510 744 510 212; L 510 212 90 212");
+}
+
+// The seven segments and the digits they make, in drawing order.
+TEST(StrokeFontTest, SevenSegmentDigits) {
+  const char* top = "L 274 789 454 789";
+  const char* upperRight = "L 507 720 464 543";
+  const char* lowerRight = "L 435 425 392 249";
+  const char* bottom = "L 310 200 130 200";
+  const char* lowerLeft = "L 77 269 120 446";
+  const char* upperLeft = "L 149 564 192 741";
+  const char* middle = "L 202 495 382 495";
+  const std::vector<const char*> digits[] = {
+      {lowerLeft, upperLeft, top, upperRight, lowerRight, bottom},
+      {upperRight, lowerRight},
+      {lowerLeft, top, upperRight, bottom, middle},
+      {top, upperRight, lowerRight, bottom, middle},
+      {upperLeft, upperRight, lowerRight, middle},
+      {upperLeft, top, lowerRight, bottom, middle},
+      {lowerLeft, upperLeft, top, lowerRight, bottom, middle},
+      {top, upperRight, lowerRight},
+      {lowerLeft, upperLeft, top, upperRight, lowerRight, bottom, middle},
+      {upperLeft, top, upperRight, lowerRight, bottom, middle},
+  };
+  for (int d = 0; d < 10; ++d) {
+    SCOPED_TRACE(d);
+    std::string expected;
+    for (const char* seg : digits[d]) expected += (expected.empty() ? "" : "; ") + std::string(seg);
+    const std::span<const GlyphStroke> led = ledStrokeGlyph(char16_t(u'0' + d));
+    EXPECT_EQ(strokesText({led.begin(), led.end()}), expected);
+  }
+  EXPECT_TRUE(ledStrokeGlyph(u'A').empty());
 }
 
 TEST(StrokeFontTest, GlyphsKeepTheCellMetrics) {
