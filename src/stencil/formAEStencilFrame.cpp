@@ -155,7 +155,7 @@ void TformAEStencilFrame::buildUi() {
       "Product description", "Frame thickness", "Paste side",     "Free text"};
   for (size_t i = 0; i < cbTxt.size(); ++i) {
     cbTxt[i] = new QCheckBox(QString::fromLatin1(captions[i]), gbFrameText);
-    t->addWidget(cbTxt[i], int(i / 2), int(i % 2));
+    t->addWidget(cbTxt[i], int(i / 3), int(i % 3));  // three a row: the window fits a 1280 x 800 screen
     connect(cbTxt[i], &QCheckBox::clicked, this, [this] { guarded([this] { cbTxtClick(); }); });
   }
   edtFreeText = new QLineEdit(gbFrameText);
@@ -163,11 +163,13 @@ void TformAEStencilFrame::buildUi() {
   btnPlaceText = new QPushButton(QStringLiteral("Place text"), gbFrameText);
   btnPlaceText->setCheckable(true);
   btnClearText = new QPushButton(QStringLiteral("Clear text"), gbFrameText);
-  t->addWidget(edtFreeText, 4, 0, 1, 2);
-  t->addWidget(new QLabel(QStringLiteral("Text height [mm]"), gbFrameText), 5, 0);
-  t->addWidget(seTextHeight, 5, 1);
-  t->addWidget(btnPlaceText, 6, 0);
-  t->addWidget(btnClearText, 6, 1);
+  t->addWidget(edtFreeText, 3, 0, 1, 3);
+  t->addWidget(new QLabel(QStringLiteral("Text height [mm]"), gbFrameText), 4, 0);
+  t->addWidget(seTextHeight, 4, 1);
+  auto* textButtons = new QHBoxLayout;
+  textButtons->addWidget(btnPlaceText);
+  textButtons->addWidget(btnClearText);
+  t->addLayout(textButtons, 4, 2);
   left->addWidget(gbFrameText);
 
   auto* keep = new QGroupBox(QStringLiteral("Usable area"), this);
