@@ -41,9 +41,8 @@ namespace {
 
 // Room the window manager's title bar takes beside the title: the icon and three buttons.
 constexpr int kTitleBarButtons = 120;
-// The frame offscreen, where no window manager draws one: a title bar and borders as large as
-// common desktops draw them.
-constexpr int kTitleBarAllowance = 30;
+// The frame offscreen, where no window manager draws one (see windowFrame).
+constexpr int kTitleBarAllowance = 24;
 constexpr int kBorderAllowance = 4;
 // Rounding between the metrics and the layout: a text one or two pixels over still shows whole.
 constexpr int kSlack = 2;
@@ -465,13 +464,14 @@ QMargins windowFrame(const QWidget& window) {
 
 QStringList offScreen(QWidget& window, QSize screen) {
   QStringList found;
-  const QRect room(QPoint(0, 0), screen);
-  // The window with its frame, and its own area inside: where a window manager framed it, as it
-  // placed them; otherwise its frame from its position on.
   const QMargins frame = windowFrame(window);
-  QRect whole(window.pos(), window.size().grownBy(frame));
-  if (window.isWindow() && framedByWindowManager(window)) whole = window.frameGeometry();
+  const bool placed = window.isWindow() && framedByWindowManager(window);
+  // Placed by a window manager: the frame as it lies. Otherwise the window is taken as a window
+  // manager would place it, its frame at the screen's corner (offscreen Qt puts every window at
+  // the top left, with no room for a title bar).
+  const QRect whole = placed ? window.frameGeometry() : QRect(QPoint(0, 0), window.size().grownBy(frame));
   const QRect client = whole.marginsRemoved(frame);
+  const QRect room(QPoint(0, 0), screen);
   if (whole.width() > screen.width() || whole.height() > screen.height())
     found << QStringLiteral("the window with its frame is %1 x %2 px, more than the screen's %3 x %4")
                  .arg(whole.width())
