@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -111,7 +115,7 @@ void TformAEStencilFrame::buildUi() {
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
   trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
-  trFrames->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  trFrames->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // names whole; the last column takes the rest
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
   data->addWidget(trFrames, 1, 0, 1, 3);
   data->addWidget(rbLoadFrameGerber, 2, 0);
@@ -282,6 +286,27 @@ void TformAEStencilFrame::fillTemplateTree() {
     if (r.red)
       for (int c = 0; c < 4; ++c) item->setForeground(c, warningTextColour(palette()));
   }
+  // The list as wide as its columns need: each template's name and figures read whole.
+  trFrames->ensurePolished();  // in the font a style sheet gives it
+  QStyleOptionViewItem option;
+  option.initFrom(trFrames);
+  option.font = trFrames->font();
+  int width = 2 * trFrames->frameWidth() + trFrames->verticalScrollBar()->sizeHint().width();
+  QHeaderView* header = trFrames->header();
+  for (int c = 0; c < trFrames->columnCount(); ++c) {
+    int column = header->sectionSizeHint(c);
+    for (int i = 0; i < trFrames->topLevelItemCount(); ++i) {
+      const QModelIndex index = trFrames->model()->index(i, c);
+      column = std::max(column, trFrames->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    // The figures' columns keep their width unless a figure needs more; the name's takes the rest.
+    if (c > 0) {
+      column = std::max(column, header->sectionSize(c));
+      header->resizeSection(c, column);
+    }
+    width += column;
+  }
+  trFrames->setMinimumWidth(width);
 }
 
 void TformAEStencilFrame::pushFields() {

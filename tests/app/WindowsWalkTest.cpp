@@ -30,6 +30,7 @@
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/dlgStencilOptions.h"
 #include "stencil/formAEStencilFrame.h"
+#include "stencil/uStencilFrameStore.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/ShellUtils.h"
@@ -852,7 +853,9 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
                         QStringLiteral("120 um"), QStringLiteral("150 um")},
                        ini);
   });
-  TStencilFrameList frames;
+  TStencilFrameList frames;  // the frame templates on the server, as the frame manager reads them
+  LoadStencilFrames(frames);
+  EXPECT_GT(frames.Count(), 0) << "no frame template to list";
   openDialog(QStringLiteral("Autostencil script manager"), [&] {
     TdlgAutoStencil manager(root.filePath(QStringLiteral("scripts")));
     manager.SetFrameList(&frames);
