@@ -299,7 +299,7 @@ void TformAEStencilFrame::fillTemplateTree() {
       const QModelIndex index = trFrames->model()->index(i, c);
       column = std::max(column, trFrames->itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
-    // The figures' columns keep their width unless a figure needs more; the name's takes the rest.
+    // The figures' columns keep their width unless a figure needs more; the last takes the rest.
     if (c > 0) {
       column = std::max(column, header->sectionSize(c));
       header->resizeSection(c, column);
