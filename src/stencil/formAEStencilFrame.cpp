@@ -115,7 +115,8 @@ void TformAEStencilFrame::buildUi() {
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
   trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
-  trFrames->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // names whole; the last column takes the rest
+  // The names whole; the last column takes the rest.
+  trFrames->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
   data->addWidget(trFrames, 1, 0, 1, 3);
   data->addWidget(rbLoadFrameGerber, 2, 0);
