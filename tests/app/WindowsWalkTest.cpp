@@ -113,7 +113,7 @@ bool waitFor(const std::function<bool()>& holds, int ms) {
 bool underWindowManager() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // Under a window manager a window is measured as the user meets it: framed, its frame's size
-// known, and active. A window it does not frame within about 2 s is measured as it is.
+// known, active and at rest. A window it does not frame within about 2 s is measured as it is.
 constexpr int kFramingMs = 2000;
 void waitFramed(QWidget& window) {
   if (!underWindowManager() || !window.isVisible() || !window.isWindow() ||
@@ -122,8 +122,21 @@ void waitFramed(QWidget& window) {
     return;
   window.raise();  // a window without a parent may open behind the main window
   window.activateWindow();
-  waitFor([&window] { return window.frameGeometry() != window.geometry() && window.isActiveWindow(); },
-          kFramingMs);
+  // Framed, active, and where the window manager and the program leave it: its frame at rest for
+  // a tenth of a second (a window kept on the screen once framed moves right after).
+  QRect last;
+  QElapsedTimer still;
+  still.start();
+  waitFor(
+      [&] {
+        const QRect now = window.frameGeometry();
+        if (now != last) {
+          last = now;
+          still.restart();
+        }
+        return now != window.geometry() && window.isActiveWindow() && still.elapsed() >= 100;
+      },
+      kFramingMs);
 }
 
 // Looks at a window as it is and at the screen's size; what is cut goes to the findings. Module
