@@ -41,6 +41,9 @@ namespace {
 
 // Room the window manager's title bar takes beside the title: the icon and three buttons.
 constexpr int kTitleBarButtons = 120;
+// The frame offscreen, where no window manager draws one (see windowFrame).
+constexpr int kTitleBarAllowance = 24;
+constexpr int kBorderAllowance = 4;
 // Rounding between the metrics and the layout: a text one or two pixels over still shows whole.
 constexpr int kSlack = 2;
 
@@ -434,15 +437,57 @@ QStringList cutTexts(QWidget& window) {
   return found;
 }
 
+namespace {
+
+// Offscreen Qt draws no frame but tells a thin one of its own; a window manager's shows once it
+// has framed the window.
+bool framedByWindowManager(const QWidget& window) {
+  return QGuiApplication::platformName() != QLatin1String("offscreen") &&
+         window.frameGeometry() != window.geometry();
+}
+
+}  // namespace
+
+QMargins windowFrame(const QWidget& window) {
+  const Qt::WindowType type = window.windowType();
+  if (!window.isWindow() || (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) ||
+      window.windowFlags().testFlag(Qt::FramelessWindowHint))
+    return {};
+  const QRect outer = window.frameGeometry();
+  const QRect inner = window.geometry();
+  if (framedByWindowManager(window))
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return {};
+  return {kBorderAllowance, kTitleBarAllowance + kBorderAllowance, kBorderAllowance, kBorderAllowance};
+}
+
 QStringList offScreen(QWidget& window, QSize screen) {
   QStringList found;
-  const QRect shown(QPoint(0, 0), window.size().boundedTo(screen));
-  if (window.width() > screen.width() || window.height() > screen.height())
-    found << QStringLiteral("the window is %1 x %2 px, more than the screen's %3 x %4")
-                 .arg(window.width())
-                 .arg(window.height())
+  const QMargins frame = windowFrame(window);
+  const bool placed = window.isWindow() && framedByWindowManager(window);
+  // Placed by a window manager: the frame as it lies. Otherwise the window is taken as a window
+  // manager would place it, its frame at the screen's corner (offscreen Qt puts every window at
+  // the top left, with no room for a title bar).
+  const QRect whole = placed ? window.frameGeometry() : QRect(QPoint(0, 0), window.size().grownBy(frame));
+  const QRect client = whole.marginsRemoved(frame);
+  const QRect room(QPoint(0, 0), screen);
+  if (whole.width() > screen.width() || whole.height() > screen.height())
+    found << QStringLiteral("the window with its frame is %1 x %2 px, more than the screen's %3 x %4")
+                 .arg(whole.width())
+                 .arg(whole.height())
                  .arg(screen.width())
                  .arg(screen.height());
+  else if (!room.contains(whole))
+    found << QStringLiteral("the window's frame lies past the screen's edge: %1 x %2 px at %3, %4 on %5 x %6")
+                 .arg(whole.width())
+                 .arg(whole.height())
+                 .arg(whole.x())
+                 .arg(whole.y())
+                 .arg(screen.width())
+                 .arg(screen.height());
+  // The part of the window's own area on the screen, in its coordinates.
+  const QRect shown = (room & client).translated(-client.topLeft());
   for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
     if (!b->isVisible() || !b->isEnabled() || b->window() != &window) continue;
     if (b->objectName() == QLatin1String("qt_toolbar_ext_button"))

@@ -48,6 +48,10 @@ constexpr Qt::Alignment kFigureAlignment = Qt::AlignRight | Qt::AlignVCenter;
 const QColor kLayerColours[] = {QColor(0x4f, 0x81, 0xbd), QColor(0xc0, 0x50, 0x4d), QColor(0x9b, 0xbb, 0x59),
                                 QColor(0x80, 0x64, 0xa2), QColor(0xf7, 0x96, 0x46), QColor(0x7f, 0x7f, 0x7f)};
 
+// The least height of a chart: five charts and the delivery summary stacked in the window's
+// right half leave it whole, frame included, on a 1280 x 800 screen.
+constexpr int kLeastChartHeight = 120;
+
 QChartView* newChartView(const QString& title, QWidget* parent) {
   auto* chart = new QChart;  // the view takes it
   chart->setTitle(title);
@@ -56,7 +60,7 @@ QChartView* newChartView(const QString& title, QWidget* parent) {
   chart->setMargins(QMargins(2, 2, 2, 2));
   auto* view = new QChartView(chart, parent);
   view->setRenderHint(QPainter::Antialiasing);
-  view->setMinimumHeight(150);
+  view->setMinimumHeight(kLeastChartHeight);
   return view;
 }
 
@@ -319,8 +323,8 @@ void TdlgOrderHist::showEvent(QShowEvent* event) {
 void TdlgOrderHist::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   const int half = fLower->height() / 2;
-  fViews[1]->setFixedHeight(std::max(150, half - 4));
-  fViews[0]->setMinimumHeight(std::max(150, half - 4));
+  fViews[1]->setFixedHeight(std::max(kLeastChartHeight, half - 4));
+  fViews[0]->setMinimumHeight(std::max(kLeastChartHeight, half - 4));
 }
 
 void TdlgOrderHist::clearCharts() {

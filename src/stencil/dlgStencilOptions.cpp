@@ -135,7 +135,10 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
     shapeTypes->addButton(r, id);
     types->addWidget(r, row++, 1);
   }
-  sl->addRow(QStringLiteral("Split/edit opening replacement type"), types);
+  // The caption above its two columns of choices: beside them it widened the window past the
+  // screen.
+  sl->addRow(new QLabel(QStringLiteral("Split/edit opening replacement type")));
+  sl->addRow(types);
 
   gbMirroring = group(QStringLiteral("Mirroring of bottom data"));
   auto* ml = new QHBoxLayout(gbMirroring);
@@ -188,11 +191,12 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
   int r = 0;
   gl->addWidget(rbCenter, r, 0);
   gl->addWidget(rbEdge, r++, 1);
-  gl->addWidget(cbTwoOnOne, r, 0);
-  gl->addWidget(cbIndicator, r++, 1);
+  // The long check boxes each on a row of their own, across the columns.
+  gl->addWidget(cbTwoOnOne, r++, 0, 1, 3);
+  gl->addWidget(cbIndicator, r++, 0, 1, 3);
   gl->addWidget(rbIndividual, r, 0);
   gl->addWidget(rbSame, r++, 1);
-  gl->addWidget(cbSwap, r++, 0);
+  gl->addWidget(cbSwap, r++, 0, 1, 3);
   gl->addWidget(rbHorizontal, r, 0);
   gl->addWidget(rbVertical, r, 1);
   gl->addWidget(rbAuto, r++, 2);

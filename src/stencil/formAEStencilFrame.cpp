@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOptionViewItem>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -111,7 +115,8 @@ void TformAEStencilFrame::buildUi() {
                              QStringLiteral("Thickness [µm]"), QStringLiteral("Adjustment [%]")});
   trFrames->setRootIsDecorated(false);
   trFrames->header()->resizeSections(QHeaderView::ResizeToContents);  // "Thickness [µm]" whole
-  trFrames->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // The names whole; the last column takes the rest.
+  trFrames->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   data->addWidget(rbSelectTemplate, 0, 0, 1, 2);
   data->addWidget(trFrames, 1, 0, 1, 3);
   data->addWidget(rbLoadFrameGerber, 2, 0);
@@ -155,7 +160,7 @@ void TformAEStencilFrame::buildUi() {
       "Product description", "Frame thickness", "Paste side",     "Free text"};
   for (size_t i = 0; i < cbTxt.size(); ++i) {
     cbTxt[i] = new QCheckBox(QString::fromLatin1(captions[i]), gbFrameText);
-    t->addWidget(cbTxt[i], int(i / 2), int(i % 2));
+    t->addWidget(cbTxt[i], int(i / 3), int(i % 3));  // three a row: the window fits a 1280 x 800 screen
     connect(cbTxt[i], &QCheckBox::clicked, this, [this] { guarded([this] { cbTxtClick(); }); });
   }
   edtFreeText = new QLineEdit(gbFrameText);
@@ -163,11 +168,13 @@ void TformAEStencilFrame::buildUi() {
   btnPlaceText = new QPushButton(QStringLiteral("Place text"), gbFrameText);
   btnPlaceText->setCheckable(true);
   btnClearText = new QPushButton(QStringLiteral("Clear text"), gbFrameText);
-  t->addWidget(edtFreeText, 4, 0, 1, 2);
-  t->addWidget(new QLabel(QStringLiteral("Text height [mm]"), gbFrameText), 5, 0);
-  t->addWidget(seTextHeight, 5, 1);
-  t->addWidget(btnPlaceText, 6, 0);
-  t->addWidget(btnClearText, 6, 1);
+  t->addWidget(edtFreeText, 3, 0, 1, 3);
+  t->addWidget(new QLabel(QStringLiteral("Text height [mm]"), gbFrameText), 4, 0);
+  t->addWidget(seTextHeight, 4, 1);
+  auto* textButtons = new QHBoxLayout;
+  textButtons->addWidget(btnPlaceText);
+  textButtons->addWidget(btnClearText);
+  t->addLayout(textButtons, 4, 2);
   left->addWidget(gbFrameText);
 
   auto* keep = new QGroupBox(QStringLiteral("Usable area"), this);
@@ -280,6 +287,27 @@ void TformAEStencilFrame::fillTemplateTree() {
     if (r.red)
       for (int c = 0; c < 4; ++c) item->setForeground(c, warningTextColour(palette()));
   }
+  // The list as wide as its columns need: each template's name and figures read whole.
+  trFrames->ensurePolished();  // in the font a style sheet gives it
+  QStyleOptionViewItem option;
+  option.initFrom(trFrames);
+  option.font = trFrames->font();
+  int width = 2 * trFrames->frameWidth() + trFrames->verticalScrollBar()->sizeHint().width();
+  QHeaderView* header = trFrames->header();
+  for (int c = 0; c < trFrames->columnCount(); ++c) {
+    int column = header->sectionSizeHint(c);
+    for (int i = 0; i < trFrames->topLevelItemCount(); ++i) {
+      const QModelIndex index = trFrames->model()->index(i, c);
+      column = std::max(column, trFrames->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    // The figures' columns keep their width unless a figure needs more; the last takes the rest.
+    if (c > 0) {
+      column = std::max(column, header->sectionSize(c));
+      header->resizeSection(c, column);
+    }
+    width += column;
+  }
+  trFrames->setMinimumWidth(width);
 }
 
 void TformAEStencilFrame::pushFields() {

@@ -1,6 +1,7 @@
 #include "widgets/MessageDialog.h"
 
 #include "platform/Messages.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/TitleBarRoom.h"
 
 #include <QApplication>
@@ -8,6 +9,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -15,12 +18,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -46,6 +53,60 @@ QString withLineFeeds(QString text) {
   return text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
 
+// A message taller than half the screen (a list of 43 joined gaps) would push its buttons past the
+// screen's foot. It is told in two parts: its first paragraph, or its first lines, as the message,
+// and the rest below it in a box that scrolls, no taller than a third of the screen.
+constexpr int kTextWidth = 500;  // the width a message box wraps its text at
+constexpr int kHeadLines = 10;
+constexpr qsizetype kHeadCharacters = 600;
+
+struct TextParts {
+  QString head, rest;
+};
+
+int screenHeight(const QWidget& window) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().height() - WindowFrameSize(window).height() : 600;
+}
+
+TextParts partsOf(const QString& text, const QWidget& window) {
+  const int tall = QFontMetrics(window.font())
+                       .boundingRect(QRect(0, 0, kTextWidth, 1 << 24), Qt::TextWordWrap, text)
+                       .height();
+  if (tall <= screenHeight(window) / 2) return {text, {}};
+  const QStringList lines = text.split(QLatin1Char('\n'));
+  qsizetype cut = kHeadLines;
+  for (qsizetype i = 1; i < std::min<qsizetype>(lines.size(), kHeadLines); ++i)
+    if (lines[i].trimmed().isEmpty()) {
+      cut = i;  // the first paragraph
+      break;
+    }
+  TextParts parts{lines.mid(0, cut).join(QLatin1Char('\n')), lines.mid(cut).join(QLatin1Char('\n'))};
+  // One long line wraps as tall as many: the head ends at a word within its share.
+  if (parts.head.size() > kHeadCharacters) {
+    qsizetype end = parts.head.lastIndexOf(QLatin1Char(' '), kHeadCharacters);
+    if (end <= 0) end = kHeadCharacters;
+    parts.rest = parts.head.mid(end).trimmed() + QLatin1Char('\n') + parts.rest;
+    parts.head = parts.head.left(end);
+  }
+  while (parts.rest.startsWith(QLatin1Char('\n'))) parts.rest.remove(0, 1);
+  parts.rest = parts.rest.trimmed();
+  return parts;
+}
+
+// The rest of a long message, read by scrolling.
+QPlainTextEdit* restOfText(const QString& rest, QWidget& window) {
+  auto* box = new QPlainTextEdit(rest, &window);
+  box->setObjectName(QStringLiteral("detailText"));
+  box->setReadOnly(true);
+  box->setMinimumWidth(kTextWidth);
+  const QFontMetrics metrics(box->font());
+  const int lines = int(rest.count(QLatin1Char('\n'))) + 1;
+  const int frame = 2 * box->frameWidth() + 2 * int(box->document()->documentMargin());
+  box->setFixedHeight(std::min(lines * metrics.lineSpacing() + frame, screenHeight(window) / 3));
+  return box;
+}
+
 // Many command buttons (a choice among some 230 countries) do not fit on a screen: the same
 // choice as a list with a search field. The answer is the same: 100 + the entry's index.
 int showChoiceList(const MessageRequest& request) {
@@ -61,8 +122,10 @@ int showChoiceList(const MessageRequest& request) {
                                          : QStyle::SP_MessageBoxInformation;
   icon->setPixmap(dialog.style()->standardIcon(pixmap).pixmap(32, 32));
   head->addWidget(icon);
-  head->addWidget(new QLabel(withLineFeeds(request.text), &dialog), 1);
+  const TextParts parts = partsOf(withLineFeeds(request.text), dialog);
+  head->addWidget(new QLabel(parts.head, &dialog), 1);
   layout->addLayout(head);
+  if (!parts.rest.isEmpty()) layout->addWidget(restOfText(parts.rest, dialog));
   auto* search = new QLineEdit(&dialog);
   search->setPlaceholderText(QStringLiteral("Search"));
   search->setClearButtonEnabled(true);
@@ -111,7 +174,8 @@ int showMessageDialog(const MessageRequest& request) {
   QMessageBox box(QApplication::activeWindow());
   box.setIcon(iconOf(request.kind));
   box.setWindowTitle(request.caption.isEmpty() ? msgKindCaption(request.kind) : request.caption);
-  box.setText(withLineFeeds(request.text));
+  const TextParts parts = partsOf(withLineFeeds(request.text), box);
+  box.setText(parts.head);
 
   std::map<const QAbstractButton*, int> results;
   QStringList notes;
@@ -160,8 +224,22 @@ int showMessageDialog(const MessageRequest& request) {
     box.setCheckBox(verification);
   }
 
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  // The rest of a long text goes under the message, above the buttons: the box lays out its own
+  // widgets anew on each change, so this comes after the last.
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* buttonBox = box.findChild<QDialogButtonBox*>();
+  if (!parts.rest.isEmpty() && grid && label && buttonBox && grid->indexOf(buttonBox) >= 0) {
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(buttonBox), &row, &column, &rowSpan, &columnSpan);
+    int labelRow = 0, labelColumn = 0, labelRows = 0, labelColumns = 0;
+    grid->getItemPosition(grid->indexOf(label), &labelRow, &labelColumn, &labelRows, &labelColumns);
+    grid->removeWidget(buttonBox);
+    grid->addWidget(restOfText(parts.rest, box), row, labelColumn);
+    grid->addWidget(buttonBox, row + 1, column, 1, columnSpan);
+  }
   // A message box sizes itself to its text; a spacer across its grid keeps the title's room.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+  if (grid)
     grid->addItem(new QSpacerItem(titleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());
   box.exec();

@@ -9,11 +9,15 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
+
+// Set on a window once it was kept on the screen with its real frame, until it hides.
+constexpr char kFramedPlaced[] = "qelFramedPlaced";
 
 // The window manager's icon and its three buttons beside the title.
 constexpr int kIconAndButtons = 120;
@@ -77,5 +81,20 @@ bool TitleBarRoom::eventFilter(QObject* watched, QEvent* event) {
     // Every window opens whole on its screen, frame included, however large it asked to be.
     if (type == QEvent::Show && framedWindow(*w)) KeepOnScreen(*w);
   }
+  // On Show a window manager has not framed the window yet: the window is placed for a frame
+  // guessed from the style, and a window manager that sets the window's own area where its frame
+  // was asked to go pushes the title bar past the screen's top. Once the real frame is known, the
+  // window is kept on the screen again, once per showing: later moves are the user's.
+  if (watched->isWidgetType() &&
+      (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowActivate)) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isVisible() && framedWindow(*w) && !w->property(kFramedPlaced).toBool() &&
+        w->frameGeometry() != w->geometry()) {
+      w->setProperty(kFramedPlaced, true);
+      KeepOnScreen(*w);
+    }
+  }
+  if (type == QEvent::Hide && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+    watched->setProperty(kFramedPlaced, QVariant());
   return QObject::eventFilter(watched, event);
 }

@@ -17,7 +17,8 @@ int titleBarWidth(const QWidget& window);
 // least as wide as its title needs, up to the screen's width: a dialog sized to its controls alone
 // would show "Log in - Engineers — Ta…neers". A dialog widened as it opens stays centred where it
 // was placed. Every window it sees opening is also kept whole on its screen, frame included
-// (KeepOnScreen): a dialog sized for a larger desktop would hide its buttons past the edge.
+// (KeepOnScreen): a dialog sized for a larger desktop would hide its buttons past the edge. Once a
+// window manager has framed it, it is kept on the screen again with the real frame.
 class TitleBarRoom final : public QObject {
 public:
   TitleBarRoom();  // watches the application

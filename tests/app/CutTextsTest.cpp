@@ -219,8 +219,8 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
   }
 }
 
-// A window larger than the screen, and buttons that no one can reach: beyond the screen's edge or
-// cut off by a pane that does not scroll. A button below a scrolling pane's fold is reached.
+// A window larger than the screen with its frame, and buttons that no one can reach: beyond the screen's edge or cut off by a pane
+// that does not scroll. A button below a scrolling pane's fold is reached.
 TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   const QSize screen(1280, 800);
   QWidget window;
@@ -245,7 +245,7 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   window.show();
   settle();
   const QString found = offScreen(window, screen).join(u'\n');
-  EXPECT_TRUE(found.contains(QLatin1String("1400 x 300 px, more than the screen")))
+  EXPECT_TRUE(found.contains(QLatin1String("with its frame is 1408 x 332 px, more than the screen")))
       << found.toStdString();
   EXPECT_TRUE(found.contains(QLatin1String("\"Clipped\" is out of reach"))) << found.toStdString();
   EXPECT_TRUE(found.contains(QLatin1String("\"Far right\" is out of reach")))
@@ -257,5 +257,10 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   window.resize(1270, 300);
   settle();
   EXPECT_TRUE(offScreen(window, screen).isEmpty())
+      << offScreen(window, screen).join(u'\n').toStdString();
+  // Its own area fits the screen, not with the title bar and borders a window manager adds.
+  window.resize(screen);
+  settle();
+  EXPECT_TRUE(offScreen(window, screen).join(u'\n').contains(QLatin1String("1288 x 832 px")))
       << offScreen(window, screen).join(u'\n').toStdString();
 }

@@ -13,6 +13,9 @@
 #include "TestPaths.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
+#include "assembly/CompLayers.h"
+#include "assembly/dlgBOMImport.h"
+#include "assembly/dlgPnPImport.h"
 #include "backend/LoggedInServerTest.h"
 #include "backend/ZivQelSession.h"
 #include "backend/dmBrowserZIV.h"
@@ -21,8 +24,13 @@
 #include "browser/dlgSelectCompany.h"
 #include "camimport/dlgSelectOwner.h"
 #include "paneleditor/QelPublishForm.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "specs/dlgSelectStackup.h"
+#include "stencil/dlgAutoStencil.h"
+#include "stencil/dlgStencilOptions.h"
+#include "stencil/formAEStencilFrame.h"
+#include "stencil/uStencilFrameStore.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/MessageDialog.h"
 #include "widgets/ShellUtils.h"
@@ -90,6 +98,47 @@ QList<QTabWidget*> outermostTabs(QWidget& window, QWidget& within) {
   return found;
 }
 
+// Lets events run until the condition holds or the time is up; whether it holds.
+bool waitFor(const std::function<bool()>& holds, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!holds() && clock.elapsed() < ms) {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return holds();
+}
+
+bool underWindowManager() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Under a window manager a window is measured as the user meets it: framed, its frame's size
+// known, active and at rest. A window it does not frame within about 2 s is measured as it is.
+constexpr int kFramingMs = 2000;
+void waitFramed(QWidget& window) {
+  if (!underWindowManager() || !window.isVisible() || !window.isWindow() ||
+      window.windowFlags().testFlag(Qt::FramelessWindowHint) || window.windowType() == Qt::ToolTip ||
+      window.windowType() == Qt::Popup)
+    return;
+  window.raise();  // a window without a parent may open behind the main window
+  window.activateWindow();
+  // Framed, active, and where the window manager and the program leave it: its frame at rest for
+  // a tenth of a second (a window kept on the screen once framed moves right after).
+  QRect last;
+  QElapsedTimer still;
+  still.start();
+  waitFor(
+      [&] {
+        const QRect now = window.frameGeometry();
+        if (now != last) {
+          last = now;
+          still.restart();
+        }
+        return now != window.geometry() && window.isActiveWindow() && still.elapsed() >= 100;
+      },
+      kFramingMs);
+}
+
 // Looks at a window as it is and at the screen's size; what is cut goes to the findings. Module
 // windows, the dialogs opened from them, and messages are counted apart.
 class Inspector {
@@ -106,12 +155,8 @@ public:
     window.grab().save(dir + QLatin1Char('/') + name.left(80) + QStringLiteral(".png"));
     // On a real display the whole screen too, once the window manager has framed the window: the
     // title bars as a user reads them.
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && window.isVisible()) {
-      window.raise();  // a window without a parent may open behind the main window
-      window.activateWindow();
-      QEventLoop framing;
-      QTimer::singleShot(400, &framing, &QEventLoop::quit);
-      framing.exec();
+    if (underWindowManager() && window.isVisible()) {
+      waitFramed(window);
       QGuiApplication::primaryScreen()->grabWindow(0).save(dir + QLatin1Char('/') + name.left(80) +
                                                            QStringLiteral("-screen.png"));
     }
@@ -119,6 +164,7 @@ public:
   void inspect(QWidget& window, const QString& via, Kind kind = ModuleWindow) {
     ++fCounts[kind];
     fTitles << window.windowTitle();
+    waitFramed(window);
     shot(window, via);
     fScreen = screenOf(window);
     if (kind == Message) {  // sized by its text: looked at as it shows
@@ -136,21 +182,35 @@ public:
     // (offscreen Qt does it itself): the user who restores it, and a desktop without one, read it
     // at its normal size.
     if (window.isMaximized()) {
+      const QRect maximized = window.frameGeometry();
       window.setWindowState(window.windowState() & ~Qt::WindowMaximized);
+      // A window manager restores the window in its own time: the walk places it once it has.
+      if (underWindowManager())
+        waitFor([&window, maximized] { return window.frameGeometry() != maximized; }, kFramingMs);
       // Offscreen Qt keeps the maximized size as the normal one: the size a window takes when
       // it shows unmaximized.
       window.adjustSize();
+      // Where the restored window lies is the window manager's choice: at the screen's corner.
+      window.move(0, 0);
       settle();
+      if (underWindowManager())
+        waitFor([&window] { return window.frameGeometry().topLeft() == QPoint(0, 0); }, kFramingMs);
       atLeastItsMinimum(window);
       for (const QString& cut : everyPage(window, via + QStringLiteral(" restored")))
         fFindings << QStringLiteral("%1 restored to %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
       window.setWindowState(window.windowState() | Qt::WindowMaximized);
       settle();
     }
-    if (window.size() != kScreen && !window.isMaximized()) {
+    // The window made as large as the screen with its frame, the frame at the screen's corner.
+    const QSize most = kScreen.shrunkBy(windowFrame(window));
+    if ((window.size() != most || window.pos() != QPoint(0, 0)) && !window.isMaximized()) {
       fScreen = kScreen;
-      window.resize(kScreen);
+      window.resize(most);
+      window.move(0, 0);
       settle();
+      if (underWindowManager())
+        waitFor([&window, most] { return window.frameGeometry().topLeft() == QPoint(0, 0) && window.size() == most; },
+                kFramingMs);
       atLeastItsMinimum(window);
       for (const QString& cut : everyPage(window, via))
         fFindings << QStringLiteral("%1 at %2 x %3: %4").arg(name).arg(window.width()).arg(window.height()).arg(cut);
@@ -158,6 +218,7 @@ public:
   }
   // The same window again, after something changed in it; counted once.
   void recheck(QWidget& window, const QString& via) {
+    waitFramed(window);
     fScreen = screenOf(window);
     shot(window, via);
     settle();
@@ -251,7 +312,9 @@ void answerMessage(const MessageRequest& r, bool closing, int tries) {
     gMessageDialogs << box;
     QObject::connect(box, &QObject::destroyed, [](QObject* o) { gMessageDialogs.remove(o); });
   }
-  if (!box || (message && message->text() != QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")))) {
+  // A long text shows its head as the message and the rest below it.
+  if (!box || (message && (message->text().isEmpty() ||
+                           !QString(r.text).replace(QLatin1String("\r\n"), QLatin1String("\n")).startsWith(message->text())))) {
     if (tries < 1000) {
       QTimer::singleShot(20, qApp, [r, closing, tries] { answerMessage(r, closing, tries + 1); });
       return;
@@ -415,6 +478,13 @@ private:
           closing = w;
           break;
         }
+        // The module's own window is looked at once its wait cursor is gone: until then it is
+        // still filling in (the stencil creator reads its product and frames).
+        if (fFirst && !fSeen.contains(w) && QApplication::overrideCursor()) {
+          if (!fWaitCursor.isValid()) fWaitCursor.start();
+          if (fWaitCursor.elapsed() < kBusyLimitMs) break;
+          ADD_FAILURE() << fVia.toStdString() << ": the wait cursor still shows after " << kBusyLimitMs / 1000 << " s";
+        }
         if (!fSeen.contains(w)) {
           fSeen << w;
           // The module's first window is explored for its dialogs; what opens from there is a dialog.
@@ -439,7 +509,9 @@ private:
   void exploreWhenAnswered() {
     if (!fWaiting.isValid()) fWaiting.start();
     const bool waited = fExplored && ready && !ready(*fExplored);
-    if (gPendingMessages > 0 || (waited && fWaiting.elapsed() < kReadyLimitMs)) {
+    // Nor is it explored while its wait cursor shows.
+    const bool busy = QApplication::overrideCursor() != nullptr && fWaiting.elapsed() < kBusyLimitMs;
+    if (gPendingMessages > 0 || busy || (waited && fWaiting.elapsed() < kReadyLimitMs)) {
       QTimer::singleShot(10, qApp, [this] { exploreWhenAnswered(); });
       return;
     }
@@ -498,7 +570,9 @@ private:
   bool fExploring = false;     // set while the module's window waits for its dialogs to be opened
   QPointer<QWidget> fExplored;  // that window
   QElapsedTimer fWaiting;       // since the window first waited for its content
+  QElapsedTimer fWaitCursor;    // since the module's window first showed under a wait cursor
   static constexpr qint64 kReadyLimitMs = 120'000;
+  static constexpr qint64 kBusyLimitMs = 30'000;
 };
 
 // The import window's tree of an ODB++ job's layers, once the job is read.
@@ -576,7 +650,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   RegisterModules(registry, *access);
   registry.NotifyLogin();
   MainWindow window(registry, access.get(), nullptr, root.filePath(QStringLiteral("tarnis.ini")));
-  window.resize(kScreen);
+  window.resize(kScreen.shrunkBy(windowFrame(window)));  // with its frame, the whole screen
+  window.move(0, 0);
   window.restoreLayout();  // as the program lays out its panes on a first start
   window.show();
   window.updateSession();
@@ -715,6 +790,17 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
        corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("hellboard")}));
   importArchive(QStringLiteral("a board's files"), ftTar,
                 dir.filePath(QStringLiteral("hellboard.tar")));
+  // A board whose outline does not close: the message that lists the many gaps joined shows
+  // whole on the screen with its OK.
+  ASSERT_TRUE(run(
+      QStringLiteral("tar"),
+      {QStringLiteral("-cf"), dir.filePath(QStringLiteral("protel-pnp.tar")), QStringLiteral("-C"),
+       corpusDir() + QStringLiteral("/gerbv/example"), QStringLiteral("protel-pnp")}));
+  const int messagesBefore = inspector.count(Inspector::Message);
+  importArchive(QStringLiteral("a board with placements"), ftTar,
+                dir.filePath(QStringLiteral("protel-pnp.tar")));
+  EXPECT_GT(inspector.count(Inspector::Message), messagesBefore)
+      << "no message of the board's outline was looked at";
   ASSERT_TRUE(
       run(QStringLiteral("python3"),
           {testDataDir() + QStringLiteral("/../cadreaders/make_odb_fixtures.py"), dir.path()}));
@@ -771,6 +857,48 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     int32_t selector = 0;
     TDlgPublish::ShowDialog(name, article, selector, owner, description, dmBrowserZIV());
   });
+
+  // The stencil creator's settings, its script manager and its frame editor, and the assembly
+  // data's placement and BOM imports, opened as their callers open them.
+  openDialog(QStringLiteral("Stencil options"), [&] {
+    TIniFile ini(root.filePath(QStringLiteral("stencil.ini")));
+    ShowStencilOptions({QStringLiteral("Choose stencil thickness"), QStringLiteral("100 um"),
+                        QStringLiteral("120 um"), QStringLiteral("150 um")},
+                       ini);
+  });
+  TStencilFrameList frames;  // the frame templates on the server, as the frame manager reads them
+  LoadStencilFrames(frames);
+  EXPECT_GT(frames.Count(), 0) << "no frame template to list";
+  openDialog(QStringLiteral("Autostencil script manager"), [&] {
+    TdlgAutoStencil manager(root.filePath(QStringLiteral("scripts")));
+    manager.SetFrameList(&frames);
+    manager.exec();
+  });
+  openDialog(QStringLiteral("Create stencil frame"),
+             [&] { TformAEStencilFrame::Execute(frames, QString(), -1, nullptr); });
+  {
+    // A placement file whose columns the import does not know: the user maps them.
+    QFile placements(corpusDir() +
+                     QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
+    ASSERT_TRUE(placements.open(QIODevice::ReadOnly));
+    TCompLayers lays;
+    openDialog(QStringLiteral("Pick and Place Data Import"), [&] {
+      // Its layout is one the import knows: the dialog the user maps unknown columns in opens
+      // on it as on any other file.
+      TdlgPnPImport dialog(nullptr, false);
+      dialog.SetFileStream(&placements);
+      dialog.SetAlerts(true);
+      dialog.SetStepSize(100, 80);
+      dialog.exec();
+    });
+    QFile bom(testDataDir() + QStringLiteral("/assembly/corpus-bom.xlsx"));
+    ASSERT_TRUE(bom.open(QIODevice::ReadOnly));
+    lays.ensure(false);
+    QString fileName;
+    openDialog(QStringLiteral("Import BOM"), [&] {
+      TdlgBOMImport::Execute(&bom, lays, TQelPoint(0, 0), fileName, true);
+    });
+  }
 
   // The walk reached the modules: the menu has them, and each opened at least its own window.
   EXPECT_GE(walked.size(), 10) << walked.join(QStringLiteral(", ")).toStdString();

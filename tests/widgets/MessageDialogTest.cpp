@@ -1,5 +1,6 @@
 #include "widgets/MessageDialog.h"
 
+#include "CutTexts.h"
 #include "platform/Messages.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -195,6 +199,53 @@ TEST(MessageDialog, ModelCodeReachesTheDialogOnceInstalled) {
   actOnBoxWhenShown(click("&No"), seen);
   EXPECT_FALSE(AskYesNo("Delete it?"));
   setMessageHandler(previous);
+}
+
+// A message that lists many items (the gaps an import joined, one long sentence) stays on the
+// screen with its frame: its first paragraph is the message, the rest reads whole in a box that
+// scrolls, and its button is in reach. The same for a long choice shown as a list.
+TEST(MessageDialog, ALongTextScrollsAndTheBoxStaysOnTheScreen) {
+  QString gaps = QStringLiteral(
+      "An outer contour has been automatically detected and created.\r\nPlease check that the "
+      "contour has been correctly specified.\r\n\r\nThe outline did not close; 90 gap(s) were "
+      "joined:");
+  for (int i = 1; i <= 90; ++i) gaps += QStringLiteral("\r\n0.0%1 mm at X: %2 Y: 7.5").arg(i % 10).arg(i);
+  QString sentence;
+  for (int i = 1; i <= 900; ++i) sentence += QStringLiteral("word%1 ").arg(i);
+  const struct {
+    const char* name;
+    QString text;
+    QString head;  // the message's first line
+    QStringList buttons;
+  } kCases[] = {
+      {"ListOfGaps", gaps, "An outer contour has been automatically detected and created.", {}},
+      {"OneLongLine", sentence.trimmed(), "word1 word2", {}},
+      {"LongChoice", gaps, "An outer contour has been automatically detected and created.",
+       QString(QStringLiteral("A,B,C,D,E,F,G,H,I,J,K,L,M,N")).split(u',')},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QStringList notShown;
+    QString message, rest;
+    QTimer::singleShot(10, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      notShown = offScreen(*box, box->screen()->availableGeometry().size());
+      if (auto* m = qobject_cast<QMessageBox*>(box)) {
+        message = m->text();
+      } else {
+        for (QLabel* label : box->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) message = label->text();
+      }
+      if (auto* more = box->findChild<QPlainTextEdit*>()) rest = more->toPlainText();
+      box->reject();
+    });
+    showMessageDialog(req(c.text, MsgKind::Information, c.buttons));
+    EXPECT_TRUE(notShown.isEmpty()) << notShown.join(u'\n').toStdString();
+    EXPECT_TRUE(message.startsWith(c.head)) << message.toStdString();
+    // Nothing is lost between the message and the box below it.
+    EXPECT_EQ((message + u' ' + rest).simplified(), QString(c.text).simplified());
+  }
 }
 
 TEST(MessageDialog, ManyCommandsBecomeASearchableListWithTheSameAnswers) {

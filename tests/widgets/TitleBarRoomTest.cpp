@@ -19,7 +19,7 @@ namespace {
 
 const QString kProgram = QStringLiteral("Tarnis Quorvane for Engineers");
 
-void settle() {
+void letEventsRun() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
@@ -66,7 +66,7 @@ TEST(TitleBarRoom, WindowsOpenWideEnoughForTheirTitles) {
       dialog.setWindowTitle(QStringLiteral("Select product owner"));
       k.shape(dialog);
       dialog.show();
-      settle();
+      letEventsRun();
       // Without the room the dialog keeps the width of its controls, too narrow for the title.
       EXPECT_EQ(dialog.width() >= titleBarWidth(dialog), room) << dialog.width();
     }
@@ -78,14 +78,14 @@ TEST(TitleBarRoom, WindowsOpenWideEnoughForTheirTitles) {
   window.resize(300, 200);
   window.setWindowTitle(QStringLiteral("Board"));
   window.show();
-  settle();
+  letEventsRun();
   EXPECT_EQ(window.width(), std::max(300, titleBarWidth(window)));
   window.setWindowTitle(
       QStringLiteral("Tarnis Product Import - 161226-0553-51964 (modified for quote)"));
-  settle();
+  letEventsRun();
   EXPECT_GE(window.width(), titleBarWidth(window));
   window.setWindowTitle(QString(400, u'W'));
-  settle();
+  letEventsRun();
   const QRect free = window.screen()->availableGeometry();
   EXPECT_EQ(window.frameGeometry().width(), free.width());
   EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().x();
@@ -115,7 +115,7 @@ TEST(TitleBarRoom, WindowsOpenWholeOnTheScreen) {
         w->resize(c.size);
         w->move(c.at);
         w->show();
-        settle();
+        letEventsRun();
         EXPECT_EQ(free.contains(w->frameGeometry()), room)
             << (dialog ? "dialog " : "window ") << w->frameGeometry().x() << "," << w->frameGeometry().y()
             << " " << w->frameGeometry().width() << "x" << w->frameGeometry().height();
