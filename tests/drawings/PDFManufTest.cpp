@@ -120,6 +120,51 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   EXPECT_EQ(m3.Translate(QStringLiteral("Legend")), QStringLiteral("Legend"));
 }
 
+// The cells of the rows whose texts depend on the job's settings and language mode.
+TEST(PDFManufTest, ProcessRowCellsFollowTheJobsSettings) {
+  TLangRecSet de;
+  de.Add(TLangRec::Create(QStringLiteral("Vias"), QStringLiteral("Durchkontaktierungen")));
+  de.Add(TLangRec::Create(QStringLiteral("Open"), QStringLiteral("Offen")));
+  // clang-format off
+  const struct {
+    const char* name; void (*setUp)(TProductionJobRec&); const char* row; int cell; const char* expected;
+  } kCases[] = {
+      {"vias, one language", [](TProductionJobRec&) {},
+       "Solder mask", 5, "Vias Open"},
+      // Both languages: the English words, then each looked up as a translation of its own.
+      {"vias, both languages", [](TProductionJobRec& j) { j.LanguageMode = 2; },
+       "Solder mask", 5, "Vias Open  Vias Open"},
+      {"fixture from the customer", [](TProductionJobRec& j) { j.Eltest.Mode = 2; j.Eltest.Text = QStringLiteral("F-17"); },
+       "El-test", 1, "Fixture from customer\r\nNumber: F-17"},
+      {"own fixture", [](TProductionJobRec& j) { j.Eltest.Mode = 1; },
+       "El-test", 1, "Fixture"},
+      {"flying probe", [](TProductionJobRec& j) { j.Eltest.Mode = 0; },
+       "El-test", 1, "Flying probe"},
+      {"packed by panel", [](TProductionJobRec& j) { j.Packing.Panel = true; },
+       "Pack and ship", 3, "by PNL"},
+      {"packed by piece", [](TProductionJobRec& j) { j.Packing.Panel = false; },
+       "Pack and ship", 3, "by PCS"},
+      {"plated slots", [](TProductionJobRec& j) { j.Drill.SlotFile = QStringLiteral("J4711.slt"); },
+       "Plated slots", 1, "Filename:J4711.slt"},
+      {"copper area in percent", [](TProductionJobRec& j) { j.Plating.ScaleX = 42.5; j.Plating.ScaleY = 38; },
+       "Hole plating", 4, "Cu area\r\ntop:42.5%\r\nbottom:38.0%"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec j = sixteenStepJob();
+    c.setUp(j);
+    TPdfDoc doc;
+    TPDFManuf m(&doc, nullptr, j, nullptr, de);
+    const auto rows = m.ProcessRows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const TPDFManuf::ProcessRow& r) {
+      return r.s[0].startsWith(QLatin1String(c.row));
+    });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->s[c.cell], QLatin1String(c.expected));
+  }
+}
+
 TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   Panel panel(3);  // 90 tools: the list continues on a further page
@@ -283,7 +328,9 @@ TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
 
 // The drilling's smallest hole: the board's where a board with holes is given, the
 // specification's (MinThruHole, µm) where none is, and the job's own entry only without either.
-TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
+// The job's own board size and smallest hole are printed as it gives them; what it leaves out
+// comes from the board, and a hole the board cannot give from the specification's minimum.
+TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
   if (!pdfpeers::haveTools())
     QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   // The traveller writes its figures in the user's format: a decimal point here, whatever the
@@ -297,10 +344,14 @@ TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
   board.AddLayerItem(std::move(drill), QStringLiteral("board.drl"));
   board.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
   // clang-format off
-  const struct { const char* name; TQelStepItem* step; int32_t specUm; int32_t jobNm; const char* shown; } kCases[] = {
-      {"board",                 &board,  400, 300000, "0.8 mm"},
-      {"specification",         nullptr, 400, 0,      "0.4 mm"},
-      {"the job's own entry",   nullptr, 0,   300000, "0.3 mm"},
+  const struct {
+    const char* name; TQelStepItem* step; int32_t specUm; int32_t jobNm; int32_t jobSizeNm;
+    const char* hole; const char* size;
+  } kCases[] = {
+      {"board fills what the job leaves out", &board,  400, 0,      0,        "0.8 mm", "50.0x40.0"},
+      {"the job's own figures over a board",  &board,  400, 300000, 70000000, "0.3 mm", "70.0x70.0"},
+      {"specification",                       nullptr, 400, 0,      0,        "0.4 mm", nullptr},
+      {"the job's own entry",                 nullptr, 0,   300000, 0,        "0.3 mm", nullptr},
   };
   // clang-format on
   QTemporaryDir dir;
@@ -312,11 +363,52 @@ TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
     job.Drill.Enabled = true;
     job.Drill.Depth = 1;
     job.Drill.MinHole = c.jobNm;
+    job.BoardSize = TQelPoint(c.jobSizeNm, c.jobSizeNm);
     const auto stream = TPDFUtils::ManufacturingDocumentation(c.step, job, &prod, TLangRecSet());
     const QString text = pdfpeers::layoutText(
         pdfpeers::save(stream->data(), dir.filePath(QStringLiteral("hole.pdf"))));
     EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("Min\\. hole: +") + QRegularExpression::escape(QLatin1String(c.shown)))))
+        QStringLiteral("Min\\. hole: +") + QRegularExpression::escape(QLatin1String(c.hole)))))
         << text.toStdString();
+    if (c.size) {
+      EXPECT_TRUE(text.contains(QLatin1String(c.size))) << text.toStdString();
+    }
+  }
+}
+
+// The unplated holes' program is the job's program with "-NP" where the job names it, and the
+// package's own unplated file where the job names none: in the process table and over its list.
+TEST(PDFManufTest, UnplatedProgramNamedAfterTheJobsProgram) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem board(nullptr);
+  const auto addDrill = [&](uint16_t id, int32_t width, bool plated, const char* name) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    TQelShape* tool = l->FShapes.Add(std::make_unique<TQelShDrillTool>(width, plated));
+    l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 5000000), tool, plated));
+    board.AddLayerItem(std::move(l), QLatin1String(name));
+  };
+  addDrill(766, 800000, true, "board-PTH.drl");
+  addDrill(765, 3000000, false, "board-NPTH.drl");
+  board.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
+  // clang-format off
+  const struct { const char* jobFile; const char* named; const char* notNamed; } kCases[] = {
+      {"J7.drl", "J7-NP.drl",      "board-NPTH.drl"},
+      {"",       "board-NPTH.drl", "-NP.drl"},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.jobFile);
+    TProductionJobRec job;
+    job.JobNr = QStringLiteral("J7");
+    job.Drill.Enabled = true;
+    job.Drill.Depth = 0;
+    job.Drill.Filename = QLatin1String(c.jobFile);
+    const auto stream = TPDFUtils::ManufacturingDocumentation(&board, job, nullptr, TLangRecSet());
+    const QString text = pdfpeers::layoutText(
+        pdfpeers::save(stream->data(), dir.filePath(QStringLiteral("np.pdf"))));
+    EXPECT_GE(text.count(QLatin1String(c.named)), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(c.notNamed))) << text.toStdString();
   }
 }
