@@ -211,6 +211,44 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
                                      shots + QStringLiteral("/drawings2-traveller")});
 }
 
+// The lists are named after the job's programs: a blind drill deeper or shallower than the job's
+// depth with the layer's own depth, the tab removal after the job number; a frame tool is marked
+// as tooling. Page 1 carries the array size and the four sign-off boxes.
+TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  const auto addLayer = [&](uint16_t id, const char* toolName, bool plated) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    l->AddShape(std::make_unique<TQelShDrillTool>(3000000, plated));
+    auto* tool = static_cast<TQelShDrillTool*>(l->LastShape());
+    if (toolName) tool->SetName(QLatin1String(toolName));
+    l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(50000000, 50000000), tool, plated));
+    step.FLayers.Add(std::move(l));
+  };
+  addLayer(766, "FRAMEOBJECT", true);
+  addLayer(737, nullptr, true);  // blind from the top, 2 layers deep
+  addLayer(262, nullptr, false);  // tab removal
+  step.FBoundBox = TQelBox(0, 0, 200000000, 150000000);
+  TProductionJobRec job;
+  job.JobNr = QStringLiteral("J8");
+  job.ArraySize = TQelPoint(100000000, 80000000);
+  job.Drill.Enabled = true;
+  job.Drill.Depth = 1;
+  job.Drill.Filename = QStringLiteral("J8.drl");
+  job.BlindTop.Enabled = true;
+  job.BlindTop.Depth = 1;
+  job.BlindTop.Filename = QStringLiteral("J8-bt.drl");
+  job.Routing.Enabled = true;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&step, job, nullptr, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(QStringLiteral("lists.pdf"))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("J8-TR\\.rou\\b")))) << text.toStdString();
+  for (const char* shown : {"J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
+                            "Plan dept check by", "Company check by"})
+    EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bN\\s+TOOLING\\b")))) << text.toStdString();
+}
+
 // A tool named "np" drills unplated holes whatever the case of its name; the PTH column must not
 // send them to plating.
 TEST(PDFManufTest, ToolListMarksUnplatedToolsInAnyCase) {
