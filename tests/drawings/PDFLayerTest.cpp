@@ -155,7 +155,8 @@ TEST(PdfQelShapes, ProblemsAreCollectedAndShownOncePerSheet) {
 }
 
 // What the canvas drew, read from the page's pixels: a moiré's rings, a feature tagged -1, slots
-// of the scoring tool and of an ordinary one while slots are left out.
+// of the scoring tool and of an ordinary one while slots are left out, a region's cut-out and a
+// clear set over a dark pad.
 TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
@@ -171,6 +172,13 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   cutter->SetTag(10);
   l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(5), mm(30), mm(15), mm(35)), scoring));
   l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(25), mm(30), mm(35), mm(35)), cutter));
+  // A region with a cut-out, and a dark pad with a clear set's pad over its middle.
+  auto region = std::make_unique<TQelPolygonAdv>(TQelPolygon::CreateRectangle(TQelBox(mm(3), mm(14), mm(17), mm(26))));
+  region->CutOuts().Add(TQelPolygon::CreateRectangle(TQelBox(mm(8), mm(18), mm(12), mm(22))));
+  l->AddFeature(std::make_unique<TQelFePolygonItem>(std::move(region)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(23, 26), shape<TQelShBasic>(l, mm(4), ShRound, 0.0f)));
+  l->AddSetItem(1);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(23, 26), shape<TQelShBasic>(l, mm(1), ShRound, 0.0f)));
   TPdfDoc doc;
   TPdfQel q(&doc, step.get());
   q.BeginSheet({0, 0}, 0, 0);
@@ -195,6 +203,8 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
       {"square donut ring, centred", 31.5, 21.5, true}, {"square donut hole", 30, 20, false},
       {"square donut ring left", 28.5, 18.5, true},
       {"scoring slot drawn", 10, 30, true}, {"ordinary slot left out", 30, 30, false},
+      {"region", 5, 16, true}, {"region's cut-out", 10, 20, false},
+      {"dark pad", 24.5, 26, true}, {"clear pad over it", 23, 26, false},
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
