@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "GerbvRender.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
@@ -208,6 +209,38 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
+// A component: its designator centred under its location, and a diamond on pin 1 when it has a
+// key.
+TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  auto comp = std::make_unique<TQelFeComponent>(mmPt(20, 20));
+  comp->SetDes(QStringLiteral("U7"));
+  comp->SetHasKey(true);
+  comp->Pins().Add(std::make_unique<TQelFePadItem>(mmPt(6, 4), shape<TQelShBasic>(l, mm(0.1), ShRound, 0.0f)));
+  l->AddFeature(std::move(comp));
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  const TPointF origin = q.FOrigin;
+  const QString base = pdfpeers::scratchPath(QStringLiteral("qel-component"));
+  const QString path = pdfpeers::save(doc.ToStream(), base + QStringLiteral(".pdf"));
+  const auto des = pdfpeers::find(pdfpeers::words(path), QStringLiteral("U7"));
+  ASSERT_EQ(des.size(), 1);
+  EXPECT_NEAR((des.first().xMin + des.first().xMax) / 2, (origin.X + 20) * kPdfK, 1);
+  EXPECT_GT(des.first().yMax, (297 - origin.Y - 20) * kPdfK);  // below the location
+  const QImage img(render(doc.ToStream(), base, 400));
+  ASSERT_FALSE(img.isNull());
+  const auto dark = [&](double x, double y) {
+    return qGray(img.pixel(int((origin.X + x) * 400 / 25.4), int((297 - origin.Y - y) * 400 / 25.4))) < 128;
+  };
+  EXPECT_TRUE(dark(26, 24));   // the diamond on pin 1
+  EXPECT_FALSE(dark(26.5, 24.5));  // its corner reaches 0.3 mm along an axis only
 }
 
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
