@@ -312,6 +312,42 @@ TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
   check(drills->data(), QStringLiteral("drills.pdf"), 1, {"Drill Template", "1/1", "Symbol"});
   // Copper and mask get layer pages; the drill layer keeps its template.
   check(layout->data(), QStringLiteral("layout.pdf"), 3, {"Layout drawing", "Drill Template", "1/3", "3/3"});
+  // A customer's own assembly layer for the top side takes that side's page.
+  addLayer(*step, 150);
+  const auto customer = TPDFUtils::AssyDrawing(step.get(), info);
+  ASSERT_NE(customer, nullptr);
+  check(customer->data(), QStringLiteral("assy-customer.pdf"), 2,
+        {"Board 7 Customer assembly drawing (top side)", "Board 7 Assembly drawing (bottom side)"});
+}
+
+// A legend page draws the solder mask under it in green; the mask on its own page is black.
+TEST(PDFLayerPage, MaskUnderTheLegendIsGreen) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 30);
+  TQelLayerItem* mask = addLayer(*step, 768);
+  mask->AddFeature(std::make_unique<TQelFePadItem>(mmPt(20, 15), shape<TQelShBasic>(mask, mm(10), ShSquare, 0.0f)));
+  addLayer(*step, 769);
+  // clang-format off
+  const struct { const char* ids; bool green; } kCases[] = {{"769,768", true}, {"768", false}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ids);
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, step.get(), QLatin1String(c.ids), false);
+    const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("mask-") + QString::fromLatin1(c.ids).replace(u',', u'-')), 50));
+    ASSERT_FALSE(img.isNull());
+    // Rendered in grey: the green (0, 204, 0) reads as a middle grey.
+    int green = 0, black = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const int g = qGray(img.pixel(x, y));
+        green += g > 90 && g < 170;
+        black += g < 60;
+      }
+    // The 10 mm pad is some 400 pixels at 50 dpi.
+    EXPECT_EQ(green > 200, c.green) << green;
+    EXPECT_EQ(black > 200, !c.green) << black;
+  }
 }
 
 TEST(PDFLayerPage, CallersStepKeepsItsTags) {
