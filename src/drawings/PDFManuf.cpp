@@ -14,6 +14,8 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -145,7 +147,15 @@ TPDFManuf::~TPDFManuf() = default;
 
 QString TPDFManuf::Translate(const QString& s, bool sl, int32_t mode) const {
   const int32_t m = mode < 0 ? FLangMode : mode;
-  return FLang.Lookup(s, m).LangStr(m, sl);
+  // Two headings are printed correctly spelt, but language sets hold them under their older
+  // misspelt keys: look them up by those, and show the correct English wherever the key would be.
+  static const QHash<QString, QString> kStoredKeys = {{QStringLiteral("Receiver"), QStringLiteral("Reciever")},
+                                                      {QStringLiteral("Desiccant"), QStringLiteral("Dessicant")}};
+  const QString key = kStoredKeys.value(s, s);
+  TLangRec rec = FLang.Lookup(key, m);
+  if (rec.Orig == key) rec.Orig = s;
+  if (rec.User == key) rec.User = s;
+  return rec.LangStr(m, sl);
 }
 
 QString TPDFManuf::pageRef(const QString& text) const {

@@ -118,6 +118,23 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   EXPECT_EQ(m3.Translate(QStringLiteral("Drilling")), QStringLiteral("Drilling\r\nBohren"));
   EXPECT_EQ(m3.Translate(QStringLiteral("Drilling"), true), QStringLiteral("Drilling   Bohren"));
   EXPECT_EQ(m3.Translate(QStringLiteral("Legend")), QStringLiteral("Legend"));
+
+  // Two headings are shown correctly spelt and still found under the keys language sets use.
+  de.Add(TLangRec::Create(QStringLiteral("Reciever"), QStringLiteral("Empf\u00E4nger")));
+  de.Add(TLangRec::Create(QStringLiteral("Dessicant"), QStringLiteral("Trockenmittel")));
+  TPdfDoc doc4;
+  TPDFManuf m4(&doc4, nullptr, j, nullptr, de);
+  // clang-format off
+  const struct { const char* shown; int mode; const char* text; } kKeys[] = {
+      {"Receiver",  2, "Receiver\r\nEmpf\u00E4nger"}, {"Receiver",  0, "Receiver"},
+      {"Desiccant", 2, "Desiccant\r\nTrockenmittel"},
+  };
+  // clang-format on
+  for (const auto& k : kKeys)
+    EXPECT_EQ(m4.Translate(QLatin1String(k.shown), false, k.mode), QString::fromUtf8(k.text)) << k.shown << k.mode;
+  TPdfDoc doc5;
+  TPDFManuf english(&doc5, nullptr, j, nullptr, TLangRecSet());
+  EXPECT_EQ(english.Translate(QStringLiteral("Desiccant"), false, 2), QStringLiteral("Desiccant"));
 }
 
 // The cells of the rows whose texts depend on the job's settings and language mode.
