@@ -116,6 +116,16 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
   EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
   EXPECT_EQ(prod.Layers(), 4);
   EXPECT_EQ(prod.Weight(), 38);  // the record's own weight, though the set stated the board's
+
+  // The contents page heads the product's figures and the documents that come with it.
+  const auto withDocs = TPDFUtils::DocumentSet(&step, &prod, TTitleRec(), QStringLiteral("Gerber files\r\nDrill report"));
+  ASSERT_TRUE(withDocs);
+  const QString contents =
+      run(QStringLiteral("pdftotext"),
+          {save(withDocs->data(), tmp.filePath(QStringLiteral("set-docs.pdf"))), QStringLiteral("-")});
+  for (const char* line : {"Product Info", "Additional Documents in Product", "Gerber files", "Drill report"})
+    EXPECT_TRUE(contents.contains(QRegularExpression(QStringLiteral("(?m)^") + QLatin1String(line) + QStringLiteral("\\s*$"))))
+        << line << "\n" << contents.toStdString();
 }
 
 // A board without a specification: the set states what the board and its build-up give (size,
