@@ -332,6 +332,8 @@ void TPdfQel::drawComponent(TQelFeature& f) {
     const float oldSize = FPdfDoc->FontSize();
     FPdfDoc->SetFontSize(2.1166666f);
     const float w = FPdfDoc->TextWidth(des, false);
+    // The baseline sits 0.83 of the font's height below the location: FontHeight is in
+    // millimetres, so this is the same distance the canvas would measure in points.
     FPdfDoc->TextOut(des, {loc.X - w / 2, loc.Y - FPdfDoc->FontHeight() * 0.83f}, false);
     FPdfDoc->SetFillColor(FPdfDoc->FillColor());
     FPdfDoc->SetFontSize(oldSize);

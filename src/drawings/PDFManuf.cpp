@@ -14,6 +14,8 @@
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,23 +95,26 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
   // sheets when the job gives no count of its own.
   if ((FJob.PanelSize.X <= 0 || FJob.PanelSize.Y <= 0) && FStep)
     FJob.PanelSize = FStep->FBoundBox.GetSize();
-  // Where the board is given, its size and smallest holes are what the job makes: a job text may
-  // leave them out or carry older values. Without a board the specification's minimum stands in
-  // for a hole the job does not name.
+  // The job's own size and smallest holes are printed as it gives them. Where it leaves one out,
+  // the board fills it in, or for a hole the specification's minimum when the board has no drill
+  // data of that kind.
   const TQelStepItem* board = boardOf(FStep);
-  if (board && !board->FBoundBox.ZeroExtent()) FJob.BoardSize = board->FBoundBox.GetSize();
+  if ((FJob.BoardSize.X <= 0 || FJob.BoardSize.Y <= 0) && board && !board->FBoundBox.ZeroExtent())
+    FJob.BoardSize = board->FBoundBox.GetSize();
   const auto minimum = [&](int32_t& hole, TQelDrillLayerIDs kind, int32_t specUm) {
+    if (hole > 0) return;
     if (const int32_t d = smallestHole(board, kind); d > 0)
       hole = d;
-    else if (hole <= 0 && FProd && specUm > 0)
+    else if (FProd && specUm > 0)
       hole = static_cast<int32_t>(std::min<int64_t>(int64_t{specUm} * 1000, INT32_MAX));
   };
   minimum(FJob.Drill.MinHole, DLIDAllButBuriedAndBlind, FProd ? FProd->MinThru() : 0);
   minimum(FJob.BlindTop.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
   minimum(FJob.BlindBot.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
   // The drill programs are named as the package names them, where the job names none.
+  fDrillNamedByJob = !FJob.Drill.Filename.isEmpty();
   if (const TQelLayerItem* plated = drillLayer(FStep, isPlatedThrough);
-      plated && FJob.Drill.Filename.isEmpty())
+      plated && !fDrillNamedByJob)
     FJob.Drill.Filename = plated->Name();
   if (FJob.PnlQty <= 0 && FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) {
     const int64_t panels = int64_t{FJob.MatlQty} * FJob.RawMatlPnl.Qty();
@@ -142,7 +147,15 @@ TPDFManuf::~TPDFManuf() = default;
 
 QString TPDFManuf::Translate(const QString& s, bool sl, int32_t mode) const {
   const int32_t m = mode < 0 ? FLangMode : mode;
-  return FLang.Lookup(s, m).LangStr(m, sl);
+  // Two headings are printed correctly spelt, but language sets hold them under their older
+  // misspelt keys: look them up by those, and show the correct English wherever the key would be.
+  static const QHash<QString, QString> kStoredKeys = {{QStringLiteral("Receiver"), QStringLiteral("Reciever")},
+                                                      {QStringLiteral("Desiccant"), QStringLiteral("Dessicant")}};
+  const QString key = kStoredKeys.value(s, s);
+  TLangRec rec = FLang.Lookup(key, m);
+  if (rec.Orig == key) rec.Orig = s;
+  if (rec.User == key) rec.User = s;
+  return rec.LangStr(m, sl);
 }
 
 QString TPDFManuf::pageRef(const QString& text) const {
@@ -534,11 +547,12 @@ void TPDFManuf::prepareToolLists() {
       }
 }
 
-// The unplated through holes' program: the package's own file when the board has one (a KiCad
-// "-NPTH.drl"), else the plated program's name with "-NP", the file the unplated holes are split
-// off into.
+// The unplated through holes' program: the job's program with "-NP" where the job names it (the
+// file the unplated holes are split off into), else the package's own unplated file when the
+// board has one (a KiCad "-NPTH.drl").
 QString TPDFManuf::unplatedDrillName() const {
-  if (const TQelLayerItem* np = drillLayer(FStep, isUnplatedThrough); np && !np->Name().isEmpty())
+  if (const TQelLayerItem* np = drillLayer(FStep, isUnplatedThrough);
+      !fDrillNamedByJob && np && !np->Name().isEmpty())
     return np->Name();
   QString name = FJob.Drill.Filename;
   return name.replace(u'.', QStringLiteral("-NP."));

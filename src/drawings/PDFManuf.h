@@ -78,5 +78,6 @@ private:
   TQelStepItem* FStep = nullptr;
   std::vector<ToolList> fToolLists;
   int32_t fProcessPages = 1;
+  bool fDrillNamedByJob = false;  // the job names its through-drill program itself
   int32_t fFigurePage = 2;  // the last page's first sheet: cut plan and edge figures
 };

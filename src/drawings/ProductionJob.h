@@ -175,7 +175,8 @@ struct TLangRecSet {
   QString LanguageName;
   QString FontName;  // font for translated documents
 
-  // An empty set (no items, no names).
+  // An empty set (no items, no names) rather than a failure: every caller goes on with Clear and Add, and a set that
+  // could not be made would leave the traveller without its English texts.
   static TLangRecSet Create() { return {}; }
   int32_t Add(const TLangRec& item);
   void Clear() { fItems.clear(); }

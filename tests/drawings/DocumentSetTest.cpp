@@ -2,6 +2,7 @@
 #include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "drawings/PDFContents.h"
@@ -115,6 +116,16 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
   EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
   EXPECT_EQ(prod.Layers(), 4);
   EXPECT_EQ(prod.Weight(), 38);  // the record's own weight, though the set stated the board's
+
+  // The contents page heads the product's figures and the documents that come with it.
+  const auto withDocs = TPDFUtils::DocumentSet(&step, &prod, TTitleRec(), QStringLiteral("Gerber files\r\nDrill report"));
+  ASSERT_TRUE(withDocs);
+  const QString contents =
+      run(QStringLiteral("pdftotext"),
+          {save(withDocs->data(), tmp.filePath(QStringLiteral("set-docs.pdf"))), QStringLiteral("-")});
+  for (const char* line : {"Product Info", "Additional Documents in Product", "Gerber files", "Drill report"})
+    EXPECT_TRUE(contents.contains(QRegularExpression(QStringLiteral("(?m)^") + QLatin1String(line) + QStringLiteral("\\s*$"))))
+        << line << "\n" << contents.toStdString();
 }
 
 // A board without a specification: the set states what the board and its build-up give (size,
@@ -173,6 +184,29 @@ TEST(DocumentSetTest, BillOfMaterialsPagination) {
   EXPECT_TRUE(pages[2].contains(QStringLiteral("R119 ")) && !pages[2].contains(QStringLiteral("R120 ")));
   EXPECT_TRUE(pages[3].contains(QStringLiteral("R130 ")) && pages[3].contains(QStringLiteral("Ref")));
   EXPECT_TRUE(pages[3].contains(QStringLiteral("4/4")));
+}
+
+// The assembly set gives each component layer a layout page; the bottom side's is titled as
+// viewed from below, the top side's not.
+TEST(DocumentSetTest, AssemblyBottomLayerIsViewedFromBelow) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  for (int32_t id : {4240, 4241}) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    l->AddFeature(std::make_unique<TQelFeComponent>(TQelPoint(20000000, 15000000)));
+    step.FLayers.Add(std::move(l));
+  }
+  step.SetBoundBox(TQelBox(0, 0, 40000000, 30000000));
+  TtrnProduct prod;
+  TTitleRec info;
+  info.Title = QStringLiteral("Board");
+  const auto stream = TPDFUtils::AssyDocumentSet(&step, info, &prod, QString());
+  QTemporaryDir tmp;
+  const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("assy-sides.pdf"))));
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_EQ(pages.size(), 3);  // contents, top, bottom
+  EXPECT_FALSE(pages[1].contains(QStringLiteral("viewed from below"))) << pages[1].toStdString();
+  EXPECT_TRUE(pages[2].contains(QStringLiteral("viewed from below"))) << pages[2].toStdString();
 }
 
 // A test fixture's pin list runs over continuation pages under a repeated header: 30 pins on the

@@ -242,8 +242,8 @@ TEST(DrawingCommand, PanelReportDump) {
 
 // The drill documents of a board whose unplated holes come in a drill file of their own, linked
 // as an NP drill (KiCad 5) or as the unplated through drill (KiCad 7): the traveller heads each
-// tool list with the file it drills (the job's name for the plated program, the package's own
-// name for the unplated file, never a "-1" second plated file) and marks the unplated tools N; the
+// tool list with the file it drills (the job's name for the plated program and, with "-NP", for
+// the unplated file, never a "-1" second plated file) and marks the unplated tools N; the
 // document set counts the holes its pages list; the NP drill's template lists them unplated.
 TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
   if (!pdfpeers::haveTools()) {
@@ -281,7 +281,7 @@ TEST(DrawingCommand, KiCadPackageDrillDocumentsAgree) {
     };
     EXPECT_TRUE(listed("board\\.drl", "T1\\s+0\\.80\\s+0\\.80\\s+2\\s+Y\\b"))
         << lists.toStdString();
-    EXPECT_TRUE(listed("board-NPTH\\.drl", "T1\\s+3\\.18\\s+3\\.18\\s+3\\s+N\\b"))
+    EXPECT_TRUE(listed("board-NP\\.drl", "T1\\s+3\\.18\\s+3\\.18\\s+3\\s+N\\b"))
         << lists.toStdString();
     EXPECT_FALSE(listed("board\\.drl", "T1\\s+3\\.18")) << lists.toStdString();
 

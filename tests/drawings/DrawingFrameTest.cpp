@@ -3,6 +3,7 @@
 
 #include "PdfPeers.h"
 #include "TestPaths.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "PeerRequired.h"
@@ -145,7 +146,13 @@ TEST_F(Frame, InformationEntriesAsWrittenAndRepeatable) {
                  {"DateOfIssue", "2026-12-14"}};
   for (const auto& e : entries)
     EXPECT_EQ(infoValue(custom, QString::fromLatin1(e.key)), QString::fromLatin1(e.value)) << e.key;
-  EXPECT_TRUE(infoValue(custom, QStringLiteral("Creator")).contains(QLatin1String("qpdf")));
+  // The program's description, then the PDF library's name in brackets.
+  const QString creator = infoValue(custom, QStringLiteral("Creator"));
+  const QString program = GetVersionInfoValue(QStringLiteral("FileDescription"));
+  ASSERT_FALSE(program.isEmpty());
+  EXPECT_TRUE(creator.startsWith(program + QStringLiteral(" ("))) << creator.toStdString();
+  EXPECT_TRUE(creator.endsWith(u')')) << creator.toStdString();
+  EXPECT_TRUE(creator.contains(QLatin1String("qpdf"))) << creator.toStdString();
   EXPECT_TRUE(infoValue(custom, QStringLiteral("CreationDate")).contains(QLatin1String("2026")));
 
   t.Title.clear();

@@ -4,8 +4,10 @@
 #include "TestPaths.h"
 #include "PeerRequired.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace pdfpeers;
@@ -200,14 +202,54 @@ TEST_F(PdfDoc, DimensionTextGoesOutsideWhenTooWide) {
   EXPECT_NEAR((out[1].xMin + out[1].xMax) / 2, (120 - 10 - 3.5 - tw / 2) * kPdfK, 1.5);
 }
 
+// The vertical dimension reads upward: its text inside and centred when there is room, and
+// 3.5 mm beyond the arrow at either end when not.
+TEST_F(PdfDoc, VerticalDimensionTextGoesOutsideWhenTooTall) {
+  TPdfDoc doc;
+  doc.AddPage(TPdfPageSize::A4, false);
+  const QString wide = QStringLiteral("wider-than-ten-millimetres");
+  const float tw = doc.TextWidth(wide, false) + 2;
+  doc.DimV({40, 100}, 100, 10, QStringLiteral("inside"));
+  doc.DimV({100, 100}, 10, 10, wide);
+  doc.DimV({160, 150}, -10, 10, wide);
+  const auto all = words(write(doc, QStringLiteral("dimv.pdf")));
+  const auto yCentre = [](const Word& w) { return 297 - (w.yMin + w.yMax) / 2 / kPdfK; };
+  const auto inside = find(all, QStringLiteral("inside"));
+  ASSERT_EQ(inside.size(), 1);
+  EXPECT_NEAR(yCentre(inside.first()), 150, 0.6);
+  EXPECT_GT(inside.first().yMax - inside.first().yMin, inside.first().xMax - inside.first().xMin);
+  const auto out = find(all, wide);
+  ASSERT_EQ(out.size(), 2);
+  const Word& up = out[0].xMin < out[1].xMin ? out[0] : out[1];
+  const Word& down = out[0].xMin < out[1].xMin ? out[1] : out[0];
+  // Centred in its box of length tw, which starts 3.5 mm beyond the end point.
+  EXPECT_NEAR(yCentre(up), 100 + 10 + 3.5 + tw / 2, 0.6);
+  EXPECT_NEAR(yCentre(down), 150 - 10 - 3.5 - tw / 2, 0.6);
+  // Along the dimension line, reading upward.
+  EXPECT_GT(up.xMin, 105 * kPdfK);
+  EXPECT_LT(up.xMax, 113 * kPdfK);
+  EXPECT_GT(up.yMax - up.yMin, up.xMax - up.xMin);
+}
+
 TEST_F(PdfDoc, CalloutBoxSidesAtTheBoundaries) {
   TPdfDoc doc;
   doc.AddPage(TPdfPageSize::A4, false);
   // r = 135 + 180: the tail points at 135 degrees, the box above it; r = 45: tail at 225, left.
   doc.Callout({100, 200}, 315, QStringLiteral("above"));
   doc.Callout({100, 100}, 45, QStringLiteral("left"));
+  // r = 135: tail at 315 degrees, the box below it; r = 180: tail at 0 degrees, the box right.
+  doc.Callout({60, 150}, 135, QStringLiteral("below"));
+  doc.Callout({150, 150}, 180, QStringLiteral("right"));
   const auto all = words(write(doc, QStringLiteral("callout.pdf")));
   const double tailX = 100 - 3.5 * std::sqrt(0.5);
+  const auto below = find(all, QStringLiteral("below"));
+  ASSERT_EQ(below.size(), 1);
+  EXPECT_NEAR((below.first().xMin + below.first().xMax) / 2, (60 + 3.5 * std::sqrt(0.5)) * kPdfK, 1.5);
+  EXPECT_GT(below.first().yMin, (297 - 150 + 3.5 * std::sqrt(0.5)) * kPdfK - 0.5);
+  const auto right = find(all, QStringLiteral("right"));
+  ASSERT_EQ(right.size(), 1);
+  EXPECT_GT(right.first().xMin, 153.5 * kPdfK);
+  EXPECT_NEAR((right.first().yMin + right.first().yMax) / 2, (297 - 150) * kPdfK, 2.5);
   const auto above = find(all, QStringLiteral("above"));
   ASSERT_EQ(above.size(), 1);
   EXPECT_NEAR((above.first().xMin + above.first().xMax) / 2, tailX * kPdfK, 1.5);
@@ -230,6 +272,42 @@ TEST_F(PdfDoc, NotesTableAndBlockFromTheTopLeftCorner) {
   EXPECT_GT(head.first().xMin, 20 * kPdfK);
   EXPECT_LT(head.first().yMin, cell.first().yMin);
   EXPECT_GT(cell.first().xMin, head.first().xMax);
+
+  // The notes block is framed in the top left corner of the drawing area.
+  TPdfDoc notes;
+  notes.AddPage(TPdfPageSize::A4, false);
+  notes.NotesBlock({QStringLiteral("First"), QStringLiteral("Second")});
+  const auto block = words(write(notes, QStringLiteral("notes.pdf")));
+  const auto first = find(block, QStringLiteral("First"));
+  ASSERT_EQ(first.size(), 1);
+  const TMargins& page = notes.Page();
+  EXPECT_NEAR(first.first().xMin, (page.Left + notes.TextMargins().Left) * kPdfK, 1.5);
+  EXPECT_NEAR(first.first().yMin, (297 - page.TopEdge() + notes.TextMargins().Top) * kPdfK, 2);
+}
+
+// XCross draws the diagonals of a square whose half side is r·√r.
+TEST_F(PdfDoc, XCrossArmsReachRTimesRootR) {
+  TPdfDoc doc;
+  doc.AddPage(TPdfPageSize::A4, false);
+  doc.XCross({100, 150}, 4, QString());
+  doc.Stroke();
+  const QString path = write(doc, QStringLiteral("xcross.pdf"));
+  const QString stem = dir.filePath(QStringLiteral("xcross"));
+  run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"),
+                                   QStringLiteral("-singlefile"), path, stem});
+  const QImage img(stem + QStringLiteral(".png"));
+  ASSERT_FALSE(img.isNull());
+  // 10 pixels a millimetre; darkest pixel of a small neighbourhood at (x, y) mm.
+  const auto darkAt = [&](double x, double y) {
+    int darkest = 255;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy)
+        darkest = std::min(darkest, qGray(img.pixel(int(x * 10) + dx, int((297 - y) * 10) + dy)));
+    return darkest < 128;
+  };
+  EXPECT_TRUE(darkAt(94, 144));   // 6 mm along both axes: within the arm of 8 mm
+  EXPECT_TRUE(darkAt(107, 157));
+  EXPECT_FALSE(darkAt(91, 141));  // past its end
 }
 
 TEST_F(PdfDoc, GlyphsOutsideTheFacesComeFromTheFallbackAndAllFontsAreEmbedded) {

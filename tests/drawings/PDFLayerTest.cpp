@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "GerbvRender.h"
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
@@ -155,7 +156,8 @@ TEST(PdfQelShapes, ProblemsAreCollectedAndShownOncePerSheet) {
 }
 
 // What the canvas drew, read from the page's pixels: a moiré's rings, a feature tagged -1, slots
-// of the scoring tool and of an ordinary one while slots are left out.
+// of the scoring tool and of an ordinary one while slots are left out, a region's cut-out and a
+// clear set over a dark pad.
 TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
@@ -171,6 +173,13 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   cutter->SetTag(10);
   l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(5), mm(30), mm(15), mm(35)), scoring));
   l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(25), mm(30), mm(35), mm(35)), cutter));
+  // A region with a cut-out, and a dark pad with a clear set's pad over its middle.
+  auto region = std::make_unique<TQelPolygonAdv>(TQelPolygon::CreateRectangle(TQelBox(mm(3), mm(14), mm(17), mm(26))));
+  region->CutOuts().Add(TQelPolygon::CreateRectangle(TQelBox(mm(8), mm(18), mm(12), mm(22))));
+  l->AddFeature(std::make_unique<TQelFePolygonItem>(std::move(region)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(23, 26), shape<TQelShBasic>(l, mm(4), ShRound, 0.0f)));
+  l->AddSetItem(1);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(23, 26), shape<TQelShBasic>(l, mm(1), ShRound, 0.0f)));
   TPdfDoc doc;
   TPdfQel q(&doc, step.get());
   q.BeginSheet({0, 0}, 0, 0);
@@ -195,9 +204,43 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
       {"square donut ring, centred", 31.5, 21.5, true}, {"square donut hole", 30, 20, false},
       {"square donut ring left", 28.5, 18.5, true},
       {"scoring slot drawn", 10, 30, true}, {"ordinary slot left out", 30, 30, false},
+      {"region", 5, 16, true}, {"region's cut-out", 10, 20, false},
+      {"dark pad", 24.5, 26, true}, {"clear pad over it", 23, 26, false},
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
+// A component: its designator centred under its location, and a diamond on pin 1 when it has a
+// key.
+TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  auto comp = std::make_unique<TQelFeComponent>(mmPt(20, 20));
+  comp->SetDes(QStringLiteral("U7"));
+  comp->SetHasKey(true);
+  comp->Pins().Add(std::make_unique<TQelFePadItem>(mmPt(6, 4), shape<TQelShBasic>(l, mm(0.1), ShRound, 0.0f)));
+  l->AddFeature(std::move(comp));
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  const TPointF origin = q.FOrigin;
+  const QString base = pdfpeers::scratchPath(QStringLiteral("qel-component"));
+  const QString path = pdfpeers::save(doc.ToStream(), base + QStringLiteral(".pdf"));
+  const auto des = pdfpeers::find(pdfpeers::words(path), QStringLiteral("U7"));
+  ASSERT_EQ(des.size(), 1);
+  EXPECT_NEAR((des.first().xMin + des.first().xMax) / 2, (origin.X + 20) * kPdfK, 1);
+  EXPECT_GT(des.first().yMax, (297 - origin.Y - 20) * kPdfK);  // below the location
+  const QImage img(render(doc.ToStream(), base, 400));
+  ASSERT_FALSE(img.isNull());
+  const auto dark = [&](double x, double y) {
+    return qGray(img.pixel(int((origin.X + x) * 400 / 25.4), int((297 - origin.Y - y) * 400 / 25.4))) < 128;
+  };
+  EXPECT_TRUE(dark(26, 24));   // the diamond on pin 1
+  EXPECT_FALSE(dark(26.5, 24.5));  // its corner reaches 0.3 mm along an axis only
 }
 
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
@@ -269,6 +312,42 @@ TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
   check(drills->data(), QStringLiteral("drills.pdf"), 1, {"Drill Template", "1/1", "Symbol"});
   // Copper and mask get layer pages; the drill layer keeps its template.
   check(layout->data(), QStringLiteral("layout.pdf"), 3, {"Layout drawing", "Drill Template", "1/3", "3/3"});
+  // A customer's own assembly layer for the top side takes that side's page.
+  addLayer(*step, 150);
+  const auto customer = TPDFUtils::AssyDrawing(step.get(), info);
+  ASSERT_NE(customer, nullptr);
+  check(customer->data(), QStringLiteral("assy-customer.pdf"), 2,
+        {"Board 7 Customer assembly drawing (top side)", "Board 7 Assembly drawing (bottom side)"});
+}
+
+// A legend page draws the solder mask under it in green; the mask on its own page is black.
+TEST(PDFLayerPage, MaskUnderTheLegendIsGreen) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 30);
+  TQelLayerItem* mask = addLayer(*step, 768);
+  mask->AddFeature(std::make_unique<TQelFePadItem>(mmPt(20, 15), shape<TQelShBasic>(mask, mm(10), ShSquare, 0.0f)));
+  addLayer(*step, 769);
+  // clang-format off
+  const struct { const char* ids; bool green; } kCases[] = {{"769,768", true}, {"768", false}};
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ids);
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, step.get(), QLatin1String(c.ids), false);
+    const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("mask-") + QString::fromLatin1(c.ids).replace(u',', u'-')), 50));
+    ASSERT_FALSE(img.isNull());
+    // Rendered in grey: the green (0, 204, 0) reads as a middle grey.
+    int green = 0, black = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const int g = qGray(img.pixel(x, y));
+        green += g > 90 && g < 170;
+        black += g < 60;
+      }
+    // The 10 mm pad is some 400 pixels at 50 dpi.
+    EXPECT_EQ(green > 200, c.green) << green;
+    EXPECT_EQ(black > 200, !c.green) << black;
+  }
 }
 
 TEST(PDFLayerPage, CallersStepKeepsItsTags) {

@@ -118,6 +118,68 @@ TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   EXPECT_EQ(m3.Translate(QStringLiteral("Drilling")), QStringLiteral("Drilling\r\nBohren"));
   EXPECT_EQ(m3.Translate(QStringLiteral("Drilling"), true), QStringLiteral("Drilling   Bohren"));
   EXPECT_EQ(m3.Translate(QStringLiteral("Legend")), QStringLiteral("Legend"));
+
+  // Two headings are shown correctly spelt and still found under the keys language sets use.
+  de.Add(TLangRec::Create(QStringLiteral("Reciever"), QStringLiteral("Empf\u00E4nger")));
+  de.Add(TLangRec::Create(QStringLiteral("Dessicant"), QStringLiteral("Trockenmittel")));
+  TPdfDoc doc4;
+  TPDFManuf m4(&doc4, nullptr, j, nullptr, de);
+  // clang-format off
+  const struct { const char* shown; int mode; const char* text; } kKeys[] = {
+      {"Receiver",  2, "Receiver\r\nEmpf\u00E4nger"}, {"Receiver",  0, "Receiver"},
+      {"Desiccant", 2, "Desiccant\r\nTrockenmittel"},
+  };
+  // clang-format on
+  for (const auto& k : kKeys)
+    EXPECT_EQ(m4.Translate(QLatin1String(k.shown), false, k.mode), QString::fromUtf8(k.text)) << k.shown << k.mode;
+  TPdfDoc doc5;
+  TPDFManuf english(&doc5, nullptr, j, nullptr, TLangRecSet());
+  EXPECT_EQ(english.Translate(QStringLiteral("Desiccant"), false, 2), QStringLiteral("Desiccant"));
+}
+
+// The cells of the rows whose texts depend on the job's settings and language mode.
+TEST(PDFManufTest, ProcessRowCellsFollowTheJobsSettings) {
+  TLangRecSet de;
+  de.Add(TLangRec::Create(QStringLiteral("Vias"), QStringLiteral("Durchkontaktierungen")));
+  de.Add(TLangRec::Create(QStringLiteral("Open"), QStringLiteral("Offen")));
+  // clang-format off
+  const struct {
+    const char* name; void (*setUp)(TProductionJobRec&); const char* row; int cell; const char* expected;
+  } kCases[] = {
+      {"vias, one language", [](TProductionJobRec&) {},
+       "Solder mask", 5, "Vias Open"},
+      // Both languages: the English words, then each looked up as a translation of its own.
+      {"vias, both languages", [](TProductionJobRec& j) { j.LanguageMode = 2; },
+       "Solder mask", 5, "Vias Open  Vias Open"},
+      {"fixture from the customer", [](TProductionJobRec& j) { j.Eltest.Mode = 2; j.Eltest.Text = QStringLiteral("F-17"); },
+       "El-test", 1, "Fixture from customer\r\nNumber: F-17"},
+      {"own fixture", [](TProductionJobRec& j) { j.Eltest.Mode = 1; },
+       "El-test", 1, "Fixture"},
+      {"flying probe", [](TProductionJobRec& j) { j.Eltest.Mode = 0; },
+       "El-test", 1, "Flying probe"},
+      {"packed by panel", [](TProductionJobRec& j) { j.Packing.Panel = true; },
+       "Pack and ship", 3, "by PNL"},
+      {"packed by piece", [](TProductionJobRec& j) { j.Packing.Panel = false; },
+       "Pack and ship", 3, "by PCS"},
+      {"plated slots", [](TProductionJobRec& j) { j.Drill.SlotFile = QStringLiteral("J4711.slt"); },
+       "Plated slots", 1, "Filename:J4711.slt"},
+      {"copper area in percent", [](TProductionJobRec& j) { j.Plating.ScaleX = 42.5; j.Plating.ScaleY = 38; },
+       "Hole plating", 4, "Cu area\r\ntop:42.5%\r\nbottom:38.0%"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec j = sixteenStepJob();
+    c.setUp(j);
+    TPdfDoc doc;
+    TPDFManuf m(&doc, nullptr, j, nullptr, de);
+    const auto rows = m.ProcessRows();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const TPDFManuf::ProcessRow& r) {
+      return r.s[0].startsWith(QLatin1String(c.row));
+    });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->s[c.cell], QLatin1String(c.expected));
+  }
 }
 
 TEST(PDFManufTest, TravellerReadsBackPageByPage) {
@@ -164,6 +226,44 @@ TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   if (!shots.isEmpty() && QDir(shots).exists() && localName(QStringLiteral("x")) == QStringLiteral("x"))
     run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), path,
                                      shots + QStringLiteral("/drawings2-traveller")});
+}
+
+// The lists are named after the job's programs: a blind drill deeper or shallower than the job's
+// depth with the layer's own depth, the tab removal after the job number; a frame tool is marked
+// as tooling. Page 1 carries the array size and the four sign-off boxes.
+TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  const auto addLayer = [&](uint16_t id, const char* toolName, bool plated) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    l->AddShape(std::make_unique<TQelShDrillTool>(3000000, plated));
+    auto* tool = static_cast<TQelShDrillTool*>(l->LastShape());
+    if (toolName) tool->SetName(QLatin1String(toolName));
+    l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(50000000, 50000000), tool, plated));
+    step.FLayers.Add(std::move(l));
+  };
+  addLayer(766, "FRAMEOBJECT", true);
+  addLayer(737, nullptr, true);  // blind from the top, 2 layers deep
+  addLayer(262, nullptr, false);  // tab removal
+  step.FBoundBox = TQelBox(0, 0, 200000000, 150000000);
+  TProductionJobRec job;
+  job.JobNr = QStringLiteral("J8");
+  job.ArraySize = TQelPoint(100000000, 80000000);
+  job.Drill.Enabled = true;
+  job.Drill.Depth = 1;
+  job.Drill.Filename = QStringLiteral("J8.drl");
+  job.BlindTop.Enabled = true;
+  job.BlindTop.Depth = 1;
+  job.BlindTop.Filename = QStringLiteral("J8-bt.drl");
+  job.Routing.Enabled = true;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&step, job, nullptr, TLangRecSet());
+  QTemporaryDir dir;
+  const QString text = layoutText(save(stream->data(), dir.filePath(QStringLiteral("lists.pdf"))));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("J8-TR\\.rou\\b")))) << text.toStdString();
+  for (const char* shown : {"J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
+                            "Plan dept check by", "Company check by"})
+    EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bN\\s+TOOLING\\b")))) << text.toStdString();
 }
 
 // A tool named "np" drills unplated holes whatever the case of its name; the PTH column must not
@@ -283,7 +383,9 @@ TEST(PDFManufTest, CutPlanZoneThreeWithoutZoneTwoStartsAtTheTop) {
 
 // The drilling's smallest hole: the board's where a board with holes is given, the
 // specification's (MinThruHole, µm) where none is, and the job's own entry only without either.
-TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
+// The job's own board size and smallest hole are printed as it gives them; what it leaves out
+// comes from the board, and a hole the board cannot give from the specification's minimum.
+TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
   if (!pdfpeers::haveTools())
     QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   // The traveller writes its figures in the user's format: a decimal point here, whatever the
@@ -297,10 +399,14 @@ TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
   board.AddLayerItem(std::move(drill), QStringLiteral("board.drl"));
   board.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
   // clang-format off
-  const struct { const char* name; TQelStepItem* step; int32_t specUm; int32_t jobNm; const char* shown; } kCases[] = {
-      {"board",                 &board,  400, 300000, "0.8 mm"},
-      {"specification",         nullptr, 400, 0,      "0.4 mm"},
-      {"the job's own entry",   nullptr, 0,   300000, "0.3 mm"},
+  const struct {
+    const char* name; TQelStepItem* step; int32_t specUm; int32_t jobNm; int32_t jobSizeNm;
+    const char* hole; const char* size;
+  } kCases[] = {
+      {"board fills what the job leaves out", &board,  400, 0,      0,        "0.8 mm", "50.0x40.0"},
+      {"the job's own figures over a board",  &board,  400, 300000, 70000000, "0.3 mm", "70.0x70.0"},
+      {"specification",                       nullptr, 400, 0,      0,        "0.4 mm", nullptr},
+      {"the job's own entry",                 nullptr, 0,   300000, 0,        "0.3 mm", nullptr},
   };
   // clang-format on
   QTemporaryDir dir;
@@ -312,11 +418,52 @@ TEST(PDFManufTest, SmallestHoleFromTheBoardThenTheSpecification) {
     job.Drill.Enabled = true;
     job.Drill.Depth = 1;
     job.Drill.MinHole = c.jobNm;
+    job.BoardSize = TQelPoint(c.jobSizeNm, c.jobSizeNm);
     const auto stream = TPDFUtils::ManufacturingDocumentation(c.step, job, &prod, TLangRecSet());
     const QString text = pdfpeers::layoutText(
         pdfpeers::save(stream->data(), dir.filePath(QStringLiteral("hole.pdf"))));
     EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("Min\\. hole: +") + QRegularExpression::escape(QLatin1String(c.shown)))))
+        QStringLiteral("Min\\. hole: +") + QRegularExpression::escape(QLatin1String(c.hole)))))
         << text.toStdString();
+    if (c.size) {
+      EXPECT_TRUE(text.contains(QLatin1String(c.size))) << text.toStdString();
+    }
+  }
+}
+
+// The unplated holes' program is the job's program with "-NP" where the job names it, and the
+// package's own unplated file where the job names none: in the process table and over its list.
+TEST(PDFManufTest, UnplatedProgramNamedAfterTheJobsProgram) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem board(nullptr);
+  const auto addDrill = [&](uint16_t id, int32_t width, bool plated, const char* name) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    TQelShape* tool = l->FShapes.Add(std::make_unique<TQelShDrillTool>(width, plated));
+    l->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 5000000), tool, plated));
+    board.AddLayerItem(std::move(l), QLatin1String(name));
+  };
+  addDrill(766, 800000, true, "board-PTH.drl");
+  addDrill(765, 3000000, false, "board-NPTH.drl");
+  board.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
+  // clang-format off
+  const struct { const char* jobFile; const char* named; const char* notNamed; } kCases[] = {
+      {"J7.drl", "J7-NP.drl",      "board-NPTH.drl"},
+      {"",       "board-NPTH.drl", "-NP.drl"},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.jobFile);
+    TProductionJobRec job;
+    job.JobNr = QStringLiteral("J7");
+    job.Drill.Enabled = true;
+    job.Drill.Depth = 0;
+    job.Drill.Filename = QLatin1String(c.jobFile);
+    const auto stream = TPDFUtils::ManufacturingDocumentation(&board, job, nullptr, TLangRecSet());
+    const QString text = pdfpeers::layoutText(
+        pdfpeers::save(stream->data(), dir.filePath(QStringLiteral("np.pdf"))));
+    EXPECT_GE(text.count(QLatin1String(c.named)), 2) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String(c.notNamed))) << text.toStdString();
   }
 }

@@ -85,6 +85,35 @@ TEST(PDFPanel, TheWidthsNoteIsNeverCut) {
   }
 }
 
+// A hole's callout goes across the edge its larger offset runs along: 100 mm right and 3 mm up
+// from the bottom left corner, below the panel under the hole; 3 mm right and 90 mm up, left of
+// the panel beside it.
+TEST(PDFPanel, HoleCalloutsFaceTheEdgeOfTheLargerOffset) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TPdfDoc pdf;
+  TPDFPanel::DrawPanel(&pdf, &panel,
+                       QStringLiteral("PANEL WIDTH=222\nPANEL HEIGHT=182\n"
+                                      "TOOLING-HOLE=X100 Y3 DIA3 (SW X100 Y3)\n"
+                                      "TOOLING-HOLE=X3 Y90 DIA2.5 (SW X3 Y90)\n"),
+                       false, false);
+  const auto words = pdfpeers::words(pdfpeers::save(pdf.ToStream(), pdfpeers::scratchPath(QStringLiteral("callouts.pdf"))));
+  const auto below = pdfpeers::find(words, QStringLiteral("\u00F83.0"));
+  const auto left = pdfpeers::find(words, QStringLiteral("\u00F82.5"));
+  const auto width = pdfpeers::find(words, QStringLiteral("222.0"));
+  ASSERT_EQ(below.size(), 1);
+  ASSERT_EQ(left.size(), 1);
+  ASSERT_EQ(width.size(), 1);
+  // The panel's width dimension runs under it, centred: the hole 100 of 222 mm in lies just left
+  // of its text; the other callout sits far left, higher up the page.
+  const double mid = (width.first().xMin + width.first().xMax) / 2;
+  EXPECT_LT((below.first().xMin + below.first().xMax) / 2, mid);
+  EXPECT_GT((below.first().xMin + below.first().xMax) / 2, mid - 60);
+  EXPECT_GT(below.first().yMin, left.first().yMax);
+  EXPECT_LT(left.first().xMax, below.first().xMin - 50);
+}
+
 TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
   TPnlRpt r;
   r.Create(QStringLiteral("FID=X5 Y5 SIZE1\nFIDBOTTOM=X5 Y5 SIZE1 BOTTOM\nBAD=X9 Y9 SIZE2\n"));

@@ -36,6 +36,17 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
   const struct { const char* name; const char* cbd; const char* depths; QStringList has; QStringList hasNot; } kCases[] = {
       {"TwoSpansMakeA600BuildScaleAs800", "600=P 18 x 18 P", "736,720", {"10:1"}, {"20:1"}},
       {"OneSpanKeepsTheThinBand", "600=P 18 x 18 P", "736", {"20:1"}, {"10:1"}},
+      // The scale bands at their edges: a total of a core and 2 x 18 um copper.
+      {"Band700",  "700=18 664-c 18",  "", {"Scale 20:1"}, {"Scale 10:1"}},
+      {"Band701",  "701=18 665-c 18",  "", {"Scale 10:1"}, {"Scale 20:1"}},
+      {"Band2000", "2000=18 1964-c 18", "", {"Scale 10:1"}, {"Scale 6:1"}},
+      {"Band2001", "2001=18 1965-c 18", "", {"Scale 6:1"},  {"Scale 10:1"}},
+      {"Band3300", "3300=18 3264-c 18", "", {"Scale 6:1"},  {"Scale 5:1"}},
+      {"Band3301", "3301=18 3265-c 18", "", {"Scale 5:1"},  {"Scale 6:1"}},
+      {"Band4000", "4000=18 3964-c 18", "", {"Scale 5:1"},  {"Scale 4:1"}},
+      {"Band4001", "4001=18 3965-c 18", "", {"Scale 4:1"},  {"Scale 5:1"}},
+      {"Band5300", "5300=18 5264-c 18", "", {"Scale 4:1"},  {"Scale 2:1"}},
+      {"Band5301", "5301=18 5265-c 18", "", {"Scale 2:1"},  {"Scale 4:1"}},
       {"OuterCopperWithPlating", "1550=P 18 x 18 P", "", {"18 um Copper layer (ca. 38 um with plating)", "Hole plating",
                                                            "Nominal thickness: 1.55 mm"}, {"2x Hole plating", "(Core)"}},
       {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},

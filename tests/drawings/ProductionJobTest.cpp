@@ -95,6 +95,45 @@ TEST(ProductionJobTest, DefaultsComeFromTheConfiguration) {
   EXPECT_EQ(job.EnabledProcessCount(), 4);
 }
 
+// Without a configuration file every key of the defaults takes its own default.
+TEST(ProductionJobTest, DefaultsWithoutConfiguration) {
+  QTemporaryDir dir;
+  const TProductionJobRec r = TProductionJobRec::Create(dir.filePath(QStringLiteral("missing.ini")));
+  const auto n = [](double v) { return QString::number(v); };
+  // clang-format off
+  const struct { const char* key; QString value; const char* expected; } kCases[] = {
+      {"Inch",          n(r.Inch),                "0"},
+      {"Ounce",         n(r.Oz),                  "0"},
+      {"Mil",           n(r.Mil),                 "0"},
+      {"TestAfterRout", n(r.TestAfterRout),       "1"},
+      {"VcutAfterRout", n(r.VcutAfterRout),       "1"},
+      {"Language",      n(r.LanguageMode),        "0"},
+      {"WetFilm",       n(r.InnerCuImage.Wet + r.InnerStrip.Wet + r.OuterCuImage.Wet + r.OuterStrip.Wet), "0"},
+      {"IncludeNP",     n(r.Drill.Depth),         "1"},
+      {"CuPlate",       n(r.Plating.Size2),       "25"},
+      {"SolderMask",    r.SolMask.Text,           "Green|Open"},
+      {"SMMode",        n(r.SolMask.Mode),        "0"},
+      {"Legend",        r.Legend.Text,            "White"},
+      {"Surface",       r.Surface.Text,           "LF HASL"},
+      {"ScoringAngle",  n(r.Scoring.Size1),       "30"},
+      {"ScoringCore",   n(r.Scoring.Size2),       "500"},
+      {"Eltest",        n(r.Eltest.Enabled),      "1"},
+      {"EltestMode",    n(r.Eltest.Mode),         "0"},
+      {"RoutingMode",   n(r.Routing.Mode),        "0"},
+      {"BevelAngle",    n(r.Routing.Size1),       "45"},
+      {"BevelBackoff",  n(r.Routing.Size2),       "700"},
+      {"PackVacuum",    n(r.Packing.Vacuum),      "0"},
+      {"PackPanel",     n(r.Packing.Panel),       "0"},
+      {"PackDessicant", n(r.Packing.Dessicant),   "1"},
+      {"PackCoC",       n(r.Packing.CoC),         "1"},
+      {"PackQA",        n(r.Packing.QA),          "1"},
+      {"PackSection",   n(r.Packing.Section),     "1"},
+      {"PackSolder",    n(r.Packing.Solder),      "1"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) EXPECT_EQ(c.value, QLatin1String(c.expected)) << c.key;
+}
+
 // A job written under a decimal comma carries invariant numbers, so it reads back everywhere;
 // a text written by older versions with a comma still reads under a decimal-comma user.
 TEST(ProductionJobTest, StepFloatsSurviveTheDecimalComma) {

@@ -64,6 +64,8 @@ TEST_F(TitleBlockEditor, FirstUseRemembersAndTheNextCallShowsTheStoredValues) {
         EXPECT_TRUE(d.chkRemember->isChecked());
         EXPECT_FALSE(d.chkDontShow->isHidden());
         EXPECT_TRUE(d.chkOpt3->isHidden());
+        EXPECT_EQ(d.chkOpt1->text(), QStringLiteral("Include drill table"));
+        EXPECT_EQ(d.chkOpt2->text(), QStringLiteral("Colour"));
         EXPECT_EQ(d.memOwner->toPlainText(), QStringLiteral("Tarnis"));
         EXPECT_EQ(d.edtRev->text(), QStringLiteral("A"));
         EXPECT_EQ(d.edtCreated->text(), QStringLiteral("Quorvane for Engineers"));
