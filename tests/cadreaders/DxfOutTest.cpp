@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace {
@@ -51,6 +52,11 @@ for e in doc.modelspace():
     if e.dxftype() == "ARC":
         d["a0"] = e.dxf.start_angle
         d["a1"] = e.dxf.end_angle
+    if e.dxftype() == "CIRCLE":
+        d["c"] = [e.dxf.center.x, e.dxf.center.y]
+    if e.dxftype() == "LINE":
+        d["s"] = [e.dxf.start.x, e.dxf.start.y]
+        d["e"] = [e.dxf.end.x, e.dxf.end.y]
     out["entities"].append(d)
 # Read before the audit, which snaps line weights to the standard set (10 becomes 13).
 out["errors"] = len(doc.audit().errors)
@@ -104,6 +110,20 @@ std::unique_ptr<TQelLayerItem> sampleLayer() {
   layer->CalculateBoundingBox(true);
   return layer;
 }
+
+// An aperture 2 x 1 mm that reports whichever style a case asks for, so that every style reaches the pad writer.
+class StyledShape final : public TQelShape {
+public:
+  StyledShape(TQelShapeStyleEnum style, int32_t radius) : fStyle(style), fRadius(radius) {}
+  TQelShapeStyleEnum GetShapeStyle() const override { return fStyle; }
+  int32_t GetRadius() const override { return fRadius; }
+
+private:
+  TQelShapeStyleEnum fStyle;
+  int32_t fRadius;
+};
+
+double coord(const QJsonObject& e, const char* key, int i) { return e[QLatin1String(key)].toArray()[i].toDouble(); }
 
 }  // namespace
 
@@ -268,4 +288,55 @@ TEST(DxfOutTest, RealsMatchFormatFloat) {
     values.push_back(double(nm % 100000) / 1e6);
   }
   for (double v : values) ASSERT_EQ(dxfReal(v), FormatFloat(QStringLiteral("0.0#####"), v).toLatin1()) << v;
+}
+
+// Round-like pads (round, hexagon, octagon, donut, drill tool) become a CIRCLE of the aperture's
+// radius about the pad; every other style becomes the four sides of the pad's bounding box.
+TEST(DxfOutTest, PadStylesGiveCircleOrBox) {
+  const std::set<TQelShapeStyleEnum> round{ShsRound, ShsHexagon, ShsOctagon, ShsDonut, ShsDrillTool};
+  const TQelPoint at = mmPoint(10, 20);
+  TDxfOutParser w;
+  std::vector<TQelShapeStyleEnum> styles;
+  for (int st = ShsShape; st <= ShsSplitCross; ++st) {
+    const auto style = TQelShapeStyleEnum(st);
+    styles.push_back(style);
+    StyledShape shape(style, 750000);
+    shape.BoundBox = TQelBox(-kMm, -kMm / 2, kMm, kMm / 2);
+    TQelFePadItem pad(at, &shape);
+    w.QelPad(pad, QStringLiteral("S%1").arg(st));
+  }
+  const QByteArray dxf = w.ToStream()->data();
+
+  if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
+  const QJsonObject r = ezdxfRead(dxf);
+  EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0);
+  std::map<QString, std::vector<QJsonObject>> byLayer;
+  for (const auto& v : r[QStringLiteral("entities")].toArray()) {
+    const QJsonObject e = v.toObject();
+    byLayer[e[QStringLiteral("layer")].toString()].push_back(e);
+  }
+  // The box's sides in order: north, east, south, west.
+  const double sides[4][4] = {{9, 20.5, 11, 20.5}, {11, 20.5, 11, 19.5}, {11, 19.5, 9, 19.5}, {9, 19.5, 9, 20.5}};
+  for (TQelShapeStyleEnum style : styles) {
+    const std::vector<QJsonObject>& ents = byLayer[QStringLiteral("S%1").arg(int(style))];
+    SCOPED_TRACE(testing::Message() << "style " << int(style));
+    if (round.count(style)) {
+      ASSERT_EQ(ents.size(), 1u);
+      EXPECT_EQ(ents[0][QStringLiteral("type")].toString(), QStringLiteral("CIRCLE"));
+      EXPECT_NEAR(ents[0][QStringLiteral("r")].toDouble(), 0.75, 1e-6);
+      EXPECT_NEAR(coord(ents[0], "c", 0), 10, 1e-6);
+      EXPECT_NEAR(coord(ents[0], "c", 1), 20, 1e-6);
+      EXPECT_EQ(ents[0][QStringLiteral("lw")].toInt(), 10);
+    } else {
+      ASSERT_EQ(ents.size(), 4u);
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(ents[i][QStringLiteral("type")].toString(), QStringLiteral("LINE")) << i;
+        EXPECT_NEAR(coord(ents[i], "s", 0), sides[i][0], 1e-6) << i;
+        EXPECT_NEAR(coord(ents[i], "s", 1), sides[i][1], 1e-6) << i;
+        EXPECT_NEAR(coord(ents[i], "e", 0), sides[i][2], 1e-6) << i;
+        EXPECT_NEAR(coord(ents[i], "e", 1), sides[i][3], 1e-6) << i;
+        EXPECT_EQ(ents[i][QStringLiteral("lw")].toInt(), 10) << i;
+      }
+    }
+  }
 }
