@@ -62,6 +62,26 @@ TEST(FileGridAutoLink, ProtelExtensionsLinkEveryFile) {
   EXPECT_EQ(set.grid.NameLinkText(), u"Linked by Protel file names"_s);
 }
 
+TEST(FileGridAutoLink, CopperCountFoundIsToldToTheOwnerRoundedToEven) {
+  // clang-format off
+  const struct { int32_t frameLayers; QStringList names; QList<int32_t> told; } cases[] = {
+      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {6}},
+      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s}, {4}},
+      {6, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {}},  // not above the frame's
+      {2, {u"b.GTL"_s, u"b.GBL"_s}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.join(u' ').toStdString());
+    AutoSet set(c.names);
+    set.grid.SetCopperLayers(c.frameLayers);
+    QList<int32_t> told;
+    set.grid.OnSetBoardLayerCount = [&](int32_t n) { told << n; };
+    set.link();
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST(FileGridAutoLink, SmallSetsByTheirNames) {
   // clang-format off
   const struct { const char* name; QStringList files; QList<int32_t> layers; } cases[] = {
