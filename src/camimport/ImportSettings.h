@@ -23,8 +23,12 @@ struct ImportSettings {
   int32_t ProtoFinish = 6;
   int32_t ProtoSolder = 8;
   int32_t ProtoLegend = 5;
-  // A new user's files are linked by their names (the filter mode is what name linking falls
-  // back to when the names say too little).
+  // The window's settings table and the options dialog's table were written with different
+  // defaults for these two keys (on/on for the window, off/off for the dialog, where an empty ini
+  // file would show linking off). One table serves both, with the window's values: two tables
+  // would have the dialog show "off" while the window links by names, and OK in the dialog would
+  // then switch linking off unasked. So a new user's files are linked by their names (the filter
+  // mode is what name linking falls back to when the names say too little). Keep true.
   bool NameLinking = true;
   bool AutoLink = true;
   int32_t MinTol = 96;   // µm

@@ -125,7 +125,9 @@ int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
 
   if (target == 1792) {
     target = nextAvailableUserLayer(holders);
-    // All user layers taken: the message was shown and the file keeps the link it has.
+    // All user layers taken: the message was shown and the file keeps the link it has. Handing
+    // the owner layer 0 instead would silently drop a link the file already had, and the set
+    // would then count the file as linked while nothing shows it.
     if (target == 0) return result;
   }
   if (TQelLayerID(target).IsDrill() && !TQelLayerID(cur).IsDrill())

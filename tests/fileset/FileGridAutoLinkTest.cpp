@@ -62,6 +62,26 @@ TEST(FileGridAutoLink, ProtelExtensionsLinkEveryFile) {
   EXPECT_EQ(set.grid.NameLinkText(), u"Linked by Protel file names"_s);
 }
 
+TEST(FileGridAutoLink, CopperCountFoundIsToldToTheOwnerRoundedToEven) {
+  // clang-format off
+  const struct { int32_t frameLayers; QStringList names; QList<int32_t> told; } cases[] = {
+      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {6}},
+      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s}, {4}},
+      {6, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {}},  // not above the frame's
+      {2, {u"b.GTL"_s, u"b.GBL"_s}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.join(u' ').toStdString());
+    AutoSet set(c.names);
+    set.grid.SetCopperLayers(c.frameLayers);
+    QList<int32_t> told;
+    set.grid.OnSetBoardLayerCount = [&](int32_t n) { told << n; };
+    set.link();
+    EXPECT_EQ(told, c.told);
+  }
+}
+
 TEST(FileGridAutoLink, SmallSetsByTheirNames) {
   // clang-format off
   const struct { const char* name; QStringList files; QList<int32_t> layers; } cases[] = {
@@ -135,16 +155,28 @@ TEST(FileGridAutoLink, FiltersWhenNamesSayTooLittle) {
   for (int i = 0; i < 16; ++i) names << u"drill%1.drl"_s.arg(QChar(u'a' + i));
   const QStringList letters{u"Q"_s, u"X"_s, u"Z"_s, u"J"_s, u"W"_s, u"Y"_s};
   for (int i = 0; i < 18; ++i) names << u"QX"_s + letters[i % 6] + letters[i / 6] + u"Z.gbr"_s;
-  for (int images : {35, 34}) {
-    SCOPED_TRACE(images);
-    AutoSet set(names.mid(0, images));
-    ScriptedMessages messages(images == 35 ? std::initializer_list<int>{mrNo}
-                                           : std::initializer_list<int>{});
+  const struct {
+    int images;
+    std::initializer_list<int> answers;
+  } cases[] = {{35, {mrNo}}, {35, {mrYes}}, {34, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.images);
+    AutoSet set(names.mid(0, c.images));
+    set.grid.RefreshFilters();  // offline: the built-in list
+    set.grid.Filters()->AddFilter(u"Mine"_s, u"1292=QXQQZ"_s, false);
+    set.grid.Filters()->SelectFilter(u"Mine"_s);
+    ASSERT_EQ(set.grid.FilterName(), u"Mine"_s);
+    ScriptedMessages messages(c.answers);
     set.grid.PerformLinking(false);
     EXPECT_EQ(messages.texts(),
-              images == 35 ? QStringList{u"Autolink by filename was only able to link 49% of the "
-                                         u"files. Do you want to try linking with link filters?"_s}
-                           : QStringList{});
+              c.images == 35
+                  ? QStringList{u"Autolink by filename was only able to link 49% of the "
+                                u"files. Do you want to try linking with link filters?"_s}
+                  : QStringList{});
+    // Yes links by the current filter and says so; No leaves the names' own account.
+    const bool yes = c.answers.size() == 1 && *c.answers.begin() == mrYes;
+    EXPECT_EQ(set.grid.Files(17)->Layer().ID == 1292, yes);
+    EXPECT_EQ(set.grid.NameLinkText() == u"Autolink: Mine"_s, yes) << set.grid.NameLinkText().toStdString();
   }
 }
 

@@ -256,6 +256,13 @@ TEST(FileGridFrame, ClicksShowFilesAndOpenTheFittingPopup) {
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].text, u"Undefined D-code: D12"_s);
   EXPECT_EQ(messages.requests()[0].caption, u"Parsing report for board-top.gbr"_s);
+  // A report of blanks only still answers, with its own text.
+  f.file(0).Report = u" \r\n"_s;
+  ScriptedMessages empty;
+  f.frame->mnuContextReportClick();
+  ASSERT_EQ(empty.requests().size(), 1u);
+  EXPECT_EQ(empty.requests()[0].text, u"Nothing to report"_s);
+  EXPECT_EQ(empty.requests()[0].caption, u"Parsing report for board-top.gbr"_s);
 }
 
 TEST(FileGridFrame, ChangeTypeRefusesLinkedFilesAndAsksOnlyToDraw) {

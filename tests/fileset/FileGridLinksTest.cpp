@@ -173,6 +173,29 @@ TEST(FileGridLinks, DrillAndUserLayerLimits) {
   EXPECT_TRUE(once.texts()[0].startsWith(u"There are already 8 user layers"_s));
 }
 
+TEST(FileGridLinks, UnplatedDrillTargetsAreThroughHoles) {
+  // Automatic linking guesses an unplated drill file as 528; the file lands on the next free
+  // drill layer and its depth reads through-unplated, a kind the drill menu and the owner know.
+  for (const int32_t asked : {528, 530, 543}) {
+    SCOPED_TRACE(asked);
+    TFileGrid grid;
+    LinkRecorder owner;
+    owner.attach(grid);
+    grid.AddFile(u"npth.drl"_s, buffer(kDrill));
+    grid.PerformFileLink(0, asked, true);
+    EXPECT_EQ(grid.Files(0)->Layer().ID, 512);
+    EXPECT_EQ(grid.Files(0)->DrillDepth, 765);
+  }
+}
+
+TEST(FileGridLinks, CopperLayersSetTheSetsLayerCount) {
+  TFileGrid grid;
+  grid.SetCopperLayers(6);
+  EXPECT_EQ(grid.ImportFiles().LayerCount, 6);
+  grid.SetCopperLayers(4);
+  EXPECT_EQ(grid.ImportFiles().LayerCount, 4);
+}
+
 TEST(FileGridLinks, DepthDuplicateAndMenuChoices) {
   TFileGrid grid;
   LinkRecorder owner;
@@ -182,6 +205,7 @@ TEST(FileGridLinks, DepthDuplicateAndMenuChoices) {
   grid.ChangeDrillDepth(1, 737);  // a drill program goes straight onto a drill layer
   EXPECT_EQ(grid.Files(0)->Layer().ID, 512);
   EXPECT_EQ(grid.Files(0)->DrillDepth, 737);
+  EXPECT_TRUE(grid.Files(0)->UserLinked);  // a depth chosen by hand is the user's link
   grid.ChangeDrillDepth(2, 737);  // not a drill program
   EXPECT_EQ(grid.Files(1)->DrillDepth, 0);
   EXPECT_TRUE(owner.calls.isEmpty());

@@ -138,6 +138,10 @@ TEST(LinkFilters, AutoSelect) {
       {"a.GTL\r\nx.doc\r\ny.doc\r\nz.doc\r\nr.REP\r\ns.rep\r\nt.gbl.v2", ""},
       {"a.GTL\r\nx.doc\r\ny.doc\r\nr.REP\r\ns.rep\r\nt.gbl.V2", "Protel"},
       {"b - CADCAM Top Copper.TXT\r\nb - CADCAM Drill.TXT", "Proteus (old)"},
+      // Protel takes every ".TXT" for its drill file and out-counts Proteus here; a Proteus
+      // text export is still read as one.
+      {"b - CADCAM Top Copper.TXT\r\nb - CADCAM Drill.TXT\r\nb - CADCAM Mechanical 2.TXT",
+       "Proteus (old)"},
       {"unknown.xyz", "Simple"},
       {"", "Simple"},
       // Brenvik's names without its outline: set aside, and back only when nothing else will do.
