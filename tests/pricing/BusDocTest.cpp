@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace pdfpeers;
 
 namespace {
@@ -427,6 +429,41 @@ TEST_F(BusDoc, BoardGridRightColumnValues) {
       EXPECT_EQ(valueBeside(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
     else
       EXPECT_EQ(valueBeside(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+  }
+}
+
+// The laminate line of the board grid: the words of the left-hand value cells on the line of
+// "Performance class", per kind of board.
+TEST_F(BusDoc, BoardGridLaminateLinePerKindOfBoard) {
+  // clang-format off
+  const struct { const char* name; int32_t type, flexLayers; const char* laminate; } kCases[] = {
+      {"Rigid",          1, 0, ""},
+      {"Flex",           5, 0, "Flexible laminate"},
+      {"RigidFlex",      9, 2, "Rigid-flex, 2 layers"},
+      {"RigidFlexOne",  11, 1, "Rigid-flex, 1 layer"},
+      {"RigidFlexTwelve", 12, 3, "Rigid-flex, 3 layers"},
+      {"MetalBased",    13, 0, "Metal-based laminate"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board();
+    b->SetProdTypeID(c.type);
+    b->SetFlexLayers(c.flexLayers);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-laminate-%1.pdf").arg(QLatin1String(c.name))));
+    const auto label = std::find_if(all.begin(), all.end(), [](const Word& x) {
+      return x.text == QLatin1String("Performance") && x.xMin >= 10.5 * kPdfPointsPerCm;
+    });
+    ASSERT_NE(label, all.end());
+    QStringList v;
+    for (const Word& x : all)
+      if (std::abs(x.yMin - label->yMin) < 2 && x.xMin >= 4.1 * kPdfPointsPerCm && x.xMax <= 10.6 * kPdfPointsPerCm)
+        v << x.text;
+    EXPECT_EQ(v.join(QLatin1Char(' ')), QString::fromLatin1(c.laminate));
   }
 }
 
