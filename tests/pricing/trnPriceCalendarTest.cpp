@@ -361,6 +361,9 @@ TEST_F(PriceCalendar, PriceBreakdownAddsUpLineByLine) {
               s.value("Seller's markup"));
     EXPECT_EQ(s.value("Seller's markup") + s.value("Tarnis share"), s.value("Total markup"));
     EXPECT_EQ(s.contains("Tarnis share"), c.tarnis > 0.5);
+    // A seller's one-time price below the factory's is an adjustment, shown under its own label.
+    EXPECT_EQ(s.contains("One-time price adjust"), c.rstart < c.fstart);
+    EXPECT_NE(s.contains("Seller's one-time price"), s.contains("One-time price adjust"));
     EXPECT_EQ(s.value("Factory price") + s.value("Total markup") + s.value("Estimated freight"), total);
     EXPECT_EQ(s.value("Total board price") + s.value("Total one-time price"), total);
 
