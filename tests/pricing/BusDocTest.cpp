@@ -39,7 +39,7 @@ public:
     office.SetFieldValue(QStringLiteral("vat"), QStringLiteral("NO999"));
   }
   QString UserName() override { return QStringLiteral("Ola Normann"); }
-  bool AllowOffice() override { return false; }
+  bool AllowOffice() override { return allowOffice; }
   MemTable* OfficeByCompany(int32_t id) override {
     companies << id;
     return &office;
@@ -49,6 +49,7 @@ public:
   QImage ProductPicture(TtrnProduct&) override { return QImage(); }
   MemTable office;
   QList<int32_t> companies;
+  bool allowOffice = false;
 };
 
 TtrnPriceQuote quote(int32_t qty, int32_t days, double total, double start = 0) {
@@ -222,6 +223,44 @@ TEST_F(BusDoc, QuotationTableForBoardsAndPanels) {
   const QString info = run(QStringLiteral("pdfinfo"), {path});
   EXPECT_EQ(infoValue(info, QStringLiteral("Title")), QStringLiteral("Quotation Quote no.: 141123-2320"));
   EXPECT_EQ(infoValue(info, QStringLiteral("Author")), QStringLiteral("Ola Normann"));
+}
+
+// The terms under the quotation's prices and the notes beside them, per product and reader.
+TEST_F(BusDoc, QuotationTermsAndNotes) {
+  // clang-format off
+  const struct { const char* name; int32_t type; bool noShip, noCustoms, office; const char* terms; const char* shipping;
+                 bool chargesNote, handlingNote; } kCases[] = {
+      {"Delivered",     1, false, false, false, "DDP", "include", true,  false},
+      {"NoCustoms",     1, false, true,  false, "DAP", "include", true,  false},
+      {"ExWorks",       1, true,  true,  false, "EXW", "EXCLUDE", true,  false},
+      {"OfficeReader",  1, false, false, true,  "DDP", "include", false, false},
+      {"Type25",       25, false, false, false, "DDP", "include", true,  true},
+      {"Type30",       30, false, false, false, "DDP", "include", true,  true},
+      {"Type35",       35, false, false, false, "DDP", "include", true,  true},
+      {"Type26",       26, false, false, false, "DDP", "include", true,  false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto prod = fixtures::board();
+    prod->SetProdTypeID(c.type);
+    prod->SetNoShipCost(c.noShip);
+    prod->SetNoCustoms(c.noCustoms);
+    services.allowOffice = c.office;
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = 1;
+    q.CyName = QStringLiteral("NOK");
+    q.Prices[0][0] = quote(10, 5, 1500);
+    const QString text = layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-terms-%1.pdf").arg(QLatin1String(c.name))))
+                             .simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Delivery conditions: %1 (at place) Incoterms 2020.").arg(QLatin1String(c.terms))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Prices %1 shipping costs.").arg(QLatin1String(c.shipping))));
+    EXPECT_EQ(text.contains(QLatin1String("Note: Additional charges may apply")), c.chargesNote);
+    EXPECT_EQ(text.contains(QLatin1String("Note: A shipping/handling charge may apply")), c.handlingNote);
+  }
+  services.allowOffice = false;
 }
 
 TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
