@@ -778,6 +778,38 @@ TEST_F(BusDoc, OrderConfirmationPages) {
   EXPECT_NEAR(pages.first().xMin, 10.5 * kPdfPointsPerCm - 25, 10);
 }
 
+// An order taken online is confirmed as preliminary; the price column is named after what the
+// position sells; the footer carries the office's phone, mail and VAT number.
+TEST_F(BusDoc, OrderConfirmationOnlinePriceHeadAndFooter) {
+  // clang-format off
+  const struct { const char* name; const char* seller; int32_t type; bool online; const char* priceHead; } kCases[] = {
+      {"Board",       "Kari",        1, false, "Board price"},
+      {"OnlineBoard", "Online shop", 1, true,  "Board price"},
+      {"Stencil",     "Kari",        2, false, "Unit price"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TOrderConfRec conf;
+    conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"))
+                      .replace(QStringLiteral("SELLER=Kari"), QStringLiteral("SELLER=") + QLatin1String(c.seller))
+                      .replace(QStringLiteral("ProductTypeID=1"), QStringLiteral("ProductTypeID=%1").arg(c.type));
+    const QString text =
+        layoutText(keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-%1.pdf").arg(QLatin1String(c.name))));
+    const QString flat = text.simplified();
+    EXPECT_EQ(text.contains(QLatin1String("PRELIMINARY")), c.online);
+    EXPECT_EQ(flat.contains(QLatin1String("This preliminary order confirmation is subject to change upon review of "
+                                          "the product data and specifications prior to production.")),
+              c.online);
+    EXPECT_EQ(text.contains(QLatin1String("Preliminary confirmation of Tarnis Quorvane online order")), c.online);
+    EXPECT_EQ(text.contains(QLatin1String("Online shop, Brenvik Norge AS")), false);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Description\\s+%1\\s+Total price").arg(QLatin1String(c.priceHead)))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Phone: \\+47 1234\\s+orders@example\\.com"))));
+    EXPECT_TRUE(text.contains(QLatin1String("VAT #: NO999")));
+  }
+}
+
 // A price that is no number stops the confirmation: the board price of a panel's line and the
 // total of every line are read as numbers.
 TEST_F(BusDoc, OrderConfirmationRefusesPricesThatAreNoNumbers) {
