@@ -272,11 +272,12 @@ double TBusDocWriter::BoardSpecs(TtrnProduct& p, bool InAssy, double y) {
   Text(8.8, row(3), 10.5, row(3) + 0.4, p.CopperThick());
   Text(4.2, row(4), 5.7, row(4) + 0.4, QStringLiteral("Material"), true);
   Text(5.7, row(4), 10.5, row(4) + 0.4, p.StackupMatl());
-  if (p.IsFlex())
-    wide(5, QStringLiteral("Flexible laminate"));
-  else if (p.IsRigidFlex())
+  // The rigid-flex kinds count as flex too: asked first, or they would print as a flex laminate.
+  if (p.IsRigidFlex())
     wide(5, QStringLiteral("Rigid-flex, ") + QString::number(p.FlexLayers()) + QStringLiteral(" layer") +
                 (p.FlexLayers() > 1 ? QStringLiteral("s") : QString()));
+  else if (p.IsFlex())
+    wide(5, QStringLiteral("Flexible laminate"));
   else if (p.IsMBB())
     wide(5, QStringLiteral("Metal-based laminate"));
   right(5, QStringLiteral("Performance class"),

@@ -72,8 +72,11 @@ void TQuoteRec::Create(const TtrnPriceQuoteArray& a) {
 
 void TQuoteRec::Create(MemTable& ds, TtrnProduct* AProd) {
   License = ds.FieldByName(QStringLiteral("LicID")).AsInteger();
-  // The customer is the company the quotation was made for, as on the order confirmation; the
-  // login name stands in only where the row names no company.
+  // The document prints this under "Customer" and after "To:". Our server's "UserName" and
+  // "Contact" columns both hold the login the quotation was asked under, so printing either would
+  // send the customer a quotation addressed to a login ("demo") rather than to them. The company
+  // the row names is the customer, as on the order confirmation; the columns below stand in only
+  // where the row names no company.
   const QString company = ds.HasField(QStringLiteral("Company"))
                               ? ds.FieldByName(QStringLiteral("Company")).AsString()
                               : QString();

@@ -16,6 +16,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace pdfpeers;
 
 namespace {
@@ -37,7 +39,7 @@ public:
     office.SetFieldValue(QStringLiteral("vat"), QStringLiteral("NO999"));
   }
   QString UserName() override { return QStringLiteral("Ola Normann"); }
-  bool AllowOffice() override { return false; }
+  bool AllowOffice() override { return allowOffice; }
   MemTable* OfficeByCompany(int32_t id) override {
     companies << id;
     return &office;
@@ -47,6 +49,7 @@ public:
   QImage ProductPicture(TtrnProduct&) override { return QImage(); }
   MemTable office;
   QList<int32_t> companies;
+  bool allowOffice = false;
 };
 
 TtrnPriceQuote quote(int32_t qty, int32_t days, double total, double start = 0) {
@@ -220,6 +223,44 @@ TEST_F(BusDoc, QuotationTableForBoardsAndPanels) {
   const QString info = run(QStringLiteral("pdfinfo"), {path});
   EXPECT_EQ(infoValue(info, QStringLiteral("Title")), QStringLiteral("Quotation Quote no.: 141123-2320"));
   EXPECT_EQ(infoValue(info, QStringLiteral("Author")), QStringLiteral("Ola Normann"));
+}
+
+// The terms under the quotation's prices and the notes beside them, per product and reader.
+TEST_F(BusDoc, QuotationTermsAndNotes) {
+  // clang-format off
+  const struct { const char* name; int32_t type; bool noShip, noCustoms, office; const char* terms; const char* shipping;
+                 bool chargesNote, handlingNote; } kCases[] = {
+      {"Delivered",     1, false, false, false, "DDP", "include", true,  false},
+      {"NoCustoms",     1, false, true,  false, "DAP", "include", true,  false},
+      {"ExWorks",       1, true,  true,  false, "EXW", "EXCLUDE", true,  false},
+      {"OfficeReader",  1, false, false, true,  "DDP", "include", false, false},
+      {"Type25",       25, false, false, false, "DDP", "include", true,  true},
+      {"Type30",       30, false, false, false, "DDP", "include", true,  true},
+      {"Type35",       35, false, false, false, "DDP", "include", true,  true},
+      {"Type26",       26, false, false, false, "DDP", "include", true,  false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto prod = fixtures::board();
+    prod->SetProdTypeID(c.type);
+    prod->SetNoShipCost(c.noShip);
+    prod->SetNoCustoms(c.noCustoms);
+    services.allowOffice = c.office;
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = 1;
+    q.CyName = QStringLiteral("NOK");
+    q.Prices[0][0] = quote(10, 5, 1500);
+    const QString text = layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-terms-%1.pdf").arg(QLatin1String(c.name))))
+                             .simplified();
+    EXPECT_TRUE(text.contains(QStringLiteral("Delivery conditions: %1 (at place) Incoterms 2020.").arg(QLatin1String(c.terms))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Prices %1 shipping costs.").arg(QLatin1String(c.shipping))));
+    EXPECT_EQ(text.contains(QLatin1String("Note: Additional charges may apply")), c.chargesNote);
+    EXPECT_EQ(text.contains(QLatin1String("Note: A shipping/handling charge may apply")), c.handlingNote);
+  }
+  services.allowOffice = false;
 }
 
 TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
@@ -427,6 +468,41 @@ TEST_F(BusDoc, BoardGridRightColumnValues) {
       EXPECT_EQ(valueBeside(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
     else
       EXPECT_EQ(valueBeside(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+  }
+}
+
+// The laminate line of the board grid: the words of the left-hand value cells on the line of
+// "Performance class", per kind of board.
+TEST_F(BusDoc, BoardGridLaminateLinePerKindOfBoard) {
+  // clang-format off
+  const struct { const char* name; int32_t type, flexLayers; const char* laminate; } kCases[] = {
+      {"Rigid",          1, 0, ""},
+      {"Flex",           5, 0, "Flexible laminate"},
+      {"RigidFlex",      9, 2, "Rigid-flex, 2 layers"},
+      {"RigidFlexOne",  11, 1, "Rigid-flex, 1 layer"},
+      {"RigidFlexTwelve", 12, 3, "Rigid-flex, 3 layers"},
+      {"MetalBased",    13, 0, "Metal-based laminate"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board();
+    b->SetProdTypeID(c.type);
+    b->SetFlexLayers(c.flexLayers);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-laminate-%1.pdf").arg(QLatin1String(c.name))));
+    const auto label = std::find_if(all.begin(), all.end(), [](const Word& x) {
+      return x.text == QLatin1String("Performance") && x.xMin >= 10.5 * kPdfPointsPerCm;
+    });
+    ASSERT_NE(label, all.end());
+    QStringList v;
+    for (const Word& x : all)
+      if (std::abs(x.yMin - label->yMin) < 2 && x.xMin >= 4.1 * kPdfPointsPerCm && x.xMax <= 10.6 * kPdfPointsPerCm)
+        v << x.text;
+    EXPECT_EQ(v.join(QLatin1Char(' ')), QString::fromLatin1(c.laminate));
   }
 }
 
@@ -700,6 +776,38 @@ TEST_F(BusDoc, OrderConfirmationPages) {
   ASSERT_EQ(pages.size(), 2);
   // "Page 2 of 2" is centred on the page.
   EXPECT_NEAR(pages.first().xMin, 10.5 * kPdfPointsPerCm - 25, 10);
+}
+
+// An order taken online is confirmed as preliminary; the price column is named after what the
+// position sells; the footer carries the office's phone, mail and VAT number.
+TEST_F(BusDoc, OrderConfirmationOnlinePriceHeadAndFooter) {
+  // clang-format off
+  const struct { const char* name; const char* seller; int32_t type; bool online; const char* priceHead; } kCases[] = {
+      {"Board",       "Kari",        1, false, "Board price"},
+      {"OnlineBoard", "Online shop", 1, true,  "Board price"},
+      {"Stencil",     "Kari",        2, false, "Unit price"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TOrderConfRec conf;
+    conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"))
+                      .replace(QStringLiteral("SELLER=Kari"), QStringLiteral("SELLER=") + QLatin1String(c.seller))
+                      .replace(QStringLiteral("ProductTypeID=1"), QStringLiteral("ProductTypeID=%1").arg(c.type));
+    const QString text =
+        layoutText(keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-%1.pdf").arg(QLatin1String(c.name))));
+    const QString flat = text.simplified();
+    EXPECT_EQ(text.contains(QLatin1String("PRELIMINARY")), c.online);
+    EXPECT_EQ(flat.contains(QLatin1String("This preliminary order confirmation is subject to change upon review of "
+                                          "the product data and specifications prior to production.")),
+              c.online);
+    EXPECT_EQ(text.contains(QLatin1String("Preliminary confirmation of Tarnis Quorvane online order")), c.online);
+    EXPECT_EQ(text.contains(QLatin1String("Online shop, Brenvik Norge AS")), false);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Description\\s+%1\\s+Total price").arg(QLatin1String(c.priceHead)))))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Phone: \\+47 1234\\s+orders@example\\.com"))));
+    EXPECT_TRUE(text.contains(QLatin1String("VAT #: NO999")));
+  }
 }
 
 // A price that is no number stops the confirmation: the board price of a panel's line and the

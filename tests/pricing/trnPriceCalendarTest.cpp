@@ -170,6 +170,11 @@ TEST_F(PriceCalendar, OfficeText) {
   EXPECT_FLOAT_EQ(o.Rate("EUR"), o.EUR);
   EXPECT_EQ(o.Rate("eur"), 1.0f);
   EXPECT_FLOAT_EQ(o.Rate(6), o.RMB);
+
+  // A rate per currency id, each office rate told apart from the others.
+  const TtrnPriceOffice every("ID=2\r\nNOK=11\r\nDKK=12\r\nSEK=13\r\nGBP=14\r\nEUR=15\r\nRMB=18\r\n");
+  const float kByID[] = {1, 11, 12, 13, 14, 15, 1, 1, 18, 1};  // ids 0..9: USD 6 and PLN 7 are the base
+  for (int32_t id = 0; id < 10; ++id) EXPECT_FLOAT_EQ(every.RateByID(id), kByID[id]) << "currency id " << id;
 }
 
 TEST_F(PriceCalendar, QuoteGrid) {
@@ -356,6 +361,9 @@ TEST_F(PriceCalendar, PriceBreakdownAddsUpLineByLine) {
               s.value("Seller's markup"));
     EXPECT_EQ(s.value("Seller's markup") + s.value("Tarnis share"), s.value("Total markup"));
     EXPECT_EQ(s.contains("Tarnis share"), c.tarnis > 0.5);
+    // A seller's one-time price below the factory's is an adjustment, shown under its own label.
+    EXPECT_EQ(s.contains("One-time price adjust"), c.rstart < c.fstart);
+    EXPECT_NE(s.contains("Seller's one-time price"), s.contains("One-time price adjust"));
     EXPECT_EQ(s.value("Factory price") + s.value("Total markup") + s.value("Estimated freight"), total);
     EXPECT_EQ(s.value("Total board price") + s.value("Total one-time price"), total);
 

@@ -256,10 +256,17 @@ TEST(PriceListFile, SetItemByIdAsksOnANumberClash) {
   lists.SetItemByID(2, 1, make(2, 20));
   lists.SetItemByID(1, 1, make(1, 11));  // replaces the list with ID 1, under its key
   EXPECT_EQ(lists.GetItemByID(1, 0)->FNo, 11);
-  ScriptedMessages no{mrNo};
+  {
+    ScriptedMessages no{mrNo};
+    lists.SetItemByID(3, 1, make(3, 20));
+    EXPECT_EQ(no.texts(), QStringList{"A price list number 20 already exists. Do you wish to replace it?"});
+    EXPECT_EQ(lists.GetItemByID(20, 1)->FID, 2);
+  }
+  ScriptedMessages yes{mrYes};
   lists.SetItemByID(3, 1, make(3, 20));
-  EXPECT_EQ(no.texts(), QStringList{"A price list number 20 already exists. Do you wish to replace it?"});
-  EXPECT_EQ(lists.GetItemByID(20, 1)->FID, 2);
+  EXPECT_EQ(yes.texts().size(), 1);
+  EXPECT_EQ(lists.GetItemByID(20, 1)->FID, 3);
+  EXPECT_EQ(lists.GetItemByID(3, 0)->FNo, 20);
 }
 
 }  // namespace

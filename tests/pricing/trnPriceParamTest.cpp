@@ -120,6 +120,10 @@ TEST(PriceParam, ShipperCodesAndValueTexts) {
       {1440, 1, "1"}, {160, 3, "True"}, {1231, 0, "False"}, {20, 7, "7 Sweden"}, {20, 2, "2"},
       {261, 1, "OrcadXfr"}, {261, 2, "GbrJob"}, {261, 0, "Unspecified"}, {1281, 3, "Soft-touch"}, {1281, 9, "None"},
       {3, -12, "-12"}, {1, 0, "0"},
+      // the colour, finish and frame-system names of the value-coded numbers
+      {548, 4, "Blue"}, {549, 10, "Other (see spec)"}, {563, 16, "Green (Hi-res)"}, {564, 3, "Black"},
+      {537, 3, "ENIG gold (Ni/Au)"}, {537, 12, "ENEPIG gold (Ni/Pd/Au)"}, {773, 1, "Alpha-Fry"},
+      {773, 0, "Normal"}, {773, 7, "eC-registration system"},
   };
   // clang-format on
   for (const auto& t : kTexts) EXPECT_EQ(TtrnPriceParam::ParamIntToStr(t.id, t.v), QString::fromUtf8(t.text)) << t.id;

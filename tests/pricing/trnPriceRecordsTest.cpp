@@ -37,6 +37,8 @@ TEST(PriceQuote, DerivedAmountsAndRates) {
   EXPECT_EQ(q.FRate, 1.0f);
   EXPECT_EQ(q.CurrencyName(true), "???");
   EXPECT_EQ(q.CurrencyName(false), "USD");
+  const char* const kCodes[] = {"???", "NOK", "DKK", "SEK", "GBP", "EUR", "USD", "PLN", "RMB", "???"};
+  for (int32_t id = 0; id < 10; ++id) EXPECT_EQ(CurrencyCodeByID(id), QLatin1String(kCodes[id])) << "currency id " << id;
 
   q.FBase = Amount::fromValue(100);
   q.FStart = Amount::fromValue(20);
