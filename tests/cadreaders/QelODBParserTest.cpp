@@ -433,6 +433,37 @@ TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
   }
 }
 
+// Two ROUT rows of one span share the layer ID 260: the later row's layer stands in the step,
+// whether or not the step has a profile, and the replacement is reported, not silent.
+TEST(ODBJob, SecondRoutRowReplacesTheFirstWithAWarning) {
+  QByteArray matrix = "STEP {\nNAME=a\n}\n";
+  for (const char* n : {"top", "bot"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=") + n + "\n}\n";
+  for (const char* n : {"rout", "rout2"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=ROUT\nNAME=") + n + "\n}\n";
+  for (const bool profile : {false, true}) {
+    SCOPED_TRACE(profile ? "with a profile" : "without a profile");
+    TODBMembers m = members({{"j/matrix/matrix", matrix},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/layers/rout/features", "U MM\n$0 r1000\nL 0 0 10 0 0 P 0\n"},
+                             {"j/steps/a/layers/rout2/features",
+                              "U MM\n$0 r1000\nL 0 5 10 5 0 P 0\nL 0 9 10 9 0 P 0\n"}});
+    if (profile) m.add(QStringLiteral("j/steps/a/profile"), kRect);
+    Answers answers(mrOk);
+    const TODBJob job(m, QString(), 2);
+    const TQelStepItem& step = *job.Board()->Step();
+    int routLayers = 0;
+    for (qsizetype i = 0; i < step.FLayers.Count(); ++i) routLayers += step.FLayers.GetItem(i)->LayerID() == 260;
+    EXPECT_EQ(routLayers, 1);
+    const TQelLayerItem* rout = layerOf(step, 260);
+    ASSERT_NE(rout, nullptr);
+    EXPECT_EQ(rout->Name(), QStringLiteral("ROUT2"));
+    EXPECT_EQ(rout->FeatureCount(), 2);
+    EXPECT_EQ(job.Matrix().GetLayer(3).QelID, rout->ID());
+    EXPECT_TRUE(job.Warnings().contains(
+        QLatin1String("Layer ROUT2 replaces layer ROUT of the same layer ID in step A; the data of ROUT is not read.")))
+        << job.Warnings().toStdString();
+  }
+}
+
 TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
   Answers none(mrOk);
   const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
