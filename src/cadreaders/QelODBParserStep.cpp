@@ -129,7 +129,7 @@ void TODBJob::pointRowsAt(const TQelStepItem& step) {
 std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth) {
   const TODBMatrixStep step = FMatrix.GetStep(index);
   const QStringList header =
-      cadTextLines(readMember(members, step.Path + QStringLiteral("stephdr")));
+      odbStripComments(cadTextLines(readMember(members, step.Path + QStringLiteral("stephdr"))));
   if (header.isEmpty()) odbFail(QStringLiteral("Failure unzipping ") + step.Path + QStringLiteral("stephdr"));
   const std::vector<StepRepeat> blocks = repeatBlocks(header);
   bool panel = false;

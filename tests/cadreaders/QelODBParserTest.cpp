@@ -183,6 +183,22 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
   EXPECT_EQ(job.MinThru(), 800000);
 }
 
+// A step header may carry comments, whole lines and after a value, as every job text may.
+TEST(ODBJob, StepHeaderCommentsAreNotValues) {
+  Answers panel(mrFirstCommand + 1);
+  const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\n"},
+                             {"j/steps/pcb/stephdr", "UNITS=MM\n"},
+                             {"j/steps/pcb/profile", kRect},
+                             {"j/steps/panel/stephdr",
+                              "# a panel of six\nSTEP-REPEAT {\nNAME=pcb # the board\nX=0\nY=0\n"
+                              "DX=1.4 # inches\nDY=1.0\nNX=3 # three\nNY=2\nANGLE=0\n}\n"}}),
+                    QString(), 2);
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr) << job.Warnings().toStdString();
+  ASSERT_EQ(container->FInstances.Count(), 6);
+  EXPECT_EQ(container->FInstances.GetItem(1)->Location().X - container->FInstances.GetItem(0)->Location().X, 35560000);
+}
+
 TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
   Answers cancel(mrCancel);
