@@ -480,6 +480,38 @@ TEST(ODBJob, SecondRoutRowReplacesTheFirstWithAWarning) {
   }
 }
 
+// Data of codes wider than the decoder reads is shown in an error box when it is met; damaged
+// data only in the job's warnings. Either member is skipped.
+TEST(ODBJob, CompressedMemberOfTooWideCodesShowsAnErrorBox) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QStringList boxes;
+    const char* warning;
+  };
+  for (const Case& c :
+       {Case{"17 bits", QByteArray("\x1F\x9D\x91\x61\x00", 5), {QStringLiteral("Cannot uncompress file compressed with 17 bits")},
+             "j/steps/a/layers/top/features.Z skipped: Cannot uncompress file compressed with 17 bits"},
+        Case{"damaged", QByteArray("\x1F\x9D\x90\x61\x40\x02\xFF\xFF", 8), {},
+             "j/steps/a/layers/top/features.Z skipped: Corrupt compressed data"}}) {
+    SCOPED_TRACE(c.name);
+    QStringList errors;
+    const MessageHandler previous = setMessageHandler([&errors](const MessageRequest& r) {
+      if (r.kind == MsgKind::Error) errors << r.text + (r.buttons.isEmpty() && !r.withCancel ? QString() : QStringLiteral(" +buttons"));
+      return mrOk;
+    });
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                               {"j/steps/a/stephdr", "U=1\n"},
+                               {"j/steps/a/profile", kRect},
+                               {"j/steps/a/layers/top/features.Z", c.bytes}}),
+                      QString(), 2);
+    setMessageHandler(previous);
+    EXPECT_EQ(errors, c.boxes);
+    EXPECT_TRUE(job.Warnings().contains(QLatin1String(c.warning))) << job.Warnings().toStdString();
+    EXPECT_EQ(job.Matrix().GetLayer(0).LayerID, 0);
+  }
+}
+
 TEST(ODBJob, CompressedMemberThatDoesNotDecodeIsSkippedWithAWarning) {
   Answers none(mrOk);
   const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
