@@ -114,6 +114,29 @@ TEST(ODBFeatures, LinesArcsPadsAndPolaritySets) {
   EXPECT_EQ(pads[0]->Location(), TQelPoint(5000000, 5000000));
 }
 
+// A pad's orientation turns the symbol's shape clockwise (the board turns counter-clockwise);
+// mirrored orientations mirror it and keep their angle as written.
+TEST(ODBFeatures, PadOrientationTurnsAndMirrorsTheShape) {
+  // A triangle shows both: its rotation changes sign when it is mirrored.
+  const struct {
+    const char* orient;
+    float rotation;
+  } cases[] = {{"0", 0.0F}, {"1", 270.0F}, {"3", 90.0F}, {"5", -90.0F}, {"8 45", 315.0F}, {"9 45", -45.0F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orient);
+    Reader r;
+    const auto lay = r.read(QByteArray("UNITS=MM\n$0 tri1000x2000\nP 5 5 0 P 0 ") + c.orient + "\n");
+    ASSERT_NE(lay, nullptr);
+    const auto pads = all<TQelFePadItem>(*lay);
+    ASSERT_EQ(pads.size(), 1U);
+    auto* tri = dynamic_cast<const TQelShRect*>(pads[0]->Shape());
+    ASSERT_NE(tri, nullptr);
+    EXPECT_FLOAT_EQ(tri->Rotation(), c.rotation);
+    EXPECT_EQ(tri->Width(), 1000000);
+    EXPECT_EQ(tri->Height(), 2000000);
+  }
+}
+
 TEST(ODBFeatures, DrillPlatingAndRoutPaths) {
   Reader r;
   const auto drill = r.read(
