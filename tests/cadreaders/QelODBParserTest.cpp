@@ -199,6 +199,38 @@ TEST(ODBJob, StepHeaderCommentsAreNotValues) {
   EXPECT_EQ(container->FInstances.GetItem(1)->Location().X - container->FInstances.GetItem(0)->Location().X, 35560000);
 }
 
+// A step without a profile is read on after a warning box; a flipped or mirrored instance is
+// placed as it stands and named in the job's warnings.
+TEST(ODBJob, StepMessages) {
+  QStringList boxes;
+  const MessageHandler previous = setMessageHandler([&boxes](const MessageRequest& r) {
+    if (r.kind == MsgKind::Warning) boxes << r.text;
+    return r.kind == MsgKind::Confirm ? mrFirstCommand + 1 : mrOk;
+  });
+  const TODBJob job(members({{"j/matrix/matrix",
+                              "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                             {"j/steps/pcb/stephdr", "U=1\n"},
+                             {"j/steps/pcb/layers/top/features", "U MM\n$0 r1000\nP 5 6 0 P 0 0\n"},
+                             {"j/steps/panel/stephdr",
+                              "STEP-REPEAT {\nNAME=PCB\nX=0\nY=0\nDX=0\nDY=0\nNX=1\nNY=1\nANGLE=0\nFLIP=YES\nMIRROR=YES\n}\n"}}),
+                    QString(), 2);
+  setMessageHandler(previous);
+  EXPECT_EQ(boxes.count(QStringLiteral("Profile is empty. You must define an outer contour for the board.")), 2)
+      << boxes.join(QLatin1Char('\n')).toStdString();
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr);
+  ASSERT_EQ(container->FEmbeddeds.Count(), 1);
+  const auto& embedded = *static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0));
+  EXPECT_EQ(layerOf(embedded, 256), nullptr);
+  ASSERT_NE(layerOf(embedded, 1280), nullptr);
+  EXPECT_EQ(all<TQelFePadItem>(*layerOf(embedded, 1280)).size(), 1U);
+  EXPECT_TRUE(job.Warnings().contains(QLatin1String("Flipping of embedded step PCB not yet supported. Instance not flipped.")))
+      << job.Warnings().toStdString();
+  EXPECT_TRUE(job.Warnings().contains(QLatin1String("Mirroring of embedded step PCB not yet supported. Instance not mirrored.")));
+  ASSERT_EQ(container->FInstances.Count(), 1);
+  EXPECT_FALSE(container->FInstances.GetItem(0)->Mirror());
+}
+
 TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
   Answers cancel(mrCancel);
