@@ -137,6 +137,31 @@ TEST(ODBFeatures, PadOrientationTurnsAndMirrorsTheShape) {
   }
 }
 
+// Features a layer cannot hold are named in a warning, the rest of the layer is read.
+TEST(ODBFeatures, FeaturesALayerCannotHoldAreWarnedAbout) {
+  const struct {
+    const char* name;
+    const char* text;
+    int32_t id;
+    const char* warning;
+  } cases[] = {
+      {"text on a drill layer", "U MM\n$0 r100\nP 1 1 0 P 0 0\nT 1 2 standard P 0 2 3 1 'A' 1\n", 512,
+       "Text feature not yet supported in TOP. Text ignored:\n   T 1 2 standard P 0 2 3 1 'A' 1"},
+      {"surface on a drill layer", "U MM\n$0 r100\nP 1 1 0 P 0 0\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 0\nOE\nSE\n", 512,
+       "Surface feature not yet supported in TOP. Surface ignored:\n   S P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 0\nOE\n"},
+      {"bar code", "U MM\n$0 r100\nP 1 1 0 P 0 0\nB 1 1 UPC39 standard P 0 0.1 0.1 0 E 2 Y T N Y 'A'\n", 1280,
+       "Bar code features not yet supported. Bar code ignored in TOP\n   B 1 1 UPC39 standard P 0 0.1 0.1 0 E 2 Y T N Y 'A'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader r;
+    const auto lay = r.read(c.text, c.id);
+    ASSERT_NE(lay, nullptr);
+    EXPECT_EQ(lay->FeatureCount(), 1);
+    EXPECT_EQ(r.warnings.join(QStringLiteral("|")).toStdString(), c.warning);
+  }
+}
+
 TEST(ODBFeatures, DrillPlatingAndRoutPaths) {
   Reader r;
   const auto drill = r.read(
@@ -186,16 +211,18 @@ TEST(ODBFeatures, TextsWithVariables) {
   const auto lay = r.read(
       "U MM\n$0 r100\n"
       "T 1 2 standard P 0 2 3 1 'PART $$job on $$LAYER $$Date' 1\n"
-      "T 1 2 simplex N 8 30 2 3 1 'A' 1\n");
+      "T 1 2 simplex N 8 30 2 3 1 'A' 1\n"
+      "T 1 2 standard P 0 2 3 1 'X!%%!Y' 1\n");
   setUserFormatForTesting(std::nullopt);
   setClockForTesting({});
   ASSERT_NE(lay, nullptr);
   const auto texts = all<TQelFeTextItem>(*lay);
-  ASSERT_EQ(texts.size(), 2U);
+  ASSERT_EQ(texts.size(), 3U);
   EXPECT_EQ(texts[0]->Text(), QStringLiteral("PART job/ on TOP 03.02.2025"));
+  EXPECT_EQ(texts[2]->Text(), QStringLiteral("Y"));  // only what follows "!%%!"
   EXPECT_EQ(texts[0]->Location(), TQelPoint(1000000, 2000000));
   EXPECT_EQ(texts[1]->Rotation(), 330.0F);
-  EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1"));
+  EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1 D:1"));
   ASSERT_EQ(r.warnings.size(), 1);
   EXPECT_EQ(r.warnings[0], QStringLiteral("Unsupported text font name: simplex in TOP replaced with standard font"));
 }
