@@ -231,6 +231,33 @@ TEST(ODBJob, StepMessages) {
   EXPECT_FALSE(container->FInstances.GetItem(0)->Mirror());
 }
 
+// A job whose matrix stands at the archive's root takes the caller's name, else a fixed one; a
+// job of several steps asks which one to open, the steps in matrix order, then "Cancel".
+TEST(ODBJob, JobNameAndStepQuestion) {
+  const TODBMembers root = members({{"matrix/matrix", "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\n"},
+                                    {"steps/pcb/stephdr", "U=1\n"},
+                                    {"steps/pcb/profile", kRect}});
+  for (const auto& [given, name] : {std::pair{QStringLiteral("myjob"), QStringLiteral("myjob")},
+                                    std::pair{QString(), QStringLiteral("Tarnis ODB")}}) {
+    SCOPED_TRACE(name.toStdString());
+    std::vector<MessageRequest> asked;
+    const MessageHandler previous = setMessageHandler([&asked](const MessageRequest& r) {
+      asked.push_back(r);
+      return r.kind == MsgKind::Confirm ? mrFirstCommand : mrOk;
+    });
+    const TODBJob job(root, given, 2);
+    setMessageHandler(previous);
+    EXPECT_EQ(job.Name(), name);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, MsgKind::Confirm);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Select Step"));
+    EXPECT_EQ(asked[0].text, QStringLiteral("This ODB++ file contains multiple steps.\r\nWhich step would you like to open?"));
+    EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("PCB"), QStringLiteral("PANEL"), QStringLiteral("Cancel")}));
+    ASSERT_NE(job.Board()->Step(), nullptr);
+    EXPECT_EQ(job.Board()->Step()->Name(), QStringLiteral("PCB"));
+  }
+}
+
 TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
   Answers cancel(mrCancel);
