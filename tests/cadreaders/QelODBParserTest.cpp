@@ -267,6 +267,29 @@ TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   EXPECT_EQ(job.Matrix().StepCount(), 2);
 }
 
+// A tool whose outline cannot be offset into a narrow notch of the profile is brought down in
+// steps (0.4 mm from 1.4 mm up, else 0.2 mm) until it fits or falls below 0.8 mm.
+TEST(ODBJob, ContourToolShrinksToANarrowNotch) {
+  const struct {
+    const char* notch;  // the notch's right edge; it opens at x = 10 mm
+    int32_t width;
+  } cases[] = {{"15", 1600000}, {"11.5", 1200000}, {"11.1", 1000000}, {"10.9", 800000}, {"10.5", 600000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notch);
+    const QByteArray profile = QByteArray("U MM\nS P 0\nOB 0 0 I\nOS 10 0\nOS 10 5\nOS ") + c.notch + " 5\nOS " + c.notch +
+                               " 0\nOS 30 0\nOS 30 20\nOS 0 20\nOS 0 0\nOE\nSE\n";
+    Answers none(mrOk);
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\n"}, {"j/steps/pcb/stephdr", "U=1\n"},
+                               {"j/steps/pcb/profile", profile}}),
+                      QString(), 2);
+    TQelShDrillTool* tool = contourTool(*job.Board()->Step());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->OrigWidth(), c.width);
+    EXPECT_EQ(tool->Tag(), 91);
+    EXPECT_EQ(tool->Width(), 200000);
+  }
+}
+
 TEST(ODBJob, DefaultContourSetting) {
   const auto job = [](int setting) {
     Answers none(mrOk);
