@@ -30,7 +30,7 @@ QString fixedText(double x, int decimals, const QLocale& locale) {
   return locale.toString(rounded, 'f', decimals);
 }
 
-// The same for people: grouped digits with the user's separators.
+// The same for people: fixed-point with the user's decimal separator, digits not grouped.
 QString userFixedText(double x, int decimals) {
   const UserFormatSettings& format = userFormat();
   if (!std::isfinite(x)) return QLocale::c().toString(x);
@@ -40,7 +40,7 @@ QString userFixedText(double x, int decimals) {
     s.replace(QLatin1Char('.'), format.DecimalSeparator);
     return s;
   }
-  return FormatFloat(decimals == 3 ? QStringLiteral("#,##0.000") : QStringLiteral("#,##0.00"), rounded, format);
+  return FormatFloat(decimals == 3 ? QStringLiteral("0.000") : QStringLiteral("0.00"), rounded, format);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ const char* const kTableNames[] = {"APPID", "BLOCK_RECORD", "DIMSTYLE", "LAYER",
 
 }  // namespace
 
+// The line number is for people only; nothing parses this text, so it is spelled correctly.
 DXF_read_exception::DXF_read_exception(const QString& err_msg, qsizetype line)
     : Exception(line < 0 ? err_msg
                          : err_msg + QStringLiteral("\r\nError occurred at or near line number ") +

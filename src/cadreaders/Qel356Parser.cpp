@@ -174,7 +174,9 @@ T356Rec T356Parser::LineToRec(const QString& line) const {
   if (x.size() < 7 || y.size() < 7) throw EIPC356Error(QStringLiteral("Record too short: ") + line);
   r.Loc = TQelPoint(StrToValue(x), StrToValue(y));
   // A size field the line does not reach fails like any empty field: read as 0 it would pass the
-  // record over unseen. A field the line ends inside keeps its digits in their columns.
+  // record over unseen. A field the line ends inside keeps its digits in their columns. Fields are
+  // read in their columns, never trimmed: the implied decimals count from the field's right end,
+  // and a height "  50" trimmed to "50" would read ten times too large.
   auto value = [&](qsizetype from, qsizetype to) {
     const QString f = columns(line, from, to);
     return StrToValue(f.isEmpty() ? f : f.leftJustified(int(to - from + 1), u' '));

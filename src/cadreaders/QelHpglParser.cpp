@@ -434,6 +434,10 @@ void THpglParser::SelectPen(const QString& params) {
   fCurrShape = pen != 0 ? penShape(pen) : nullptr;
 }
 
+// A new width acts on the strokes that follow, as on a plotter: each pen and width has a brush of
+// its own, so strokes already drawn keep the width they were drawn with. Widening them afterwards
+// would change lines the file drew before it asked for the new width. A width for a pen that was
+// never selected is ignored; the pen starts at 0.35 mm when it is.
 void THpglParser::PenWidth(const QString& params) {
   const QStringList list = NormalizeParams(params);
   const double mm = list.isEmpty() ? 0.35 : StrToFloatDef(list[0], 0.35);

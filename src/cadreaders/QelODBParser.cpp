@@ -52,10 +52,20 @@ QByteArray TODBJob::readMember(const TODBMembers& members, const QString& name) 
   QByteArray z = members.read(name + QStringLiteral(".Z"));
   if (z.isEmpty()) return members.read(name);
   if (!IsUnixCompressed(z)) return z;
+  return uncompress(name + QStringLiteral(".Z"), z) ? z : QByteArray();
+}
+
+// Decodes a compressed member in place; a member that does not decode is named in the job's
+// warnings. Data of codes wider than 16 bits is not damage but another compressor's, which the
+// user is told at once in an error box, as the reading goes on. Damaged data gets no box of its
+// own: the table holds every code of up to 16 bits, so no code overflows it, and a code beyond
+// the entries defined so far reads as "Corrupt compressed data" in the warnings.
+bool TODBJob::uncompress(const QString& name, QByteArray& bytes) {
   QString error;
-  if (UnixUncompress(z, &error)) return z;
-  warn(QStringLiteral("%1.Z skipped: %2").arg(name, error));
-  return {};
+  if (UnixUncompress(bytes, &error)) return true;
+  if (UnixCompressMaxBits(bytes) > 16) ShowMsg(error, MsgKind::Error);
+  warn(QStringLiteral("%1 skipped: %2").arg(name, error));
+  return false;
 }
 
 // Reading a layer's features is the long part of a job: the progress record follows it, and a
@@ -171,11 +181,7 @@ void TODBJob::loadUserSymbols(const TODBMembers& members) {
     QByteArray bytes = members.read(n);
     if (bytes.isEmpty()) continue;
     if (n.endsWith(QLatin1String(".Z"), Qt::CaseInsensitive) && IsUnixCompressed(bytes)) {
-      QString error;
-      if (!UnixUncompress(bytes, &error)) {
-        warn(QStringLiteral("%1 skipped: %2").arg(n, error));
-        continue;
-      }
+      if (!uncompress(n, bytes)) continue;
     } else if (!members.read(n + QStringLiteral(".Z")).isEmpty()) {
       continue;  // the compressed twin is read instead
     }

@@ -97,6 +97,7 @@ private:
   void placeUnplacedRows();
   void warnUnplacedRows();
   QByteArray readMember(const TODBMembers& members, const QString& name);
+  bool uncompress(const QString& name, QByteArray& bytes);
   QByteArray member(const TODBMembers& members, const QString& name);
   std::unique_ptr<TQelStepItem> readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth);
   std::unique_ptr<TQelLayerItem> readProfile(const TODBMembers& members, const QString& name);

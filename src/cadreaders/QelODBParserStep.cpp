@@ -129,7 +129,7 @@ void TODBJob::pointRowsAt(const TQelStepItem& step) {
 std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsizetype index, TQelCollection* parent, int depth) {
   const TODBMatrixStep step = FMatrix.GetStep(index);
   const QStringList header =
-      cadTextLines(readMember(members, step.Path + QStringLiteral("stephdr")));
+      odbStripComments(cadTextLines(readMember(members, step.Path + QStringLiteral("stephdr"))));
   if (header.isEmpty()) odbFail(QStringLiteral("Failure unzipping ") + step.Path + QStringLiteral("stephdr"));
   const std::vector<StepRepeat> blocks = repeatBlocks(header);
   bool panel = false;
@@ -171,6 +171,15 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       for (qsizetype s = 0; s < layer->FSets.Count(); ++s) layer->FSets.GetItem(s)->Features().ReorderPolygonsWithCutouts();
     }
     FMatrix.SetQelID(r, layer->ID());
+    // Rows of the same layer ID (two ROUT rows of one span) share one layer of the step: the later
+    // row's layer replaces the earlier one, whose row then names no layer. The step's own name rule
+    // would instead keep the older layer and drop the new one whenever the step has no profile.
+    const qsizetype older = layer->LayerID() > 0 ? item->FLayers.GetIndexOfFirstItemWithLayerID(layer->LayerID()) : -1;
+    if (older >= 0) {
+      warn(QStringLiteral("Layer %1 replaces layer %2 of the same layer ID in step %3; the data of %2 is not read.")
+               .arg(row.Name, item->FLayers.GetItem(older)->Name(), step.Name));
+      item->FLayers.Delete(older);
+    }
     item->AddLayerItem(std::move(layer), row.Name);
   }
 

@@ -276,8 +276,10 @@ void UserSymbolReader::pad(const QStringList& f) {
     else if (o == 2 || o == 6) turn = 180;
     else if (o == 3 || o == 7) turn = 90;
     else if (o == 8 || o == 9) turn = -StrToFloatDef(f.value(7), 0);
-    if (turn != 0) prim->Rotate(turn);
+    // A mirrored orientation mirrors the symbol before it turns, as a pad of a layer does; turning
+    // first would turn a mirrored pad the wrong way round.
     if ((o >= 4 && o <= 7) || o == 9) prim->Mirror(true);
+    if (turn != 0) prim->Rotate(turn);
   }
   add(std::move(shape), at, f.value(4) != QLatin1String("N"));
 }

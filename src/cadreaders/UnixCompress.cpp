@@ -19,11 +19,15 @@ bool IsUnixCompressed(const QByteArray& data) {
   return data.size() >= 3 && data.startsWith("\x1F\x9D");
 }
 
+int UnixCompressMaxBits(const QByteArray& data) {
+  return IsUnixCompressed(data) ? static_cast<uint8_t>(data[2]) & 0x1F : 0;
+}
+
 bool UnixUncompress(QByteArray& data, QString* error) {
   const auto* in = reinterpret_cast<const uint8_t*>(data.constData());
   const int64_t size = data.size();
   if (!IsUnixCompressed(data)) return fail(error, QStringLiteral("Not compressed data"));
-  const int maxBits = in[2] & 0x1F;
+  const int maxBits = UnixCompressMaxBits(data);
   const bool blockMode = (in[2] & 0x80) != 0;
   if (maxBits > 16) return fail(error, QStringLiteral("Cannot uncompress file compressed with %1 bits").arg(maxBits));
   if (maxBits < kInitBits) return fail(error, QStringLiteral("Corrupt compressed data: %1-bit codes").arg(maxBits));

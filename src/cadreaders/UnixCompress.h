@@ -13,3 +13,6 @@
 bool UnixUncompress(QByteArray& data, QString* error = nullptr);
 // True when data starts with the compress program's magic bytes.
 bool IsUnixCompressed(const QByteArray& data);
+
+// The largest code width the header of compressed data declares; the decoder reads up to 16.
+int UnixCompressMaxBits(const QByteArray& data);

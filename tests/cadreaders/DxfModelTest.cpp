@@ -70,8 +70,8 @@ TEST(DxfUtils, TextsForPeopleAndForFiles) {
     const char* point;
     const char* big;
   } cases[] = {
-      {u'.', u',', "(1.00, -2.50, 0.00)", "-1,234.568"},
-      {u',', u'.', "(1,00, -2,50, 0,00)", "-1.234,568"},
+      {u'.', u',', "(1.00, -2.50, 0.00)", "-1234.568"},
+      {u',', u'.', "(1,00, -2,50, 0,00)", "-1234,568"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.point);

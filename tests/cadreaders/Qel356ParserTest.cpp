@@ -123,6 +123,39 @@ TEST(IPC356Parser, SidesSizesAndSharedApertures) {
   EXPECT_EQ(bottom.pads()[1]->NetName(), "C");
 }
 
+// Rotations are read in the unit the header names: degrees, or radians with two implied
+// decimals ("UNITS SI", "CUST 2", or a unit word with "RAD" and its rotation digits).
+TEST(IPC356Parser, RotationUnits) {
+  const struct {
+    const char* units;
+    const char* rot;
+    float degrees;
+  } cases[] = {
+      {"P  UNITS CUST 1\r\n", "090", 90.0F},
+      {"P  UNITS SI\r\n", "157", 89.9544F},
+      {"P  UNITS CUST 2\r\n", "157", 89.9544F},
+      {"P  UNITS MM  3 RAD 1\r\n", "157", 899.544F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.units);
+    const Result r = parse(QByteArray("C  test\r\nP  JOB   board\r\n") + c.units +
+                           rec("327", "E", "R2", "2", "01", "+005000", "+001000", "0400", "0200", c.rot));
+    ASSERT_EQ(r.pads().size(), 1u) << r.report.toStdString();
+    auto* rect = dynamic_cast<const TQelShRect*>(r.pads()[0]->Shape());
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->Rotation(), c.degrees, 0.01);
+  }
+}
+
+// A size field is read in its columns: its implied decimals count from its right end.
+TEST(IPC356Parser, HeightWithLeadingBlanksKeepsItsDecimals) {
+  const Result r = parse(kHead + rec("327", "E", "R2", "2", "01", "+005000", "+001000", "0400", "  50", "000"));
+  ASSERT_EQ(r.pads().size(), 1u);
+  auto* rect = dynamic_cast<const TQelShRect*>(r.pads()[0]->Shape());
+  ASSERT_TRUE(rect);
+  EXPECT_EQ(rect->Height(), 50000);
+}
+
 TEST(IPC356Parser, NamesAliasesAndVias) {
   const Result r = parse(kHead + "P  NNAME1     VERY_LONG_NET_NAME\r\n" +
                          rec("317", "NNAME1", "R1", "1", "00", "+001000", "+001000") +

@@ -142,6 +142,61 @@ TEST(DxfParser, LineWeightsShareApertures) {
   EXPECT_EQ(static_cast<const TQelShBasic*>(inch.features()[0]->Shape())->Width(), 510000);  // 51
 }
 
+// Where a stroke's weight comes from: its own 370, a light-weight polyline's widths (their mean
+// per vertex, the smallest over the polyline, in the drawing's unit), or its layer's weight.
+TEST(DxfParser, LineWeightSources) {
+  const auto lwpolyline = [](std::initializer_list<const char*> widths) {
+    QByteArray body = dxfPairs({"0", "LWPOLYLINE", "8", "0", "90", "2"});
+    for (const char* w : widths) body += dxfPairs({w});
+    return body;
+  };
+  const QByteArray layerTable = dxfSection(
+      "TABLES", dxfPairs({"0", "TABLE", "2", "LAYER", "70", "1", "0", "LAYER", "2", "THICK", "70", "0", "62", "7", "6",
+                          "CONTINUOUS", "370", "50", "0", "ENDTAB"}));
+  const struct {
+    const char* name;
+    QByteArray text;
+    int32_t width;
+  } cases[] = {
+      {"polyline widths", dxfFile(dxfSection("ENTITIES", lwpolyline({"10", "0", "20", "0", "40", "0.2", "41", "0.2", "10", "1", "20", "0"}))),
+       200000},
+      {"smaller mean wins",
+       dxfFile(dxfSection("ENTITIES", lwpolyline({"10", "0", "20", "0", "40", "0.1", "41", "0.1", "10", "1", "20", "0", "40", "0.1",
+                                                  "41", "0.3"}))),
+       100000},
+      {"widths in inches", dxfFile(header({"9", "$INSUNITS", "70", "1"}) +
+                                   dxfSection("ENTITIES", lwpolyline({"10", "0", "20", "0", "40", "0.01", "41", "0.01", "10", "1", "20", "0"}))),
+       250000},
+      {"own weight before widths",
+       dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "LWPOLYLINE", "8", "0", "370", "35", "90", "2", "10", "0", "20", "0", "40",
+                                                "0.2", "41", "0.2", "10", "1", "20", "0"}))),
+       350000},
+      {"by layer", dxfFile(layerTable + dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "THICK", "370", "-1", "10", "0", "20", "0",
+                                                                         "11", "1", "21", "0"}))),
+       500000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(c.text);
+    ASSERT_FALSE(p.features().empty()) << p.report.join("\n").toStdString();
+    auto* brush = dynamic_cast<const TQelShBasic*>(p.features()[0]->Shape());
+    ASSERT_NE(brush, nullptr);
+    EXPECT_EQ(brush->Width(), c.width);
+  }
+}
+
+// Angles in another unit than decimal degrees are reported; what was read is kept.
+TEST(DxfParser, AngleUnitsOtherThanDegreesAreReported) {
+  const Parsed p = parse(dxfFile(header({"9", "$AUNITS", "70", "1"}) +
+                                 dxfSection("ENTITIES", dxfPairs({"0", "ARC", "8", "0", "10", "0", "20", "0", "40", "1", "50",
+                                                                  "0", "51", "90"}))));
+  EXPECT_TRUE(p.report.contains("DXF Read Error: Only angle values in decimal degrees are supported"))
+      << p.report.join("\n").toStdString();
+  EXPECT_EQ(p.features().size(), 1u);
+  const Parsed lines = parse(dxfFile(header({"9", "$AUNITS", "70", "1"}) + dxfSection("ENTITIES", kLine)));
+  EXPECT_FALSE(lines.report.contains("DXF Read Error: Only angle values in decimal degrees are supported"));
+}
+
 TEST(DxfParser, ReportsWhatItSkipped) {
   const QByteArray ellipse = dxfPairs({"0", "ELLIPSE", "8", "0", "10", "0", "20", "0"});
   const QByteArray attrib = dxfPairs({"0", "ATTRIB", "8", "0", "10", "0", "20", "0", "1", "T", "2", "v"});
@@ -156,9 +211,7 @@ TEST(DxfParser, ReportsWhatItSkipped) {
                          "Ignored object counts:", "Warning: No Header or invalid Header section in DXF file",
                          "Warning: No Layers or invalid Tables section in DXF file",
                          "Warning: No Blocks or invalid Blocks section in DXF file", "ELLIPSE=3",
-                         "Unsupported hatch edge of type 3 (elliptical arc)=1",
-                         "DXF Read Error: Only angle values in decimal degrees are supported"}
-                 .mid(0, 16) +
+                         "Unsupported hatch edge of type 3 (elliptical arc)=1"} +
              QStringList{"Warning: File contained no Max/Min extents.", "", "Unsupported entities ignored:",
                          "ATTRIB: 2", "TEXT: 1"}));
 }

@@ -116,16 +116,28 @@ TEST(HpglParser, ExecutesCommands) {
 }
 
 TEST(HpglParser, PenWidthsChangeLaterStrokesOnly) {
-  const Read r = read("SP1;PD10,0;PW0.5;PD20,0;SP2;PD30,0;PW0.7,2;PD40,0;PW0.9,3;SP1;PD50,0;");
+  const Read r = read("SP1;PD10,0;PW0.5;PD20,0;SP2;PD30,0;PW0.7,2;PD40,0;PW0.9,3;SP1;PD50,0;SP3;PD60,0;");
   const auto f = features(*r.layer);
-  ASSERT_EQ(f.size(), 5u);
-  const int32_t expected[] = {350000, 500000, 350000, 700000, 500000};  // pen 3 never existed
+  ASSERT_EQ(f.size(), 6u);
+  const int32_t expected[] = {350000, 500000, 350000, 700000, 500000, 350000};  // pen 3 did not exist at its PW
   for (size_t i = 0; i < f.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(static_cast<const TQelShBasic*>(f[i]->Shape())->Width(), expected[i]);
   }
   EXPECT_EQ(f[2]->Shape()->Tag(), 2);
   EXPECT_EQ(f[4]->Shape(), f[1]->Shape());  // one brush per pen and width
+}
+
+// A label leaves the pen at its box's south-east corner, where the next stroke starts.
+TEST(HpglParser, LabelMovesThePenToItsBoxCorner) {
+  const Read r = read("PU100,200;LBHELLO\x03PD0,0;");
+  const auto f = features(*r.layer);
+  ASSERT_EQ(f.size(), 2u);
+  const TQelBox box = f[0]->CalculateBoundingBox();
+  EXPECT_GT(box.E, 2500000);
+  auto* line = dynamic_cast<TQelFeLine*>(f[1]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Location(), TQelPoint(box.E, box.S));
 }
 
 TEST(HpglParser, FailsOnInputItCannotTokenise) {

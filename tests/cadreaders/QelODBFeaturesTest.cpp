@@ -114,6 +114,54 @@ TEST(ODBFeatures, LinesArcsPadsAndPolaritySets) {
   EXPECT_EQ(pads[0]->Location(), TQelPoint(5000000, 5000000));
 }
 
+// A pad's orientation turns the symbol's shape clockwise (the board turns counter-clockwise);
+// mirrored orientations mirror it and keep their angle as written.
+TEST(ODBFeatures, PadOrientationTurnsAndMirrorsTheShape) {
+  // A triangle shows both: its rotation changes sign when it is mirrored.
+  const struct {
+    const char* orient;
+    float rotation;
+  } cases[] = {{"0", 0.0F}, {"1", 270.0F}, {"3", 90.0F}, {"5", -90.0F}, {"8 45", 315.0F}, {"9 45", -45.0F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orient);
+    Reader r;
+    const auto lay = r.read(QByteArray("UNITS=MM\n$0 tri1000x2000\nP 5 5 0 P 0 ") + c.orient + "\n");
+    ASSERT_NE(lay, nullptr);
+    const auto pads = all<TQelFePadItem>(*lay);
+    ASSERT_EQ(pads.size(), 1U);
+    auto* tri = dynamic_cast<const TQelShRect*>(pads[0]->Shape());
+    ASSERT_NE(tri, nullptr);
+    EXPECT_FLOAT_EQ(tri->Rotation(), c.rotation);
+    EXPECT_EQ(tri->Width(), 1000000);
+    EXPECT_EQ(tri->Height(), 2000000);
+  }
+}
+
+// Features a layer cannot hold are named in a warning, the rest of the layer is read.
+TEST(ODBFeatures, FeaturesALayerCannotHoldAreWarnedAbout) {
+  const struct {
+    const char* name;
+    const char* text;
+    int32_t id;
+    const char* warning;
+  } cases[] = {
+      {"text on a drill layer", "U MM\n$0 r100\nP 1 1 0 P 0 0\nT 1 2 standard P 0 2 3 1 'A' 1\n", 512,
+       "Text feature not yet supported in TOP. Text ignored:\n   T 1 2 standard P 0 2 3 1 'A' 1"},
+      {"surface on a drill layer", "U MM\n$0 r100\nP 1 1 0 P 0 0\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 0\nOE\nSE\n", 512,
+       "Surface feature not yet supported in TOP. Surface ignored:\n   S P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 0\nOE\n"},
+      {"bar code", "U MM\n$0 r100\nP 1 1 0 P 0 0\nB 1 1 UPC39 standard P 0 0.1 0.1 0 E 2 Y T N Y 'A'\n", 1280,
+       "Bar code features not yet supported. Bar code ignored in TOP\n   B 1 1 UPC39 standard P 0 0.1 0.1 0 E 2 Y T N Y 'A'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reader r;
+    const auto lay = r.read(c.text, c.id);
+    ASSERT_NE(lay, nullptr);
+    EXPECT_EQ(lay->FeatureCount(), 1);
+    EXPECT_EQ(r.warnings.join(QStringLiteral("|")).toStdString(), c.warning);
+  }
+}
+
 TEST(ODBFeatures, DrillPlatingAndRoutPaths) {
   Reader r;
   const auto drill = r.read(
@@ -163,16 +211,18 @@ TEST(ODBFeatures, TextsWithVariables) {
   const auto lay = r.read(
       "U MM\n$0 r100\n"
       "T 1 2 standard P 0 2 3 1 'PART $$job on $$LAYER $$Date' 1\n"
-      "T 1 2 simplex N 8 30 2 3 1 'A' 1\n");
+      "T 1 2 simplex N 8 30 2 3 1 'A' 1\n"
+      "T 1 2 standard P 0 2 3 1 'X!%%!Y' 1\n");
   setUserFormatForTesting(std::nullopt);
   setClockForTesting({});
   ASSERT_NE(lay, nullptr);
   const auto texts = all<TQelFeTextItem>(*lay);
-  ASSERT_EQ(texts.size(), 2U);
+  ASSERT_EQ(texts.size(), 3U);
   EXPECT_EQ(texts[0]->Text(), QStringLiteral("PART job/ on TOP 03.02.2025"));
+  EXPECT_EQ(texts[2]->Text(), QStringLiteral("Y"));  // only what follows "!%%!"
   EXPECT_EQ(texts[0]->Location(), TQelPoint(1000000, 2000000));
   EXPECT_EQ(texts[1]->Rotation(), 330.0F);
-  EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1"));
+  EXPECT_EQ(setColors(*lay), QStringLiteral("D:1 C:1 D:1"));
   ASSERT_EQ(r.warnings.size(), 1);
   EXPECT_EQ(r.warnings[0], QStringLiteral("Unsupported text font name: simplex in TOP replaced with standard font"));
 }

@@ -183,6 +183,81 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
   EXPECT_EQ(job.MinThru(), 800000);
 }
 
+// A step header may carry comments, whole lines and after a value, as every job text may.
+TEST(ODBJob, StepHeaderCommentsAreNotValues) {
+  Answers panel(mrFirstCommand + 1);
+  const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\n"},
+                             {"j/steps/pcb/stephdr", "UNITS=MM\n"},
+                             {"j/steps/pcb/profile", kRect},
+                             {"j/steps/panel/stephdr",
+                              "# a panel of six\nSTEP-REPEAT {\nNAME=pcb # the board\nX=0\nY=0\n"
+                              "DX=1.4 # inches\nDY=1.0\nNX=3 # three\nNY=2\nANGLE=0\n}\n"}}),
+                    QString(), 2);
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr) << job.Warnings().toStdString();
+  ASSERT_EQ(container->FInstances.Count(), 6);
+  EXPECT_EQ(container->FInstances.GetItem(1)->Location().X - container->FInstances.GetItem(0)->Location().X, 35560000);
+}
+
+// A step without a profile is read on after a warning box; a flipped or mirrored instance is
+// placed as it stands and named in the job's warnings.
+TEST(ODBJob, StepMessages) {
+  QStringList boxes;
+  const MessageHandler previous = setMessageHandler([&boxes](const MessageRequest& r) {
+    if (r.kind == MsgKind::Warning) boxes << r.text;
+    return r.kind == MsgKind::Confirm ? mrFirstCommand + 1 : mrOk;
+  });
+  const TODBJob job(members({{"j/matrix/matrix",
+                              "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                             {"j/steps/pcb/stephdr", "U=1\n"},
+                             {"j/steps/pcb/layers/top/features", "U MM\n$0 r1000\nP 5 6 0 P 0 0\n"},
+                             {"j/steps/panel/stephdr",
+                              "STEP-REPEAT {\nNAME=PCB\nX=0\nY=0\nDX=0\nDY=0\nNX=1\nNY=1\nANGLE=0\nFLIP=YES\nMIRROR=YES\n}\n"}}),
+                    QString(), 2);
+  setMessageHandler(previous);
+  EXPECT_EQ(boxes.count(QStringLiteral("Profile is empty. You must define an outer contour for the board.")), 2)
+      << boxes.join(QLatin1Char('\n')).toStdString();
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr);
+  ASSERT_EQ(container->FEmbeddeds.Count(), 1);
+  const auto& embedded = *static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0));
+  EXPECT_EQ(layerOf(embedded, 256), nullptr);
+  ASSERT_NE(layerOf(embedded, 1280), nullptr);
+  EXPECT_EQ(all<TQelFePadItem>(*layerOf(embedded, 1280)).size(), 1U);
+  EXPECT_TRUE(job.Warnings().contains(QLatin1String("Flipping of embedded step PCB not yet supported. Instance not flipped.")))
+      << job.Warnings().toStdString();
+  EXPECT_TRUE(job.Warnings().contains(QLatin1String("Mirroring of embedded step PCB not yet supported. Instance not mirrored.")));
+  ASSERT_EQ(container->FInstances.Count(), 1);
+  EXPECT_FALSE(container->FInstances.GetItem(0)->Mirror());
+}
+
+// A job whose matrix stands at the archive's root takes the caller's name, else a fixed one; a
+// job of several steps asks which one to open, the steps in matrix order, then "Cancel".
+TEST(ODBJob, JobNameAndStepQuestion) {
+  const TODBMembers root = members({{"matrix/matrix", "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\n"},
+                                    {"steps/pcb/stephdr", "U=1\n"},
+                                    {"steps/pcb/profile", kRect}});
+  for (const auto& [given, name] : {std::pair{QStringLiteral("myjob"), QStringLiteral("myjob")},
+                                    std::pair{QString(), QStringLiteral("Tarnis ODB")}}) {
+    SCOPED_TRACE(name.toStdString());
+    std::vector<MessageRequest> asked;
+    const MessageHandler previous = setMessageHandler([&asked](const MessageRequest& r) {
+      asked.push_back(r);
+      return r.kind == MsgKind::Confirm ? mrFirstCommand : mrOk;
+    });
+    const TODBJob job(root, given, 2);
+    setMessageHandler(previous);
+    EXPECT_EQ(job.Name(), name);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, MsgKind::Confirm);
+    EXPECT_EQ(asked[0].caption, QStringLiteral("Select Step"));
+    EXPECT_EQ(asked[0].text, QStringLiteral("This ODB++ file contains multiple steps.\r\nWhich step would you like to open?"));
+    EXPECT_EQ(asked[0].buttons, (QStringList{QStringLiteral("PCB"), QStringLiteral("PANEL"), QStringLiteral("Cancel")}));
+    ASSERT_NE(job.Board()->Step(), nullptr);
+    EXPECT_EQ(job.Board()->Step()->Name(), QStringLiteral("PCB"));
+  }
+}
+
 TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   Archive archive(fileBytes(fixtures() + QStringLiteral("/odbjob.zip")), QStringLiteral("odbjob.zip"));
   Answers cancel(mrCancel);
@@ -190,6 +265,29 @@ TEST(ODBJob, CancelInTheStepChoiceLeavesABoardWithoutStep) {
   EXPECT_EQ(job.Board()->Step(), nullptr);
   EXPECT_EQ(cancel.warnings, 0);
   EXPECT_EQ(job.Matrix().StepCount(), 2);
+}
+
+// A tool whose outline cannot be offset into a narrow notch of the profile is brought down in
+// steps (0.4 mm from 1.4 mm up, else 0.2 mm) until it fits or falls below 0.8 mm.
+TEST(ODBJob, ContourToolShrinksToANarrowNotch) {
+  const struct {
+    const char* notch;  // the notch's right edge; it opens at x = 10 mm
+    int32_t width;
+  } cases[] = {{"15", 1600000}, {"11.5", 1200000}, {"11.1", 1000000}, {"10.9", 800000}, {"10.5", 600000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notch);
+    const QByteArray profile = QByteArray("U MM\nS P 0\nOB 0 0 I\nOS 10 0\nOS 10 5\nOS ") + c.notch + " 5\nOS " + c.notch +
+                               " 0\nOS 30 0\nOS 30 20\nOS 0 20\nOS 0 0\nOE\nSE\n";
+    Answers none(mrOk);
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\n"}, {"j/steps/pcb/stephdr", "U=1\n"},
+                               {"j/steps/pcb/profile", profile}}),
+                      QString(), 2);
+    TQelShDrillTool* tool = contourTool(*job.Board()->Step());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->OrigWidth(), c.width);
+    EXPECT_EQ(tool->Tag(), 91);
+    EXPECT_EQ(tool->Width(), 200000);
+  }
 }
 
 TEST(ODBJob, DefaultContourSetting) {
@@ -430,6 +528,69 @@ TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
       EXPECT_EQ(layerOf(step, 0), nullptr) << "no row's data is left on no layer";
       EXPECT_EQ(answers.warnings, 0) << job.Warnings().toStdString();
     }
+  }
+}
+
+// Two ROUT rows of one span share the layer ID 260: the later row's layer stands in the step,
+// whether or not the step has a profile, and the replacement is reported, not silent.
+TEST(ODBJob, SecondRoutRowReplacesTheFirstWithAWarning) {
+  QByteArray matrix = "STEP {\nNAME=a\n}\n";
+  for (const char* n : {"top", "bot"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=") + n + "\n}\n";
+  for (const char* n : {"rout", "rout2"}) matrix += QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=ROUT\nNAME=") + n + "\n}\n";
+  for (const bool profile : {false, true}) {
+    SCOPED_TRACE(profile ? "with a profile" : "without a profile");
+    TODBMembers m = members({{"j/matrix/matrix", matrix},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/layers/rout/features", "U MM\n$0 r1000\nL 0 0 10 0 0 P 0\n"},
+                             {"j/steps/a/layers/rout2/features",
+                              "U MM\n$0 r1000\nL 0 5 10 5 0 P 0\nL 0 9 10 9 0 P 0\n"}});
+    if (profile) m.add(QStringLiteral("j/steps/a/profile"), kRect);
+    Answers answers(mrOk);
+    const TODBJob job(m, QString(), 2);
+    const TQelStepItem& step = *job.Board()->Step();
+    int routLayers = 0;
+    for (qsizetype i = 0; i < step.FLayers.Count(); ++i) routLayers += step.FLayers.GetItem(i)->LayerID() == 260;
+    EXPECT_EQ(routLayers, 1);
+    const TQelLayerItem* rout = layerOf(step, 260);
+    ASSERT_NE(rout, nullptr);
+    EXPECT_EQ(rout->Name(), QStringLiteral("ROUT2"));
+    EXPECT_EQ(rout->FeatureCount(), 2);
+    EXPECT_EQ(job.Matrix().GetLayer(3).QelID, rout->ID());
+    EXPECT_TRUE(job.Warnings().contains(
+        QLatin1String("Layer ROUT2 replaces layer ROUT of the same layer ID in step A; the data of ROUT is not read.")))
+        << job.Warnings().toStdString();
+  }
+}
+
+// Data of codes wider than the decoder reads is shown in an error box when it is met; damaged
+// data only in the job's warnings. Either member is skipped.
+TEST(ODBJob, CompressedMemberOfTooWideCodesShowsAnErrorBox) {
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QStringList boxes;
+    const char* warning;
+  };
+  for (const Case& c :
+       {Case{"17 bits", QByteArray("\x1F\x9D\x91\x61\x00", 5), {QStringLiteral("Cannot uncompress file compressed with 17 bits")},
+             "j/steps/a/layers/top/features.Z skipped: Cannot uncompress file compressed with 17 bits"},
+        Case{"damaged", QByteArray("\x1F\x9D\x90\x61\x40\x02\xFF\xFF", 8), {},
+             "j/steps/a/layers/top/features.Z skipped: Corrupt compressed data"}}) {
+    SCOPED_TRACE(c.name);
+    QStringList errors;
+    const MessageHandler previous = setMessageHandler([&errors](const MessageRequest& r) {
+      if (r.kind == MsgKind::Error) errors << r.text + (r.buttons.isEmpty() && !r.withCancel ? QString() : QStringLiteral(" +buttons"));
+      return mrOk;
+    });
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                               {"j/steps/a/stephdr", "U=1\n"},
+                               {"j/steps/a/profile", kRect},
+                               {"j/steps/a/layers/top/features.Z", c.bytes}}),
+                      QString(), 2);
+    setMessageHandler(previous);
+    EXPECT_EQ(errors, c.boxes);
+    EXPECT_TRUE(job.Warnings().contains(QLatin1String(c.warning))) << job.Warnings().toStdString();
+    EXPECT_EQ(job.Matrix().GetLayer(0).LayerID, 0);
   }
 }
 

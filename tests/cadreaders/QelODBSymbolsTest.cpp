@@ -161,6 +161,14 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
       {"a round line", "U MM\n$0 r200\nL 0 0 0 1 0 P 0\n", "rect 1200000x200000 style " + st(ShOval) + " rot 90"},
       {"a pad and a line", "U INCH\n$0 r10\n$1 s5\nP 0 0 0 P 0 0\nL 0 0 1 0 1 P 0\n", "user 2"},
       {"a turned pad", "U MM\n$0 rect2000x1000\nP 0 0 0 P 0 1\n", "rect 1000000x2000000 style " + st(ShRect) + " rot 0"},
+      // A triangle shows the direction of a turn; mirrored orientations end as a layer's pads do
+      // (mirrored, then turned clockwise).
+      {"a triangle, orientation 1", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 1\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 270"},
+      {"a triangle, orientation 2", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 2\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 180"},
+      {"a triangle, orientation 3", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 3\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 90"},
+      {"a triangle, orientation 5", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 5\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 270"},
+      {"a triangle, orientation 8", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 8 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
+      {"a triangle, orientation 9", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 9 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,7 +180,7 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
       continue;
     }
     ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(describe(*list.GetItem(0)), c.shape);
+    EXPECT_EQ(describe(*list.GetItem(0)).toStdString(), c.shape.toStdString());
     EXPECT_EQ(list.GetItem(0)->Name(), QStringLiteral("sym"));
   }
   // A user symbol of the job replaces the standard reading of its name.

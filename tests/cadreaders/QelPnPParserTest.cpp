@@ -228,6 +228,32 @@ TEST(PnPParser, NewLayersKeepRowsApartAndNumberFiducials) {
   EXPECT_EQ(m.all().size(), 2u);
 }
 
+// Panasonic lists are in millimetres unless "E=G70" switches them to inches.
+TEST(PnPParser, PanasonicInches) {
+  for (const auto& [text, x] : {std::pair{QByteArray("*ID*\n*SIDE1*\nR1 1 2 90\n*END*"), 1000000},
+                                std::pair{QByteArray("*ID*\nE=G70\n*SIDE1*\nR1 1 2 90\n*END*"), 25400000}}) {
+    SCOPED_TRACE(text.toStdString());
+    const auto got = parse(text, pptPanasonic).all();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].x, x);
+    EXPECT_EQ(got[0].y, 2 * x);
+  }
+}
+
+// MyData fiducials: "F3" places one, "C1" two (the second only when its pair reads).
+TEST(PnPParser, MyDataFiducials) {
+  const Parsed p = parse("F3 1 2 mark\r\nC1 3 4 5 6\r\nC1 7 8 a b\r\nE\r\n", pptMyData);
+  const auto got = p.all();
+  ASSERT_EQ(got.size(), 4u);
+  const int32_t xs[] = {1000000, 3000000, 5000000, 7000000};
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].name, QStringLiteral("FID%1").arg(i + 1));
+    EXPECT_EQ(got[i].x, xs[i]);
+    EXPECT_EQ(got[i].y, xs[i] + 1000000);
+  }
+}
+
 TEST(PnPParser, CallersLayerIsMergedByDesignator) {
   auto top = std::make_unique<TQelLayerItem>(4240);
   auto r1 = std::make_unique<TQelFeComponent>(TQelPoint(5, 5));
