@@ -52,6 +52,7 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
        {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
+      {"FreeDielectricsOfAFourLayerBuild", "1600=P 18 x 35 x 35 x 18 P", "", {"Free thickness "}, {"(Core)"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
       // An aluminium build of a few items names its material under the thickness line.
       {"AluminiumBuildNamesItsMaterial", "1600=P 35 x P|ALU core", "", {"Material: Dielectric, ALU core"}, {}},
