@@ -255,3 +255,38 @@ TEST(DocumentSetTest, TestPinListPagination) {
 }
 
 }  // namespace
+
+namespace {
+
+// A test fixture's layout page is titled with the board's title, an empty line and the layer's
+// name in brackets: the name stands two lines under the title.
+TEST(DocumentSetTest, FixtureLayoutTitleKeepsItsEmptyMiddleLine) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  auto l = std::make_unique<TQelLayerItem>(4182);
+  l->AddFeature(std::make_unique<TQelFeComponent>(TQelPoint(20000000, 15000000)));
+  const QString name = QLatin1Char('(') + l->FLayerID.LayerName() + QLatin1Char(')');
+  step.FLayers.Add(std::move(l));
+  step.SetBoundBox(TQelBox(0, 0, 40000000, 30000000));
+  TtrnProduct fixture;
+  fixture.SetProdTypeID(24);
+  TTitleRec info;
+  info.Title = QStringLiteral("Fixtureboard");
+  const auto stream = TPDFUtils::DocumentSet(&step, &fixture, info, QStringLiteral("Pin\tNet\tX\tY\r\nP1\tN1\t1.0\t2.0"));
+  QTemporaryDir tmp;
+  const QString path = save(stream->data(), tmp.filePath(localName(QStringLiteral("fixture-title.pdf"))));
+  ASSERT_EQ(pdfPages(path), 2);
+  QList<Word> title, layer;
+  for (const Word& w : words(path)) {
+    if (w.page != 2) continue;
+    if (w.text == QLatin1String("Fixtureboard")) title << w;
+    if (name.startsWith(w.text) && w.text.startsWith(QLatin1Char('('))) layer << w;
+  }
+  ASSERT_EQ(title.size(), 1);
+  ASSERT_EQ(layer.size(), 1) << name.toStdString();
+  const double line = title.first().yMax - title.first().yMin;
+  EXPECT_GT(layer.first().yMin - title.first().yMin, 1.5 * line);
+  EXPECT_LT(layer.first().yMin - title.first().yMin, 2.5 * line);
+}
+
+}  // namespace

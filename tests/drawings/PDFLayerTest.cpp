@@ -279,6 +279,12 @@ TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
       rows << s;
   }
   EXPECT_EQ(rows, (QStringList{"Symbol Diameter Qty Plated", "0.3 40 Yes", "A 0.8 12 Yes", "B 3.0 4 No"}));
+  // Each hole's cross carries its tool's letter (the table's row has one more); the board's width
+  // and height are dimensioned.
+  const auto words = pdfpeers::words(file);
+  EXPECT_EQ(pdfpeers::find(words, QStringLiteral("A")).size(), 12 + 1);
+  EXPECT_EQ(pdfpeers::find(words, QStringLiteral("B")).size(), 4 + 1);
+  EXPECT_EQ(pdfpeers::find(words, QStringLiteral("50.0")).size(), 2);
 }
 
 TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {

@@ -467,3 +467,31 @@ TEST(PDFManufTest, UnplatedProgramNamedAfterTheJobsProgram) {
     EXPECT_FALSE(text.contains(QLatin1String(c.notNamed))) << text.toStdString();
   }
 }
+
+// The panel diagram is drawn lying: a panel higher than wide is turned, its longer side
+// (300 mm, 11.81") under the diagram and its shorter (200 mm, 7.87") beside it.
+TEST(PDFManufTest, PanelDiagramLiesOnItsLongerSide) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  for (const TQelPoint size : {TQelPoint(300000000, 200000000), TQelPoint(200000000, 300000000)}) {
+    SCOPED_TRACE(size.X);
+    TProductionJobRec job = sixteenStepJob();
+    job.PanelSize = size;
+    TtrnProduct prod;
+    const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    QTemporaryDir dir;
+    const QList<Word> all = words(save(stream->data(), dir.filePath(localName(QStringLiteral("diagram.pdf")))));
+    // The diagram stands above the cut plan, which names the sizes again: take the topmost of each.
+    auto topmost = [&](const QString& text) {
+      const QList<Word> found = find(all, text);
+      return found.isEmpty() ? Word{} : *std::min_element(found.begin(), found.end(), [](const Word& a, const Word& b) {
+        return a.yMin < b.yMin;
+      });
+    };
+    const Word longer = topmost(QStringLiteral("(11.81)")), shorter = topmost(QStringLiteral("(7.87)"));
+    ASSERT_FALSE(longer.text.isEmpty());
+    ASSERT_FALSE(shorter.text.isEmpty());
+    EXPECT_LT(longer.xMax, shorter.xMin);  // under the diagram, the other at its right
+    EXPECT_GT(longer.yMin, shorter.yMax);
+  }
+}

@@ -168,3 +168,33 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   EXPECT_TRUE(dark(50, 50));
   EXPECT_FALSE(dark(70, 50));
 }
+
+// The step and spacing dimensions are drawn only for boards more than 0.3 mm apart; a fiducial's
+// cross carries its note letter, a bad mark is a plain circle with no letters.
+TEST(PDFPanel, StepDimensionsOnlyForRealSpacingAndMarksCarryTheirLetters) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const struct { const char* spacing; bool drawn; } kCases[] = {{"0.3", false}, {"0.31", true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.spacing);
+    const QString s = QLatin1String(c.spacing);
+    const QString report = QStringLiteral(
+                               "PANEL WIDTH=222\nPANEL HEIGHT=182\nROUT WIDTH=2\nEMBEDDED WIDTH BV-B=100\n"
+                               "EMBEDDED HEIGHT BV-B=80\nFRAME SIZE (W S E N)=10 10 10 10\nINSTANCE ARRAY=X2 Y2\n") +
+                           QStringLiteral("INSTANCE SPACING=X%1 Y%1\n").arg(s) +
+                           QStringLiteral("FID=X5 Y177 SIZE1 ROUND TOP (NW X5 Y5)\n"
+                                          "BAD=X217 Y177 SIZE3 ROUND TOP PANEL (NE X5 Y5)\n"
+                                          "BAD=X15 Y15 SIZE1 ROUND TOP BOARD (SW X5 Y5)\n");
+    TPdfDoc pdf;
+    TPDFPanel::DrawPanel(&pdf, &panel, report, false, false);
+    const auto words = pdfpeers::words(pdfpeers::save(pdf.ToStream(), pdfpeers::scratchPath(QStringLiteral("step.pdf"))));
+    const int n = c.drawn ? 1 : 0;
+    EXPECT_EQ(pdfpeers::find(words, s).size(), 2 * n);  // across and up
+    EXPECT_EQ(pdfpeers::find(words, QStringLiteral("100") + s.mid(1)).size(), n);  // step across: 100 mm board
+    EXPECT_EQ(pdfpeers::find(words, QStringLiteral("80") + s.mid(1)).size(), n);   // step up: 80 mm board
+    EXPECT_EQ(pdfpeers::find(words, QStringLiteral("A")).size(), 2);  // the note and the cross
+    EXPECT_TRUE(pdfpeers::find(words, QStringLiteral("BAD")).isEmpty());
+    EXPECT_TRUE(pdfpeers::find(words, QStringLiteral("BRD")).isEmpty());
+  }
+}

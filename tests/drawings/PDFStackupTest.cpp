@@ -52,6 +52,7 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
        {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
+      {"FreeDielectricsOfAFourLayerBuild", "1600=P 18 x 35 x 35 x 18 P", "", {"Free thickness "}, {"(Core)"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
       // An aluminium build of a few items names its material under the thickness line.
       {"AluminiumBuildNamesItsMaterial", "1600=P 35 x P|ALU core", "", {"Material: Dielectric, ALU core"}, {}},
@@ -146,5 +147,40 @@ TEST(PDFStackup, ThroughDrillIsAPlatedColumnThroughTheBands) {
     SCOPED_TRACE(p.what);
     EXPECT_EQ(colourAt(drilled, p.xMm), p.drilled);
     EXPECT_EQ(colourAt(plain, p.xMm), p.plain);
+  }
+}
+
+// Copper layers carry their numbers in a column at the left, top to bottom, and a build of more
+// than two layers has the board's thickness as a dimension beside the bands as well as in its note.
+TEST(PDFStackup, CopperNumbersAtTheLeftAndTheThicknessDimension) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const struct { const char* cbd; int layers; int thickness; } kCases[] = {
+      {"1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", 4, 2},
+      {"1550=P 18 x 18 P", 2, 1},  // two layers: the note only
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cbd);
+    const QString file = pdfpeers::save(
+        TPDFUtils::ProductStackupDrawing(QLatin1String(c.cbd), TTitleRec(), QString())->data(),
+        pdfpeers::scratchPath(QStringLiteral("stackup-numbers.pdf")));
+    const auto words = pdfpeers::words(file);
+    const auto copper = pdfpeers::find(words, QStringLiteral("Copper"));
+    ASSERT_FALSE(copper.isEmpty());
+    // Numbers left of the labels and inside the frame (its zone numbers run along the edges).
+    auto column = [&](int n) {
+      QList<pdfpeers::Word> in;
+      for (const auto& w : pdfpeers::find(words, QString::number(n)))
+        if (w.xMax < copper.first().xMin && w.yMin > 40 && w.yMax < 800) in << w;
+      return in;
+    };
+    double lastY = 0;
+    for (int n = 1; n <= c.layers; ++n) {
+      const auto number = column(n);
+      ASSERT_EQ(number.size(), 1) << n;
+      EXPECT_GT(number.first().yMin, lastY) << n;
+      lastY = number.first().yMin;
+    }
+    EXPECT_TRUE(column(c.layers + 1).isEmpty());
+    EXPECT_EQ(pdfpeers::find(words, QString::number(c.layers == 4 ? 1.61 : 1.55)).size(), c.thickness);
   }
 }

@@ -171,3 +171,65 @@ TEST(QelPdfLayout, NanometresToTenthsOfMicronsHalvesToEven) {
       {150, 2}, {250, 2}, {-150, -2}, {-250, -2}, {149, 1}, {151, 2}, {-51, -1}, {50, 0}, {2147483647, 21474836}};
   for (const auto& c : kCases) EXPECT_EQ(TQelPdf::ToUnits(c.nm), c.units) << c.nm;
 }
+
+namespace {
+
+// True when a text is written at (x, y): the "x y Td" line directly followed by "(text) Tj".
+bool textAt(const QStringList& l, const QString& xy, const QString& text) {
+  for (qsizetype i = 0; i + 1 < l.size(); ++i)
+    if (l.at(i) == xy + QStringLiteral(" Td") && l.at(i + 1) == QLatin1Char('(') + text + QStringLiteral(") Tj"))
+      return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(QelPdfLayout, LabelsSitOnTheSideNearestTheirPointAndMarksAreCircles) {
+  auto doc = diagramPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  // First board at (5, 5) mm: the sides are split at X 5 / 295 mm and Y 5 mm.
+  TQelLayerItem* drill = panel.FLayers.GetFirstItemWithLayerID(766);
+  TQelShape* tool = drill->FShapes.GetItem(0);
+  for (const TQelPoint p : {mmPoint(2, 100), mmPoint(299, 100), mmPoint(100, 2), mmPoint(100, 100)})
+    drill->GetOrCreateSet(QStringLiteral("TOOL"))->FFeatures.Add(std::make_unique<TQelFeHoleItem>(p, tool, true));
+  // The first board's own bad mark, 2.5 mm right and 3 mm up from its origin.
+  TQelLayerItem* legend = panel.FLayers.GetFirstItemWithLayerID(769);
+  auto mark = std::make_unique<TQelFePadItem>(mmPoint(7.5, 8), legend->FShapes.GetItem(1));
+  mark->SetName(QStringLiteral("BOARD") + QString::number(panel.FInstances.GetItem(0)->ID()));
+  legend->GetOrCreateSet(QStringLiteral("BAD"))->FFeatures.Add(std::move(mark));
+  const QStringList l = lines(TQelPdf::PdfPanel(&panel)->data());
+
+  const struct { const char* xy; const char* text; } kLabels[] = {
+      {"-140000 1002000", "X2.0"},  {"-140000 974000", "Y100.0"},   // left: box W - (m + 2) * 2 mm
+      {"3020000 1002000", "X299.0"}, {"3020000 974000", "Y100.0"},  // right: box E + 2 mm
+      {"940000 -28000", "X100.0"},  {"940000 -56000", "Y2.0"},      // below: box S - 2.8 mm
+      {"940000 2034000", "X100.0"}, {"940000 2006000", "Y100.0"},   // above: box N + 3.4 mm
+      {"50000 2034000", "X10.0"},                                   // on the line Y = 5 mm: above
+      {"2000 2000", "Y5.0"},        {"2000 30000", "X5.0"},         // the board's own origin
+      {"369 43", "X2.5 Y3.0"},      {"369 33", "from board origin"},
+  };
+  for (const auto& c : kLabels)
+    EXPECT_TRUE(textAt(l, QLatin1String(c.xy), QLatin1String(c.text))) << c.xy << " " << c.text;
+  // The panel's bad mark (3 mm pad): four quarter curves with controls r * 0.5522847498 out.
+  for (const char* quarter : {"1000 w 2950000 1965000 m 2958284 1965000 2965000 1958284 2965000 1950000 c S",
+                              "1000 w 2965000 1950000 m 2965000 1941716 2958284 1935000 2950000 1935000 c S",
+                              "1000 w 2950000 1935000 m 2941716 1935000 2935000 1941716 2935000 1950000 c S",
+                              "1000 w 2935000 1950000 m 2935000 1958284 2941716 1965000 2950000 1965000 c S"})
+    EXPECT_TRUE(l.contains(QLatin1String(quarter))) << quarter;
+}
+
+TEST(QelPdfLayout, FrameTitleTakesTwoLinesOnlyWithADescription) {
+  const struct { const char* descr; const char* titleAt; const char* title; const char* descrAt; } kCases[] = {
+      {"D", "570 42", "T", "570 26"},
+      {"", "570 34", "T", nullptr},
+  };
+  for (const auto& c : kCases) {
+    const QStringList l = lines(TQelPdf::PdfDrawing(QStringLiteral("0 0 m 10 10 l S"), QStringLiteral("S"),
+                                                    QStringLiteral("T"), QLatin1String(c.descr), QString(), true)
+                                    ->data());
+    EXPECT_TRUE(textAt(l, QLatin1String(c.titleAt), QLatin1String(c.title))) << c.descr;
+    if (c.descrAt) {
+      EXPECT_TRUE(textAt(l, QLatin1String(c.descrAt), QLatin1String(c.descr)));
+    }
+  }
+}
