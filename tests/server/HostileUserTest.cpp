@@ -904,6 +904,81 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
 
 namespace {
 
+// An order of product 1 at the seeded quotation's cell (100 pieces in 10 days at 4521.00):
+// `positions` positions of `lines` price lines each.
+QByteArray quotedOrder(int positions, int lines) {
+  QByteArray json = R"({"Order":{"OrderDate":1,"Positions":[)";
+  for (int p = 0; p < positions; ++p) {
+    json += (p == 0 ? "" : ",") +
+            QByteArray(R"({"PositionNo":)") + QByteArray::number(p + 1) +
+            R"(,"ProductId":1,"QuotationNumber":"14112323201234567","QuotationHours":240,"PositionLines":[)";
+    for (int l = 0; l < lines; ++l)
+      json += l == 0 ? R"({"Row":0,"EventTypeId":2000,"Amount":100,"LocalPrice":45210000})"
+                     : R"(,{"Row":1,"EventTypeId":2002,"Amount":0,"LocalPrice":0})";
+    json += "]}";
+  }
+  return json + "]}}";
+}
+
+// The empty table a GET of `path` gives, with one row whose named cells are set.
+QByteArray oneRow(quint16 port,
+                  const QByteArray& path,
+                  const QByteArray& session,
+                  const QList<std::pair<QString, QVariant>>& cells) {
+  const RawResponse empty = call(port, "GET", path, {}, session);
+  EXPECT_EQ(empty.status, 200) << empty.body.toStdString();
+  MemTable rows = MemTable::FromJsonText(empty.body);
+  rows.Append();
+  for (const auto& [name, value] : cells) rows.SetFieldValue(name, value);
+  return rows.ToJsonText();
+}
+
+}  // namespace
+
+// The calls that may take long (lists that grow with the data, stores of many rows) run on a
+// worker: each, held there by the test, holds up no ping nor login, and is answered once let go.
+TEST(HeldWrites, LongCallsRunOffTheServingThread) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const QByteArray jobOrder = oneRow(port, "browser/insertjo", demo, {});
+  const QByteArray rfq = oneRow(port, "browser/rfq?ProdId=0&SupplierId=0", demo,
+                                {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}});
+  // clang-format off
+  const struct { const char* name; QByteArray method, path, body; } cases[] = {
+      {"ProductOrderHistory", "GET",  "browser/prodorderhistory?ProdId=1", {}},
+      {"MyOrderHistory",      "GET",  "browser/myorderhistory",            {}},
+      {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}},
+      {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}},
+      {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}},
+      {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1)},
+      {"JobOrder",            "POST", "browser/insertjo",                  jobOrder},
+      {"RequestForQuotation", "POST", "browser/rfq",                       rfq},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+    QTcpSocket held;
+    sendRequest(held, port, c.method, c.path, c.body, demo);
+    EXPECT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true)) << "not run on a worker";
+
+    EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+    EXPECT_FALSE(login(port, QStringLiteral("partner")).isEmpty());
+
+    QFile::remove(hold);
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+    QByteArray answer;
+    while (!answer.contains("\r\n") && held.waitForReadyRead(30000)) answer += held.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(300).toStdString();
+  }
+}
+
+namespace {
+
 // A zip of one stored member: its bytes are its size, whatever the member holds.
 QByteArray storedZip(const QString& member, const QByteArray& content) {
   ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
