@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -974,6 +975,41 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
     QByteArray answer;
     while (!answer.contains("\r\n") && held.waitForReadyRead(30000)) answer += held.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(300).toStdString();
+  }
+}
+
+// An order carries at most 1000 positions of at most 100 lines each: one beyond either bound is
+// refused with nothing stored, one at both bounds is stored whole.
+TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
+  const QByteArray demo = session("demo");
+  const auto stored = [] {
+    const QVariantList counts =
+        serverDb(server->DbPath(),
+                 QStringLiteral("SELECT count(*) FROM orders UNION ALL SELECT count(*) FROM positions "
+                                "UNION ALL SELECT count(*) FROM positionlines"))
+            .rows;
+    return std::array<int, 3>{counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt()};
+  };
+  // clang-format off
+  const struct { const char* name; int positions, lines, status; const char* text; } cases[] = {
+      {"TooManyPositions", 1001, 1,   413, "at most 1000 positions, not 1001"},
+      {"TooManyLines",     1,    101, 413, "at most 100 lines"},
+      {"AtBothBounds",     1000, 100, 200, "result"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = stored();
+    const RawResponse r = call(server->Port(), "POST", "browser/createorder",
+                               quotedOrder(c.positions, c.lines), demo);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+    const auto after = stored();
+    if (c.status == 200)
+      EXPECT_EQ(after, (std::array<int, 3>{before[0] + 1, before[1] + c.positions,
+                                            before[2] + c.positions * c.lines}));
+    else
+      EXPECT_EQ(after, before);
   }
 }
 
