@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -944,27 +945,38 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
   ServerProcess server({QStringLiteral("--hold-commits"), hold});
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   const quint16 port = server.Port();
-  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n",
+                   office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n";
   const QByteArray jobOrder = oneRow(port, "browser/insertjo", demo, {});
   const QByteArray rfq = oneRow(port, "browser/rfq?ProdId=0&SupplierId=0", demo,
                                 {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}});
+  const QByteArray share = R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})";
   // clang-format off
-  const struct { const char* name; QByteArray method, path, body; } cases[] = {
-      {"ProductOrderHistory", "GET",  "browser/prodorderhistory?ProdId=1", {}},
-      {"MyOrderHistory",      "GET",  "browser/myorderhistory",            {}},
-      {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}},
-      {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}},
-      {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}},
-      {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1)},
-      {"JobOrder",            "POST", "browser/insertjo",                  jobOrder},
-      {"RequestForQuotation", "POST", "browser/rfq",                       rfq},
+  const struct { const char* name; QByteArray method, path, body, session; } cases[] = {
+      {"ProductOrderHistory", "GET",  "browser/prodorderhistory?ProdId=1", {}, demo},
+      {"MyOrderHistory",      "GET",  "browser/myorderhistory",            {}, demo},
+      {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}, demo},
+      {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}, demo},
+      {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}, demo},
+      {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
+      {"JobOrder",            "POST", "browser/insertjo",                  jobOrder, demo},
+      {"RequestForQuotation", "POST", "browser/rfq",                       rfq, demo},
+      // Bodies of up to the server's bound, parsed and stored.
+      {"ImportFilters",       "POST", "lumeth/importfilters",              R"({"ImportFilters":"held"})", demo},
+      {"Comment",             "POST", "office/comment",                    R"({"ParentType":6,"ParentId":1,"Comment":"held"})", demo},
+      {"FrameChange",         "PUT",  "browser/stencilframe/1001",
+       R"({"Name":"Held","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10})", office},
+      {"CreateShare",         "POST", "browser/createshare",               share, demo},
+      {"ShareChange",         "PUT",  "browser/share/",                    share, demo},  // the share just made
   };
   // clang-format on
+  QByteArray shareId;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    const QByteArray path = c.path.endsWith('/') ? c.path + shareId : c.path;
     ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
     QTcpSocket held;
-    sendRequest(held, port, c.method, c.path, c.body, demo);
+    sendRequest(held, port, c.method, path, c.body, c.session);
     EXPECT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true)) << "not run on a worker";
 
     EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
@@ -973,8 +985,13 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
     QFile::remove(hold);
     ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
     QByteArray answer;
-    while (!answer.contains("\r\n") && held.waitForReadyRead(30000)) answer += held.readAll();
+    while (!answer.contains("\r\n\r\n{") && held.waitForReadyRead(30000)) answer += held.readAll();
+    while (!answer.endsWith('}') && held.waitForReadyRead(30000)) answer += held.readAll();
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(300).toStdString();
+    shareId = QByteArray::number(QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4))
+                                     .object()
+                                     .value(QStringLiteral("result"))
+                                     .toInt());
   }
 }
 
