@@ -234,6 +234,8 @@ QString& commitHold() {
   static QString path;
   return path;
 }
+// Set once a worker's call reached a commit (held there, if at all, not again at its end).
+thread_local bool tCommitting = false;
 // Set while a worker runs a call: true once the caller's connection has closed.
 thread_local const std::atomic<bool>* tCallerGone = nullptr;
 
@@ -244,6 +246,15 @@ thread_local const std::atomic<bool>* tCallerGone = nullptr;
 constexpr int kServingBusyMs = 5000;
 constexpr int kWorkerBusyMs = 30000;
 thread_local int tBusyRetryMs = 0;  // kWorkerBusyMs on the threads of ThreadDatabase
+
+// On a worker, while the test's file exists: makes "<file>.held" and waits for the file to go.
+// Returns whether it waited; the caller removes the marker once its work is settled.
+bool waitWhileHeld() {
+  if (tBusyRetryMs == 0 || commitHold().isEmpty() || !QFile::exists(commitHold())) return false;
+  QFile(commitHold() + QStringLiteral(".held")).open(QIODevice::WriteOnly);
+  while (QFile::exists(commitHold())) QThread::msleep(10);
+  return true;
+}
 
 bool isBusy(const QSqlError& error) {
   bool ok = false;
@@ -360,12 +371,9 @@ Transaction::~Transaction() {
 }
 
 void Transaction::Commit() {
-  const bool held = tBusyRetryMs != 0 && !commitHold().isEmpty() && QFile::exists(commitHold());
+  tCommitting = true;
+  const bool held = waitWhileHeld();
   const QString marker = commitHold() + QStringLiteral(".held");
-  if (held) {
-    QFile(marker).open(QIODevice::WriteOnly);
-    while (QFile::exists(commitHold())) QThread::msleep(10);
-  }
   const auto settled = qScopeGuard([&] {
     if (held) QFile::remove(marker);
   });
@@ -654,8 +662,11 @@ Reply AppServer::onWorker(std::function<Reply(QSqlDatabase&)> job,
   reply.callerGone = gone;
   reply.work = [job = std::move(job), dbPath = fOptions.dbPath, answer, gone] {
     tCallerGone = gone.get();
+    tCommitting = false;
     const auto done = qScopeGuard([] { tCallerGone = nullptr; });
     *answer = errorReply([&] { return job(ThreadDatabase(dbPath)); });
+    // A call that wrote nothing (a read) is held at its end, its answer made.
+    if (!tCommitting && waitWhileHeld()) QFile::remove(commitHold() + QStringLiteral(".held"));
   };
   reply.after = [answer] { return std::move(*answer); };
   return reply;

@@ -209,7 +209,8 @@ struct ServerOptions {
   QString seedBoardDir;
   // When set, a file each call is appended to as "METHOD path app-id" (tests watch the app id).
   QString requestLog;
-  // Tests only: while this file exists, a worker's commit waits (holding its write turn).
+  // Tests only: while this file exists, a worker's commit waits (holding its write turn), and a
+  // worker's call that committed nothing waits at its end.
   QString holdCommits;
   // Tests only: while this file exists, an uploaded archive's check waits.
   QString holdArchiveChecks;

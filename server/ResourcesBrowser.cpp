@@ -474,7 +474,10 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(q.value(0).toInt());
   });
 
-  addRoute("POST", QStringLiteral("browser/createshare"), true, [](Call& call) {
+  // The body is parsed and stored on a worker.
+  addDatabaseRoute("POST", QStringLiteral("browser/createshare"), true, [](Call& call) {
+    call.Body();
+    Transaction tx(call.Db());  // the product checked is the one shared
     const ShareTerms terms = ShareTermsOf(call, 0);
     const int partner = terms.partner;
     const QString number = call.BodyString(QStringLiteral("ProductNumber"));
@@ -500,7 +503,9 @@ void AppServer::registerBrowserRoutes() {
                                                    "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
                          {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false),
                           terms.scope, terms.expire});
-    return Reply::Result(ins.lastInsertId().toInt());
+    const int id = ins.lastInsertId().toInt();
+    tx.Commit();
+    return Reply::Result(id);
   });
 
   addRoute("DELETE", QStringLiteral("browser/share/{}"), true, [](Call& call) {

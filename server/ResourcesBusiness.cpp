@@ -351,7 +351,7 @@ void AppServer::registerBusinessRoutes() {
   // --- a product's history --------------------------------------------------------------------
 
   // One row per event of an order position; dates are day numbers, money in the currency unit.
-  addRoute("GET", QStringLiteral("browser/prodorderhistory"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/prodorderhistory"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     const auto day = [](const char* expr) {
       return QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE %1 / 86400.0 + 25569.0 END").arg(QLatin1String(expr));
@@ -440,7 +440,7 @@ void AppServer::registerBusinessRoutes() {
 
   // Every order position of the caller's company, with what it cost in all (charge and cost lines
   // such as tooling included, as on its confirmation) and the area of all its pieces.
-  addRoute("GET", QStringLiteral("browser/myorderhistory"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/myorderhistory"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT o.orderdate, pr.prodno, p.id, pr.typeid, o.internordernumber, pr.nvps, "
                                       "COALESCE((SELECT SUM(json_extract(l.body, '$.LocalPrice')) FROM positionlines l "
@@ -491,7 +491,7 @@ void AppServer::registerBusinessRoutes() {
 
   // One Name=Value page per order position. Regenerate is accepted; the pages are always made
   // from the stored order.
-  addRoute("GET", QStringLiteral("browser/orderconfirmation/{}"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/orderconfirmation/{}"), true, [](Call& call) {
     const int orderId = call.ArgInt(0);
     call.QueryInt(QStringLiteral("Regenerate"), 0);
     QSqlQuery o = Exec(call.Db(),

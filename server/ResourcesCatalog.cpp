@@ -185,9 +185,11 @@ void AppServer::registerCatalogRoutes() {
     return Reply::Result(id);
   });
 
-  // An existing row keeps its owner and frame type.
-  addRoute("PUT", QStringLiteral("browser/stencilframe/{}"), true, [](Call& call) {
+  // An existing row keeps its owner and frame type. The body is parsed and stored on a worker.
+  addDatabaseRoute("PUT", QStringLiteral("browser/stencilframe/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);
+    call.Body();
+    Transaction tx(call.Db());  // the row checked is the row changed
     requireFrameChange(call, visibleFrame(call, id).ownerId);
     const QString name = call.BodyString(QStringLiteral("Name"));
     if (name.trimmed().isEmpty()) throw HttpError{400, QStringLiteral("The frame needs a name")};
@@ -200,6 +202,7 @@ void AppServer::registerCatalogRoutes() {
          {name, bodyNumber(call, QStringLiteral("SizeX")) / 100.0, bodyNumber(call, QStringLiteral("SizeY")) / 100.0,
           int(call.BodyInt(QStringLiteral("DefThickness"))), int(call.BodyInt(QStringLiteral("DefReduction"))),
           call.BodyBool(QStringLiteral("Licensed"), false, false) ? 1 : 0, active ? 1 : 0, id});
+    tx.Commit();
     return Reply::Result(true);
   });
 

@@ -185,10 +185,13 @@ void AppServer::registerOtherRoutes() {
     return Reply::Result(q.next() ? q.value(0).toString() : QString());
   });
   // The filters are the company's, shared by all its users: only who may publish changes them.
-  addRoute("POST", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+  // They may be large: parsed and stored on a worker.
+  addDatabaseRoute("POST", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
     if (!call.User().Allow(rOffice)) call.Require(rPublish);
     const QString text = call.BodyString(QStringLiteral("ImportFilters"));
+    Transaction tx(call.Db());
     Exec(call.Db(), QStringLiteral("INSERT OR REPLACE INTO importfilters VALUES(?, ?)"), {call.User().TrnCoID, text});
+    tx.Commit();
     return Reply::Result(true);
   });
 
@@ -219,11 +222,13 @@ void AppServer::registerOtherRoutes() {
     return Reply::Table(table);
   });
 
-  addRoute("POST", QStringLiteral("office/comment"), true, [](Call& call) {
+  // A comment may be large: parsed and stored on a worker.
+  addDatabaseRoute("POST", QStringLiteral("office/comment"), true, [](Call& call) {
     const int parentType = int(call.BodyInt(QStringLiteral("ParentType")));
     const int parentId = int(call.BodyInt(QStringLiteral("ParentId")));
     const bool popup = call.BodyBool(QStringLiteral("Popup"), false, false);
     const QString comment = call.BodyString(QStringLiteral("Comment"));
+    Transaction tx(call.Db());  // the product seen is the one commented on
     // 6: a product, which its viewers comment on; the comments of any other object are the
     // office's, as reading them is.
     if (parentType == 6)
@@ -233,7 +238,9 @@ void AppServer::registerOtherRoutes() {
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO comments(parenttype, parentid, popup, comment, licenseid, created) "
                                                    "VALUES(?, ?, ?, ?, ?, ?)"),
                          {parentType, parentId, popup ? 1 : 0, comment, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
-    return Reply::Result(ins.lastInsertId().toInt());
+    const int id = ins.lastInsertId().toInt();
+    tx.Commit();
+    return Reply::Result(id);
   });
 
   addRoute("GET", QStringLiteral("office/comments"), true, [](Call& call) {

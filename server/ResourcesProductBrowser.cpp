@@ -146,9 +146,11 @@ void AppServer::registerProductBrowserRoutes() {
   });
 
   // Changes a share: partner, alias, scope and expiry. Only the owner company's users with the
-  // publish right, or office users, may.
-  addRoute("PUT", QStringLiteral("browser/share/{}"), true, [](Call& call) {
+  // publish right, or office users, may. The body is parsed and stored on a worker.
+  addDatabaseRoute("PUT", QStringLiteral("browser/share/{}"), true, [](Call& call) {
     const int id = call.ArgInt(0);
+    call.Body();
+    Transaction tx(call.Db());  // the share checked is the share changed
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT ownerid, partnerid, productnumber FROM shares WHERE id = ?"), {id});
     if (!q.next()) throw HttpError{404, QStringLiteral("Share %1 not found").arg(id)};
     const ServerUser& user = call.User();
@@ -160,6 +162,7 @@ void AppServer::registerProductBrowserRoutes() {
     Exec(call.Db(),
          QStringLiteral("UPDATE shares SET partnerid = ?, productalias = ?, scope = ?, expiredate = ? WHERE id = ?"),
          {terms.partner, call.BodyString(QStringLiteral("ProductAlias"), false), terms.scope, terms.expire, id});
+    tx.Commit();
     return Reply::Result(true);
   });
 

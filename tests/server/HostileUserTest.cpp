@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <memory>
@@ -900,6 +902,132 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
   while (!answer.contains("\r\n") && write.waitForReadyRead(30000)) answer += write.readAll();
   EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
   EXPECT_EQ(storedUnder(server.DbPath(), 89100000), 1);
+}
+
+namespace {
+
+// An order of product 1 at the seeded quotation's cell (100 pieces in 10 days at 4521.00):
+// `positions` positions of `lines` price lines each.
+QByteArray quotedOrder(int positions, int lines) {
+  QByteArray json = R"({"Order":{"OrderDate":1,"Positions":[)";
+  for (int p = 0; p < positions; ++p) {
+    json += (p == 0 ? "" : ",") +
+            QByteArray(R"({"PositionNo":)") + QByteArray::number(p + 1) +
+            R"(,"ProductId":1,"QuotationNumber":"14112323201234567","QuotationHours":240,"PositionLines":[)";
+    for (int l = 0; l < lines; ++l)
+      json += l == 0 ? R"({"Row":0,"EventTypeId":2000,"Amount":100,"LocalPrice":45210000})"
+                     : R"(,{"Row":1,"EventTypeId":2002,"Amount":0,"LocalPrice":0})";
+    json += "]}";
+  }
+  return json + "]}}";
+}
+
+// The empty table a GET of `path` gives, with one row whose named cells are set.
+QByteArray oneRow(quint16 port,
+                  const QByteArray& path,
+                  const QByteArray& session,
+                  const QList<std::pair<QString, QVariant>>& cells) {
+  const RawResponse empty = call(port, "GET", path, {}, session);
+  EXPECT_EQ(empty.status, 200) << empty.body.toStdString();
+  MemTable rows = MemTable::FromJsonText(empty.body);
+  rows.Append();
+  for (const auto& [name, value] : cells) rows.SetFieldValue(name, value);
+  return rows.ToJsonText();
+}
+
+}  // namespace
+
+// The calls that may take long (lists that grow with the data, stores of many rows) run on a
+// worker: each, held there by the test, holds up no ping nor login, and is answered once let go.
+TEST(HeldWrites, LongCallsRunOffTheServingThread) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n",
+                   office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n";
+  const QByteArray jobOrder = oneRow(port, "browser/insertjo", demo, {});
+  const QByteArray rfq = oneRow(port, "browser/rfq?ProdId=0&SupplierId=0", demo,
+                                {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}});
+  const QByteArray share = R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote"})";
+  // clang-format off
+  const struct { const char* name; QByteArray method, path, body, session; } cases[] = {
+      {"ProductOrderHistory", "GET",  "browser/prodorderhistory?ProdId=1", {}, demo},
+      {"MyOrderHistory",      "GET",  "browser/myorderhistory",            {}, demo},
+      {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}, demo},
+      {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}, demo},
+      {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}, demo},
+      {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
+      {"JobOrder",            "POST", "browser/insertjo",                  jobOrder, demo},
+      {"RequestForQuotation", "POST", "browser/rfq",                       rfq, demo},
+      // Bodies of up to the server's bound, parsed and stored.
+      {"ImportFilters",       "POST", "lumeth/importfilters",              R"({"ImportFilters":"held"})", demo},
+      {"Comment",             "POST", "office/comment",                    R"({"ParentType":6,"ParentId":1,"Comment":"held"})", demo},
+      {"FrameChange",         "PUT",  "browser/stencilframe/1001",
+       R"({"Name":"Held","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10})", office},
+      {"CreateShare",         "POST", "browser/createshare",               share, demo},
+      {"ShareChange",         "PUT",  "browser/share/",                    share, demo},  // the share just made
+  };
+  // clang-format on
+  QByteArray shareId;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray path = c.path.endsWith('/') ? c.path + shareId : c.path;
+    ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+    QTcpSocket held;
+    sendRequest(held, port, c.method, path, c.body, c.session);
+    EXPECT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true)) << "not run on a worker";
+
+    EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+    EXPECT_FALSE(login(port, QStringLiteral("partner")).isEmpty());
+
+    QFile::remove(hold);
+    ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n{") && held.waitForReadyRead(30000)) answer += held.readAll();
+    while (!answer.endsWith('}') && held.waitForReadyRead(30000)) answer += held.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.left(300).toStdString();
+    shareId = QByteArray::number(QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4))
+                                     .object()
+                                     .value(QStringLiteral("result"))
+                                     .toInt());
+  }
+}
+
+// An order carries at most 1000 positions of at most 100 lines each: one beyond either bound is
+// refused with nothing stored, one at both bounds is stored whole.
+TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
+  const QByteArray demo = session("demo");
+  const auto stored = [] {
+    const QVariantList counts =
+        serverDb(server->DbPath(),
+                 QStringLiteral("SELECT count(*) FROM orders UNION ALL SELECT count(*) FROM positions "
+                                "UNION ALL SELECT count(*) FROM positionlines"))
+            .rows;
+    return std::array<int, 3>{counts.value(0).toInt(), counts.value(1).toInt(), counts.value(2).toInt()};
+  };
+  // clang-format off
+  const struct { const char* name; int positions, lines, status; const char* text; } cases[] = {
+      {"TooManyPositions", 1001, 1,   413, "at most 1000 positions, not 1001"},
+      {"TooManyLines",     1,    101, 413, "at most 100 lines"},
+      {"AtBothBounds",     1000, 100, 200, "result"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = stored();
+    const RawResponse r = call(server->Port(), "POST", "browser/createorder",
+                               quotedOrder(c.positions, c.lines), demo);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+    const auto after = stored();
+    if (c.status == 200)
+      EXPECT_EQ(after, (std::array<int, 3>{before[0] + 1, before[1] + c.positions,
+                                            before[2] + c.positions * c.lines}));
+    else
+      EXPECT_EQ(after, before);
+  }
 }
 
 namespace {
