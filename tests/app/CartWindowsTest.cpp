@@ -551,9 +551,9 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.Init();
   auto board = product(1);
   TtrnProduct stencil;
-  stencil.SetNVPs(QStringLiteral("ProductTypeID=2\r\nProductName=Demo stencil\r\nProductNumber=100063"));
+  stencil.SetNVPs(QStringLiteral("ProductTypeID=2\r\nProductName=clockblock-mainboard-rev-c-stencil-top\r\nProductNumber=100063"));
   stencil.SetProdNr(QStringLiteral("100063"));
-  stencil.SetName(QStringLiteral("Demo stencil"));
+  stencil.SetName(QStringLiteral("clockblock-mainboard-rev-c-stencil-top"));
   stencil.SetProdID(63);
   const auto quote = [](int days, int qty, double rbase, double ship, double fee) {
     TtrnPriceQuote q;
@@ -576,17 +576,13 @@ TEST_F(CartServerTest, PictureOfThreePositions) {
   cart.show();
   QTest::qWait(200);
   EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions.png")));
-  // Wide, and as narrow as the main window's side pane: every quantity, price and date in sight
-  // without scrolling sideways; in the pane the names give way (whole in their tips).
+  // Wide, and as narrow as the main window's side pane: every quantity, price, date and name in
+  // sight without scrolling sideways; in the pane a long name wraps onto a second line.
   for (const int width : {1100, 480}) {
     cart.resize(width, 600);
     settle();
-    QStringList cut = cutTexts(cart);
-    if (width < 1000)
-      cut.removeIf([](const QString& c) {
-        return c.startsWith(QLatin1String("cell (")) && c.contains(QLatin1String(", 1) of"));
-      });
-    EXPECT_EQ(cut.join(u'\n').toStdString(), "") << "at " << width << " px";
+    EXPECT_EQ(cutTexts(cart).join(u'\n').toStdString(), "") << "at " << width << " px";
+    EXPECT_TRUE(cart.grab().save(testOutputDir() + QStringLiteral("/cart-three-positions-%1.png").arg(width)));
   }
 }
 

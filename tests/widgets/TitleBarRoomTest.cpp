@@ -126,3 +126,28 @@ TEST(TitleBarRoom, WindowsOpenWholeOnTheScreen) {
     }
   }
 }
+
+// A window manager may frame a window only after it is shown and set the window's own area where
+// its frame was asked to go, pushing the title bar above the screen's top: once framed, the window
+// is pulled back whole, once per showing; a later move is the user's and stays.
+TEST(TitleBarRoom, AWindowFramedAfterShowingIsPulledBackOnce) {
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const bool room : {false, true}) {
+    SCOPED_TRACE(room ? "watched" : "not watched");
+    std::unique_ptr<TitleBarRoom> watch = room ? std::make_unique<TitleBarRoom>() : nullptr;
+    QDialog w;
+    w.setWindowTitle(QStringLiteral("Options"));
+    w.resize(300, 200);
+    w.move(free.topLeft() + QPoint(200, 100));
+    w.show();
+    // The window manager's placement arrives before anything else from the screen.
+    w.move(free.left() + 200, free.top() - 12);
+    letEventsRun();
+    ASSERT_NE(w.frameGeometry(), w.geometry());  // framed
+    EXPECT_EQ(free.contains(w.frameGeometry()), room)
+        << w.frameGeometry().x() << "," << w.frameGeometry().y();
+    w.move(free.left() + 200, free.top() - 12);  // the user's own move
+    letEventsRun();
+    EXPECT_LT(w.frameGeometry().top(), free.top());
+  }
+}
