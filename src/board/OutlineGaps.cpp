@@ -3,6 +3,7 @@
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,8 +101,9 @@ int64_t OutlineGap::Length() const {
 }
 
 QString OutlineGap::AsText() const {
-  return FormatFloat(QStringLiteral("0.0##"), Length() / 1e6) + QStringLiteral(" mm between ") +
-         from.AsText() + QStringLiteral(" and ") + to.AsText();
+  return FormatFloat(QStringLiteral("0.0##"), Length() / 1e6, userFormat()) +
+         QStringLiteral(" mm between ") + from.AsUserText() + QStringLiteral(" and ") +
+         to.AsUserText();
 }
 
 OutlineGapReport JoinOutlineGaps(TQelListFeature& features,

@@ -492,11 +492,8 @@ QString TQelInstanceItem::GetTabHoleCprConflictsAsString() const {
   QString out;
   if (FTabs.IsEmpty() || GetTabHoleCount() == 0 || !FStep) return out;
   const CopperIndex index(*FStep);
-  const QString mm = QStringLiteral("0.0#####");
   for (const HoleConflict& c : holeConflicts(*this, index))
-    out +=
-        QStringLiteral("(%1, %2), %3\n\r")
-            .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6), c.layer->Name());
+    out += c.tab.AsUserText() + QStringLiteral(", ") + c.layer->Name() + QStringLiteral("\n\r");
   return out;
 }
 
@@ -504,16 +501,13 @@ QString TQelStepContainer::GetTabHoleCprConflicts() const {
   // Each board's copper is indexed once for all its instances.
   QHash<const TQelStepItem*, std::shared_ptr<CopperIndex>> indexes;
   QString joined;
-  const QString mm = QStringLiteral("0.0#####");
   for (qsizetype i = 0; i < FInstances.Count(); ++i) {
     const TQelInstanceItem& inst = *FInstances.GetItem(i);
     if (inst.FTabs.IsEmpty() || inst.GetTabHoleCount() == 0) continue;
     std::shared_ptr<CopperIndex>& index = indexes[inst.FStep];
     if (!index) index = std::make_shared<CopperIndex>(*inst.FStep);
     for (const HoleConflict& c : holeConflicts(inst, *index))
-      joined +=
-          QStringLiteral("(%1, %2), %3\n\r")
-              .arg(FormatFloat(mm, c.tab.X / 1e6), FormatFloat(mm, c.tab.Y / 1e6), c.layer->Name());
+      joined += c.tab.AsUserText() + QStringLiteral(", ") + c.layer->Name() + QStringLiteral("\n\r");
   }
   if (joined.isEmpty()) return {};
   QStringList names;

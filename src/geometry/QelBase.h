@@ -95,7 +95,8 @@ struct TQelPoint {
   void Rotate(float rot);
   void Rotate(float rot, TQelPoint Origin);
   void Rotate90(bool ccw, int32_t OriginX, int32_t OriginY);  // exact
-  QString AsText() const;
+  QString AsText() const;      // "(x, y)" in mm, invariant: for files and logs
+  QString AsUserText() const;  // the same in the user's number format: for what people read
   QString AsTextX() const;
   QString AsTextY() const;
   static constexpr int GetClassID() { return 0; }

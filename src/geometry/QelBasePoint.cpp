@@ -5,6 +5,7 @@
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 
 #include <polyclipping/clipper.hpp>
 
@@ -233,6 +234,11 @@ void TQelPoint::Rotate90(bool ccw, int32_t OriginX, int32_t OriginY) {
 QString TQelPoint::AsText() const {
   return QLatin1Char('(') + mmText(X, 6) + QLatin1String(", ") + mmText(Y, 6) +
          QLatin1Char(')');
+}
+QString TQelPoint::AsUserText() const {
+  const QString mm = QStringLiteral("0.0#####");
+  return QLatin1Char('(') + FormatFloat(mm, X / 1e6, userFormat()) + QLatin1String(", ") +
+         FormatFloat(mm, Y / 1e6, userFormat()) + QLatin1Char(')');
 }
 QString TQelPoint::AsTextX() const { return mmText(X, 3); }
 QString TQelPoint::AsTextY() const { return mmText(Y, 3); }

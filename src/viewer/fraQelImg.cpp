@@ -205,7 +205,7 @@ void TfraQelImg::resizeEvent(QResizeEvent* event) {
 void TfraQelImg::fitStatusLine() {
   // A narrow viewer leaves out the view mode (it is in the view's menu too) before it cuts the
   // pointer's position, and narrows the position rather than cut the board's size.
-  constexpr int kViewWidth = 161, kPosWidth = 200;
+  constexpr int kViewWidth = 161;
   const int spacing = pnlBottom->layout()->spacing();
   int needed = pnlBound->sizeHint().width() + 3 * spacing;
   for (const TStatusPanel* p : {pnlUnit, pnlCount, pnlOccupancy, pnlExtra1, pnlExtra2})
@@ -214,12 +214,12 @@ void TfraQelImg::fitStatusLine() {
   // host that lays it out beside side panes (the main window at 1280 x 800 with its product page
   // and cart) leaves it that room, and the panes scroll instead.
   setMinimumWidth(needed);
-  const int posText = std::min(kPosWidth, pnlPos->fontMetrics().horizontalAdvance(
-                                              QStringLiteral("X: -999.9999   Y: -999.9999")) +
-                                              2 * pnlPos->margin() + pnlPos->frameWidth() * 2 + 4);
+  // The widest position SetCursorPos writes: relative, six decimals, a large table's extent.
+  const int posText = pnlPos->fontMetrics().horizontalAdvance(PositionTextRoom) +
+                      2 * pnlPos->margin() + pnlPos->frameWidth() * 2 + 4;
   pnlView->setVisible(width() >= needed + posText + kViewWidth);
   pnlPos->setFixedWidth(
-      std::clamp(width() - needed - (pnlView->isVisibleTo(this) ? kViewWidth : 0), 0, kPosWidth));
+      std::clamp(width() - needed - (pnlView->isVisibleTo(this) ? kViewWidth : 0), 0, posText));
 }
 
 void TfraQelImg::SetBoardBound(const TQelBox& Value) {

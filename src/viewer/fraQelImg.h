@@ -64,6 +64,9 @@ public:
   std::function<void(QDropEvent*)> OnImgDragDrop;
   std::function<void(QDragMoveEvent*)> OnImgDragOver;
 
+  // The widest pointer position the status line shows; its field is sized to it.
+  static inline const QString PositionTextRoom = QStringLiteral("dx: -9999.999999   dy: -9999.999999");
+
   QWidget* pnlBottom;
   TStatusPanel* pnlView;
   TStatusPanel* pnlUnit;

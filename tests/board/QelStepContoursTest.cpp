@@ -1,3 +1,4 @@
+#include "ScopedUserFormat.h"
 #include "board/OutlineGaps.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -618,6 +619,13 @@ TEST_F(StepContourTest, AutoContourJoinsGapsUpToThePen) {
       EXPECT_EQ(board.GetOuterSlot()->BoundBox.SW(), TQelPoint(x, y));
     }
   }
+}
+
+// The gap's text is read in the import's message: its numbers in the user's format.
+TEST(OutlineGapText, LengthAndEndsInTheUsersNumberFormat) {
+  const OutlineGap gap{TQelPoint(150000000, 70280000), TQelPoint(150000000, 70000000)};
+  ScopedUserFormat format(ScopedUserFormat::german());
+  EXPECT_EQ(gap.AsText(), QStringLiteral("0,28 mm between (150,0, 70,28) and (150,0, 70,0)"));
 }
 
 TEST_F(StepContourTest, AutoContourNeedsAnOutlineLayer) {

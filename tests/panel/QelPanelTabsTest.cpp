@@ -2,6 +2,7 @@
 // of neighbours, holes and their copper conflicts, derived drills and mask openings.
 
 #include "PanelTestKit.h"
+#include "ScopedUserFormat.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeTab.h"
 
@@ -230,6 +231,11 @@ TEST(QelPanelTabs, HoleConflictsWithCopperNameTheLayers) {
   const QString lines = inst.GetTabHoleCprConflictsAsString();
   EXPECT_TRUE(lines.endsWith(QStringLiteral("\n\r")));
   EXPECT_TRUE(lines.startsWith(QStringLiteral("(10.0, 3.8), A-1280")));
+  {  // read by the user: the numbers in the user's format
+    ScopedUserFormat format(ScopedUserFormat::german());
+    EXPECT_TRUE(inst.GetTabHoleCprConflictsAsString().startsWith(QStringLiteral("(10,0, 3,8), A-1280")))
+        << inst.GetTabHoleCprConflictsAsString().toStdString();
+  }
   EXPECT_EQ(panel.GetTabHoleCprConflicts(), QStringLiteral("A-1280 and A-1281"));
   // Moved off the copper, nothing conflicts.
   tab(inst, 0)->SetLocation(mmPoint(9, -1.2));

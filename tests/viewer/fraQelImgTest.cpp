@@ -100,6 +100,19 @@ TEST(fraQelImg, NarrowViewerLeavesOutTheViewModeForTheBoardSize) {
   }
 }
 
+// In a wide viewer the pointer's position reads whole, at its widest as well.
+TEST(fraQelImg, WideViewerShowsTheWholePosition) {
+  FrameRig rig;
+  rig.frame.show();
+  rig.frame.resize(1280, 300);
+  QCoreApplication::processEvents();
+  const TStatusPanel& p = *rig.frame.pnlPos;
+  for (const QString& text : {QStringLiteral("X: -999.123456   Y: 14.045"), TfraQelImg::PositionTextRoom}) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_GE(p.contentsRect().width(), p.fontMetrics().horizontalAdvance(text));
+  }
+}
+
 // Beside a pane that takes all the room it is given (a main window's side pane, widened), the
 // frame keeps what its unit and the board's size need: the size reads whole, not "104.1*106.7 mm=".
 TEST(fraQelImg, BesideAWidePaneTheBoardSizeStaysWhole) {
