@@ -331,6 +331,51 @@ TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
   for (const auto& v : kValues) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsInt(), v.value) << v.id;
 }
 
+// Board numbers on a board whose every field differs, and the product-kind flags per type.
+TEST(PriceParam, BoardNumbersTakeTheirOwnFields) {
+  TtrnProduct p;
+  p.SetProdTypeID(3);
+  p.SetHolesBB(2);
+  p.SetHolesBT(3);
+  p.SetHolesNP(5);
+  p.SetHolesPT(7);
+  p.SetRoutQty(11);
+  p.SetTestPtBot(17);
+  p.SetTestPtTop(19);
+  p.SetProdsOnPanel(6);
+  p.SetCoverLayerBot(3);
+  p.SetCoverLayerTop(2);
+  p.SetDepthRoutB(true);
+  p.SetCountersink(true);
+  const TtrnPriceOrderPt o = order(10);
+  // clang-format off
+  const struct { int32_t id; int32_t value; } kInts[] = {
+      {540, 5}, {541, 2}, {542, 3}, {543, 5}, {544, 7}, {545, 12}, {553, 1500}, {557, 6}, {558, 5},
+      {562, 11}, {566, 36}, {567, 17}, {568, 19},
+  };
+  const struct { int32_t id; bool value; } kBools[] = {
+      {683, false}, {684, true}, {685, true}, {686, false}, {687, true}, {688, false},
+  };
+  // clang-format on
+  for (const auto& v : kInts) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsInt(), v.value) << v.id;
+  for (const auto& v : kBools) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsBool(), v.value) << v.id;
+  // The flags follow the effective product type, which a panel of boards changes.
+  std::set<int32_t> seen;
+  for (const auto& [boards, prods] : {std::pair{0, 6}, std::pair{4, 1}, std::pair{4, 6}}) {
+    p.SetBrdsOnPanel(boards);
+    p.SetProdsOnPanel(prods);
+    for (int32_t type = 0; type <= 30; ++type) {
+      p.SetProdTypeID(type);
+      const int32_t t = p.ProdTypeID();
+      seen.insert(t);
+      EXPECT_EQ(TtrnPriceParam(421, p, o).AsBool(), t == 1 || t == 3 || t == 4) << type;
+      EXPECT_EQ(TtrnPriceParam(420, p, o).AsBool(), t == 14) << type;
+      EXPECT_EQ(TtrnPriceParam(424, p, o).AsBool(), t == 6) << type;
+    }
+  }
+  for (const int32_t t : {1, 3, 4, 6, 14}) EXPECT_EQ(seen.count(t), 1u) << t;
+}
+
 TEST(PriceParam, ReadingValues) {
   fixtures::UserFormatGuard english;
   TtrnPriceParam f;
