@@ -424,20 +424,31 @@ TEST_F(BusDoc, BoardGridIsAlways25RowsAndProductSections) {
 
 // The right-hand column of the board grid: the value beside each label, as a reader of the page
 // finds it (the words between 13.5 and 14.7 cm on the label's line).
+// The words printed on the line of a grid label (its first two words), within the value cells
+// between valueFrom and valueTo (cm); "<no label>" when the label is not in its column.
+QString wordsBeside(const QList<Word>& all, const QString& first, const QString& second, double labelFrom,
+                    double labelTo, double valueFrom, double valueTo) {
+  for (const Word& l : all) {
+    if (l.text != first || l.xMin < labelFrom * kPdfPointsPerCm || l.xMax > labelTo * kPdfPointsPerCm) continue;
+    bool labelled = second.isEmpty();
+    for (const Word& n : all) labelled = labelled || (n.text == second && std::abs(n.yMin - l.yMin) < 2 && n.xMin > l.xMax);
+    if (!labelled) continue;
+    QStringList v;
+    for (const Word& w : all)
+      if (std::abs(w.yMin - l.yMin) < 2 && w.xMin >= valueFrom * kPdfPointsPerCm && w.xMax <= valueTo * kPdfPointsPerCm)
+        v << w.text;
+    return v.join(QLatin1Char(' '));
+  }
+  return QStringLiteral("<no label>");
+}
+QString rightValue(const QList<Word>& all, const QString& first, const QString& second) {
+  return wordsBeside(all, first, second, 10.5, 13.5, 13.4, 15.0);
+}
+QString leftValues(const QList<Word>& all, const QString& first, const QString& second) {
+  return wordsBeside(all, first, second, 0.9, 4.3, 4.0, 10.5);
+}
+
 TEST_F(BusDoc, BoardGridRightColumnValues) {
-  const auto valueBeside = [](const QList<Word>& all, const QString& first, const QString& second) {
-    for (const Word& l : all) {
-      if (l.text != first || l.xMin < 10.5 * kPdfPointsPerCm || l.xMax > 13.5 * kPdfPointsPerCm) continue;
-      bool labelled = second.isEmpty();
-      for (const Word& n : all) labelled = labelled || (n.text == second && std::abs(n.yMin - l.yMin) < 2 && n.xMin > l.xMax);
-      if (!labelled) continue;
-      QStringList v;
-      for (const Word& w : all)
-        if (std::abs(w.yMin - l.yMin) < 2 && w.xMin >= 13.4 * kPdfPointsPerCm && w.xMax <= 15.0 * kPdfPointsPerCm) v << w.text;
-      return v.join(QLatin1Char(' '));
-    }
-    return QStringLiteral("<no label>");
-  };
   // clang-format off
   const struct { const char* name; bool panel; int32_t ipc, via, buried; bool noXOut, measure;
                  const char* cls; const char* viaText; const char* buriedText; const char* xout; const char* holeCu; } kCases[] = {
@@ -459,15 +470,81 @@ TEST_F(BusDoc, BoardGridRightColumnValues) {
     w.NewPage();
     w.BoardSpecs(*b, true, 2.0);
     const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-%1.pdf").arg(QLatin1String(c.name))));
-    EXPECT_EQ(valueBeside(all, QStringLiteral("Performance"), QStringLiteral("class")), QLatin1String(c.cls));
-    EXPECT_EQ(valueBeside(all, QStringLiteral("Via"), QStringLiteral("protection")), QLatin1String(c.viaText));
-    EXPECT_EQ(valueBeside(all, QStringLiteral("Buried"), QStringLiteral("vias")), QLatin1String(c.buriedText));
-    EXPECT_EQ(valueBeside(all, QStringLiteral("Allow"), QStringLiteral("X-out")), QLatin1String(c.xout));
-    EXPECT_EQ(valueBeside(all, QStringLiteral("Measure"), QStringLiteral("hole")), QLatin1String(c.holeCu));
+    EXPECT_EQ(rightValue(all, QStringLiteral("Performance"), QStringLiteral("class")), QLatin1String(c.cls));
+    EXPECT_EQ(rightValue(all, QStringLiteral("Via"), QStringLiteral("protection")), QLatin1String(c.viaText));
+    EXPECT_EQ(rightValue(all, QStringLiteral("Buried"), QStringLiteral("vias")), QLatin1String(c.buriedText));
+    EXPECT_EQ(rightValue(all, QStringLiteral("Allow"), QStringLiteral("X-out")), QLatin1String(c.xout));
+    EXPECT_EQ(rightValue(all, QStringLiteral("Measure"), QStringLiteral("hole")), QLatin1String(c.holeCu));
     if (c.panel)
-      EXPECT_EQ(valueBeside(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
+      EXPECT_EQ(rightValue(all, QStringLiteral("Boards/panel"), QString()), QStringLiteral("4"));
     else
-      EXPECT_EQ(valueBeside(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+      EXPECT_EQ(rightValue(all, QStringLiteral("Panelized"), QString()), QStringLiteral("No"));
+  }
+}
+
+// The rest of the grid on a two-layer rigid board and a four-layer flex board whose flags are each
+// other's opposites, so that a value taken from a neighbouring flag shows.
+TEST_F(BusDoc, BoardGridRemainingRows) {
+  const QString yes = QStringLiteral("Yes"), no = QStringLiteral("No");
+  // clang-format off
+  const struct { const char* name; int32_t type, layers; bool on; int32_t pt, np, bt, bb; float goldTop;
+                 int32_t coverTop; const char* through; const char* blind; const char* gold; const char* cover;
+                 const char* track; const char* inner; } kCases[] = {
+      {"TwoLayerRigid", 1, 2, true,  120, 0, 0, 5, 0.00005f, 0, "120 None", "None 5", "No No",  "<no label>", "0.1",      "<no label>"},
+      {"FourLayerFlex", 5, 4, false, 0,   8, 3, 0, 2.5f,     3, "None 8",   "3 None", "2.5 No", "Yes No",     "0.1 0.15", "Inner"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board();
+    b->SetProdTypeID(c.type);
+    b->SetLayers(c.layers);
+    b->SetHolesPT(c.pt);
+    b->SetHolesNP(c.np);
+    b->SetHolesBT(c.bt);
+    b->SetHolesBB(c.bb);
+    b->SetGoldAreaTop(c.goldTop);
+    b->SetCoverLayerTop(c.coverTop);
+    b->SetTrackO(100);
+    b->SetTrackI(150);
+    b->SetPeelOffTop(c.on);
+    b->SetStiffenerTop(!c.on);
+    b->SetScoring(c.on);
+    b->SetEltest(!c.on);
+    b->SetMicrovias(c.on);
+    b->SetPlatedSlots(!c.on);
+    b->SetImpCtl(c.on);
+    b->SetCarbon(!c.on);
+    b->SetKapton(c.on);
+    b->SetCountersink(!c.on);
+    b->SetDepthRoutT(c.on);
+    b->SetBevel(!c.on);
+    b->SetHalfMoon(c.on);
+    b->SetPkg1601(!c.on);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-rest-%1.pdf").arg(QLatin1String(c.name))));
+    const QString on = c.on ? yes : no, off = c.on ? no : yes;
+    const struct { const char* first; const char* second; QString value; } kRight[] = {
+        {"RoHS", "compliant", yes}, {"Scoring", "", on},       {"El-test", "", off},   {"Microvias", "", on},
+        {"Plated", "slots", off},   {"Impedance", "control", on}, {"Carbon", "print", off}, {"Kapton", "tape", on},
+        {"Countersink", "holes", off}, {"Depth", "routing", on}, {"Beveled", "edge", off}, {"Castellated", "holes", on},
+        {"IPC-1602", "pkg", off},
+    };
+    for (const auto& r : kRight)
+      EXPECT_EQ(rightValue(all, QLatin1String(r.first), QLatin1String(r.second)), r.value) << r.first;
+    EXPECT_EQ(rightValue(all, QStringLiteral("Flex"), QStringLiteral("stiffener")),
+              c.type == 5 ? off : QStringLiteral("<no label>"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Through"), QStringLiteral("hole")), QLatin1String(c.through));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Blind"), QStringLiteral("hole")), QLatin1String(c.blind));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Hard"), QStringLiteral("gold")), QLatin1String(c.gold));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Peel-off"), QStringLiteral("mask")), c.on ? QStringLiteral("Yes No") : QStringLiteral("No No"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Flex"), QStringLiteral("cover")), QLatin1String(c.cover));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("track")), QLatin1String(c.track));
+    const auto innerHead = std::find_if(all.begin(), all.end(), [](const Word& x) { return x.text == QLatin1String("Inner"); });
+    EXPECT_EQ(innerHead == all.end() ? QStringLiteral("<no label>") : innerHead->text, QLatin1String(c.inner));
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <set>
+
 namespace {
 
 using fixtures::order;
@@ -59,6 +61,319 @@ TEST(PriceParam, EveryNumberOnEveryKindOfProduct) {
     }
   }
   EXPECT_EQ(named, 229);
+}
+
+// The catalogue as published to price-list authors: every defined number, its name and its kind.
+// Price lists store these numbers, so none may drift.
+TEST(PriceParam, CatalogueNamesAndKinds) {
+  // clang-format off
+  const struct { int32_t id; int32_t kind; const char* name; } kCatalogue[] = {
+      {1, 1, "Country ID"},
+      {2, 1, "Order working days"},
+      {3, 1, "Order quantity"},
+      {4, 1, "Order pkg qty"},
+      {5, 1, "Order blind hole count"},
+      {6, 1, "Order blind bottom hole count"},
+      {7, 1, "Order blind top hole count"},
+      {8, 1, "Order unplated hole count"},
+      {9, 1, "Order plated thru hole count"},
+      {10, 1, "Order thru hole count"},
+      {11, 1, "Order rout path count"},
+      {12, 1, "Order test point count"},
+      {13, 1, "Order bottom test point count"},
+      {14, 1, "Order top test point count"},
+      {15, 1, "Order stencil opening count"},
+      {16, 1, "Order stencil step count"},
+      {17, 1, "Order tooling pin count"},
+      {18, 1, "Order drilled hole count"},
+      {19, 1, "Order test pin count"},
+      {20, 1, "Sales office ID"},
+      {96, 2, "Order area (dm²)"},
+      {97, 2, "Order area/day (dm²)"},
+      {98, 2, "Order shipping weight (kg)"},
+      {99, 2, "Order board area (dm²)"},
+      {100, 2, "Order hard gold area (cm²)"},
+      {101, 2, "½oz layers * Order area (dm²)"},
+      {102, 2, "1oz layers * Order area (dm²)"},
+      {103, 2, "2oz layers * Order area (dm²)"},
+      {104, 2, "3oz layers * Order area (dm²)"},
+      {105, 2, ">5oz layers * Order area (dm²)"},
+      {106, 2, "Order rout length (m)"},
+      {107, 2, "Order weight of products (kg)"},
+      {108, 2, "1½oz layers * Order area (dm²)"},
+      {109, 2, "Order qty/day"},
+      {110, 2, "Order area round up to m² (dm²)"},
+      {111, 2, "2½oz layers * Order area (dm²)"},
+      {112, 2, "4oz layers * Order area (dm²)"},
+      {113, 2, "5oz layers * Order area (dm²)"},
+      {114, 2, "1/1½oz layers * Order area (dm²)"},
+      {115, 2, "2/2½oz layers * Order area (dm²)"},
+      {208, 4, "Shipment method"},
+      {256, 1, "Items per package"},
+      {257, 1, "Product ID"},
+      {258, 1, "Product type ID"},
+      {259, 1, "Product style ID"},
+      {260, 1, "Estimated weight (g)"},
+      {261, 1, "Import source mode"},
+      {262, 1, "Publisher ID"},
+      {263, 1, "Based on publisher ID"},
+      {352, 2, "Bound box area (dm²)"},
+      {353, 2, "Bound box long side (mm)"},
+      {354, 2, "Bound box short side (mm)"},
+      {355, 2, "Bound box width (mm)"},
+      {356, 2, "Bound box height (mm)"},
+      {416, 3, "Allow order"},
+      {417, 3, "Is board product"},
+      {418, 3, "Is flex board product"},
+      {419, 3, "Is metal-based board product"},
+      {420, 3, "Is production mix"},
+      {421, 3, "Is rigid board product"},
+      {422, 3, "Is rigid-flex board product"},
+      {423, 3, "Is stencil product"},
+      {424, 3, "Is licensed stencil product"},
+      {425, 3, "Exclude ship costs"},
+      {426, 3, "Pack by IPC-1602"},
+      {427, 3, "Prohibit price"},
+      {464, 4, "Article"},
+      {465, 4, "Description"},
+      {466, 4, "Product name"},
+      {467, 4, "OTS description"},
+      {468, 4, "Product number"},
+      {480, 5, "Based on product #(s)"},
+      {481, 5, "Previous purchase sites"},
+      {482, 5, "Product-specific price"},
+      {512, 1, "Beveled edge angle (°)"},
+      {513, 1, "Beveled edge backoff (µm)"},
+      {514, 1, "Boards per panel"},
+      {515, 1, "Max Cu thickness (µm)"},
+      {516, 1, "Tg (°C)"},
+      {517, 1, "Total thickness (µm)"},
+      {518, 1, "Builds[1] max Cu thickness (µm)"},
+      {519, 1, "Builds[1] Tg (°C)"},
+      {520, 1, "Builds[1] total thickness (µm)"},
+      {521, 1, "Builds[2] max Cu thickness (µm)"},
+      {522, 1, "Builds[2] Tg (°C)"},
+      {523, 1, "Builds[2] total thickness (µm)"},
+      {524, 1, "Builds[3] max Cu thickness (µm)"},
+      {525, 1, "Builds[3] Tg (°C)"},
+      {526, 1, "Builds[3] total thickness (µm)"},
+      {527, 1, "Builds[4] max Cu thickness (µm)"},
+      {528, 1, "Builds[4] Tg (°C)"},
+      {529, 1, "Builds[4] total thickness (µm)"},
+      {530, 1, "Buildup region count"},
+      {531, 1, "Buried depth count"},
+      {532, 1, "Min clearance (µm)"},
+      {533, 1, "Min clearance inner (µm)"},
+      {534, 1, "Min clearance outer (µm)"},
+      {535, 1, "Cover layer count"},
+      {536, 1, "Depth routing side count"},
+      {537, 1, "Surface finish ID"},
+      {538, 1, "Flex layer count"},
+      {539, 1, "Holes/dm²"},
+      {540, 1, "Blind hole count"},
+      {541, 1, "Blind bottom hole count"},
+      {542, 1, "Blind top hole count"},
+      {543, 1, "Unplated through hole count"},
+      {544, 1, "Plated through hole count"},
+      {545, 1, "Through hole count"},
+      {547, 1, "Layer count"},
+      {548, 1, "Legend bottom ID"},
+      {549, 1, "Legend top ID"},
+      {550, 1, "Min hole dia. blind (µm)"},
+      {551, 1, "Min hole dia. buried (µm)"},
+      {552, 1, "Min hole-to-Cu clearance (µm)"},
+      {553, 1, "Min rout dia. (µm)"},
+      {554, 1, "Min hole dia. through (µm)"},
+      {555, 1, "Panel state"},
+      {556, 1, "Peel off layer count"},
+      {557, 1, "Products per panel"},
+      {558, 1, "Additional products per panel"},
+      {559, 1, "Min annular ring (µm)"},
+      {560, 1, "Min annular ring inner (µm)"},
+      {561, 1, "Min annular ring outer (µm)"},
+      {562, 1, "Rout path count"},
+      {563, 1, "Solder mask bottom ID"},
+      {564, 1, "Solder mask top ID"},
+      {565, 1, "Stiffener layer count"},
+      {566, 1, "Test point count"},
+      {567, 1, "Test point bottom count"},
+      {568, 1, "Test point top count"},
+      {569, 1, "Min track or clearance (µm)"},
+      {570, 1, "Blind tool count"},
+      {571, 1, "Blind bottom tool count"},
+      {572, 1, "Blind top tool count"},
+      {573, 1, "Unplated through tool count"},
+      {574, 1, "Plated through tool count"},
+      {575, 1, "Through tool count"},
+      {576, 1, "Min track width (µm)"},
+      {577, 1, "Min track width inner (µm)"},
+      {578, 1, "Min track width outer (µm)"},
+      {579, 1, "Via protection level"},
+      {580, 1, "½oz layer count"},
+      {581, 1, "1oz layer count"},
+      {582, 1, "2oz layer count"},
+      {583, 1, "3oz layer count"},
+      {584, 1, ">5oz layer count"},
+      {585, 1, "1½oz layer count"},
+      {586, 1, "2½oz layer count"},
+      {587, 1, "4oz layer count"},
+      {588, 1, "5oz layer count"},
+      {589, 1, "1/1½oz layer count"},
+      {590, 1, "2/2½oz layer count"},
+      {591, 1, "Min CTI"},
+      {592, 1, "Max inner Cu thickness (µm)"},
+      {593, 1, "Max outer Cu thickness (µm)"},
+      {608, 2, "Board area (dm²)"},
+      {609, 2, "Hard gold area (cm²)"},
+      {610, 2, "IPC performance class"},
+      {611, 2, "Min MBB thermal cond. (W/m-K)"},
+      {612, 2, "Rout length (m)"},
+      {613, 2, "Rout density (m/dm²)"},
+      {672, 3, "Has beveled edge"},
+      {673, 3, "Is free buildup"},
+      {674, 3, "Has special material"},
+      {675, 3, "Builds[1] is free buildup"},
+      {676, 3, "Builds[1] has special material"},
+      {677, 3, "Builds[2] is free buildup"},
+      {678, 3, "Builds[2] has special material"},
+      {679, 3, "Builds[3] is free buildup"},
+      {680, 3, "Builds[3] has special material"},
+      {681, 3, "Builds[4] is free buildup"},
+      {682, 3, "Builds[4] has special material"},
+      {683, 3, "Has carbon print"},
+      {684, 3, "Has countersinked holes"},
+      {685, 3, "Has cover layer bottom"},
+      {686, 3, "Has cover layer top"},
+      {687, 3, "Has depth routing bottom"},
+      {688, 3, "Has depth routing top"},
+      {689, 3, "Has eltest"},
+      {690, 3, "Has castellated holes"},
+      {691, 3, "Has impedance control"},
+      {692, 3, "Has kapton tape"},
+      {693, 3, "Check hole Cu thick"},
+      {694, 3, "Check SM thick"},
+      {695, 3, "Has microvias"},
+      {696, 3, "Has no legend or soldermasks"},
+      {697, 3, "Has no Cu shaving allowed"},
+      {698, 3, "Has no x-out allowed"},
+      {699, 3, "Has peel off bottom"},
+      {700, 3, "Has peel off top"},
+      {701, 3, "Has plated slots"},
+      {702, 3, "Has scoring"},
+      {703, 3, "Has stiffener bottom"},
+      {704, 3, "Has stiffener top"},
+      {705, 3, "Fabricator must be UL Certified"},
+      {706, 3, "Has different legend colors"},
+      {707, 3, "Has different solder mask colors"},
+      {708, 3, "Has 25µm min hole plating"},
+      {709, 3, "Is halogen free buildup"},
+      {720, 4, "Compact buildup descr"},
+      {721, 4, "Material descr"},
+      {722, 4, "Builds[1] compact buildup descr"},
+      {723, 4, "Builds[1] material descr"},
+      {724, 4, "Builds[2] compact buildup descr"},
+      {725, 4, "Builds[2] material descr"},
+      {726, 4, "Builds[3] compact buildup descr"},
+      {727, 4, "Builds[3] material descr"},
+      {728, 4, "Builds[4] compact buildup descr"},
+      {729, 4, "Builds[4] material descr"},
+      {768, 1, "Stencil A-size"},
+      {769, 1, "Stencil opening count"},
+      {770, 1, "Desired pad reduction (%)"},
+      {771, 1, "Stencil step count"},
+      {772, 1, "Stencil thickness"},
+      {773, 1, "Frame type id"},
+      {928, 3, "Has coated finish"},
+      {929, 3, "Has polished edges"},
+      {976, 4, "List of D-codes used for fiducials"},
+      {977, 4, "Layer (top, bottom or both)"},
+      {1024, 1, "Connector count"},
+      {1025, 1, "Alignment pin count"},
+      {1026, 1, "Drilled hole count"},
+      {1027, 1, "Test pin count"},
+      {1028, 1, "Test fixture thickness (µm)"},
+      {1184, 3, "Has protective cover"},
+      {1185, 3, "Is top side"},
+      {1232, 4, "Fixture remark"},
+      {1280, 1, "Material paint color"},
+      {1281, 1, "Material finish ID"},
+  };
+  // clang-format on
+  std::set<int32_t> listed;
+  for (const auto& c : kCatalogue) {
+    listed.insert(c.id);
+    EXPECT_EQ(TtrnPriceParam::DescrByID(c.id, false), QString::fromUtf8(c.name)) << c.id;
+    EXPECT_EQ(TtrnPriceParam::TypeModeOf(c.id), c.kind) << c.id;
+  }
+  for (int32_t id = 0; id <= 1535; ++id) EXPECT_EQ(TtrnPriceParam::IsDefined(id), listed.count(id) == 1) << id;
+}
+
+// The order counts, on a product whose every count differs, so a wrong field or a dropped term shows.
+TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
+  TtrnProduct p;
+  p.SetProdTypeID(24);
+  p.SetHolesBB(2);
+  p.SetHolesBT(3);
+  p.SetHolesNP(5);
+  p.SetHolesPT(7);
+  p.SetRoutQty(11);
+  p.SetTestPtBot(17);
+  p.SetTestPtTop(19);
+  p.SetJigPins(23);
+  p.SetJigGuides(29);
+  const TtrnPriceOrderPt o = order(10, 4, 47, 3);
+  // clang-format off
+  const struct { int32_t id; int32_t value; } kValues[] = {
+      {1, 47}, {2, 4}, {3, 10}, {5, 50}, {6, 20}, {7, 30}, {8, 50}, {9, 70}, {10, 120}, {11, 110},
+      {12, 360}, {13, 170}, {14, 190}, {15, 230}, {16, 290}, {17, 290}, {18, 520}, {19, 230}, {20, 3},
+  };
+  // clang-format on
+  for (const auto& v : kValues) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsInt(), v.value) << v.id;
+}
+
+// Board numbers on a board whose every field differs, and the product-kind flags per type.
+TEST(PriceParam, BoardNumbersTakeTheirOwnFields) {
+  TtrnProduct p;
+  p.SetProdTypeID(3);
+  p.SetHolesBB(2);
+  p.SetHolesBT(3);
+  p.SetHolesNP(5);
+  p.SetHolesPT(7);
+  p.SetRoutQty(11);
+  p.SetTestPtBot(17);
+  p.SetTestPtTop(19);
+  p.SetProdsOnPanel(6);
+  p.SetCoverLayerBot(3);
+  p.SetCoverLayerTop(2);
+  p.SetDepthRoutB(true);
+  p.SetCountersink(true);
+  const TtrnPriceOrderPt o = order(10);
+  // clang-format off
+  const struct { int32_t id; int32_t value; } kInts[] = {
+      {540, 5}, {541, 2}, {542, 3}, {543, 5}, {544, 7}, {545, 12}, {553, 1500}, {557, 6}, {558, 5},
+      {562, 11}, {566, 36}, {567, 17}, {568, 19},
+  };
+  const struct { int32_t id; bool value; } kBools[] = {
+      {683, false}, {684, true}, {685, true}, {686, false}, {687, true}, {688, false},
+  };
+  // clang-format on
+  for (const auto& v : kInts) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsInt(), v.value) << v.id;
+  for (const auto& v : kBools) EXPECT_EQ(TtrnPriceParam(v.id, p, o).AsBool(), v.value) << v.id;
+  // The flags follow the effective product type, which a panel of boards changes.
+  std::set<int32_t> seen;
+  for (const auto& [boards, prods] : {std::pair{0, 6}, std::pair{4, 1}, std::pair{4, 6}}) {
+    p.SetBrdsOnPanel(boards);
+    p.SetProdsOnPanel(prods);
+    for (int32_t type = 0; type <= 30; ++type) {
+      p.SetProdTypeID(type);
+      const int32_t t = p.ProdTypeID();
+      seen.insert(t);
+      EXPECT_EQ(TtrnPriceParam(421, p, o).AsBool(), t == 1 || t == 3 || t == 4) << type;
+      EXPECT_EQ(TtrnPriceParam(420, p, o).AsBool(), t == 14) << type;
+      EXPECT_EQ(TtrnPriceParam(424, p, o).AsBool(), t == 6) << type;
+    }
+  }
+  for (const int32_t t : {1, 3, 4, 6, 14}) EXPECT_EQ(seen.count(t), 1u) << t;
 }
 
 TEST(PriceParam, ReadingValues) {

@@ -143,4 +143,19 @@ TEST(PriceCurve, BestFitReplacesOnlyItsRangeAndFailsBeforeChanging) {
   EXPECT_EQ(c.Write(), before);
 }
 
+TEST(PriceCurve, BestFitRemovesBreakPointsOnBothEndsOfItsRange) {
+  TtrnPriceSegments c(1);
+  c.Add(TtrnPriceSegment(0, 9, 9, true));     // just below the lowest target X: stays
+  c.Add(TtrnPriceSegment(0, 8, 10, true));    // exactly at the lowest target X: goes
+  c.Add(TtrnPriceSegment(0, 7, 100, true));   // exactly at the highest target X: goes
+  c.Add(TtrnPriceSegment(0, 6, 101, true));   // just above: stays
+  c.AddBestFit({{10, 20}, {20, 40}, {100, 200}}, true);
+  ASSERT_EQ(c.GetCount(), 3);
+  EXPECT_EQ(c.GetSegment(0).FBrkPnt, 9);
+  EXPECT_EQ(c.GetSegment(0).FIntercept, 9);
+  EXPECT_EQ(c.GetSegment(1).FBrkPnt, 100);
+  EXPECT_NEAR(c.GetSegment(1).FSlope, 2, 1e-5);
+  EXPECT_EQ(c.GetSegment(2).FBrkPnt, 101);
+}
+
 }  // namespace
