@@ -188,6 +188,24 @@ TEST(FileGridLinks, UnplatedDrillTargetsAreThroughHoles) {
   }
 }
 
+TEST(FileGridLinks, UnlinkingClearsTheDepthSoTheDrillMenuLinksAgain) {
+  TFileGrid grid;
+  LinkRecorder owner;
+  owner.attach(grid);
+  grid.AddFile(u"d.drl"_s, buffer(kDrill));
+  grid.PerformFileLink(0, 766, true);
+  ASSERT_EQ(grid.Files(0)->DrillDepth, 766);
+  grid.PerformFileLink(0, -1, true);
+  EXPECT_EQ(grid.Files(0)->Layer().ID, -1);
+  EXPECT_EQ(grid.Files(0)->DrillDepth, 0);
+  int depthChanges = 0;
+  grid.OnDepthChange = [&](int32_t, int32_t) { ++depthChanges; };
+  grid.LayerMenuChosen(0, 765);
+  EXPECT_EQ(depthChanges, 0);
+  EXPECT_EQ(grid.Files(0)->Layer().ID, 512);
+  EXPECT_EQ(grid.Files(0)->DrillDepth, 765);
+}
+
 TEST(FileGridLinks, CopperLayersSetTheSetsLayerCount) {
   TFileGrid grid;
   grid.SetCopperLayers(6);
