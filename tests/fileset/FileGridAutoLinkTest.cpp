@@ -214,6 +214,23 @@ TEST(FileGridAutoLink, DrillFilesBeyondTheDrillLayersLeaveTheRestLinked) {
   }
 }
 
+TEST(FileGridAutoLink, APassScoring98StopsTheSearch) {
+  // Pass 3 guesses every file but the outline; pass 4 would find it too. 47 drill programs put
+  // pass 3 at 98 of 100, 30 at 97.
+  const struct { int drills; int32_t lastPass; int32_t outline; } cases[] = {{47, 3, -1}, {30, 4, 260}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drills);
+    QStringList names{u"top.gtl"_s, u"bottom.gbl"_s, u"x.gko"_s};
+    for (int i = 0; i < c.drills; ++i) names << u"hole%1.drl"_s.arg(100 + i);
+    AutoSet set(names);
+    ScriptedMessages messages;
+    set.grid.PerformLinking(true);
+    EXPECT_EQ(messages.texts(), QStringList{u"Attempt to allocate more than 16 drill files"_s});
+    EXPECT_EQ(set.grid.LastPass(), c.lastPass);
+    EXPECT_EQ(set.grid.Files(2)->Layer().ID, c.outline);
+  }
+}
+
 TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   AutoSet set({u"x.gtl"_s, u"x.gbl"_s, u"strange.gbr"_s});
   set.grid.RefreshFilters();  // offline: the built-in list
