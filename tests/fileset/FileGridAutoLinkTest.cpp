@@ -9,11 +9,13 @@
 #include "fileset/FileGridText.h"
 #include "fileset/LinkFilters.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 using namespace Qt::StringLiterals;
 using namespace filegridkit;
@@ -212,6 +214,23 @@ TEST(FileGridAutoLink, DrillFilesBeyondTheDrillLayersLeaveTheRestLinked) {
   }
 }
 
+TEST(FileGridAutoLink, APassScoring98StopsTheSearch) {
+  // Pass 3 guesses every file but the outline; pass 4 would find it too. 47 drill programs put
+  // pass 3 at 98 of 100, 30 at 97.
+  const struct { int drills; int32_t lastPass; int32_t outline; } cases[] = {{47, 3, -1}, {30, 4, 260}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.drills);
+    QStringList names{u"top.gtl"_s, u"bottom.gbl"_s, u"x.gko"_s};
+    for (int i = 0; i < c.drills; ++i) names << u"hole%1.drl"_s.arg(100 + i);
+    AutoSet set(names);
+    ScriptedMessages messages;
+    set.grid.PerformLinking(true);
+    EXPECT_EQ(messages.texts(), QStringList{u"Attempt to allocate more than 16 drill files"_s});
+    EXPECT_EQ(set.grid.LastPass(), c.lastPass);
+    EXPECT_EQ(set.grid.Files(2)->Layer().ID, c.outline);
+  }
+}
+
 TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   AutoSet set({u"x.gtl"_s, u"x.gbl"_s, u"strange.gbr"_s});
   set.grid.RefreshFilters();  // offline: the built-in list
@@ -225,6 +244,63 @@ TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
   EXPECT_EQ(set.grid.LastPass(), -1);
   for (qsizetype i = 0; i < set.grid.FileCount(); ++i)
     EXPECT_EQ(set.grid.Files(i)->AnalyzedString, QString()) << i;
+}
+
+TEST(FileGridAutoLink, CadintFilterLinksWithoutNameAnalysis) {
+  QFile::remove(ConfigIniPath());
+  TIniFile(ConfigIniPath()).WriteBool(u"ImportFilters"_s, u"Tarnis_Cadint"_s, true);
+  AutoSet set({u"x.gtl"_s, u"x.gbl"_s, u"strange.gbr"_s});
+  set.grid.RefreshFilters();  // offline: the built-in list with the Cadint filter chosen
+  QFile::remove(ConfigIniPath());
+  set.grid.Filters()->SelectFilter(u"Cadint"_s);
+  ASSERT_EQ(set.grid.FilterName(), u"Cadint"_s);
+  // The names were never read, so nothing counts as linked by them.
+  ScriptedMessages messages({mrNo});
+  set.grid.PerformLinking(true);
+  EXPECT_EQ(messages.texts(), QStringList{u"Autolink by filename was only able to link 0% of the "
+                                          u"files. Do you want to try linking with link filters?"_s});
+  EXPECT_EQ(set.grid.LastPass(), -1);
+  for (qsizetype i = 0; i < set.grid.FileCount(); ++i)
+    EXPECT_EQ(set.grid.Files(i)->AnalyzedString, QString()) << i;
+}
+
+TEST(FileGridAutoLink, NamesOfNumbersOnlyAreNotAnalysed) {
+  // Three images whose names differ only by a number say nothing about their layers.
+  AutoSet set({u"pcb.1"_s, u"pcb.2"_s, u"pcb.3"_s});
+  set.grid.AnalyzeNames(0);
+  for (qsizetype i = 0; i < set.grid.FileCount(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(set.grid.Files(i)->AnalyzedString, QString());
+    EXPECT_EQ(set.grid.Files(i)->Style, lyNone);
+    EXPECT_EQ(set.grid.Files(i)->LayerNumber, -1);
+  }
+}
+
+TEST(FileGridAutoLink, DrillSpansInNamesGuessTheirDepth) {
+  // clang-format off
+  const struct { const char* name; QStringList copper; QStringList drills; } cases[] = {
+      {"Numbered", {u"L1.gbr"_s, u"L2.gbr"_s, u"L3.gbr"_s, u"L4.gbr"_s, u"L5.gbr"_s, u"L6.gbr"_s},
+       {u"drill1-3.drl"_s, u"drill4-6.drl"_s, u"drill2-5.drl"_s, u"drill3-3.drl"_s, u"drill1-6.drl"_s}},
+      {"Named", {u"top.gbr"_s, u"bottom.gbr"_s, u"inner2.gbr"_s, u"inner3.gbr"_s, u"inner4.gbr"_s,
+                 u"inner5.gbr"_s},
+       {u"blind1-3.drl"_s, u"blind4-6.drl"_s, u"buried2-5.drl"_s, u"blind3-3.drl"_s}},
+  };
+  // clang-format on
+  // top to 3, bottom two from 4, inner 2 to 5, one layer only, the full span
+  const QList<int32_t> depths{737, 721, 4611, 512, 512};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AutoSet set(c.copper + QStringList{u"mask_top.gbr"_s, u"mask_bot.gbr"_s} + c.drills);
+    set.link();
+    const qsizetype first = c.copper.size() + 2;
+    for (qsizetype i = 0; i < c.drills.size(); ++i) {
+      SCOPED_TRACE(c.drills[i].toStdString());
+      const TImportFile* f = set.grid.Files(first + i);
+      EXPECT_EQ(f->GuessedLayerId, depths[i]);
+      EXPECT_EQ(f->DrillDepth, depths[i]);
+      EXPECT_EQ(f->Layer().ID, 512 + i);
+    }
+  }
 }
 
 TEST(FileGridAutoLink, ReadMeListsTheLayers) {

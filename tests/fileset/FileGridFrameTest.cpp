@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "fileset/FileGridDisplay.h"
 #include "fileset/LayerMenus.h"
+#include "fileset/LinkFilters.h"
 #include "fileset/dlgTxtVwr.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QApplication>
 #include <QHeaderView>
@@ -386,6 +388,29 @@ TEST(FileGridFrame, ReplaceTakesTheChosenFilesBytesAndTellsTheOwner) {
   ScriptedMessages quiet;  // nothing is asked for this small set
   f.frame->mnuContextRelinkClick();
   EXPECT_GT(linked, 0);
+}
+
+TEST(FileGridFrame, RelinkChoosesTheFilterForTheNamesFirst) {
+  QFile::remove(ConfigIniPath());
+  TIniFile(ConfigIniPath()).WriteBool(u"ImportFilters"_s, u"Tarnis_Protel"_s, true);
+  TfraFileGrid frame;
+  TFileGrid& grid = frame.Grid();
+  LinkRecorder owner;
+  owner.attach(grid);
+  grid.SetNameLinking(true);
+  for (const QString& name : {u"b.GTL"_s, u"b.GBL"_s, u"b.GTS"_s}) grid.AddFile(name, buffer(kGerberX));
+  grid.RefreshFilters();  // offline: the built-in list with Protel chosen
+  QFile::remove(ConfigIniPath());
+  // Left over from an earlier set: a filter under which the names are never read.
+  grid.Filters()->SelectFilter(u"Brenvik"_s);
+  ASSERT_EQ(grid.FilterName(), u"Brenvik"_s);
+  ScriptedMessages messages;
+  frame.mnuContextRelinkClick();
+  EXPECT_EQ(grid.FilterName(), u"Protel"_s);
+  EXPECT_GE(grid.LastPass(), 0);
+  QList<int32_t> layers;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i) layers << grid.Files(i)->Layer().ID;
+  EXPECT_EQ(layers, (QList<int32_t>{1280, 1281, 768}));
 }
 
 TEST(FileGridFrame, ViewRunsNothing) {

@@ -188,6 +188,40 @@ TEST(FileGridLinks, UnplatedDrillTargetsAreThroughHoles) {
   }
 }
 
+TEST(FileGridLinks, UnlinkingClearsTheDepthSoTheDrillMenuLinksAgain) {
+  TFileGrid grid;
+  LinkRecorder owner;
+  owner.attach(grid);
+  grid.AddFile(u"d.drl"_s, buffer(kDrill));
+  grid.PerformFileLink(0, 766, true);
+  ASSERT_EQ(grid.Files(0)->DrillDepth, 766);
+  grid.PerformFileLink(0, -1, true);
+  EXPECT_EQ(grid.Files(0)->Layer().ID, -1);
+  EXPECT_EQ(grid.Files(0)->DrillDepth, 0);
+  int depthChanges = 0;
+  grid.OnDepthChange = [&](int32_t, int32_t) { ++depthChanges; };
+  grid.LayerMenuChosen(0, 765);
+  EXPECT_EQ(depthChanges, 0);
+  EXPECT_EQ(grid.Files(0)->Layer().ID, 512);
+  EXPECT_EQ(grid.Files(0)->DrillDepth, 765);
+}
+
+TEST(FileGridLinks, NotUsedTakesAFileOffItsUserLayer) {
+  TFileGrid grid;
+  LinkRecorder owner;
+  owner.attach(grid);
+  grid.AddFile(u"notes.dxf"_s, buffer("0\r\nSECTION\r\n"));
+  grid.AddFile(u"more.dxf"_s, buffer("0\r\nSECTION\r\n"));
+  grid.OtherTargetChosen(0, 1792);
+  ASSERT_EQ(grid.Files(0)->Layer().ID, 1792);
+  grid.OtherTargetChosen(0, -1);
+  EXPECT_EQ(owner.calls, (QStringList{u"notes.dxf:1792<--1"_s, u"notes.dxf:0<-1792"_s}));
+  EXPECT_EQ(grid.Files(0)->Layer().ID, -1);
+  // The freed user layer is the next one handed out.
+  grid.OtherTargetChosen(1, 1792);
+  EXPECT_EQ(grid.Files(1)->Layer().ID, 1792);
+}
+
 TEST(FileGridLinks, CopperLayersSetTheSetsLayerCount) {
   TFileGrid grid;
   grid.SetCopperLayers(6);
