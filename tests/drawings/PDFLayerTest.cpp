@@ -99,6 +99,28 @@ double inkDifference(const QImage& ours, const QImage& reference) {
 
 }  // namespace
 
+// A notes table beside the board widens what fits a landscape sheet; one below it shortens what
+// fits a portrait one. Each pair sits on the two sides of a row's edge.
+TEST(PdfQelSheet, TableBesideOrBelowTheBoardChangesTheSheet) {
+  // clang-format off
+  const struct { double w, h, tw, th; const char* sheet; float pageW, pageH; } kCases[] = {
+      {246, 100, 20, 0, "A4\r\n1:1", 297, 210}, {247, 100, 20, 0, "A3\r\n1:1", 420, 297},
+      {100, 184, 0, 20, "A4\r\n1:1", 210, 297}, {100, 185, 0, 20, "A3\r\n1:1", 297, 420},
+      {780, 400, 20, 0, "A3\r\n1:2", 420, 297}, {790, 400, 20, 0, "A1\r\n1:2", 841, 594},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    auto step = plainStep(c.w, c.h);
+    TPdfDoc doc;
+    TPdfQel q(&doc, step.get());
+    q.BeginSheet({float(c.tw), float(c.th)}, 0, 0);
+    EXPECT_EQ(q.FSheetSize, QLatin1String(c.sheet)) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Width, c.pageW, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Height, c.pageH, 1) << c.w << "x" << c.h;
+    q.EndSheet();
+  }
+}
+
 TEST(PdfQelSheet, ChoosesSheetScaleAndOrigin) {
   // clang-format off
   const struct { double w, h; const char* sheet; float pageW, pageH; } kCases[] = {
