@@ -396,6 +396,64 @@ TEST(PDFLayerPage, CallersStepKeepsItsTags) {
   EXPECT_THROW(TPDFLayer::Draw(&doc, step.get(), QStringLiteral("769,x"), false), EConvertError);
 }
 
+// A fixture layer's page is fitted to that layer, not to the board around it: a 600 x 400 mm board
+// needs A3 at half size, its 44 mm fixture layer fits A4 at full size.
+TEST(PDFLayerPage, FixtureLayerPagesFitThatLayer) {
+  auto step = plainStep(600, 400);
+  addLayer(*step, 1280);
+  for (const int32_t id : {4182, 4183}) {
+    TQelLayerItem* fixture = addLayer(*step, id);
+    TQelShape* pin = shape<TQelShBasic>(fixture, mm(4), ShRound, 0.0f);
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(300, 200), pin));
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(340, 240), pin));
+  }
+  // clang-format off
+  const struct { const char* ids; const char* sheet; } kCases[] = {
+      {"1280", "A3\r\n1:2"}, {"4182", "A4\r\n1:1"}, {"4183", "A4\r\n1:1"}, {"1280,4182", "A4\r\n1:1"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const QString ids = QLatin1String(c.ids);
+    TPdfDoc a, b;
+    if (!ids.contains(u',')) {
+      EXPECT_EQ(TPDFLayer::Draw(&a, step.get(), ids.toInt()), QLatin1String(c.sheet)) << c.ids;
+    }
+    EXPECT_EQ(TPDFLayer::Draw(&b, step.get(), ids, false), QLatin1String(c.sheet)) << c.ids;
+  }
+}
+
+// Slots of an ordinary tool stay on the page of a drill layer and are left out of other pages.
+TEST(PDFLayerPage, DrillLayerPagesKeepTheirSlots) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto inkOfPage = [](int32_t id, bool withSlot) {
+    auto step = plainStep(100, 80);
+    TQelLayerItem* l = addLayer(*step, id);
+    if (withSlot) {
+      TQelShape* cutter = shape<TQelShDrillTool>(l, mm(2), false);
+      cutter->SetTag(10);
+      l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(20), mm(30), mm(80), mm(50)), cutter));
+    }
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, step.get(), id);
+    const QImage img = QImage(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("slot-%1-%2").arg(id).arg(withSlot)), 100))
+                           .convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+  };
+  // A 2 mm tool round a 60 x 20 mm box at 100 dpi: some 5000 pixels.
+  const struct { int32_t id; bool kept; } kCases[] = {{765, true}, {766, true}, {1280, false}};
+  for (const auto& c : kCases) {
+    const qint64 added = inkOfPage(c.id, true) - inkOfPage(c.id, false);
+    if (c.kept) {
+      EXPECT_GT(added, 2500) << c.id;
+    } else {
+      EXPECT_LT(added, 50) << c.id;
+    }
+  }
+}
+
 // Real copper layers on a layer page against gerbv's pictures of the same files; the mirrored
 // view of an asymmetric board must not match, and a component-bottom page is the unmirrored page
 // flopped.
