@@ -7,6 +7,7 @@
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "drawings/PDFUtils.h"
 #include "platform/Exception.h"
@@ -231,6 +232,50 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
+// Rounded corners bulge past where chamfered ones cut across; a text turned a quarter leaves the
+// line it would run along unturned.
+TEST(PdfQelShapes, RoundedCornersAndTurnedText) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(60, 50);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(
+      mmPt(10, 10), shape<TQelShRounded>(l, mm(10), mm(10), mm(4), ShRound, 0.0f, true, true, true, true)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(
+      mmPt(30, 10), shape<TQelShRounded>(l, mm(10), mm(10), mm(4), ShChamfer, 0.0f, true, true, true, true)));
+  auto* font = static_cast<TQelShFont*>(shape<TQelShFont>(l, mm(4), FSNormal));
+  l->AddFeature(std::make_unique<TQelFeTextItem>(mmPt(30, 30), font, QStringLiteral("MMMMMM"), 90.0f, false, false));
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  const TPointF origin = q.FOrigin;
+  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-rounded")), 200));
+  ASSERT_FALSE(img.isNull());
+  auto dark = [&](double x, double y) {
+    const double px = (origin.X + x) * 200 / 25.4, py = (297 - origin.Y - y) * 200 / 25.4;
+    return qGray(img.pixel(int(px), int(py))) < 128;
+  };
+  auto inkIn = [&](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (double y = y0; y < y1; y += 0.1)
+      for (double x = x0; x < x1; x += 0.1) n += dark(x, y);
+    return n;
+  };
+  // 3.5 mm out along each diagonal: inside a corner of radius 4 (centre 1 mm out), outside a
+  // chamfer from 1 mm to 5 mm.
+  for (const double sx : {-1.0, 1.0})
+    for (const double sy : {-1.0, 1.0}) {
+      EXPECT_TRUE(dark(10 + 3.5 * sx, 10 + 3.5 * sy)) << "rounded " << sx << " " << sy;
+      EXPECT_FALSE(dark(30 + 3.5 * sx, 10 + 3.5 * sy)) << "chamfered " << sx << " " << sy;
+      EXPECT_TRUE(dark(10 + 2.5 * sx, 10 + 2.5 * sy)) << "rounded inside " << sx << " " << sy;
+      EXPECT_TRUE(dark(30 + 2.5 * sx, 10 + 2.5 * sy)) << "chamfered inside " << sx << " " << sy;
+    }
+  // Six 4 mm letters run some 10 mm or more from their corner: not along x when turned.
+  EXPECT_EQ(inkIn(34, 26, 44, 34), 0);
+  EXPECT_GT(inkIn(25, 33, 35, 45) + inkIn(25, 15, 35, 27), 100);
 }
 
 // A component: its designator centred under its location, and a diamond on pin 1 when it has a
