@@ -278,6 +278,36 @@ TEST(PdfQelShapes, RoundedCornersAndTurnedText) {
   EXPECT_GT(inkIn(25, 33, 35, 45) + inkIn(25, 15, 35, 27), 100);
 }
 
+// A hexagonal or octagonal thermal's spoke gaps are cut at the ring's flat side (a·cos 30°,
+// a·cos 22.5° for a ring line at a = 4 mm, 2 mm thick), so the mitred corner's tip beyond them
+// stays.
+TEST(PdfQelShapes, ThermalSpokesCutAtTheFlatSide) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 30);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShHexagon, 0.0f)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShOctagon, 0.0f)));
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  const TPointF origin = q.FOrigin;
+  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-thermals")), 400));
+  ASSERT_FALSE(img.isNull());
+  auto dark = [&](double x, double y) {
+    const double px = (origin.X + x) * 400 / 25.4, py = (297 - origin.Y - y) * 400 / 25.4;
+    return qGray(img.pixel(int(px), int(py))) < 128;
+  };
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"hexagon gap", 13.5, 15, false}, {"hexagon corner tip", 14.85, 15, true}, {"hexagon ring", 13, 16.73, true},
+      {"octagon gap", 33.7, 15, false}, {"octagon corner tip", 34.85, 15, true},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
 // A component: its designator centred under its location, and a diamond on pin 1 when it has a
 // key.
 TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
