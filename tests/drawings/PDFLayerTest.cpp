@@ -71,6 +71,27 @@ QString render(const QByteArray& pdf, const QString& base, int dpi) {
   return base + QStringLiteral(".png");
 }
 
+// One layer drawn alone on a portrait A4 sheet at full size, rendered; dark() reads the ink at a
+// board position in millimetres.
+struct DrawnPage {
+  QImage image;
+  TPointF origin;
+  int dpi;
+  bool dark(double x, double y) const {
+    const double px = (origin.X + x) * dpi / 25.4, py = (297 - origin.Y - y) * dpi / 25.4;
+    return qGray(image.pixel(int(px), int(py))) < 128;
+  }
+};
+
+DrawnPage drawnPage(TQelStepItem& step, TQelLayerItem* l, const QString& name, int dpi) {
+  TPdfDoc doc;
+  TPdfQel q(&doc, &step);
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  return {QImage(render(doc.ToStream(), pdfpeers::scratchPath(name), dpi)), q.FOrigin, dpi};
+}
+
 // A picture in grey levels cut to its ink, so that a page and gerbv's picture of the same artwork
 // line up.
 QImage inkOf(const QImage& picture) {
@@ -246,18 +267,9 @@ TEST(PdfQelShapes, RoundedCornersAndTurnedText) {
       mmPt(30, 10), shape<TQelShRounded>(l, mm(10), mm(10), mm(4), ShChamfer, 0.0f, true, true, true, true)));
   auto* font = static_cast<TQelShFont*>(shape<TQelShFont>(l, mm(4), FSNormal));
   l->AddFeature(std::make_unique<TQelFeTextItem>(mmPt(30, 30), font, QStringLiteral("MMMMMM"), 90.0f, false, false));
-  TPdfDoc doc;
-  TPdfQel q(&doc, step.get());
-  q.BeginSheet({0, 0}, 0, 0);
-  q.DrawLayer(l, kPdfBlack);
-  q.EndSheet();
-  const TPointF origin = q.FOrigin;
-  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-rounded")), 200));
-  ASSERT_FALSE(img.isNull());
-  auto dark = [&](double x, double y) {
-    const double px = (origin.X + x) * 200 / 25.4, py = (297 - origin.Y - y) * 200 / 25.4;
-    return qGray(img.pixel(int(px), int(py))) < 128;
-  };
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-rounded"), 200);
+  ASSERT_FALSE(page.image.isNull());
+  auto dark = [&](double x, double y) { return page.dark(x, y); };
   auto inkIn = [&](double x0, double y0, double x1, double y1) {
     int n = 0;
     for (double y = y0; y < y1; y += 0.1)
@@ -287,25 +299,15 @@ TEST(PdfQelShapes, ThermalSpokesCutAtTheFlatSide) {
   TQelLayerItem* l = addLayer(*step, 1280);
   l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShHexagon, 0.0f)));
   l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShOctagon, 0.0f)));
-  TPdfDoc doc;
-  TPdfQel q(&doc, step.get());
-  q.BeginSheet({0, 0}, 0, 0);
-  q.DrawLayer(l, kPdfBlack);
-  q.EndSheet();
-  const TPointF origin = q.FOrigin;
-  const QImage img(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-thermals")), 400));
-  ASSERT_FALSE(img.isNull());
-  auto dark = [&](double x, double y) {
-    const double px = (origin.X + x) * 400 / 25.4, py = (297 - origin.Y - y) * 400 / 25.4;
-    return qGray(img.pixel(int(px), int(py))) < 128;
-  };
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-thermals"), 400);
+  ASSERT_FALSE(page.image.isNull());
   // clang-format off
   const struct { const char* what; double x, y; bool ink; } kProbes[] = {
       {"hexagon gap", 13.5, 15, false}, {"hexagon corner tip", 14.85, 15, true}, {"hexagon ring", 13, 16.73, true},
       {"octagon gap", 33.7, 15, false}, {"octagon corner tip", 34.85, 15, true},
   };
   // clang-format on
-  for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
 }
 
 // A component: its designator centred under its location, and a diamond on pin 1 when it has a
