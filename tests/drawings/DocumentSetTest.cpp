@@ -128,6 +128,33 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
         << line << "\n" << contents.toStdString();
 }
 
+// An entry too wide for half the page leaves the two columns: it runs from the left column's start,
+// below the short entries, though it was listed first.
+TEST(DocumentSetTest, ContentsEntryTooWideForAColumnGoesBelowBothColumns) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  addTwoCopperLayers(step, TQelBox(0, 0, 101600000, 50800000));
+  TtrnProduct prod(QStringLiteral("DEFAULT"));
+  const auto stream = TPDFUtils::DocumentSet(
+      &step, &prod, TTitleRec(),
+      QStringLiteral("Zulu instructions for the second reflow pass with the bottom side stencil and paste\r\n"
+                     "Kappa list\r\nLambda notes\r\nOmicron file"));
+  ASSERT_TRUE(stream);
+  QTemporaryDir tmp;
+  const auto all = words(save(stream->data(), tmp.filePath(QStringLiteral("contents.pdf"))));
+  auto only = [&](const char* text) {
+    const auto found = find(all, QLatin1String(text));
+    EXPECT_EQ(found.size(), 1) << text;
+    return found.isEmpty() ? Word{} : found.first();
+  };
+  const Word wide = only("Zulu"), kappa = only("Kappa"), lambda = only("Lambda"), omicron = only("Omicron");
+  EXPECT_NEAR(wide.xMin, kappa.xMin, 0.5);
+  EXPECT_NEAR(lambda.xMin, kappa.xMin, 0.5);   // Kappa over Lambda on the left,
+  EXPECT_GT(omicron.xMin, kappa.xMin + 100);  // Omicron beside Kappa on the right
+  for (const Word& w : {kappa, lambda, omicron}) EXPECT_GT(wide.yMin, w.yMin + 5) << w.text.toStdString();
+  EXPECT_GT(lambda.yMin, kappa.yMin + 5);
+}
+
 // A board without a specification: the set states what the board and its build-up give (size,
 // copper, thickness, the weight on this board's area) and nothing of the default specification
 // (its name, stack-up name, rules, colours, options and its 38 g for every size).

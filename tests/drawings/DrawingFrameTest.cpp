@@ -18,7 +18,9 @@ TEST(ZoneCountTest, FiftyMillimetreZonesAboutTheCentre) {
   const struct {
     float length;
     int zones;
-  } cases[] = {{179.9f, 2}, {277.04f, 3}, {399.81f, 4}, {267.04f, 3}, {820.0f, 8}, {574.0f, 6}};
+  } cases[] = {{179.9f, 2}, {277.04f, 3}, {399.81f, 4}, {267.04f, 3}, {820.0f, 8}, {574.0f, 6},
+                 // a remainder of exactly 20 mm is no zone of its own, 21 mm is
+                 {440.0f, 4}, {442.0f, 5}};
   for (const auto& c : cases) EXPECT_EQ(TPdfDoc::ZoneCount(c.length), c.zones) << c.length;
 }
 

@@ -7,6 +7,7 @@
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "drawings/PDFUtils.h"
 #include "platform/Exception.h"
@@ -70,6 +71,27 @@ QString render(const QByteArray& pdf, const QString& base, int dpi) {
   return base + QStringLiteral(".png");
 }
 
+// One layer drawn alone on a portrait A4 sheet at full size, rendered; dark() reads the ink at a
+// board position in millimetres.
+struct DrawnPage {
+  QImage image;
+  TPointF origin;
+  int dpi;
+  bool dark(double x, double y) const {
+    const double px = (origin.X + x) * dpi / 25.4, py = (297 - origin.Y - y) * dpi / 25.4;
+    return qGray(image.pixel(int(px), int(py))) < 128;
+  }
+};
+
+DrawnPage drawnPage(TQelStepItem& step, TQelLayerItem* l, const QString& name, int dpi) {
+  TPdfDoc doc;
+  TPdfQel q(&doc, &step);
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.EndSheet();
+  return {QImage(render(doc.ToStream(), pdfpeers::scratchPath(name), dpi)), q.FOrigin, dpi};
+}
+
 // A picture in grey levels cut to its ink, so that a page and gerbv's picture of the same artwork
 // line up.
 QImage inkOf(const QImage& picture) {
@@ -98,6 +120,28 @@ double inkDifference(const QImage& ours, const QImage& reference) {
 }
 
 }  // namespace
+
+// A notes table beside the board widens what fits a landscape sheet; one below it shortens what
+// fits a portrait one. Each pair sits on the two sides of a row's edge.
+TEST(PdfQelSheet, TableBesideOrBelowTheBoardChangesTheSheet) {
+  // clang-format off
+  const struct { double w, h, tw, th; const char* sheet; float pageW, pageH; } kCases[] = {
+      {246, 100, 20, 0, "A4\r\n1:1", 297, 210}, {247, 100, 20, 0, "A3\r\n1:1", 420, 297},
+      {100, 184, 0, 20, "A4\r\n1:1", 210, 297}, {100, 185, 0, 20, "A3\r\n1:1", 297, 420},
+      {780, 400, 20, 0, "A3\r\n1:2", 420, 297}, {790, 400, 20, 0, "A1\r\n1:2", 841, 594},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    auto step = plainStep(c.w, c.h);
+    TPdfDoc doc;
+    TPdfQel q(&doc, step.get());
+    q.BeginSheet({float(c.tw), float(c.th)}, 0, 0);
+    EXPECT_EQ(q.FSheetSize, QLatin1String(c.sheet)) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Width, c.pageW, 1) << c.w << "x" << c.h;
+    EXPECT_NEAR(doc.Page().Height, c.pageH, 1) << c.w << "x" << c.h;
+    q.EndSheet();
+  }
+}
 
 TEST(PdfQelSheet, ChoosesSheetScaleAndOrigin) {
   // clang-format off
@@ -209,6 +253,61 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(dark(p.x, p.y), p.ink) << p.what;
+}
+
+// Rounded corners bulge past where chamfered ones cut across; a text turned a quarter leaves the
+// line it would run along unturned.
+TEST(PdfQelShapes, RoundedCornersAndTurnedText) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(60, 50);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(
+      mmPt(10, 10), shape<TQelShRounded>(l, mm(10), mm(10), mm(4), ShRound, 0.0f, true, true, true, true)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(
+      mmPt(30, 10), shape<TQelShRounded>(l, mm(10), mm(10), mm(4), ShChamfer, 0.0f, true, true, true, true)));
+  auto* font = static_cast<TQelShFont*>(shape<TQelShFont>(l, mm(4), FSNormal));
+  l->AddFeature(std::make_unique<TQelFeTextItem>(mmPt(30, 30), font, QStringLiteral("MMMMMM"), 90.0f, false, false));
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-rounded"), 200);
+  ASSERT_FALSE(page.image.isNull());
+  auto dark = [&](double x, double y) { return page.dark(x, y); };
+  auto inkIn = [&](double x0, double y0, double x1, double y1) {
+    int n = 0;
+    for (double y = y0; y < y1; y += 0.1)
+      for (double x = x0; x < x1; x += 0.1) n += dark(x, y);
+    return n;
+  };
+  // 3.5 mm out along each diagonal: inside a corner of radius 4 (centre 1 mm out), outside a
+  // chamfer from 1 mm to 5 mm.
+  for (const double sx : {-1.0, 1.0})
+    for (const double sy : {-1.0, 1.0}) {
+      EXPECT_TRUE(dark(10 + 3.5 * sx, 10 + 3.5 * sy)) << "rounded " << sx << " " << sy;
+      EXPECT_FALSE(dark(30 + 3.5 * sx, 10 + 3.5 * sy)) << "chamfered " << sx << " " << sy;
+      EXPECT_TRUE(dark(10 + 2.5 * sx, 10 + 2.5 * sy)) << "rounded inside " << sx << " " << sy;
+      EXPECT_TRUE(dark(30 + 2.5 * sx, 10 + 2.5 * sy)) << "chamfered inside " << sx << " " << sy;
+    }
+  // Six 4 mm letters run some 10 mm or more from their corner: not along x when turned.
+  EXPECT_EQ(inkIn(34, 26, 44, 34), 0);
+  EXPECT_GT(inkIn(25, 33, 35, 45) + inkIn(25, 15, 35, 27), 100);
+}
+
+// A hexagonal or octagonal thermal's spoke gaps are cut at the ring's flat side (a·cos 30°,
+// a·cos 22.5° for a ring line at a = 4 mm, 2 mm thick), so the mitred corner's tip beyond them
+// stays.
+TEST(PdfQelShapes, ThermalSpokesCutAtTheFlatSide) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 30);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShHexagon, 0.0f)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 15), shape<TQelShThermal>(l, mm(10), mm(6), mm(1), 4, ShOctagon, 0.0f)));
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-thermals"), 400);
+  ASSERT_FALSE(page.image.isNull());
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"hexagon gap", 13.5, 15, false}, {"hexagon corner tip", 14.85, 15, true}, {"hexagon ring", 13, 16.73, true},
+      {"octagon gap", 33.7, 15, false}, {"octagon corner tip", 34.85, 15, true},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
 }
 
 // A component: its designator centred under its location, and a diamond on pin 1 when it has a
@@ -372,6 +471,64 @@ TEST(PDFLayerPage, CallersStepKeepsItsTags) {
   EXPECT_EQ(kept->Tag(), 7);
   EXPECT_EQ(step->FLayers.Count(), 2);
   EXPECT_THROW(TPDFLayer::Draw(&doc, step.get(), QStringLiteral("769,x"), false), EConvertError);
+}
+
+// A fixture layer's page is fitted to that layer, not to the board around it: a 600 x 400 mm board
+// needs A3 at half size, its 44 mm fixture layer fits A4 at full size.
+TEST(PDFLayerPage, FixtureLayerPagesFitThatLayer) {
+  auto step = plainStep(600, 400);
+  addLayer(*step, 1280);
+  for (const int32_t id : {4182, 4183}) {
+    TQelLayerItem* fixture = addLayer(*step, id);
+    TQelShape* pin = shape<TQelShBasic>(fixture, mm(4), ShRound, 0.0f);
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(300, 200), pin));
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(340, 240), pin));
+  }
+  // clang-format off
+  const struct { const char* ids; const char* sheet; } kCases[] = {
+      {"1280", "A3\r\n1:2"}, {"4182", "A4\r\n1:1"}, {"4183", "A4\r\n1:1"}, {"1280,4182", "A4\r\n1:1"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    const QString ids = QLatin1String(c.ids);
+    TPdfDoc a, b;
+    if (!ids.contains(u',')) {
+      EXPECT_EQ(TPDFLayer::Draw(&a, step.get(), ids.toInt()), QLatin1String(c.sheet)) << c.ids;
+    }
+    EXPECT_EQ(TPDFLayer::Draw(&b, step.get(), ids, false), QLatin1String(c.sheet)) << c.ids;
+  }
+}
+
+// Slots of an ordinary tool stay on the page of a drill layer and are left out of other pages.
+TEST(PDFLayerPage, DrillLayerPagesKeepTheirSlots) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto inkOfPage = [](int32_t id, bool withSlot) {
+    auto step = plainStep(100, 80);
+    TQelLayerItem* l = addLayer(*step, id);
+    if (withSlot) {
+      TQelShape* cutter = shape<TQelShDrillTool>(l, mm(2), false);
+      cutter->SetTag(10);
+      l->AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox(mm(20), mm(30), mm(80), mm(50)), cutter));
+    }
+    TPdfDoc doc;
+    TPDFLayer::Draw(&doc, step.get(), id);
+    const QImage img = QImage(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("slot-%1-%2").arg(id).arg(withSlot)), 100))
+                           .convertToFormat(QImage::Format_Grayscale8);
+    qint64 dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+    return dark;
+  };
+  // A 2 mm tool round a 60 x 20 mm box at 100 dpi: some 5000 pixels.
+  const struct { int32_t id; bool kept; } kCases[] = {{765, true}, {766, true}, {1280, false}};
+  for (const auto& c : kCases) {
+    const qint64 added = inkOfPage(c.id, true) - inkOfPage(c.id, false);
+    if (c.kept) {
+      EXPECT_GT(added, 2500) << c.id;
+    } else {
+      EXPECT_LT(added, 50) << c.id;
+    }
+  }
 }
 
 // Real copper layers on a layer page against gerbv's pictures of the same files; the mirrored
