@@ -237,6 +237,8 @@ int showMessageDialog(const MessageRequest& request) {
     grid->removeWidget(buttonBox);
     grid->addWidget(restOfText(parts.rest, box), row, labelColumn);
     grid->addWidget(buttonBox, row + 1, column, 1, columnSpan);
+  } else if (!parts.rest.isEmpty()) {
+    box.setText(withLineFeeds(request.text));  // no room found for the scrolling part: all of it, as it is
   }
   // A message box sizes itself to its text; a spacer across its grid keeps the title's room.
   if (grid)
