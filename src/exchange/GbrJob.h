@@ -230,8 +230,8 @@ public:
 // for none).
 QString GbrJobCreationDate(const QDateTime& time);
 
-// The unknown-key lines as one message: the first 50 lines, then how many there were in all.
-QString UnknownPropertiesMessage(const QStringList& unknown);
+// The unknown-key lines, each in a box of its own: the first ten, then how many there were in all.
+void ShowUnknownProperties(const QStringList& unknown);
 
 // The job's colour and finish words for the product's ids (TGbrJob::ColorNameToID and
 // FinishNameToID go back).

@@ -317,8 +317,15 @@ TGbrJob TGbrJob::Read(const QString& json, QStringList& unknown) {
 
 TGbrJob TGbrJob::Create(const QString& json) {
   QStringList unknown;
-  TGbrJob job = Read(json, unknown);
-  if (!unknown.isEmpty()) ShowMsg(UnknownPropertiesMessage(unknown), MsgKind::Warning);
+  TGbrJob job;
+  try {
+    job = Read(json, unknown);
+  } catch (...) {
+    // The keys met before the text went wrong were reported before the error reaches the caller.
+    ShowUnknownProperties(unknown);
+    throw;
+  }
+  ShowUnknownProperties(unknown);
   return job;
 }
 

@@ -92,7 +92,7 @@ TEST(GbrJobRead, ValuesOfTheWrongShapeNeverReachTheirNeighbours) {
   }
 }
 
-TEST(GbrJobRead, UnknownKeysGiveOneMessageAfterReading) {
+TEST(GbrJobRead, UnknownKeysGiveOneMessageEach) {
   QStringList unknown;
   const TGbrJob job = readJob(QString::fromUtf8(readTestFile("gbrjob/cad-full.gbrjob")), &unknown);
   EXPECT_EQ(unknown, (QStringList{"Unknown property ignored: GbrJob|GeneralSpecs: Custom_Field",
@@ -116,18 +116,35 @@ TEST(GbrJobRead, UnknownKeysGiveOneMessageAfterReading) {
                                   "Unknown property ignored: GbrJob|FilesAttributes: i",
                                   "Unknown property ignored: GbrJob: j"}));
 
-  // A hostile file with thousands of unknown keys raises one box, not thousands.
+  // Every unknown key shows a box of its own, in the order of the file.
+  {
+    ScriptedMessages messages;
+    TGbrJob::Create(
+        QStringLiteral(R"({"a": 1, "GeneralSpecs": {"b": {"Name": "x"}, "Owner": "o"}})"));
+    EXPECT_EQ(messages.texts(), (QStringList{"Unknown property ignored: GbrJob: a",
+                                             "Unknown property ignored: GbrJob|GeneralSpecs: b"}));
+  }
+  // The keys met before a value the reader cannot take are shown before its error reaches the
+  // caller.
+  {
+    ScriptedMessages messages;
+    EXPECT_THROW(
+        TGbrJob::Create(QStringLiteral(R"({"a": 1, "GeneralSpecs": {"LayerNumber": "four"}})")),
+        EJsonError);
+    EXPECT_EQ(messages.texts(), QStringList{"Unknown property ignored: GbrJob: a"});
+  }
+  // A hostile file with thousands of unknown keys shows the first ten and how many there were, not
+  // thousands of boxes.
   QString many = QStringLiteral("{");
   for (int i = 0; i < 3000; ++i) many += QStringLiteral("\"k%1\": 0, ").arg(i);
   many += QStringLiteral("\"Header\": {}}");
   ScriptedMessages messages;
   TGbrJob::Create(many);
-  ASSERT_EQ(messages.texts().size(), 1);
-  const QStringList lines = messages.texts().first().split(QStringLiteral("\r\n"));
-  EXPECT_EQ(lines.size(), 51);
-  EXPECT_EQ(lines.first(), "Unknown property ignored: GbrJob: k0");
-  EXPECT_EQ(lines[49], "Unknown property ignored: GbrJob: k49");
-  EXPECT_EQ(lines.last(), "... 3000 unknown properties in all.");
+  const QStringList texts = messages.texts();
+  ASSERT_EQ(texts.size(), 11);
+  EXPECT_EQ(texts.first(), "Unknown property ignored: GbrJob: k0");
+  EXPECT_EQ(texts[9], "Unknown property ignored: GbrJob: k9");
+  EXPECT_EQ(texts.last(), "... 3000 unknown properties in all.");
 }
 
 TEST(GbrJobRead, RaisesTheReaderErrorWithItsPosition) {
