@@ -77,7 +77,7 @@ void TfrmImport::OpsCircuitData() {
   if (file.isEmpty() || !info.isFile()) return;
   ini.WriteString(QStringLiteral("Paths"), QStringLiteral("ExternalPath"), info.absolutePath());
   TCircuitDataImport read = ReadCircuitDataProduct(file);
-  if (!read.Messages.isEmpty()) ShowMsg(read.Messages.join(QStringLiteral("\r\n")), MsgKind::Warning);
+  TCircuitData::ShowMessages(read.Messages);
   if (!read.Product) {
     ShowMsg(read.Error, MsgKind::Error);
     return;

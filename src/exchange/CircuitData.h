@@ -24,8 +24,8 @@ struct TtrnProdLayer;
 // Every record reads with Create(reader, msgs): the reader stands before the record's object
 // value and is left on its closing brace; keys match ignoring the case of A to Z. An unknown
 // member is passed over with all it holds and adds one line to msgs; nothing is shown from
-// inside the reader (the window that reads a package shows TCircuitData::Msgs once). Text that
-// is no JSON, or a value that its key's typed read cannot take, raises EJsonError.
+// inside the reader (the window that reads a package shows TCircuitData::Msgs, one box a line).
+// Text that is no JSON, or a value that its key's typed read cannot take, raises EJsonError.
 //
 // Flags: a Boolean is false when absent; a tri-state is -1 absent, 0 false, 1 true. Counts and
 // measures of 0 are absent. The writer leaves out every absent value and every empty record.
@@ -457,7 +457,7 @@ public:
   std::vector<TCDProduct> Prods;
   TCDCustom Custom;
   // What reading (and applying to a product) had to say, in order: unknown members, versions,
-  // refused values. The window that reads a package shows them once (ShowMessages).
+  // refused values. The window that reads a package shows them (ShowMessages).
   QStringList Msgs;
 
   TCircuitData() = default;
@@ -473,8 +473,9 @@ public:
   // The indented text. Brings the header up to date first (dates from the clock, the editor
   // from the version resource); layers and processes without UUID get new GUIDs in the text only.
   QString WriteJSON();
-  // The messages in one box, once; nothing when there are none.
-  void ShowMessages() const;
+  // The messages, one box each; nothing when there are none.
+  void ShowMessages() const { ShowMessages(Msgs); }
+  static void ShowMessages(const QStringList& msgs);
 
   // --- to a product (CircuitDataProduct.cpp)
   std::unique_ptr<TtrnProduct> GetProduct();

@@ -702,9 +702,8 @@ TCircuitData TCircuitData::Create(QIODevice& s) {
   return Create(text);
 }
 
-void TCircuitData::ShowMessages() const {
-  if (Msgs.isEmpty()) return;
-  ShowMsg(Msgs.join(u"\r\n"_s), MsgKind::Warning);
+void TCircuitData::ShowMessages(const QStringList& msgs) {
+  showReadMessages(msgs);
 }
 
 // --- writing ---------------------------------------------------------------------------------

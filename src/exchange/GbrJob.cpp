@@ -1,6 +1,5 @@
 #include "exchange/GbrJob.h"
 
-#include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 
 #include <QStringList>
@@ -122,18 +121,6 @@ double TGbrJobRules::MinClear() const {
 
 bool TGbrJobFile::IsEmpty() const {
   return Path.isEmpty() && FileFunc.isEmpty() && Polarity.isEmpty() && FileFormat.isEmpty();
-}
-
-void ShowUnknownProperties(const QStringList& unknown) {
-  // One box per key, as the reader meets them. A file with more keys than anyone reads one by one
-  // (a hostile one may hold thousands) would hold the user in front of a modal box per key; past
-  // the first ten, one last box says how many there were.
-  constexpr qsizetype kShown = 10;
-  for (qsizetype i = 0; i < unknown.size() && i < kShown; ++i)
-    ShowMsg(unknown.at(i), MsgKind::Warning);
-  if (unknown.size() > kShown)
-    ShowMsg(QStringLiteral("... %1 unknown properties in all.").arg(unknown.size()),
-            MsgKind::Warning);
 }
 
 QString ColorIDToName(int32_t id) {

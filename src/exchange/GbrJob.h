@@ -230,9 +230,6 @@ public:
 // for none).
 QString GbrJobCreationDate(const QDateTime& time);
 
-// The unknown-key lines, each in a box of its own: the first ten, then how many there were in all.
-void ShowUnknownProperties(const QStringList& unknown);
-
 // The job's colour and finish words for the product's ids (TGbrJob::ColorNameToID and
 // FinishNameToID go back).
 QString ColorIDToName(int32_t id);

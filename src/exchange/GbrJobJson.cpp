@@ -322,10 +322,10 @@ TGbrJob TGbrJob::Create(const QString& json) {
     job = Read(json, unknown);
   } catch (...) {
     // The keys met before the text went wrong were reported before the error reaches the caller.
-    ShowUnknownProperties(unknown);
+    showReadMessages(unknown);
     throw;
   }
-  ShowUnknownProperties(unknown);
+  showReadMessages(unknown);
   return job;
 }
 

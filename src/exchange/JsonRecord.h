@@ -4,6 +4,7 @@
 // the same way and pass over what they do not know the same way.
 
 #include "platform/Json.h"
+#include "platform/Messages.h"
 
 #include <QLatin1StringView>
 #include <QString>
@@ -41,4 +42,14 @@ void readJsonRecord(JsonReader& r, QStringList& msgs, const QString& prefix, Mem
       r.SkipValue();
     }
   }
+}
+
+// What reading a file had to say, one box a line, as the reader met them. A file with more lines
+// than anyone reads one by one (a hostile one may hold thousands of unknown keys) would hold the
+// user in front of a modal box per key: past the first ten, one last box says how many there were.
+inline void showReadMessages(const QStringList& msgs) {
+  constexpr qsizetype kShown = 10;
+  for (qsizetype i = 0; i < msgs.size() && i < kShown; ++i) ShowMsg(msgs.at(i), MsgKind::Warning);
+  if (msgs.size() > kShown)
+    ShowMsg(QStringLiteral("... %1 messages in all.").arg(msgs.size()), MsgKind::Warning);
 }

@@ -137,18 +137,18 @@ TEST(CircuitData, ReportsWhatItCannotReadAndGoesOn) {
   }
 }
 
-// Reading shows nothing; the reading window shows all messages once, in one box.
-TEST(CircuitData, MessagesAreShownOnceTogether) {
+// Reading shows nothing; the reading window shows every message in a box of its own.
+TEST(CircuitData, MessagesAreShownOneBoxEach) {
   ScriptedMessages messages;
   const TCircuitData cd = readPackage(withProduct(R"("a": 1, "b": 2)"));
   EXPECT_TRUE(messages.texts().isEmpty());
   cd.ShowMessages();
   EXPECT_EQ(messages.texts(),
-            QStringList{"Unsupported property ignored: ottp|products|circuitdata: a\r\n"
-                        "Unsupported property ignored: ottp|products|circuitdata: b"});
+            (QStringList{"Unsupported property ignored: ottp|products|circuitdata: a",
+                         "Unsupported property ignored: ottp|products|circuitdata: b"}));
   const TCircuitData quiet = readPackage(withProduct({}));
   quiet.ShowMessages();
-  EXPECT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts().size(), 2);
 }
 
 // An unknown member is passed over whole and named once; what follows it is still read. (Taking

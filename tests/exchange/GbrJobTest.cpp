@@ -144,7 +144,7 @@ TEST(GbrJobRead, UnknownKeysGiveOneMessageEach) {
   ASSERT_EQ(texts.size(), 11);
   EXPECT_EQ(texts.first(), "Unknown property ignored: GbrJob: k0");
   EXPECT_EQ(texts[9], "Unknown property ignored: GbrJob: k9");
-  EXPECT_EQ(texts.last(), "... 3000 unknown properties in all.");
+  EXPECT_EQ(texts.last(), "... 3000 messages in all.");
 }
 
 TEST(GbrJobRead, RaisesTheReaderErrorWithItsPosition) {
