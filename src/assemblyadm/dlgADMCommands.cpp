@@ -461,6 +461,12 @@ void TdlgADM::Import(int k, bool fromProduct) {
       fProdVwr->PopulateLayerList();
       UpdateButtons();
       RedrawBoard(true);
+    } else {
+      // The old test-point layers are gone even when the file gave none: the viewer's layer list
+      // still holds them and must not be used before it is filled again.
+      fProdVwr->PopulateLayerList();
+      UpdateButtons();
+      RedrawBoard(false);
     }
     activateWindow();
     return;

@@ -18,6 +18,7 @@
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerTestKit.h"
+#include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QSet>
@@ -661,6 +663,39 @@ TEST(AdmWindow, ReplacingTestPointsAsksFirst) {
   ASSERT_EQ(tps->FeatureCount(), 1);
   EXPECT_EQ(tps->FSets.GetItem(0)->FFeatures.GetItem(0)->Location(), mmPt(20, 10));
   EXPECT_TRUE(w.dlg.Model().FMod356);
+}
+
+// A test-point file that holds no test point still takes the old layers away, as the user agreed;
+// the viewer's layer list and the test-point buttons follow, so no row of the list is left with a
+// layer that is gone.
+TEST(AdmWindow, ATestPointFileWithoutTestPointsLeavesNoLayerBehindInTheList) {
+  Window w(0, {true, false, true});
+  addPad(shownLayer(*w.dlg.Model().Step(), LayTestTop), 5, 5, 0.3, "R10", "1");
+  w.dlg.Viewer()->PopulateLayerList();
+  w.dlg.UpdateButtons();
+  ASSERT_TRUE(w.a("btn356Merge")->isEnabled());
+  QTemporaryDir dir;
+  const QString ipc = writeFile(dir, QStringLiteral("empty.ipc"), "C  no test points\r\n999\r\n");
+  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest&) { return ipc; });
+  ScriptedMessages msgs;
+  msgs.answers = {mrYes};
+  w.a("btn356Import")->trigger();
+  setFileNameHandler(oldFiles);
+
+  EXPECT_FALSE(w.dlg.Model().Layer(LayTestTop));
+  EXPECT_FALSE(w.a("btn356Merge")->isEnabled());
+  EXPECT_FALSE(w.a("btn356Align")->isEnabled());
+  const TQelStepItem& step = *w.dlg.Model().Step();
+  const QListWidget* list = w.dlg.Viewer()->SideBar()->LayerList();
+  ASSERT_GT(list->count(), 0);
+  for (int i = 0; i < list->count(); ++i) {
+    const auto* layer =
+        reinterpret_cast<const TQelLayerItem*>(list->item(i)->data(Qt::UserRole).value<quintptr>());
+    bool inStep = layer == nullptr;
+    for (qsizetype k = 0; k < step.FLayers.Count() && !inStep; ++k)
+      inStep = step.FLayers.GetItem(k) == layer;
+    EXPECT_TRUE(inStep) << qPrintable(list->item(i)->text());
+  }
 }
 
 // Files imported from disk are kept by the window and stored with the product under their own
