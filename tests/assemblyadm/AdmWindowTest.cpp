@@ -331,6 +331,28 @@ TEST(AdmWindow, BomExportWritesTheShownReport) {
     bool hasPart = false;
     for (const QStringList& row : rows) hasPart = hasPart || row.contains(QStringLiteral("RC-10K"));
     EXPECT_TRUE(hasPart);
+
+    // The name the extension was forced to is a file already: the export asks before it is
+    // replaced, and No leaves it as it was.
+    const QString xls = dir.filePath(QStringLiteral("report.xls"));
+    QFile mine(xls);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mine.write("the user's own file");
+    mine.close();
+    const QString question = QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(xls);
+    msgs.answers = {mrNo};
+    w.a("btnBomComp")->trigger();
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(msgs.asked, QStringList{question});
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
+    mine.close();
+    EXPECT_TRUE(w.a("btnBomExport")->isEnabled());
+    msgs.answers = {mrYes};
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(msgs.asked, (QStringList{question, question}));
+    EXPECT_EQ(TWorkbook::Load(xls).Sheets.at(0).Rows.size(), grid->rowCount());
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
   }
   {
     // Shared for quotes (with the Plus right the button shows): refused with its message, no file.
