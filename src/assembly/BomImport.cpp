@@ -64,6 +64,20 @@ const char* const kMounts[] = {"SMD", "TH", "None"};
 
 }  // namespace
 
+TQelPoint NewComponentCorner(TQelPoint sw, const TCompLayers& lays) {
+  if (sw.X != INT32_MAX) return sw;
+  TQelPoint corner(0, 0);
+  bool first = true;
+  for (TQelLayerItem* l : {lays.Top, lays.Bottom}) {
+    // An emptied layer's box is the cleared one, far beyond any board.
+    if (!l || l->HasNoFeatures()) continue;
+    const TQelBox b = l->CalculateBoundingBox(false);
+    corner = first ? b.SW() : TQelPoint(std::min(corner.X, b.W), std::min(corner.Y, b.S));
+    first = false;
+  }
+  return corner;
+}
+
 int BomImport::SourceColumnOf(int parsedCol) const {
   if (parsedCol < 1 || parsedCol > 14 || Source.rowCount() == 0) return -1;
   const QString name = QLatin1String(kParsedBomNames[size_t(parsedCol)]);

@@ -35,6 +35,11 @@ struct BomImportOptions {
   bool Alerts = false;
 };
 
+// The board's lower-left corner, left of which new components are stood: sw itself, or, when its
+// X is INT32_MAX (no board outline), the least west and south edges of the component layers that
+// hold components, (0, 0) when none does.
+TQelPoint NewComponentCorner(TQelPoint sw, const TCompLayers& lays);
+
 class BomImport {
 public:
   BomGrid Source;  // what the dialog shows; row 0 holds the kinds

@@ -125,6 +125,9 @@ QString TPnPFormat::Rot(float f, bool b) const {
   return QString::number(n);
 }
 
+// A field that holds the separator, or a quote inside a quoted field, would end the field early
+// and shift every later column of the row for the placement machine: such a field is put in
+// quotes and its quote characters are doubled, as delimited-text readers expect.
 QString TPnPFormat::Quoted(const QString& s) const {
   auto wrap = [&](QChar q) {
     QString inner = s;

@@ -86,18 +86,7 @@ int TdlgBOMImport::Execute(
     dlg.SetStream(str);
   else
     dlg.SetFileName(QString());
-  TQelPoint corner = sw;
-  if (noOutline) {
-    corner = TQelPoint(0, 0);
-    bool first = true;
-    for (TQelLayerItem* l : {lays.Top, lays.Bottom}) {
-      if (!l) continue;
-      const TQelBox b = l->CalculateBoundingBox(false);
-      corner =
-          first ? TQelPoint(b.W, b.S) : TQelPoint(std::min(corner.X, b.W), std::min(corner.Y, b.S));
-      first = false;
-    }
-  }
+  const TQelPoint corner = NewComponentCorner(sw, lays);
   const bool hadTop = lays.Top, hadBottom = lays.Bottom;
   dlg.SetLayers(&lays, corner);
   dlg.SetAlerts(alert);

@@ -164,21 +164,25 @@ bool TdlgGrid::SaveText() {
   return true;
 }
 
-bool TdlgGrid::SaveXls() {
-  const QString chosen =
-      askFileName(QStringLiteral("Excel files (*.xls);;All files (*.*)"), QStringLiteral("xls"));
-  if (chosen.isEmpty()) return false;
+bool SaveCellsAsXls(const QString& chosen, const QList<QStringList>& cells) {
   const QString path = changeFileExt(chosen, QStringLiteral(".xls"));
   if (QFileInfo::exists(path) &&
       !AskYesNo(QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(path)))
     return false;
   try {
-    XlsWriter::SaveToFile(path, XlsWriter::Write(Cells()));
+    XlsWriter::SaveToFile(path, XlsWriter::Write(cells));
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
     return false;
   }
   return true;
+}
+
+bool TdlgGrid::SaveXls() {
+  const QString chosen =
+      askFileName(QStringLiteral("Excel files (*.xls);;All files (*.*)"), QStringLiteral("xls"));
+  if (chosen.isEmpty()) return false;
+  return SaveCellsAsXls(chosen, Cells());
 }
 
 #include "moc_dlgGrid.cpp"

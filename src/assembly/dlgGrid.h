@@ -8,6 +8,11 @@
 class QPushButton;
 class QTableWidget;
 
+// Writes the cells as an .xls workbook under the chosen name with its extension made ".xls",
+// asking before an existing file of that name is replaced. False when refused or not written (the
+// reason is shown).
+bool SaveCellsAsXls(const QString& chosen, const QList<QStringList>& cells);
+
 // "Grid viewer": a tab-separated text (a component list) as a read-only grid in a window of its
 // own, saved as tab-delimited text or as an .xls workbook. Not modal: each Execute opens one
 // more window, freed when it is closed.

@@ -4,7 +4,7 @@
 
 #include "assembly/CompList.h"
 #include "assembly/Octopart.h"
-#include "assembly/XlsWriter.h"
+#include "assembly/dlgGrid.h"
 #include "assemblyadm/dlgAddComponent.h"
 #include "assembly/dlgBOMImport.h"
 #include "assembly/dlgOctopartOffers.h"
@@ -461,6 +461,12 @@ void TdlgADM::Import(int k, bool fromProduct) {
       fProdVwr->PopulateLayerList();
       UpdateButtons();
       RedrawBoard(true);
+    } else {
+      // The old test-point layers are gone even when the file gave none: the viewer's layer list
+      // still holds them and must not be used before it is filled again.
+      fProdVwr->PopulateLayerList();
+      UpdateButtons();
+      RedrawBoard(false);
     }
     activateWindow();
     return;
@@ -881,17 +887,16 @@ void TdlgADM::ExportBom() {
     ShowMsg(QStringLiteral("No report selected for export"), MsgKind::Warning);
     return;
   }
-  QString file = AskSaveFileName(QStringLiteral("Export Bill of Materials"), QStringLiteral("Excel files (*.xls);;All files (*)"),
+  const QString file = AskSaveFileName(QStringLiteral("Export Bill of Materials"), QStringLiteral("Excel files (*.xls);;All files (*)"),
                                  FProdName + suffix + QStringLiteral(".xls"));
   if (file.isEmpty()) return;
-  if (!file.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive)) file = QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + QStringLiteral(".xls");
   QList<QStringList> rows;
   for (int r = 0; r < gridBom->rowCount(); ++r) {
     QStringList cells;
     for (int c = 0; c < gridBom->columnCount(); ++c) cells.append(gridBom->item(r, c) ? gridBom->item(r, c)->text() : QString());
     rows.append(cells);
   }
-  XlsWriter::SaveToFile(file, XlsWriter::Write(rows));
+  if (!SaveCellsAsXls(file, rows)) return;
   action(QStringLiteral("btnBomExport"))->setEnabled(false);
   action(QStringLiteral("btnPDF"))->setEnabled(false);
 }

@@ -207,6 +207,26 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   EXPECT_EQ(none.Top->FeatureCount(), 13);
 }
 
+// Without a board outline new components stand left of the placed ones: the corner is the least
+// west and south edge of the component layers; a layer without components tells nothing.
+TEST(BomImport, CornerOfNewComponentsWithoutAnOutline) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  const TQelPoint undefined(INT32_MAX, 0);
+  TCompLayers lays;
+  EXPECT_EQ(NewComponentCorner(undefined, lays), TQelPoint(0, 0));
+  lays.Top = &top;
+  lays.Bottom = &bottom;
+  EXPECT_EQ(NewComponentCorner(undefined, lays), TQelPoint(0, 0));
+  addComp(bottom, {"C1", 30, 40});
+  addComp(bottom, {"C2", 50, 20});
+  EXPECT_EQ(NewComponentCorner(undefined, lays), TQelPoint(30000000, 20000000));
+  addComp(top, {"R1", 10, 60});
+  EXPECT_EQ(NewComponentCorner(undefined, lays), TQelPoint(10000000, 20000000));
+  EXPECT_EQ(NewComponentCorner(TQelPoint(5, 6), lays), TQelPoint(5, 6));
+}
+
 TEST(BomImport, SettingsAndTheirMigration) {
   QTemporaryDir dir;
   TIniFile ini(dir.filePath(QStringLiteral("t.ini")));

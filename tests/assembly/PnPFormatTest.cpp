@@ -107,6 +107,8 @@ TEST(PnPFormat, CoordinatesRotationsAndFixedWidths) {
   EXPECT_EQ(fixed.ExportRow(c, false), QStringLiteral("X1"));
 }
 
+// A separator or a quote inside a field would split the field or end its quotes early and shift
+// the later columns: such fields are quoted, and quotes inside quoted fields doubled.
 TEST(PnPFormat, QuotedKeepsFieldsTogether) {
   TPnPFormat f;
   // clang-format off

@@ -18,6 +18,7 @@
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerTestKit.h"
+#include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QPushButton>
 #include <QSet>
@@ -329,6 +331,28 @@ TEST(AdmWindow, BomExportWritesTheShownReport) {
     bool hasPart = false;
     for (const QStringList& row : rows) hasPart = hasPart || row.contains(QStringLiteral("RC-10K"));
     EXPECT_TRUE(hasPart);
+
+    // The name the extension was forced to is a file already: the export asks before it is
+    // replaced, and No leaves it as it was.
+    const QString xls = dir.filePath(QStringLiteral("report.xls"));
+    QFile mine(xls);
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    mine.write("the user's own file");
+    mine.close();
+    const QString question = QStringLiteral("File %1 already exists\rOk to overwrite ?").arg(xls);
+    msgs.answers = {mrNo};
+    w.a("btnBomComp")->trigger();
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(msgs.asked, QStringList{question});
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("the user's own file"));
+    mine.close();
+    EXPECT_TRUE(w.a("btnBomExport")->isEnabled());
+    msgs.answers = {mrYes};
+    w.a("btnBomExport")->trigger();
+    EXPECT_EQ(msgs.asked, (QStringList{question, question}));
+    EXPECT_EQ(TWorkbook::Load(xls).Sheets.at(0).Rows.size(), grid->rowCount());
+    EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
   }
   {
     // Shared for quotes (with the Plus right the button shows): refused with its message, no file.
@@ -661,6 +685,39 @@ TEST(AdmWindow, ReplacingTestPointsAsksFirst) {
   ASSERT_EQ(tps->FeatureCount(), 1);
   EXPECT_EQ(tps->FSets.GetItem(0)->FFeatures.GetItem(0)->Location(), mmPt(20, 10));
   EXPECT_TRUE(w.dlg.Model().FMod356);
+}
+
+// A test-point file that holds no test point still takes the old layers away, as the user agreed;
+// the viewer's layer list and the test-point buttons follow, so no row of the list is left with a
+// layer that is gone.
+TEST(AdmWindow, ATestPointFileWithoutTestPointsLeavesNoLayerBehindInTheList) {
+  Window w(0, {true, false, true});
+  addPad(shownLayer(*w.dlg.Model().Step(), LayTestTop), 5, 5, 0.3, "R10", "1");
+  w.dlg.Viewer()->PopulateLayerList();
+  w.dlg.UpdateButtons();
+  ASSERT_TRUE(w.a("btn356Merge")->isEnabled());
+  QTemporaryDir dir;
+  const QString ipc = writeFile(dir, QStringLiteral("empty.ipc"), "C  no test points\r\n999\r\n");
+  const FileNameHandler oldFiles = setFileNameHandler([&](const FileNameRequest&) { return ipc; });
+  ScriptedMessages msgs;
+  msgs.answers = {mrYes};
+  w.a("btn356Import")->trigger();
+  setFileNameHandler(oldFiles);
+
+  EXPECT_FALSE(w.dlg.Model().Layer(LayTestTop));
+  EXPECT_FALSE(w.a("btn356Merge")->isEnabled());
+  EXPECT_FALSE(w.a("btn356Align")->isEnabled());
+  const TQelStepItem& step = *w.dlg.Model().Step();
+  const QListWidget* list = w.dlg.Viewer()->SideBar()->LayerList();
+  ASSERT_GT(list->count(), 0);
+  for (int i = 0; i < list->count(); ++i) {
+    const auto* layer =
+        reinterpret_cast<const TQelLayerItem*>(list->item(i)->data(Qt::UserRole).value<quintptr>());
+    bool inStep = layer == nullptr;
+    for (qsizetype k = 0; k < step.FLayers.Count() && !inStep; ++k)
+      inStep = step.FLayers.GetItem(k) == layer;
+    EXPECT_TRUE(inStep) << qPrintable(list->item(i)->text());
+  }
 }
 
 // Files imported from disk are kept by the window and stored with the product under their own
