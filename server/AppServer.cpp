@@ -182,6 +182,17 @@ void Call::Require(int right) const {
 
 // --- SQL helpers ------------------------------------------------------------------------------
 
+TestHold::TestHold(const QString& hold) {
+  if (hold.isEmpty() || !QFile::exists(hold)) return;
+  fMarker = hold + QStringLiteral(".held");
+  QFile(fMarker).open(QIODevice::WriteOnly);
+  while (QFile::exists(hold)) QThread::msleep(10);
+}
+
+TestHold::~TestHold() {
+  if (!fMarker.isEmpty()) QFile::remove(fMarker);
+}
+
 namespace {
 
 // The server's threads write one at a time, each in its turn: SQLite's own wait for its write lock
@@ -192,9 +203,11 @@ namespace {
 // its end: what it read must not have been written under it by another thread meanwhile (SQLite
 // refuses a write on a connection whose reading began before another connection's write, and
 // what was read decided what is written). If another thread had the turn since the handler began,
-// the handler runs again from the start holding the turn (it has written nothing yet).
-// Transactions are short: long work (an archive rewritten) is done before them. A thread that
-// holds the turn takes it again at no cost.
+// the handler runs again from the start holding the turn (it has written nothing yet). The
+// serving thread never waits for the turn: when a worker holds it at the handler's first write,
+// the call runs again from its start on a worker, which waits for it instead (a small write
+// behind a large one held up everyone's calls). Transactions are short: long work (an archive
+// rewritten) is done before them. A thread that holds the turn takes it again at no cost.
 QMutex& writeGate() {
   static QMutex gate;
   return gate;
@@ -207,10 +220,20 @@ thread_local bool tKeptToHandlerEnd = false;
 
 // Thrown at a handler's first write when another thread wrote since the handler began reading.
 struct StaleReads {};
+// Thrown on the serving thread at a handler's first write while a worker holds the turn: the
+// serving thread never waits for a worker's write, the call runs on a worker instead.
+struct TurnTaken {};
+// Set while the serving thread runs a handler.
+thread_local bool tServing = false;
 
 void takeTurn() {
   if (tTurns++ != 0) return;
-  writeGate().lock();
+  if (!tServing) {
+    writeGate().lock();
+  } else if (!writeGate().tryLock()) {
+    --tTurns;
+    throw TurnTaken{};
+  }
   if (!tReadingSince) return;
   const bool stale = gTurnsGiven.load() != *tReadingSince;
   tReadingSince.reset();
@@ -228,8 +251,7 @@ void giveTurn() {
   writeGate().unlock();
 }
 
-// Tests hold a worker's commit open while a file exists (see ServerOptions::holdCommits): the
-// worker makes "<file>.held" while it waits and removes it once the write is settled.
+// Tests hold a worker's call at its commit while a file exists (see ServerOptions::holdCommits).
 QString& commitHold() {
   static QString path;
   return path;
@@ -238,6 +260,8 @@ QString& commitHold() {
 thread_local bool tCommitting = false;
 // Set while a worker runs a call: true once the caller's connection has closed.
 thread_local const std::atomic<bool>* tCallerGone = nullptr;
+// The transactions the thread has begun and not ended: a write outside one commits at once.
+thread_local int tOpenTransactions = 0;
 
 // How long a write waits when another program holds the database's write lock: the serving
 // thread's connection waits in SQLite (briefly: it holds up everyone meanwhile), a worker's
@@ -247,15 +271,6 @@ constexpr int kServingBusyMs = 5000;
 constexpr int kWorkerBusyMs = 30000;
 thread_local int tBusyRetryMs = 0;  // kWorkerBusyMs on the threads of ThreadDatabase
 
-// On a worker, while the test's file exists: makes "<file>.held" and waits for the file to go.
-// Returns whether it waited; the caller removes the marker once its work is settled.
-bool waitWhileHeld() {
-  if (tBusyRetryMs == 0 || commitHold().isEmpty() || !QFile::exists(commitHold())) return false;
-  QFile(commitHold() + QStringLiteral(".held")).open(QIODevice::WriteOnly);
-  while (QFile::exists(commitHold())) QThread::msleep(10);
-  return true;
-}
-
 bool isBusy(const QSqlError& error) {
   bool ok = false;
   const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
@@ -264,13 +279,25 @@ bool isBusy(const QSqlError& error) {
 }
 
 // Runs a prepared statement that writes in the thread's turn; keeps the turn when asked and the
-// statement ran (a transaction's beginning).
-bool execInTurn(QSqlQuery& q, bool keepTurn) {
+// statement ran (a transaction's beginning). Every write of the server goes through here, so a
+// statement that commits (a transaction's COMMIT, or a write outside a transaction) is where a
+// worker's call commits: a test may hold it there, and nothing is committed for a caller who has
+// gone (nobody would learn that it was stored: a caller who gave up tries again or not at all).
+bool execInTurn(QSqlQuery& q, bool keepTurn, bool commits) {
+  std::optional<TestHold> held;  // settled once the statement has run
   QElapsedTimer waited;
   waited.start();
   for (int pauseMs = 1;; pauseMs = std::min(2 * pauseMs, 50)) {
     const bool own = tTurns == 0;  // a turn held already is not given back to wait
     takeTurn();
+    if (commits && tCallerGone) {
+      tCommitting = true;
+      if (!held) held.emplace(commitHold());
+      if (tCallerGone->load()) {
+        giveTurn();
+        throw HttpError{408, QStringLiteral("The request was given up: nothing was stored")};
+      }
+    }
     const bool ran = q.exec();
     if (!ran || !keepTurn) giveTurn();
     if (ran || !own || !isBusy(q.lastError()) || waited.elapsed() >= tBusyRetryMs) return ran;
@@ -292,7 +319,8 @@ QSqlQuery Exec(QSqlDatabase& db, const QString& sql, const QVariantList& values)
   q.setForwardOnly(true);
   if (!q.prepare(sql)) ThrowDatabaseError(q.lastError(), sql);
   for (const QVariant& v : values) q.addBindValue(v);
-  if (!(isWrite(sql) ? execInTurn(q, false) : q.exec())) ThrowDatabaseError(q.lastError(), sql);
+  if (!(isWrite(sql) ? execInTurn(q, false, tOpenTransactions == 0) : q.exec()))
+    ThrowDatabaseError(q.lastError(), sql);
   return q;
 }
 
@@ -360,28 +388,25 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields) {
 Transaction::Transaction(QSqlDatabase& db) : fDb(db) {
   QSqlQuery begin(fDb);
   const QString sql = QStringLiteral("BEGIN IMMEDIATE");
-  if (!begin.prepare(sql) || !execInTurn(begin, true)) ThrowDatabaseError(begin.lastError(), sql);
+  if (!begin.prepare(sql) || !execInTurn(begin, true, false)) ThrowDatabaseError(begin.lastError(), sql);
+  ++tOpenTransactions;
 }
 
 Transaction::~Transaction() {
   if (fDone) return;
   QSqlQuery rollback(fDb);  // nothing half-done survives a failed call
   rollback.exec(QStringLiteral("ROLLBACK"));
+  --tOpenTransactions;
   giveTurn();
 }
 
 void Transaction::Commit() {
-  tCommitting = true;
-  const bool held = waitWhileHeld();
-  const QString marker = commitHold() + QStringLiteral(".held");
-  const auto settled = qScopeGuard([&] {
-    if (held) QFile::remove(marker);
-  });
-  // Nobody would learn that it was stored: a caller who gave up tries again or not at all.
-  if (tCallerGone && tCallerGone->load())
-    throw HttpError{408, QStringLiteral("The request was given up: nothing was stored")};
-  Exec(fDb, QStringLiteral("COMMIT"));
+  QSqlQuery commit(fDb);
+  const QString sql = QStringLiteral("COMMIT");
+  if (!commit.prepare(sql) || !execInTurn(commit, false, true))
+    ThrowDatabaseError(commit.lastError(), sql);
   fDone = true;
+  --tOpenTransactions;
   giveTurn();
 }
 
@@ -619,25 +644,28 @@ Reply AppServer::dispatch(const RequestCopy& request) {
       if (call.AppId == 0) call.AppId = it->appId;
     }
     logRequest(method, path, call.AppId);
-    if (route.runs != Runs::Serving) {
-      // The handler runs on a worker with the worker's connection; its call is made there anew
-      // from what was settled here, and its body is parsed there.
-      auto gone = std::make_shared<std::atomic<bool>>(false);
-      Reply reply = onWorker(
-          [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
-           gone](QSqlDatabase& db) {
-            Call worker(request, args, db);
-            worker.SetUser(user);
-            worker.AppId = appId;
-            worker.SetCallerGone(gone);
-            return handler(worker);
-          },
-          gone);
-      reply.heavy = route.runs == Runs::Heavy;
-      reply.heavyUser = call.User().LicenseID;
-      return reply;
+    if (route.runs == Runs::Serving) {
+      if (std::optional<Reply> reply = runServing(route.handler, call)) {
+        reply->heavyUser = call.User().LicenseID;
+        return std::move(*reply);
+      }
+      // A worker holds the write turn: the call runs on a worker instead, from its start (it
+      // has written nothing), and waits there for the turn.
     }
-    Reply reply = runServing(route.handler, call);
+    // The handler runs on a worker with the worker's connection; its call is made there anew
+    // from what was settled here, and its body is parsed there.
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    Reply reply = onWorker(
+        [handler = route.handler, request, args, user = call.User(), appId = call.AppId,
+         gone](QSqlDatabase& db) {
+          Call worker(request, args, db);
+          worker.SetUser(user);
+          worker.AppId = appId;
+          worker.SetCallerGone(gone);
+          return handler(worker);
+        },
+        gone);
+    reply.heavy = route.runs == Runs::Heavy;
     reply.heavyUser = call.User().LicenseID;
     return reply;
   }
@@ -645,12 +673,16 @@ Reply AppServer::dispatch(const RequestCopy& request) {
   throw HttpError{404, QStringLiteral("Resource not found: %1").arg(path)};
 }
 
-Reply AppServer::runServing(const Handler& handler, Call& call) {
+std::optional<Reply> AppServer::runServing(const Handler& handler, Call& call) {
+  tServing = true;
+  const auto done = qScopeGuard([] { tServing = false; });
   for (auto when = WriteTurn::When::AtFirstWrite;; when = WriteTurn::When::Now) {
     try {
       const WriteTurn turn(when);  // see writeGate
       return handler(call);
     } catch (const StaleReads&) {  // run again holding the turn from the start
+    } catch (const TurnTaken&) {
+      return std::nullopt;
     }
   }
 }
@@ -666,7 +698,9 @@ Reply AppServer::onWorker(std::function<Reply(QSqlDatabase&)> job,
     const auto done = qScopeGuard([] { tCallerGone = nullptr; });
     *answer = errorReply([&] { return job(ThreadDatabase(dbPath)); });
     // A call that wrote nothing (a read) is held at its end, its answer made.
-    if (!tCommitting && waitWhileHeld()) QFile::remove(commitHold() + QStringLiteral(".held"));
+    if (!tCommitting) {
+      const TestHold held(commitHold());
+    }
   };
   reply.after = [answer] { return std::move(*answer); };
   return reply;

@@ -23,6 +23,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHttpServerRequest;
@@ -209,8 +210,9 @@ struct ServerOptions {
   QString seedBoardDir;
   // When set, a file each call is appended to as "METHOD path app-id" (tests watch the app id).
   QString requestLog;
-  // Tests only: while this file exists, a worker's commit waits (holding its write turn), and a
-  // worker's call that committed nothing waits at its end.
+  // Tests only: while this file exists, a worker's call waits where it commits (a transaction's
+  // commit, or a write outside one), holding its write turn; a call that committed nothing waits
+  // at its end.
   QString holdCommits;
   // Tests only: while this file exists, an uploaded archive's check waits.
   QString holdArchiveChecks;
@@ -289,8 +291,9 @@ private:
   void registerProductBrowserRoutes();
   void registerChooserRoutes();   // the panel editor's product chooser
   Reply dispatch(const RequestCopy& request);
-  // Runs a handler of the serving thread in its write turn (see writeGate).
-  static Reply runServing(const Handler& handler, Call& call);
+  // Runs a handler of the serving thread in its write turn (see writeGate); none when a worker
+  // holds the turn at the handler's first write (the serving thread does not wait for it).
+  static std::optional<Reply> runServing(const Handler& handler, Call& call);
   // A reply whose `job` runs on a worker with the worker's connection; a write it would commit
   // once the caller has gone (`gone`) is rolled back.
   Reply onWorker(std::function<Reply(QSqlDatabase&)> job,
@@ -370,6 +373,20 @@ private:
   bool fDone = false;
 };
 
+// Tests only: while the file `hold` exists (a path given to the server for tests; empty: never)
+// waits, with "<hold>.held" made to say so; the marker goes when this ends, once what was held is
+// settled.
+class TestHold {
+public:
+  explicit TestHold(const QString& hold);
+  ~TestHold();
+  TestHold(const TestHold&) = delete;
+  TestHold& operator=(const TestHold&) = delete;
+
+private:
+  QString fMarker;  // empty when it did not wait
+};
+
 // The thread's turn to write to the database, held while it lives (see Transaction): a handler of
 // the serving thread takes it at its first write and keeps it to its end, or at once.
 class WriteTurn {
@@ -414,7 +431,7 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner);
 // unpack as the same file on every client: absolute, a drive, "..", control characters, a device.
 // May take long (archives inside are opened): not on the serving thread.
 void RequirePortableMembers(const QByteArray& archive);
-// Tests only: while this file exists, WaitWhileArchiveChecksHeld waits (making "<file>.held").
+// Tests only: while this file exists, WaitWhileArchiveChecksHeld waits (see TestHold).
 void HoldArchiveChecks(const QString& path);
 // Called where an archive's check begins (RequirePortableMembers, a publish's heavy part before it
 // decodes the archive): returns at once unless a test holds the checks.

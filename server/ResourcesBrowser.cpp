@@ -427,13 +427,14 @@ void AppServer::registerBrowserRoutes() {
                                     {QStringLiteral("Status"), FieldType::String}}));
   });
 
-  addRoute("GET", QStringLiteral("browser/productnamesbycompany"), true, [](Call& call) {
+  // A company's products, however many: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/productnamesbycompany"), true, [](Call& call) {
     const int company = companyParam(call, QStringLiteral("CompanyID"));
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT name FROM products WHERE ownerid = ? ORDER BY name"), {company});
     return Reply::Table(ToTable(q, {{QStringLiteral("ProdName"), FieldType::String}}));
   });
 
-  addRoute("GET", QStringLiteral("browser/productbuildupsbycompany"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/productbuildupsbycompany"), true, [](Call& call) {
     int company = call.User().TrnCoID;
     const int brv = call.QueryInt(QStringLiteral("BrvCompId"), 0);
     if (brv != 0 && brv != call.User().BrvCoID) {

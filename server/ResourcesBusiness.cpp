@@ -2,6 +2,7 @@
 // requests for quotation, job orders, a product's history, order confirmations, pack lists,
 // production documents and the assembly providers.
 #include "AppServer.h"
+#include "IndexedStatements.h"
 #include "orders/QuoteDetailData.h"
 #include "utils/Iso3166.h"
 
@@ -99,9 +100,7 @@ void AppServer::registerBusinessRoutes() {
   // One row per address and contact pair; an address without contacts gives one row without them.
   addRoute("GET", QStringLiteral("browser/addresses"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT a.id, a.name, a.address, a.postcode, a.cityname, a.countryid, a.addrtype, "
-                                      "a.delivery, a.invoice, 1, a.active, c.id, c.firstname, c.title, c.active FROM addresses a "
-                                      "LEFT JOIN contacts c ON c.addrid = a.id WHERE a.companyid = ? ORDER BY a.id, c.id"),
+                       QLatin1String(indexed::kCompanyAddresses),
                        {call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("AddrID"), FieldType::Integer},
                                     {QStringLiteral("AddrName"), FieldType::String},
@@ -122,8 +121,7 @@ void AppServer::registerBusinessRoutes() {
 
   addRoute("GET", QStringLiteral("browser/contactpersons"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT c.licenseid, c.firstname, c.departmentname, c.addrid, c.id FROM contacts c "
-                                      "JOIN addresses a ON a.id = c.addrid WHERE a.companyid = ? ORDER BY c.id"),
+                       QLatin1String(indexed::kCompanyContacts),
                        {call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("tarnislicenseid"), FieldType::Integer},
                                     {QStringLiteral("firstname"), FieldType::String},
@@ -191,11 +189,7 @@ void AppServer::registerBusinessRoutes() {
       // A quotation number is the company's that stored it first: another company's row under it
       // would stand in for that company's quotation. (Each number is looked up once per call.)
       if (!ownNumbers.contains(number)) {
-        QSqlQuery first =
-            Exec(call.Db(),
-                 QStringLiteral(
-                     "SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1"),
-                 {number});
+        QSqlQuery first = Exec(call.Db(), QLatin1String(indexed::kQuotationOwner), {number});
         if (first.next() && first.value(0).toInt() != call.User().TrnCoID)
           throw HttpError{
               409, QStringLiteral("The quotation number %1 belongs to another company").arg(number)};
@@ -264,9 +258,7 @@ void AppServer::registerBusinessRoutes() {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT q.quotenumber, COALESCE(u.username, ''), q.days, q.qty FROM quotations q "
-                                      "LEFT JOIN users u ON u.licenseid = q.licenseid WHERE q.productid = ? "
-                                      "AND (? OR q.trncoid = ?) ORDER BY q.id"),
+                       QLatin1String(indexed::kProductQuotes),
                        {row.id, all, call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("quotenumber"), FieldType::String},
                                     {QStringLiteral("UserName"), FieldType::String},
@@ -278,9 +270,7 @@ void AppServer::registerBusinessRoutes() {
   addDatabaseRoute("GET", QStringLiteral("browser/userquotes"), true, [](Call& call) {
     const bool all = call.User().Allow(rOffice);
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT q.quotenumber, COALESCE(p.prodno, ''), q.days, q.qty FROM quotations q "
-                                      "LEFT JOIN products p ON p.id = q.productid WHERE q.licenseid = ? "
-                                      "AND (? OR q.trncoid = ?) ORDER BY q.id"),
+                       QLatin1String(indexed::kLicenseQuotes),
                        {call.QueryInt(QStringLiteral("LicenseID")), all, call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("quotenumber"), FieldType::String},
                                     {QStringLiteral("ProdNr"), FieldType::String},
@@ -318,9 +308,7 @@ void AppServer::registerBusinessRoutes() {
     if (productId == 0) return Reply::Table(EmptyTable(kRfqFields));
     VisibleProduct(call, productId);
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT id, ordertypeid, productid, requesterid, supplierid, sent, quote, ok, reqcomment, "
-                                      "ipc, qtys, days, prices, licenseid, prodnvp, active FROM rfqs WHERE productid = ? "
-                                      "AND supplierid = ? ORDER BY id"),
+                       QLatin1String(indexed::kProductSupplierRfqs),
                        {productId, supplierId});
     return Reply::Table(ToTable(q, kRfqFields));
   });
@@ -400,7 +388,8 @@ void AppServer::registerBusinessRoutes() {
                                     {QStringLiteral("PosID"), FieldType::Integer}}));
   });
 
-  addRoute("GET", QStringLiteral("browser/prodmanufhistory"), true, [](Call& call) {
+  // A product's batches, however many: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/prodmanufhistory"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT batchno, fabname, cert, fabid, proddate / 86400.0 + 25569.0, "
@@ -442,17 +431,7 @@ void AppServer::registerBusinessRoutes() {
   // such as tooling included, as on its confirmation) and the area of all its pieces.
   addDatabaseRoute("GET", QStringLiteral("browser/myorderhistory"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT o.orderdate, pr.prodno, p.id, pr.typeid, o.internordernumber, pr.nvps, "
-                                      "COALESCE((SELECT SUM(json_extract(l.body, '$.LocalPrice')) FROM positionlines l "
-                                      "WHERE l.positionid = p.id AND json_extract(l.body, '$.EventTypeId') IN (2000, 2002, 2005, 2006)), 0), "
-                                      "COALESCE((SELECT SUM(json_extract(l.body, '$.Amount')) FROM positionlines l "
-                                      "WHERE l.positionid = p.id AND json_extract(l.body, '$.EventTypeId') IN (2000, 2002)), 0), "
-                                      "json_extract(p.body, '$.QuotationHours'), pr.styleid, "
-                                      "json_extract(p.body, '$.AtCustomerDate'), (SELECT MIN(json_extract(l.body, "
-                                      "'$.DateOfEvent')) FROM positionlines l WHERE l.positionid = p.id AND "
-                                      "json_extract(l.body, '$.EventTypeId') = 2001) FROM positions p "
-                                      "JOIN orders o ON o.id = p.orderid JOIN products pr ON pr.id = p.productid "
-                                      "WHERE o.companyid = ? ORDER BY o.orderdate DESC, p.id"),
+                       QLatin1String(indexed::kCompanyOrderPositions),
                        {call.User().TrnCoID});
     MemTable table = EmptyTable({{QStringLiteral("ordered"), FieldType::String},
                                  {QStringLiteral("productnumber"), FieldType::String},
@@ -521,12 +500,7 @@ void AppServer::registerBusinessRoutes() {
     };
     QJsonArray pages;
     QSqlQuery p = Exec(call.Db(),
-                       QStringLiteral("SELECT p.id, pr.nvps, pr.typeid, json_extract(p.body, '$.DeliveryAddrId'), "
-                                      "json_extract(p.body, '$.DeliveryAttId'), json_extract(p.body, '$.InvoiceAddrId'), "
-                                      "json_extract(p.body, '$.InvoiceAttId'), json_extract(p.body, '$.AtCustomerDate'), "
-                                      "COALESCE(json_extract(p.body, '$.Options'), ''), COALESCE(pr.name, ''), "
-                                      "COALESCE(pr.description, '') FROM positions p "
-                                      "JOIN products pr ON pr.id = p.productid WHERE p.orderid = ? ORDER BY p.positionno, p.id"),
+                       QLatin1String(indexed::kOrderPositions),
                        {orderId});
     while (p.next()) {
       QStringList page{QStringLiteral("OFF_NAME=") + o.value(5).toString(),
@@ -561,12 +535,7 @@ void AppServer::registerBusinessRoutes() {
       // past four, the fourth sums the rest.
       QSqlQuery l =
           Exec(call.Db(),
-               QStringLiteral("SELECT json_extract(body, '$.Amount'), COALESCE(json_extract(body, "
-                              "'$.Description'), ''), "
-                              "COALESCE(json_extract(body, '$.LocalPrice'), 0), json_extract(body, "
-                              "'$.EventTypeId') FROM positionlines WHERE positionid = ? AND "
-                              "json_extract(body, '$.EventTypeId') IN (2000, 2002, 2005, 2006) "
-                              "ORDER BY row, rowid"),
+               QLatin1String(indexed::kPositionPriceLines),
                {p.value(0)});
       // The cart names a product line by its kind's text code ("CARD" for a board); the customer
       // reads the product itself there.
@@ -684,7 +653,8 @@ void AppServer::registerBusinessRoutes() {
                                     {QStringLiteral("logo"), FieldType::Blob}}));
   });
 
-  addRoute("POST", QStringLiteral("browser/createemsrfq"), true, [](Call& call) {
+  // The request's content may be tens of MB: parsed and stored on a thread kept for heavy work.
+  addHeavyRoute("POST", QStringLiteral("browser/createemsrfq"), true, [](Call& call) {
     call.Require(rPurchase);  // a request for quotation asks providers for prices on the company's behalf
     const QString number = call.BodyString(QStringLiteral("ProdNo"));
     const QString suppliers = call.BodyString(QStringLiteral("Suppliers"));

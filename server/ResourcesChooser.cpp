@@ -14,7 +14,8 @@ const char kBoardTypes[] = "1, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 15, 16";
 }  // namespace
 
 void AppServer::registerChooserRoutes() {
-  addRoute("GET", QStringLiteral("browser/chooserproducts"), true, [](Call& call) {
+  // A company's boards, however many, each with its specification read: on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/chooserproducts"), true, [](Call& call) {
     // Only the user's own company, unless an office user asks for a customer's.
     int company = call.QueryInt(QStringLiteral("CompanyID"), 0);
     if (company == 0) company = call.User().TrnCoID;

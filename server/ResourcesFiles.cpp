@@ -13,11 +13,9 @@
 // clang-format on
 
 #include <QBuffer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -262,12 +260,7 @@ void HoldArchiveChecks(const QString& path) {
 }
 
 void WaitWhileArchiveChecksHeld() {
-  if (const QString& hold = archiveCheckHold(); !hold.isEmpty() && QFile::exists(hold)) {
-    const QString marker = hold + QStringLiteral(".held");
-    QFile(marker).open(QIODevice::WriteOnly);
-    while (QFile::exists(hold)) QThread::msleep(10);
-    QFile::remove(marker);
-  }
+  const TestHold held(archiveCheckHold());
 }
 
 void RequirePortableMembers(const QByteArray& archive) {

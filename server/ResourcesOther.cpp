@@ -1,5 +1,6 @@
 // The "lumeth", "office" and "tessant" families.
 #include "AppServer.h"
+#include "IndexedStatements.h"
 #include "orders/QuoteDetailData.h"
 
 #include <QDateTime>
@@ -42,6 +43,8 @@ qint64 wholeNumber(const QJsonObject& o, const char* name) {
 constexpr qint64 kMainLine = 2000;
 constexpr qint64 kPriceEvents[] = {2000, 2002, 2005, 2006};
 constexpr qint64 kMoney4 = 10000;  // a line's prices are in ten-thousandths
+// A comment is a note for those who handle the object: 64 Ki characters are many pages of it.
+constexpr qsizetype kMaxCommentChars = 64 * 1024;
 // What one order may carry: a cart's positions with their price lines, many times over.
 constexpr qsizetype kMaxOrderPositions = 1000;
 constexpr qsizetype kMaxPositionLines = 100;
@@ -117,7 +120,7 @@ void requireQuotedPosition(Call& call, const QJsonObject& pos, QuotedRowsByNumbe
   const auto [found, unread] = read.try_emplace({number, productId});
   if (unread) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"),
+                       QLatin1String(indexed::kQuotedRows),
                        {number, productId});
     while (q.next()) {
       found->second.stored = true;
@@ -222,12 +225,16 @@ void AppServer::registerOtherRoutes() {
     return Reply::Table(table);
   });
 
-  // A comment may be large: parsed and stored on a worker.
+  // A body may be large until it is read: parsed and stored on a worker.
   addDatabaseRoute("POST", QStringLiteral("office/comment"), true, [](Call& call) {
     const int parentType = int(call.BodyInt(QStringLiteral("ParentType")));
     const int parentId = int(call.BodyInt(QStringLiteral("ParentId")));
     const bool popup = call.BodyBool(QStringLiteral("Popup"), false, false);
     const QString comment = call.BodyString(QStringLiteral("Comment"));
+    if (comment.size() > kMaxCommentChars)
+      throw HttpError{413, QStringLiteral("A comment may have at most %1 characters, not %2")
+                               .arg(kMaxCommentChars)
+                               .arg(comment.size())};
     Transaction tx(call.Db());  // the product seen is the one commented on
     // 6: a product, which its viewers comment on; the comments of any other object are the
     // office's, as reading them is.
@@ -243,13 +250,13 @@ void AppServer::registerOtherRoutes() {
     return Reply::Result(id);
   });
 
-  addRoute("GET", QStringLiteral("office/comments"), true, [](Call& call) {
+  // An object's comments, however many: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("office/comments"), true, [](Call& call) {
     const int parentType = call.QueryInt(QStringLiteral("ParentType"));
     const int parentId = call.QueryInt(QStringLiteral("ParentId"));
     if (parentType == 6) VisibleProduct(call, parentId);
     else call.Require(rOffice);
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT id, parenttype, parentid, popup, comment, licenseid FROM comments "
-                                                 "WHERE parenttype = ? AND parentid = ? ORDER BY id"),
+    QSqlQuery q = Exec(call.Db(), QLatin1String(indexed::kObjectComments),
                        {parentType, parentId});
     return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
                                     {QStringLiteral("ParentType"), FieldType::Integer},

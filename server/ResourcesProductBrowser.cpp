@@ -103,7 +103,8 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner) {
 }
 
 void AppServer::registerProductBrowserRoutes() {
-  addRoute("GET", QStringLiteral("browser/folderproducts"), true, [](Call& call) {
+  // The lists grow with the products and shares: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/folderproducts"), true, [](Call& call) {
     const int folder = call.QueryInt(QStringLiteral("FolderId"));
     QSqlQuery f = Exec(call.Db(), QStringLiteral("SELECT companyid FROM folders WHERE id = ?"), {folder});
     if (!f.next()) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
@@ -128,7 +129,7 @@ void AppServer::registerProductBrowserRoutes() {
     return Reply::Table(ToTable(q, productFields()));
   });
 
-  addRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
+  addDatabaseRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
                        QStringLiteral("SELECT s.id, s.partnerid, s.ownerid, s.ownername, s.productnumber, s.productalias, "
                                       "s.scope, s.expiredate, c.name FROM shares s LEFT JOIN companies c "

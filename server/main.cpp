@@ -60,8 +60,8 @@ int main(int argc, char* argv[]) {
       QStringLiteral("file"));
   const QCommandLineOption holdCommitsOption(
       QStringLiteral("hold-commits"),
-      QStringLiteral("Tests only: while this file exists, a worker's commit waits, and a worker's "
-                     "call that commits nothing waits at its end."),
+      QStringLiteral("Tests only: while this file exists, a worker's call waits where it commits, "
+                     "and one that commits nothing waits at its end."),
       QStringLiteral("file"));
   const QCommandLineOption holdArchiveChecksOption(
       QStringLiteral("hold-archive-checks"),

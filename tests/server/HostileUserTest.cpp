@@ -3,6 +3,7 @@
 #include "RawHttp.h"
 #include "ServerDb.h"
 #include "ServerProcess.h"
+#include "IndexedStatements.h"
 #include "platform/Dataset.h"
 #include "platform/ZipArchive.h"
 
@@ -18,6 +19,8 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QSqlDatabase>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -730,30 +733,52 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
             403);
 }
 
-// Storing a quotation looks up whose each number is (its first row), and an order looks up the
-// rows of a number for a product: both by index, none scanning or sorting the rows of the number
-// (a sort per stored row made a call of 1000 rows under one number take half a minute).
-TEST_F(HostileUserTest, QuotationLookUpsGoByIndex) {
+// What storing a quotation and ordering against it look up for each row and position, and the
+// lists of a product's or licence's quotations, a company's orders, addresses and contacts, an
+// order's positions and lines, an object's comments and a product's requests: each statement the
+// server runs goes by its indexes and scans no table, and the quotation numbers' look-ups sort
+// nothing (a sort per stored row made a call of 1000 rows under one number take half a minute).
+TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
+  namespace indexed = server::indexed;
+  // clang-format off
+  const struct { const char* name; const char* sql; QStringList indexes; bool sorts; } cases[] = {
+      {"QuotationOwner",  indexed::kQuotationOwner,  {"quotations_number"}, false},
+      {"QuotedRows",      indexed::kQuotedRows,      {"quotations_number_product"}, false},
+      {"ProductQuotes",   indexed::kProductQuotes,   {"quotations_product"}, false},
+      {"LicenseQuotes",   indexed::kLicenseQuotes,   {"quotations_license"}, false},
+      {"OrderHistory",    indexed::kCompanyOrderPositions,
+       {"orders_company", "positions_order", "positionlines_position"}, true},
+      {"OrderPositions",  indexed::kOrderPositions,  {"positions_order"}, true},
+      {"PriceLines",      indexed::kPositionPriceLines, {"positionlines_position"}, true},
+      {"Addresses",       indexed::kCompanyAddresses, {"addresses_company", "contacts_address"}, true},
+      {"Contacts",        indexed::kCompanyContacts, {"addresses_company", "contacts_address"}, true},
+      {"Comments",        indexed::kObjectComments,  {"comments_parent"}, false},
+      {"Requests",        indexed::kProductSupplierRfqs, {"rfqs_product"}, false},
+  };
+  // clang-format on
   const QString connection = QStringLiteral("query-plan");
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
     db.setDatabaseName(server->DbPath());
     ASSERT_TRUE(db.open());
-    for (const char* lookUp :
-         {"SELECT trncoid FROM quotations WHERE quotenumber = ? ORDER BY id LIMIT 1",
-          "SELECT days, qty, prices, trncoid FROM quotations WHERE quotenumber = ? AND productid = ?"}) {
-      SCOPED_TRACE(lookUp);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
       QSqlQuery plan(db);
-      ASSERT_TRUE(plan.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + QLatin1String(lookUp)
-                                .toString()
-                                .replace(u'?', QStringLiteral("'77'"))));
+      const QString sql = QLatin1String(c.sql);
+      ASSERT_TRUE(plan.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+          << plan.lastError().text().toStdString();
+      for (qsizetype n = sql.count(u'?'); n > 0; --n) plan.addBindValue(QStringLiteral("77"));
+      ASSERT_TRUE(plan.exec()) << plan.lastError().text().toStdString();
       QStringList steps;
       while (plan.next()) steps << plan.value(3).toString();
-      ASSERT_FALSE(steps.isEmpty());
+      const std::string shown = steps.join(QStringLiteral(" | ")).toStdString();
       for (const QString& step : steps) {
-        EXPECT_TRUE(step.startsWith(u"SEARCH") && step.contains(u"INDEX")) << step.toStdString();
-        EXPECT_FALSE(step.contains(u"TEMP B-TREE")) << step.toStdString();
+        EXPECT_FALSE(step.startsWith(u"SCAN")) << shown;
+        EXPECT_TRUE(c.sorts || !step.contains(u"TEMP B-TREE")) << shown;
       }
+      for (const QString& index : c.indexes)
+        EXPECT_TRUE(steps.indexOf(QRegularExpression(QStringLiteral("SEARCH .* INDEX %1 .*").arg(index))) >= 0)
+            << index.toStdString() << ": " << shown;
     }
   }
   QSqlDatabase::removeDatabase(connection);
@@ -906,6 +931,69 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
 
 namespace {
 
+// Whether the file comes to hold the text (the server's request log, once a call has begun).
+bool fileGets(const QString& path, const QByteArray& text) {
+  for (int i = 0; i < 6000; ++i) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text)) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The serving thread never waits for a worker's write turn: a small write that comes while a
+// worker holds the turn (held at its commit by the test) runs on a worker instead, in a
+// transaction or not. Each such call begun, pings and reads are answered; once the held write is
+// let go, every write is stored.
+TEST(HeldWrites, ASmallWriteBehindAHeldOneHoldsUpNobody) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold")), log = dir.filePath(QStringLiteral("log"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold, QStringLiteral("--request-log"), log});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray partner = "X-Session-Token: " + login(port, QStringLiteral("partner")) + "\r\n",
+                   demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n";
+  const auto logged = [&] {
+    return serverDb(server.DbPath(), QStringLiteral("SELECT count(*) FROM nexarlog WHERE productid = 1"))
+        .rows.value(0)
+        .toInt();
+  };
+  const int loggedBefore = logged();
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  QTcpSocket held;
+  sendRequest(held, port, "POST", "browser/insertmquotation", quotationRows(1, 89300000), partner);
+  ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+
+  // clang-format off
+  const struct { const char* name; QByteArray method, path, body; } cases[] = {
+      {"Statement",   "POST", "browser/lognexarparts", R"({"ProdId":1,"Qty":3})"},
+      {"Transaction", "GET",  "browser/seqnumber/2",   {}},
+  };
+  // clang-format on
+  std::vector<std::unique_ptr<QTcpSocket>> writes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writes.push_back(std::make_unique<QTcpSocket>());
+    sendRequest(*writes.back(), port, c.method, c.path, c.body, demo);
+    ASSERT_TRUE(fileGets(log, c.method + ' ' + c.path + ' '));
+    EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
+    EXPECT_EQ(call(port, "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+  }
+
+  QFile::remove(hold);
+  for (QTcpSocket* socket : {&held, writes[0].get(), writes[1].get()}) {
+    QByteArray answer;
+    while (!answer.endsWith('}') && socket->waitForReadyRead(30000)) answer += socket->readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.toStdString();
+  }
+  EXPECT_EQ(storedUnder(server.DbPath(), 89300000), 1);
+  EXPECT_EQ(logged(), loggedBefore + 1);
+}
+
+namespace {
+
 // An order of product 1 at the seeded quotation's cell (100 pieces in 10 days at 4521.00):
 // `positions` positions of `lines` price lines each.
 QByteArray quotedOrder(int positions, int lines) {
@@ -937,8 +1025,9 @@ QByteArray oneRow(quint16 port,
 
 }  // namespace
 
-// The calls that may take long (lists that grow with the data, stores of many rows) run on a
-// worker: each, held there by the test, holds up no ping nor login, and is answered once let go.
+// The calls that may take long (lists that grow with the data, stores of many rows, bodies of up to
+// the server's bound) run on a worker: each, held there by the test, holds up no ping nor login,
+// and is answered once let go.
 TEST(HeldWrites, LongCallsRunOffTheServingThread) {
   QTemporaryDir dir;
   const QString hold = dir.filePath(QStringLiteral("hold"));
@@ -954,6 +1043,13 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
   // clang-format off
   const struct { const char* name; QByteArray method, path, body, session; } cases[] = {
       {"ProductOrderHistory", "GET",  "browser/prodorderhistory?ProdId=1", {}, demo},
+      {"ManufHistory",        "GET",  "browser/prodmanufhistory?ProdId=1", {}, demo},
+      {"FolderProducts",      "GET",  "browser/folderproducts?FolderId=1", {}, demo},
+      {"ChooserProducts",     "GET",  "browser/chooserproducts",           {}, demo},
+      {"Shares",              "GET",  "browser/shares",                    {}, demo},
+      {"ProductNames",        "GET",  "browser/productnamesbycompany",     {}, demo},
+      {"ProductBuildUps",     "GET",  "browser/productbuildupsbycompany",  {}, demo},
+      {"Comments",            "GET",  "office/comments?ParentType=6&ParentId=1", {}, demo},
       {"MyOrderHistory",      "GET",  "browser/myorderhistory",            {}, demo},
       {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}, demo},
       {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}, demo},
@@ -964,6 +1060,7 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       // Bodies of up to the server's bound, parsed and stored.
       {"ImportFilters",       "POST", "lumeth/importfilters",              R"({"ImportFilters":"held"})", demo},
       {"Comment",             "POST", "office/comment",                    R"({"ParentType":6,"ParentId":1,"Comment":"held"})", demo},
+      {"ProviderRequest",     "POST", "browser/createemsrfq",              R"({"ProdNo":"100001","Suppliers":"1","Content":"held"})", demo},
       {"FrameChange",         "PUT",  "browser/stencilframe/1001",
        R"({"Name":"Held","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10})", office},
       {"CreateShare",         "POST", "browser/createshare",               share, demo},
@@ -993,6 +1090,32 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
                                      .value(QStringLiteral("result"))
                                      .toInt());
   }
+}
+
+// A comment is a note: one of more than 65536 characters (a body of 30 MB read back on every
+// look at the object) is refused with nothing stored, one of 65536 is stored and read back whole.
+TEST_F(HostileUserTest, ACommentIsBounded) {
+  const QByteArray demo = session("demo");
+  const auto comments = [&] {
+    const RawResponse r = call(server->Port(), "GET", "office/comments?ParentType=6&ParentId=2", {}, demo);
+    EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
+    return MemTable::FromJsonText(r.body);
+  };
+  const int before = comments().RecordCount();
+  const auto post = [&](qsizetype length) {
+    return call(server->Port(), "POST", "office/comment",
+                R"({"ParentType":6,"ParentId":2,"Comment":")" + QByteArray(length, 'n') + R"("})", demo);
+  };
+  const RawResponse tooLong = post(65537);
+  EXPECT_EQ(tooLong.status, 413);
+  EXPECT_TRUE(tooLong.body.contains("at most 65536 characters, not 65537")) << tooLong.body.toStdString();
+  EXPECT_EQ(comments().RecordCount(), before);
+
+  EXPECT_EQ(post(65536).status, 200);
+  const MemTable stored = comments();
+  ASSERT_EQ(stored.RecordCount(), before + 1);
+  EXPECT_EQ(stored.Cell(before, stored.FieldIndex(QStringLiteral("Comment"))).toString(),
+            QString(65536, u'n'));
 }
 
 // An order carries at most 1000 positions of at most 100 lines each: one beyond either bound is
@@ -1077,6 +1200,9 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
       {"NewFrame", "POST", "browser/stencilframe",
        R"({"OwnerId":0,"Name":"Gone","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10,"FrameTypeId":1,"Stream":")" + stream + R"("})", office,
        QStringLiteral("SELECT count(*) FROM stencilframes WHERE name = ?"), {QStringLiteral("Gone")}},
+      // Stored by a single statement, without a transaction of its own.
+      {"ProviderRequest", "POST", "browser/createemsrfq", R"({"ProdNo":"100001","Suppliers":"1","Content":"gone"})", demo,
+       QStringLiteral("SELECT count(*) FROM emsrfqs WHERE content = ?"), {QStringLiteral("gone")}},
       {"Mail", "POST", "general/mail", R"({"Recipients":["gone@example.com"],"Mime":")" + stream + R"("})", office,
        QStringLiteral("SELECT count(*) FROM mails WHERE recipients = ?"), {QStringLiteral("gone@example.com")}},
   };
