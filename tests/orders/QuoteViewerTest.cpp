@@ -133,6 +133,20 @@ protected:
              {StoredQuoteNumber(number), prices, nvps, prodNvps, currentDateTime().toSecsSinceEpoch()});
   }
 
+  // The panel quoted at 1,197.80 and 150.40 one-time for 10 pieces in 15 days, stored under the
+  // number as the server holds an order to it, and put in the cart.
+  void addQuotedPanel(TfraCart& cart, const QString& number) {
+    serverDb(server->DbPath(),
+             QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                            "days, qty, prices, nvps, prodnvps, trncoid, created) "
+                            "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
+             {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
+    auto panel = product(2);
+    TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
+    q.CurrID = 1;
+    cart.AddPosition(q, *panel, number);
+  }
+
   static QVariant dbValue(const QString& sql) { return serverDb(server->DbPath(), sql).rows.value(0); }
 };
 
@@ -432,17 +446,9 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
 TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QString number = QStringLiteral("160326-1015-3012345");
-  serverDb(server->DbPath(),
-           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
-                          "days, qty, prices, nvps, prodnvps, trncoid, created) "
-                          "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
-           {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
-  auto panel = product(2);
-  TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
-  q.CurrID = 1;
-  cart.AddPosition(q, *panel, number);
+  addQuotedPanel(cart, number);
   ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
   const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
   ASSERT_GE(pos->childCount(), 2);
@@ -494,11 +500,6 @@ TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
 // a confirmation there is none of; the cart goes on as after any order and empties itself.
 TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   const QString number = QStringLiteral("160326-1016-3012346");
-  serverDb(server->DbPath(),
-           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
-                          "days, qty, prices, nvps, prodnvps, trncoid, created) "
-                          "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
-           {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
   // Every new order passes to another company as soon as it is stored, so the confirmation of it
   // is refused by the server.
   serverDb(server->DbPath(), QStringLiteral("CREATE TRIGGER confirmation_refused AFTER INSERT ON orders BEGIN "
@@ -507,10 +508,7 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
       [] { serverDb(server->DbPath(), QStringLiteral("DROP TRIGGER IF EXISTS confirmation_refused")); });
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
-  auto panel = product(2);
-  TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
-  q.CurrID = 1;
-  cart.AddPosition(q, *panel, number);
+  addQuotedPanel(cart, number);
   ASSERT_EQ(cart.Count(), 1);
   int shown = 0;
   cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
