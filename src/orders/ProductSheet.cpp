@@ -98,7 +98,7 @@ void boardSpec(Sheet& s, TtrnProduct& p) {
   if (p.IsMBB()) s.row(QStringLiteral("Thermal conductivity:"), user("0.0#", p.MinTCond()) + QStringLiteral(" W/m-K"));
   s.row(QStringLiteral("Via fill type:"), viaFill(p.ViaFilling()));
   const std::pair<const char*, bool> properties[] = {
-      {"Carbon print", p.Carbon()},     {"Polyimide tape", p.Kapton()},    {"Castellated PTH holes", p.HalfMoon()},
+      {"Carbon print", p.Carbon()},     {"Kapton tape", p.Kapton()},    {"Castellated PTH holes", p.HalfMoon()},
       {"Scoring", p.Scoring()},         {"Countersink", p.Countersink()}, {"Microvias", p.Microvias()},
       {"Plated slots", p.PlatedSlots()}, {"Beveled edge", p.Bevel()},
   };

@@ -48,6 +48,10 @@ QString QuotePricesText(const TtrnPriceQuoteArray& quotes, int32_t dayCnt, int32
     for (int32_t i = 1; i <= dayCnt; ++i) {
       const TtrnPriceQuote q = quotes.GetQuote(i, j);
       if (!q.Valid) continue;
+      // The price without the one-time costs, which follow it: the quotation viewer and the printed
+      // quotation add the two, so a total here would count the one-time costs twice. Each is
+      // rounded on its own, as the order's product and tooling lines are, and the server holds an
+      // order's product line to this price.
       const Amount price = q.RetailTotal() - q.RStart;
       s += QStringLiteral("%1%2=%3|%4|%5\r\n")
                .arg(i)

@@ -538,6 +538,8 @@ void TfraCart::btnOrderClick() {
     return;
   }
   // The order exists from here on: a failing confirmation is told as such, never as a failed order.
+  // An error box would read as a refused order and invite placing it again; the information names
+  // the order's number, by which the user finds it in the order history.
   TOrderConfRec conf;
   try {
     conf.Pages = fBrowser.OrderConfirmation(orderId, false);

@@ -39,7 +39,7 @@ const QStringList kSpecsLabels = {
     QStringLiteral("Depth rout from top:"),
     QStringLiteral("Depth rout from bottom:"),
     QStringLiteral("Carbon print:"),
-    QStringLiteral("Polyimide tape:"),  // the product's field stays "Kapton"
+    QStringLiteral("Kapton tape:"),
     QStringLiteral("Castellated PTH holes:"),
     QStringLiteral("Scoring:"),
     QStringLiteral("Countersink:"),

@@ -278,6 +278,9 @@ void TfraQuot::Init() {
   fInited = true;
 }
 
+// The note that the specifications were modified goes with the copy the wrapper changes, not
+// with every product the server does not hold: a panel not yet published or a product read from a
+// file was not modified by anyone, and the note would say it was.
 void TfraQuot::SetModifiedCopy(TtrnProduct* copy) {
   SetProduct(copy);
   lblModified->setVisible(copy && copy->ProdID() <= 0 && !lblNoPurchase->isVisibleTo(this));

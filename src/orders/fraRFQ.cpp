@@ -60,7 +60,25 @@ TfraRFQ::TfraRFQ(QWidget* owner) : QWidget(owner) {
   head->addWidget(label(QStringLiteral("From: "), this), 1, 0);
   head->addWidget(label(QStringLiteral("Quotation date: "), this), 0, 2);
   head->addWidget(label(QStringLiteral("By:"), this), 1, 2);
+  // The values the host writes: the request's date and requester, the answer's date and supplier.
+  fReqDate = label(QString(), this);
+  fRequester = label(QString(), this);
+  fQuoteDate = label(QString(), this);
+  fSupplier = label(QString(), this);
+  head->addWidget(fReqDate, 0, 1);
+  head->addWidget(fRequester, 1, 1);
+  head->addWidget(fQuoteDate, 0, 3);
+  head->addWidget(fSupplier, 1, 3);
+  for (QLabel* l : {fRequester, fSupplier}) l->setTextFormat(Qt::PlainText);  // names, never markup
   layout->addLayout(head);
+  // Shown by the host for a product ordered before; a new request says nothing of earlier orders.
+  fRepeat = label(QStringLiteral("REPEAT ORDER"), this);
+  fRepeat->setObjectName(QStringLiteral("lblRepeat"));
+  QFont bold = fRepeat->font();
+  bold.setBold(true);
+  fRepeat->setFont(bold);
+  fRepeat->hide();
+  layout->addWidget(fRepeat);
 
   auto* quote = new QGroupBox(QStringLiteral("Quotation"), this);
   auto* quoteLayout = new QVBoxLayout(quote);
@@ -88,7 +106,13 @@ TfraRFQ::TfraRFQ(QWidget* owner) : QWidget(owner) {
   fGrid->setMinimumHeight(140);
   fGrid->viewport()->installEventFilter(this);
   quoteLayout->addWidget(fGrid);
-  quoteLayout->addWidget(label(QStringLiteral("Manufacturing standard: Must meet or exceed IPC-601x performance class 2"), quote));
+  auto* standard = new QHBoxLayout;
+  standard->addWidget(new QLabel(QStringLiteral("Manufacturing standard: Must meet or exceed IPC-601x performance class"), quote));
+  fClass = new QLabel(QStringLiteral("2"), quote);  // the request's class, written by the host
+  fClass->setObjectName(QStringLiteral("lblClass"));
+  standard->addWidget(fClass);
+  standard->addStretch(1);
+  quoteLayout->addLayout(standard);
   fUser = label(QStringLiteral("User:"), quote);
   fUser->setObjectName(QStringLiteral("lblUser"));
   fUser->setTextFormat(Qt::PlainText);
@@ -102,6 +126,10 @@ TfraRFQ::TfraRFQ(QWidget* owner) : QWidget(owner) {
   layout->addWidget(label(QStringLiteral("Unless otherwise specified below, product is to be manufactured by a UL certified "
                                          "fabricator"),
                           this));
+  fCheckList = label(QString(), this);  // the request's check list, written by the host
+  fCheckList->setObjectName(QStringLiteral("lblCheckList"));
+  fCheckList->setTextFormat(Qt::PlainText);
+  layout->addWidget(fCheckList);
 
   fAssy = new QGroupBox(QStringLiteral("Please quote prices for Assembly"), this);
   fAssy->setObjectName(QStringLiteral("pnlAssembly"));

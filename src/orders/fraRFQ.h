@@ -51,6 +51,13 @@ public:
   QLabel* lblPnPBot() const { return fPnPBot; }
   QLabel* lblBomRows() const { return fBomRows; }
   QLabel* lblUser() const { return fUser; }
+  QLabel* lblReqDate() const { return fReqDate; }
+  QLabel* lblRequester() const { return fRequester; }
+  QLabel* lblQuoteDate() const { return fQuoteDate; }
+  QLabel* lblSupplier() const { return fSupplier; }
+  QLabel* lblClass() const { return fClass; }
+  QLabel* lblRepeat() const { return fRepeat; }
+  QLabel* lblCheckList() const { return fCheckList; }
   QWidget* pnlAssembly() const { return fAssy; }
 
   // How the based-on board is found and loaded; tests install their own.
@@ -79,5 +86,12 @@ private:
   QLabel* fPnPBot;
   QLabel* fBomRows;
   QLabel* fUser;
+  QLabel* fReqDate;
+  QLabel* fRequester;
+  QLabel* fQuoteDate;
+  QLabel* fSupplier;
+  QLabel* fClass;
+  QLabel* fRepeat;
+  QLabel* fCheckList;
   QWidget* fAssy;
 };

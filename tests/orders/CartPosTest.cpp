@@ -1,4 +1,5 @@
 #include "orders/CartPos.h"
+#include "pricing/trnPriceList.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,24 @@ TEST(RepriceStencil, RepricingTwiceGivesTheSameCart) {
   Reprice(cart, 1, 1.0f);
   EXPECT_EQ(discounts(cart), firstDiscounts);
   EXPECT_EQ(adjusts(cart), firstAdjusts);
+}
+
+// A site is a Shenzhen site when one of the user's lists numbered 1 to 99 prices there and its
+// number is among the Shenzhen lists the server names.
+TEST(CartShenzhenSite, AListOfTheSiteAmongTheShenzhenLists) {
+  TtrnPriceLists lists;
+  for (const auto& [no, site] : {std::pair{5, 3}, {9, 6}, {7, 4}, {120, 5}})
+    lists.Put(std::make_unique<TtrnPriceList>(
+        QStringLiteral("<TarnisPriceList id=\"%1\" no=\"%2\" sid=\"%3\" >\r\n</TarnisPriceList>\r\n")
+            .arg(1000 + no)
+            .arg(no)
+            .arg(site)));
+  const QStringList shenzhen{QStringLiteral("7"), QStringLiteral("120"), QStringLiteral("11")};
+  EXPECT_TRUE(IsShenzhenSite(lists, 4, shenzhen));
+  EXPECT_FALSE(IsShenzhenSite(lists, 3, shenzhen));  // its list is no Shenzhen list
+  EXPECT_FALSE(IsShenzhenSite(lists, 6, shenzhen));
+  EXPECT_FALSE(IsShenzhenSite(lists, 5, shenzhen));  // list 120 lies beyond the lists searched
+  EXPECT_FALSE(IsShenzhenSite(lists, 4, {}));
 }
 
 TEST(CartRate, ZeroOrNoNumberCountsAsOne) {

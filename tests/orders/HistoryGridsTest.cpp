@@ -245,6 +245,29 @@ TEST_F(HistoryGridsTest, PropertySheetHardGold) {
   }
 }
 
+// The board's additional properties, present and absent, each on a row of its own under its list's
+// label, in the names the specification editor shows.
+TEST_F(HistoryGridsTest, PropertySheetAdditionalProperties) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetKapton(true);
+  p.SetMicrovias(true);
+  HistoryGrid grid;
+  FillProductPropertiesGrid(grid, p, QStringLiteral("tabSpec"), false, {});
+  QStringList present, absent;
+  QStringList* list = nullptr;
+  for (const QStringList& row : grid.Rows) {
+    if (row.value(0) == QLatin1String("Additional product properties")) list = &present;
+    else if (row.value(0) == QLatin1String("Properties not in product")) list = &absent;
+    else if (!row.value(0).isEmpty()) list = nullptr;
+    if (list) *list << row.value(1);
+  }
+  EXPECT_EQ(present, (QStringList{QStringLiteral("Kapton tape"), QStringLiteral("Microvias")}));
+  EXPECT_EQ(absent, (QStringList{QStringLiteral("Carbon print"), QStringLiteral("Castellated PTH holes"),
+                                 QStringLiteral("Scoring"), QStringLiteral("Countersink"), QStringLiteral("Plated slots"),
+                                 QStringLiteral("Beveled edge")}));
+}
+
 TEST_F(HistoryGridsTest, PropertySheetPages) {
   TtrnProduct assy;
   assy.SetProdTypeID(18);

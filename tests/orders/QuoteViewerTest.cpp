@@ -48,6 +48,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QStyle>
 #include <QStandardPaths>
@@ -130,6 +131,20 @@ protected:
              QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
                             "prices, nvps, prodnvps, trncoid, created) VALUES(1001, 1, 0, 5001, 47, ?, ?, ?, ?, 1, ?)"),
              {StoredQuoteNumber(number), prices, nvps, prodNvps, currentDateTime().toSecsSinceEpoch()});
+  }
+
+  // The panel quoted at 1,197.80 and 150.40 one-time for 10 pieces in 15 days, stored under the
+  // number as the server holds an order to it, and put in the cart.
+  void addQuotedPanel(TfraCart& cart, const QString& number) {
+    serverDb(server->DbPath(),
+             QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
+                            "days, qty, prices, nvps, prodnvps, trncoid, created) "
+                            "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
+             {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
+    auto panel = product(2);
+    TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
+    q.CurrID = 1;
+    cart.AddPosition(q, *panel, number);
   }
 
   static QVariant dbValue(const QString& sql) { return serverDb(server->DbPath(), sql).rows.value(0); }
@@ -431,17 +446,9 @@ TEST_F(QuoteViewerTest, CellOrderedIntoTheCartAndPlacedOnTheServer) {
 TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   const QString number = QStringLiteral("160326-1015-3012345");
-  serverDb(server->DbPath(),
-           QStringLiteral("INSERT INTO quotations(licenseid, currencyid, productid, companyid, countryid, quotenumber, "
-                          "days, qty, prices, nvps, prodnvps, trncoid, created) "
-                          "VALUES(1001, 1, 2, 5001, 47, ?, '15', '10', '11=1|1198|150', 'CurrID=1', '', 1, ?)"),
-           {StoredQuoteNumber(number), currentDateTime().toSecsSinceEpoch()});
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
-  auto panel = product(2);
-  TtrnPriceQuote q = cartQuote(15, 10, 1197.8, 150.4);
-  q.CurrID = 1;
-  cart.AddPosition(q, *panel, number);
+  addQuotedPanel(cart, number);
   ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
   const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
   ASSERT_GE(pos->childCount(), 2);
@@ -486,6 +493,43 @@ TEST_F(QuoteViewerTest, CartAndConfirmationShowOneRoundingAndAddUp) {
   ASSERT_TRUE(total.hasMatch()) << text.toStdString();
   EXPECT_DOUBLE_EQ(sum, total.captured(1).toDouble()) << text.toStdString();
   EXPECT_EQ(total.captured(1), QString::number(lines) + QStringLiteral(".00"));
+}
+
+// The server stores the order and then refuses its confirmation: the order is placed all the same.
+// The user is told so, with the number by which he finds it later, and is not asked whether to view
+// a confirmation there is none of; the cart goes on as after any order and empties itself.
+TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
+  const QString number = QStringLiteral("160326-1016-3012346");
+  // Every new order passes to another company as soon as it is stored, so the confirmation of it
+  // is refused by the server.
+  serverDb(server->DbPath(), QStringLiteral("CREATE TRIGGER confirmation_refused AFTER INSERT ON orders BEGIN "
+                                            "UPDATE orders SET companyid = -1 WHERE id = NEW.id; END"));
+  const auto dropTrigger = qScopeGuard(
+      [] { serverDb(server->DbPath(), QStringLiteral("DROP TRIGGER IF EXISTS confirmation_refused")); });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  addQuotedPanel(cart, number);
+  ASSERT_EQ(cart.Count(), 1);
+  int shown = 0;
+  cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  const int before = dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt();
+  Answers answers({true, false});
+  cart.btnOrderClick();
+  ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), before + 1);
+  const QString intern = dbValue(QStringLiteral("SELECT internordernumber FROM orders ORDER BY id DESC LIMIT 1")).toString();
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later "
+                                       "from the order history.")
+                            .arg(intern)});
+  for (const QString& question : answers.asked) EXPECT_FALSE(question.contains(QStringLiteral("confirmation")));
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(cart.Count(), 0);
+  EXPECT_FALSE(cart.chkTerms->isChecked());
 }
 
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its

@@ -743,9 +743,15 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   EXPECT_EQ(wrapper.QuoteFrame()->Product(), board.get());
   EXPECT_FALSE(wrapper.fraProps->isVisibleTo(&wrapper));
 
-  // A connector gets no copy, even for an office user.
+  // Another product while the copy is being edited: the button comes up, the editor goes and the
+  // new product is quoted. A connector gets no copy, even for an office user.
+  wrapper.btnModify->click();
+  ASSERT_TRUE(wrapper.btnModify->isChecked());
   auto connector = product(browser, 7);
   wrapper.SetProduct(connector.get());
+  EXPECT_FALSE(wrapper.btnModify->isChecked());
+  EXPECT_FALSE(wrapper.fraProps->isVisibleTo(&wrapper));
+  EXPECT_EQ(wrapper.QuoteFrame()->Product(), connector.get());
   EXPECT_EQ(wrapper.AltProduct(), nullptr);
   EXPECT_FALSE(wrapper.pnlButton->isVisibleTo(&wrapper));
 
