@@ -99,6 +99,45 @@ TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
   }
 }
 
+// A drill-dot text is drilled in the frame only: its box (9 x 10 tool diameters a character,
+// reaching west when mirrored, turned about its south-west corner past 45 degrees) must lie inside
+// the panel and off the boards. A refused text drills nothing; a placed one leaves the location
+// past its last character.
+TEST(QelPanelFrameMarks, DrillTextsStayInTheFrame) {
+  // clang-format off
+  const struct { const char* name; TQelPoint at; float rot; bool mirrored; int32_t layer; bool placed; TQelBox box; } cases[] = {
+      {"InTheFrame",          mmPoint(2, 2),   0,  false, 766, true,  mmBox(2, 2, 11, 7)},
+      {"OverABoard",          mmPoint(12, 12), 0,  false, 766, false, {}},
+      {"PastTheEastEdge",     mmPoint(56, 2),  0,  false, 766, false, {}},
+      {"MirroredReachesWest", mmPoint(62, 2),  0,  true,  766, true,  mmBox(53, 2, 62, 7)},
+      {"TurnedGoesUp",        mmPoint(60, 2),  90, false, 766, true,  mmBox(55, 2, 60, 11)},
+      {"NoSuchLayer",         mmPoint(2, 2),   0,  false, 765, false, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = marksPanel();  // 63 x 30 mm, boards (10, 10)-(30, 20) and (33, 10)-(53, 20)
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelPoint at = c.at;
+    EXPECT_EQ(panel.PlaceDrillText(at, QStringLiteral("AB"), mm(0.5), c.rot, c.mirrored, c.layer),
+              c.placed);
+    const std::vector<TQelPoint> holes = featureLocations(panel, 766, QStringLiteral("DRILLTEXT"));
+    if (!c.placed) {
+      EXPECT_TRUE(holes.empty());
+      EXPECT_EQ(at, c.at);
+      continue;
+    }
+    EXPECT_GT(holes.size(), 10u);
+    for (TQelPoint h : holes) EXPECT_TRUE(c.box.PointInside(h)) << h.AsText().toStdString();
+    EXPECT_NE(at, c.at);
+    const TQelLayerItem& drill = *panel.FLayers.GetFirstItemWithLayerID(766);
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(
+        drill.FSets.GetItemByName(QStringLiteral("DRILLTEXT"))->FFeatures.First()->Shape());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Width(), mm(0.5));
+  }
+}
+
 // The drawing of a DataMatrix raises for a text its encoder cannot take: nothing is placed and
 // the reason reaches the caller, which shows it.
 TEST(QelPanelFrameMarks, ADataMatrixThatCannotBeDrawnLeavesTheLayerAsItWas) {
