@@ -99,6 +99,46 @@ TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
   }
 }
 
+// Bad-board marks count their corners 0 top left, 1 bottom left, 2 top right, 3 bottom right:
+// the panel's mark measured inward from the panel's corner, one mark a board at its corner plus
+// the distance as given; the solder mask's pad is 0.5 mm larger than the copper's.
+TEST(QelPanelFrameMarks, BadMarksByTheirOwnCornerNumbers) {
+  const TQelPoint none(QelMaxInt, QelMaxInt);
+  // clang-format off
+  const struct { uint8_t corner; TQelPoint panelMark; TQelPoint boardDist; std::vector<TQelPoint> boardMarks; } cases[] = {
+      {0, mmPoint(2, 27),  mmPoint(-2, 2),  {mmPoint(8, 22),  mmPoint(31, 22)}},
+      {1, mmPoint(2, 3),   mmPoint(-2, -2), {mmPoint(8, 8),   mmPoint(31, 8)}},
+      {2, mmPoint(61, 27), mmPoint(2, 2),   {mmPoint(32, 22), mmPoint(55, 22)}},
+      {3, mmPoint(61, 3),  mmPoint(2, -2),  {mmPoint(32, 8),  mmPoint(55, 8)}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.corner));
+    auto doc = marksPanel();  // 63 x 30 mm, boards (10, 10)-(30, 20) and (33, 10)-(53, 20)
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.PlaceBadMarks(mmPoint(2, 3), none, mm(1), ShRound, c.corner, 0, true, false, false);
+    EXPECT_EQ(featureLocations(panel, 1280, QStringLiteral("BAD")), std::vector<TQelPoint>{c.panelMark});
+    panel.PlaceBadMarks(none, c.boardDist, mm(1), ShRound, 0, c.corner, true, false, false);
+    std::vector<TQelPoint> expected{c.panelMark};
+    expected.insert(expected.end(), c.boardMarks.begin(), c.boardMarks.end());
+    EXPECT_EQ(featureLocations(panel, 1280, QStringLiteral("BAD")), expected);
+    EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("BAD")), expected);
+  }
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PlaceBadMarks(mmPoint(2, 3), mmPoint(-2, -2), mm(1), ShRound, 1, 1, true, false, false);
+  const TQelSetItem& copper =
+      *panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(QStringLiteral("BAD"));
+  const TQelSetItem& mask =
+      *panel.FLayers.GetFirstItemWithLayerID(768)->FSets.GetItemByName(QStringLiteral("BAD"));
+  ASSERT_EQ(copper.FeatureCount(), 3);
+  EXPECT_EQ(copper.FFeatures.GetItem(0)->Name(), QStringLiteral("PANEL"));
+  EXPECT_EQ(copper.FFeatures.GetItem(2)->Name(),
+            QStringLiteral("BOARD") + QString::number(panel.FInstances.GetItem(1)->ID()));
+  EXPECT_EQ(copper.FFeatures.GetItem(0)->Shape()->GetRadius() * 2, mm(1));
+  EXPECT_EQ(mask.FFeatures.GetItem(0)->Shape()->GetRadius() * 2, mm(1.5));
+}
+
 // A drill-dot text is drilled in the frame only: its box (9 x 10 tool diameters a character,
 // reaching west when mirrored, turned about its south-west corner past 45 degrees) must lie inside
 // the panel and off the boards. A refused text drills nothing; a placed one leaves the location
