@@ -279,8 +279,10 @@ void TQelManipulator::LockInstancesTogether() {
       if (!s.TempLoc) s.SetLockGroupID(N), ++received;
     }
     if (received < 2) FSelectedInstances.ResetLockGroup(N);
+    // Trimmed among the picked-up boards only: run over the whole panel, the check would take
+    // the IDs of every other group on it.
+    FSelectedInstances.CheckLockGroup();
     ClearSelectedInstances(true);
-    p->FInstances.CheckLockGroup();
     return;
   }
   ClearSelectedInstances(true);

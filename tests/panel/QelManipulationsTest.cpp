@@ -139,6 +139,37 @@ TEST(TQelManipulator, LockingTogetherNeedsTwo) {
   m.ClearSelectedInstances(true);
 }
 
+// Locking boards together forms a group of the picked-up boards only: a group already on the
+// panel keeps its boards, however the new one is trimmed.
+TEST(TQelManipulator, LockingTogetherLeavesOtherGroupsAlone) {
+  // Two pairs of touching boards (their rout boxes meet), far apart; the west pair is group 7.
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem* board = panel.FEmbeddeds.First();
+  panel.AddInstance(board, mmPoint(40, 5), 0, false);
+  panel.AddInstance(board, mmPoint(52.4, 5), 0, false);
+  panel.CalculateBoundingBox(true);
+  for (qsizetype i = 0; i < 2; ++i) panel.FInstances.GetItem(i)->FPlacementStatus.SetLockGroupID(7);
+  const auto groupAt = [&](double x) {
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      if (panel.FInstances.GetItem(i)->Location().X == mm(x))
+        return panel.FInstances.GetItem(i)->FPlacementStatus.LockGroupID;
+    return -1;
+  };
+  TQelManipulator m(&panel);
+  TQelPoint closest;
+  ASSERT_TRUE(m.SelectInstances(mmPoint(37, 3), mmPoint(65, 12), closest, false, false));
+  ASSERT_EQ(m.SelectedInstances().Count(), 2);
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groupAt(5), 7);
+  EXPECT_EQ(groupAt(17.4), 7);
+  EXPECT_NE(groupAt(40), 0);
+  EXPECT_NE(groupAt(40), 7);
+  EXPECT_EQ(groupAt(52.4), groupAt(40));
+}
+
 TEST(TQelManipulator, RemovalsStayOnThePanelsOwnLayers) {
   auto doc = facadePanel();
   TQelStepContainer& panel = panelOf(*doc);
