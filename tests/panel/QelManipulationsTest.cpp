@@ -139,6 +139,38 @@ TEST(TQelManipulator, LockingTogetherNeedsTwo) {
   m.ClearSelectedInstances(true);
 }
 
+// Picked-up boards land together: every one is moved, and a frame that follows the boards is
+// fitted once, when all of them are back on the panel, so the group keeps its shape.
+TEST(TQelManipulator, MovedBoardsLandTogetherAndTheFrameFollowsThemOnce) {
+  // clang-format off
+  const struct { const char* name; TQelPoint p2; bool staticFrame; std::vector<TQelPoint> at; TQelBox panelBox; } cases[] = {
+      // The west column 5 mm west, into the margin: the frame pushes every board 5 mm east again.
+      {"WestColumn",       mmPoint(31, 40), false, {mmPoint(10, 10), mmPoint(10, 25), mmPoint(40, 10), mmPoint(40, 25)}, mmBox(0, 0, 70, 45)},
+      {"EveryBoard",       mmPoint(60, 40), false, {mmPoint(10, 10), mmPoint(10, 25), mmPoint(35, 10), mmPoint(35, 25)}, mmBox(0, 0, 65, 45)},
+      {"WestColumnStatic", mmPoint(31, 40), true,  {mmPoint(5, 10),  mmPoint(5, 25),  mmPoint(35, 10), mmPoint(35, 25)}, mmBox(0, 0, 65, 45)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = facadePanel();  // boards at x 10 and 35, y 10 and 25; the panel 65 x 45 mm
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelManipulator m(&panel);
+    m.SetFrame(mmBox(10, 10, 10, 10), true);
+    m.SetStaticFrame(c.staticFrame);
+    TQelPoint closest;
+    ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), c.p2, closest, false, false));
+    m.MoveSelectedInstances(mmPoint(-5, 0), false);
+    EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+    std::vector<TQelPoint> at;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      at.push_back(panel.FInstances.GetItem(i)->Location());
+    std::sort(at.begin(), at.end(),
+              [](TQelPoint a, TQelPoint b) { return std::pair(a.X, a.Y) < std::pair(b.X, b.Y); });
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(panel.BoundBox(), c.panelBox);
+  }
+}
+
 // Locking boards together forms a group of the picked-up boards only: a group already on the
 // panel keeps its boards, however the new one is trimmed.
 TEST(TQelManipulator, LockingTogetherLeavesOtherGroupsAlone) {
