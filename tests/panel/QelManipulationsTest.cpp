@@ -171,6 +171,84 @@ TEST(TQelManipulator, MovedBoardsLandTogetherAndTheFrameFollowsThemOnce) {
   }
 }
 
+// The text cursor: the text's box at the origin, turned by the text's and the view's rotation
+// and mirrored on the bottom side, signed by the corner of it that lies at the origin; a mirrored
+// view turns the width round at 0 and 180 degrees, the height at 90 and 270.
+TEST(TQelManipulator, TextCursorBySideRotationAndView) {
+  auto doc = facadePanel();
+  TQelManipulator m(&panelOf(*doc));
+  constexpr int32_t w = 2097960, h = 1748300;  // "AB" at a cell height of 1.7483 mm
+  // clang-format off
+  const struct { const char* name; int32_t rot; int32_t layer; int16_t viewRot; bool viewMir; TQelPoint size; } cases[] = {
+      {"Upright",          0,   769,  0,   false, {w, -h}},   // south-west corner at the origin
+      {"QuarterTurn",      90,  769,  0,   false, {-h, -w}},  // south-east
+      {"ViewTurnedHalf",   0,   769,  180, false, {-w, h}},   // north-east
+      {"ThreeQuarters",    270, 769,  0,   false, {h, w}},    // north-west
+      {"BottomMirrored",   0,   1025, 0,   false, {-w, -h}},  // south-east
+      {"ViewMirrored",     0,   769,  0,   true,  {-w, -h}},
+      {"ViewMirroredTurn", 0,   769,  90,  true,  {-h, w}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.CalculateTextDimensions(QStringLiteral("AB"), h, c.rot, TQelLayerID(c.layer), c.viewRot, c.viewMir);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
+}
+
+// Highlighting by point, by name and all; locking in place toggles and leaves nothing picked up;
+// scrapping needs exactly one picked-up board, remembers where it stood and names it to the
+// listener.
+TEST(TQelManipulator, HighlightingLockingInPlaceAndScrapping) {
+  auto doc = facadePanel();  // boards at x 10 and 35, y 10 and 25, 20 x 10 mm
+  TQelStepContainer& panel = panelOf(*doc);
+  const auto highlighted = [&] {
+    int n = 0;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      n += panel.FInstances.GetItem(i)->FPlacementStatus.Selected ? 1 : 0;
+    return n;
+  };
+  TQelManipulator m(&panel);
+  EXPECT_TRUE(m.SelectInstance(mmPoint(20, 15)));
+  EXPECT_EQ(highlighted(), 1);
+  EXPECT_TRUE(panel.GetInstanceByLocation(mmPoint(20, 15))->FPlacementStatus.Selected);
+  EXPECT_FALSE(m.SelectInstance(mmPoint(2, 2)));  // the frame: the highlight goes
+  EXPECT_EQ(highlighted(), 0);
+  EXPECT_TRUE(m.SelectInstances(QStringLiteral("a")));  // step names containing it, any case
+  EXPECT_EQ(highlighted(), 4);
+  EXPECT_FALSE(m.SelectInstances(QStringLiteral("B")));
+  EXPECT_EQ(highlighted(), 0);
+  m.HighLightAll();
+  EXPECT_EQ(highlighted(), 4);
+  m.SetAvoidSelection(true);
+  EXPECT_FALSE(m.SelectInstance(mmPoint(20, 15)));
+  EXPECT_EQ(highlighted(), 4);  // refused before anything changed
+  m.SetAvoidSelection(false);
+
+  TQelPoint closest;
+  TQelInstanceItem* first = panel.GetInstanceByLocation(mmPoint(20, 15));
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, false, false));
+  m.LockInstancesInPlace();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_TRUE(first->FPlacementStatus.Locked);
+  EXPECT_EQ(highlighted(), 0);
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, true, false));
+  m.LockInstancesInPlace();
+  EXPECT_FALSE(first->FPlacementStatus.Locked);
+
+  const void* scrapped = nullptr;
+  m.OnManipulated = [&](const void* sender) { scrapped = sender; };
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(60, 40), closest, false, false));
+  EXPECT_EQ(m.ScrapInstance(), 4);  // more than one: nothing happens
+  EXPECT_EQ(m.SelectedInstances().Count(), 4);
+  m.ClearSelectedInstances(true);
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, false, false));
+  EXPECT_EQ(m.ScrapInstance(), 1);
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(m.LastScrapSelect(), mmPoint(10, 10));
+  EXPECT_EQ(scrapped, first);
+}
+
 // Locking boards together forms a group of the picked-up boards only: a group already on the
 // panel keeps its boards, however the new one is trimmed.
 TEST(TQelManipulator, LockingTogetherLeavesOtherGroupsAlone) {
