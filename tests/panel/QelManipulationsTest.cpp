@@ -4,6 +4,7 @@
 #include "PanelTestKit.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
+#include "panel/QelCoupons.h"
 #include "panel/QelManipulations.h"
 #include "writers/QelBarCode.h"
 
@@ -247,6 +248,39 @@ TEST(TQelManipulator, HighlightingLockingInPlaceAndScrapping) {
   EXPECT_TRUE(m.SelectedInstances().IsEmpty());
   EXPECT_EQ(m.LastScrapSelect(), mmPoint(10, 10));
   EXPECT_EQ(scrapped, first);
+}
+
+// The impedance coupon cursor: on the edge the coupon snaps to, 0.3 mm inside it, 60.96 mm along
+// the edge and 9.525 mm across it (13.97 mm with a trace on the second wing); nowhere to go
+// gives (0, 0) and no cursor.
+TEST(TQelManipulator, ImpedanceCouponCursorByEdgeAndWings) {
+  // A 20 x 10 mm board in a 30 mm frame: the panel runs from (0, 0) to (80, 70) mm.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {1282, 1283, 769}) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  TQelManipulator m(&panel);
+  constexpr int32_t len = 60960000;
+  // clang-format off
+  const struct { const char* name; TQelPoint pointer; TQelPoint at; int32_t across; TQelPoint size; } cases[] = {
+      {"West",    mmPoint(-1, 2),  mmPoint(0.3, 2),  9525000,  {9525000, -len}},
+      {"East",    mmPoint(81, 2),  mmPoint(79.7, 2), 9525000,  {-9525000, -len}},
+      {"South",   mmPoint(10, -1), mmPoint(10, 0.3), 9525000,  {len, -9525000}},
+      {"North",   mmPoint(10, 71), mmPoint(10, 69.7), 9525000, {len, 9525000}},
+      {"WingWest", mmPoint(-1, 2), mmPoint(0.3, 2),  13970000, {13970000, -len}},
+      {"Nowhere", mmPoint(40, 35), TQelPoint(0, 0),  0,        {0, 0}},  // over the board
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZCouponRec coupon;
+    ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+    if (c.across == 13970000) {
+      ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100,0,T"))));
+    }
+    EXPECT_EQ(m.CalculateZCouponDimensions(c.pointer, coupon, mmPoint(2, 2)), c.at);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
 }
 
 // Locking boards together forms a group of the picked-up boards only: a group already on the
