@@ -170,6 +170,15 @@ TEST(TQelManipulator, MovedBoardsLandTogetherAndTheFrameFollowsThemOnce) {
     EXPECT_EQ(at, c.at);
     EXPECT_EQ(panel.BoundBox(), c.panelBox);
   }
+  // A static frame is not set anew either: the panel and the remembered margins stay.
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  m.SetFrame(mmBox(10, 10, 10, 10), true);
+  m.SetStaticFrame(true);
+  m.SetFrame(mmBox(20, 20, 20, 20), false);
+  EXPECT_EQ(panel.BoundBox(), mmBox(0, 0, 65, 45));
+  EXPECT_EQ(m.FrameOffset(), mmBox(10, 10, 10, 10));
 }
 
 // The text cursor: the text's box at the origin, turned by the text's and the view's rotation
