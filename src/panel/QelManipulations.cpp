@@ -156,15 +156,14 @@ void TQelManipulator::MoveSelectedInstances(TQelPoint Movement, bool TempLoc) {
   SetMove(false);
   if (AllowManipulations()) {
     TQelStepContainer* p = panel();
-    bool first = true;
     for (qsizetype i = FSelectedInstances.Count() - 1; i >= 0; --i) {
       auto item = FSelectedInstances.ExtractAt(i);
       auto* inst = static_cast<TQelInstanceItem*>(item.get());
       inst->FPlacementStatus.SetTempLoc(TempLoc);
       p->FInstances.Add(std::move(item));
-      // The frame follows the boards at most once.
-      p->MoveInstance(inst, Movement, FFrameOffset, first ? FStaticFrame : true);
-      first = false;
+      // The frame follows the boards at most once: with the first picked-up board, the last to
+      // go back, so that it is fitted around all of them.
+      p->MoveInstance(inst, Movement, FFrameOffset, i == 0 ? FStaticFrame : true);
     }
   }
   DoManipulated(this);
@@ -279,8 +278,10 @@ void TQelManipulator::LockInstancesTogether() {
       if (!s.TempLoc) s.SetLockGroupID(N), ++received;
     }
     if (received < 2) FSelectedInstances.ResetLockGroup(N);
+    // Trimmed among the picked-up boards only: run over the whole panel, the check would take
+    // the IDs of every other group on it.
+    FSelectedInstances.CheckLockGroup();
     ClearSelectedInstances(true);
-    p->FInstances.CheckLockGroup();
     return;
   }
   ClearSelectedInstances(true);

@@ -237,7 +237,8 @@ private:
   TQelStepContainer* panel() const;
   void DoManipulated(const void* Sender);
   // A lock-group ID no instance of the panel nor any picked-up one carries. IDs are not stored,
-  // so they only need to differ from each other.
+  // so they only need to differ from each other; one taken from the clock would not: two groups
+  // locked within the same second would share it and be moved and packed as one.
   int32_t NewLockGroupID() const;
   bool TurnUnselectedInstance(TQelPoint ASelectPoint, bool Half);
   // Deletes within the box on the panel's own layers (frame objects live there) or on a board's

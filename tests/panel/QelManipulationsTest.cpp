@@ -4,6 +4,7 @@
 #include "PanelTestKit.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
+#include "panel/QelCoupons.h"
 #include "panel/QelManipulations.h"
 #include "writers/QelBarCode.h"
 
@@ -137,6 +138,189 @@ TEST(TQelManipulator, LockingTogetherNeedsTwo) {
   m.LockInstancesTogether();
   EXPECT_EQ(m.SelectedInstances().Count(), 1);  // stays picked up
   m.ClearSelectedInstances(true);
+}
+
+// Picked-up boards land together: every one is moved, and a frame that follows the boards is
+// fitted once, when all of them are back on the panel, so the group keeps its shape.
+TEST(TQelManipulator, MovedBoardsLandTogetherAndTheFrameFollowsThemOnce) {
+  // clang-format off
+  const struct { const char* name; TQelPoint p2; bool staticFrame; std::vector<TQelPoint> at; TQelBox panelBox; } cases[] = {
+      // The west column 5 mm west, into the margin: the frame pushes every board 5 mm east again.
+      {"WestColumn",       mmPoint(31, 40), false, {mmPoint(10, 10), mmPoint(10, 25), mmPoint(40, 10), mmPoint(40, 25)}, mmBox(0, 0, 70, 45)},
+      {"EveryBoard",       mmPoint(60, 40), false, {mmPoint(10, 10), mmPoint(10, 25), mmPoint(35, 10), mmPoint(35, 25)}, mmBox(0, 0, 65, 45)},
+      {"WestColumnStatic", mmPoint(31, 40), true,  {mmPoint(5, 10),  mmPoint(5, 25),  mmPoint(35, 10), mmPoint(35, 25)}, mmBox(0, 0, 65, 45)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = facadePanel();  // boards at x 10 and 35, y 10 and 25; the panel 65 x 45 mm
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelManipulator m(&panel);
+    m.SetFrame(mmBox(10, 10, 10, 10), true);
+    m.SetStaticFrame(c.staticFrame);
+    TQelPoint closest;
+    ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), c.p2, closest, false, false));
+    m.MoveSelectedInstances(mmPoint(-5, 0), false);
+    EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+    std::vector<TQelPoint> at;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      at.push_back(panel.FInstances.GetItem(i)->Location());
+    std::sort(at.begin(), at.end(),
+              [](TQelPoint a, TQelPoint b) { return std::pair(a.X, a.Y) < std::pair(b.X, b.Y); });
+    EXPECT_EQ(at, c.at);
+    EXPECT_EQ(panel.BoundBox(), c.panelBox);
+  }
+  // A static frame is not set anew either: the panel and the remembered margins stay.
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  m.SetFrame(mmBox(10, 10, 10, 10), true);
+  m.SetStaticFrame(true);
+  m.SetFrame(mmBox(20, 20, 20, 20), false);
+  EXPECT_EQ(panel.BoundBox(), mmBox(0, 0, 65, 45));
+  EXPECT_EQ(m.FrameOffset(), mmBox(10, 10, 10, 10));
+}
+
+// The text cursor: the text's box at the origin, turned by the text's and the view's rotation
+// and mirrored on the bottom side, signed by the corner of it that lies at the origin; a mirrored
+// view turns the width round at 0 and 180 degrees, the height at 90 and 270.
+TEST(TQelManipulator, TextCursorBySideRotationAndView) {
+  auto doc = facadePanel();
+  TQelManipulator m(&panelOf(*doc));
+  constexpr int32_t w = 2097960, h = 1748300;  // "AB" at a cell height of 1.7483 mm
+  // clang-format off
+  const struct { const char* name; int32_t rot; int32_t layer; int16_t viewRot; bool viewMir; TQelPoint size; } cases[] = {
+      {"Upright",          0,   769,  0,   false, {w, -h}},   // south-west corner at the origin
+      {"QuarterTurn",      90,  769,  0,   false, {-h, -w}},  // south-east
+      {"ViewTurnedHalf",   0,   769,  180, false, {-w, h}},   // north-east
+      {"ThreeQuarters",    270, 769,  0,   false, {h, w}},    // north-west
+      {"BottomMirrored",   0,   1025, 0,   false, {-w, -h}},  // south-east
+      {"ViewMirrored",     0,   769,  0,   true,  {-w, -h}},
+      {"ViewMirroredTurn", 0,   769,  90,  true,  {-h, w}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m.CalculateTextDimensions(QStringLiteral("AB"), h, c.rot, TQelLayerID(c.layer), c.viewRot, c.viewMir);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
+}
+
+// Highlighting by point, by name and all; locking in place toggles and leaves nothing picked up;
+// scrapping needs exactly one picked-up board, remembers where it stood and names it to the
+// listener.
+TEST(TQelManipulator, HighlightingLockingInPlaceAndScrapping) {
+  auto doc = facadePanel();  // boards at x 10 and 35, y 10 and 25, 20 x 10 mm
+  TQelStepContainer& panel = panelOf(*doc);
+  const auto highlighted = [&] {
+    int n = 0;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      n += panel.FInstances.GetItem(i)->FPlacementStatus.Selected ? 1 : 0;
+    return n;
+  };
+  TQelManipulator m(&panel);
+  EXPECT_TRUE(m.SelectInstance(mmPoint(20, 15)));
+  EXPECT_EQ(highlighted(), 1);
+  EXPECT_TRUE(panel.GetInstanceByLocation(mmPoint(20, 15))->FPlacementStatus.Selected);
+  EXPECT_FALSE(m.SelectInstance(mmPoint(2, 2)));  // the frame: the highlight goes
+  EXPECT_EQ(highlighted(), 0);
+  EXPECT_TRUE(m.SelectInstances(QStringLiteral("a")));  // step names containing it, any case
+  EXPECT_EQ(highlighted(), 4);
+  EXPECT_FALSE(m.SelectInstances(QStringLiteral("B")));
+  EXPECT_EQ(highlighted(), 0);
+  m.HighLightAll();
+  EXPECT_EQ(highlighted(), 4);
+  m.SetAvoidSelection(true);
+  EXPECT_FALSE(m.SelectInstance(mmPoint(20, 15)));
+  EXPECT_EQ(highlighted(), 4);  // refused before anything changed
+  m.SetAvoidSelection(false);
+
+  TQelPoint closest;
+  TQelInstanceItem* first = panel.GetInstanceByLocation(mmPoint(20, 15));
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, false, false));
+  m.LockInstancesInPlace();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_TRUE(first->FPlacementStatus.Locked);
+  EXPECT_EQ(highlighted(), 0);
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, true, false));
+  m.LockInstancesInPlace();
+  EXPECT_FALSE(first->FPlacementStatus.Locked);
+
+  const void* scrapped = nullptr;
+  m.OnManipulated = [&](const void* sender) { scrapped = sender; };
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(60, 40), closest, false, false));
+  EXPECT_EQ(m.ScrapInstance(), 4);  // more than one: nothing happens
+  EXPECT_EQ(m.SelectedInstances().Count(), 4);
+  m.ClearSelectedInstances(true);
+  ASSERT_TRUE(m.SelectInstances(mmPoint(5, 5), mmPoint(31, 21), closest, false, false));
+  EXPECT_EQ(m.ScrapInstance(), 1);
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(m.LastScrapSelect(), mmPoint(10, 10));
+  EXPECT_EQ(scrapped, first);
+}
+
+// The impedance coupon cursor: on the edge the coupon snaps to, 0.3 mm inside it, 60.96 mm along
+// the edge and 9.525 mm across it (13.97 mm with a trace on the second wing); nowhere to go
+// gives (0, 0) and no cursor.
+TEST(TQelManipulator, ImpedanceCouponCursorByEdgeAndWings) {
+  // A 20 x 10 mm board in a 30 mm frame: the panel runs from (0, 0) to (80, 70) mm.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
+                       mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  for (int32_t id : {1282, 1283, 769}) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+  TQelManipulator m(&panel);
+  constexpr int32_t len = 60960000;
+  // clang-format off
+  const struct { const char* name; TQelPoint pointer; TQelPoint at; int32_t across; TQelPoint size; } cases[] = {
+      {"West",    mmPoint(-1, 2),  mmPoint(0.3, 2),  9525000,  {9525000, -len}},
+      {"East",    mmPoint(81, 2),  mmPoint(79.7, 2), 9525000,  {-9525000, -len}},
+      {"South",   mmPoint(10, -1), mmPoint(10, 0.3), 9525000,  {len, -9525000}},
+      {"North",   mmPoint(10, 71), mmPoint(10, 69.7), 9525000, {len, 9525000}},
+      {"WingWest", mmPoint(-1, 2), mmPoint(0.3, 2),  13970000, {13970000, -len}},
+      {"Nowhere", mmPoint(40, 35), TQelPoint(0, 0),  0,        {0, 0}},  // over the board
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TZCouponRec coupon;
+    ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+    if (c.across == 13970000) {
+      ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100,0,T"))));
+    }
+    EXPECT_EQ(m.CalculateZCouponDimensions(c.pointer, coupon, mmPoint(2, 2)), c.at);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
+}
+
+// Locking boards together forms a group of the picked-up boards only: a group already on the
+// panel keeps its boards, however the new one is trimmed.
+TEST(TQelManipulator, LockingTogetherLeavesOtherGroupsAlone) {
+  // Two pairs of touching boards (their rout boxes meet), far apart; the west pair is group 7.
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem* board = panel.FEmbeddeds.First();
+  panel.AddInstance(board, mmPoint(40, 5), 0, false);
+  panel.AddInstance(board, mmPoint(52.4, 5), 0, false);
+  panel.CalculateBoundingBox(true);
+  for (qsizetype i = 0; i < 2; ++i) panel.FInstances.GetItem(i)->FPlacementStatus.SetLockGroupID(7);
+  const auto groupAt = [&](double x) {
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      if (panel.FInstances.GetItem(i)->Location().X == mm(x))
+        return panel.FInstances.GetItem(i)->FPlacementStatus.LockGroupID;
+    return -1;
+  };
+  TQelManipulator m(&panel);
+  TQelPoint closest;
+  ASSERT_TRUE(m.SelectInstances(mmPoint(37, 3), mmPoint(65, 12), closest, false, false));
+  ASSERT_EQ(m.SelectedInstances().Count(), 2);
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groupAt(5), 7);
+  EXPECT_EQ(groupAt(17.4), 7);
+  EXPECT_NE(groupAt(40), 0);
+  EXPECT_NE(groupAt(40), 7);
+  EXPECT_EQ(groupAt(52.4), groupAt(40));
 }
 
 TEST(TQelManipulator, RemovalsStayOnThePanelsOwnLayers) {

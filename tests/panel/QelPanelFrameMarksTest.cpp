@@ -99,6 +99,85 @@ TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
   }
 }
 
+// Bad-board marks count their corners 0 top left, 1 bottom left, 2 top right, 3 bottom right:
+// the panel's mark measured inward from the panel's corner, one mark a board at its corner plus
+// the distance as given; the solder mask's pad is 0.5 mm larger than the copper's.
+TEST(QelPanelFrameMarks, BadMarksByTheirOwnCornerNumbers) {
+  const TQelPoint none(QelMaxInt, QelMaxInt);
+  // clang-format off
+  const struct { uint8_t corner; TQelPoint panelMark; TQelPoint boardDist; std::vector<TQelPoint> boardMarks; } cases[] = {
+      {0, mmPoint(2, 27),  mmPoint(-2, 2),  {mmPoint(8, 22),  mmPoint(31, 22)}},
+      {1, mmPoint(2, 3),   mmPoint(-2, -2), {mmPoint(8, 8),   mmPoint(31, 8)}},
+      {2, mmPoint(61, 27), mmPoint(2, 2),   {mmPoint(32, 22), mmPoint(55, 22)}},
+      {3, mmPoint(61, 3),  mmPoint(2, -2),  {mmPoint(32, 8),  mmPoint(55, 8)}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.corner));
+    auto doc = marksPanel();  // 63 x 30 mm, boards (10, 10)-(30, 20) and (33, 10)-(53, 20)
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.PlaceBadMarks(mmPoint(2, 3), none, mm(1), ShRound, c.corner, 0, true, false, false);
+    EXPECT_EQ(featureLocations(panel, 1280, QStringLiteral("BAD")), std::vector<TQelPoint>{c.panelMark});
+    panel.PlaceBadMarks(none, c.boardDist, mm(1), ShRound, 0, c.corner, true, false, false);
+    std::vector<TQelPoint> expected{c.panelMark};
+    expected.insert(expected.end(), c.boardMarks.begin(), c.boardMarks.end());
+    EXPECT_EQ(featureLocations(panel, 1280, QStringLiteral("BAD")), expected);
+    EXPECT_EQ(featureLocations(panel, 768, QStringLiteral("BAD")), expected);
+  }
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PlaceBadMarks(mmPoint(2, 3), mmPoint(-2, -2), mm(1), ShRound, 1, 1, true, false, false);
+  const TQelSetItem& copper =
+      *panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(QStringLiteral("BAD"));
+  const TQelSetItem& mask =
+      *panel.FLayers.GetFirstItemWithLayerID(768)->FSets.GetItemByName(QStringLiteral("BAD"));
+  ASSERT_EQ(copper.FeatureCount(), 3);
+  EXPECT_EQ(copper.FFeatures.GetItem(0)->Name(), QStringLiteral("PANEL"));
+  EXPECT_EQ(copper.FFeatures.GetItem(2)->Name(),
+            QStringLiteral("BOARD") + QString::number(panel.FInstances.GetItem(1)->ID()));
+  EXPECT_EQ(copper.FFeatures.GetItem(0)->Shape()->GetRadius() * 2, mm(1));
+  EXPECT_EQ(mask.FFeatures.GetItem(0)->Shape()->GetRadius() * 2, mm(1.5));
+}
+
+// A drill-dot text is drilled in the frame only: its box (9 x 10 tool diameters a character,
+// reaching west when mirrored, turned about its south-west corner past 45 degrees) must lie inside
+// the panel and off the boards. A refused text drills nothing; a placed one leaves the location
+// past its last character.
+TEST(QelPanelFrameMarks, DrillTextsStayInTheFrame) {
+  // clang-format off
+  const struct { const char* name; TQelPoint at; float rot; bool mirrored; int32_t layer; bool placed; TQelBox box; } cases[] = {
+      {"InTheFrame",          mmPoint(2, 2),   0,  false, 766, true,  mmBox(2, 2, 11, 7)},
+      {"OverABoard",          mmPoint(12, 12), 0,  false, 766, false, {}},
+      {"PastTheEastEdge",     mmPoint(56, 2),  0,  false, 766, false, {}},
+      {"MirroredReachesWest", mmPoint(62, 2),  0,  true,  766, true,  mmBox(53, 2, 62, 7)},
+      {"TurnedGoesUp",        mmPoint(60, 2),  90, false, 766, true,  mmBox(55, 2, 60, 11)},
+      {"NoSuchLayer",         mmPoint(2, 2),   0,  false, 765, false, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = marksPanel();  // 63 x 30 mm, boards (10, 10)-(30, 20) and (33, 10)-(53, 20)
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelPoint at = c.at;
+    EXPECT_EQ(panel.PlaceDrillText(at, QStringLiteral("AB"), mm(0.5), c.rot, c.mirrored, c.layer),
+              c.placed);
+    const std::vector<TQelPoint> holes = featureLocations(panel, 766, QStringLiteral("DRILLTEXT"));
+    if (!c.placed) {
+      EXPECT_TRUE(holes.empty());
+      EXPECT_EQ(at, c.at);
+      continue;
+    }
+    EXPECT_GT(holes.size(), 10u);
+    for (TQelPoint h : holes) EXPECT_TRUE(c.box.PointInside(h)) << h.AsText().toStdString();
+    EXPECT_NE(at, c.at);
+    const TQelLayerItem& drill = *panel.FLayers.GetFirstItemWithLayerID(766);
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(
+        drill.FSets.GetItemByName(QStringLiteral("DRILLTEXT"))->FFeatures.First()->Shape());
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->Width(), mm(0.5));
+  }
+}
+
 // The drawing of a DataMatrix raises for a text its encoder cannot take: nothing is placed and
 // the reason reaches the caller, which shows it.
 TEST(QelPanelFrameMarks, ADataMatrixThatCannotBeDrawnLeavesTheLayerAsItWas) {

@@ -204,3 +204,27 @@ TEST(QelPanelFrameObjects, SlotPreparationLeavesOneUnplatedLayer) {
     unplated += panel.FLayers.GetItem(l)->LayerID() == 765;
   EXPECT_EQ(unplated, 1);
 }
+
+namespace {
+
+// Every copy of a board goes by the board's name, and the board with them; other boards stay.
+TEST(QelPanelFrameObjects, DeletingEveryCopyOfABoardByName) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
+  TQelStepItem* boardB = panel.FEmbeddeds.GetItem(b);
+  panel.AddInstance(boardB, mmPoint(12, 1), 0, false);
+  panel.AddInstance(boardB, mmPoint(40, 1), 0, false);
+  ASSERT_EQ(panel.FInstances.Count(), 4);
+
+  EXPECT_EQ(panel.DeleteAllInstancesByStepName(QStringLiteral("C")), 0);  // no such board
+  EXPECT_EQ(panel.FInstances.Count(), 4);
+  EXPECT_EQ(panel.DeleteAllInstancesByStepName(QStringLiteral("B")), 0);
+  ASSERT_EQ(panel.FInstances.Count(), 2);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    EXPECT_EQ(panel.FInstances.GetItem(i)->Step()->Name(), QStringLiteral("A"));
+  ASSERT_EQ(panel.FEmbeddeds.Count(), 1);
+  EXPECT_EQ(panel.FEmbeddeds.First()->Name(), QStringLiteral("A"));
+}
+
+}  // namespace

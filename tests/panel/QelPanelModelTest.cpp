@@ -2,6 +2,7 @@
 // mirroring, purging, names and the stream.
 
 #include "PanelTestKit.h"
+#include "board/QelFeText.h"
 #include "board/QelFeTab.h"
 #include "platform/Exception.h"
 
@@ -259,6 +260,32 @@ TEST(QelPanelModel, NamesAreaQuartersAndLayers) {
   EXPECT_FALSE(a0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
   EXPECT_FALSE(b0.FLayers.GetFirstItemWithLayerID(1280)->FLayerID.Visible);
   EXPECT_TRUE(a0.FLayers.GetFirstItemWithLayerID(1281)->FLayerID.Visible);
+}
+
+// The product number goes into every board that carries its text, even when another board has
+// none; the panel answers true only when every board took it, and its own layers are left alone.
+TEST(QelPanelModel, ProductNumberTextGoesIntoEveryBoardThatCarriesIt) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));  // B has no product-number text
+  TQelStepItem& a = *panel.FEmbeddeds.First();
+  a.AddBVNumberToLayer({0, 0}, 56, QString());  // A's text on its bottom legend
+  const auto textOf = [](const TQelStepItem& step) {
+    const TQelLayerItem* legend = step.FLayers.GetFirstItemWithLayerID(1025);
+    const TQelSetItem* set = legend ? legend->FSets.GetItemByName(QStringLiteral("BV/UL")) : nullptr;
+    for (qsizetype f = 0; set && f < set->FFeatures.Count(); ++f)
+      if (auto* t = dynamic_cast<const TQelFeTextItem*>(set->FFeatures.GetItem(f))) return t->Text();
+    return QString();
+  };
+  ASSERT_FALSE(textOf(a).isEmpty());
+  // B is asked first and refuses: A is still asked and takes the number.
+  panel.FEmbeddeds.Add(panel.FEmbeddeds.ExtractAt(0));
+  EXPECT_FALSE(panel.ReplaceBVText(QStringLiteral("0123456.89ABC")));
+  EXPECT_EQ(textOf(a), QStringLiteral("0123456A9ABC"));
+  // A panel of boards that all carry it answers true.
+  panel.FEmbeddeds.Delete(0);  // B
+  EXPECT_TRUE(panel.ReplaceBVText(QStringLiteral("7654321.9ABC")));  // the length of the text now
+  EXPECT_EQ(textOf(a), QStringLiteral("7654321A9ABC"));
 }
 
 TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {

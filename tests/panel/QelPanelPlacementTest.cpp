@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // A panel of 3 x 2 boards of 10 x 5 mm, 2 mm apart, in a 5 mm frame.
@@ -131,6 +133,51 @@ TEST(QelPanelPlacement, HitTestsAndSelection) {
   panel.GetInstancesByBox(TQelBox::CreateCentered(mm(1.4), TQelPoint(routX, routY)), closest, none,
                           false, false);
   EXPECT_EQ(none.Count(), 1);
+}
+
+// The point the viewer snaps to over a panel: an end point of the frame's own features or of the
+// board under the pointer (or, in the frame, of the board whose rout box is nearest), in panel
+// coordinates, turned with its board; the frame's answer stands unless a board's is nearer.
+TEST(QelPanelPlacement, ClosestPointComesFromTheFrameOrTheBoardUnderThePointer) {
+  // Two 10 x 5 mm boards at (5, 5) and (17, 5) in a 5 mm frame; each board's rout runs 1.2 mm
+  // outside it, a 1 mm pad sits at its centre. The panel runs from (0, 0) to (32, 15).
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.BoundBox(), mmBox(0, 0, 32, 15));
+  // The second board a quarter turn about its centre (22, 7.5): its rout corner (-1.2, -1.2)
+  // lands at (25.7, 1.3), the corner (11.2, 6.2) at (18.3, 13.7).
+  panel.FInstances.GetItem(1)->SetRotation(90);
+  ASSERT_EQ(panel.FInstances.GetItem(1)->Location(), mmPoint(24.5, 2.5));
+  // clang-format off
+  const struct { const char* name; TQelPoint pointer; TQelPoint snapped; const char* feature; } cases[] = {
+      {"PadOfTheTurnedBoard",     mmPoint(22.3, 7.4),  mmPoint(22, 7.5),    "TQelFePadItem"},
+      {"RoutCornerTurned",        mmPoint(25.5, 1.5),  mmPoint(25.7, 1.3),  "TQelFeSlotItem"},
+      {"OtherRoutCornerTurned",   mmPoint(18.6, 13.4), mmPoint(18.3, 13.7), "TQelFeSlotItem"},
+      {"PadOfTheUpright",         mmPoint(9.6, 7.9),   mmPoint(10, 7.5),    "TQelFePadItem"},
+      // In the frame: the nearest board's rout corner beats the panel's own corner ...
+      {"FrameNearABoard",         mmPoint(3.5, 3.5),   mmPoint(3.8, 3.8),   "TQelFeSlotItem"},
+      // ... and the panel's own outline corner beats a board farther away.
+      {"FrameNearThePanelCorner", mmPoint(0.5, 14.5),  mmPoint(0, 15),      "TQelFeSlotItem"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int64_t sqrDist = 0;
+    TQelFeature* feature = nullptr;
+    EXPECT_EQ(panel.ClosestPointTo(c.pointer, sqrDist, feature, TQelClassIDs()), c.snapped);
+    EXPECT_EQ(sqrDist, c.snapped.SqrDistanceBetween(c.pointer));
+    ASSERT_NE(feature, nullptr);
+    EXPECT_EQ(feature->ClassName(), QLatin1String(c.feature));
+  }
+
+  // A list without boards answers the point itself, with no feature and the largest distance.
+  TQelListInstance none;
+  int64_t sqrDist = 0;
+  TQelFeature* feature = nullptr;
+  EXPECT_EQ(none.ClosestPointTo(mmPoint(1, 1), sqrDist, feature, TQelClassIDs()), mmPoint(1, 1));
+  EXPECT_EQ(sqrDist, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(feature, nullptr);
 }
 
 TEST(QelPanelPlacement, MovementCheckOnlyRejectsStraddlingAndOverlap) {
