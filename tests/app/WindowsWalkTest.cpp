@@ -241,6 +241,18 @@ private:
   // A window manager keeps a window at least as large as its layout's minimum; offscreen Qt does
   // not, and squeezes what a user never sees squeezed.
   static void atLeastItsMinimum(QWidget& window) {
+    // A maximized window fills the screen where a window manager maximizes it; offscreen Qt
+    // leaves one maximized before it showed at its own size, and grown from there it would no
+    // longer be maximized but lie where it was centred.
+    if (window.isMaximized() && !underWindowManager()) {
+      const QRect room = window.screen()->availableGeometry();
+      if (window.geometry() != room) {
+        window.setGeometry(room);
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        settle();
+      }
+      return;
+    }
     const QSize least =
         window.size().expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
     if (least != window.size()) {
@@ -733,6 +745,20 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
         dock->raise();
     inspector.recheck(window,
                       QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
+  }
+  // A board opened with File > Open beside the product viewer, at the main window's own size: the
+  // board's view, its size and both panes read whole.
+  {
+    gVia = QStringLiteral("a board beside the product viewer");
+    startStep(gVia);
+    ASSERT_TRUE(window.openFile(corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")));
+    settle();
+    inspector.recheck(window, gVia);
+    QWidget* board = window.documentTabs()->currentWidget();
+    ASSERT_NE(board, nullptr);
+    EXPECT_GE(board->width(), window.width() / 4) << "the board gets a strip";
+    window.closeTab(window.documentTabs()->currentIndex());
+    settle();
   }
   int odbRows = -1;  // of the job's layer tree, when the import window was looked at with it
   // The import on what customers send: a board's files in an archive, and an ODB++ job, each
