@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -788,4 +789,36 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
     EXPECT_FALSE(pane.Shown()->ProdNr().isEmpty());
   }
   EXPECT_EQ(pane.Page()->Product(), pane.Shown());
+}
+
+// The pane as the main window holds it at 1280 x 800, in a side pane that scrolls down: each line
+// of each page of the property sheet shows whole, none cut at the sheet's foot.
+TEST_F(PageServer, EveryLineOfThePropertySheetShowsWhole) {
+  login();
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* pane = new ProductDetailPane;
+  area.setWidget(pane);
+  area.resize(500, 660);
+  area.show();
+  TTQProduct row;
+  row.SetNVPs(dmBrowserZIV().GetProductSpecs(dmBrowserZIV().GetProductId(u"100001"_s))->FieldByName(u"nvps"_s).AsString());
+  row.SetProdID(dmBrowserZIV().GetProductId(u"100001"_s));
+  row.SetProdNr(u"100001"_s);
+  pane->ShowProduct(&row);
+  TfraProdProps& props = *pane->Page()->fProps;
+  for (int t = 0; t < props.tab->count(); ++t) {
+    props.tab->setCurrentIndex(t);
+    QApplication::processEvents();
+    SCOPED_TRACE(props.tab->tabText(t).trimmed().toStdString());
+    const QTableWidget& grid = *props.grid;
+    ASSERT_GT(grid.rowCount(), 3);
+    for (int r = 0; r < grid.rowCount(); ++r) {
+      const QRect line = grid.visualRect(grid.model()->index(r, 0));
+      EXPECT_TRUE(grid.viewport()->rect().contains(line))
+          << "line " << r << " \"" << grid.item(r, 0)->text().toStdString() << "\" at " << line.top() << ".."
+          << line.bottom() << " in " << grid.viewport()->height() << " px";
+    }
+  }
 }
