@@ -22,7 +22,9 @@
 #include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
 #include "browser/dlgSelectCompany.h"
+#include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgSelectOwner.h"
+#include "fixtures/dlgMilling.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -621,7 +623,11 @@ protected:
       --gPendingMessages;
       return answer;
     });
-    previousFiles = setFileNameHandler([](const FileNameRequest& r) {
+    previousFiles = setFileNameHandler([this](const FileNameRequest& r) {
+      // A milling program is saved where the walk keeps its files: the designers open their
+      // milling setup on the way (cancelled there, nothing is written).
+      if (r.save && r.title.contains(QLatin1String("program")))
+        return root.filePath(QStringLiteral("program.nc"));
       if (!r.save && r.filters.contains(QLatin1String("CircuitData")))
         return testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
       // A real board's placements, for the assembly data manager's rows.
@@ -923,6 +929,23 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     QString fileName;
     openDialog(QStringLiteral("Import BOM"), [&] {
       TdlgBOMImport::Execute(&bom, lays, TQelPoint(0, 0), fileName, true);
+    });
+  }
+  // The milling setup as the depanel editor opens it, with the workpiece's registration holes
+  // (the pallet designer's, without them, opened from its Milling command above), and the import's
+  // approval checklist as publishing shows it, for a customer and for the office.
+  openDialog(QStringLiteral("Milling program setup"), [] {
+    TMillingParams params;
+    params.PnlSizeX = 206;  // mm: the demo panel
+    params.PnlSizeY = 160;
+    TdlgMilling::Execute(params, true);
+  });
+  for (const bool internal : {false, true}) {
+    openDialog(QStringLiteral("Approval checklist"), [internal] {
+      TdlgImportChecklist checklist;
+      checklist.SetInternal(internal);
+      checklist.SetPublishing(true);
+      checklist.exec();
     });
   }
 
