@@ -473,7 +473,7 @@ QStringList offScreen(QWidget& window, QSize screen) {
   // manager lays at the screen's corner.
   const QRect room(QPoint(0, 0), screen);
   const bool maximized = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
-  const QRect placed = framed ? window.frameGeometry()
+  const QRect placed = framed      ? window.frameGeometry()
                        : maximized ? QRect(room.topLeft(), window.size())
                                    : window.frameGeometry();
   const QRect client = framed || !maximized ? window.geometry() : placed;
@@ -486,7 +486,8 @@ QStringList offScreen(QWidget& window, QSize screen) {
                  .arg(screen.width())
                  .arg(screen.height());
   else if (!room.contains(placed))
-    found << QStringLiteral("the window's frame lies past the screen's edge: %1 x %2 px at %3, %4 on %5 x %6")
+    found << QStringLiteral(
+                 "the window's frame lies past the screen's edge: %1 x %2 px at %3, %4 on %5 x %6")
                  .arg(placed.width())
                  .arg(placed.height())
                  .arg(placed.x())

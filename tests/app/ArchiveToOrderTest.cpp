@@ -529,7 +529,8 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
     const QStringList drills = tools.filter(QStringLiteral("Drill"));
     ASSERT_FALSE(drills.isEmpty());
     if (number == boardNr) {
-      for (const QString& row : drills) EXPECT_TRUE(row.endsWith(QStringLiteral(" Plated"))) << row.toStdString();
+      for (const QString& row : drills)
+        EXPECT_TRUE(row.endsWith(QStringLiteral(" Plated"))) << row.toStdString();
     }
     // The panel's tab holes are unplated; no size shows twice with one plating.
     if (number == panelNr) {

@@ -271,10 +271,13 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   far->move(900, 10);  // inside the window, past the screen's right edge
   settle();
   const QString placed = offScreen(window, screen).join(u'\n');
-  EXPECT_TRUE(placed.contains(QLatin1String("lies past the screen's edge: 1004 x 604 px at 400, 300")))
+  EXPECT_TRUE(
+      placed.contains(QLatin1String("lies past the screen's edge: 1004 x 604 px at 400, 300")))
       << placed.toStdString();
-  EXPECT_TRUE(placed.contains(QLatin1String("\"Far right\" is out of reach"))) << placed.toStdString();
+  EXPECT_TRUE(placed.contains(QLatin1String("\"Far right\" is out of reach")))
+      << placed.toStdString();
   window.move(0, 0);
   settle();
-  EXPECT_TRUE(offScreen(window, screen).isEmpty()) << offScreen(window, screen).join(u'\n').toStdString();
+  EXPECT_TRUE(offScreen(window, screen).isEmpty())
+      << offScreen(window, screen).join(u'\n').toStdString();
 }

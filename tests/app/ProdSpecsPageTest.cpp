@@ -758,7 +758,8 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
     tools.item(r, 1)->text().toInt(&tool);
     if (!tool) continue;
     ++plating;
-    EXPECT_TRUE(tools.item(r, 2)->text() == u"Plated"_s || tools.item(r, 2)->text() == u"Unplated"_s)
+    EXPECT_TRUE(tools.item(r, 2)->text() == u"Plated"_s ||
+                tools.item(r, 2)->text() == u"Unplated"_s)
         << tools.item(r, 2)->text().toStdString();
   }
   EXPECT_GT(plating, 0);
@@ -803,7 +804,10 @@ TEST_F(PageServer, EveryLineOfThePropertySheetShowsWhole) {
   area.resize(500, 660);
   area.show();
   TTQProduct row;
-  row.SetNVPs(dmBrowserZIV().GetProductSpecs(dmBrowserZIV().GetProductId(u"100001"_s))->FieldByName(u"nvps"_s).AsString());
+  row.SetNVPs(dmBrowserZIV()
+                  .GetProductSpecs(dmBrowserZIV().GetProductId(u"100001"_s))
+                  ->FieldByName(u"nvps"_s)
+                  .AsString());
   row.SetProdID(dmBrowserZIV().GetProductId(u"100001"_s));
   row.SetProdNr(u"100001"_s);
   pane->ShowProduct(&row);
@@ -817,8 +821,8 @@ TEST_F(PageServer, EveryLineOfThePropertySheetShowsWhole) {
     for (int r = 0; r < grid.rowCount(); ++r) {
       const QRect line = grid.visualRect(grid.model()->index(r, 0));
       EXPECT_TRUE(grid.viewport()->rect().contains(line))
-          << "line " << r << " \"" << grid.item(r, 0)->text().toStdString() << "\" at " << line.top() << ".."
-          << line.bottom() << " in " << grid.viewport()->height() << " px";
+          << "line " << r << " \"" << grid.item(r, 0)->text().toStdString() << "\" at "
+          << line.top() << ".." << line.bottom() << " in " << grid.viewport()->height() << " px";
     }
   }
 }

@@ -757,7 +757,8 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
   {
     gVia = QStringLiteral("a board beside the product viewer");
     startStep(gVia);
-    ASSERT_TRUE(window.openFile(corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")));
+    ASSERT_TRUE(window.openFile(corpusDir() +
+                                QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")));
     settle();
     inspector.recheck(window, gVia);
     QWidget* board = window.documentTabs()->currentWidget();

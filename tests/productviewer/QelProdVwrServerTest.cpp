@@ -172,8 +172,8 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
 }
 
 // The tool tree reads the step's drill tool report: a layer's line is a root, each tool under it
-// its diameter in mm ("0.0#"), its count and "Plated" or "Unplated" under the header "Plating"; a line that is
-// no tool starts a new root.
+// its diameter in mm ("0.0#"), its count and "Plated" or "Unplated" under the header "Plating"; a
+// line that is no tool starts a new root.
 TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
   QTreeWidget tree;
   TfrmProdVwr::FillTools(tree,
