@@ -465,25 +465,33 @@ QMargins windowFrame(const QWidget& window) {
 QStringList offScreen(QWidget& window, QSize screen) {
   QStringList found;
   const QMargins frame = windowFrame(window);
-  const bool placed = window.isWindow() && framedByWindowManager(window);
-  // Placed by a window manager: the frame as it lies. Otherwise the window is taken as a window
-  // manager would place it, its frame at the screen's corner (offscreen Qt puts every window at
-  // the top left, with no room for a title bar).
-  const QRect whole = placed ? window.frameGeometry() : QRect(QPoint(0, 0), window.size().grownBy(frame));
-  const QRect client = whole.marginsRemoved(frame);
+  const bool framed = window.isWindow() && framedByWindowManager(window);
+  // Where the window lies on the screen. Placed by a window manager: its frame as it lies.
+  // Otherwise where the program put it, which offscreen Qt keeps, past the screen's edge too: the
+  // thin frame offscreen Qt tells of (the program keeps that one on the screen, and a window
+  // manager's larger one again once it has framed the window). A maximized window a window
+  // manager lays at the screen's corner.
   const QRect room(QPoint(0, 0), screen);
+  const bool maximized = window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+  const QRect placed = framed      ? window.frameGeometry()
+                       : maximized ? QRect(room.topLeft(), window.size())
+                                   : window.frameGeometry();
+  const QRect client = framed || !maximized ? window.geometry() : placed;
+  // Its size with a window manager's frame.
+  const QRect whole = framed ? placed : QRect(placed.topLeft(), window.size().grownBy(frame));
   if (whole.width() > screen.width() || whole.height() > screen.height())
     found << QStringLiteral("the window with its frame is %1 x %2 px, more than the screen's %3 x %4")
                  .arg(whole.width())
                  .arg(whole.height())
                  .arg(screen.width())
                  .arg(screen.height());
-  else if (!room.contains(whole))
-    found << QStringLiteral("the window's frame lies past the screen's edge: %1 x %2 px at %3, %4 on %5 x %6")
-                 .arg(whole.width())
-                 .arg(whole.height())
-                 .arg(whole.x())
-                 .arg(whole.y())
+  else if (!room.contains(placed))
+    found << QStringLiteral(
+                 "the window's frame lies past the screen's edge: %1 x %2 px at %3, %4 on %5 x %6")
+                 .arg(placed.width())
+                 .arg(placed.height())
+                 .arg(placed.x())
+                 .arg(placed.y())
                  .arg(screen.width())
                  .arg(screen.height());
   // The part of the window's own area on the screen, in its coordinates.

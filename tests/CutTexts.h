@@ -28,7 +28,7 @@ QMargins windowFrame(const QWidget& window);
 // window with its frame when it is larger, or, where a window manager placed it, when its frame
 // lies past the screen's edge; and each enabled button lying outside the part of the window on the
 // screen or cut off by its parents (a pane too small for it that does not scroll). A window no
-// window manager placed is taken with its frame at the screen's corner. One line each.
+// window manager placed is taken with its frame where the program put it. One line each.
 QStringList offScreen(QWidget& window, QSize screen);
 
 // Lets pending layouts and posted events run, as they have before a reader looks.

@@ -535,7 +535,10 @@ void MainWindow::fitPanes() {
   for (QDockWidget* dock : findChildren<QDockWidget*>()) {
     const Qt::DockWidgetArea area = dockWidgetArea(dock);
     if (dock->isHidden() || (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)) continue;
-    if (isVisible() && !dock->isVisible()) continue;
+    // Behind another pane's tab a pane stays visible, laid aside where nothing of it shows.
+    if (isVisible() && (!dock->isVisible() ||
+                        (!tabifiedDockWidgets(dock).isEmpty() && dock->visibleRegion().isEmpty())))
+      continue;
     const auto* scroll = qobject_cast<const QScrollArea*>(dock->widget());
     const QWidget* content = scroll && scroll->widget() ? scroll->widget() : dock->widget();
     int needs = content ? content->minimumSizeHint().expandedTo(content->minimumSize()).width() : 0;

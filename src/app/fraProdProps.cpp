@@ -67,6 +67,9 @@ void TfraProdProps::tabChange() {
   FillProductPropertiesGrid(content, *fProduct, tab->tabText(tab->currentIndex()), bool(fOnLocate), user);
   ShowHistoryGrid(*grid, content);
   grid->horizontalHeader()->setStretchLastSection(true);
+  // Every line of the sheet shows whole: where the room is short, the pane around it scrolls
+  // rather than cut the sheet's last lines at its foot.
+  grid->setMinimumHeight(grid->verticalHeader()->length() + 2 * grid->frameWidth());
 }
 
 void TfraProdProps::gridCellAnchorClick(const QString& anchor) {

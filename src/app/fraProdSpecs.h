@@ -62,7 +62,8 @@ public:
   // The wiring text of a test fixture's documentation: the publish information from its header
   // line on, else the wiring list.
   static QString FixtureWiringText(const QString& publishInfo, const QString& wiringList);
-  // The tool grid's rows from a drill tool report ("800000,120,NP" gives 0.8, 120, Unplated).
+  // The tool grid's rows from a drill tool report ("800000,120,NP" gives 0.8, 120, Unplated;
+  // "350000,12," gives 0.35, 12, Plated).
   static QList<QStringList> ToolRows(const QString& report);
 
   TTQProduct* Product() const { return fProduct; }

@@ -529,13 +529,14 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
     const QStringList drills = tools.filter(QStringLiteral("Drill"));
     ASSERT_FALSE(drills.isEmpty());
     if (number == boardNr) {
-      for (const QString& row : drills) EXPECT_FALSE(row.endsWith(QStringLiteral("Unplated")));
+      for (const QString& row : drills)
+        EXPECT_TRUE(row.endsWith(QStringLiteral(" Plated"))) << row.toStdString();
     }
     // The panel's tab holes are unplated; no size shows twice with one plating.
     if (number == panelNr) {
       EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
-      // A plated tool's plating cell is blank; only unplated ones are marked.
-      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
+      // Plated tools say so beside the unplated ones.
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ Plated$"))).isEmpty())
           << "plated tools";
     }
     QStringList seen;

@@ -219,7 +219,8 @@ TEST(CutTexts, FindsEachKindAndPassesWhatFits) {
   }
 }
 
-// A window larger than the screen with its frame, and buttons that no one can reach: beyond the screen's edge or cut off by a pane
+// A window larger than the screen with its frame, or placed so that its frame runs past the
+// screen's edge, and buttons that no one can reach: beyond the screen's edge or cut off by a pane
 // that does not scroll. A button below a scrolling pane's fold is reached.
 TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   const QSize screen(1280, 800);
@@ -242,6 +243,7 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   disabled->setGeometry(1300, 60, 80, 30);
   disabled->setEnabled(false);
   window.resize(1400, 300);
+  window.move(0, 0);
   window.show();
   settle();
   const QString found = offScreen(window, screen).join(u'\n');
@@ -262,5 +264,20 @@ TEST(CutTexts, OffScreenFindsWhatTheScreenCannotShow) {
   window.resize(screen);
   settle();
   EXPECT_TRUE(offScreen(window, screen).join(u'\n').contains(QLatin1String("1288 x 832 px")))
+      << offScreen(window, screen).join(u'\n').toStdString();
+  // Small enough, but placed where its frame runs past the right and bottom edges.
+  window.resize(1000, 600);
+  window.move(400, 300);
+  far->move(900, 10);  // inside the window, past the screen's right edge
+  settle();
+  const QString placed = offScreen(window, screen).join(u'\n');
+  EXPECT_TRUE(
+      placed.contains(QLatin1String("lies past the screen's edge: 1004 x 604 px at 400, 300")))
+      << placed.toStdString();
+  EXPECT_TRUE(placed.contains(QLatin1String("\"Far right\" is out of reach")))
+      << placed.toStdString();
+  window.move(0, 0);
+  settle();
+  EXPECT_TRUE(offScreen(window, screen).isEmpty())
       << offScreen(window, screen).join(u'\n').toStdString();
 }

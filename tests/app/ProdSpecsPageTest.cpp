@@ -32,6 +32,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -95,7 +96,7 @@ TEST(ProdSpecsPage, ToolRowsAndWiringText) {
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0], (QStringList{u"Drill layer 1"_s, QString(), QString()}));
   EXPECT_EQ(rows[1], (QStringList{u"0,8"_s, u"120"_s, u"Unplated"_s}));
-  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, QString()}));
+  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, u"Plated"_s}));
   const QString header = u"Signal\tX-coord\tY-coord\tDiam\tPin Out"_s;
   EXPECT_EQ(TfraProdSpecs::FixtureWiringText(u"a\r\nb\r\nc\r\n"_s + header + u"\r\nGND\t1\t2\t1\t3"_s, u"W"_s),
             header + u"\r\nGND\t1\t2\t1\t3"_s);
@@ -748,6 +749,20 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
   EXPECT_NE(pane.Shown(), &row);  // its own copy
   EXPECT_TRUE(pane.Page()->btnDocs->isEnabled());  // the board's step was loaded
   EXPECT_TRUE(pane.Page()->pnlTools->isVisibleTo(pane.Page()));
+  // Every tool says whether it is plated, under a named column.
+  const QTableWidget& tools = *pane.Page()->gridTools;
+  EXPECT_EQ(tools.horizontalHeaderItem(2)->text(), u"Plating"_s);
+  int plating = 0;
+  for (int r = 0; r < tools.rowCount(); ++r) {
+    bool tool = false;
+    tools.item(r, 1)->text().toInt(&tool);
+    if (!tool) continue;
+    ++plating;
+    EXPECT_TRUE(tools.item(r, 2)->text() == u"Plated"_s ||
+                tools.item(r, 2)->text() == u"Unplated"_s)
+        << tools.item(r, 2)->text().toStdString();
+  }
+  EXPECT_GT(plating, 0);
   pane.ShowProduct(nullptr);
   EXPECT_EQ(pane.Shown(), nullptr);
   EXPECT_FALSE(pane.Page()->btnDocs->isEnabled());
@@ -775,4 +790,39 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
     EXPECT_FALSE(pane.Shown()->ProdNr().isEmpty());
   }
   EXPECT_EQ(pane.Page()->Product(), pane.Shown());
+}
+
+// The pane as the main window holds it at 1280 x 800, in a side pane that scrolls down: each line
+// of each page of the property sheet shows whole, none cut at the sheet's foot.
+TEST_F(PageServer, EveryLineOfThePropertySheetShowsWhole) {
+  login();
+  QScrollArea area;
+  area.setWidgetResizable(true);
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  auto* pane = new ProductDetailPane;
+  area.setWidget(pane);
+  area.resize(500, 660);
+  area.show();
+  TTQProduct row;
+  row.SetNVPs(dmBrowserZIV()
+                  .GetProductSpecs(dmBrowserZIV().GetProductId(u"100001"_s))
+                  ->FieldByName(u"nvps"_s)
+                  .AsString());
+  row.SetProdID(dmBrowserZIV().GetProductId(u"100001"_s));
+  row.SetProdNr(u"100001"_s);
+  pane->ShowProduct(&row);
+  TfraProdProps& props = *pane->Page()->fProps;
+  for (int t = 0; t < props.tab->count(); ++t) {
+    props.tab->setCurrentIndex(t);
+    QApplication::processEvents();
+    SCOPED_TRACE(props.tab->tabText(t).trimmed().toStdString());
+    const QTableWidget& grid = *props.grid;
+    ASSERT_GT(grid.rowCount(), 3);
+    for (int r = 0; r < grid.rowCount(); ++r) {
+      const QRect line = grid.visualRect(grid.model()->index(r, 0));
+      EXPECT_TRUE(grid.viewport()->rect().contains(line))
+          << "line " << r << " \"" << grid.item(r, 0)->text().toStdString() << "\" at "
+          << line.top() << ".." << line.bottom() << " in " << grid.viewport()->height() << " px";
+    }
+  }
 }

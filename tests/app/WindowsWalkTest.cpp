@@ -22,7 +22,9 @@
 #include "board/QelSession.h"
 #include "browser/ProductBrowser.h"
 #include "browser/dlgSelectCompany.h"
+#include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgSelectOwner.h"
+#include "fixtures/dlgMilling.h"
 #include "paneleditor/QelPublishForm.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
@@ -241,6 +243,18 @@ private:
   // A window manager keeps a window at least as large as its layout's minimum; offscreen Qt does
   // not, and squeezes what a user never sees squeezed.
   static void atLeastItsMinimum(QWidget& window) {
+    // A maximized window fills the screen where a window manager maximizes it; offscreen Qt
+    // leaves one maximized before it showed at its own size, and grown from there it would no
+    // longer be maximized but lie where it was centred.
+    if (window.isMaximized() && !underWindowManager()) {
+      const QRect room = window.screen()->availableGeometry();
+      if (window.geometry() != room) {
+        window.setGeometry(room);
+        window.setWindowState(window.windowState() | Qt::WindowMaximized);
+        settle();
+      }
+      return;
+    }
     const QSize least =
         window.size().expandedTo(window.minimumSizeHint()).expandedTo(window.minimumSize());
     if (least != window.size()) {
@@ -609,7 +623,11 @@ protected:
       --gPendingMessages;
       return answer;
     });
-    previousFiles = setFileNameHandler([](const FileNameRequest& r) {
+    previousFiles = setFileNameHandler([this](const FileNameRequest& r) {
+      // A milling program is saved where the walk keeps its files: the designers open their
+      // milling setup on the way (cancelled there, nothing is written).
+      if (r.save && r.title.contains(QLatin1String("program")))
+        return root.filePath(QStringLiteral("program.nc"));
       if (!r.save && r.filters.contains(QLatin1String("CircuitData")))
         return testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
       // A real board's placements, for the assembly data manager's rows.
@@ -733,6 +751,21 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
         dock->raise();
     inspector.recheck(window,
                       QStringLiteral("the product viewer on ") + QString::fromLatin1(number));
+  }
+  // A board opened with File > Open beside the product viewer, at the main window's own size: the
+  // board's view, its size and both panes read whole.
+  {
+    gVia = QStringLiteral("a board beside the product viewer");
+    startStep(gVia);
+    ASSERT_TRUE(window.openFile(corpusDir() +
+                                QStringLiteral("/gerbv/example/hellboard/hellboard.front.gbr")));
+    settle();
+    inspector.recheck(window, gVia);
+    QWidget* board = window.documentTabs()->currentWidget();
+    ASSERT_NE(board, nullptr);
+    EXPECT_GE(board->width(), window.width() / 4) << "the board gets a strip";
+    window.closeTab(window.documentTabs()->currentIndex());
+    settle();
   }
   int odbRows = -1;  // of the job's layer tree, when the import window was looked at with it
   // The import on what customers send: a board's files in an archive, and an ODB++ job, each
@@ -897,6 +930,23 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     QString fileName;
     openDialog(QStringLiteral("Import BOM"), [&] {
       TdlgBOMImport::Execute(&bom, lays, TQelPoint(0, 0), fileName, true);
+    });
+  }
+  // The milling setup as the depanel editor opens it, with the workpiece's registration holes
+  // (the pallet designer's, without them, opened from its Milling command above), and the import's
+  // approval checklist as publishing shows it, for a customer and for the office.
+  openDialog(QStringLiteral("Milling program setup"), [] {
+    TMillingParams params;
+    params.PnlSizeX = 206;  // mm: the demo panel
+    params.PnlSizeY = 160;
+    TdlgMilling::Execute(params, true);
+  });
+  for (const bool internal : {false, true}) {
+    openDialog(QStringLiteral("Approval checklist"), [internal] {
+      TdlgImportChecklist checklist;
+      checklist.SetInternal(internal);
+      checklist.SetPublishing(true);
+      checklist.exec();
     });
   }
 
