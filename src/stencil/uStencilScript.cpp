@@ -107,6 +107,8 @@ QStringList settingsSection(const QByteArray& bytes) {
 
 }  // namespace
 
+QString StencilScriptFileText(const QByteArray& Bytes) { return decodeScript(Bytes); }
+
 bool IsStencilScript(const QByteArray& Bytes) {
   const QStringList lines = scriptLines(Bytes.left(4096));
   return !lines.isEmpty() && lines.first() == kScriptTag;
