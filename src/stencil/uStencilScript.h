@@ -95,5 +95,6 @@ TStencilScriptSettings LoadStencilScript(const QString& FileName, TStScriptReade
 TStencilScriptSettings DemoScriptByCenter();
 TStencilScriptSettings DemoScriptByFrame();
 // With fewer than two "*.tss" files in Folder, writes whichever demonstration script is missing;
-// a script the user already has under that name is kept.
-void MakeDemoScript(const QString& Folder);
+// a script the user already has under that name is kept. False when a script could not be
+// written: the examples are a convenience, so a folder that takes no files raises nothing.
+bool MakeDemoScript(const QString& Folder);

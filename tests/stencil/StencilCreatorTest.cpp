@@ -489,6 +489,20 @@ TEST_F(CreatorWindowTest, CommandsWaitWhileTheServerIsAsked) {
   EXPECT_TRUE(form.panel(4)->isVisible());
 }
 
+TEST_F(CreatorWindowTest, OpensWhenTheDemonstrationScriptsCannotBeWritten) {
+  // The place of one example script leads nowhere: writing it fails, the window opens all the same.
+  const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::link(fRoot.filePath(QStringLiteral("no-such-folder/x.tss")),
+                          folder + QStringLiteral("/TrnDemoByCenter.tss")));
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.show();
+  EXPECT_NO_THROW(form.FormShow());
+  EXPECT_TRUE(form.designer().fIsFormActivated);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/TrnDemoByFrame.tss")));
+}
+
 TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
   QDir().mkpath(folder);
