@@ -367,7 +367,15 @@ QString TfrmStencilCreator::PublishStencils() {
     ask.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
     ask.verificationText = QStringLiteral("Do not show this message again");
     ask.verificationChecked = &ticked;
-    if (ShowMsg(ask) == mrFirstCommand && !SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
+    if (ShowMsg(ask) == mrFirstCommand) {
+      // The stencils are on the server by now: a script that cannot be saved is told of, and
+      // publishing ends as done.
+      try {
+        if (!SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
+      } catch (const Exception& e) {
+        ShowMsg(e.Message(), MsgKind::Error);
+      }
+    }
     if (ticked && d.writeSetting)
       d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("0"));
   }

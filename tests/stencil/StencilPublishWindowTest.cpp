@@ -380,6 +380,39 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
 }
 
+TEST_F(PublishWindowTest, AScriptThatCannotBeSavedAfterPublishingEndsThePublishingAsDone) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4716"));
+  auto* frames = static_cast<QTreeWidget*>(form->control(QStringLiteral("trFrames")));
+  QTreeWidgetItem* campaign = nullptr;
+  for (int i = 0; i < frames->topLevelItemCount() && !campaign; ++i)
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782) campaign = frames->topLevelItem(i);
+  ASSERT_NE(campaign, nullptr);
+  frames->setCurrentItem(campaign);
+  {
+    CaptionAnswers answers({});
+    form->trFramesItemFocused(campaign);
+  }
+  form->designer().fScriptTxt.clear();
+  check(*form, true, false);
+  form->designer().fisPB = false;  // one side only: the window closes after it
+  // The name the user gives leads nowhere: the script cannot be written.
+  const QString target = QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss"));
+  ASSERT_TRUE(QFile::link(fRoot.filePath(QStringLiteral("no-such-folder/Saved.tss")), target));
+  CaptionAnswers answers({{QStringLiteral("Create stencil script from current product?"), mrFirstCommand},
+                          {QStringLiteral("Add frame to library?"), mrNo}});
+  ScriptedInputs inputs({QStringLiteral("Saved")});
+  form->show();
+  form->btnPublishClick();
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4716pt"});
+  EXPECT_FALSE(form->isVisible()) << "the stencil is published: the window closes";
+  bool told = false;
+  for (const MessageRequest& r : answers.requests) {
+    told = told || r.text.contains(QLatin1String("Saved.tss"));
+    EXPECT_FALSE(r.text.startsWith(QLatin1String("Stencil could not be published"))) << r.text.toStdString();
+  }
+  EXPECT_TRUE(told) << answers.texts().join('\n').toStdString();
+}
+
 TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   // One script in the folder: showing the designer adds the two demonstration scripts.
   std::unique_ptr<TfrmStencilCreator> a = openBoard(QStringLiteral("4714"));
