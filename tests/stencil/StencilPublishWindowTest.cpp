@@ -381,7 +381,7 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
 }
 
 TEST_F(PublishWindowTest, AScriptThatCannotBeSavedAfterPublishingEndsThePublishingAsDone) {
-  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4716"));
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4722"));
   auto* frames = static_cast<QTreeWidget*>(form->control(QStringLiteral("trFrames")));
   QTreeWidgetItem* campaign = nullptr;
   for (int i = 0; i < frames->topLevelItemCount() && !campaign; ++i)
@@ -403,7 +403,7 @@ TEST_F(PublishWindowTest, AScriptThatCannotBeSavedAfterPublishingEndsThePublishi
   ScriptedInputs inputs({QStringLiteral("Saved")});
   form->show();
   form->btnPublishClick();
-  EXPECT_EQ(form->publishedNumbers(), QStringList{"4716pt"});
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4722pt"});
   EXPECT_FALSE(form->isVisible()) << "the stencil is published: the window closes";
   bool told = false;
   for (const MessageRequest& r : answers.requests) {
