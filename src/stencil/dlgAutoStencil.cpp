@@ -1059,6 +1059,8 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
       sizeLeft();
     }
     fDisableClick = true;
+    // A thickness the list does not hold shows as none chosen: the entry of the script shown
+    // before would otherwise be saved into this one.
     cbThickness->setCurrentIndex(0);
     for (int i = 1; i < cbThickness->count(); ++i)
       if (cbThickness->itemData(i).toInt() == s.Thickness) cbThickness->setCurrentIndex(i);

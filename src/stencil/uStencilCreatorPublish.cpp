@@ -26,6 +26,8 @@
 #include <QScopeGuard>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 bool settingTrue(const StencilDesigner& D, const QString& Key, bool Def) {
@@ -350,6 +352,15 @@ QString TfrmStencilCreator::PublishStencils() {
   const StencilPublishOutcome& out = run.outcome;
   d.SetProductChanged(out.Unsaved);
   ShowMsg(out.Message, MsgKind::Information);
+  // The stencils are on the server by now: what fails in the offers that follow is told of, and
+  // publishing ends as done.
+  const auto toldOfFailure = [](const std::function<void()>& Offer) {
+    try {
+      Offer();
+    } catch (const Exception& e) {
+      ShowMsg(e.Message(), MsgKind::Error);
+    }
+  };
   if (OfferScriptOnPublish(
           !d.fScriptTxt.isEmpty(),
           d.readSetting ? d.readSetting(QStringLiteral("AskForScriptOnPublish")) : QString())) {
@@ -367,7 +378,10 @@ QString TfrmStencilCreator::PublishStencils() {
     ask.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
     ask.verificationText = QStringLiteral("Do not show this message again");
     ask.verificationChecked = &ticked;
-    if (ShowMsg(ask) == mrFirstCommand && !SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
+    if (ShowMsg(ask) == mrFirstCommand)
+      toldOfFailure([this] {
+        if (!SaveSettingsAsScript().isEmpty()) BuildScriptMenu();
+      });
     if (ticked && d.writeSetting)
       d.writeSetting(QStringLiteral("AskForScriptOnPublish"), QStringLiteral("0"));
   }
@@ -375,7 +389,7 @@ QString TfrmStencilCreator::PublishStencils() {
       AskYesNo(QStringLiteral("You are publishing a solder paste stencil product based on a "
                               "generic frame. Do you want to add "
                               "the specified frame to your own frame library?")))
-    AddFrameToLibrary();
+    toldOfFailure([this] { AddFrameToLibrary(); });
   return out.Result;
 }
 

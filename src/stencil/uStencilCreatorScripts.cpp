@@ -101,6 +101,8 @@ ScriptFrameHost TfrmStencilCreator::scriptFrameHost() {
         cbThickness->setCurrentIndex(i);
         return i;
       }
+    // Not in the list: none chosen, so publishing asks for one. The entry chosen before would
+    // give the product the style of another thickness than the one the script set.
     cbThickness->setCurrentIndex(0);
     return 0;
   };

@@ -107,6 +107,8 @@ QStringList settingsSection(const QByteArray& bytes) {
 
 }  // namespace
 
+QString StencilScriptFileText(const QByteArray& Bytes) { return decodeScript(Bytes); }
+
 bool IsStencilScript(const QByteArray& Bytes) {
   const QStringList lines = scriptLines(Bytes.left(4096));
   return !lines.isEmpty() && lines.first() == kScriptTag;
@@ -299,9 +301,10 @@ TStencilScriptSettings DemoScriptByFrame() {
   return s;
 }
 
-void MakeDemoScript(const QString& Folder) {
+bool MakeDemoScript(const QString& Folder) {
   const QDir dir(Folder);
-  if (dir.entryList({QStringLiteral("*.tss")}, QDir::Files | QDir::Hidden).size() >= 2) return;
+  if (dir.entryList({QStringLiteral("*.tss")}, QDir::Files | QDir::Hidden).size() >= 2) return true;
+  bool written = true;
   const struct {
     const char* name;
     TStencilScriptSettings settings;
@@ -310,6 +313,13 @@ void MakeDemoScript(const QString& Folder) {
     const QString name = QString::fromLatin1(d.name);
     // A user's own edits of a demonstration script survive the next start.
     if (QFileInfo::exists(dir.filePath(name + QStringLiteral(".tss")))) continue;
-    SaveStencilScript(Folder, name, d.settings, TStScriptWriter::Manager);
+    // The designer writes them each time it opens: a configuration folder that takes no files
+    // must not keep it from opening.
+    try {
+      SaveStencilScript(Folder, name, d.settings, TStScriptWriter::Manager);
+    } catch (const EFileError&) {
+      written = false;
+    }
   }
+  return written;
 }

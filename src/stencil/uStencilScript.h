@@ -72,6 +72,9 @@ QByteArray StencilScriptText(const TStencilScriptSettings& Settings, TStScriptWr
 TStencilScriptSettings ReadStencilScript(const QByteArray& Bytes, TStScriptReader Reader);
 // True when the first line is exactly "<TarnisStencilScript>".
 bool IsStencilScript(const QByteArray& Bytes);
+// The whole file as text, read as the readers read it: a UTF-8 or UTF-16 byte-order mark is
+// honoured and left out, anything else is the ANSI code page.
+QString StencilScriptFileText(const QByteArray& Bytes);
 
 // "?[]/\=+<>.,:;'*\"": a script name may hold none of them.
 QString StencilScriptForbiddenChars();
@@ -92,5 +95,6 @@ TStencilScriptSettings LoadStencilScript(const QString& FileName, TStScriptReade
 TStencilScriptSettings DemoScriptByCenter();
 TStencilScriptSettings DemoScriptByFrame();
 // With fewer than two "*.tss" files in Folder, writes whichever demonstration script is missing;
-// a script the user already has under that name is kept.
-void MakeDemoScript(const QString& Folder);
+// a script the user already has under that name is kept. False when a script could not be
+// written: the examples are a convenience, so a folder that takes no files raises nothing.
+bool MakeDemoScript(const QString& Folder);

@@ -268,7 +268,7 @@ bool RunScriptFile(StencilDesigner& D, const QString& Folder, const QString& Nam
     throw;
   }
   D.ScriptDisableUpdate = false;
-  if (ok) D.fScriptTxt = QString::fromLatin1(bytes);
+  if (ok) D.fScriptTxt = StencilScriptFileText(bytes);
   return ok;
 }
 
@@ -339,5 +339,5 @@ QString SaveSettingsAsScript(StencilDesigner& D, const ScriptFrameFocus& Frame, 
   // The adjustment field is left as it is: the settings only read it.
   const TStencilScriptSettings s = ScriptSettingsFromDesigner(D, Frame);
   SaveStencilScript(Folder, name, s, TStScriptWriter::Designer);
-  return QString::fromLatin1(StencilScriptText(s, TStScriptWriter::Designer));
+  return StencilScriptFileText(StencilScriptText(s, TStScriptWriter::Designer));
 }

@@ -489,6 +489,38 @@ TEST_F(CreatorWindowTest, CommandsWaitWhileTheServerIsAsked) {
   EXPECT_TRUE(form.panel(4)->isVisible());
 }
 
+TEST_F(CreatorWindowTest, OpensWhenTheDemonstrationScriptsCannotBeWritten) {
+  // The place of one example script leads nowhere: writing it fails, the window opens all the same.
+  const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
+  QDir().mkpath(folder);
+  ASSERT_TRUE(QFile::link(fRoot.filePath(QStringLiteral("no-such-folder/x.tss")),
+                          folder + QStringLiteral("/TrnDemoByCenter.tss")));
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.show();
+  EXPECT_NO_THROW(form.FormShow());
+  EXPECT_TRUE(form.designer().fIsFormActivated);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/TrnDemoByFrame.tss")));
+}
+
+TEST_F(CreatorWindowTest, AScriptThicknessTheListLacksLeavesNoneChosen) {
+  const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
+  QDir().mkpath(folder);
+  TStencilScriptSettings odd;
+  odd.FrameId = -1;
+  odd.Thickness = 175;
+  SaveStencilScript(folder, QStringLiteral("Odd"), odd, TStScriptWriter::Manager);
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  auto* thickness = static_cast<QComboBox*>(form.control(QStringLiteral("cbThickness")));
+  form.SelectThickness(150);
+  ASSERT_EQ(thickness->currentText(), QStringLiteral("150"));
+  EXPECT_TRUE(form.RunScriptFile(QStringLiteral("Odd")));
+  // Kept at 150, a product published now would carry the style of 150 um for a 175 um stencil.
+  EXPECT_EQ(thickness->currentIndex(), 0);
+}
+
 TEST_F(CreatorWindowTest, StartScriptNeedsAWholeSettingsBlock) {
   const QString folder = QFileInfo(ConfigIniPath()).absolutePath();
   QDir().mkpath(folder);

@@ -380,6 +380,77 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   EXPECT_EQ(form->publishedNumbers(), QStringList{"4713pt"});
 }
 
+TEST_F(PublishWindowTest, AScriptThatCannotBeSavedAfterPublishingEndsThePublishingAsDone) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4722"));
+  auto* frames = static_cast<QTreeWidget*>(form->control(QStringLiteral("trFrames")));
+  QTreeWidgetItem* campaign = nullptr;
+  for (int i = 0; i < frames->topLevelItemCount() && !campaign; ++i)
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 10782) campaign = frames->topLevelItem(i);
+  ASSERT_NE(campaign, nullptr);
+  frames->setCurrentItem(campaign);
+  {
+    CaptionAnswers answers({});
+    form->trFramesItemFocused(campaign);
+  }
+  form->designer().fScriptTxt.clear();
+  check(*form, true, false);
+  form->designer().fisPB = false;  // one side only: the window closes after it
+  // The name the user gives leads nowhere: the script cannot be written.
+  const QString target = QDir(StencilScriptsFolder()).filePath(QStringLiteral("Saved.tss"));
+  ASSERT_TRUE(QFile::link(fRoot.filePath(QStringLiteral("no-such-folder/Saved.tss")), target));
+  CaptionAnswers answers({{QStringLiteral("Create stencil script from current product?"), mrFirstCommand}});
+  ScriptedInputs inputs({QStringLiteral("Saved")});
+  form->show();
+  form->btnPublishClick();
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4722pt"});
+  EXPECT_FALSE(form->isVisible()) << "the stencil is published: the window closes";
+  bool told = false;
+  for (const MessageRequest& r : answers.requests) {
+    told = told || r.text.contains(QLatin1String("Saved.tss"));
+    EXPECT_FALSE(r.text.startsWith(QLatin1String("Stencil could not be published"))) << r.text.toStdString();
+  }
+  EXPECT_TRUE(told) << answers.texts().join('\n').toStdString();
+}
+
+TEST_F(PublishWindowTest, AFrameTheLibraryRefusesAfterPublishingEndsThePublishingAsDone) {
+  std::unique_ptr<TfrmStencilCreator> form = openBoard(QStringLiteral("4723"));
+  auto* frames = static_cast<QTreeWidget*>(form->control(QStringLiteral("trFrames")));
+  form->FillFrameTree(true);
+  QTreeWidgetItem* generic = nullptr;  // a frame of the entered size, offered to the library
+  for (int i = 0; i < frames->topLevelItemCount() && !generic; ++i)
+    if (frames->topLevelItem(i)->data(0, Qt::UserRole).toInt() == 1) generic = frames->topLevelItem(i);
+  ASSERT_NE(generic, nullptr);
+  frames->setCurrentItem(generic);
+  {
+    CaptionAnswers answers({});
+    form->trFramesItemFocused(generic);
+  }
+  for (const char* name : {"edtSizeX", "edtSizeY"})
+    static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))->setText(QStringLiteral("584"));
+  CreatorDesigner& d = form->designer();
+  ASSERT_FALSE(d.fScriptTxt.isEmpty()) << "a script ran: no script is offered";
+  check(*form, true, false);
+  d.fisPB = false;  // one side only: the window closes after it
+  // The stencil goes to the user's own company; the frame to one the server does not let the user change.
+  d.allowOffice = true;
+  const int32_t own = access->UserBrvCoID();
+  int asked = 0;
+  setStencilOwnerDialog([own, &asked](const QString&, const QString&, QString&) { return ++asked == 1 ? own : own + 1000; });
+  CaptionAnswers answers({});
+  ScriptedInputs inputs({QStringLiteral("Refused frame")});
+  form->show();
+  form->btnPublishClick();
+  EXPECT_EQ(asked, 2) << "the frame was offered to the library";
+  EXPECT_EQ(form->publishedNumbers(), QStringList{"4723pt"});
+  EXPECT_FALSE(form->isVisible()) << "the stencil is published: the window closes";
+  bool told = false;
+  for (const MessageRequest& r : answers.requests) {
+    told = told || r.text.contains(QLatin1String("another company"));
+    EXPECT_FALSE(r.text.startsWith(QLatin1String("Stencil could not be published"))) << r.text.toStdString();
+  }
+  EXPECT_TRUE(told) << answers.texts().join('\n').toStdString();
+}
+
 TEST_F(PublishWindowTest, ScriptMenuAndAScriptSavedOnOneProductRunOnAnother) {
   // One script in the folder: showing the designer adds the two demonstration scripts.
   std::unique_ptr<TfrmStencilCreator> a = openBoard(QStringLiteral("4714"));

@@ -375,3 +375,19 @@ TEST(ScriptManager, AUserWithoutCompanyFramesIsToldAndTheManagerCloses) {
   ASSERT_EQ(office.trFrames->topLevelItemCount(), 1);
   EXPECT_EQ(office.trFrames->topLevelItem(0)->text(4), "Maker");
 }
+
+TEST(ScriptManager, AThicknessTheListLacksShowsNoneRatherThanThePreviousScripts) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  TStencilScriptSettings odd = DemoScriptByFrame();
+  odd.FrameId = 1200;
+  odd.Thickness = 175;
+  SaveStencilScript(f.dir.path(), "Odd", odd, TStScriptWriter::Manager);
+  ScriptedMessages messages;
+  d.FormShow();
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  ASSERT_EQ(d.cbThickness->currentText(), "150");
+  // Kept, the 150 of "Board" would be saved into "Odd" by the next Save.
+  d.eltScripts->setCurrentItem(f.script("Odd"));
+  EXPECT_EQ(d.cbThickness->currentIndex(), 0);
+}

@@ -99,6 +99,31 @@ TEST(RunScript, ABadValueStopsBeforeAnythingChanges) {
   EXPECT_FALSE(RunScriptFile(f.d, dir.path(), "Missing", hostWith(frame)));
 }
 
+TEST(RunScript, KeepsTheScriptTextAsItReads) {
+  // The text kept for the publish information reads as the file does: the byte-order mark left
+  // out, UTF-8 and the ANSI code page decoded, not taken byte by byte.
+  const struct {
+    const char* name;
+    QByteArray bom;
+    QByteArray frameName;
+  } cases[] = {{"Utf8", "\xEF\xBB\xBF", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC"}, {"Ansi", "", "Gr\xF6\xDF" "e \x80"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QString::fromLatin1(c.name) + ".tss"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bom + "<TarnisStencilScript>\r\n<Settings>\r\nFrameId=0\r\nFrameName=" + c.frameName +
+               "\r\nThickness=120\r\n</Settings>\r\n</TarnisStencilScript>\r\n");
+    file.close();
+    Fixture f;
+    bothSides(f);
+    bool frame = false;
+    ASSERT_TRUE(RunScriptFile(f.d, dir.path(), QString::fromLatin1(c.name), hostWith(frame)));
+    EXPECT_EQ(f.d.fScriptTxt, QString::fromUtf8("<TarnisStencilScript>\r\n<Settings>\r\nFrameId=0\r\nFrameName=Größe €\r\n"
+                                                "Thickness=120\r\n</Settings>\r\n</TarnisStencilScript>\r\n"));
+  }
+}
+
 TEST(DataFiducials, OnlyAperturesWithinCountAndSize) {
   Fixture f;
   f.d.fisPT = true;

@@ -62,6 +62,17 @@ TEST(TssWriterGolden, DemoScriptsAreWrittenOnlyWhereMissing) {
   EXPECT_EQ(readFile(dir.filePath(QStringLiteral("TrnDemoByFrame.tss"))), QByteArray("edited"));
 }
 
+TEST(TssWriterGolden, DemoScriptsIntoAFolderThatTakesNoFilesRaiseNothing) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("gone/deeper"));
+  bool written = true;
+  EXPECT_NO_THROW(written = MakeDemoScript(missing));
+  EXPECT_FALSE(written);
+  EXPECT_FALSE(QDir(missing).exists());
+  EXPECT_TRUE(MakeDemoScript(dir.path()));
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("TrnDemoByCenter.tss"))));
+}
+
 TEST(TssWriter, DesignerAndManagerDifferWhereTheFormatSays) {
   TStencilScriptSettings s = DemoScriptByCenter();
   s.FrameId = 5;
