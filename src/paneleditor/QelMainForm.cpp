@@ -277,7 +277,16 @@ void TFormMain::createActions() {
     Action("ActionProdChooser")->setChecked(PanelChooser->isVisible());
   });
   connect(Action("ActionAbout"), &QAction::triggered, this, [this] {
-    TAboutBox::Execute();
+    // The credits, then who is signed in: the account number and the name support asks for.
+    QStringList text{
+        QStringLiteral("Credits:"),
+        QStringLiteral("Panel drawings and reports are written with the PDF engine of Qt "
+                       "(QPdfWriter).")};
+    if (fAccess && fAccess->LoggedIn()) {
+      text << QStringLiteral("Account number: ") + QString::number(fAccess->UserLicenseID());
+      text << QStringLiteral("User: ") + fAccess->UserName();
+    }
+    TAboutBox::Execute(text);
   });
   connectExports();
   connectOpeners();
@@ -715,7 +724,11 @@ bool TFormMain::FormCloseQuery() {
   const bool panelNow = isPanel();
   bool ok = true;
   const bool asOpened = !fOpenedStream.isEmpty() && boardStream() == fOpenedStream;
-  if ((!panelNow || !fIsSaved) && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
+  // The window runs modally and however it is closed its result is Cancel: a board that is not
+  // a panel then closes without a question, as its product is unchanged on the server. Masks
+  // placed on a board are the exception: they exist nowhere else until they are published.
+  const bool unsaved = panelNow ? !fIsSaved : fMasksMode;
+  if (unsaved && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
     ok = AskYesNo(QStringLiteral("Are you sure you wish to exit without saving data?"));
   if (ok && (!panelNow || !fIsSaved)) fScriptName.clear();
   return ok;

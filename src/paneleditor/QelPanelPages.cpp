@@ -53,7 +53,7 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
     auto* scripts = new QToolButton;
     scripts->setObjectName(QStringLiteral("ButtonScripts"));
     scripts->setText(QStringLiteral("Scripts"));
-    scripts->setToolTip(QStringLiteral("Apply an autopanel script"));
+    scripts->setToolTip(QStringLiteral("Select an autopanel script"));
     scripts->setMenu(fScriptMenu);
     scripts->setPopupMode(QToolButton::InstantPopup);
     scripts->setEnabled(false);

@@ -47,6 +47,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -431,11 +433,41 @@ TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
     ScriptedMessages none;
     EXPECT_TRUE(form->FormCloseQuery());  // empty: nothing to lose
   }
+  // A board that is not a panel closes as the modal window's Cancel: without a question, also
+  // after a change.
   form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+  ASSERT_FALSE(panelOf(*form));
+  form->Board()->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(772), QStringLiteral("peel"));
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(none.texts().isEmpty());
+  }
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  ASSERT_TRUE(panelOf(*form));
   ScriptedMessages answers{mrNo, mrYes};
   EXPECT_FALSE(form->FormCloseQuery());
   EXPECT_TRUE(form->FormCloseQuery());
-  EXPECT_EQ(answers.texts().first(), QStringLiteral("Are you sure you wish to exit without saving data?"));
+  EXPECT_EQ(answers.texts(),
+            QStringList(2, QStringLiteral("Are you sure you wish to exit without saving data?")));
+}
+
+// Masks placed on a board exist nowhere else until they are published: closing then asks.
+TEST_F(PanelEditor, ClosingWithUnpublishedMasksAsks) {
+  auto form = makeForm();
+  form->SetProdNrProperty(QStringLiteral("hellboard"));
+  form->SetMasksMode(true);
+  form->FormShow();
+  ASSERT_FALSE(form->Board()->StepIsEmpty());
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());  // as opened
+  }
+  form->Board()->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(772), QStringLiteral("peel"));
+  ScriptedMessages answers{mrNo};
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts(),
+            QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
 }
 
 // A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
@@ -524,6 +556,26 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     EXPECT_TRUE(form.Action(QStringLiteral("ActionPanelDrawing"))->isVisible());
     EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(),
               QStringLiteral("Log Out ") + QString::fromLatin1(r.user));
+
+    // The about box credits the PDF engine and names the account and the user the server gave.
+    QString about;
+    QTimer::singleShot(0, [&about] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (auto* text = box->findChild<QTextBrowser*>(QStringLiteral("txtAbout")))
+        about = text->toPlainText();
+      box->close();
+    });
+    form.Action(QStringLiteral("ActionAbout"))->trigger();
+    ASSERT_GT(access.UserLicenseID(), 0);
+    const qsizetype credits = about.indexOf(QStringLiteral("Credits:"));
+    ASSERT_GE(credits, 0) << about.toStdString();
+    EXPECT_GT(about.indexOf(QStringLiteral("PDF engine"), credits), credits);
+    const qsizetype account = about.indexOf(
+        QStringLiteral("Account number: ") + QString::number(access.UserLicenseID()), credits);
+    EXPECT_GT(account, credits);
+    EXPECT_GT(about.indexOf(QStringLiteral("User: ") + QString::fromLatin1(r.user), account),
+              account);
   }
 }
 

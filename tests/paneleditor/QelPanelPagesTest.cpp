@@ -419,6 +419,12 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   ASSERT_EQ(p.ScriptMenu()->actions().size(), 1);
   EXPECT_EQ(p.ScriptMenu()->actions()[0]->text(), QStringLiteral("TarnisDemo"));
   EXPECT_TRUE(p.ScriptMenu()->actions()[0]->isEnabled());
+  // The design toolbar's "Scripts" button drops the menu down while one of its scripts is offered.
+  auto* scripts = form->findChild<QToolButton*>(QStringLiteral("ButtonScripts"));
+  ASSERT_NE(scripts, nullptr);
+  EXPECT_EQ(scripts->menu(), p.ScriptMenu());
+  EXPECT_EQ(scripts->toolTip(), QStringLiteral("Select an autopanel script"));
+  EXPECT_TRUE(scripts->isEnabled());
   ScriptedMessages msgs;
   p.ScriptMenu()->actions()[0]->trigger();
   TQelStepContainer* panel = panelOf(*form);
@@ -430,6 +436,7 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   EXPECT_TRUE(panel->HasCopperFill().contains(QStringLiteral("OUTER"), Qt::CaseInsensitive));
   // Scripts of modes 1 and 2 are offered only while "Panelize" is, mode 3 the other way round.
   EXPECT_FALSE(p.ScriptMenu()->actions()[0]->isEnabled());
+  EXPECT_FALSE(scripts->isEnabled());
 }
 
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
