@@ -197,6 +197,7 @@ TEST_F(PanelPages, ARemarkClickDrawsACircleAndTextOnTheRemarksLayer) {
 
   const TQelLayerItem* remarks = panelOf(*form)->Layers().GetFirstItemWithLayerID(4096);
   ASSERT_NE(remarks, nullptr);
+  EXPECT_TRUE(remarks->FLayerID.Visible);  // a new layer starts hidden; the remark is shown
   int arcs = 0, texts = 0;
   TQelBox circle = TQelBox::Cleared();
   QStringList lines;
