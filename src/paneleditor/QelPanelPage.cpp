@@ -633,6 +633,8 @@ void TFormMain::showPanelAsOpened() {
 }
 
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
+  // The added board follows the pointer until a left click places it: no tool may take that click.
+  if (fPanelPages) fPanelPages->ReleaseToolButtons();
   fIsSaved = false;
   const bool mix = Sender == ElSpinEditMixSearch;
   // The added board must meet neither old automatic tabs nor score lines: both go before it lands.

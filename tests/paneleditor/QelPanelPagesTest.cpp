@@ -689,6 +689,8 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
       page(*form, "ActionInsertTabs");
       p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
       ASSERT_GT(tabCount(*panelOf(*form)), 0);
+      p.ButtonPlaceTabs->click();  // a tool armed when the board comes is released
+      ASSERT_TRUE(p.ButtonPlaceTabs->isChecked());
     }
     {
       // A further copy of the panel's board, as the chooser adds one.
@@ -701,6 +703,7 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
     EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(panel->GetHasScoring());
     EXPECT_EQ(tabCount(*panel), 0);
+    EXPECT_FALSE(p.ButtonPlaceTabs->isChecked());
   }
 }
 
