@@ -499,6 +499,11 @@ void TFormMain::RefreshComponentsStatus() {
     if (fPanelPages) fPanelPages->RefreshPageRows();
     return;
   }
+  // The other pages work only on a panel: without one the panel page is the one shown.
+  if (!isPanelNow && !fPages[1]->isVisibleTo(PanelProperties)) {
+    ActionInsertPanelExecute(1);  // refreshes the states again, with the panel page shown
+    return;
+  }
   const bool manufactureOffered = isPanelNow && !FIsSingleProductPanel;
   RadioGroupManufactureAs->setVisible(manufactureOffered);
   if (!manufactureOffered) {

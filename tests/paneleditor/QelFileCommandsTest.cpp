@@ -437,8 +437,14 @@ TEST_F(FileCommands, UnpanelizeForgetsTheScript) {
   }
   ASSERT_NE(panel(), nullptr);
   ASSERT_EQ(fForm->ScriptName(), QStringLiteral("TarnisDemo"));
+  // Unpanelized from another page (its shortcut works everywhere): the panel page comes back.
+  fForm->Action(QStringLiteral("ActionInsertTabs"))->trigger();
+  ASSERT_EQ(fForm->HelpPageIndex(), 2);
   fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
   EXPECT_EQ(panel(), nullptr);
+  EXPECT_EQ(fForm->HelpPageIndex(), 1);
+  EXPECT_TRUE(fForm->Page(1)->isVisibleTo(fForm.get()));
+  EXPECT_FALSE(fForm->Page(2)->isVisibleTo(fForm.get()));
   EXPECT_FALSE(fForm->Board()->StepIsEmpty());
   EXPECT_TRUE(fForm->ScriptName().isEmpty());
   EXPECT_FALSE(fForm->Action(QStringLiteral("ActionRemarkAdd"))->isEnabled());
