@@ -553,6 +553,27 @@ TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
 
 // A replacement whose copper file was cut short takes the board's place, as far as it could be
 // read, and the user is told which file and what.
+// A file that cannot be opened is named with the reason, and a board that is not a panel has
+// nothing to replace; the panel stays as it was.
+TEST_F(ReplaceBoard, MissingFilesAndBoardsWithoutPanelAreTold) {
+  const QString junk = fRoot.filePath(QStringLiteral("gone.qel"));  // no such file
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(fForm->FileReplaceBoardAccept(junk));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("An error occurred opening ") + junk +
+                                               QStringLiteral(":\r\n")))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(fForm->Board()->Step(), fPanel);
+    EXPECT_EQ(fPanel->Instances().Count(), 2);
+  }
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ScriptedMessages messages;
+  EXPECT_FALSE(fForm->FileReplaceBoardAccept(junk));
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("This panel does not contain any board to replace")});
+}
+
 TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
   const QByteArray outline =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
