@@ -41,6 +41,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -358,6 +359,14 @@ TEST_F(PanelPages, PageControlRules) {
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), -3);
   p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 5);
+  // "Interchange x and y coordinate" swaps the two distances.
+  p.NumberBoxFiducialPosY->setValue(12);
+  auto* swap = form->findChild<QPushButton*>(QStringLiteral("BitBtnFidInterchangeXYPos"));
+  ASSERT_NE(swap, nullptr);
+  EXPECT_EQ(swap->toolTip(), QStringLiteral("Interchange x and y coordinate"));
+  swap->click();
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 12);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosY->value(), 5);
   // Slots 8 by 8: the box not changed becomes 6.3.
   p.RadioButtonSlots->click();
   p.NumberBoxCornerDrillHeight->setValue(8);
@@ -841,6 +850,21 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   EXPECT_EQ(tabCount(*panelOf(*form)), 0);
   EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
   EXPECT_TRUE(v->Visitor()->DisplayPanelAsIndividualBoards());
+  // Without a frame: no rounded corners, no frame or copper fill to set, and the tab page says
+  // that only cutout tabs suit boards delivered one by one.
+  auto* corners = form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupCorners"));
+  EXPECT_FALSE(corners->isEnabled());
+  EXPECT_EQ(corners->ItemIndex(), 0);
+  EXPECT_FALSE(form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->isEnabled());
+  EXPECT_FALSE(
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxCopperFillOutside"))->isEnabled());
+  EXPECT_TRUE(p.CheckListBoxTabs->isHidden());
+  auto* note = form->findChild<QLabel*>(QStringLiteral("LabelTabsIndividual"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_EQ(note->text(),
+            QStringLiteral("Tabs between boards are not\r\nsupported if to be delivered\r\n"
+                           "individually. Cutout tabs are OK."));
   form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))
       ->setValue(12);  // a later rebuild
   EXPECT_EQ(tabCount(*panelOf(*form)), 0);
@@ -848,6 +872,8 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   as->SetItemIndex(0);
   as->Click();
   EXPECT_FALSE(v->Visitor()->DisplayPanelAsIndividualBoards());
+  EXPECT_FALSE(p.CheckListBoxTabs->isHidden());
+  EXPECT_TRUE(note->isHidden());
 }
 
 // The mousebite holes' diameter may reach three quarters of the gap between the boards, at
