@@ -826,6 +826,27 @@ TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
 // "Manufacture as: individual boards" on a panel of two products: no frame and no tabs, the
 // automatic entries unticked so that the rebuild does not place them again (their list is hidden
 // then), and the viewer shows the boards apart; back to "panel" it shows the panel again.
+// A product dropped from the chooser on the panel follows the pointer as a new copy; a right click
+// where it was pressed cancels it, and the panel is a one-product panel again whose rout width
+// may be chosen.
+TEST_F(PanelPages, ARightClickCancelsADroppedBoard) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  ASSERT_TRUE(rw->isEnabled());
+  const QString name = panelOf(*form)->Embeddeds().First()->Name();
+  p.ImageDragDrop(name, QPoint(120, 90));
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  ASSERT_TRUE(v->InstanceIsMoving());
+  EXPECT_EQ(panelOf(*form)->Embeddeds().Count(), 1);  // the same board, not downloaded again
+  EXPECT_FALSE(rw->isEnabled());
+  p.ImageMouseDown(mbRight, {ssRight}, QPoint(150, 100));
+  p.ImageMouseUp(mbRight, {}, QPoint(153, 97));
+  EXPECT_FALSE(v->InstanceIsMoving());
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
+  EXPECT_TRUE(rw->isEnabled());
+}
+
 TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
