@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The AllowOffice right of the last user whose rights a window applied; it outlives the window.
@@ -114,6 +116,27 @@ const ActionDef kActions[] = {
     {"ActionProblemReport", "Send problem report...", "", "Send a problem report to Tarnis Support", 0},
     {"ActionSupport", "Interactive support...", "", "", 0},
     {"ActionAbout", "&About ...", "", "Show program information", 0},
+};
+
+// Toolbar buttons show short captions of their own; menus keep the actions' captions.
+const std::pair<const char*, const char*> kButtonCaptions[] = {
+    {"ActionInsertFiducials", "Fids"},
+    {"ActionInsertSpecialMasks", "Masks"},
+    {"ActionInsertBadMarks", "Marks"},
+    {"ActionRemarkAdd", "Remark"},
+    {"ActionRemarkDel", "Delete"},
+    {"ActionPublish", "Publish"},
+    {"ActionPanelDrawing", "Dwg"},
+    {"ActionPrice", "Quote"},
+    {"FileSaveAs", "Save"},
+    {"AutopanelSetupAction", "Script mgr"},
+    {"ActionSettings", "Options"},
+    {"ActionSidePanel", "Ops"},
+    {"ActionProdChooser", "Chooser"},
+    {"FileClose", "Exit"},
+    {"ActionManual", "Manual"},
+    {"ActionHelp", "Help"},
+    {"ActionSupport", "Support"},
 };
 
 const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
@@ -248,6 +271,8 @@ void TFormMain::createActions() {
     }
     fActions[a->objectName()] = a;
   }
+  for (const auto& [name, button] : kButtonCaptions)
+    Action(QString::fromLatin1(name))->setIconText(QString::fromLatin1(button));
   Action("FileSaveAsExportGerberZipped")->setToolTip(QStringLiteral("Save As"));
   Action("ActionInsertPanel")->setChecked(true);
   for (const char* n : {"FileSaveAs", "ActionInsertCoupon", "ActionRemarkDel", "ActionPublish",

@@ -57,7 +57,7 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
     scripts->setMenu(fScriptMenu);
     scripts->setPopupMode(QToolButton::InstantPopup);
     scripts->setEnabled(false);
-    fScriptsAction = design->insertWidget(design->actions().value(0), scripts);
+    fScriptsAction = design->addWidget(scripts);
   }
   connect(form.Action(QStringLiteral("ActionRemarkAdd")), &QAction::triggered, this,
           [this] { guardedCall([&] { ActionRemarkAddExecute(); }); });

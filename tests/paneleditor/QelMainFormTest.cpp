@@ -49,6 +49,8 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -156,6 +158,47 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
 }
 
 // The window's restored size is no larger than its screen's free area, unless its least size is.
+// The toolbars carry short button captions of their own; the menus keep the actions' captions.
+TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
+  auto form = makeForm();
+  // clang-format off
+  const struct { const char* bar; const char* action; const char* button; } rows[] = {
+      {"Panel Design Actions", "ActionInsertPanel",        "Panel"},
+      {"Panel Design Actions", "ActionInsertFiducials",    "Fids"},
+      {"Panel Design Actions", "ActionInsertSpecialMasks", "Masks"},
+      {"Panel Design Actions", "ActionInsertBadMarks",     "Marks"},
+      {"Panel Design Actions", "ActionRemarkAdd",          "Remark"},
+      {"Panel Design Actions", "ActionRemarkDel",          "Delete"},
+      {"Product Actions",      "ActionPublish",            "Publish"},
+      {"Product Actions",      "ActionPanelDrawing",       "Dwg"},
+      {"Product Actions",      "ActionPrice",              "Quote"},
+      {"Product Actions",      "FileSaveAs",               "Save"},
+      {"Configure",            "AutopanelSetupAction",     "Script mgr"},
+      {"Configure",            "ActionSettings",           "Options"},
+      {"Configure",            "ActionSidePanel",          "Ops"},
+      {"Configure",            "ActionProdChooser",        "Chooser"},
+      {"Help",                 "FileClose",                "Exit"},
+      {"Help",                 "ActionManual",             "Manual"},
+      {"Help",                 "ActionHelp",               "Help"},
+      {"Help",                 "ActionSupport",            "Support"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.action);
+    QAction* a = form->Action(QString::fromLatin1(r.action));
+    auto* button =
+        qobject_cast<QToolButton*>(form->ToolBar(QString::fromLatin1(r.bar))->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromLatin1(r.button));
+  }
+  EXPECT_EQ(form->Action(QStringLiteral("ActionInsertBadMarks"))->text(),
+            QStringLiteral("Bad marks"));
+  // "Scripts" ends the design toolbar.
+  QToolBar* design = form->ToolBar(QStringLiteral("Panel Design Actions"));
+  EXPECT_EQ(design->widgetForAction(design->actions().last())->objectName(),
+            QStringLiteral("ButtonScripts"));
+}
+
 TEST_F(PanelEditor, OpensWithinTheScreen) {
   auto form = makeForm();
   form->show();
