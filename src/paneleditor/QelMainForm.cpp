@@ -561,8 +561,8 @@ void TFormMain::SetMasksMode(bool value) {
   Action("ActionPublish")->setEnabled(false);
   Action("FileSaveAs")->setEnabled(false);
   QToolBar* design = ToolBar(QStringLiteral("Panel Design Actions"));
-  fBarOtherPublish->setVisible(value);
-  if (value && PublishMasks) Action("ActionPublish")->setVisible(true);
+  fBarOtherPublish->setVisible(value && !fPublishForbidden);
+  if (value && PublishMasks && !fPublishForbidden) Action("ActionPublish")->setVisible(true);
   if (value) {
     design->setWindowTitle(QStringLiteral("Actions"));
     ActionInsertPanelExecute(7);
@@ -573,6 +573,20 @@ void TFormMain::SetMasksMode(bool value) {
     menuBar()->show();
   }
   hideUnbuiltActions();
+}
+
+void TFormMain::ForbidPublishing() {
+  Action("ActionPublish")->setVisible(false);
+  fBarOtherPublish->setVisible(false);
+  fPublishForbidden = true;
+  // The note stands where the property pages begin.
+  if (auto* side = qobject_cast<QVBoxLayout*>(PanelSideBar->layout())) {
+    const int pages = side->indexOf(findChild<QWidget*>(QStringLiteral("PanelPropertiesScroll")));
+    side->insertWidget(std::max(pages, 0), LabelShareNotice);
+  }
+  LabelShareNotice->show();
+  if (!fMasksMode)
+    ToolBar(QStringLiteral("Panel Design Actions"))->setWindowTitle(QStringLiteral("Actions"));
 }
 
 void TFormMain::SetActionHandled(const QString& name) {
@@ -847,12 +861,13 @@ TQelStepContainer* TFormMain::panel() const {
   return Board() ? dynamic_cast<TQelStepContainer*>(Board()->Step()) : nullptr;
 }
 
-PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
-                              QWidget* parent) {
+PanelEditorRun RunPanelEditor(
+    TdmAccessZIV* access, const QString& prodNr, bool masksMode, QWidget* parent, bool quoteOnly) {
   TFormMain form(access, parent);
   form.setWindowFlag(Qt::Window);
   form.SetProdNrProperty(prodNr);
   if (masksMode) form.SetMasksMode(true);
+  if (quoteOnly) form.ForbidPublishing();
   form.setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   QObject::connect(&form, &TFormMain::Closed, &loop, &QEventLoop::quit);
@@ -862,10 +877,16 @@ PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool 
 }
 
 std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
-    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published) {
-  const auto run = [&access, selected, published](bool masks) {
+    TdmAccessZIV& access,
+    std::function<QString()> selected,
+    std::function<void()> published,
+    std::function<bool(const QString&)> sharedForQuotationOnly) {
+  const auto run = [&access, selected, published, sharedForQuotationOnly](bool masks) {
     const QString before = selected ? selected() : QString();
-    const PanelEditorRun r = RunPanelEditor(&access, before, masks, QApplication::activeWindow());
+    const bool quoteOnly =
+        !before.isEmpty() && sharedForQuotationOnly && sharedForQuotationOnly(before);
+    const PanelEditorRun r =
+        RunPanelEditor(&access, before, masks, QApplication::activeWindow(), quoteOnly);
     if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
   };
   return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,

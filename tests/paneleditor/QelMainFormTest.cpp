@@ -199,6 +199,37 @@ TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
             QStringLiteral("ButtonScripts"));
 }
 
+// A product shared with the user for quotation only: the editor works on it but offers no
+// publishing, in either mode, and its note says why.
+TEST_F(PanelEditor, AProductSharedForQuotationOnlyIsNotPublished) {
+  for (const bool masks : {false, true}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetProdNrProperty(QStringLiteral("hellboard"));
+    if (masks) form->SetMasksMode(true);
+    form->ForbidPublishing();
+    form->FormShow();
+    ASSERT_FALSE(form->Board()->StepIsEmpty());
+    EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("barOtherPublish"))->isVisible());
+    EXPECT_TRUE(form->ShareNotice()->isVisibleTo(form.get()));
+    EXPECT_EQ(
+        form->ShareNotice()->text(),
+        QStringLiteral("Note: Your partner has shared this product with you for Quotation purposes "
+                       "only.\r\nIn order to publish a panel made from this product, your partner "
+                       "must first share it for Ordering."));
+    EXPECT_EQ(form->ToolBar(QStringLiteral("Panel Design Actions"))->windowTitle(),
+              QStringLiteral("Actions"));
+    if (!masks) {
+      form->Action(QStringLiteral("ActionPanelize"))->trigger();
+      ASSERT_TRUE(panelOf(*form));
+    }
+    ScriptedMessages none;
+    EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
+    EXPECT_TRUE(none.texts().isEmpty());
+  }
+}
+
 TEST_F(PanelEditor, OpensWithinTheScreen) {
   auto form = makeForm();
   form->show();
