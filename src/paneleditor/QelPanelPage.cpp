@@ -581,6 +581,11 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
   const auto done = qScopeGuard([this] { fWorkStream = nullptr; });
   open(work, name);
   if (!work || !work->Step()) throw Exception(QStringLiteral("Unable to open ") + name);
+  // A file with nothing a board is made of comes back as an empty board and no complaint: taking
+  // it would throw the window's board away without a word.
+  if (!toPanel && work->StepIsEmpty())
+    throw Exception(QStringLiteral("Unable to open ") + name +
+                    QStringLiteral(": it holds no board data"));
   fProductStream = stream.data();
   // The facade lets go of the old step while it still exists.
   FManip->ClearSelectedInstances(true);

@@ -608,3 +608,28 @@ TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that holds nothing a board is made of opens, by the reader, as an empty board: taking it
+// would throw the window's board away without a word. It is refused and the board stays.
+TEST_F(FileCommands, AFileWithoutBoardDataIsRefusedAndTheBoardStays) {
+  const QString junk =
+      writeTestFile(fRoot.filePath(QStringLiteral("junk.qel")), "this is no board at all");
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ASSERT_EQ(panel(), nullptr);
+  TQelStepItem* board = fForm->Board()->Step();
+  const qsizetype layers = board->Layers().Count();
+  ASSERT_GT(layers, 0);
+  try {
+    fForm->OpenFiles({junk});
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unable to open ") + junk +
+                               QStringLiteral(": it holds no board data"));
+  }
+  EXPECT_EQ(fForm->Board()->Step(), board);
+  EXPECT_EQ(fForm->Board()->Step()->Layers().Count(), layers);
+}
+
+}  // namespace
