@@ -761,7 +761,8 @@ void PanelEditorPages::rbDrawnClick() {
 
 void PanelEditorPages::DefineAnnotField() {
   TQelPoint size = fMarkSize;
-  // Cancel keeps the size defined before: a (0, 0) would disable the field tools.
+  // Cancel changes nothing: the size defined before stays. Storing the cancelled dialog's (0, 0)
+  // would silently disable the field and legend-mask tools the user had set up.
   const bool ok = AskAnnotFieldSize ? AskAnnotFieldSize(size) : TdlgAnnotField::AnnotFieldSize(size);
   if (ok) fMarkSize = size;
   RefreshComponentsStatus();

@@ -48,6 +48,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The AllowOffice right of the last user whose rights a window applied; it outlives the window.
@@ -114,6 +116,27 @@ const ActionDef kActions[] = {
     {"ActionProblemReport", "Send problem report...", "", "Send a problem report to Tarnis Support", 0},
     {"ActionSupport", "Interactive support...", "", "", 0},
     {"ActionAbout", "&About ...", "", "Show program information", 0},
+};
+
+// Toolbar buttons show short captions of their own; menus keep the actions' captions.
+const std::pair<const char*, const char*> kButtonCaptions[] = {
+    {"ActionInsertFiducials", "Fids"},
+    {"ActionInsertSpecialMasks", "Masks"},
+    {"ActionInsertBadMarks", "Marks"},
+    {"ActionRemarkAdd", "Remark"},
+    {"ActionRemarkDel", "Delete"},
+    {"ActionPublish", "Publish"},
+    {"ActionPanelDrawing", "Dwg"},
+    {"ActionPrice", "Quote"},
+    {"FileSaveAs", "Save"},
+    {"AutopanelSetupAction", "Script mgr"},
+    {"ActionSettings", "Options"},
+    {"ActionSidePanel", "Ops"},
+    {"ActionProdChooser", "Chooser"},
+    {"FileClose", "Exit"},
+    {"ActionManual", "Manual"},
+    {"ActionHelp", "Help"},
+    {"ActionSupport", "Support"},
 };
 
 const char* const kPageActions[] = {"ActionInsertPanel",     "ActionInsertTabs",
@@ -248,6 +271,8 @@ void TFormMain::createActions() {
     }
     fActions[a->objectName()] = a;
   }
+  for (const auto& [name, button] : kButtonCaptions)
+    Action(QString::fromLatin1(name))->setIconText(QString::fromLatin1(button));
   Action("FileSaveAsExportGerberZipped")->setToolTip(QStringLiteral("Save As"));
   Action("ActionInsertPanel")->setChecked(true);
   for (const char* n : {"FileSaveAs", "ActionInsertCoupon", "ActionRemarkDel", "ActionPublish",
@@ -277,7 +302,16 @@ void TFormMain::createActions() {
     Action("ActionProdChooser")->setChecked(PanelChooser->isVisible());
   });
   connect(Action("ActionAbout"), &QAction::triggered, this, [this] {
-    TAboutBox::Execute();
+    // The credits, then who is signed in: the account number and the name support asks for.
+    QStringList text{
+        QStringLiteral("Credits:"),
+        QStringLiteral("Panel drawings and reports are written with the PDF engine of Qt "
+                       "(QPdfWriter).")};
+    if (fAccess && fAccess->LoggedIn()) {
+      text << QStringLiteral("Account number: ") + QString::number(fAccess->UserLicenseID());
+      text << QStringLiteral("User: ") + fAccess->UserName();
+    }
+    TAboutBox::Execute(text);
   });
   connectExports();
   connectOpeners();
@@ -527,8 +561,8 @@ void TFormMain::SetMasksMode(bool value) {
   Action("ActionPublish")->setEnabled(false);
   Action("FileSaveAs")->setEnabled(false);
   QToolBar* design = ToolBar(QStringLiteral("Panel Design Actions"));
-  fBarOtherPublish->setVisible(value);
-  if (value && PublishMasks) Action("ActionPublish")->setVisible(true);
+  fBarOtherPublish->setVisible(value && !fPublishForbidden);
+  if (value && PublishMasks && !fPublishForbidden) Action("ActionPublish")->setVisible(true);
   if (value) {
     design->setWindowTitle(QStringLiteral("Actions"));
     ActionInsertPanelExecute(7);
@@ -539,6 +573,20 @@ void TFormMain::SetMasksMode(bool value) {
     menuBar()->show();
   }
   hideUnbuiltActions();
+}
+
+void TFormMain::ForbidPublishing() {
+  Action("ActionPublish")->setVisible(false);
+  fBarOtherPublish->setVisible(false);
+  fPublishForbidden = true;
+  // The note stands where the property pages begin.
+  if (auto* side = qobject_cast<QVBoxLayout*>(PanelSideBar->layout())) {
+    const int pages = side->indexOf(findChild<QWidget*>(QStringLiteral("PanelPropertiesScroll")));
+    side->insertWidget(std::max(pages, 0), LabelShareNotice);
+  }
+  LabelShareNotice->show();
+  if (!fMasksMode)
+    ToolBar(QStringLiteral("Panel Design Actions"))->setWindowTitle(QStringLiteral("Actions"));
 }
 
 void TFormMain::SetActionHandled(const QString& name) {
@@ -715,7 +763,11 @@ bool TFormMain::FormCloseQuery() {
   const bool panelNow = isPanel();
   bool ok = true;
   const bool asOpened = !fOpenedStream.isEmpty() && boardStream() == fOpenedStream;
-  if ((!panelNow || !fIsSaved) && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
+  // The window runs modally and however it is closed its result is Cancel: a board that is not
+  // a panel then closes without a question, as its product is unchanged on the server. Masks
+  // placed on a board are the exception: they exist nowhere else until they are published.
+  const bool unsaved = panelNow ? !fIsSaved : fMasksMode;
+  if (unsaved && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
     ok = AskYesNo(QStringLiteral("Are you sure you wish to exit without saving data?"));
   if (ok && (!panelNow || !fIsSaved)) fScriptName.clear();
   return ok;
@@ -809,12 +861,13 @@ TQelStepContainer* TFormMain::panel() const {
   return Board() ? dynamic_cast<TQelStepContainer*>(Board()->Step()) : nullptr;
 }
 
-PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
-                              QWidget* parent) {
+PanelEditorRun RunPanelEditor(
+    TdmAccessZIV* access, const QString& prodNr, bool masksMode, QWidget* parent, bool quoteOnly) {
   TFormMain form(access, parent);
   form.setWindowFlag(Qt::Window);
   form.SetProdNrProperty(prodNr);
   if (masksMode) form.SetMasksMode(true);
+  if (quoteOnly) form.ForbidPublishing();
   form.setWindowModality(Qt::ApplicationModal);
   QEventLoop loop;
   QObject::connect(&form, &TFormMain::Closed, &loop, &QEventLoop::quit);
@@ -824,10 +877,16 @@ PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool 
 }
 
 std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
-    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published) {
-  const auto run = [&access, selected, published](bool masks) {
+    TdmAccessZIV& access,
+    std::function<QString()> selected,
+    std::function<void()> published,
+    std::function<bool(const QString&)> sharedForQuotationOnly) {
+  const auto run = [&access, selected, published, sharedForQuotationOnly](bool masks) {
     const QString before = selected ? selected() : QString();
-    const PanelEditorRun r = RunPanelEditor(&access, before, masks, QApplication::activeWindow());
+    const bool quoteOnly =
+        !before.isEmpty() && sharedForQuotationOnly && sharedForQuotationOnly(before);
+    const PanelEditorRun r =
+        RunPanelEditor(&access, before, masks, QApplication::activeWindow(), quoteOnly);
     if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
   };
   return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,

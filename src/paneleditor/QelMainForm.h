@@ -100,6 +100,9 @@ public:
   TfraProdChooser* FrameChooser() const { return fFrameChooser; }
   QWidget* Page(int index) const;  // 1 panel ... 8 coupons
   QLabel* ShareNotice() const { return LabelShareNotice; }
+  // The product was shared with this user for quotation only: nothing made of it may be
+  // published, and the share note says why. The creator calls it before the window is shown.
+  void ForbidPublishing();
   bool IsSaved() const { return fIsSaved; }
   bool StandAlone() const { return fStandAlone; }
   TApplicationIdZiv ParentAppId() const { return FParentAppId; }
@@ -230,6 +233,7 @@ private:
   QLabel* LabelMillimeters = nullptr;
   QWidget* PanelChooser = nullptr;
   QLabel* LabelShareNotice = nullptr;
+  bool fPublishForbidden = false;  // ForbidPublishing
   class TProductSearchBox* ElSpinEditProductSearch = nullptr;
   class TProductSearchBox* ElSpinEditMixSearch = nullptr;
   QAction* fFindMixAction = nullptr;
@@ -291,11 +295,19 @@ struct PanelEditorRun {
   QString ProdNr;
   int EmbeddedCnt = 0;
 };
-PanelEditorRun RunPanelEditor(TdmAccessZIV* access, const QString& prodNr, bool masksMode,
-                              QWidget* parent);
+// quoteOnly: the product was shared for quotation only (ForbidPublishing).
+PanelEditorRun RunPanelEditor(TdmAccessZIV* access,
+                              const QString& prodNr,
+                              bool masksMode,
+                              QWidget* parent,
+                              bool quoteOnly = false);
 
 // The main window's module commands "Panelize PCB" and "Add Mask to PCB", for its registry: each
 // opens the editor modally on the product selected in the product browser (selected: its number,
-// or ""); published runs when a new product came out of it.
+// or ""); published runs when a new product came out of it. sharedForQuotationOnly tells of a
+// product number whether it was shared with the user for quotation only.
 std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
-    TdmAccessZIV& access, std::function<QString()> selected, std::function<void()> published);
+    TdmAccessZIV& access,
+    std::function<QString()> selected,
+    std::function<void()> published,
+    std::function<bool(const QString&)> sharedForQuotationOnly = {});

@@ -499,6 +499,11 @@ void TFormMain::RefreshComponentsStatus() {
     if (fPanelPages) fPanelPages->RefreshPageRows();
     return;
   }
+  // The other pages work only on a panel: without one the panel page is the one shown.
+  if (!isPanelNow && !fPages[1]->isVisibleTo(PanelProperties)) {
+    ActionInsertPanelExecute(1);  // refreshes the states again, with the panel page shown
+    return;
+  }
   const bool manufactureOffered = isPanelNow && !FIsSingleProductPanel;
   RadioGroupManufactureAs->setVisible(manufactureOffered);
   if (!manufactureOffered) {
@@ -576,6 +581,11 @@ void TFormMain::OpenBoard(const ProductFetcher& open, const QString& name) {
   const auto done = qScopeGuard([this] { fWorkStream = nullptr; });
   open(work, name);
   if (!work || !work->Step()) throw Exception(QStringLiteral("Unable to open ") + name);
+  // A file with nothing a board is made of comes back as an empty board and no complaint: taking
+  // it would throw the window's board away without a word.
+  if (!toPanel && work->StepIsEmpty())
+    throw Exception(QStringLiteral("Unable to open ") + name +
+                    QStringLiteral(": it holds no board data"));
   fProductStream = stream.data();
   // The facade lets go of the old step while it still exists.
   FManip->ClearSelectedInstances(true);
@@ -633,6 +643,8 @@ void TFormMain::showPanelAsOpened() {
 }
 
 void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, int X, int Y) {
+  // The added board follows the pointer until a left click places it: no tool may take that click.
+  if (fPanelPages) fPanelPages->ReleaseToolButtons();
   fIsSaved = false;
   const bool mix = Sender == ElSpinEditMixSearch;
   // The added board must meet neither old automatic tabs nor score lines: both go before it lands.

@@ -53,11 +53,11 @@ PanelEditorPages::PanelEditorPages(TFormMain& form) : fForm(form) {
     auto* scripts = new QToolButton;
     scripts->setObjectName(QStringLiteral("ButtonScripts"));
     scripts->setText(QStringLiteral("Scripts"));
-    scripts->setToolTip(QStringLiteral("Apply an autopanel script"));
+    scripts->setToolTip(QStringLiteral("Select an autopanel script"));
     scripts->setMenu(fScriptMenu);
     scripts->setPopupMode(QToolButton::InstantPopup);
     scripts->setEnabled(false);
-    fScriptsAction = design->insertWidget(design->actions().value(0), scripts);
+    fScriptsAction = design->addWidget(scripts);
   }
   connect(form.Action(QStringLiteral("ActionRemarkAdd")), &QAction::triggered, this,
           [this] { guardedCall([&] { ActionRemarkAddExecute(); }); });

@@ -475,6 +475,7 @@ bool PanelEditorPages::AddRemark(QRect screen) {
     layer->AddFeature(std::make_unique<TQelFeTextItem>(at, font, line, 0.0f, false, false));
   }
   s->CalculateBoundingBox(true);
+  layer->FLayerID.SetVisible(true);  // a new remarks layer starts hidden, as the layer list does
   fForm.fraQelVwr->PopulateLayerList();
   redraw();
   fForm.Action(QStringLiteral("ActionRemarkAdd"))->setChecked(false);

@@ -68,6 +68,7 @@ int32_t repositoryCompany(TdmBrowserZIV& browser, int32_t office, int32_t brvCoI
 
 QString TFormMain::ActionPublishExecute() {
   Action("ActionRemarkAdd")->setChecked(false);
+  if (fPublishForbidden) return {};  // shared for quotation only: its action is hidden too
   if (fMasksMode) {
     if (PublishMasks) PublishMasks();
     return {};

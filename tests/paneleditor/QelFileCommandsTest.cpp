@@ -437,8 +437,14 @@ TEST_F(FileCommands, UnpanelizeForgetsTheScript) {
   }
   ASSERT_NE(panel(), nullptr);
   ASSERT_EQ(fForm->ScriptName(), QStringLiteral("TarnisDemo"));
+  // Unpanelized from another page (its shortcut works everywhere): the panel page comes back.
+  fForm->Action(QStringLiteral("ActionInsertTabs"))->trigger();
+  ASSERT_EQ(fForm->HelpPageIndex(), 2);
   fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
   EXPECT_EQ(panel(), nullptr);
+  EXPECT_EQ(fForm->HelpPageIndex(), 1);
+  EXPECT_TRUE(fForm->Page(1)->isVisibleTo(fForm.get()));
+  EXPECT_FALSE(fForm->Page(2)->isVisibleTo(fForm.get()));
   EXPECT_FALSE(fForm->Board()->StepIsEmpty());
   EXPECT_TRUE(fForm->ScriptName().isEmpty());
   EXPECT_FALSE(fForm->Action(QStringLiteral("ActionRemarkAdd"))->isEnabled());
@@ -547,6 +553,27 @@ TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
 
 // A replacement whose copper file was cut short takes the board's place, as far as it could be
 // read, and the user is told which file and what.
+// A file that cannot be opened is named with the reason, and a board that is not a panel has
+// nothing to replace; the panel stays as it was.
+TEST_F(ReplaceBoard, MissingFilesAndBoardsWithoutPanelAreTold) {
+  const QString junk = fRoot.filePath(QStringLiteral("gone.qel"));  // no such file
+  {
+    ScriptedMessages messages;
+    EXPECT_FALSE(fForm->FileReplaceBoardAccept(junk));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("An error occurred opening ") + junk +
+                                               QStringLiteral(":\r\n")))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(fForm->Board()->Step(), fPanel);
+    EXPECT_EQ(fPanel->Instances().Count(), 2);
+  }
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ScriptedMessages messages;
+  EXPECT_FALSE(fForm->FileReplaceBoardAccept(junk));
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("This panel does not contain any board to replace")});
+}
+
 TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
   const QByteArray outline =
       "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\n"
@@ -578,6 +605,31 @@ TEST_F(ReplaceBoard, ADamagedReplacementIsToldBeforeItJoins) {
       EXPECT_EQ(told, QString());
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file that holds nothing a board is made of opens, by the reader, as an empty board: taking it
+// would throw the window's board away without a word. It is refused and the board stays.
+TEST_F(FileCommands, AFileWithoutBoardDataIsRefusedAndTheBoardStays) {
+  const QString junk =
+      writeTestFile(fRoot.filePath(QStringLiteral("junk.qel")), "this is no board at all");
+  fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ASSERT_EQ(panel(), nullptr);
+  TQelStepItem* board = fForm->Board()->Step();
+  const qsizetype layers = board->Layers().Count();
+  ASSERT_GT(layers, 0);
+  try {
+    fForm->OpenFiles({junk});
+    ADD_FAILURE() << "opened";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Unable to open ") + junk +
+                               QStringLiteral(": it holds no board data"));
+  }
+  EXPECT_EQ(fForm->Board()->Step(), board);
+  EXPECT_EQ(fForm->Board()->Step()->Layers().Count(), layers);
 }
 
 }  // namespace

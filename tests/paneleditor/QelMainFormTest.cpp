@@ -47,6 +47,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -154,6 +158,78 @@ TEST_F(PanelEditor, CaptionsFollowTheProductAndTheMode) {
 }
 
 // The window's restored size is no larger than its screen's free area, unless its least size is.
+// The toolbars carry short button captions of their own; the menus keep the actions' captions.
+TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
+  auto form = makeForm();
+  // clang-format off
+  const struct { const char* bar; const char* action; const char* button; } rows[] = {
+      {"Panel Design Actions", "ActionInsertPanel",        "Panel"},
+      {"Panel Design Actions", "ActionInsertFiducials",    "Fids"},
+      {"Panel Design Actions", "ActionInsertSpecialMasks", "Masks"},
+      {"Panel Design Actions", "ActionInsertBadMarks",     "Marks"},
+      {"Panel Design Actions", "ActionRemarkAdd",          "Remark"},
+      {"Panel Design Actions", "ActionRemarkDel",          "Delete"},
+      {"Product Actions",      "ActionPublish",            "Publish"},
+      {"Product Actions",      "ActionPanelDrawing",       "Dwg"},
+      {"Product Actions",      "ActionPrice",              "Quote"},
+      {"Product Actions",      "FileSaveAs",               "Save"},
+      {"Configure",            "AutopanelSetupAction",     "Script mgr"},
+      {"Configure",            "ActionSettings",           "Options"},
+      {"Configure",            "ActionSidePanel",          "Ops"},
+      {"Configure",            "ActionProdChooser",        "Chooser"},
+      {"Help",                 "FileClose",                "Exit"},
+      {"Help",                 "ActionManual",             "Manual"},
+      {"Help",                 "ActionHelp",               "Help"},
+      {"Help",                 "ActionSupport",            "Support"},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.action);
+    QAction* a = form->Action(QString::fromLatin1(r.action));
+    auto* button =
+        qobject_cast<QToolButton*>(form->ToolBar(QString::fromLatin1(r.bar))->widgetForAction(a));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromLatin1(r.button));
+  }
+  EXPECT_EQ(form->Action(QStringLiteral("ActionInsertBadMarks"))->text(),
+            QStringLiteral("Bad marks"));
+  // "Scripts" ends the design toolbar.
+  QToolBar* design = form->ToolBar(QStringLiteral("Panel Design Actions"));
+  EXPECT_EQ(design->widgetForAction(design->actions().last())->objectName(),
+            QStringLiteral("ButtonScripts"));
+}
+
+// A product shared with the user for quotation only: the editor works on it but offers no
+// publishing, in either mode, and its note says why.
+TEST_F(PanelEditor, AProductSharedForQuotationOnlyIsNotPublished) {
+  for (const bool masks : {false, true}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetProdNrProperty(QStringLiteral("hellboard"));
+    if (masks) form->SetMasksMode(true);
+    form->ForbidPublishing();
+    form->FormShow();
+    ASSERT_FALSE(form->Board()->StepIsEmpty());
+    EXPECT_FALSE(form->Action(QStringLiteral("ActionPublish"))->isVisible());
+    EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("barOtherPublish"))->isVisible());
+    EXPECT_TRUE(form->ShareNotice()->isVisibleTo(form.get()));
+    EXPECT_EQ(
+        form->ShareNotice()->text(),
+        QStringLiteral("Note: Your partner has shared this product with you for Quotation purposes "
+                       "only.\r\nIn order to publish a panel made from this product, your partner "
+                       "must first share it for Ordering."));
+    EXPECT_EQ(form->ToolBar(QStringLiteral("Panel Design Actions"))->windowTitle(),
+              QStringLiteral("Actions"));
+    if (!masks) {
+      form->Action(QStringLiteral("ActionPanelize"))->trigger();
+      ASSERT_TRUE(panelOf(*form));
+    }
+    ScriptedMessages none;
+    EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
+    EXPECT_TRUE(none.texts().isEmpty());
+  }
+}
+
 TEST_F(PanelEditor, OpensWithinTheScreen) {
   auto form = makeForm();
   form->show();
@@ -431,11 +507,41 @@ TEST_F(PanelEditor, ClosingAsksOnlyForUnsavedWork) {
     ScriptedMessages none;
     EXPECT_TRUE(form->FormCloseQuery());  // empty: nothing to lose
   }
+  // A board that is not a panel closes as the modal window's Cancel: without a question, also
+  // after a change.
   form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+  ASSERT_FALSE(panelOf(*form));
+  form->Board()->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(772), QStringLiteral("peel"));
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());
+    EXPECT_TRUE(none.texts().isEmpty());
+  }
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  ASSERT_TRUE(panelOf(*form));
   ScriptedMessages answers{mrNo, mrYes};
   EXPECT_FALSE(form->FormCloseQuery());
   EXPECT_TRUE(form->FormCloseQuery());
-  EXPECT_EQ(answers.texts().first(), QStringLiteral("Are you sure you wish to exit without saving data?"));
+  EXPECT_EQ(answers.texts(),
+            QStringList(2, QStringLiteral("Are you sure you wish to exit without saving data?")));
+}
+
+// Masks placed on a board exist nowhere else until they are published: closing then asks.
+TEST_F(PanelEditor, ClosingWithUnpublishedMasksAsks) {
+  auto form = makeForm();
+  form->SetProdNrProperty(QStringLiteral("hellboard"));
+  form->SetMasksMode(true);
+  form->FormShow();
+  ASSERT_FALSE(form->Board()->StepIsEmpty());
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(form->FormCloseQuery());  // as opened
+  }
+  form->Board()->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(772), QStringLiteral("peel"));
+  ScriptedMessages answers{mrNo};
+  EXPECT_FALSE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts(),
+            QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
 }
 
 // A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
@@ -524,6 +630,26 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     EXPECT_TRUE(form.Action(QStringLiteral("ActionPanelDrawing"))->isVisible());
     EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(),
               QStringLiteral("Log Out ") + QString::fromLatin1(r.user));
+
+    // The about box credits the PDF engine and names the account and the user the server gave.
+    QString about;
+    QTimer::singleShot(0, [&about] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box) return;
+      if (auto* text = box->findChild<QTextBrowser*>(QStringLiteral("txtAbout")))
+        about = text->toPlainText();
+      box->close();
+    });
+    form.Action(QStringLiteral("ActionAbout"))->trigger();
+    ASSERT_GT(access.UserLicenseID(), 0);
+    const qsizetype credits = about.indexOf(QStringLiteral("Credits:"));
+    ASSERT_GE(credits, 0) << about.toStdString();
+    EXPECT_GT(about.indexOf(QStringLiteral("PDF engine"), credits), credits);
+    const qsizetype account = about.indexOf(
+        QStringLiteral("Account number: ") + QString::number(access.UserLicenseID()), credits);
+    EXPECT_GT(account, credits);
+    EXPECT_GT(about.indexOf(QStringLiteral("User: ") + QString::fromLatin1(r.user), account),
+              account);
   }
 }
 

@@ -41,6 +41,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
@@ -197,6 +198,7 @@ TEST_F(PanelPages, ARemarkClickDrawsACircleAndTextOnTheRemarksLayer) {
 
   const TQelLayerItem* remarks = panelOf(*form)->Layers().GetFirstItemWithLayerID(4096);
   ASSERT_NE(remarks, nullptr);
+  EXPECT_TRUE(remarks->FLayerID.Visible);  // a new layer starts hidden; the remark is shown
   int arcs = 0, texts = 0;
   TQelBox circle = TQelBox::Cleared();
   QStringList lines;
@@ -357,6 +359,14 @@ TEST_F(PanelPages, PageControlRules) {
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), -3);
   p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 5);
+  // "Interchange x and y coordinate" swaps the two distances.
+  p.NumberBoxFiducialPosY->setValue(12);
+  auto* swap = form->findChild<QPushButton*>(QStringLiteral("BitBtnFidInterchangeXYPos"));
+  ASSERT_NE(swap, nullptr);
+  EXPECT_EQ(swap->toolTip(), QStringLiteral("Interchange x and y coordinate"));
+  swap->click();
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 12);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosY->value(), 5);
   // Slots 8 by 8: the box not changed becomes 6.3.
   p.RadioButtonSlots->click();
   p.NumberBoxCornerDrillHeight->setValue(8);
@@ -419,6 +429,12 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   ASSERT_EQ(p.ScriptMenu()->actions().size(), 1);
   EXPECT_EQ(p.ScriptMenu()->actions()[0]->text(), QStringLiteral("TarnisDemo"));
   EXPECT_TRUE(p.ScriptMenu()->actions()[0]->isEnabled());
+  // The design toolbar's "Scripts" button drops the menu down while one of its scripts is offered.
+  auto* scripts = form->findChild<QToolButton*>(QStringLiteral("ButtonScripts"));
+  ASSERT_NE(scripts, nullptr);
+  EXPECT_EQ(scripts->menu(), p.ScriptMenu());
+  EXPECT_EQ(scripts->toolTip(), QStringLiteral("Select an autopanel script"));
+  EXPECT_TRUE(scripts->isEnabled());
   ScriptedMessages msgs;
   p.ScriptMenu()->actions()[0]->trigger();
   TQelStepContainer* panel = panelOf(*form);
@@ -430,6 +446,7 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   EXPECT_TRUE(panel->HasCopperFill().contains(QStringLiteral("OUTER"), Qt::CaseInsensitive));
   // Scripts of modes 1 and 2 are offered only while "Panelize" is, mode 3 the other way round.
   EXPECT_FALSE(p.ScriptMenu()->actions()[0]->isEnabled());
+  EXPECT_FALSE(scripts->isEnabled());
 }
 
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
@@ -681,6 +698,8 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
       page(*form, "ActionInsertTabs");
       p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
       ASSERT_GT(tabCount(*panelOf(*form)), 0);
+      p.ButtonPlaceTabs->click();  // a tool armed when the board comes is released
+      ASSERT_TRUE(p.ButtonPlaceTabs->isChecked());
     }
     {
       // A further copy of the panel's board, as the chooser adds one.
@@ -693,6 +712,7 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
     EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
     EXPECT_FALSE(panel->GetHasScoring());
     EXPECT_EQ(tabCount(*panel), 0);
+    EXPECT_FALSE(p.ButtonPlaceTabs->isChecked());
   }
 }
 
@@ -806,6 +826,27 @@ TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
 // "Manufacture as: individual boards" on a panel of two products: no frame and no tabs, the
 // automatic entries unticked so that the rebuild does not place them again (their list is hidden
 // then), and the viewer shows the boards apart; back to "panel" it shows the panel again.
+// A product dropped from the chooser on the panel follows the pointer as a new copy; a right click
+// where it was pressed cancels it, and the panel is a one-product panel again whose rout width
+// may be chosen.
+TEST_F(PanelPages, ARightClickCancelsADroppedBoard) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  ASSERT_TRUE(rw->isEnabled());
+  const QString name = panelOf(*form)->Embeddeds().First()->Name();
+  p.ImageDragDrop(name, QPoint(120, 90));
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  ASSERT_TRUE(v->InstanceIsMoving());
+  EXPECT_EQ(panelOf(*form)->Embeddeds().Count(), 1);  // the same board, not downloaded again
+  EXPECT_FALSE(rw->isEnabled());
+  p.ImageMouseDown(mbRight, {ssRight}, QPoint(150, 100));
+  p.ImageMouseUp(mbRight, {}, QPoint(153, 97));
+  EXPECT_FALSE(v->InstanceIsMoving());
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
+  EXPECT_TRUE(rw->isEnabled());
+}
+
 TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
@@ -830,6 +871,21 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   EXPECT_EQ(tabCount(*panelOf(*form)), 0);
   EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
   EXPECT_TRUE(v->Visitor()->DisplayPanelAsIndividualBoards());
+  // Without a frame: no rounded corners, no frame or copper fill to set, and the tab page says
+  // that only cutout tabs suit boards delivered one by one.
+  auto* corners = form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupCorners"));
+  EXPECT_FALSE(corners->isEnabled());
+  EXPECT_EQ(corners->ItemIndex(), 0);
+  EXPECT_FALSE(form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->isEnabled());
+  EXPECT_FALSE(
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxCopperFillOutside"))->isEnabled());
+  EXPECT_TRUE(p.CheckListBoxTabs->isHidden());
+  auto* note = form->findChild<QLabel*>(QStringLiteral("LabelTabsIndividual"));
+  ASSERT_NE(note, nullptr);
+  EXPECT_FALSE(note->isHidden());
+  EXPECT_EQ(note->text(),
+            QStringLiteral("Tabs between boards are not\r\nsupported if to be delivered\r\n"
+                           "individually. Cutout tabs are OK."));
   form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))
       ->setValue(12);  // a later rebuild
   EXPECT_EQ(tabCount(*panelOf(*form)), 0);
@@ -837,6 +893,8 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   as->SetItemIndex(0);
   as->Click();
   EXPECT_FALSE(v->Visitor()->DisplayPanelAsIndividualBoards());
+  EXPECT_FALSE(p.CheckListBoxTabs->isHidden());
+  EXPECT_TRUE(note->isHidden());
 }
 
 // The mousebite holes' diameter may reach three quarters of the gap between the boards, at
