@@ -194,6 +194,11 @@ void RegisterModules(DocumentRegistry& registry, TdmAccessZIV& access) {
            chosenProdNr,
            [] {
              if (ProductBrowser* browser = productBrowser()) browser->Refresh();
+           },
+           [](const QString& prodNr) {
+             // A product shared with the user for quotation only opens without its publish buttons.
+             const TTQProduct* p = chosenProduct();
+             return p && p->ProdNr().compare(prodNr, Qt::CaseInsensitive) == 0 && p->SharedQuoteOnly();
            }))
     registry.RegisterModule(std::move(command));
   for (DocumentRegistry::ModuleCommand& command : FixtureDesignerCommands(
