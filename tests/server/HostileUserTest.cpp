@@ -1140,8 +1140,9 @@ TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto before = stored();
+    // 100,000 lines stored take their time on a loaded machine: the wait only bounds a hang.
     const RawResponse r = call(server->Port(), "POST", "browser/createorder",
-                               quotedOrder(c.positions, c.lines), demo);
+                               quotedOrder(c.positions, c.lines), demo, {}, kLongWorkWaitMs);
     EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
     EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
     const auto after = stored();
