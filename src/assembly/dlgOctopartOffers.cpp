@@ -109,9 +109,6 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   PartsSource = [](const QString& ids, int32_t prodId, const TOctoArgs& args) {
     return dmOctopart().Parts(ids, prodId, args, true);
   };
-  PartSearch = [](const QString& query, int32_t prodId, const TOctoArgs& args) {
-    return dmOctopart().Search(query, prodId, args, false, 3, 0);
-  };
   auto* root = new QVBoxLayout(this);
   auto* top = new QGridLayout;
   fCmbQty = new QComboBox(this);
@@ -278,36 +275,11 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
     const qsizetype bar = value.indexOf(u'|');
     const QString query = bar < 0 ? value : value.left(bar);
     const QString qty = bar < 0 ? QStringLiteral("0") : value.mid(bar + 1);
-    if (!name.startsWith(QStringLiteral("NoUID-"), Qt::CaseInsensitive)) {
-      addPart(name, query, qty);
-      continue;
-    }
-    // A part not linked yet is priced as the component search finds it: the first result whose
-    // part number the query ends with ("<maker> <part number>"), searched by the whole query and
-    // then by its last word; a description finds none.
-    QString found;
-    const QString q = query.trimmed();
-    const auto exact = [&](const QString& search) {
-      if (!PartSearch || search.isEmpty()) return;
-      for (const TOctoPartResult& r : PartSearch(search, fProductID, args).results) {
-        const QString mpn = r.part.mpn.trimmed();
-        if (r.part.id.isEmpty() || mpn.isEmpty()) continue;
-        if (q.compare(mpn, Qt::CaseInsensitive) == 0 || q.endsWith(u' ' + mpn, Qt::CaseInsensitive)) {
-          found = r.part.id;
-          return;
-        }
-      }
-    };
-    try {
-      exact(q);
-      if (found.isEmpty() && q.contains(u' ')) exact(q.section(u' ', -1));
-    } catch (const Exception& e) {  // transport, TLS, an answer that is no JSON
-      ShowMsg(e.Message(), MsgKind::Error);
-    }
-    if (found.isEmpty())
+    // A part not linked yet has no id to price it by: it is listed under "Parts not found:".
+    if (name.startsWith(QStringLiteral("NoUID-"), Qt::CaseInsensitive))
       fXcluded << query + u'=' + qty;
     else
-      addPart(found, query, qty);
+      addPart(name, query, qty);
   }
   for (const QString& id : ids) {
     fPNrs << id + u'=' + queries.value(id);

@@ -40,9 +40,6 @@ public:
   // What fetches the parts; tests may put canned parts in its place.
   std::function<std::vector<TOctoPart>(const QString& ids, int32_t ProdID, const TOctoArgs& args)>
       PartsSource;
-  // What finds a part not linked yet by its query ("<maker> <part number>"); tests may replace it.
-  std::function<TOctoPartResultSet(const QString& query, int32_t ProdID, const TOctoArgs& args)>
-      PartSearch;
 
   enum Method { mLowest, mLowest3, mLowest5, mAll };
   void SetMethod(Method m);

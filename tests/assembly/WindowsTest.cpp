@@ -630,14 +630,13 @@ TEST_F(WindowTest, EstimatorListsPartsTheServiceDoesNotKnow) {
   EXPECT_TRUE(copied.startsWith(QStringLiteral("Line type\tManuf part # / SKU\t")));
   EXPECT_TRUE(copied.contains(QStringLiteral("\r\nAuth Distributor\tNW-")));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), copied);
-  // Logged: the two searches for the part not linked yet (its words, then its last word), and
-  // the query of the known parts.
-  EXPECT_EQ(loggedParts(9101), 3);
+  // Logged: only the query of the known parts.
+  EXPECT_EQ(loggedParts(9101), 1);
 }
 
-// A part not linked yet is priced when the component search finds its part number: with the
-// linked line of the same part its quantities add up; a description alone finds nothing.
-TEST_F(WindowTest, EstimatorPricesUnlinkedPartsTheSearchFinds) {
+// A part not linked yet is not searched for, even when its query names a part the service knows:
+// it stays under "Parts not found:" and adds nothing to the linked line of that part.
+TEST_F(WindowTest, EstimatorLeavesUnlinkedPartsUnpriced) {
   TdlgOctopartOffers dlg;
   dlg.SetProductID(9102);
   dlg.SetCompList(QStringLiteral("NoUID-0001=Maker KRC0603-10K|3\r\n70100=KRC0603-10K|2\r\nNoUID-0002=Resistor 10K|4"));
@@ -645,11 +644,11 @@ TEST_F(WindowTest, EstimatorPricesUnlinkedPartsTheSearchFinds) {
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   const QTreeWidgetItem* found = tree->topLevelItem(0);
   EXPECT_EQ(found->text(0), QStringLiteral("KRC0603-10K"));
-  EXPECT_EQ(found->text(2), QStringLiteral("5"));
-  EXPECT_NE(found->text(3), QStringLiteral("No price"));
+  EXPECT_EQ(found->text(2), QStringLiteral("2"));
   const QTreeWidgetItem* missing = tree->topLevelItem(1);
   EXPECT_EQ(missing->text(0), QStringLiteral("Parts not found:"));
-  EXPECT_EQ(childTexts(missing, 0), QStringList{QStringLiteral("Resistor 10K")});
+  EXPECT_EQ(childTexts(missing, 0), (QStringList{QStringLiteral("Maker KRC0603-10K"), QStringLiteral("Resistor 10K")}));
+  EXPECT_EQ(childTexts(missing, 2), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
 }
 
 // --- pictures -----------------------------------------------------------------------------------
