@@ -126,8 +126,9 @@ QString TPnPFormat::Rot(float f, bool b) const {
 }
 
 // A field that holds the separator, or a quote inside a quoted field, would end the field early
-// and shift every later column of the row for the placement machine: such a field is put in
-// quotes and its quote characters are doubled, as delimited-text readers expect.
+// and shift every later column of the row for the placement machine: a quoted field has its quote
+// characters doubled, as delimited-text readers expect, and without quoting only a field that
+// holds the separator is put in double quotes. Any other field is written as it stands.
 QString TPnPFormat::Quoted(const QString& s) const {
   auto wrap = [&](QChar q) {
     QString inner = s;
@@ -142,7 +143,7 @@ QString TPnPFormat::Quoted(const QString& s) const {
     case 3:
       return u'(' + s + u')';
     default:
-      return s.contains(SepChar()) || s.contains(u'"') ? wrap(u'"') : s;
+      return s.contains(SepChar()) ? wrap(u'"') : s;
   }
 }
 

@@ -107,15 +107,16 @@ TEST(PnPFormat, CoordinatesRotationsAndFixedWidths) {
   EXPECT_EQ(fixed.ExportRow(c, false), QStringLiteral("X1"));
 }
 
-// A separator or a quote inside a field would split the field or end its quotes early and shift
-// the later columns: such fields are quoted, and quotes inside quoted fields doubled.
+// A separator inside a field, or a quote inside a quoted field, would split the field or end its
+// quotes early and shift the later columns: such fields are quoted, and their quotes doubled.
 TEST(PnPFormat, QuotedKeepsFieldsTogether) {
   TPnPFormat f;
   // clang-format off
   const struct { const char* name; int sep; int quote; const char* in; const char* out; } cases[] = {
       {"OrdinaryUnchanged",       1, 0, "10K 0603",   "10K 0603"},
       {"SeparatorInsideIsQuoted", 1, 0, "10K, 1%",    "\"10K, 1%\""},
-      {"QuoteInsideIsQuoted",     0, 0, "2\" reel",   "\"2\"\" reel\""},
+      {"QuoteAloneUnchanged",     0, 0, "2\" reel",   "2\" reel"},
+      {"SeparatorAndQuote",       1, 0, "2\", 1%",     "\"2\"\", 1%\""},
       {"DoubleQuotesDoubled",     0, 1, "a\"b",       "\"a\"\"b\""},
       {"ApostrophesDoubled",      0, 2, "it's",       "'it''s'"},
       {"Parentheses",             0, 3, "R1",         "(R1)"},
@@ -180,6 +181,10 @@ TEST(PnPFormat, MakePnPStreams) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(bot, nullptr);
   EXPECT_EQ(s->data(), QByteArray("H\r\nR1\tTOP\t12.5\t3.25\t90\tResistor 10K 0603\r\n"));
+  // Combined, a bottom layer alone makes the stream even without rows: the header only.
+  s = MakePnP(nullptr, &bottom, f, bot);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->data(), QByteArray("H\r\n"));
   // Apart, only the sides with rows get a stream; the header heads the first one made.
   f.Combine = false;
   s = MakePnP(nullptr, nullptr, f, bot);
