@@ -358,16 +358,14 @@ int AssemblyDataManager::ChooseLink(const QString& mpnText, const QString& manuf
                                     const std::vector<LinkCandidate>& candidates) {
   const QString mpn = mpnText.trimmed();
   if (hits <= 0 || candidates.empty()) return -1;
+  // A search by the part number that answers with one part is the service's own match (a
+  // packaging suffix, say): it is linked as it stands.
+  if (hits == 1) return 0;
   std::vector<int> matching;
   for (int i = int(candidates.size()) - 1; i >= 0; --i)
     if (candidates[size_t(i)].mpn.trimmed().compare(mpn, Qt::CaseInsensitive) == 0) matching.push_back(i);
-  // A part is linked without asking only when its part number is the component's; a lone hit
-  // with another number is offered like any other candidate.
+  if (matching.empty()) return -1;
   if (matching.size() == 1) return matching.front();
-  if (matching.empty()) {
-    if (hits != 1) return -1;
-    matching.push_back(0);
-  }
   MessageRequest r;
   r.kind = MsgKind::Confirm;
   r.caption = QStringLiteral("Select component match");

@@ -78,7 +78,7 @@ TEST(AdmRemarks, DeleteTakesTheHitStrokesAndThoseTouchingThem) {
   // A stroked "L" and, apart from it, a "-" of an older remark's text.
   TQelSetItem& set = *rm.FSets.Add(std::make_unique<TQelSetItem>(0, QString()));
   set.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 0), mmPt(0, 2), brush));
-  set.AddFeature(std::make_unique<TQelFeLine>(mmPt(0, 0), mmPt(1, 0), brush));
+  set.AddFeature(std::make_unique<TQelFeLine>(mmPt(0.00015, 0.0001), mmPt(1, 0), brush));  // meets within 200 nm
   set.AddFeature(std::make_unique<TQelFeLine>(mmPt(1, 0), mmPt(1.5, 0.5), brush));  // two steps away from the hit
   set.AddFeature(std::make_unique<TQelFeLine>(mmPt(3, 1), mmPt(4, 1), brush));
   const auto hit = b.adm.RemarksAt(TQelBox(mm(-0.1), mm(1.5), mm(0.1), mm(1.6)));
@@ -109,7 +109,17 @@ TEST(AdmMerge, PinsKeysAndFootprints) {
   addPad(tp, 5, 5, 0.3, "VIA", "1", "GND");
   addPad(tp, 6, 6, 0.3, "", "1", "GND");
   addPad(tp, 50, 50, 0.3, "X9", "1", "N9");  // no such component
-  EXPECT_EQ(b.adm.MergeTestPoints(), 8);
+  // A part with an outline of its own keeps it: no footprint is drawn over it.
+  TQelFeComponent& c1 = addComp(b.top(), {"C1", 60, 60});
+  const TQelBox body(mm(-2), mm(-1), mm(2), mm(1));
+  c1.SetOutline(QStringLiteral("Body"), TQelPolygon::CreateRectangle(body));
+  addPad(tp, 59, 60, 0.5, "C1", "1", "N5");
+  addPad(tp, 61, 60, 0.5, "C1", "2", "N6");
+  EXPECT_EQ(b.adm.MergeTestPoints(), 10);
+  ASSERT_EQ(c1.Pins().Count(), 2);
+  EXPECT_EQ(c1.GetOutline(QStringLiteral("Footprint")), nullptr);
+  ASSERT_TRUE(c1.GetOutline(QStringLiteral("Body")));
+  EXPECT_EQ(c1.GetOutline(QStringLiteral("Body"))->CalculateBoundingBox(), body);
 
   ASSERT_EQ(r1.Pins().Count(), 2);
   EXPECT_EQ(r1.Pins().GetItem(0)->PinNr(), QStringLiteral("1"));
@@ -303,6 +313,16 @@ TEST(AdmCommands, ChangePartNumberTakesTheUidOfThatPart) {
   EXPECT_EQ(b.c2->ManufPN(), QStringLiteral("CAP-NEW"));
   EXPECT_EQ(b.c2->UID(), QString());
   EXPECT_TRUE(b.adm.FModTop);
+  // Two parts with that number: the UID comes from the last of their rows.
+  addComp(b.top(), {"D2", 5, 1, 0, "1N4148", "SOD123", "DIODE-1"}).SetUID(QStringLiteral("uid-second"));
+  b.refresh();
+  QStringList uids;
+  for (int i = 0; i < b.list.Count(); ++i)
+    if (b.list.IsComponent(i) && b.list.Row(i).comp->ManufPN() == u"DIODE-1") uids << b.list.Row(i).comp->UID();
+  ASSERT_NE(uids.first(), uids.last());
+  b.selectOnly({b.rowOf(b.c2)});
+  b.adm.ChangeMpn(QStringLiteral("DIODE-1"));
+  EXPECT_EQ(b.c2->UID(), uids.last());
 }
 
 // A class goes to every instance of each part that has a selected instance.
@@ -409,15 +429,15 @@ TEST(AdmCommands, PopupEnabling) {
 
 // --- part links, prices and the RFQ check -------------------------------------------------------
 
-TEST(AdmLinks, OnlyTheComponentsOwnPartNumberLinksWithoutAsking) {
+TEST(AdmLinks, OneHitLinksAndSeveralOfferTheOwnPartNumber) {
   ScriptedMessages msgs;
-  const std::vector<LinkCandidate> one = {{QStringLiteral("id1"), QStringLiteral("Acme"), QStringLiteral("XYZ-2"), QStringLiteral("other part")}};
-  msgs.answers = {mrCancel};
-  EXPECT_EQ(AssemblyDataManager::ChooseLink(QStringLiteral("XYZ-1"), QStringLiteral("Acme"), 1, one), -1);
-  ASSERT_EQ(msgs.requests.size(), 1u);  // offered, not linked
-  EXPECT_EQ(msgs.requests[0].buttons, QStringList{QStringLiteral("Acme: XYZ-2\r\nother part")});
-  msgs.answers = {mrFirstCommand};
+  const std::vector<LinkCandidate> one = {{QStringLiteral("id1"), QStringLiteral("Acme"), QStringLiteral("XYZ-1/TR"), QStringLiteral("other part")}};
+  // A lone hit is linked without a question, even under another part number.
   EXPECT_EQ(AssemblyDataManager::ChooseLink(QStringLiteral("XYZ-1"), QStringLiteral("Acme"), 1, one), 0);
+  EXPECT_TRUE(msgs.requests.empty());
+  // Of several hits, none with the component's part number: nothing is linked, nothing asked.
+  EXPECT_EQ(AssemblyDataManager::ChooseLink(QStringLiteral("XYZ-2"), QStringLiteral("Acme"), 2, one), -1);
+  EXPECT_TRUE(msgs.requests.empty());
 
   const std::vector<LinkCandidate> three = {{QStringLiteral("a"), QStringLiteral("M1"), QStringLiteral("abc-1 "), QStringLiteral("first")},
                                             {QStringLiteral("b"), QStringLiteral("M2"), QStringLiteral("ABC-10"), QStringLiteral("second")},
