@@ -381,6 +381,7 @@ QString BomImport::ApplyBom(TCompLayers& lays, TQelPoint corner) const {
     c->GuessStyle();
     const bool eq =
         (Options.EqCap && c->Style() == csCap) || (Options.EqRes && c->Style() == csRes);
+    // Once is enough: a second import of the same list would repeat the line.
     if (eq && !exceptions.contains(d, Qt::CaseInsensitive) &&
         !c->Alts().contains(QStringLiteral("Any=Equivalent or better")))
       c->Alts() << QStringLiteral("Any=Equivalent or better");

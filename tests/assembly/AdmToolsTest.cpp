@@ -19,6 +19,7 @@ const struct RightsCase {
   {"OwnProduct",            0,  false, false, false, 0,  true,  true,  ""},
   {"QuoteShare",            1,  false, false, false, 0,  false, false, "Warning: This product may not be modified by you."},
   {"QuoteSharePlus",        1,  true,  false, false, 0,  true,  false, "Warning: This product may not be modified by you."},
+  {"EngineeringSharePlus",  2,  true,  false, false, 0,  true,  false, "Warning: This product may not be modified by you."},
   {"ManufactureShare",      3,  false, false, false, 0,  false, false, "Warning: This product may not be modified by you."},
   {"ManufactureSharePlus",  3,  true,  false, false, 0,  true,  true,  ""},
   {"Mode13ActiveOrder",     3,  true,  true,  false, 0,  true,  false, "Warning: This product may not be modified while in production."},

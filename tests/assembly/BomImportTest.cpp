@@ -207,6 +207,30 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   EXPECT_EQ(none.Top->FeatureCount(), 13);
 }
 
+// A mapped mounting column gives the user's own SMD and through-hole texts, in any letter case;
+// any other text leaves the mounting empty.
+TEST(BomImport, ApplyBomMapsTheUsersMountingTexts) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  BomImport b;
+  b.Source = grid({"Designator", "Mounting"},
+                  {{"U1", "surface"}, {"J1", "THROUGH"}, {"R1", "Smd"}, {"R2", "Surface"}});
+  b.Options.SMDText = QStringLiteral("Surface");
+  b.Options.PTHText = QStringLiteral("through");
+  b.BuildParsedBom();
+  TCompLayers lays;
+  lays.Top = &top;
+  b.ApplyBom(lays, TQelPoint(0, 0));
+  const auto mnt = [&](const char* d) {
+    auto* c = dynamic_cast<TQelFeComponent*>(top.FSets.GetFeatureByDesig(QString::fromLatin1(d), true));
+    return c ? c->Mnt() : QStringLiteral("<missing>");
+  };
+  EXPECT_EQ(mnt("U1"), QStringLiteral("SMD"));
+  EXPECT_EQ(mnt("J1"), QStringLiteral("TH"));
+  EXPECT_EQ(mnt("R1"), QString());  // "SMD" itself is not the user's text
+  EXPECT_EQ(mnt("R2"), QStringLiteral("SMD"));
+}
+
 // Without a board outline new components stand left of the placed ones: the corner is the least
 // west and south edge of the component layers; a layer without components tells nothing.
 TEST(BomImport, CornerOfNewComponentsWithoutAnOutline) {

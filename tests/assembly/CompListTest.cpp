@@ -65,6 +65,7 @@ TEST(CompList, StatusCodesRollUpAndCount) {
   TQelFeComponent& r2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
   TQelFeComponent& fid = addComp(bot, {"FID1", 5, 5}, false);
   fid.SetMnt(QStringLiteral("Fiducial"));
+  fid.SetDNP(true);  // a fiducial stays a fiducial even when marked do-not-place
   TQelFeComponent& dnp = addComp(bot, {"C9", 6, 6, 0, "1u", "0805", "CC-9"});
   dnp.SetDNP(true);
   addComp(top, {"J1", 7, 7, 0, "", "HDR", "HD-1"}, false);
@@ -103,9 +104,23 @@ TEST(CompList, StatusCodesRollUpAndCount) {
   TtrnProduct prod;
   EXPECT_TRUE(list.UpdateProd(prod));
   EXPECT_EQ(prod.CmpSMT(), 2);
+  EXPECT_EQ(prod.CmpSMB(), 0);
+  EXPECT_EQ(prod.CmpPTH(), 0);
+  EXPECT_EQ(prod.CmpVar(), 2);  // R1 with its UID is a part of its own
   EXPECT_TRUE(prod.HasBOM());
   EXPECT_TRUE(prod.HasPNP());
   EXPECT_FALSE(list.UpdateProd(prod));
+  // An approved part placed by hand changes only the non-PnP count: still a change.
+  TQelFeComponent& r3 = addComp(top, {"R3", 3, 1, 0, "10k", "0603", "RC-1"}, false);
+  r3.SetOkBom(true);
+  r3.SetUID(QStringLiteral("u1"));
+  list.Populate(step);
+  ASSERT_EQ(list.CntPthA, 1);
+  ASSERT_EQ(list.CntTopA, 2);
+  ASSERT_EQ(list.CntUniqA, 2);
+  EXPECT_TRUE(list.UpdateProd(prod));
+  EXPECT_EQ(prod.CmpPTH(), 1);
+  EXPECT_EQ(prod.CmpSMB(), 0);
 }
 
 TEST(CompList, AlertsMarkParentsAndFocusSurvivesRepopulate) {
@@ -171,6 +186,7 @@ TEST(CompList, FilterByDesignatorRangeAndToggles) {
 
   TQelFeComponent& fid = addComp(top, {"FID1", 9, 9}, false);
   fid.SetMnt(QStringLiteral("Fiducial"));
+  fid.SetDNP(true);  // a fiducial stays a fiducial even when marked do-not-place
   addComp(top, {"C1", 5, 5, 0, "1u", "0805", "CC-1"}).SetDNP(true);
   list.SetFilterText(QString());
   list.Populate(step);
