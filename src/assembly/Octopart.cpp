@@ -574,6 +574,8 @@ QByteArray TdmOctopart::PostGraphQL(const QString& query) {
   return reply->readAll();
 }
 
+// One box per message, but at most five: an answer may carry any number of errors, and a box for
+// each would keep the user clicking through them before the window answers again.
 void TdmOctopart::showErrors(const OctoAnswerErrors& errors) const {
   constexpr int kMaxBoxes = 5;
   const QStringList& m = errors.messages;

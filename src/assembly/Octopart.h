@@ -171,8 +171,11 @@ std::vector<TOctoPart> ReadPartsAnswer(const QByteArray& answer,
 QString SearchQueryText(QString q, const TOctoArgs& args, bool sku, int32_t limit, int32_t start);
 QString PartsQueryText(const QString& ids, const TOctoArgs& args, bool brokers);
 // A GraphQL string literal of text: quoted, with backslash, quote and control characters escaped.
+// The search text is the user's or a BOM's (a part number may hold a quote or a backslash): put in
+// as it stands it would end the literal early and break or change the query.
 QString GraphQLString(const QString& text);
-// The request body: the JSON object {"query": text}.
+// The request body: the JSON object {"query": text}, written by the JSON writer so that the quotes
+// and line ends of the query are escaped as JSON asks; a body put together by hand would not be.
 QByteArray GraphQLBody(const QString& query);
 
 // The client of the outside component-search service; one instance, dmOctopart. Calls block the
