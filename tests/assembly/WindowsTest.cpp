@@ -208,6 +208,13 @@ TEST(PartSearchDialog, OffersStopAtTheFirstSoldOutOneAndBrokersDoNotCount) {
                          1));
   EXPECT_EQ(dlg.tree()->topLevelItem(0)->childCount(), 0);
   EXPECT_TRUE(dlg.Comp().Suppliers.isEmpty());
+  // Supplier lines brought in are not handed back while the panel is not shown.
+  TSearchCompRec rec;
+  rec.Suppliers = QStringList{QStringLiteral("North=N1")};
+  dlg.SetComp(rec);
+  EXPECT_TRUE(dlg.Comp().Suppliers.isEmpty());
+  dlg.SetMode(omSupplier);
+  EXPECT_EQ(dlg.Comp().Suppliers, QStringList{QStringLiteral("North=N1")});
 }
 
 TEST(PartSearchDialog, ChoosingAnAlternateTakesItOffTheAlternates) {

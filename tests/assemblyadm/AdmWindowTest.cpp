@@ -14,6 +14,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ZipArchive.h"
+#include "product/FakeProductBackend.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
@@ -201,6 +202,98 @@ TEST(AdmWindow, CloseQuestionsInOrder) {
     EXPECT_FALSE(w.dlg.isVisible());
     EXPECT_EQ(w.dlg.result(), QDialog::Rejected);  // nothing was saved
   }
+}
+
+namespace {
+
+// Product numbers the office search knows, by their IDs.
+class SearchServer final : public AdmServer {
+public:
+  QStringList asked;
+  std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
+  bool PostProductFile(int32_t, QIODevice&) override { return true; }
+  int32_t UpdateProduct(const QString&) override { return 1; }
+  QString GetProductNVPs(int32_t) override { return {}; }
+  std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString&) override { return nullptr; }
+  QString GetProductFileList(int32_t) override { return {}; }
+  int32_t GetProductId(const QString& nr) override {
+    asked << nr;
+    return nr == u"100078" ? 501 : nr == u"100079" ? 502 : 0;
+  }
+  int32_t GetProdReorderCount(int32_t) override { return 0; }
+};
+
+}  // namespace
+
+// The office search: text that is no number and an unknown number do nothing, a product that is
+// no board is refused and the window keeps its own, a board takes the window's place.
+TEST(AdmWindow, ProductSearchTakesOnlyBoards) {
+  FakeProductBackend products;
+  products.specs.insert(501, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=1\r\nProductNumber=100078")));
+  products.specs.insert(502, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=21\r\nProductNumber=100079")));
+  SearchServer server;
+  Window w(0, {true, false, true}, 1, 0, &server);
+  ScriptedMessages msgs;
+  const auto search = [&](const char* text) {
+    w.dlg.productSearch()->setText(QString::fromLatin1(text));
+    w.dlg.FindProduct();
+  };
+  search("abc");
+  EXPECT_TRUE(server.asked.isEmpty());
+  search("0");
+  EXPECT_EQ(w.dlg.Prod(), &w.prod);
+  search("100079");
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("100079 is not a board or PCBA product")});
+  EXPECT_EQ(w.dlg.Prod(), &w.prod);
+  search("100078");
+  ASSERT_NE(w.dlg.Prod(), &w.prod);
+  EXPECT_EQ(w.dlg.Prod()->ProdNr(), QStringLiteral("100078"));
+  EXPECT_EQ(w.dlg.Prod()->ProdID(), 501);
+  EXPECT_EQ(msgs.asked.size(), 1);
+}
+
+TEST(AdmWindow, TheEditorTitleSaysWhenItEdits) {
+  Window w(0, {true, false, true});
+  const QLabel* title = w.dlg.findChild<QLabel*>(QStringLiteral("pnlTitle2"));
+  ASSERT_NE(title, nullptr);
+  w.dlg.Comps()->Focus(1);
+  w.dlg.Editor()->SetMode(1);
+  w.dlg.SetEditing(true);
+  EXPECT_EQ(title->text(), QStringLiteral("   EDITING Component properties"));
+  w.dlg.SetEditing(false);
+  EXPECT_EQ(title->text(), QStringLiteral("   Component properties"));
+}
+
+// Delete names the selected designators and deletes nothing unless the answer is Yes.
+TEST(AdmWindow, DeleteAsksWithTheDesignators) {
+  Window w(0, {true, false, true});
+  const CompList& list = w.dlg.Comps()->List();
+  QTreeWidget* tree = w.dlg.Comps()->tree();
+  const auto select = [&](const QStringList& des) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).kind == CompRowKind::Instance && list.Row(i).caption == des.first()) w.dlg.Comps()->Focus(i);
+    tree->clearSelection();
+    for (const QString& d : des)
+      for (QTreeWidgetItem* item : tree->findItems(d, Qt::MatchExactly | Qt::MatchRecursive, 0)) item->setSelected(true);
+    w.dlg.PopupOpening();
+  };
+  const QString tail = QStringLiteral("?\r\nThis operation can not be undone.");
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo, mrNo};
+  select({QStringLiteral("R10")});
+  w.a("mnuDelComp")->trigger();
+  select({QStringLiteral("R10"), QStringLiteral("R11")});
+  w.a("mnuDelComp")->trigger();
+  EXPECT_EQ(msgs.asked, (QStringList{QStringLiteral("Are you sure you wish to delete component:\r\nR10") + tail,
+                                     QStringLiteral("Are you sure you wish to delete components:\r\nR10, R11") + tail}));
+  EXPECT_TRUE(w.comp("R10") && w.comp("R11"));
+  EXPECT_FALSE(w.dlg.Model().AnyModified());
+  msgs.answers = {mrYes};
+  w.a("mnuDelComp")->trigger();
+  EXPECT_EQ(msgs.asked.size(), 3);
+  EXPECT_FALSE(w.comp("R10") || w.comp("R11"));
+  EXPECT_TRUE(w.dlg.Model().FModTop);
+  EXPECT_FALSE(w.dlg.Model().FModBot);
 }
 
 TEST(AdmWindow, EscapeAsksBeforeUnsavedEditsAreLostAndStoresTheZoom) {
