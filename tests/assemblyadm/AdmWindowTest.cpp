@@ -206,21 +206,27 @@ TEST(AdmWindow, CloseQuestionsInOrder) {
 
 namespace {
 
-// Product numbers the office search knows, by their IDs.
-class SearchServer final : public AdmServer {
+// A server that stores every post and knows no product and no file; tests override what they need.
+class QuietServer : public AdmServer {
 public:
-  QStringList asked;
   std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
   bool PostProductFile(int32_t, QIODevice&) override { return true; }
   int32_t UpdateProduct(const QString&) override { return 1; }
   QString GetProductNVPs(int32_t) override { return {}; }
   std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString&) override { return nullptr; }
   QString GetProductFileList(int32_t) override { return {}; }
+  int32_t GetProductId(const QString&) override { return 0; }
+  int32_t GetProdReorderCount(int32_t) override { return 0; }
+};
+
+// Product numbers the office search knows, by their IDs.
+class SearchServer final : public QuietServer {
+public:
+  QStringList asked;
   int32_t GetProductId(const QString& nr) override {
     asked << nr;
     return nr == u"100078" ? 501 : nr == u"100079" ? 502 : 0;
   }
-  int32_t GetProdReorderCount(int32_t) override { return 0; }
 };
 
 }  // namespace
@@ -596,13 +602,9 @@ TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
 namespace {
 
 // The product's stored files as a server would hand them to the import.
-class FilesServer final : public AdmServer {
+class FilesServer final : public QuietServer {
 public:
   QStringList asked;
-  std::unique_ptr<QBuffer> GetProductFile(int32_t) override { return nullptr; }
-  bool PostProductFile(int32_t, QIODevice&) override { return true; }
-  int32_t UpdateProduct(const QString&) override { return 1; }
-  QString GetProductNVPs(int32_t) override { return {}; }
   std::unique_ptr<QBuffer> GetProductContent(int32_t, const QString& name) override {
     asked.append(name);
     auto b = std::make_unique<QBuffer>();
@@ -612,8 +614,6 @@ public:
   QString GetProductFileList(int32_t) override {
     return QStringLiteral("100077-cmt.gbr\r\nBoardSpecs.txt\r\nparts.csv\r\nMessageToCAM.txt\r\n");
   }
-  int32_t GetProductId(const QString&) override { return 0; }
-  int32_t GetProdReorderCount(int32_t) override { return 0; }
 };
 
 }  // namespace
