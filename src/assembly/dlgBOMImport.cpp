@@ -281,17 +281,7 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
         fillColumn(*bookGrid, col, text);
     });
     a->setEnabled(bookGrid->currentColumn() > 0);
-    menu.addAction(QStringLiteral("&Search and replace in selected column"), this, [this] {
-      QString search = bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString();
-      QString repl;
-      if (InputQuery(ask(QStringLiteral("Search and replace in selected column"),
-                         QStringLiteral("Search for:"), search),
-                     search) &&
-          InputQuery(ask(QStringLiteral("Search and replace in selected column"),
-                         QStringLiteral("Replace with"), QString()),
-                     repl))
-        replaceInColumn(bookGrid->currentColumn(), search, repl);
-    });
+    menu.addAction(QStringLiteral("&Search and replace in selected column"), this, [this] { searchAndReplace(); });
     menu.addAction(QStringLiteral("&Add column"), this, [this] {
       fBom.Source.setCell(0, fBom.Source.colCount(), QString());
       showSource();
@@ -657,6 +647,21 @@ void TdlgBOMImport::fillColumn(QTableWidget& grid, int col, const QString& text)
   }
   showParsed();
   btnOK->setEnabled(true);
+}
+
+void TdlgBOMImport::searchAndReplace() {
+  QDialog box(this);
+  box.setWindowTitle(QStringLiteral("Search and replace in selected column"));
+  auto* form = new QFormLayout(&box);
+  auto* search = new QLineEdit(bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString(), &box);
+  auto* repl = new QLineEdit(&box);
+  form->addRow(QStringLiteral("Search for:"), search);
+  form->addRow(QStringLiteral("Replace with"), repl);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  form->addRow(buttons);
+  if (execBox(box) == QDialog::Accepted) replaceInColumn(bookGrid->currentColumn(), search->text(), repl->text());
 }
 
 void TdlgBOMImport::replaceInColumn(int col, const QString& search, const QString& replace) {

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -66,6 +67,11 @@ public:
   void fillSelected(QTableWidget& grid, const QString& text);
   void fillColumn(QTableWidget& grid, int col, const QString& text);
   void replaceInColumn(int col, const QString& search, const QString& replace);
+  // "Search and replace in selected column": one box with both texts, the search text preset with
+  // the current cell; OK replaces in the current column.
+  void searchAndReplace();
+  // Runs the box searchAndReplace shows; tests may answer it instead.
+  std::function<int(QDialog& box)> execBox = [](QDialog& box) { return box.exec(); };
   void rearrangeCells();
   void deleteParsedRow(int row);
   // Inserts the text's lines (tab-separated cells) after source row `after` and selects them.

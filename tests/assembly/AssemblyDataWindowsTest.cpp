@@ -438,6 +438,30 @@ TEST(dlgBOMImport, GridMenuCommands) {
   dlg.replaceInColumn(2, QStringLiteral("rc-"), QStringLiteral("RX-"));
   EXPECT_EQ(b.Source.cell(2, 2), QStringLiteral("RX-1"));
   EXPECT_EQ(b.Parsed.at(1).at(2), QStringLiteral("RX-1"));  // the header record stays ignored
+  // Search and replace asks both texts in one box, the search text preset with the current cell.
+  dlg.sourceGrid()->setCurrentCell(3, 2);
+  int answer = QDialog::Rejected;
+  QString title, preset;
+  QStringList labels;
+  dlg.execBox = [&](QDialog& box) {
+    title = box.windowTitle();
+    labels.clear();
+    for (const QLabel* l : box.findChildren<QLabel*>()) labels << l->text();
+    const QList<QLineEdit*> edits = box.findChildren<QLineEdit*>();
+    if (edits.size() != 2) return int(QDialog::Rejected);
+    preset = edits.at(0)->text();
+    edits.at(0)->setText(QStringLiteral("cc-"));
+    edits.at(1)->setText(QStringLiteral("CX-"));
+    return answer;
+  };
+  dlg.searchAndReplace();
+  EXPECT_EQ(title, QStringLiteral("Search and replace in selected column"));
+  EXPECT_EQ(labels, (QStringList{QStringLiteral("Search for:"), QStringLiteral("Replace with")}));
+  EXPECT_EQ(preset, QStringLiteral("CC-1"));
+  EXPECT_EQ(b.Source.cell(3, 2), QStringLiteral("CC-1"));  // cancelled
+  answer = QDialog::Accepted;
+  dlg.searchAndReplace();
+  EXPECT_EQ(b.Source.cell(3, 2), QStringLiteral("CX-1"));
   // Parsed edits mark their rows once.
   dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("x"));
   dlg.fillColumn(*dlg.parsedGrid(), 4, QStringLiteral("y"));
