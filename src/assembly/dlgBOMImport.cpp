@@ -9,11 +9,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QSplitter>
@@ -136,14 +138,23 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   pnlMntDef = new QWidget(opts);
   auto* mntDef = new QFormLayout(pnlMntDef);
   mntDef->setContentsMargins(0, 0, 0, 0);
-  rgMnt = new QComboBox(pnlMntDef);
-  rgConn = new QComboBox(pnlMntDef);
-  for (QComboBox* c : {rgMnt, rgConn}) {
-    c->addItems({QStringLiteral("SMD"), QStringLiteral("TH"), QStringLiteral("None")});
-    c->setCurrentIndex(2);
-  }
-  mntDef->addRow(QStringLiteral("Default mount style"), rgMnt);
-  mntDef->addRow(QStringLiteral("Connector mount style"), rgConn);
+  // A radio group of the mount styles; its button IDs are the styles' indexes, "None" (2) chosen.
+  const auto radioGroup = [&](const QString& title) {
+    auto* box = new QGroupBox(title, pnlMntDef);
+    auto* row = new QHBoxLayout(box);
+    auto* group = new QButtonGroup(box);
+    int id = 0;
+    for (const QString& style : {QStringLiteral("SMD"), QStringLiteral("TH"), QStringLiteral("None")}) {
+      auto* b = new QRadioButton(style, box);
+      row->addWidget(b);
+      group->addButton(b, id++);
+    }
+    group->button(2)->setChecked(true);
+    mntDef->addRow(box);
+    return group;
+  };
+  rgMnt = radioGroup(QStringLiteral("Default mount style"));
+  rgConn = radioGroup(QStringLiteral("Connector mount style"));
   form->addRow(pnlMntDef);
   pnlMntTxt->hide();
   form->addRow(new QLabel(QStringLiteral("Mark as Equivalent or better:"), opts));
@@ -222,8 +233,10 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   for (QLineEdit* e : {edtIgnore, edtDes, edtDNP, edtAlt, edtSKU, edtSMD, edtPTH})
     connect(e, &QLineEdit::textChanged, this, [this] { optionsChanged(); });
   connect(chkHyphen, &QCheckBox::toggled, this, [this] { optionsChanged(); });
-  connect(rgMnt, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
-  connect(rgConn, &QComboBox::currentIndexChanged, this, [this] { optionsChanged(); });
+  for (QButtonGroup* g : {rgMnt, rgConn})
+    connect(g, &QButtonGroup::idToggled, this, [this](int, bool on) {
+      if (on) optionsChanged();
+    });
   connect(book, &QTabBar::currentChanged, this, [this] { LoadSheet(); });
   connect(bookGrid, &QTableWidget::cellChanged, this, &TdlgBOMImport::sourceCellChanged);
   connect(bookGrid, &QTableWidget::cellClicked, this, &TdlgBOMImport::headerClicked);
@@ -254,7 +267,7 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
     BomImport::EraseSettings(ini);
     for (QLineEdit* e : findChildren<QLineEdit*>()) e->clear();
     spinHdr->setValue(0);
-    rgMnt->setCurrentIndex(2);
+    rgMnt->button(2)->setChecked(true);
     chkHyphen->setChecked(false);
   });
 
@@ -475,8 +488,8 @@ void TdlgBOMImport::controlsToOptions() {
   o.SKUSep = edtSKU->text();
   o.SMDText = edtSMD->text();
   o.PTHText = edtPTH->text();
-  o.MntDef = rgMnt->currentIndex();
-  o.ConnMnt = rgConn->currentIndex();
+  o.MntDef = rgMnt->checkedId();
+  o.ConnMnt = rgConn->checkedId();
   o.EqCap = chkEqCap->isChecked();
   o.EqRes = chkEqRes->isChecked();
   o.EqExcept = edtEq->text();
@@ -495,7 +508,8 @@ void TdlgBOMImport::optionsToControls() {
   edtSKU->setText(o.SKUSep);
   edtSMD->setText(o.SMDText);
   edtPTH->setText(o.PTHText);
-  rgMnt->setCurrentIndex(o.MntDef);
+  // A stored style out of range shows "None", as it acts.
+  rgMnt->button(o.MntDef >= 0 && o.MntDef <= 2 ? o.MntDef : 2)->setChecked(true);
   fFilling = was;
 }
 

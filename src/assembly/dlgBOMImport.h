@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QButtonGroup;
 class QCheckBox;
-class QComboBox;
 class QIODevice;
 class QLabel;
 class QLineEdit;
@@ -119,8 +119,8 @@ private:
   QLineEdit* edtPTH = nullptr;
   QWidget* pnlMntTxt = nullptr;
   QWidget* pnlMntDef = nullptr;
-  QComboBox* rgMnt = nullptr;
-  QComboBox* rgConn = nullptr;
+  QButtonGroup* rgMnt = nullptr;
+  QButtonGroup* rgConn = nullptr;
   QCheckBox* chkEqCap = nullptr;
   QCheckBox* chkEqRes = nullptr;
   QLineEdit* edtEq = nullptr;

@@ -19,8 +19,10 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -610,6 +612,40 @@ TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
     again.close();
     EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DescCol"), QString()), QStringLiteral("5"));
   }
+}
+
+// Without a mounting column the two radio groups give the styles: the connector one for J, P and CN.
+TEST(dlgBOMImport, MountStyleRadioGroups) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
+  QFile f(csv);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Designator\tValue\nJ1\tHDR\nR1\t10k\n");
+  f.close();
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(csv);
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  QMap<QString, QList<QRadioButton*>> groups;
+  for (QGroupBox* g : dlg.findChildren<QGroupBox*>()) groups.insert(g->title(), g->findChildren<QRadioButton*>());
+  for (const char* title : {"Default mount style", "Connector mount style"}) {
+    SCOPED_TRACE(title);
+    const QList<QRadioButton*> buttons = groups.value(QString::fromLatin1(title));
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons.at(0)->text(), QStringLiteral("SMD"));
+    EXPECT_EQ(buttons.at(1)->text(), QStringLiteral("TH"));
+    EXPECT_EQ(buttons.at(2)->text(), QStringLiteral("None"));
+    EXPECT_TRUE(buttons.at(2)->isChecked());
+  }
+  groups.value(QStringLiteral("Default mount style")).at(0)->setChecked(true);
+  groups.value(QStringLiteral("Connector mount style")).at(1)->setChecked(true);
+  EXPECT_TRUE(dlg.parseTimer()->isActive());
+  dlg.replaceInColumn(2, QStringLiteral("10k"), QStringLiteral("10K"));  // rebuilds at once
+  const BomImport& b = dlg.Bom();
+  ASSERT_GE(b.Parsed.size(), 3);
+  EXPECT_EQ(b.Parsed.at(1).at(7), QStringLiteral("TH"));   // J1
+  EXPECT_EQ(b.Parsed.at(2).at(7), QStringLiteral("SMD"));  // R1
 }
 
 TEST(dlgBOMImport, PastedRowsAreInsertedAndSelected) {
