@@ -125,6 +125,14 @@ struct ScriptedAnswers {
   ~ScriptedAnswers() { setMessageHandler(was); }
 };
 
+// A BOM text file "bom.txt" in dir; empty when it cannot be written.
+QString writeBom(const QTemporaryDir& dir, const QByteArray& text) {
+  const QString path = dir.filePath(QStringLiteral("bom.txt"));
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return {};
+  return path;
+}
+
 }  // namespace
 
 TEST(dlgPnPImport, CorpusFileMappedSkippedRowsAndUnitQuestion) {
@@ -618,11 +626,8 @@ TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
 TEST(dlgBOMImport, MountStyleRadioGroups) {
   ScriptedAnswers script;
   QTemporaryDir dir;
-  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
-  QFile f(csv);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Designator\tValue\nJ1\tHDR\nR1\t10k\n");
-  f.close();
+  const QString csv = writeBom(dir, "Designator\tValue\nJ1\tHDR\nR1\t10k\n");
+  ASSERT_FALSE(csv.isEmpty());
   TdlgBOMImport dlg;
   dlg.saveBox()->setChecked(false);
   dlg.SetFileName(csv);
@@ -651,11 +656,9 @@ TEST(dlgBOMImport, MountStyleRadioGroups) {
 TEST(dlgBOMImport, PastedRowsAreInsertedAndSelected) {
   ScriptedAnswers script;
   QTemporaryDir dir;
-  const QString csv = dir.filePath(QStringLiteral("bom.txt"));
-  QFile f(csv);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\nC1\tCC-1\tMaker C\t1u\n");
-  f.close();
+  const QString csv =
+      writeBom(dir, "Designator\tManuf part #\tManufacturer\tValue\nR1\tRC-1\tMaker A\t10k\nC1\tCC-1\tMaker C\t1u\n");
+  ASSERT_FALSE(csv.isEmpty());
   TdlgBOMImport dlg;
   dlg.saveBox()->setChecked(false);
   dlg.SetFileName(csv);
