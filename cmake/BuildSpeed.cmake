@@ -13,8 +13,10 @@ macro(qel_build_speed_options)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
     # A batch includes its sources like headers, where GCC warns of every test fixture kept in an
-    # anonymous namespace.
-    add_compile_options(-Wno-subobject-linkage)
+    # anonymous namespace (clang has no such warning).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      add_compile_options(-Wno-subobject-linkage)
+    endif()
   endif()
   include(CheckLinkerFlag)
   check_linker_flag(CXX "-fuse-ld=mold" QEL_LINKER_MOLD)

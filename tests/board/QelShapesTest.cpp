@@ -471,7 +471,8 @@ TEST(QelShapes, CloneMakesTurnedCopiesOfItsOwnClass) {
   rect.Purpose = QStringLiteral("SMDPad");
   rect.Attr = QStringLiteral("x");
   const auto copy = rect.Clone(0, true);
-  ASSERT_EQ(typeid(*copy), typeid(TQelShRect));
+  const TQelShape& copyShape = *copy;
+  ASSERT_EQ(typeid(copyShape), typeid(TQelShRect));
   EXPECT_NE(copy->ID(), rect.ID());
   EXPECT_EQ(copy->Tag(), 12);
   EXPECT_EQ(copy->Purpose, rect.Purpose);
@@ -483,11 +484,13 @@ TEST(QelShapes, CloneMakesTurnedCopiesOfItsOwnClass) {
 
   const TQelShRounded rounded(2000000, 1000000, 100000, ShRound, 0, false, false, false, true);
   const auto roundedCopy = rounded.Clone(0, true);
-  ASSERT_EQ(typeid(*roundedCopy), typeid(TQelShRounded));
+  const TQelShape& roundedCopyShape = *roundedCopy;
+  ASSERT_EQ(typeid(roundedCopyShape), typeid(TQelShRounded));
   EXPECT_TRUE(roundedCopy->SameProperties(rounded));  // the mirror is not applied
 
   const auto brush = TQelShBrush(100000, ShSquare, 0).Clone(45, true);
-  ASSERT_EQ(typeid(*brush), typeid(TQelShBrush));
+  const TQelShape& brushShape = *brush;
+  ASSERT_EQ(typeid(brushShape), typeid(TQelShBrush));
   EXPECT_FLOAT_EQ(static_cast<TQelShBrush&>(*brush).Rotation(), 0);
 
   TQelShDrillTool tool(300000, false);

@@ -97,8 +97,8 @@ TEST(QelPanelFrameObjects, RectangleFiducialIsACrossAndPickAndPlaceGetsItsMarker
   const auto* a = dynamic_cast<const TQelShRect*>(fid->FFeatures.GetItem(0)->Shape());
   const auto* b = dynamic_cast<const TQelShRect*>(fid->FFeatures.GetItem(1)->Shape());
   ASSERT_TRUE(a && b);
-  EXPECT_EQ(QPair(a->Width(), a->Height()), QPair(mm(1), mm(0.25)));
-  EXPECT_EQ(QPair(b->Width(), b->Height()), QPair(mm(0.25), mm(1)));
+  EXPECT_EQ(std::pair(a->Width(), a->Height()), std::pair(mm(1), mm(0.25)));
+  EXPECT_EQ(std::pair(b->Width(), b->Height()), std::pair(mm(0.25), mm(1)));
   const TQelSetItem* pnp = setOf(panel, 4160, QStringLiteral("FID"));
   ASSERT_TRUE(pnp);
   ASSERT_EQ(pnp->FeatureCount(), 1);

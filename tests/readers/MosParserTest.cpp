@@ -269,7 +269,7 @@ TEST(TOldMos, ReadsNewHoleRecordsFromVersionFour) {
 Members withMembers(Members members, const Members& replaced) {
   for (const auto& [name, bytes] : replaced) {
     auto it = std::find_if(members.begin(), members.end(),
-                           [&](const auto& m) { return m.first == name; });
+                           [&wanted = name](const auto& m) { return m.first == wanted; });
     if (bytes.isNull()) {
       if (it != members.end()) members.erase(it);
     } else if (it != members.end()) {
