@@ -104,7 +104,9 @@ TfraCart* mainCart() {
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
   QObject::connect(&wrapper, &TfraQuoteTQ::OnCart, &wrapper, [&wrapper] {
     TfraCart* cart = mainCart();
-    if (!cart || !wrapper.Product()) return;
+    // The cart button stays enabled when no cell is priced (the purchaser may still want to ask);
+    // a cell without a price would go into the order at nothing.
+    if (!cart || !wrapper.Product() || !wrapper.SelQuote().Valid) return;
     try {
       if (CartPane* pane = mainCartPane()) pane->initForSession();
       cart->AddPosition(wrapper.SelQuote(), *wrapper.Product(), wrapper.QuoteFrame()->QuoteNo());
