@@ -678,26 +678,86 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
 
 // Without a remembered selection a board's quotation opens with lead times and quantities ticked
 // that price at once; other kinds keep theirs.
-TEST_F(QuoteServerTest, AFirstQuotationOpensWithASelection) {
+// Without remembered selections a board (or panel) opens with nothing ticked and asks for a choice;
+// the kinds ordered by count tick no quantity, every other kind one piece; all but boards ten days.
+TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
   auto board = product(browser, 1);
   auto panel = product(browser, 2);
   ASSERT_TRUE(panel->IsPanel());
-  for (TtrnProduct* p : {board.get(), panel.get()}) {
-    SCOPED_TRACE(p->ProdTypeID());
+  TtrnProduct connector, assembly;
+  connector.SetProdTypeID(35);
+  assembly.SetProdTypeID(18);
+  const struct {
+    TtrnProduct* product;
+    QString days, qtys;
+  } cases[] = {{board.get(), {}, {}},
+               {panel.get(), {}, {}},
+               {&connector, QStringLiteral("10"), {}},
+               {&assembly, QStringLiteral("10"), QStringLiteral("1")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product->ProdTypeID());
     TfraQuot frame(nullptr, access.get(), &browser);
     frame.Init();
-    frame.SetProduct(p);
-    EXPECT_EQ(frame.fGrid->DayStr(), QStringLiteral("5,10"));
-    EXPECT_EQ(frame.fGrid->QtyStr(), QStringLiteral("5,10,25,50"));
-    Dialogs d;
-    frame.btnPriceClick();
-    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
-    EXPECT_GT(frame.fGrid->Quotes().ValidCount(), 0);
-    TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+    frame.SetProduct(c.product);
+    EXPECT_EQ(frame.fGrid->DayStr(), c.days);
+    EXPECT_EQ(frame.fGrid->QtyStr(), c.qtys);
   }
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  Dialogs d;
+  frame.btnPriceClick();
+  EXPECT_EQ(d.messages, QStringList{QStringLiteral("Please select one or more desired quantities")});
+  EXPECT_TRUE(frame.QuoteNo().isEmpty());
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+}
+
+// No cell priced: the breakdown says so, pointing a stored product to an RFQ and any other to its
+// sales office, and nothing can be printed. A changed order option throws the prices away.
+TEST_F(QuoteServerTest, NoPricesToldAndAnOptionChangeClearsThePrices) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TtrnProduct copy(board->GetNVPs());
+  copy.SetProdID(0);
+  const struct {
+    TtrnProduct* product;
+    bool rfq;
+  } cases[] = {{board.get(), true}, {&copy, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product->ProdID());
+    TfraQuot frame(nullptr, access.get(), &browser);
+    frame.Init();
+    frame.SetProduct(c.product);
+    frame.fGrid->SetQtyStr(QStringLiteral("20"));
+    frame.fGrid->SetDayStr(QStringLiteral("2"));
+    frame.btnPriceClick();
+    ASSERT_EQ(frame.fGrid->Quotes().ValidCount(), 0);
+    const QString text = frame.htmlBreakdown->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No prices found"))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("Send RFQ")), c.rfq) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("please contact your sales office")), !c.rfq);
+    EXPECT_FALSE(frame.btnPrint->isEnabled());
+  }
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  frame.fGrid->SetQtyStr(QStringLiteral("20"));
+  frame.fGrid->SetDayStr(QStringLiteral("5"));
+  frame.btnPriceClick();
+  frame.fGrid->SelectCell(1, 1);
+  ASSERT_TRUE(frame.SelQuote().Valid);
+  EXPECT_TRUE(frame.btnPrint->isEnabled());
+  ASSERT_TRUE(frame.pnlOptions->isVisibleTo(&frame));
+  frame.chkImpCtl->click();
+  EXPECT_EQ(frame.fGrid->Quotes().ValidCount(), 0);
+  EXPECT_FALSE(frame.SelQuote().Valid);
+  EXPECT_TRUE(frame.fGrid->grid->item(1, 1)->text().isEmpty());
+  EXPECT_FALSE(frame.btnBasket->isEnabled());
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
@@ -967,8 +1027,13 @@ TEST_F(QuoteServerTest, TheViewersPriceCalculatorInsertsItsPriceInTheQuoteGrid) 
   const auto restore = qScopeGuard([&] {
     TfrmProdVwr::SetQuoteTabHook(previousHook);
     setProductBackend(previousBackend);
+    TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
   });
-  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));  // a board's first selection
+  {  // the selection remembered from an earlier quotation
+    TIniFile ini(ConfigIniPath());
+    ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("Days"), QStringLiteral("5,10"));
+    ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("Qtys"), QStringLiteral("5,10,25,50"));
+  }
 
   TfrmProdVwr w;
   w.SetProdNr(QStringLiteral("100001"));
