@@ -270,6 +270,28 @@ TEST_F(OrdersServerTest, SharedForQuotesOnlyHidesTheHistory) {
   EXPECT_FALSE(frame.grid()->isVisibleTo(&frame));
 }
 
+// A product shared for ordering (state 2) shows its history to a user who may publish, and to no
+// one else.
+TEST_F(OrdersServerTest, SharedProductsHistoryOnlyForPublishers) {
+  for (const char* user : {"demo", "viewer"}) {
+    SCOPED_TRACE(user);
+    auto access = login(QString::fromLatin1(user));
+    TdmBrowserZIV browser(*access);
+    TTQProduct shared;
+    shared.SetProdID(1);
+    shared.ShareState = 2;
+    shared.Shares.push_back(TShareRec{});
+    shared.Shares.back().Scope = 2;  // Order
+    ASSERT_FALSE(shared.SharedQuoteOnly());
+    TfraProdHistory frame(nullptr, access.get(), &browser);
+    frame.SetProduct(&shared);
+    EXPECT_EQ(frame.Product() != nullptr, access->AllowPublish());
+    EXPECT_EQ(frame.grid()->isVisibleTo(&frame), access->AllowPublish());
+    if (QLatin1String(user) == QLatin1String("demo")) EXPECT_TRUE(access->AllowPublish());
+    else EXPECT_FALSE(access->AllowPublish());
+  }
+}
+
 TEST_F(OrdersServerTest, PackingListPdfReadBack) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
@@ -634,21 +656,43 @@ TEST(SupplierRfqFrame, LeadTimePromptPricesAndHints) {
 TEST(SupplierRfqFrame, AssemblyTakesTheBoardsFiguresAndBomRows) {
   TfraRFQ frame;
   frame.productIdOf = [](const QString& nr) { return nr == u"100001" ? 1 : 0; };
-  frame.loadProduct = [](int32_t) {
+  // A board that sets every figure the assembly takes, none at its default.
+  const auto makeBoard = [] {
     auto board = std::make_unique<TtrnProduct>();
     board->SetProdTypeID(1);
     board->SetLayers(6);
-    board->SetBrdsOnPanel(4);
+    board->SetStyleName(QStringLiteral("Rigid-flex"));
+    board->SetBuildup(QStringLiteral("6L-1.6"));
+    board->SetFinishID(7);
+    board->SetFinishName(QStringLiteral("ENIG"));
+    board->SetGoldAreaTop(1.5f);
+    board->SetGoldAreaBot(2.5f);
+    board->SetPeelOffTop(true);
+    board->SetPeelOffBot(true);
     board->SetCarbon(true);
+    board->SetKapton(true);
+    board->SetBrdsOnPanel(4);
     return board;
   };
+  frame.loadProduct = [&makeBoard](int32_t) { return makeBoard(); };
   TtrnProduct assy;
   assy.SetProdTypeID(18);
   assy.SetBasedOn(QStringLiteral("100001"));
   frame.SetProduct(&assy);
+  const auto board = makeBoard();
   EXPECT_EQ(assy.Layers(), 6);
-  EXPECT_EQ(assy.BrdsOnPanel(), 4);
+  EXPECT_EQ(assy.StyleName(), QStringLiteral("Rigid-flex"));
+  EXPECT_EQ(assy.Buildup(), board->Buildup());
+  EXPECT_FALSE(assy.Buildup().isEmpty());
+  EXPECT_EQ(assy.FinishID(), 7);
+  EXPECT_EQ(assy.FinishName(), QStringLiteral("ENIG"));
+  EXPECT_EQ(assy.GoldAreaTop(), 1.5f);
+  EXPECT_EQ(assy.GoldAreaBot(), 2.5f);
+  EXPECT_TRUE(assy.PeelOffTop());
+  EXPECT_TRUE(assy.PeelOffBot());
   EXPECT_TRUE(assy.Carbon());
+  EXPECT_TRUE(assy.Kapton());
+  EXPECT_EQ(assy.BrdsOnPanel(), 4);
   frame.gridBOM()->setRowCount(4);
   frame.gridBOM()->setItem(1, 1, new QTableWidgetItem(QStringLiteral("R1")));
   frame.gridBOM()->setItem(2, 0, new QTableWidgetItem(QStringLiteral("  ")));
@@ -726,6 +770,22 @@ TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
     EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
     EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
   }
+}
+
+// Boards per panel is a figure of boards only; other products leave the column empty.
+TEST(PackListDialog, BoardsPerPanelOnlyForBoards) {
+  TtrnProduct board, stencil;
+  board.SetProdTypeID(1);
+  board.SetBrdsOnPanel(4);
+  stencil.SetProdTypeID(2);
+  stencil.SetBrdsOnPanel(4);
+  MemTable t = makeTable({{"PLNo", FieldType::String}, {"nvps", FieldType::String}});
+  addRow(t, {{"PLNo", "9"}, {"nvps", board.GetNVPs()}});
+  addRow(t, {{"PLNo", "9"}, {"nvps", stencil.GetNVPs()}});
+  TdlgPackList dlg(t);
+  ASSERT_EQ(dlg.elt()->topLevelItemCount(), 2);
+  EXPECT_EQ(dlg.elt()->topLevelItem(0)->text(7), QStringLiteral("4"));
+  EXPECT_EQ(dlg.elt()->topLevelItem(1)->text(7), QString());
 }
 
 // A property row whose value is longer than its cell (a tariff code with its description) stays
