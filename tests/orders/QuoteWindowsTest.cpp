@@ -825,6 +825,17 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   EXPECT_TRUE(plain.QuoteFrame()->lblNoPurchase->isVisibleTo(plain.QuoteFrame()));
   EXPECT_FALSE(plain.QuoteFrame()->btnBasket->isVisibleTo(plain.QuoteFrame()));
 
+  // The free-price right alone (a customer, not an office user) is enough for the copy.
+  auto customer = login(QStringLiteral("demo"));
+  ASSERT_TRUE(customer->AllowFreePrice());
+  ASSERT_FALSE(customer->AllowOffice());
+  TdmBrowserZIV customerBrowser(*customer);
+  auto customerBoard = product(customerBrowser, 1);
+  TfraQuoteTQ freePrice(nullptr, customer.get(), &customerBrowser);
+  freePrice.SetProduct(customerBoard.get());
+  EXPECT_TRUE(freePrice.pnlButton->isVisibleTo(&freePrice));
+  EXPECT_NE(freePrice.AltProduct(), nullptr);
+
   // Pounds from the office record; zloty from the current rates, named zloty.
   // clang-format off
   const struct { const char* user; const char* currency; const char* rate; } kUsers[] = {
