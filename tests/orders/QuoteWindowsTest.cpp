@@ -1193,6 +1193,29 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
   TdlgQuoteTQ::SetRunnerForTesting({});
 }
 
+// A stored product that may not be ordered (shared for quotations only) shows the note and its
+// hint to a purchaser instead of the cart button.
+TEST_F(QuoteServerTest, AProductSharedForQuotesOnlyOffersNoCart) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_TRUE(access->AllowPurchase());
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  for (const bool allowOrder : {true, false}) {
+    SCOPED_TRACE(allowOrder);
+    TtrnProduct p(board->GetNVPs());
+    p.SetProdID(1);
+    p.SetAllowOrder(allowOrder);
+    frame.SetProduct(&p);
+    EXPECT_EQ(frame.btnBasket->isVisibleTo(&frame), allowOrder);
+    EXPECT_EQ(frame.lblShared->isVisibleTo(&frame), !allowOrder);
+    EXPECT_EQ(frame.toolTip().startsWith(QStringLiteral("Note: Your partner has only shared this product")),
+              !allowOrder);
+    frame.SetProduct(nullptr);
+  }
+}
+
 TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
@@ -1234,6 +1257,45 @@ TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
   EXPECT_EQ(board->IPCClass(), 4);
   EXPECT_FALSE(board->ULCert());
   frame.SetProduct(nullptr);
+
+  // Without a preference UL certification is ticked; "No X-out in panel" is a panel's option only.
+  // Each option goes into the product with "Get Price": for an assembly the function test and
+  // the exclusion of the boards' cost.
+  auto panel = product(browser, 2);
+  TtrnProduct assy(board->GetNVPs());
+  assy.SetProdTypeID(18);
+  assy.SetEltest(false);
+  assy.SetProtectFrame(false);
+  const struct {
+    TtrnProduct* product;
+    bool xOutEnabled;
+  } kinds[] = {{board.get(), false}, {panel.get(), true}, {&assy, true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.product->ProdTypeID());
+    k.product->SetULCert(false);
+    k.product->SetImpCtl(false);
+    k.product->SetNoXOut(false);
+    frame.SetProduct(k.product);
+    ASSERT_TRUE(frame.pnlOptions->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.chkULCert->isChecked());
+    EXPECT_EQ(frame.chkNoXOut->isEnabled(), k.xOutEnabled);
+    frame.fGrid->SetDayStr(QStringLiteral("10"));
+    frame.fGrid->SetQtyStr(QStringLiteral("10"));
+    frame.chkImpCtl->setChecked(true);
+    frame.chkNoXOut->setChecked(true);
+    frame.btnPriceClick();
+    EXPECT_TRUE(k.product->ULCert());
+    if (k.product == &assy) {
+      EXPECT_TRUE(assy.Eltest());
+      EXPECT_TRUE(assy.ProtectFrame());
+      EXPECT_FALSE(assy.ImpCtl());
+    } else {
+      EXPECT_TRUE(k.product->ImpCtl());
+      EXPECT_EQ(k.product->NoXOut(), k.xOutEnabled);
+    }
+    frame.SetProduct(nullptr);
+  }
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 // A cell whose price sheet cannot be worked out (its factory amounts add up beyond what an amount
