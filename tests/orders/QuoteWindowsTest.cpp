@@ -28,6 +28,7 @@
 #include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
@@ -636,6 +637,29 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
           .value(0)
           .toString(),
       QStringLiteral("50"));
+
+  // Priced first, a product of the browser: the request names the quotation and carries the
+  // product's comment.
+  TTQProduct listed;
+  listed.SetNVPs(board->GetNVPs());
+  listed.SetProdID(1);
+  listed.SetCmtPopup(QStringLiteral("Blue mask as last time"));
+  frame.SetProduct(&listed);
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("50"));
+  frame.btnPriceClick();
+  ASSERT_FALSE(frame.QuoteNo().isEmpty());
+  {
+    Dialogs d({QStringLiteral("Again")});
+    frame.btnRFQClick();
+  }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id DESC LIMIT 1"))
+                .rows.value(0)
+                .toString(),
+            QStringLiteral("Customer remark: \r\nAgain\r\n\r\nQuote no.: ") + frame.QuoteNo() +
+                QStringLiteral("\r\nBlue mask as last time"));
+  frame.SetProduct(nullptr);
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 // Get Price with no quantity or no lead time ticked tells what is missing and stores nothing (an
