@@ -20,6 +20,7 @@
 #include "pricing/PricingFixtures.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "server/ServerDb.h"
 #include "productviewer/QelProdVwr.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/OpenDocument.h"
@@ -268,6 +269,26 @@ TEST_F(OrdersServerTest, SharedForQuotesOnlyHidesTheHistory) {
   frame.SetProduct(&shared);
   EXPECT_EQ(frame.Product(), nullptr);
   EXPECT_FALSE(frame.grid()->isVisibleTo(&frame));
+}
+
+// Each tab counts its own events: three orders, two shipments and one invoice; a tooling line
+// counts nowhere.
+TEST_F(OrdersServerTest, ProductHistoryTabsCountTheirOwnEvents) {
+  const auto cleanUp = qScopeGuard(
+      [] { serverDb(server->DbPath(), QStringLiteral("DELETE FROM positionlines WHERE positionid = 1 AND row >= 10")); });
+  for (const auto& [row, event] : {std::pair{10, 2000}, {11, 2000}, {12, 2001}, {13, 2005}})
+    serverDb(server->DbPath(), QStringLiteral("INSERT INTO positionlines VALUES(1, ?, ?)"),
+             {row, QStringLiteral("{\"Row\":%1,\"EventTypeId\":%2,\"Amount\":10}").arg(row).arg(event)});
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto list = products(browser);
+  TTQProduct* board = list->FindByNumber(QStringLiteral("100001"));
+  ASSERT_NE(board, nullptr);
+  TfraProdHistory frame(nullptr, access.get(), &browser);
+  frame.SetProduct(board);
+  EXPECT_EQ(tabText(frame, 1), QStringLiteral(" Orders (3) "));
+  EXPECT_EQ(tabText(frame, 2), QStringLiteral(" Shipments (2) "));
+  EXPECT_EQ(tabText(frame, 3), QStringLiteral(" Invoices (1) "));
 }
 
 // A product shared for ordering (state 2) shows its history to a user who may publish, and to no
