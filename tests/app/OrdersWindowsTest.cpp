@@ -257,20 +257,6 @@ TEST_F(OrdersServerTest, ViewerSeesNoPriceAndOthersGetTheMessages) {
                                     QStringLiteral("Unable to retrieve order confirmation")}));
 }
 
-TEST_F(OrdersServerTest, SharedForQuotesOnlyHidesTheHistory) {
-  auto partner = login(QStringLiteral("partner"));
-  TdmBrowserZIV browser(*partner);
-  TTQProduct shared;
-  shared.SetProdID(4);
-  shared.ShareState = 2;
-  shared.Shares.push_back(TShareRec{});
-  shared.Shares.back().Scope = 1;  // Quote
-  TfraProdHistory frame(nullptr, partner.get(), &browser);
-  frame.SetProduct(&shared);
-  EXPECT_EQ(frame.Product(), nullptr);
-  EXPECT_FALSE(frame.grid()->isVisibleTo(&frame));
-}
-
 // Each tab counts its own events: three orders, two shipments and one invoice; a tooling line
 // counts nowhere.
 TEST_F(OrdersServerTest, ProductHistoryTabsCountTheirOwnEvents) {
@@ -281,35 +267,38 @@ TEST_F(OrdersServerTest, ProductHistoryTabsCountTheirOwnEvents) {
              {row, QStringLiteral("{\"Row\":%1,\"EventTypeId\":%2,\"Amount\":10}").arg(row).arg(event)});
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
-  auto list = products(browser);
-  TTQProduct* board = list->FindByNumber(QStringLiteral("100001"));
-  ASSERT_NE(board, nullptr);
+  TTQProduct board;  // the history asks by the product's id alone
+  board.SetProdID(1);
   TfraProdHistory frame(nullptr, access.get(), &browser);
-  frame.SetProduct(board);
+  frame.SetProduct(&board);
   EXPECT_EQ(tabText(frame, 1), QStringLiteral(" Orders (3) "));
   EXPECT_EQ(tabText(frame, 2), QStringLiteral(" Shipments (2) "));
   EXPECT_EQ(tabText(frame, 3), QStringLiteral(" Invoices (1) "));
 }
 
-// A product shared for ordering (state 2) shows its history to a user who may publish, and to no
-// one else.
-TEST_F(OrdersServerTest, SharedProductsHistoryOnlyForPublishers) {
-  for (const char* user : {"demo", "viewer"}) {
-    SCOPED_TRACE(user);
-    auto access = login(QString::fromLatin1(user));
+// A product shared for quotations only hides its history; one shared for ordering shows it to a
+// user who may publish, and to no one else.
+TEST_F(OrdersServerTest, SharedProductsHistory) {
+  const struct {
+    const char* user;
+    int32_t prodId;
+    int scope;  // 1 Quote, 2 Order
+    bool shown;
+  } cases[] = {{"partner", 4, 1, false}, {"demo", 1, 2, true}, {"viewer", 1, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto access = login(QString::fromLatin1(c.user));
+    ASSERT_EQ(access->AllowPublish(), QLatin1String(c.user) != QLatin1String("viewer"));
     TdmBrowserZIV browser(*access);
     TTQProduct shared;
-    shared.SetProdID(1);
+    shared.SetProdID(c.prodId);
     shared.ShareState = 2;
     shared.Shares.push_back(TShareRec{});
-    shared.Shares.back().Scope = 2;  // Order
-    ASSERT_FALSE(shared.SharedQuoteOnly());
+    shared.Shares.back().Scope = c.scope;
     TfraProdHistory frame(nullptr, access.get(), &browser);
     frame.SetProduct(&shared);
-    EXPECT_EQ(frame.Product() != nullptr, access->AllowPublish());
-    EXPECT_EQ(frame.grid()->isVisibleTo(&frame), access->AllowPublish());
-    if (QLatin1String(user) == QLatin1String("demo")) EXPECT_TRUE(access->AllowPublish());
-    else EXPECT_FALSE(access->AllowPublish());
+    EXPECT_EQ(frame.Product() != nullptr, c.shown);
+    EXPECT_EQ(frame.grid()->isVisibleTo(&frame), c.shown);
   }
 }
 
