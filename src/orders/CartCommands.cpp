@@ -104,8 +104,8 @@ TfraCart* mainCart() {
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
   QObject::connect(&wrapper, &TfraQuoteTQ::OnCart, &wrapper, [&wrapper] {
     TfraCart* cart = mainCart();
-    // The cart button stays enabled when no cell is priced (the purchaser may still want to ask);
-    // a cell without a price would go into the order at nothing.
+    // The cart button is enabled on any selected cell, priced or not: a cell without a price would
+    // go into the order at nothing.
     if (!cart || !wrapper.Product() || !wrapper.SelQuote().Valid) return;
     try {
       if (CartPane* pane = mainCartPane()) pane->initForSession();
