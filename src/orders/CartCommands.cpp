@@ -104,7 +104,9 @@ TfraCart* mainCart() {
 void ConnectQuoteToCart(TfraQuoteTQ& wrapper) {
   QObject::connect(&wrapper, &TfraQuoteTQ::OnCart, &wrapper, [&wrapper] {
     TfraCart* cart = mainCart();
-    if (!cart || !wrapper.Product()) return;
+    // The cart button is enabled on any selected cell, priced or not: a cell without a price would
+    // go into the order at nothing.
+    if (!cart || !wrapper.Product() || !wrapper.SelQuote().Valid) return;
     try {
       if (CartPane* pane = mainCartPane()) pane->initForSession();
       cart->AddPosition(wrapper.SelQuote(), *wrapper.Product(), wrapper.QuoteFrame()->QuoteNo());

@@ -69,11 +69,6 @@ const QString kNoPrices = QStringLiteral(
     "specifications,<BR>please "
     "contact your sales office<BR>for a price quote.</P>");
 
-// A board's first quotation shows a prototype run and a small series at a standard and a fast lead
-// time, so it opens with prices instead of an empty grid; later ones start from the last selection.
-const QString kBoardDays = QStringLiteral("5,10");
-const QString kBoardQtys = QStringLiteral("5,10,25,50");
-
 // Boards keep their own defaults; so do the kinds ordered by count (mechanical parts, connectors).
 QString daysKey(const TtrnProduct& p) {
   return p.IsBoard() ? QStringLiteral("Days") : QStringLiteral("Days1");
@@ -379,13 +374,11 @@ void TfraQuot::DefaultCheckBoxes() {
   const TIniFile ini(ConfigIniPath());
   if (fGrid->cgDay->CheckedCount() == 0)
     fGrid->SetDayStr(ini.ReadString(QStringLiteral("Defaults"), daysKey(*fProduct),
-                                    fProduct->IsBoard() ? kBoardDays : QStringLiteral("10")));
+                                    fProduct->IsBoard() ? QString() : QStringLiteral("10")));
   if (fGrid->cgQty->CheckedCount() == 0) {
     const bool byCount = qtysKey(*fProduct) == QLatin1String("Qtys");
     fGrid->SetQtyStr(ini.ReadString(QStringLiteral("Defaults"), qtysKey(*fProduct),
-                                    !byCount              ? QStringLiteral("1")
-                                    : fProduct->IsBoard() ? kBoardQtys
-                                                          : QString()));
+                                    byCount ? QString() : QStringLiteral("1")));
   }
 }
 

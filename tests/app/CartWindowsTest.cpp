@@ -399,8 +399,17 @@ TEST_F(CartServerTest, MainWindowPaneTakesTheQuotationsCartButton) {
   wrapper.Init();
   wrapper.SetProduct(board.get());
   TfraQuot& f = *wrapper.QuoteFrame();
-  f.fGrid->SetDayStr(QStringLiteral("5"));
   f.fGrid->SetQtyStr(QStringLiteral("20"));
+  // At two days every list refuses: the button stays enabled, but a cell without a price is no order.
+  f.fGrid->SetDayStr(QStringLiteral("2"));
+  f.btnPriceClick();
+  f.fGrid->SelectCell(1, 1);
+  ASSERT_FALSE(wrapper.SelQuote().Valid);
+  ASSERT_TRUE(f.btnBasket->isEnabled());
+  f.btnBasket->click();
+  EXPECT_EQ(mainCart()->Count(), 0);
+
+  f.fGrid->SetDayStr(QStringLiteral("5"));
   f.btnPriceClick();
   f.fGrid->SelectCell(1, 1);
   f.btnBasket->click();

@@ -20,6 +20,7 @@
 #include "pricing/PricingFixtures.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
+#include "server/ServerDb.h"
 #include "productviewer/QelProdVwr.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/OpenDocument.h"
@@ -256,18 +257,49 @@ TEST_F(OrdersServerTest, ViewerSeesNoPriceAndOthersGetTheMessages) {
                                     QStringLiteral("Unable to retrieve order confirmation")}));
 }
 
-TEST_F(OrdersServerTest, SharedForQuotesOnlyHidesTheHistory) {
-  auto partner = login(QStringLiteral("partner"));
-  TdmBrowserZIV browser(*partner);
-  TTQProduct shared;
-  shared.SetProdID(4);
-  shared.ShareState = 2;
-  shared.Shares.push_back(TShareRec{});
-  shared.Shares.back().Scope = 1;  // Quote
-  TfraProdHistory frame(nullptr, partner.get(), &browser);
-  frame.SetProduct(&shared);
-  EXPECT_EQ(frame.Product(), nullptr);
-  EXPECT_FALSE(frame.grid()->isVisibleTo(&frame));
+// Each tab counts its own events: three orders, two shipments and one invoice; a tooling line
+// counts nowhere.
+TEST_F(OrdersServerTest, ProductHistoryTabsCountTheirOwnEvents) {
+  const auto cleanUp = qScopeGuard(
+      [] { serverDb(server->DbPath(), QStringLiteral("DELETE FROM positionlines WHERE positionid = 1 AND row >= 10")); });
+  for (const auto& [row, event] : {std::pair{10, 2000}, {11, 2000}, {12, 2001}, {13, 2005}})
+    serverDb(server->DbPath(), QStringLiteral("INSERT INTO positionlines VALUES(1, ?, ?)"),
+             {row, QStringLiteral("{\"Row\":%1,\"EventTypeId\":%2,\"Amount\":10}").arg(row).arg(event)});
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  TTQProduct board;  // the history asks by the product's id alone
+  board.SetProdID(1);
+  TfraProdHistory frame(nullptr, access.get(), &browser);
+  frame.SetProduct(&board);
+  EXPECT_EQ(tabText(frame, 1), QStringLiteral(" Orders (3) "));
+  EXPECT_EQ(tabText(frame, 2), QStringLiteral(" Shipments (2) "));
+  EXPECT_EQ(tabText(frame, 3), QStringLiteral(" Invoices (1) "));
+}
+
+// A product shared for quotations only hides its history; one shared for ordering shows it to a
+// user who may publish, and to no one else.
+TEST_F(OrdersServerTest, SharedProductsHistory) {
+  const struct {
+    const char* user;
+    int32_t prodId;
+    int scope;  // 1 Quote, 2 Order
+    bool shown;
+  } cases[] = {{"partner", 4, 1, false}, {"demo", 1, 2, true}, {"viewer", 1, 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto access = login(QString::fromLatin1(c.user));
+    ASSERT_EQ(access->AllowPublish(), QLatin1String(c.user) != QLatin1String("viewer"));
+    TdmBrowserZIV browser(*access);
+    TTQProduct shared;
+    shared.SetProdID(c.prodId);
+    shared.ShareState = 2;
+    shared.Shares.push_back(TShareRec{});
+    shared.Shares.back().Scope = c.scope;
+    TfraProdHistory frame(nullptr, access.get(), &browser);
+    frame.SetProduct(&shared);
+    EXPECT_EQ(frame.Product() != nullptr, c.shown);
+    EXPECT_EQ(frame.grid()->isVisibleTo(&frame), c.shown);
+  }
 }
 
 TEST_F(OrdersServerTest, PackingListPdfReadBack) {
@@ -634,21 +666,43 @@ TEST(SupplierRfqFrame, LeadTimePromptPricesAndHints) {
 TEST(SupplierRfqFrame, AssemblyTakesTheBoardsFiguresAndBomRows) {
   TfraRFQ frame;
   frame.productIdOf = [](const QString& nr) { return nr == u"100001" ? 1 : 0; };
-  frame.loadProduct = [](int32_t) {
+  // A board that sets every figure the assembly takes, none at its default.
+  const auto makeBoard = [] {
     auto board = std::make_unique<TtrnProduct>();
     board->SetProdTypeID(1);
     board->SetLayers(6);
-    board->SetBrdsOnPanel(4);
+    board->SetStyleName(QStringLiteral("Rigid-flex"));
+    board->SetBuildup(QStringLiteral("6L-1.6"));
+    board->SetFinishID(7);
+    board->SetFinishName(QStringLiteral("ENIG"));
+    board->SetGoldAreaTop(1.5f);
+    board->SetGoldAreaBot(2.5f);
+    board->SetPeelOffTop(true);
+    board->SetPeelOffBot(true);
     board->SetCarbon(true);
+    board->SetKapton(true);
+    board->SetBrdsOnPanel(4);
     return board;
   };
+  frame.loadProduct = [&makeBoard](int32_t) { return makeBoard(); };
   TtrnProduct assy;
   assy.SetProdTypeID(18);
   assy.SetBasedOn(QStringLiteral("100001"));
   frame.SetProduct(&assy);
+  const auto board = makeBoard();
   EXPECT_EQ(assy.Layers(), 6);
-  EXPECT_EQ(assy.BrdsOnPanel(), 4);
+  EXPECT_EQ(assy.StyleName(), QStringLiteral("Rigid-flex"));
+  EXPECT_EQ(assy.Buildup(), board->Buildup());
+  EXPECT_FALSE(assy.Buildup().isEmpty());
+  EXPECT_EQ(assy.FinishID(), 7);
+  EXPECT_EQ(assy.FinishName(), QStringLiteral("ENIG"));
+  EXPECT_EQ(assy.GoldAreaTop(), 1.5f);
+  EXPECT_EQ(assy.GoldAreaBot(), 2.5f);
+  EXPECT_TRUE(assy.PeelOffTop());
+  EXPECT_TRUE(assy.PeelOffBot());
   EXPECT_TRUE(assy.Carbon());
+  EXPECT_TRUE(assy.Kapton());
+  EXPECT_EQ(assy.BrdsOnPanel(), 4);
   frame.gridBOM()->setRowCount(4);
   frame.gridBOM()->setItem(1, 1, new QTableWidgetItem(QStringLiteral("R1")));
   frame.gridBOM()->setItem(2, 0, new QTableWidgetItem(QStringLiteral("  ")));
@@ -726,6 +780,22 @@ TEST(PackListDialog, TrackingOnlyOverTheWebAndTextsAsText) {
     EXPECT_TRUE(dlg.mem()->toPlainText().contains(QLatin1String("Demo\nDept")));
     EXPECT_EQ(dlg.elt()->topLevelItemCount(), 0);  // a row without a specification adds no line
   }
+}
+
+// Boards per panel is a figure of boards only; other products leave the column empty.
+TEST(PackListDialog, BoardsPerPanelOnlyForBoards) {
+  TtrnProduct board, stencil;
+  board.SetProdTypeID(1);
+  board.SetBrdsOnPanel(4);
+  stencil.SetProdTypeID(2);
+  stencil.SetBrdsOnPanel(4);
+  MemTable t = makeTable({{"PLNo", FieldType::String}, {"nvps", FieldType::String}});
+  addRow(t, {{"PLNo", "9"}, {"nvps", board.GetNVPs()}});
+  addRow(t, {{"PLNo", "9"}, {"nvps", stencil.GetNVPs()}});
+  TdlgPackList dlg(t);
+  ASSERT_EQ(dlg.elt()->topLevelItemCount(), 2);
+  EXPECT_EQ(dlg.elt()->topLevelItem(0)->text(7), QStringLiteral("4"));
+  EXPECT_EQ(dlg.elt()->topLevelItem(1)->text(7), QString());
 }
 
 // A property row whose value is longer than its cell (a tariff code with its description) stays

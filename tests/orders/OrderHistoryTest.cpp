@@ -90,6 +90,21 @@ TEST_F(OrderHistoryTest, PeriodsCountBackFromTomorrow) {
   EXPECT_EQ(h.ByYear().Qty.back(), 3);  // the future order counts in this year
 }
 
+// Each quarter of last year starts on the first day of its first month.
+TEST_F(OrderHistoryTest, QuartersOfLastYearAtTheirBoundaries) {
+  const struct {
+    const char *date, *caption;
+  } cases[] = {{"1.1.2024", "Qtr 1 2024"},  {"31.3.2024", "Qtr 1 2024"},  {"1.4.2024", "Qtr 2 2024"},
+               {"30.6.2024", "Qtr 2 2024"}, {"1.7.2024", "Qtr 3 2024"},   {"30.9.2024", "Qtr 3 2024"},
+               {"1.10.2024", "Qtr 4 2024"}, {"31.12.2024", "Qtr 4 2024"}, {"31.12.2023", "2023"}};
+  MemTable t = myOrdersTable();
+  for (const auto& c : cases) order(t, c.date, c.date);
+  TOrderHistory h;
+  ASSERT_TRUE(h.Load(t, today));
+  for (const auto& c : cases)
+    EXPECT_EQ(periodOf(h, QString::fromLatin1(c.date)), QString::fromLatin1(c.caption)) << c.date;
+}
+
 TEST_F(OrderHistoryTest, NoRowsNoPeriods) {
   MemTable t = myOrdersTable();
   TOrderHistory h;

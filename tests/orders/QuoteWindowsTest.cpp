@@ -28,6 +28,7 @@
 #include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
+#include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
@@ -636,6 +637,29 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
           .value(0)
           .toString(),
       QStringLiteral("50"));
+
+  // Priced first, a product of the browser: the request names the quotation and carries the
+  // product's comment.
+  TTQProduct listed;
+  listed.SetNVPs(board->GetNVPs());
+  listed.SetProdID(1);
+  listed.SetCmtPopup(QStringLiteral("Blue mask as last time"));
+  frame.SetProduct(&listed);
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("50"));
+  frame.btnPriceClick();
+  ASSERT_FALSE(frame.QuoteNo().isEmpty());
+  {
+    Dialogs d({QStringLiteral("Again")});
+    frame.btnRFQClick();
+  }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id DESC LIMIT 1"))
+                .rows.value(0)
+                .toString(),
+            QStringLiteral("Customer remark: \r\nAgain\r\n\r\nQuote no.: ") + frame.QuoteNo() +
+                QStringLiteral("\r\nBlue mask as last time"));
+  frame.SetProduct(nullptr);
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 // Get Price with no quantity or no lead time ticked tells what is missing and stores nothing (an
@@ -678,26 +702,86 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
 
 // Without a remembered selection a board's quotation opens with lead times and quantities ticked
 // that price at once; other kinds keep theirs.
-TEST_F(QuoteServerTest, AFirstQuotationOpensWithASelection) {
+// Without remembered selections a board (or panel) opens with nothing ticked and asks for a choice;
+// the kinds ordered by count tick no quantity, every other kind one piece; all but boards ten days.
+TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
   auto board = product(browser, 1);
   auto panel = product(browser, 2);
   ASSERT_TRUE(panel->IsPanel());
-  for (TtrnProduct* p : {board.get(), panel.get()}) {
-    SCOPED_TRACE(p->ProdTypeID());
+  TtrnProduct connector, assembly;
+  connector.SetProdTypeID(35);
+  assembly.SetProdTypeID(18);
+  const struct {
+    TtrnProduct* product;
+    QString days, qtys;
+  } cases[] = {{board.get(), {}, {}},
+               {panel.get(), {}, {}},
+               {&connector, QStringLiteral("10"), {}},
+               {&assembly, QStringLiteral("10"), QStringLiteral("1")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product->ProdTypeID());
     TfraQuot frame(nullptr, access.get(), &browser);
     frame.Init();
-    frame.SetProduct(p);
-    EXPECT_EQ(frame.fGrid->DayStr(), QStringLiteral("5,10"));
-    EXPECT_EQ(frame.fGrid->QtyStr(), QStringLiteral("5,10,25,50"));
-    Dialogs d;
-    frame.btnPriceClick();
-    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
-    EXPECT_GT(frame.fGrid->Quotes().ValidCount(), 0);
-    TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+    frame.SetProduct(c.product);
+    EXPECT_EQ(frame.fGrid->DayStr(), c.days);
+    EXPECT_EQ(frame.fGrid->QtyStr(), c.qtys);
   }
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  Dialogs d;
+  frame.btnPriceClick();
+  EXPECT_EQ(d.messages, QStringList{QStringLiteral("Please select one or more desired quantities")});
+  EXPECT_TRUE(frame.QuoteNo().isEmpty());
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+}
+
+// No cell priced: the breakdown says so, pointing a stored product to an RFQ and any other to its
+// sales office, and nothing can be printed. A changed order option throws the prices away.
+TEST_F(QuoteServerTest, NoPricesToldAndAnOptionChangeClearsThePrices) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TtrnProduct copy(board->GetNVPs());
+  copy.SetProdID(0);
+  const struct {
+    TtrnProduct* product;
+    bool rfq;
+  } cases[] = {{board.get(), true}, {&copy, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.product->ProdID());
+    TfraQuot frame(nullptr, access.get(), &browser);
+    frame.Init();
+    frame.SetProduct(c.product);
+    frame.fGrid->SetQtyStr(QStringLiteral("20"));
+    frame.fGrid->SetDayStr(QStringLiteral("2"));
+    frame.btnPriceClick();
+    ASSERT_EQ(frame.fGrid->Quotes().ValidCount(), 0);
+    const QString text = frame.htmlBreakdown->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("No prices found"))) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("Send RFQ")), c.rfq) << text.toStdString();
+    EXPECT_EQ(text.contains(QStringLiteral("please contact your sales office")), !c.rfq);
+    EXPECT_FALSE(frame.btnPrint->isEnabled());
+  }
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  frame.SetProduct(board.get());
+  frame.fGrid->SetQtyStr(QStringLiteral("20"));
+  frame.fGrid->SetDayStr(QStringLiteral("5"));
+  frame.btnPriceClick();
+  frame.fGrid->SelectCell(1, 1);
+  ASSERT_TRUE(frame.SelQuote().Valid);
+  EXPECT_TRUE(frame.btnPrint->isEnabled());
+  ASSERT_TRUE(frame.pnlOptions->isVisibleTo(&frame));
+  frame.chkImpCtl->click();
+  EXPECT_EQ(frame.fGrid->Quotes().ValidCount(), 0);
+  EXPECT_FALSE(frame.SelQuote().Valid);
+  EXPECT_TRUE(frame.fGrid->grid->item(1, 1)->text().isEmpty());
+  EXPECT_FALSE(frame.btnBasket->isEnabled());
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
@@ -764,6 +848,17 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   EXPECT_FALSE(plain.pnlButton->isVisibleTo(&plain));
   EXPECT_TRUE(plain.QuoteFrame()->lblNoPurchase->isVisibleTo(plain.QuoteFrame()));
   EXPECT_FALSE(plain.QuoteFrame()->btnBasket->isVisibleTo(plain.QuoteFrame()));
+
+  // The free-price right alone (a customer, not an office user) is enough for the copy.
+  auto customer = login(QStringLiteral("demo"));
+  ASSERT_TRUE(customer->AllowFreePrice());
+  ASSERT_FALSE(customer->AllowOffice());
+  TdmBrowserZIV customerBrowser(*customer);
+  auto customerBoard = product(customerBrowser, 1);
+  TfraQuoteTQ freePrice(nullptr, customer.get(), &customerBrowser);
+  freePrice.SetProduct(customerBoard.get());
+  EXPECT_TRUE(freePrice.pnlButton->isVisibleTo(&freePrice));
+  EXPECT_NE(freePrice.AltProduct(), nullptr);
 
   // Pounds from the office record; zloty from the current rates, named zloty.
   // clang-format off
@@ -967,8 +1062,13 @@ TEST_F(QuoteServerTest, TheViewersPriceCalculatorInsertsItsPriceInTheQuoteGrid) 
   const auto restore = qScopeGuard([&] {
     TfrmProdVwr::SetQuoteTabHook(previousHook);
     setProductBackend(previousBackend);
+    TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
   });
-  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));  // a board's first selection
+  {  // the selection remembered from an earlier quotation
+    TIniFile ini(ConfigIniPath());
+    ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("Days"), QStringLiteral("5,10"));
+    ini.WriteString(QStringLiteral("Defaults"), QStringLiteral("Qtys"), QStringLiteral("5,10,25,50"));
+  }
 
   TfrmProdVwr w;
   w.SetProdNr(QStringLiteral("100001"));
@@ -1117,6 +1217,29 @@ TEST_F(QuoteServerTest, QuoteDialogOfACircuitDataPackage) {
   TdlgQuoteTQ::SetRunnerForTesting({});
 }
 
+// A stored product that may not be ordered (shared for quotations only) shows the note and its
+// hint to a purchaser instead of the cart button.
+TEST_F(QuoteServerTest, AProductSharedForQuotesOnlyOffersNoCart) {
+  auto access = login(QStringLiteral("demo"));
+  ASSERT_TRUE(access->AllowPurchase());
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  frame.Init();
+  for (const bool allowOrder : {true, false}) {
+    SCOPED_TRACE(allowOrder);
+    TtrnProduct p(board->GetNVPs());
+    p.SetProdID(1);
+    p.SetAllowOrder(allowOrder);
+    frame.SetProduct(&p);
+    EXPECT_EQ(frame.btnBasket->isVisibleTo(&frame), allowOrder);
+    EXPECT_EQ(frame.lblShared->isVisibleTo(&frame), !allowOrder);
+    EXPECT_EQ(frame.toolTip().startsWith(QStringLiteral("Note: Your partner has only shared this product")),
+              !allowOrder);
+    frame.SetProduct(nullptr);
+  }
+}
+
 TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
@@ -1158,6 +1281,45 @@ TEST_F(QuoteServerTest, OrderOptionsShowTheStricterClassAndGoIntoTheProduct) {
   EXPECT_EQ(board->IPCClass(), 4);
   EXPECT_FALSE(board->ULCert());
   frame.SetProduct(nullptr);
+
+  // Without a preference UL certification is ticked; "No X-out in panel" is a panel's option only.
+  // Each option goes into the product with "Get Price": for an assembly the function test and
+  // the exclusion of the boards' cost.
+  auto panel = product(browser, 2);
+  TtrnProduct assy(board->GetNVPs());
+  assy.SetProdTypeID(18);
+  assy.SetEltest(false);
+  assy.SetProtectFrame(false);
+  const struct {
+    TtrnProduct* product;
+    bool xOutEnabled;
+  } kinds[] = {{board.get(), false}, {panel.get(), true}, {&assy, true}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.product->ProdTypeID());
+    k.product->SetULCert(false);
+    k.product->SetImpCtl(false);
+    k.product->SetNoXOut(false);
+    frame.SetProduct(k.product);
+    ASSERT_TRUE(frame.pnlOptions->isVisibleTo(&frame));
+    EXPECT_TRUE(frame.chkULCert->isChecked());
+    EXPECT_EQ(frame.chkNoXOut->isEnabled(), k.xOutEnabled);
+    frame.fGrid->SetDayStr(QStringLiteral("10"));
+    frame.fGrid->SetQtyStr(QStringLiteral("10"));
+    frame.chkImpCtl->setChecked(true);
+    frame.chkNoXOut->setChecked(true);
+    frame.btnPriceClick();
+    EXPECT_TRUE(k.product->ULCert());
+    if (k.product == &assy) {
+      EXPECT_TRUE(assy.Eltest());
+      EXPECT_TRUE(assy.ProtectFrame());
+      EXPECT_FALSE(assy.ImpCtl());
+    } else {
+      EXPECT_TRUE(k.product->ImpCtl());
+      EXPECT_EQ(k.product->NoXOut(), k.xOutEnabled);
+    }
+    frame.SetProduct(nullptr);
+  }
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 // A cell whose price sheet cannot be worked out (its factory amounts add up beyond what an amount

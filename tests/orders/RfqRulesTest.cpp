@@ -64,6 +64,12 @@ TEST(AssyRfqRules, QuantitiesDatesAndContact) {
   EXPECT_FALSE(in.CheckQty().Complete);
   in.Dates[2] = kToday.addDays(7);
   EXPECT_TRUE(in.CheckQty().Complete);
+  // Several quantities and dates are joined with "and"; empty quantities and dates left out.
+  in.Qty = {100, 0, 250};
+  in.Dates = {kToday.addDays(7), QDate(), kToday.addDays(14)};
+  EXPECT_EQ(in.RfqText()[2], QStringLiteral("Quantity boards: 100 and 250"));
+  EXPECT_EQ(in.RfqText()[3], QStringLiteral("Expected delivery date: ") + kToday.addDays(7).toString(QStringLiteral("yyyy-MM-dd")) +
+                                 QStringLiteral(" and ") + kToday.addDays(14).toString(QStringLiteral("yyyy-MM-dd")));
 
   const struct {
     const char* name;
