@@ -1492,10 +1492,24 @@ TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
   EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still there";
   ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
   server.Stop();  // waits for its end: its builders are this process's children from then on
+  // A builder that outlives the server stays stopped: the wait has a bound, and such a builder
+  // is ended by the test once the wait has failed.
+  int polls = 600;  // 30 s for all of them
   for (const pid_t builder : builders) {
     int status = 0;
-    ASSERT_EQ(::waitpid(builder, &status, 0), builder);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    pid_t ended = ::waitpid(builder, &status, WNOHANG);
+    for (; ended == 0 && polls > 0; --polls) {
+      QThread::msleep(50);
+      ended = ::waitpid(builder, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      ::kill(builder, SIGKILL);
+      ::waitpid(builder, &status, 0);
+    }
+    EXPECT_EQ(ended, builder) << "the builder " << builder << " outlived the server";
+    if (ended == builder) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    }
   }
 }
 
