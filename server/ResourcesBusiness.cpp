@@ -301,8 +301,9 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Result(lastId);
   });
 
-  // The requests of a product to a supplier; product 0 and supplier 0 give the empty table.
-  addRoute("GET", QStringLiteral("browser/rfq"), true, [](Call& call) {
+  // The requests of a product to a supplier; product 0 and supplier 0 give the empty table. They
+  // grow with every request posted: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/rfq"), true, [](Call& call) {
     const int productId = call.QueryInt(QStringLiteral("ProdId"));
     const int supplierId = call.QueryInt(QStringLiteral("SupplierId"));
     if (productId == 0) return Reply::Table(EmptyTable(kRfqFields));

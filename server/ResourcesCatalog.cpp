@@ -45,6 +45,19 @@ void requireFrameChange(const Call& call, int ownerId) {
   throw HttpError{403, QStringLiteral("You may not change a stencil frame of another company")};
 }
 
+// A frame's name is one line of the frame lists.
+constexpr qsizetype kMaxFrameNameChars = 255;
+
+QString frameName(Call& call) {
+  const QString name = call.BodyString(QStringLiteral("Name"));
+  if (name.trimmed().isEmpty()) throw HttpError{400, QStringLiteral("The frame needs a name")};
+  if (name.size() > kMaxFrameNameChars)
+    throw HttpError{413, QStringLiteral("A frame name may have at most %1 characters, not %2")
+                             .arg(kMaxFrameNameChars)
+                             .arg(name.size())};
+  return name;
+}
+
 double bodyNumber(Call& call, const QString& name) {
   const QJsonValue v = call.Body().value(name);
   if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < 0 || v.toDouble() > 1.0e7)
@@ -111,7 +124,8 @@ void AppServer::registerCatalogRoutes() {
 
   // --- stencil frames -------------------------------------------------------------------------
 
-  addRoute("GET", QStringLiteral("lumeth/stencilframes"), true, [](Call& call) {
+  // Every company's frames for an office user: a list that grows with the data, read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("lumeth/stencilframes"), true, [](Call& call) {
     const bool office = call.User().Allow(rOffice);
     // Office users see every frame with its company's name; others the standard and their own.
     QSqlQuery q = Exec(call.Db(),
@@ -167,8 +181,7 @@ void AppServer::registerCatalogRoutes() {
   addDatabaseRoute("POST", QStringLiteral("browser/stencilframe"), true, [](Call& call) {
     const int owner = int(call.BodyInt(QStringLiteral("OwnerId")));
     requireFrameChange(call, owner);
-    const QString name = call.BodyString(QStringLiteral("Name"));
-    if (name.trimmed().isEmpty()) throw HttpError{400, QStringLiteral("The frame needs a name")};
+    const QString name = frameName(call);
     const double sizeX = bodyNumber(call, QStringLiteral("SizeX")) / 100.0;
     const double sizeY = bodyNumber(call, QStringLiteral("SizeY")) / 100.0;
     const QByteArray file = call.BodyBase64(QStringLiteral("Stream"), false);
@@ -191,8 +204,7 @@ void AppServer::registerCatalogRoutes() {
     call.Body();
     Transaction tx(call.Db());  // the row checked is the row changed
     requireFrameChange(call, visibleFrame(call, id).ownerId);
-    const QString name = call.BodyString(QStringLiteral("Name"));
-    if (name.trimmed().isEmpty()) throw HttpError{400, QStringLiteral("The frame needs a name")};
+    const QString name = frameName(call);
     // "Active" is the manager's check box; a client that does not send it leaves it as it was.
     QSqlQuery was = Exec(call.Db(), QStringLiteral("SELECT active FROM stencilframes WHERE id = ?"), {id});
     const bool active = call.BodyBool(QStringLiteral("Active"), false, was.next() && was.value(0).toBool());

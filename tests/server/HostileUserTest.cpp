@@ -1054,6 +1054,8 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"OrderConfirmation",   "GET",  "browser/orderconfirmation/1",       {}, demo},
       {"ProductQuotes",       "GET",  "browser/prodquotes?ProdId=1",       {}, demo},
       {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}, demo},
+      {"Requests",            "GET",  "browser/rfq?ProdId=1&SupplierId=1", {}, demo},
+      {"Frames",              "GET",  "lumeth/stencilframes",              {}, office},
       {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
       {"JobOrder",            "POST", "browser/insertjo",                  jobOrder, demo},
       {"RequestForQuotation", "POST", "browser/rfq",                       rfq, demo},
@@ -1116,6 +1118,41 @@ TEST_F(HostileUserTest, ACommentIsBounded) {
   ASSERT_EQ(stored.RecordCount(), before + 1);
   EXPECT_EQ(stored.Cell(before, stored.FieldIndex(QStringLiteral("Comment"))).toString(),
             QString(65536, u'n'));
+}
+
+// A frame's name is a line: each route that stores one refuses a name beyond 255 characters and
+// stores nothing, and takes one at the bound whole.
+TEST_F(HostileUserTest, AFrameNameIsBounded) {
+  const QByteArray office = session("office");
+  const auto body = [](qsizetype length) {
+    return R"({"OwnerId":0,"Name":")" + QByteArray(length, 'f') +
+           R"(","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10,"FrameTypeId":1})";
+  };
+  const auto named = [&](qsizetype length) {
+    return serverDb(server->DbPath(), QStringLiteral("SELECT count(*) FROM stencilframes WHERE name = ?"),
+                    {QString(length, u'f')})
+        .rows.value(0)
+        .toInt();
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray method, path; } routes[] = {
+      {"NewFrame",    "POST", "browser/stencilframe"},
+      {"FrameChange", "PUT",  "browser/stencilframe/1001"},
+  };
+  // clang-format on
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.name);
+    const RawResponse tooLong = call(server->Port(), r.method, r.path, body(256), office);
+    EXPECT_EQ(tooLong.status, 413);
+    EXPECT_TRUE(tooLong.body.contains("A frame name may have at most 255 characters, not 256"))
+        << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(named(256), 0);
+
+    sql(QStringLiteral("DELETE FROM stencilframes WHERE name = '%1'").arg(QString(255, u'f')));
+    const RawResponse atBound = call(server->Port(), r.method, r.path, body(255), office);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(named(255), 1);
+  }
 }
 
 // An order carries at most 1000 positions of at most 100 lines each: one beyond either bound is
@@ -1455,10 +1492,24 @@ TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
   EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still there";
   ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
   server.Stop();  // waits for its end: its builders are this process's children from then on
+  // A builder that outlives the server stays stopped: the wait has a bound, and such a builder
+  // is ended by the test once the wait has failed.
+  int polls = 600;  // 30 s for all of them
   for (const pid_t builder : builders) {
     int status = 0;
-    ASSERT_EQ(::waitpid(builder, &status, 0), builder);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    pid_t ended = ::waitpid(builder, &status, WNOHANG);
+    for (; ended == 0 && polls > 0; --polls) {
+      QThread::msleep(50);
+      ended = ::waitpid(builder, &status, WNOHANG);
+    }
+    if (ended == 0) {
+      ::kill(builder, SIGKILL);
+      ::waitpid(builder, &status, 0);
+    }
+    EXPECT_EQ(ended, builder) << "the builder " << builder << " outlived the server";
+    if (ended == builder) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    }
   }
 }
 
