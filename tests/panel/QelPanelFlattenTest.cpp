@@ -226,3 +226,30 @@ TEST(QelPanelFlatten, TwoBoardsWithoutTabsOrScoringSendTheContourAsOutline) {
     EXPECT_TRUE(outline.Name().endsWith(outlineName)) << outline.Name().toStdString();
   }
 }
+
+// With an outer copper fill, the first set of each outer copper layer of the flat panel (the
+// panel's own, where the fill lies) is named "CopperFill"; inner layers and panels without outer
+// fill keep their names.
+TEST(QelPanelFlatten, OuterFillSetNamedOnTheOuterCopperLayers) {
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "outer fill" : "no fill");
+    auto doc = threeInARow();
+    TQelStepContainer& panel = panelOf(*doc);
+    auto inner = std::make_unique<TQelLayerItem>(1282);
+    inner->SetName(QStringLiteral("A-inner.gbr"));
+    panel.FLayers.Add(std::move(inner));
+    if (filled) panel.AddCopperFill(true, true, false, mm(0.3));
+    ASSERT_EQ(panel.HasCopperFill(), filled ? QStringLiteral("OUTER, INNER") : QStringLiteral("NO"));
+    const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+    for (int32_t id : {1280, 1281, 1282}) {
+      SCOPED_TRACE(id);
+      const TQelLayerItem& L = *flat->FLayers.GetFirstItemWithLayerID(id);
+      if (L.SetCount() == 0) {
+        EXPECT_FALSE(filled);  // the fill gives every copper layer a set
+        continue;
+      }
+      const bool named = L.FSets.First()->Name() == QStringLiteral("CopperFill");
+      EXPECT_EQ(named, filled && id != 1282);
+    }
+  }
+}
