@@ -314,3 +314,18 @@ TEST(QelPanelFill, RefreshKeepsTheFillsMarginAndOpeningsFollowTheRout) {
     EXPECT_EQ(first, want) << first.AsText().toStdString();
   }
 }
+
+// A fill made after frame marks does not go into their set: the marks' set is dropped when the
+// frame changes, and the fill must stay.
+TEST(QelPanelFill, FillOutlivesTheMarksPlacedBeforeIt) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PlaceBadMarks(mmPoint(2, 2), TQelPoint(QelMaxInt, QelMaxInt), mm(1), ShRound, 0, 0, true,
+                      false, false);
+  ASSERT_TRUE(panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(QStringLiteral("BAD")));
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  TQelBox grown = panel.BoundBox();
+  grown.E += mm(5);
+  panel.SetBoundBox(grown);
+  EXPECT_EQ(panel.HasCopperFill(), "OUTER");
+}
