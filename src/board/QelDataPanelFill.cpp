@@ -171,7 +171,11 @@ void TQelStepContainer::AddCopperFill(bool Outer,
         auto made = std::make_unique<TQelFePolygonItem>(b.SW());
         setOutline(*made, b, FCorners);
         p = made.get();
-        layer.AddFeature(std::move(made));
+        // The fill lives in the layer's first set, an unnamed one: added to the last set it could
+        // land in a frame object's set ("BAD", "BREAK") and go with it when those are rebuilt.
+        if (layer.FSets.IsEmpty() || !layer.FSets.First()->Name().isEmpty())
+          layer.FSets.Insert(0, std::make_unique<TQelSetItem>(0, QString()));
+        layer.FSets.First()->AddFeature(std::move(made));
       }
       TQelListPolygon& cutouts = p->Polygon().CutOuts();
       if (refresh) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -89,8 +91,6 @@ TEST(QelPanelExportFiles, ZippedStreamHoldsTheDocumentsAndTheRebuiltTable) {
                                           {QStringLiteral("old-top.gbr"), QByteArray("G04*")}});
   ExportToGerberStreamZipped(panel, zip, true, QString(), QString(), false, 0);
   ASSERT_TRUE(zip);
-  EXPECT_TRUE(panel.FLayers.GetFirstItemWithLayerID(256)->FSets.GetItemByName(QString()))
-      << "the product-number marker stays on the panel";
   const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
   const QString zipinfo = QStandardPaths::findExecutable(QStringLiteral("zipinfo"));
   if (unzip.isEmpty() || zipinfo.isEmpty()) QEL_PEER_MISSING("unzip");
@@ -113,6 +113,63 @@ TEST(QelPanelExportFiles, ZippedStreamHoldsTheDocumentsAndTheRebuiltTable) {
   EXPECT_TRUE(names.contains(QStringLiteral("fresedim.txt")));
   EXPECT_FALSE(names.contains(QStringLiteral("old-top.gbr")));  // Gerber members replaced
   EXPECT_GE(names.filter(QStringLiteral(".gbr")).size(), 5);
+}
+
+// Every export first gives the panel its own product-number marker (a 0.1 mm pad tagged 50 on its
+// rout layer, the first free strip: south of the middle) unless a board carries a "BV/UL" set on
+// a legend layer; the marker stays on the panel after the export.
+TEST(QelPanelExportFiles, EveryExportMarksThePanelUnlessABoardCarriesTheMarking) {
+  QTemporaryDir dir;
+  using Export = std::function<void(TQelStepContainer&)>;
+  const struct { const char* name; Export run; } exports[] = {
+      {"Folder",
+       [&](TQelStepContainer& p) {
+         std::unique_ptr<QBuffer> zip;
+         const QString folder = dir.filePath(QStringLiteral("folder"));
+         ASSERT_TRUE(QDir().mkpath(folder));
+         ExportToGerberFiles(p, zip, folder, false, QString(), 0);
+       }},
+      {"FilesZipped",
+       [&](TQelStepContainer& p) {
+         std::unique_ptr<QBuffer> zip;
+         ExportToGerberFilesZipped(p, zip, dir.filePath(QStringLiteral("p.zip")), false, QString(), 0);
+       }},
+      {"StreamZipped",
+       [&](TQelStepContainer& p) {
+         std::unique_ptr<QBuffer> zip;
+         ExportToGerberStreamZipped(p, zip, false, QString(), QString(), false, 0);
+       }},
+  };
+  auto markers = [](const TQelStepContainer& p) {
+    std::vector<TQelPoint> at;
+    const TQelLayerItem& rout = *p.FLayers.GetFirstItemWithLayerID(256);
+    for (qsizetype s = 0; s < rout.FSets.Count(); ++s)
+      for (qsizetype f = 0; f < rout.FSets.GetItem(s)->FFeatures.Count(); ++f) {
+        const TQelFeature& feat = *rout.FSets.GetItem(s)->FFeatures.GetItem(f);
+        if (feat.Shape() && feat.Shape()->Tag() == 50) at.push_back(feat.Location());
+      }
+    return at;
+  };
+  for (const auto& e : exports) {
+    SCOPED_TRACE(e.name);
+    for (bool boardMarked : {false, true}) {
+      SCOPED_TRACE(boardMarked ? "board marked" : "board unmarked");
+      auto doc = twoBoards();
+      TQelStepContainer& panel = panelOf(*doc);
+      if (boardMarked) {
+        auto legend = std::make_unique<TQelLayerItem>(1025);
+        legend->GetOrCreateSet(QStringLiteral("BV/UL"));
+        panel.FEmbeddeds.First()->AddLayerItem(std::move(legend), QStringLiteral("A-1025"));
+      }
+      ASSERT_TRUE(markers(panel).empty());
+      e.run(panel);
+      const TQelBox b = panel.BoundBox();
+      const std::vector<TQelPoint> want =
+          boardMarked ? std::vector<TQelPoint>{}
+                      : std::vector<TQelPoint>{{(b.W + b.E) / 2 - 6817850, b.S + 500000}};
+      EXPECT_EQ(markers(panel), want);
+    }
+  }
 }
 
 TEST(QelPanelMaskPlacement, RectanglesOnEveryCopyTurnedWithTheirBoards) {

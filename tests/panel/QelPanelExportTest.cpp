@@ -168,6 +168,13 @@ TEST(QelPanelExport, RouteDiametersRebuiltAgainstTheFlatContour) {
   EXPECT_TRUE(text.startsWith(QStringLiteral("70=2.4\r\n"))) << text.toStdString();
   EXPECT_FALSE(text.contains(QStringLiteral("71=")));  // no tool 71 on the flat contour
 
+  // A contour without rout tools rebuilds to the empty table ("-1"): the stored member stays.
+  TQelStepItem routless(nullptr);
+  routless.AddLayerItem(std::make_unique<TQelLayerItem>(256), QStringLiteral("contour.gbr"));
+  auto kept = zipWith({{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}});
+  UpdateFresedimInZip(*kept, routless);
+  EXPECT_EQ(member(*kept, QStringLiteral("fresedim.txt")), QByteArray("70=2.4\r\n"));
+
   // Read back by the archive tools.
   const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
   const QString zipinfo = QStandardPaths::findExecutable(QStringLiteral("zipinfo"));

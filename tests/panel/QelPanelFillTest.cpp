@@ -281,3 +281,51 @@ TEST(QelPanelFill, AProfileThatCannotGrowFallsBackToTheBoxAndSaysSo) {
 }
 
 }  // namespace
+
+// A refresh (as after moving boards or changing the frame) keeps the margin the fill was made
+// with, taken from the fill itself; the boards' openings are grown by the margin plus the width
+// of their outer rout, or plus 0.5 mm for a board that has no outer rout.
+TEST(QelPanelFill, RefreshKeepsTheFillsMarginAndOpeningsFollowTheRout) {
+  for (bool routed : {true, false}) {
+    SCOPED_TRACE(routed ? "outer rout" : "no outer rout");
+    auto doc = fillPanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    if (!routed)
+      panel.FEmbeddeds.First()->GetOuterSlot()->SetName(QStringLiteral("Inner"));
+    panel.AddCopperFill(true, false, false, mm(1));
+    TQelBox grown = panel.BoundBox();  // a wider frame east and north; the panel stays at (0, 0)
+    grown.E += mm(2);
+    grown.N += mm(2);
+    panel.SetBoundBox(grown);
+    panel.AddCopperFill(false, false, false, mm(0.3));
+    const TQelFePolygonItem& top = *panel.GetCopperFillPolygon(1280);
+    TQelBox inside = grown;
+    inside.Expand(-mm(1));
+    EXPECT_EQ(top.BoundBox, inside);
+    // The first board (10 x 5 mm at (8, 8)) opened by 1 mm + 2.4 mm or 1 mm + 0.5 mm.
+    const auto openings = boardOpenings(top);
+    ASSERT_EQ(openings.size(), 6u);
+    TQelBox first = openings[0]->Segments().BoundBox();
+    for (const TQelPolygon* o : openings)
+      if (o->Segments().BoundBox().W < first.W || o->Segments().BoundBox().S < first.S)
+        first = o->Segments().BoundBox();
+    TQelBox want = mmBox(8, 8, 18, 13);
+    want.Expand(routed ? mm(3.4) : mm(1.5));
+    EXPECT_EQ(first, want) << first.AsText().toStdString();
+  }
+}
+
+// A fill made after frame marks does not go into their set: the marks' set is dropped when the
+// frame changes, and the fill must stay.
+TEST(QelPanelFill, FillOutlivesTheMarksPlacedBeforeIt) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.PlaceBadMarks(mmPoint(2, 2), TQelPoint(QelMaxInt, QelMaxInt), mm(1), ShRound, 0, 0, true,
+                      false, false);
+  ASSERT_TRUE(panel.FLayers.GetFirstItemWithLayerID(1280)->FSets.GetItemByName(QStringLiteral("BAD")));
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  TQelBox grown = panel.BoundBox();
+  grown.E += mm(5);
+  panel.SetBoundBox(grown);
+  EXPECT_EQ(panel.HasCopperFill(), "OUTER");
+}

@@ -71,17 +71,19 @@ TEST(QelPanelFlatten, RoutToolsRenumberedForManufacture) {
   auto doc = threeInARow();
   TQelStepContainer& panel = panelOf(*doc);
   TQelLayerItem& rout = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
-  const auto addSlotTool = [&](int32_t code, int32_t width) {
+  const auto addSlotTool = [&](int32_t code, int32_t width, int32_t designWidth = 0) {
     auto tool = std::make_unique<TQelShDrillTool>(width, false);
     tool->SetTag(code);
+    if (designWidth) tool->SetOrigWidth(designWidth);
     TQelShape* t = rout.FShapes.Add(std::move(tool));
     auto slot = std::make_unique<TQelFeSlotItem>(mmPoint(5, 5), t, false);
     slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPoint(5, 8)));
     slot->CalculateBoundingBox();
     rout.AddFeature(std::move(slot));
   };
-  addSlotTool(80, mm(2));
+  addSlotTool(80, mm(2), mm(2.2));  // the design's 2.2 mm cutter narrowed to 2 mm
   addSlotTool(81, mm(0.5));  // exactly 0.5 mm keeps its number
+  addSlotTool(91, mm(3));    // an outer rout tool that routs no "Outer" slot
   const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
   const TQelLayerItem& L = *flat->FLayers.GetFirstItemWithLayerID(256);
   const TQelShape* t70 = shapeNamed(L, QStringLiteral("70"));
@@ -89,6 +91,16 @@ TEST(QelPanelFlatten, RoutToolsRenumberedForManufacture) {
   ASSERT_TRUE(t70 && t71);
   EXPECT_EQ(static_cast<const TQelShDrillTool*>(t70)->Width(), mm(2.4));
   EXPECT_EQ(static_cast<const TQelShDrillTool*>(t71)->Width(), mm(2));
+  // The rout file gives the cutter the path was laid out for, not the design's wider one.
+  EXPECT_EQ(static_cast<const TQelShDrillTool*>(t71)->OrigWidth(), mm(2));
+  // The unused outer tool is gone, and no feature is left pointing at it.
+  const auto width = [](const TQelShape* sh) {
+    const auto* tool = dynamic_cast<const TQelShDrillTool*>(sh);
+    return tool ? tool->Width() : 0;
+  };
+  for (qsizetype s = 0; s < L.ShapeCount(); ++s) EXPECT_NE(width(L.FShapes.GetItem(s)), mm(3));
+  for (qsizetype f = 0; f < L.LastSet()->FeatureCount(); ++f)
+    EXPECT_NE(width(L.LastSet()->FFeatures.GetItem(f)->Shape()), mm(3));
   EXPECT_EQ(t71->Tag(), 71);
   ASSERT_TRUE(shapeNamed(L, QStringLiteral("81")));
   EXPECT_FALSE(shapeNamed(L, QStringLiteral("80")));
@@ -212,5 +224,32 @@ TEST(QelPanelFlatten, TwoBoardsWithoutTabsOrScoringSendTheContourAsOutline) {
     const QString outlineName =
         c.twoBoards ? QStringLiteral("-contour.gbr") : QStringLiteral("-outline.gbr");
     EXPECT_TRUE(outline.Name().endsWith(outlineName)) << outline.Name().toStdString();
+  }
+}
+
+// With an outer copper fill, the first set of each outer copper layer of the flat panel (the
+// panel's own, where the fill lies) is named "CopperFill"; inner layers and panels without outer
+// fill keep their names.
+TEST(QelPanelFlatten, OuterFillSetNamedOnTheOuterCopperLayers) {
+  for (bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "outer fill" : "no fill");
+    auto doc = threeInARow();
+    TQelStepContainer& panel = panelOf(*doc);
+    auto inner = std::make_unique<TQelLayerItem>(1282);
+    inner->SetName(QStringLiteral("A-inner.gbr"));
+    panel.FLayers.Add(std::move(inner));
+    if (filled) panel.AddCopperFill(true, true, false, mm(0.3));
+    ASSERT_EQ(panel.HasCopperFill(), filled ? QStringLiteral("OUTER, INNER") : QStringLiteral("NO"));
+    const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+    for (int32_t id : {1280, 1281, 1282}) {
+      SCOPED_TRACE(id);
+      const TQelLayerItem& L = *flat->FLayers.GetFirstItemWithLayerID(id);
+      if (L.SetCount() == 0) {
+        EXPECT_FALSE(filled);  // the fill gives every copper layer a set
+        continue;
+      }
+      const bool named = L.FSets.First()->Name() == QStringLiteral("CopperFill");
+      EXPECT_EQ(named, filled && id != 1282);
+    }
   }
 }

@@ -109,6 +109,12 @@ TEST(QelPanelFrameObjects, RectangleFiducialIsACrossAndPickAndPlaceGetsItsMarker
 TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
   auto doc = framePanel();
   TQelStepContainer& panel = panelOf(*doc);
+  // A fill opening that lies on a board once carried along goes.
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  panel.PlaceFillOpening(mmPoint(20, 15), mmPoint(2, 2), ShRound, 1280, QStringLiteral("TOOL SW"),
+                         0);
+  ASSERT_TRUE(panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(
+      QStringLiteral("TOOL SW")));
   ASSERT_TRUE(panel.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(3), ShRound, ShRound, true,
                                         true, true, false, true, false, false,
                                         FPRPPanelXCornerYCorner));
@@ -124,6 +130,15 @@ TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
   };
   const TQelPoint sw = where(QStringLiteral("SW")), se = where(QStringLiteral("SE")),
                   ne = where(QStringLiteral("NE"));
+  // Texts keep their place to the nearer edge: one south-west of the middle, one north-east.
+  TQelLayerItem& legend = *panel.FLayers.GetFirstItemWithLayerID(769);
+  TQelShape* dot = legend.FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  dot->CalculateBoundingBox();
+  for (TQelPoint at : {mmPoint(5, 3), TQelPoint(old.E - mm(5), old.N - mm(3))}) {
+    auto text = std::make_unique<TQelFePadItem>(at, dot);
+    text->SetName(QStringLiteral("Text"));
+    legend.GetOrCreateSet(QStringLiteral("TEXT"))->AddFeature(std::move(text));
+  }
   TQelBox grown = old;
   grown.E += mm(10);
   grown.N += mm(5);
@@ -132,6 +147,13 @@ TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
   EXPECT_EQ(where(QStringLiteral("SE")), TQelPoint(se.X + mm(10), se.Y));
   EXPECT_EQ(where(QStringLiteral("NE")), TQelPoint(ne.X + mm(10), ne.Y + mm(5)));
   EXPECT_FALSE(setOf(panel, 1280, QStringLiteral("BAD")));
+  const TQelSetItem& texts = *setOf(panel, 769, QStringLiteral("TEXT"));
+  ASSERT_EQ(texts.FeatureCount(), 2);
+  EXPECT_EQ(texts.FFeatures.GetItem(0)->Location(), mmPoint(5, 3));
+  EXPECT_EQ(texts.FFeatures.GetItem(1)->Location(), TQelPoint(old.E + mm(5), old.N + mm(2)));
+  const TQelFePolygonItem* after = panel.GetCopperFillPolygon(1280);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->Polygon().CutOuts().GetItemByName(QStringLiteral("TOOL SW")));
 }
 
 TEST(QelPanelFrameObjects, BadMarksTextsAndCornerOffsets) {

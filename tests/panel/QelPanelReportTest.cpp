@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 namespace {
 
 QStringList reportLines(const TQelStepContainer& panel, const QString& header = QString()) {
@@ -135,4 +137,51 @@ TEST(QelPanelReport, FlattenedMarkerCodes) {
   TQelPoint untouched(7, 7);
   EXPECT_EQ(inst.GetFlattenedBVNr(49, untouched), -1);
   EXPECT_EQ(untouched, TQelPoint(7, 7));
+}
+
+// Break-out drills, fiducials (round, cross), bad marks (square, with the first five characters
+// of their name) on both sides, and annotation fields: only those on a legend or copper layer,
+// not on a solder mask.
+TEST(QelPanelReport, MarkAndAnnotationLines) {
+  auto doc = examplePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const auto layer = [&](int32_t id) -> TQelLayerItem& {
+    if (!panel.FLayers.GetFirstItemWithLayerID(id))
+      panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+    return *panel.FLayers.GetFirstItemWithLayerID(id);
+  };
+  const auto pad = [&](int32_t id, const QString& set, std::unique_ptr<TQelShape> shape,
+                       TQelPoint at, const QString& name = QString()) {
+    TQelLayerItem& L = layer(id);
+    TQelShape* s = L.FShapes.Add(std::move(shape));
+    s->CalculateBoundingBox();
+    auto p = std::make_unique<TQelFePadItem>(at, s);
+    if (!name.isEmpty()) p->SetName(name);
+    L.GetOrCreateSet(set)->AddFeature(std::move(p));
+  };
+  TQelLayerItem& drill = layer(766);
+  TQelShape* tool = drill.GetFrameShape(CTQelShDrillTool, mm(1.5), ShRound, 0, false);
+  drill.GetOrCreateSet(QStringLiteral("BREAK"))
+      ->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(40, 3), tool, false));
+  pad(769, QStringLiteral("FID"), std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f),
+      mmPoint(5, 3));
+  pad(1025, QStringLiteral("FID"), std::make_unique<TQelShRect>(mm(2), mm(0.5), ShRect, 0.0f),
+      mmPoint(155, 3));
+  pad(1281, QStringLiteral("BAD"), std::make_unique<TQelShBasic>(mm(2), ShSquare, 0.0f),
+      mmPoint(5, 113), QStringLiteral("BADNW123"));
+  pad(769, QStringLiteral("ANNOT"), std::make_unique<TQelShRect>(mm(8), mm(3), ShRect, 0.0f),
+      mmPoint(60, 2.5));
+  pad(768, QStringLiteral("ANNOT"), std::make_unique<TQelShRect>(mm(8), mm(3), ShRect, 0.0f),
+      mmPoint(100, 2.5));
+  const QStringList lines = reportLines(panel);
+  const QStringList marks = lines.filter(QRegularExpression(QStringLiteral("^(BREAK|FID|BAD|ANNOT)")));
+  // The panel's layers in their list order (1281 comes before the added ones).
+  const QStringList expected = {
+      "BAD=X5 Y113 SIZE2 SQUARE BOTTOM BADNW (NW X5.0 Y3.0)",
+      "BREAKOFF-HOLE=X40 Y3 DIA1.5",
+      "FID=X5 Y3 SIZE1 ROUND TOP (SW X5.0 Y3.0)",
+      "ANNOT=X60 Y2.5 WIDTH8 HEIGHT3 LEGEND TOP",
+      "FID=X155 Y3 SIZE2 CROSS BOTTOM (SE X5.0 Y3.0)",
+  };
+  EXPECT_EQ(marks, expected) << lines.join('\n').toStdString();
 }

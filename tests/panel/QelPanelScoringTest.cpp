@@ -63,6 +63,17 @@ TEST(QelPanelScoring, LinesCloseTheChannelsAndRemovingThemReopensThem) {
   EXPECT_EQ(panel.BoundBox(), box);
 }
 
+// Without a frame the outer boards' edges are the panel's own sides: no line is scored there.
+TEST(QelPanelScoring, NoLineOnThePanelsOwnSides) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 2, mmBox(0, 0, 0, 0),
+                       mmPoint(2.4, 2.4));
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.SetScoring(false, true, TQelPoint(), false, false));
+  std::vector<int32_t> xs;
+  for (const TQelFeSlotItem* l : scoreLines(panel)) xs.push_back(l->Location().X);
+  EXPECT_EQ(xs, std::vector<int32_t>{mm(10)}) << panel.BoundBox().AsText().toStdString();
+}
+
 TEST(QelPanelScoring, LinesInAColumnAreMadeOnceAndCarryTheProtectionTag) {
   auto doc = scoringPanel();
   TQelStepContainer& panel = panelOf(*doc);

@@ -478,3 +478,65 @@ TEST(QelPanelTabs, PanelReadBackIsMeasuredWithItsBoards) {
   EXPECT_EQ(panel.BoundBox(), before);
   EXPECT_TRUE(global.PointInside(before.SW()) && global.PointInside(before.NE()));
 }
+
+// Tabs belong to their board: turning it (by a quarter turn about a point, or by setting its
+// angle) turns their places and slot angles with it, mirroring it mirrors them over the board's
+// middle, and automatic placement on a turned board finds the rout where the turn put it.
+TEST(QelPanelTabs, TabsTurnAndMirrorWithTheirBoard) {
+  struct Tab { TQelPoint at; float angle; };
+  auto tabsOf = [](const TQelInstanceItem& inst) {
+    std::vector<std::pair<std::pair<int32_t, int32_t>, int>> out;
+    for (qsizetype i = 0; i < inst.TabCount(); ++i) {
+      const TQelFeTabItem& t = *tab(inst, i);
+      const int a = (static_cast<int>(std::lround(t.SlotAngle())) % 360 + 360) % 360;
+      out.push_back({{t.Location().X, t.Location().Y}, a});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto expect = [](std::initializer_list<Tab> tabs) {
+    std::vector<std::pair<std::pair<int32_t, int32_t>, int>> out;
+    for (const Tab& t : tabs) out.push_back({{t.at.X, t.at.Y}, static_cast<int>(t.angle)});
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  TQelShTab plain(mm(2), 0, 0, 0, 0, 0);
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(10, -1.2), &plain, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  ASSERT_TRUE(inst.AddTab(mmPoint(31.2, 5), &plain, mm(2.4), 90, false, true, true, TlCenter, 0, 0,
+                          false));
+  inst.Rotate(90, inst.BoundBox().GetCenter());
+  EXPECT_EQ(tabsOf(inst), expect({{mmPoint(1.2, 10), 90}, {mmPoint(-5, 31.2), 180}}));
+  inst.SetRotation(180);
+  EXPECT_EQ(tabsOf(inst), expect({{mmPoint(-10, 1.2), 180}, {mmPoint(-31.2, -5), 270}}));
+  inst.SetRotation(0);
+  EXPECT_EQ(tabsOf(inst), expect({{mmPoint(10, -1.2), 0}, {mmPoint(31.2, 5), 90}}));
+
+  // Mirrored east-west over the board's middle (x = 15 mm): the tab on the south side moves to
+  // x = 20 and runs the other way, the one on the east side goes to the west side.
+  panel.FlipInstance(&inst, false, true);
+  EXPECT_EQ(inst.FStep->Name(), QStringLiteral("AFlipped"));
+  EXPECT_EQ(tabsOf(inst), expect({{mmPoint(20, -1.2), 180}, {mmPoint(-1.2, 5), 90}}));
+
+  // Automatic tabs on a board standing at 90 degrees: the unturned board's four middle tabs
+  // (15, -1.2), (31.2, 10), (15, 21.2), (-1.2, 10) turned by a quarter.
+  auto turnedDoc =
+      makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+  TQelInstanceItem& turned = *panelOf(*turnedDoc).FInstances.First();
+  turned.Rotate(90, turned.BoundBox().GetCenter());
+  TQelShTab hole(mm(2), 0, 0, 0, 0, 0);
+  turned.AddTabs(true, false, &hole, nullptr);
+  const auto placed = tabsOf(turned);
+  ASSERT_EQ(placed.size(), 4u);
+  std::vector<std::pair<int32_t, int32_t>> at;
+  for (const auto& p : placed) at.push_back(p.first);
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {mm(-21.2), mm(15)}, {mm(-10), mm(-1.2)}, {mm(-10), mm(31.2)}, {mm(1.2), mm(15)}};
+  EXPECT_EQ(at, want);
+  for (const auto& p : placed)  // the slot runs along its turned side
+    EXPECT_EQ(p.second % 180, p.first.first == mm(-10) ? 0 : 90);
+}
