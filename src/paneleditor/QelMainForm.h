@@ -210,7 +210,8 @@ private:
   void connectOpeners();
   // The owner's comment on a product found by number, when it has one.
   void showOwnerComment(const QString& prodNr);
-  void loadProductRecord();
+  // True when the server's record of the opened product number became fProduct.
+  bool loadProductRecord();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
