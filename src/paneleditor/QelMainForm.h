@@ -270,7 +270,7 @@ private:
   bool fStandAlone = false;
   bool fMasksMode = false;
   bool fIsSaved = false;
-  // The board as the window loaded it when it opened: closing with it unchanged loses nothing.
+  // The board as the masks-mode window loaded it: closing with it unchanged loses no masks.
   QByteArray fOpenedStream;
   bool fPanelizing = false;
   bool fPanelSizeChanging = false;

@@ -572,24 +572,40 @@ TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
   EXPECT_EQ(panelOf(*form)->FInstances.Count(), 6);  // shown, not rebuilt
 }
 
-// Opened on a product, the window loads it itself: closing at once asks nothing; a panel made of
-// it is the user's work.
-TEST_F(PanelEditor, OpenedOnAProductClosesWithoutAQuestionUntilAChange) {
+// A window opened on a stored panel holds a panel it has not saved: closing asks before it goes,
+// unchanged or changed. A board opened the same way closes as the modal window's Cancel.
+TEST_F(PanelEditor, OpenedOnAPanelAsksBeforeClosing) {
   auto form = makeForm();
-  form->SetProdNrProperty(QStringLiteral("hellboard"));
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString&) {
+    const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
+                                                    mmBox(10, 5, 10, 5), mmPoint(3, 3)));
+    QBuffer in;
+    in.setData(bytes);
+    in.open(QIODevice::ReadOnly);
+    board = TQelParser::ParseQel(in);
+  });
+  form->SetProdNrProperty(QStringLiteral("P"));
   form->FormShow();
-  ASSERT_FALSE(form->Board()->StepIsEmpty());
-  {
-    ScriptedMessages none;
-    EXPECT_TRUE(form->FormCloseQuery());
-    EXPECT_TRUE(none.texts().isEmpty());
-  }
-  spin("NumberBoxInstancesX", *form)->setValue(3);
-  form->Action(QStringLiteral("ActionPanelize"))->trigger();
   ASSERT_TRUE(panelOf(*form));
-  ScriptedMessages answers{mrNo};
-  EXPECT_FALSE(form->FormCloseQuery());
-  EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
+  const QStringList question{QStringLiteral("Are you sure you wish to exit without saving data?")};
+  {
+    ScriptedMessages answers{mrNo};
+    EXPECT_FALSE(form->FormCloseQuery());
+    EXPECT_EQ(answers.texts(), question);
+  }
+  spin("NumberBoxInstancesX", *form)->setValue(2);
+  ScriptedMessages answers{mrYes};
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts(), question);
+
+  auto board = makeForm();
+  board->SetProdNrProperty(QStringLiteral("hellboard"));
+  board->FormShow();
+  ASSERT_FALSE(board->Board()->StepIsEmpty());
+  ASSERT_FALSE(panelOf(*board));
+  ScriptedMessages none;
+  EXPECT_TRUE(board->FormCloseQuery());
+  EXPECT_TRUE(none.texts().isEmpty());
 }
 
 }  // namespace
