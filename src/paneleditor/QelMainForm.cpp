@@ -878,6 +878,19 @@ PanelEditorRun RunPanelEditor(
   return {form.ProdNr(), form.EmbeddedCnt()};
 }
 
+namespace {
+PanelEditorRunner& panelEditorRunner() {
+  static PanelEditorRunner runner;
+  return runner;
+}
+}  // namespace
+
+PanelEditorRunner setPanelEditorRunner(PanelEditorRunner runner) {
+  PanelEditorRunner previous = std::move(panelEditorRunner());
+  panelEditorRunner() = std::move(runner);
+  return previous;
+}
+
 std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
     TdmAccessZIV& access,
     std::function<QString()> selected,
@@ -887,8 +900,9 @@ std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
     const QString before = selected ? selected() : QString();
     const bool quoteOnly =
         !before.isEmpty() && sharedForQuotationOnly && sharedForQuotationOnly(before);
-    const PanelEditorRun r =
-        RunPanelEditor(&access, before, masks, QApplication::activeWindow(), quoteOnly);
+    const PanelEditorRunner& runner = panelEditorRunner();
+    const PanelEditorRun r = (runner ? runner : RunPanelEditor)(
+        &access, before, masks, QApplication::activeWindow(), quoteOnly);
     if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
   };
   return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,

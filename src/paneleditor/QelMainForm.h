@@ -302,6 +302,11 @@ PanelEditorRun RunPanelEditor(TdmAccessZIV* access,
                               bool masksMode,
                               QWidget* parent,
                               bool quoteOnly = false);
+// The run the module commands below start: RunPanelEditor unless another is set (tests set one
+// to see what a command passes without a modal window). Returns the run set before.
+using PanelEditorRunner = std::function<PanelEditorRun(
+    TdmAccessZIV* access, const QString& prodNr, bool masksMode, QWidget* parent, bool quoteOnly)>;
+PanelEditorRunner setPanelEditorRunner(PanelEditorRunner runner);
 
 // The main window's module commands "Panelize PCB" and "Add Mask to PCB", for its registry: each
 // opens the editor modally on the product selected in the product browser (selected: its number,

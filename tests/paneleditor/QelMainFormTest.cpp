@@ -678,6 +678,58 @@ TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
   EXPECT_EQ(commands[0].right, 1);
 }
 
+// Each command opens the editor on the selected product, forbidding publishing exactly when that
+// product was shared with the user for quotation only; a new number out of the run is told.
+TEST(PanelEditorModules, ACommandPassesTheSelectionAndTheQuotationOnlyFlag) {
+  struct Run {
+    QString prodNr;
+    bool masks = false, quoteOnly = false;
+  };
+  QList<Run> runs;
+  QString out;
+  const PanelEditorRunner previous = setPanelEditorRunner(
+      [&](TdmAccessZIV*, const QString& nr, bool masks, QWidget*, bool quoteOnly) {
+        runs << Run{nr, masks, quoteOnly};
+        return PanelEditorRun{out.isEmpty() ? nr : out, 0};
+      });
+  const auto restore = qScopeGuard([&] { setPanelEditorRunner(previous); });
+  TdmAccessZIV access;
+  QString selected;
+  int published = 0;
+  const auto quoteOnly = [](const QString& nr) { return nr == QStringLiteral("100001"); };
+  const auto commands =
+      PanelEditorCommands(access, [&] { return selected; }, [&] { ++published; }, quoteOnly);
+  ASSERT_EQ(commands.size(), 2u);
+  struct Row {
+    const char* selected;
+    std::size_t command;
+    bool quoteOnly;
+  };
+  for (const Row& r : {Row{"100001", 0, true}, Row{"100001", 1, true}, Row{"100002", 0, false},
+                       Row{"", 0, false}}) {
+    SCOPED_TRACE(r.selected);
+    selected = QString::fromLatin1(r.selected);
+    runs.clear();
+    commands[r.command].run();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].prodNr, selected);
+    EXPECT_EQ(runs[0].masks, r.command == 1);
+    EXPECT_EQ(runs[0].quoteOnly, r.quoteOnly);
+  }
+  EXPECT_EQ(published, 0);  // each run gave back the number it was given
+  out = QStringLiteral("100003");
+  selected = QStringLiteral("100002");
+  commands[0].run();
+  EXPECT_EQ(published, 1);
+
+  // Without the question, no product counts as shared for quotation only.
+  runs.clear();
+  selected = QStringLiteral("100001");
+  PanelEditorCommands(access, [&] { return selected; }, {})[0].run();
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_FALSE(runs[0].quoteOnly);
+}
+
 }  // namespace
 
 namespace {
