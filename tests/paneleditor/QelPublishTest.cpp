@@ -21,6 +21,7 @@
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -56,6 +57,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QThread>
 
 namespace {
@@ -142,6 +144,23 @@ protected:
   std::unique_ptr<ZivProductBackend> fBackend;
   ProductBackend* fPrevious = nullptr;
 };
+
+// The publish information names the board, the moment, the user and the user's company.
+TEST_F(PanelPublish, PublishInfoNamesTheUserAndTheCompany) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  setClockForTesting([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), QTimeZone::utc()); });
+  const auto restore = qScopeGuard([] { setClockForTesting({}); });
+  TFormMain form(&access);
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
+  const QStringList lines = form.GetPublishInfo(QStringLiteral("100042")).split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 7) << lines.join(u'|').toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Publishing info for 100042"));
+  EXPECT_EQ(lines[3], QStringLiteral("Publish timestamp: 2026-03-01T10:20:30Z"));
+  EXPECT_EQ(lines[4], QStringLiteral("Published by: demo (%1)").arg(access.UserLicenseID()));
+  EXPECT_EQ(lines[5], QStringLiteral("Publisher company: Demo Electronics AS"));
+}
 
 // Publishes as the user's own company: the record, the boards, the package and the app ids.
 TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
