@@ -544,6 +544,23 @@ TEST_F(PanelEditor, ClosingWithUnpublishedMasksAsks) {
             QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
 }
 
+// "Close" of the masks-mode window forgets the product number, so that its caller sees nothing
+// was published; the panel window keeps it.
+TEST_F(PanelEditor, CloseInMasksModeForgetsTheProductNumber) {
+  for (const bool masks : {true, false}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetProdNrProperty(QStringLiteral("hellboard"));
+    form->SetMasksMode(masks);
+    form->FormShow();
+    ASSERT_FALSE(form->Board()->StepIsEmpty());
+    ASSERT_FALSE(form->ProdNr().isEmpty());
+    ScriptedMessages none;  // unchanged: closes at once
+    form->Action(QStringLiteral("FileClose"))->trigger();
+    EXPECT_EQ(form->ProdNr().isEmpty(), masks) << form->ProdNr().toStdString();
+  }
+}
+
 // A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
 // stream (3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm).
 TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
