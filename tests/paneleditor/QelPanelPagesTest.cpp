@@ -449,6 +449,23 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   EXPECT_FALSE(scripts->isEnabled());
 }
 
+// Towards a square best size a board gives as many boards turned as unturned: it stays unturned.
+TEST_F(PanelPages, AScriptKeepsTheBoardUnturnedWhenTurningGainsNothing) {
+  TPanelScript s;
+  s.Mode = 1;
+  s.Best = {200000000, 200000000};
+  s.MaxSize = {350000000, 350000000};
+  QFile f(QDir(fScripts.path()).filePath(QStringLiteral("Square.tps")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(s.Write().toUtf8());
+  f.close();
+  auto form = board();
+  ScriptedMessages msgs;
+  form->Pages()->PanelScriptActionExecute(QStringLiteral("Square"));
+  ASSERT_NE(panelOf(*form), nullptr) << msgs.texts().join(u'|').toStdString();
+  EXPECT_FALSE(form->findChild<QCheckBox*>(QStringLiteral("CheckBoxRot90"))->isChecked());
+}
+
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
   TPanelScript s;
   s.Mode = 2;
