@@ -544,6 +544,25 @@ TEST_F(PanelEditor, ClosingWithUnpublishedMasksAsks) {
             QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
 }
 
+// The masks-mode window offers no panel work: its panel actions and the "Product Actions" and
+// "Configure" toolbars are hidden; the panel window shows them.
+TEST_F(PanelEditor, MasksModeHidesThePanelWork) {
+  for (const bool masks : {true, false}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetMasksMode(masks);
+    for (const char* n : {"ActionFileNew", "ActionLogOut", "ActionPanelDrawing", "ActionPanelize",
+                          "ActionUnpanelize", "ActionInsertPanel", "ActionInsertTabs",
+                          "ActionInsertHoles", "ActionInsertFiducials", "ActionInsertBadMarks",
+                          "ActionInsertText", "ActionInsertCoupon", "ActionProdChooser",
+                          "ActionSettings"})
+      EXPECT_EQ(form->Action(QString::fromLatin1(n))->isVisible(), !masks) << n;
+    EXPECT_TRUE(form->Action(QStringLiteral("ActionInsertSpecialMasks"))->isVisible());
+    for (const char* bar : {"Product Actions", "Configure"})
+      EXPECT_EQ(form->ToolBar(QString::fromLatin1(bar))->isHidden(), masks) << bar;
+  }
+}
+
 // "Close" of the masks-mode window forgets the product number, so that its caller sees nothing
 // was published; the panel window keeps it.
 TEST_F(PanelEditor, CloseInMasksModeForgetsTheProductNumber) {
