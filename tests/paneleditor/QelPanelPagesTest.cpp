@@ -567,13 +567,21 @@ TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
   page(*form, "ActionInsertCoupon");
-  // The four-layer board offers striplines; a two-layer product offers none, and there "signal
-  // below plane" picks the bottom copper.
+  // The four-layer board offers striplines; a two-layer product offers none, and there the two
+  // "signal below plane" styles pick the bottom copper, the others the top.
   EXPECT_TRUE(p.RadioButtonZ[2]->isEnabled());
   p.FillZLayers(2);
   EXPECT_FALSE(p.RadioButtonZ[2]->isEnabled());
-  p.RadioButtonZ[1]->click();
-  EXPECT_EQ(p.ComboBoxZLayer->currentText(), QStringLiteral("Copper bot"));
+  int offered = 0;
+  for (int style = 0; style < 7; ++style) {
+    if (!p.RadioButtonZ[size_t(style)]->isEnabled()) continue;
+    ++offered;
+    p.RadioButtonZ[size_t(style)]->click();
+    EXPECT_EQ(p.ComboBoxZLayer->currentText(),
+              style == 1 || style == 4 ? QStringLiteral("Copper bot") : QStringLiteral("Copper top"))
+        << style;
+  }
+  EXPECT_GE(offered, 4);
   p.RadioButtonZ[0]->click();
   ScriptedMessages msgs({106});  // "All"
   p.ButtonZAddClick();
