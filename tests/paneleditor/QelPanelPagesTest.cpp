@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QResizeEvent>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -870,6 +871,17 @@ TEST_F(PanelPages, ARightClickCancelsADroppedBoard) {
   EXPECT_FALSE(v->InstanceIsMoving());
   EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
   EXPECT_TRUE(rw->isEnabled());
+}
+
+// Resizing the window ends a move of boards: the boards stay where they were.
+TEST_F(PanelPages, AResizeEndsAMoveOfBoards) {
+  auto form = panelized(2, 1);
+  form->Pages()->ImageDragDrop(panelOf(*form)->Embeddeds().First()->Name(), QPoint(120, 90));
+  ASSERT_TRUE(form->Manipulator()->Move());
+  QResizeEvent resize(QSize(1100, 700), form->size());
+  QApplication::sendEvent(form.get(), &resize);
+  EXPECT_FALSE(form->Manipulator()->Move());
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
 }
 
 TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
