@@ -580,18 +580,21 @@ TEST_F(PanelEditor, CloseInMasksModeForgetsTheProductNumber) {
   }
 }
 
+// Hands the opener a stored panel: 3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm.
+void openStoredPanel(std::unique_ptr<TQelBoard>& board, const QString&) {
+  const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
+                                                  mmBox(10, 5, 10, 5), mmPoint(3, 3)));
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  board = TQelParser::ParseQel(in);
+}
+
 // A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
-// stream (3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm).
+// stream.
 TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
   auto form = makeForm();
-  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString&) {
-    const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
-                                                    mmBox(10, 5, 10, 5), mmPoint(3, 3)));
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    board = TQelParser::ParseQel(in);
-  });
+  form->SetProductFetcher(openStoredPanel);
   form->FormShow();
   form->AddProductToPanel(form.get(), QStringLiteral("P"), 0, 0);
   ASSERT_TRUE(panelOf(*form));
@@ -612,14 +615,7 @@ TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
 // unchanged or changed. A board opened the same way closes as the modal window's Cancel.
 TEST_F(PanelEditor, OpenedOnAPanelAsksBeforeClosing) {
   auto form = makeForm();
-  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString&) {
-    const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
-                                                    mmBox(10, 5, 10, 5), mmPoint(3, 3)));
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    board = TQelParser::ParseQel(in);
-  });
+  form->SetProductFetcher(openStoredPanel);
   form->SetProdNrProperty(QStringLiteral("P"));
   form->FormShow();
   ASSERT_TRUE(panelOf(*form));
