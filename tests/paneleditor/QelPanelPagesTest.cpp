@@ -450,16 +450,23 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   EXPECT_FALSE(scripts->isEnabled());
 }
 
+namespace {
+
+// Writes a script as "<name>.tps" into a folder; true when written.
+bool writeScript(const QString& folder, const QString& name, const TPanelScript& script) {
+  QFile f(QDir(folder).filePath(name + QStringLiteral(".tps")));
+  return f.open(QIODevice::WriteOnly) && f.write(script.Write().toUtf8()) >= 0;
+}
+
+}  // namespace
+
 // Towards a square best size a board gives as many boards turned as unturned: it stays unturned.
 TEST_F(PanelPages, AScriptKeepsTheBoardUnturnedWhenTurningGainsNothing) {
   TPanelScript s;
   s.Mode = 1;
   s.Best = {200000000, 200000000};
   s.MaxSize = {350000000, 350000000};
-  QFile f(QDir(fScripts.path()).filePath(QStringLiteral("Square.tps")));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(s.Write().toUtf8());
-  f.close();
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Square"), s));
   auto form = board();
   ScriptedMessages msgs;
   form->Pages()->PanelScriptActionExecute(QStringLiteral("Square"));
@@ -473,10 +480,7 @@ TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
   s.Best = {20000000, 20000000};
   s.MaxSize = s.Best;
   s.Coupon = s.FillOuter = true;
-  QFile f(QDir(fScripts.path()).filePath(QStringLiteral("Tiny.tps")));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(s.Write().toUtf8());
-  f.close();
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Tiny"), s));
   auto form = board();
   ScriptedMessages msgs;
   form->Pages()->PanelScriptActionExecute(QStringLiteral("Tiny"));
