@@ -968,4 +968,13 @@ TEST_F(PanelPages, TheTabHoleDiameterFitsTheGapBetweenTheBoards) {
     if (scoringY->isChecked() != r.scoreY) scoringY->click();
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->maximum(), r.maximum);
   }
+  // The hole offset may move a hole by at most its diameter either way.
+  scoringX->click();
+  scoringY->click();
+  rw->setCurrentIndex(rw->findText(QStringLiteral("2.4")));
+  for (const double d : {0.8, 0.5}) {
+    p.NumberBoxTabHoleDiameter->setValue(d);
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->minimum(), -d);
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->maximum(), d);
+  }
 }
