@@ -762,12 +762,14 @@ QByteArray TFormMain::boardStream() const {
 bool TFormMain::FormCloseQuery() {
   const bool panelNow = isPanel();
   bool ok = true;
-  const bool asOpened = !fOpenedStream.isEmpty() && boardStream() == fOpenedStream;
   // The window runs modally and however it is closed its result is Cancel: a board that is not
   // a panel then closes without a question, as its product is unchanged on the server. Masks
-  // placed on a board are the exception: they exist nowhere else until they are published.
-  const bool unsaved = panelNow ? !fIsSaved : fMasksMode;
-  if (unsaved && !fStandAlone && !Board()->StepIsEmpty() && !asOpened)
+  // placed on a board are the exception: they exist nowhere else until they are published. A
+  // panel not saved always asks, also the one made of the product the window opened on.
+  const bool masksPlaced =
+      fMasksMode && !(!fOpenedStream.isEmpty() && boardStream() == fOpenedStream);
+  const bool unsaved = panelNow ? !fIsSaved : masksPlaced;
+  if (unsaved && !fStandAlone && !Board()->StepIsEmpty())
     ok = AskYesNo(QStringLiteral("Are you sure you wish to exit without saving data?"));
   if (ok && (!panelNow || !fIsSaved)) fScriptName.clear();
   return ok;
@@ -876,6 +878,19 @@ PanelEditorRun RunPanelEditor(
   return {form.ProdNr(), form.EmbeddedCnt()};
 }
 
+namespace {
+PanelEditorRunner& panelEditorRunner() {
+  static PanelEditorRunner runner;
+  return runner;
+}
+}  // namespace
+
+PanelEditorRunner setPanelEditorRunner(PanelEditorRunner runner) {
+  PanelEditorRunner previous = std::move(panelEditorRunner());
+  panelEditorRunner() = std::move(runner);
+  return previous;
+}
+
 std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
     TdmAccessZIV& access,
     std::function<QString()> selected,
@@ -885,8 +900,9 @@ std::vector<DocumentRegistry::ModuleCommand> PanelEditorCommands(
     const QString before = selected ? selected() : QString();
     const bool quoteOnly =
         !before.isEmpty() && sharedForQuotationOnly && sharedForQuotationOnly(before);
-    const PanelEditorRun r =
-        RunPanelEditor(&access, before, masks, QApplication::activeWindow(), quoteOnly);
+    const PanelEditorRunner& runner = panelEditorRunner();
+    const PanelEditorRun r = (runner ? runner : RunPanelEditor)(
+        &access, before, masks, QApplication::activeWindow(), quoteOnly);
     if (published && !r.ProdNr.isEmpty() && r.ProdNr != before) published();
   };
   return {{QStringLiteral("&Panelize PCB"), {}, QStringLiteral("Make a production panel"), 1, true,

@@ -210,7 +210,8 @@ private:
   void connectOpeners();
   // The owner's comment on a product found by number, when it has one.
   void showOwnerComment(const QString& prodNr);
-  void loadProductRecord();
+  // True when the server's record of the opened product number became fProduct.
+  bool loadProductRecord();
   struct PanelTitleBlock panelTitleBlock() const;
 
   TdmAccessZIV* fAccess = nullptr;
@@ -269,7 +270,7 @@ private:
   bool fStandAlone = false;
   bool fMasksMode = false;
   bool fIsSaved = false;
-  // The board as the window loaded it when it opened: closing with it unchanged loses nothing.
+  // The board as the masks-mode window loaded it: closing with it unchanged loses no masks.
   QByteArray fOpenedStream;
   bool fPanelizing = false;
   bool fPanelSizeChanging = false;
@@ -301,6 +302,11 @@ PanelEditorRun RunPanelEditor(TdmAccessZIV* access,
                               bool masksMode,
                               QWidget* parent,
                               bool quoteOnly = false);
+// The run the module commands below start: RunPanelEditor unless another is set (tests set one
+// to see what a command passes without a modal window). Returns the run set before.
+using PanelEditorRunner = std::function<PanelEditorRun(
+    TdmAccessZIV* access, const QString& prodNr, bool masksMode, QWidget* parent, bool quoteOnly)>;
+PanelEditorRunner setPanelEditorRunner(PanelEditorRunner runner);
 
 // The main window's module commands "Panelize PCB" and "Add Mask to PCB", for its registry: each
 // opens the editor modally on the product selected in the product browser (selected: its number,

@@ -720,7 +720,8 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       }
       if (!hadPanel) {
         SetProdNr(Name);
-        loadProductRecord();
+        // The opened product now lists the products that can share its panel.
+        if (loadProductRecord() && fFrameChooser) fFrameChooser->SetKeyProductNr(*fProduct);
         if (fPanelPages) fPanelPages->ProductOpened();
         UpdateSingleProductState();  // the board's own rout tool may need the user's consent
         boardChanged();
@@ -744,12 +745,14 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
   Q_UNUSED(Sender);
 }
 
-void TFormMain::loadProductRecord() {
+bool TFormMain::loadProductRecord() {
   // A product opened by its number brings its record (type, flex, owner) from the server.
   bool number = false;
-  if (!fLogin || !fAccess || fAccess->OfflineMode() || !Board()->Step()) return;
-  if (fProdNr.toInt(&number) <= 0 || !number) return;
-  if (fLogin->PopulateProduct(*Board()->Step(), fProdNr)) fProduct = fLogin->FProduct->Clone();
+  if (!fLogin || !fAccess || fAccess->OfflineMode() || !Board()->Step()) return false;
+  if (fProdNr.toInt(&number) <= 0 || !number) return false;
+  if (!fLogin->PopulateProduct(*Board()->Step(), fProdNr)) return false;
+  fProduct = fLogin->FProduct->Clone();
+  return true;
 }
 
 void TFormMain::readSettings() {

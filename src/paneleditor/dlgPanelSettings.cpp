@@ -460,7 +460,9 @@ void TdlgPanelSettings::writeSettings() {
 }
 
 void TdlgPanelSettings::accept() {
-  // Only OK writes; Cancel leaves the configuration file as it was.
+  // Only OK writes. A Cancel that wrote too would replace the panel defaults already stored with
+  // the edits the user just abandoned, and with them the stored values, which no longer exist
+  // anywhere; so Cancel leaves the configuration file as it was.
   try {
     writeSettings();
   } catch (const std::exception& e) {

@@ -71,6 +71,28 @@ TEST(PanelScript, VersionOneCountsHundredNanometresAndIsAlwaysModeOne) {
   EXPECT_EQ(s.Object(1).Style, posEmpty);
 }
 
+// Reading starts from these values: a script header without settings keeps every one.
+TEST(PanelScript, ReadingStartsFromTheDefaults) {
+  const TPanelScript s(QStringLiteral("<TarnisPanelScript2>\r\nName=x"));
+  EXPECT_EQ(s.Count(), 0);
+  EXPECT_EQ(s.Mode, 0);
+  EXPECT_EQ(s.Best, TQelPoint(mm(250), mm(150)));
+  EXPECT_EQ(s.MinSize, TQelPoint(mm(80), mm(80)));
+  EXPECT_EQ(s.MaxSize, TQelPoint(mm(350), mm(250)));
+  EXPECT_EQ(s.Frame, TQelBox(mm(10), mm(10), mm(10), mm(10)));
+  EXPECT_EQ(s.Spacing, TQelPoint(mm(2.4), mm(2.4)));
+  EXPECT_EQ(s.RoutDia, 2);
+  EXPECT_EQ(s.Corners, 0);
+  EXPECT_EQ(s.TabLength, mm(2.4));
+  EXPECT_EQ(s.TabHoleDia, 0);
+  EXPECT_EQ(s.TabHoleSpace, mm(0.4));
+  EXPECT_EQ(s.TabHoleOff, 0);
+  EXPECT_TRUE(s.TabCenter);
+  for (const bool off : {s.NoRotate, s.ScoreX, s.ScoreY, s.FillOuter, s.FillInner, s.Coupon,
+                         s.TabCorner, s.RemoveSM})
+    EXPECT_FALSE(off);
+}
+
 TEST(PanelScript, BadValuesKeepTheDefaultsWithoutOverflow) {
   // clang-format off
   const struct { const char* name; const char* line; } kCases[] = {

@@ -363,8 +363,9 @@ TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
 // also when it is manufactured as individual boards.
 TEST_F(FileCommands, AMultiProductPanelStaysUnder7dm2) {
   // clang-format off
+  // A board given no width takes the width that makes the whole panel 8 dm².
   const struct { const char* name; double w, h; bool saved; } cases[] = {
-      {"SMALL", 20, 20, true}, {"LARGE", 300, 250, false},
+      {"SMALL", 20, 20, true}, {"EIGHTDM2", 0, 20, false}, {"LARGE", 300, 250, false},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -374,7 +375,10 @@ TEST_F(FileCommands, AMultiProductPanelStaysUnder7dm2) {
     fForm->SetProductFetcher([&c](std::unique_ptr<TQelBoard>& b, const QString&) {
       auto* onto = dynamic_cast<TQelStepContainer*>(b->Step());
       ASSERT_NE(onto, nullptr);
-      std::unique_ptr<TQelStepItem> step = makeBoard(QString::fromLatin1(c.name), c.w, c.h);
+      const TQelBox box = onto->BoundBox();
+      const double w = c.w > 0 ? c.w : 80000 / ((box.N - box.S) / 1e6) - 5 - (box.E - box.W) / 1e6;
+      ASSERT_GT(w, 0);
+      std::unique_ptr<TQelStepItem> step = makeBoard(QString::fromLatin1(c.name), w, c.h);
       step->moveToOrigin();
       const TQelPoint at(onto->BoundBox().E + mm(5), onto->BoundBox().S);
       onto->AddInstance(onto->FEmbeddeds.GetItem(onto->AddStepItem(std::move(step))), at, 0, false);

@@ -544,18 +544,57 @@ TEST_F(PanelEditor, ClosingWithUnpublishedMasksAsks) {
             QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
 }
 
+// The masks-mode window offers no panel work: its panel actions and the "Product Actions" and
+// "Configure" toolbars are hidden; the panel window shows them.
+TEST_F(PanelEditor, MasksModeHidesThePanelWork) {
+  for (const bool masks : {true, false}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetMasksMode(masks);
+    for (const char* n : {"ActionFileNew", "ActionLogOut", "ActionPanelDrawing", "ActionPanelize",
+                          "ActionUnpanelize", "ActionInsertPanel", "ActionInsertTabs",
+                          "ActionInsertHoles", "ActionInsertFiducials", "ActionInsertBadMarks",
+                          "ActionInsertText", "ActionInsertCoupon", "ActionProdChooser",
+                          "ActionSettings"})
+      EXPECT_EQ(form->Action(QString::fromLatin1(n))->isVisible(), !masks) << n;
+    EXPECT_TRUE(form->Action(QStringLiteral("ActionInsertSpecialMasks"))->isVisible());
+    for (const char* bar : {"Product Actions", "Configure"})
+      EXPECT_EQ(form->ToolBar(QString::fromLatin1(bar))->isHidden(), masks) << bar;
+  }
+}
+
+// "Close" of the masks-mode window forgets the product number, so that its caller sees nothing
+// was published; the panel window keeps it.
+TEST_F(PanelEditor, CloseInMasksModeForgetsTheProductNumber) {
+  for (const bool masks : {true, false}) {
+    SCOPED_TRACE(masks ? "masks" : "panels");
+    auto form = makeForm();
+    form->SetProdNrProperty(QStringLiteral("hellboard"));
+    form->SetMasksMode(masks);
+    form->FormShow();
+    ASSERT_FALSE(form->Board()->StepIsEmpty());
+    ASSERT_FALSE(form->ProdNr().isEmpty());
+    ScriptedMessages none;  // unchanged: closes at once
+    form->Action(QStringLiteral("FileClose"))->trigger();
+    EXPECT_EQ(form->ProdNr().isEmpty(), masks) << form->ProdNr().toStdString();
+  }
+}
+
+// Hands the opener a stored panel: 3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm.
+void openStoredPanel(std::unique_ptr<TQelBoard>& board, const QString&) {
+  const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
+                                                  mmBox(10, 5, 10, 5), mmPoint(3, 3)));
+  QBuffer in;
+  in.setData(bytes);
+  in.open(QIODevice::ReadOnly);
+  board = TQelParser::ParseQel(in);
+}
+
 // A stored panel opened shows its own array, spacing, frame and outer size, as read back from its
-// stream (3 x 2 boards of 40 x 30 mm, 3 mm apart, frames of 10 and 5 mm).
+// stream.
 TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
   auto form = makeForm();
-  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& board, const QString&) {
-    const QByteArray bytes = streamBytes(*makePanel(makeBoard(QStringLiteral("P"), 40, 30), 3, 2,
-                                                    mmBox(10, 5, 10, 5), mmPoint(3, 3)));
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    board = TQelParser::ParseQel(in);
-  });
+  form->SetProductFetcher(openStoredPanel);
   form->FormShow();
   form->AddProductToPanel(form.get(), QStringLiteral("P"), 0, 0);
   ASSERT_TRUE(panelOf(*form));
@@ -572,24 +611,33 @@ TEST_F(PanelEditor, AnOpenedPanelShowsItsOwnArrayAndSize) {
   EXPECT_EQ(panelOf(*form)->FInstances.Count(), 6);  // shown, not rebuilt
 }
 
-// Opened on a product, the window loads it itself: closing at once asks nothing; a panel made of
-// it is the user's work.
-TEST_F(PanelEditor, OpenedOnAProductClosesWithoutAQuestionUntilAChange) {
+// A window opened on a stored panel holds a panel it has not saved: closing asks before it goes,
+// unchanged or changed. A board opened the same way closes as the modal window's Cancel.
+TEST_F(PanelEditor, OpenedOnAPanelAsksBeforeClosing) {
   auto form = makeForm();
-  form->SetProdNrProperty(QStringLiteral("hellboard"));
+  form->SetProductFetcher(openStoredPanel);
+  form->SetProdNrProperty(QStringLiteral("P"));
   form->FormShow();
-  ASSERT_FALSE(form->Board()->StepIsEmpty());
-  {
-    ScriptedMessages none;
-    EXPECT_TRUE(form->FormCloseQuery());
-    EXPECT_TRUE(none.texts().isEmpty());
-  }
-  spin("NumberBoxInstancesX", *form)->setValue(3);
-  form->Action(QStringLiteral("ActionPanelize"))->trigger();
   ASSERT_TRUE(panelOf(*form));
-  ScriptedMessages answers{mrNo};
-  EXPECT_FALSE(form->FormCloseQuery());
-  EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Are you sure you wish to exit without saving data?")});
+  const QStringList question{QStringLiteral("Are you sure you wish to exit without saving data?")};
+  {
+    ScriptedMessages answers{mrNo};
+    EXPECT_FALSE(form->FormCloseQuery());
+    EXPECT_EQ(answers.texts(), question);
+  }
+  spin("NumberBoxInstancesX", *form)->setValue(2);
+  ScriptedMessages answers{mrYes};
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_EQ(answers.texts(), question);
+
+  auto board = makeForm();
+  board->SetProdNrProperty(QStringLiteral("hellboard"));
+  board->FormShow();
+  ASSERT_FALSE(board->Board()->StepIsEmpty());
+  ASSERT_FALSE(panelOf(*board));
+  ScriptedMessages none;
+  EXPECT_TRUE(board->FormCloseQuery());
+  EXPECT_TRUE(none.texts().isEmpty());
 }
 
 }  // namespace
@@ -660,6 +708,58 @@ TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
   EXPECT_EQ(commands[0].caption, QStringLiteral("&Panelize PCB"));
   EXPECT_EQ(commands[1].caption, QStringLiteral("Add &Mask to PCB"));
   EXPECT_EQ(commands[0].right, 1);
+}
+
+// Each command opens the editor on the selected product, forbidding publishing exactly when that
+// product was shared with the user for quotation only; a new number out of the run is told.
+TEST(PanelEditorModules, ACommandPassesTheSelectionAndTheQuotationOnlyFlag) {
+  struct Run {
+    QString prodNr;
+    bool masks = false, quoteOnly = false;
+  };
+  QList<Run> runs;
+  QString out;
+  const PanelEditorRunner previous = setPanelEditorRunner(
+      [&](TdmAccessZIV*, const QString& nr, bool masks, QWidget*, bool quoteOnly) {
+        runs << Run{nr, masks, quoteOnly};
+        return PanelEditorRun{out.isEmpty() ? nr : out, 0};
+      });
+  const auto restore = qScopeGuard([&] { setPanelEditorRunner(previous); });
+  TdmAccessZIV access;
+  QString selected;
+  int published = 0;
+  const auto quoteOnly = [](const QString& nr) { return nr == QStringLiteral("100001"); };
+  const auto commands =
+      PanelEditorCommands(access, [&] { return selected; }, [&] { ++published; }, quoteOnly);
+  ASSERT_EQ(commands.size(), 2u);
+  struct Row {
+    const char* selected;
+    std::size_t command;
+    bool quoteOnly;
+  };
+  for (const Row& r : {Row{"100001", 0, true}, Row{"100001", 1, true}, Row{"100002", 0, false},
+                       Row{"", 0, false}}) {
+    SCOPED_TRACE(r.selected);
+    selected = QString::fromLatin1(r.selected);
+    runs.clear();
+    commands[r.command].run();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].prodNr, selected);
+    EXPECT_EQ(runs[0].masks, r.command == 1);
+    EXPECT_EQ(runs[0].quoteOnly, r.quoteOnly);
+  }
+  EXPECT_EQ(published, 0);  // each run gave back the number it was given
+  out = QStringLiteral("100003");
+  selected = QStringLiteral("100002");
+  commands[0].run();
+  EXPECT_EQ(published, 1);
+
+  // Without the question, no product counts as shared for quotation only.
+  runs.clear();
+  selected = QStringLiteral("100001");
+  PanelEditorCommands(access, [&] { return selected; }, {})[0].run();
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_FALSE(runs[0].quoteOnly);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Masks mode against the local server over real HTTP: a new peel-off mask is added to the
 // seeded product 100001 in place (its file read back by unzip), a change to a layer the product
-// already has publishes a new product, and the board on screen keeps its rout widths.
+// already has publishes a new product, and the board on screen keeps its rout widths. A product
+// opened from the server becomes the product chooser's key product.
 
 #include "paneleditor/QelPanelPages.h"
 
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,7 +84,29 @@ protected:
   }
 };
 
+// The panel page over the same server.
+class EditorOnServer : public MasksOnServer {};
+
+// The text above the product chooser's list.
+QString chooserTitle(const TFormMain& form) {
+  for (const QLabel* label : form.FrameChooser()->findChildren<QLabel*>())
+    if (label->text().startsWith(QStringLiteral("  "))) return label->text();
+  return {};
+}
+
 }  // namespace
+
+TEST_F(EditorOnServer, AnOpenedProductBecomesTheChoosersKeyProduct) {
+  ScriptedMessages msgs;
+  TFormMain form(access.get());
+  form.resize(1200, 800);
+  form.FormShow();
+  ASSERT_EQ(chooserTitle(form), QStringLiteral("  Product chooser")) << chooserTitle(form).toStdString();
+  form.AddProductToPanel(&form, QStringLiteral("100001"), 0, 0);
+  ASSERT_NE(form.Board()->Step(), nullptr);
+  ASSERT_NE(form.Product(), nullptr);
+  EXPECT_EQ(chooserTitle(form).toStdString(), "  Products to panel with 100001");
+}
 
 TEST_F(MasksOnServer, ANewPeelOffMaskUpdatesTheProductInPlace) {
   ScriptedMessages msgs;

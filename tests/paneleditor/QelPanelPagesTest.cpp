@@ -32,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QResizeEvent>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -449,16 +450,37 @@ TEST_F(PanelPages, TheDemoScriptPanelizesWithFiducialsAndToolingHoles) {
   EXPECT_FALSE(scripts->isEnabled());
 }
 
+namespace {
+
+// Writes a script as "<name>.tps" into a folder; true when written.
+bool writeScript(const QString& folder, const QString& name, const TPanelScript& script) {
+  QFile f(QDir(folder).filePath(name + QStringLiteral(".tps")));
+  return f.open(QIODevice::WriteOnly) && f.write(script.Write().toUtf8()) >= 0;
+}
+
+}  // namespace
+
+// Towards a square best size a board gives as many boards turned as unturned: it stays unturned.
+TEST_F(PanelPages, AScriptKeepsTheBoardUnturnedWhenTurningGainsNothing) {
+  TPanelScript s;
+  s.Mode = 1;
+  s.Best = {200000000, 200000000};
+  s.MaxSize = {350000000, 350000000};
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Square"), s));
+  auto form = board();
+  ScriptedMessages msgs;
+  form->Pages()->PanelScriptActionExecute(QStringLiteral("Square"));
+  ASSERT_NE(panelOf(*form), nullptr) << msgs.texts().join(u'|').toStdString();
+  EXPECT_FALSE(form->findChild<QCheckBox*>(QStringLiteral("CheckBoxRot90"))->isChecked());
+}
+
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
   TPanelScript s;
   s.Mode = 2;
   s.Best = {20000000, 20000000};
   s.MaxSize = s.Best;
   s.Coupon = s.FillOuter = true;
-  QFile f(QDir(fScripts.path()).filePath(QStringLiteral("Tiny.tps")));
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(s.Write().toUtf8());
-  f.close();
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Tiny"), s));
   auto form = board();
   ScriptedMessages msgs;
   form->Pages()->PanelScriptActionExecute(QStringLiteral("Tiny"));
@@ -550,13 +572,21 @@ TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
   page(*form, "ActionInsertCoupon");
-  // The four-layer board offers striplines; a two-layer product offers none, and there "signal
-  // below plane" picks the bottom copper.
+  // The four-layer board offers striplines; a two-layer product offers none, and there the two
+  // "signal below plane" styles pick the bottom copper, the others the top.
   EXPECT_TRUE(p.RadioButtonZ[2]->isEnabled());
   p.FillZLayers(2);
   EXPECT_FALSE(p.RadioButtonZ[2]->isEnabled());
-  p.RadioButtonZ[1]->click();
-  EXPECT_EQ(p.ComboBoxZLayer->currentText(), QStringLiteral("Copper bot"));
+  int offered = 0;
+  for (int style = 0; style < 7; ++style) {
+    if (!p.RadioButtonZ[size_t(style)]->isEnabled()) continue;
+    ++offered;
+    p.RadioButtonZ[size_t(style)]->click();
+    EXPECT_EQ(p.ComboBoxZLayer->currentText(),
+              style == 1 || style == 4 ? QStringLiteral("Copper bot") : QStringLiteral("Copper top"))
+        << style;
+  }
+  EXPECT_GE(offered, 4);
   p.RadioButtonZ[0]->click();
   ScriptedMessages msgs({106});  // "All"
   p.ButtonZAddClick();
@@ -847,6 +877,17 @@ TEST_F(PanelPages, ARightClickCancelsADroppedBoard) {
   EXPECT_TRUE(rw->isEnabled());
 }
 
+// Resizing the window ends a move of boards: the boards stay where they were.
+TEST_F(PanelPages, AResizeEndsAMoveOfBoards) {
+  auto form = panelized(2, 1);
+  form->Pages()->ImageDragDrop(panelOf(*form)->Embeddeds().First()->Name(), QPoint(120, 90));
+  ASSERT_TRUE(form->Manipulator()->Move());
+  QResizeEvent resize(QSize(1100, 700), form->size());
+  QApplication::sendEvent(form.get(), &resize);
+  EXPECT_FALSE(form->Manipulator()->Move());
+  EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
+}
+
 TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
@@ -926,5 +967,14 @@ TEST_F(PanelPages, TheTabHoleDiameterFitsTheGapBetweenTheBoards) {
     if (scoringX->isChecked() != r.scoreX) scoringX->click();
     if (scoringY->isChecked() != r.scoreY) scoringY->click();
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleDiameter->maximum(), r.maximum);
+  }
+  // The hole offset may move a hole by at most its diameter either way.
+  scoringX->click();
+  scoringY->click();
+  rw->setCurrentIndex(rw->findText(QStringLiteral("2.4")));
+  for (const double d : {0.8, 0.5}) {
+    p.NumberBoxTabHoleDiameter->setValue(d);
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->minimum(), -d);
+    EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->maximum(), d);
   }
 }

@@ -21,6 +21,7 @@
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -56,6 +57,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QThread>
 
 namespace {
@@ -143,6 +145,23 @@ protected:
   ProductBackend* fPrevious = nullptr;
 };
 
+// The publish information names the board, the moment, the user and the user's company.
+TEST_F(PanelPublish, PublishInfoNamesTheUserAndTheCompany) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  setClockForTesting([] { return QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30), QTimeZone::utc()); });
+  const auto restore = qScopeGuard([] { setClockForTesting({}); });
+  TFormMain form(&access);
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
+  const QStringList lines = form.GetPublishInfo(QStringLiteral("100042")).split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 7) << lines.join(u'|').toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Publishing info for 100042"));
+  EXPECT_EQ(lines[3], QStringLiteral("Publish timestamp: 2026-03-01T10:20:30Z"));
+  EXPECT_EQ(lines[4], QStringLiteral("Published by: demo (%1)").arg(access.UserLicenseID()));
+  EXPECT_EQ(lines[5], QStringLiteral("Publisher company: Demo Electronics AS"));
+}
+
 // Publishes as the user's own company: the record, the boards, the package and the app ids.
 TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   TdmAccessZIV access;
@@ -203,10 +222,10 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     // Inside the program the editor closes once it has published: the main window shows the new
     // product.
     EXPECT_EQ(closed.count(), 1);
-    // Priced as it was published (the standalone editor stays open), the quotation names the
-    // product and is stored under it.
-    QString quoted, quotedNr;
-    int32_t quotedId = 0;
+    // Priced after publishing (the standalone editor stays open), the quotation is, as for any
+    // panel, a new record named after the panel's number, with no number or id of its own.
+    QString quoted, quotedNr = QStringLiteral("unset");
+    int32_t quotedId = -1;
     const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) {
       quoted = record.Name();
       quotedNr = record.ProdNr();
@@ -214,9 +233,9 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     });
     form.ActionPriceExecute();
     setPanelQuoteDialog(previousQuote);
-    EXPECT_EQ(quotedNr, number);
-    EXPECT_GT(quotedId, 0);
-    EXPECT_FALSE(quoted.startsWith(QStringLiteral("Panelized "))) << quoted.toStdString();
+    EXPECT_EQ(quoted, QStringLiteral("Panelized ") + number);
+    EXPECT_TRUE(quotedNr.isEmpty()) << quotedNr.toStdString();
+    EXPECT_EQ(quotedId, 0);
   }
   const QStringList during = logLines(logPath()).mid(before);
   ASSERT_FALSE(during.isEmpty());

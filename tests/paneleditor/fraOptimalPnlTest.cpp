@@ -87,6 +87,14 @@ TEST(TfraOptimalPnlArrays, MaxBoardsInPanel) {
   EXPECT_EQ(tall.Qty(), 2);  // 50 x 200 twice across
   EXPECT_TRUE(tall.RotateBrd);
   EXPECT_EQ(TfraOptimalPnl::MaxBoardsInPanel(panel, TQelPoint(), 0, true).Qty(), 0);  // no board
+  // Equal counts: 2 x 2 boards of 100 x 50 in 200 x 100 mm, or one column and two turned boards
+  // beside it; the array with fewer zones, found first, stays.
+  const TPanelRec tie = TfraOptimalPnl::MaxBoardsInPanel(TQelPoint(200 * kMm, 100 * kMm), TQelPoint(100 * kMm, 50 * kMm), 0, true);
+  EXPECT_EQ(tie.Qty(), 4);
+  EXPECT_EQ(tie.Zones(), 1);
+  EXPECT_EQ(tie.Cols1, 2);
+  EXPECT_EQ(tie.Rows1, 2);
+  EXPECT_FALSE(tie.RotateBrd);
 }
 
 TEST_F(Optimizer, OverproductionColumnsFollowTheirCaptions) {
