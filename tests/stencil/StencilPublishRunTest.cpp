@@ -467,6 +467,32 @@ TEST(PublishRun, PackagesCarryTheirSidesOpeningsAndFiducialMarks) {
   }
 }
 
+// Frame 10646 carries marks that are not to be cut: they leave its stencils when published,
+// and other frames' features of that name are cut as drawn.
+TEST(PublishRun, TheMarksFrame10646LeavesOutAreCutOnOtherFrames) {
+  const std::unique_ptr<TQelBoard> board = twoSidedBoard();
+  addPads(*board, StLayerFrame, "Marks", mm(0.25), {{mm(80), mm(60)}, {mm(80), mm(70)}});
+  addPads(*board, StLayerFrame, "MarksOnly", mm(0.25), {{mm(90), mm(70)}});
+  TQelLayerItem& frame = *StencilLayer(*board, StLayerFrame);
+  frame.FSets.GetItem(frame.FSets.Count() - 2)->FFeatures.GetItem(1)->SetName("DeleteOnPublish");
+  frame.LastSet()->FFeatures.GetItem(0)->SetName("DeleteOnPublish");
+  const Flash kept{mm(80), mm(60), mm(0.25)}, marked{mm(80), mm(70), mm(0.25)}, alone{mm(90), mm(70), mm(0.25)};
+  for (const int32_t frameId : {10646, 55}) {
+    SCOPED_TRACE(frameId);
+    ScriptedServer server;
+    QString base;
+    const StencilSideResult r =
+        PublishStencilSide(*board, TStencilSelectionList(), facts(true), StencilPublishInfoFacts(), frameId, 0, base, server.bind());
+    ASSERT_TRUE(r.published) << r.error.toStdString();
+    const ZipArchive zip(r.zip);
+    const std::vector<Flash> cut = flashes(zip.Read(zip.Names().filter(TQelLayerID(StLayerPasteTop).FileSuffix(false)).value(0)));
+    const auto has = [&cut](Flash f) { return std::find(cut.begin(), cut.end(), f) != cut.end(); };
+    EXPECT_TRUE(has(kept));
+    EXPECT_EQ(has(marked), frameId != 10646);
+    EXPECT_EQ(has(alone), frameId != 10646);
+  }
+}
+
 TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
   auto board = std::make_unique<TQelBoard>(true);
   ASSERT_TRUE(MakeFrameOutlineLayer(584000000, 584000000, *board));
