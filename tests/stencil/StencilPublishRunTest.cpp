@@ -23,10 +23,14 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -317,6 +321,175 @@ TEST(PublishRun, TheTrimmedCopyPackagesLikeTheWholeBoard) {
           break;
         }
     }
+  }
+}
+
+namespace {
+
+// A flash of a published member as a reader meets it: place and aperture width, in nm.
+struct Flash {
+  int32_t x, y, width;
+  bool operator==(const Flash&) const = default;
+  bool operator<(const Flash& o) const { return std::tie(x, y, width) < std::tie(o.x, o.y, o.width); }
+};
+void PrintTo(const Flash& f, std::ostream* os) { *os << "(" << f.x << ", " << f.y << " w " << f.width << ")"; }
+
+constexpr int32_t mm(double v) { return static_cast<int32_t>(v * 1000000); }
+
+// Round pads of one width on a set of the given name, each pad with a shape of its own tag 100.
+void addPads(TQelBoard& Board, int32_t Id, const QString& Set, int32_t Width, std::initializer_list<TQelPoint> At) {
+  TQelLayerItem* l = StencilLayer(Board, Id);
+  if (!l) {
+    Board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(Id), QString());
+    l = Board.Step()->LastLayer();
+  }
+  auto s = std::make_unique<TQelShBasic>(Width, ShRound, 0.0f);
+  s->SetTag(100);
+  s->CalculateBoundingBox();
+  TQelShape* shape = l->FShapes.Add(std::move(s));
+  l->AddSetItem(0);
+  l->LastSet()->SetName(Set);
+  for (const TQelPoint p : At) {
+    auto pad = std::make_unique<TQelFePadItem>(p, shape);
+    pad->CalculateBoundingBox();
+    l->LastSet()->AddFeature(std::move(pad));
+  }
+}
+
+// Top openings, bottom openings of another width, a fiducial mark on either side, openings each
+// side marked as text, and a frame with a text of its own.
+std::unique_ptr<TQelBoard> twoSidedBoard() {
+  auto board = std::make_unique<TQelBoard>(true);
+  addPads(*board, StLayerPasteTop, "SolderPasteTop", mm(0.5), {{mm(10), mm(10)}, {mm(20), mm(10)}});
+  addPads(*board, StLayerPasteTop, "TextTop", mm(0.3), {{mm(40), mm(10)}});
+  addPads(*board, StLayerPasteBottom, "SolderPasteTop", mm(0.7), {{mm(15), mm(30)}, {mm(25), mm(30)}, {mm(35), mm(30)}});
+  addPads(*board, StLayerPasteBottom, "TextBot", mm(0.35), {{mm(45), mm(30)}});
+  addPads(*board, StLayerFiducialsTop, "SolderPasteTop", mm(1.0), {{mm(5), mm(5)}});
+  addPads(*board, StLayerFiducialsBottom, "SolderPasteTop", mm(1.2), {{mm(60), mm(60)}});
+  EXPECT_TRUE(MakeFrameOutlineLayer(mm(100), mm(80), *board));
+  addPads(*board, StLayerFrame, "TextBottom", mm(0.2), {{mm(70), mm(5)}});
+  return board;
+}
+
+const QByteArray* member(const QList<QPair<QString, QByteArray>>& Zip, int32_t Id) {
+  for (const auto& m : Zip)
+    if (m.first.endsWith(TQelLayerID(Id).FileSuffix(false))) return &m.second;
+  return nullptr;
+}
+
+// The flashes of a Gerber member, read back by the Gerber reader.
+std::vector<Flash> flashes(const QByteArray& Gerber) {
+  std::unique_ptr<TQelBoard> read;
+  QBuffer b;
+  b.setData(Gerber);
+  QString code;
+  std::vector<Flash> out;
+  if (!LoadStencilLayer(read, b, 1280, nullptr, code, QStringLiteral("member"))) return out;
+  const TQelLayerItem* l = StencilLayer(*read, 1280);
+  for (qsizetype s = 0; l && s < l->FSets.Count(); ++s) {
+    const TQelListFeature& fs = l->FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (const auto* pad = dynamic_cast<const TQelFePadItem*>(fs.GetItem(i))) {
+        const TQelBox box = pad->BoundBox;
+        out.push_back({pad->Location().X, pad->Location().Y, box.E - box.W});
+      }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The flashes (D03) under each set name ("G04 LN" comment) of a Gerber member.
+QMap<QString, int> flashesBySet(const QByteArray& Gerber) {
+  QMap<QString, int> out;
+  QString set;
+  for (const QByteArray& line : Gerber.split('\n')) {
+    const QByteArray l = line.trimmed();
+    if (l.startsWith("G04 LN")) set = QString::fromLatin1(l.mid(6).chopped(1));
+    else if (l.endsWith("D03*")) ++out[set];
+  }
+  return out;
+}
+
+}  // namespace
+
+// The packages as the cutting house receives them: a top, a bottom and a joined stencil of one
+// board, each member read back. The joined stencil cuts the bottom openings with the top ones
+// from one paste file and marks the fiducials of both sides; each side's own stencil carries
+// only its own.
+TEST(PublishRun, PackagesCarryTheirSidesOpeningsAndFiducialMarks) {
+  const std::unique_ptr<TQelBoard> board = twoSidedBoard();
+  const std::vector<Flash> topOpenings{{mm(10), mm(10), mm(0.5)}, {mm(20), mm(10), mm(0.5)}, {mm(40), mm(10), mm(0.3)}};
+  const std::vector<Flash> bottomOpenings{
+      {mm(15), mm(30), mm(0.7)}, {mm(25), mm(30), mm(0.7)}, {mm(35), mm(30), mm(0.7)}, {mm(45), mm(30), mm(0.35)}};
+  const Flash frameText{mm(70), mm(5), mm(0.2)}, topFid{mm(5), mm(5), mm(1.0)}, bottomFid{mm(60), mm(60), mm(1.2)};
+  const auto joinedOf = [](std::vector<Flash> a, const std::vector<Flash>& b, Flash c) {
+    a.insert(a.end(), b.begin(), b.end());
+    a.push_back(c);
+    std::sort(a.begin(), a.end());
+    return a;
+  };
+  const struct {
+    const char* name;
+    bool top, joined;
+    int32_t paste;
+    std::vector<Flash> openings, fiducials;
+    int texts;  // the frame's text and the openings marked as text, cut as the frame's texts
+  } cases[] = {
+      {"top", true, false, StLayerPasteTop, joinedOf(topOpenings, {}, frameText), {topFid}, 2},
+      {"bottom", false, false, StLayerPasteBottom, joinedOf(bottomOpenings, {}, frameText), {bottomFid}, 2},
+      {"joined", true, true, StLayerPasteTop, joinedOf(topOpenings, bottomOpenings, frameText), {topFid, bottomFid}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StencilProductFacts f = facts(c.top);
+    f.Joined = c.joined;
+    ScriptedServer server;
+    QString base;
+    const StencilSideResult r = PublishStencilSide(*board, TStencilSelectionList(), f, StencilPublishInfoFacts(), 55, 0, base, server.bind());
+    ASSERT_TRUE(r.published) << r.error.toStdString();
+    const ZipArchive zip(r.zip);
+    QList<QPair<QString, QByteArray>> members;
+    for (int i = 0; i < zip.Count(); ++i) members.append({zip.Name(i), zip.Read(i)});
+
+    const QByteArray* paste = member(members, c.paste);
+    ASSERT_NE(paste, nullptr) << zip.Names().join(' ').toStdString();
+    EXPECT_EQ(flashes(*paste), c.openings);
+    const QMap<QString, int> sets = flashesBySet(*paste);
+    EXPECT_EQ(sets.value("TextBottom"), c.texts);
+    EXPECT_FALSE(sets.contains("TextTop") || sets.contains("TextBot")) << QStringList(sets.keys()).join(' ').toStdString();
+    // The joined stencil's bottom openings are on its one paste file, not sent a second time.
+    if (c.joined) {
+      EXPECT_EQ(member(members, StLayerPasteBottom), nullptr) << zip.Names().join(' ').toStdString();
+    }
+    const QByteArray* fids = member(members, StLayerFiducials);
+    ASSERT_NE(fids, nullptr) << zip.Names().join(' ').toStdString();
+    EXPECT_EQ(flashes(*fids), c.fiducials);
+  }
+}
+
+// Frame 10646 carries marks that are not to be cut: they leave its stencils when published,
+// and other frames' features of that name are cut as drawn.
+TEST(PublishRun, TheMarksFrame10646LeavesOutAreCutOnOtherFrames) {
+  const std::unique_ptr<TQelBoard> board = twoSidedBoard();
+  addPads(*board, StLayerFrame, "Marks", mm(0.25), {{mm(80), mm(60)}, {mm(80), mm(70)}});
+  addPads(*board, StLayerFrame, "MarksOnly", mm(0.25), {{mm(90), mm(70)}});
+  TQelLayerItem& frame = *StencilLayer(*board, StLayerFrame);
+  frame.FSets.GetItem(frame.FSets.Count() - 2)->FFeatures.GetItem(1)->SetName("DeleteOnPublish");
+  frame.LastSet()->FFeatures.GetItem(0)->SetName("DeleteOnPublish");
+  const Flash kept{mm(80), mm(60), mm(0.25)}, marked{mm(80), mm(70), mm(0.25)}, alone{mm(90), mm(70), mm(0.25)};
+  for (const int32_t frameId : {10646, 55}) {
+    SCOPED_TRACE(frameId);
+    ScriptedServer server;
+    QString base;
+    const StencilSideResult r =
+        PublishStencilSide(*board, TStencilSelectionList(), facts(true), StencilPublishInfoFacts(), frameId, 0, base, server.bind());
+    ASSERT_TRUE(r.published) << r.error.toStdString();
+    const ZipArchive zip(r.zip);
+    const std::vector<Flash> cut = flashes(zip.Read(zip.Names().filter(TQelLayerID(StLayerPasteTop).FileSuffix(false)).value(0)));
+    const auto has = [&cut](Flash f) { return std::find(cut.begin(), cut.end(), f) != cut.end(); };
+    EXPECT_TRUE(has(kept));
+    EXPECT_EQ(has(marked), frameId != 10646);
+    EXPECT_EQ(has(alone), frameId != 10646);
   }
 }
 

@@ -140,6 +140,19 @@ TEST(StencilLengthFormat, TagRanges) {
     EXPECT_EQ(got, c.expected);
   }
   EXPECT_TRUE(RetagLayerShapes(nullptr));
+
+  // A board's paste layers are brought into range on either side.
+  TQelBoard board(true);
+  for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom}) {
+    TQelLayerItem& l = addLayer(board, id);
+    for (int32_t t : {1, 20000}) l.LastSet()->AddFeature(std::make_unique<TQelFePadItem>(TQelPoint(), addRound(l, kMm, t)));
+  }
+  RetagPasteLayers(board);
+  for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom}) {
+    const TQelLayerItem& l = *StencilLayer(board, id);
+    EXPECT_EQ(l.FShapes.GetItem(0)->Tag(), 100) << id;
+    EXPECT_EQ(l.FShapes.GetItem(1)->Tag(), 101) << id;
+  }
 }
 
 TEST(StencilLayerRoutines, NamedFeaturesAndUnusedShapes) {
