@@ -171,6 +171,13 @@ QString TFormMain::ActionPublishExecute() {
 std::unique_ptr<TtrnProduct> TFormMain::PriceQuotationRecord() {
   Action("ActionRemarkAdd")->setChecked(false);
   TQelStepContainer* p = panel();
+  // The panel as its product holds it, unchanged since: that product is priced, so that the
+  // quotation names it and is found in the product's history. A new "Panelized" record would be
+  // stored under no product, and the user would not find the quotation of the panel they opened.
+  if (p && fIsSaved && !fProdNr.isEmpty() && fBrowser) {
+    const int32_t id = fBrowser->GetProductId(fProdNr);
+    if (id > 0) return std::make_unique<TtrnProduct>(id);
+  }
   if (!p || !fLogin || !fLogin->PopulateProduct(*p)) return nullptr;
   return PanelQuoteRecord(fLogin->FProduct->GetNVPs(), fProdNr, p->GetCopperLayerCount(),
                           PanelEditorIsOfficeUser());

@@ -222,10 +222,10 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     // Inside the program the editor closes once it has published: the main window shows the new
     // product.
     EXPECT_EQ(closed.count(), 1);
-    // Priced after publishing (the standalone editor stays open), the quotation is, as for any
-    // panel, a new record named after the panel's number, with no number or id of its own.
-    QString quoted, quotedNr = QStringLiteral("unset");
-    int32_t quotedId = -1;
+    // Priced as it was published (the standalone editor stays open), the quotation names the
+    // product and is stored under it.
+    QString quoted, quotedNr;
+    int32_t quotedId = 0;
     const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) {
       quoted = record.Name();
       quotedNr = record.ProdNr();
@@ -233,9 +233,9 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     });
     form.ActionPriceExecute();
     setPanelQuoteDialog(previousQuote);
-    EXPECT_EQ(quoted, QStringLiteral("Panelized ") + number);
-    EXPECT_TRUE(quotedNr.isEmpty()) << quotedNr.toStdString();
-    EXPECT_EQ(quotedId, 0);
+    EXPECT_EQ(quotedNr, number);
+    EXPECT_GT(quotedId, 0);
+    EXPECT_FALSE(quoted.startsWith(QStringLiteral("Panelized "))) << quoted.toStdString();
   }
   const QStringList during = logLines(logPath()).mid(before);
   ASSERT_FALSE(during.isEmpty());
