@@ -1486,8 +1486,10 @@ TEST(HeavyWork, BuildsHoldUpNoReadAndDieWithTheServer) {
   // Paused, the builds cannot end before the read: a read that waited for them is not answered.
   for (const pid_t builder : builders) ASSERT_EQ(::kill(builder, SIGSTOP), 0);
   const QByteArray viewer = "X-Session-Token: " + login(port, QStringLiteral("viewer")) + "\r\n";
-  const RawResponse read =
-      call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT", {}, viewer);
+  // A read that waited for the paused builds would never be answered; the bound is only for a
+  // loaded machine, where starting and answering can take more than the usual ten seconds.
+  const RawResponse read = call(port, "GET", "fileservices/productcontent/1?FileName=TARNISREMARKS.TXT",
+                                {}, viewer, {}, 60000);
   EXPECT_EQ(read.status, 200) << read.body.toStdString();
   EXPECT_EQ(childrenOf(server.Pid(), "--build-board"), builders) << "the builds are still there";
   ASSERT_EQ(::kill(pid_t(server.Pid()), SIGKILL), 0);
