@@ -121,6 +121,24 @@ TEST(CompList, StatusCodesRollUpAndCount) {
   EXPECT_TRUE(list.UpdateProd(prod));
   EXPECT_EQ(prod.CmpPTH(), 1);
   EXPECT_EQ(prod.CmpSMB(), 0);
+  // An approved part placed on the bottom changes only the bottom count; giving it a part of its
+  // own then changes only the count of parts: each is a change, written to the product.
+  TQelFeComponent& r4 = addComp(bot, {"R4", 8, 8, 0, "10k", "0603", "RC-1"});
+  r4.SetOkBom(true);
+  r4.SetOkPnp(true);
+  r4.SetUID(QStringLiteral("u1"));
+  list.Populate(step);
+  ASSERT_EQ(list.CntBotA, 1);
+  ASSERT_EQ(list.CntUniqA, 2);
+  EXPECT_TRUE(list.UpdateProd(prod));
+  EXPECT_EQ(prod.CmpSMB(), 1);
+  r4.SetUID(QStringLiteral("u4"));
+  list.Populate(step);
+  ASSERT_EQ(list.CntBotA, 1);
+  ASSERT_EQ(list.CntUniqA, 3);
+  EXPECT_TRUE(list.UpdateProd(prod));
+  EXPECT_EQ(prod.CmpVar(), 3);
+  EXPECT_FALSE(list.UpdateProd(prod));
 }
 
 TEST(CompList, AlertsMarkParentsAndFocusSurvivesRepopulate) {
