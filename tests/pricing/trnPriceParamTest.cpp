@@ -308,10 +308,8 @@ TEST(PriceParam, CatalogueNamesAndKinds) {
   for (int32_t id = 0; id <= 1535; ++id) EXPECT_EQ(TtrnPriceParam::IsDefined(id), listed.count(id) == 1) << id;
 }
 
-// The order counts, on a product whose every count differs, so a wrong field or a dropped term shows.
-TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
-  TtrnProduct p;
-  p.SetProdTypeID(24);
+// Hole, rout and test-point counts that all differ, so a number read from the wrong field shows.
+void setDistinctCounts(TtrnProduct& p) {
   p.SetHolesBB(2);
   p.SetHolesBT(3);
   p.SetHolesNP(5);
@@ -319,6 +317,13 @@ TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
   p.SetRoutQty(11);
   p.SetTestPtBot(17);
   p.SetTestPtTop(19);
+}
+
+// The order counts, on a product whose every count differs, so a wrong field or a dropped term shows.
+TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
+  TtrnProduct p;
+  p.SetProdTypeID(24);
+  setDistinctCounts(p);
   p.SetJigPins(23);
   p.SetJigGuides(29);
   const TtrnPriceOrderPt o = order(10, 4, 47, 3);
@@ -335,13 +340,7 @@ TEST(PriceParam, OrderCountsTakeTheirOwnFields) {
 TEST(PriceParam, BoardNumbersTakeTheirOwnFields) {
   TtrnProduct p;
   p.SetProdTypeID(3);
-  p.SetHolesBB(2);
-  p.SetHolesBT(3);
-  p.SetHolesNP(5);
-  p.SetHolesPT(7);
-  p.SetRoutQty(11);
-  p.SetTestPtBot(17);
-  p.SetTestPtTop(19);
+  setDistinctCounts(p);
   p.SetProdsOnPanel(6);
   p.SetCoverLayerBot(3);
   p.SetCoverLayerTop(2);
