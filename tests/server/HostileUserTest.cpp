@@ -667,6 +667,51 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
   }
 }
 
+// Every archive the upload takes lists its members: a tar or a product file as well as a plain
+// zip, on a product that also has a publish of its own. Bytes that hold no archive are a conflict.
+TEST_F(HostileUserTest, EveryArchiveTheUploadTakesListsItsMembers) {
+  const QByteArray demo = session("demo");
+  const auto zipOf = [](const QByteArray& name, const QByteArray& content) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QString::fromLatin1(name), content);
+    return zip.Commit();
+  };
+  QByteArray productFile = zipOf("board.qel", "x");
+  productFile.replace(0, 3, "QEL");
+  // clang-format off
+  const struct { const char* name; QByteArray archive; int status; QByteArray names; } cases[] = {
+      {"Tar",         tarOf("gerber/top.gtl", "G04 top*\nM02*\n"), 200, "gerber/top.gtl"},
+      {"OldTar",      tarOf("top.gtl", "x", false),                200, "top.gtl"},
+      {"Zip",         zipOf("top.gtl", "x"),                       200, "top.gtl"},
+      {"ProductFile", productFile,                                 200, "board.qel"},
+      {"NoArchive",   "only a few words",                          409, "not a readable archive"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(call(server->Port(), "POST", "fileservices/productfile/3",
+                   R"({"Stream":")" + c.archive.toBase64() + R"("})", demo)
+                  .status,
+              200);
+    const RawResponse listed = call(server->Port(), "GET", "fileservices/productfilelist/3", {}, demo);
+    EXPECT_EQ(listed.status, c.status) << listed.body.left(300).toStdString();
+    if (c.status == 200)
+      EXPECT_EQ(QJsonDocument::fromJson(listed.body).object().value(QStringLiteral("result")).toString(),
+                QString::fromLatin1(c.names));
+    else
+      EXPECT_TRUE(listed.body.contains(c.names)) << listed.body.left(300).toStdString();
+  }
+  const QByteArray published =
+      call(server->Port(), "POST", "browser/publishproduct",
+           R"({"NVPs":"ProductName=Listed\r\nProductTypeID=24","Zip":")" + tarOf("notes.txt", "n").toBase64() + R"("})",
+           demo)
+          .body;
+  const QByteArray id = QByteArray::number(QJsonDocument::fromJson(published).object().value(QStringLiteral("result")).toInt());
+  const RawResponse listed = call(server->Port(), "GET", "fileservices/productfilelist/" + id, {}, demo);
+  EXPECT_EQ(listed.status, 200) << published.toStdString() << listed.body.left(300).toStdString();
+  EXPECT_TRUE(listed.body.contains("notes.txt")) << listed.body.left(300).toStdString();
+}
+
 // The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
 // users read it as before, the partner's do not.
 TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
