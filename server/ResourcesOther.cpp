@@ -182,8 +182,9 @@ void requireOwnAddresses(Call& call, const QJsonObject& record, std::initializer
 }  // namespace
 
 void AppServer::registerOtherRoutes() {
-  // Shared link filters, one file per company; "#NL#" stands for a line break in the text.
-  addRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+  // Shared link filters, one file per company; "#NL#" stands for a line break in the text. They
+  // may be as large as a body the server takes: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT text FROM importfilters WHERE companyid = ?"), {call.User().TrnCoID});
     return Reply::Result(q.next() ? q.value(0).toString() : QString());
   });
