@@ -344,8 +344,11 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields);
 MemTable EmptyTable(const FieldList& fields);
 // The rows a client posts in the body (the table form): every posted column must be one of
 // these, of the same type, and there must be at least one row; raises 400 otherwise, and 413 past
-// kMaxPostedRows (a client stores one quotation, job order or request at a time).
+// kMaxPostedRows (a client stores one quotation, job order or request at a time) or when a text
+// cell has more than kMaxPostedTextChars characters (a comment's bound: a cell is read back with
+// its row on every look at the list).
 constexpr int kMaxPostedRows = 1000;
+constexpr qsizetype kMaxPostedTextChars = 64 * 1024;
 MemTable PostedRows(Call& call, const FieldList& fields);
 // A cell of a posted table by column name; null when the table has no such column.
 QVariant PostedCell(const MemTable& table, int row, const QString& name);

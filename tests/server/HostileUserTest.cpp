@@ -1168,6 +1168,46 @@ TEST_F(HostileUserTest, ACommentIsBounded) {
             QString(65536, u'n'));
 }
 
+// A text cell of a posted row is bounded as a comment is: each route that stores rows refuses a
+// cell beyond 65536 characters with nothing stored, and stores one at the bound whole.
+TEST_F(HostileUserTest, APostedRowsTextIsBounded) {
+  const QByteArray demo = session("demo"), partner = session("partner");
+  const auto count = [](const char* sql, qsizetype length) {
+    return serverDb(server->DbPath(), QString::fromLatin1(sql), {length}).rows.value(0).toInt();
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray path; QByteArray session; QList<std::pair<QString, QVariant>> cells; QString field; const char* stored; } routes[] = {
+      {"Request", "browser/rfq?ProdId=0&SupplierId=0", demo,
+       {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}}, QStringLiteral("ReqComment"),
+       "SELECT count(*) FROM rfqs WHERE length(reqcomment) = ?"},
+      {"JobOrder", "browser/insertjo", demo, {}, QStringLiteral("customer"),
+       "SELECT count(*) FROM joborders WHERE length(json_extract(body, '$.customer')) = ?"},
+      {"Quotation", "browser/insertmquotation", partner,
+       {{QStringLiteral("LicenseID"), 1003}, {QStringLiteral("QuoteNumber"), QStringLiteral("87000001")},
+        {QStringLiteral("Days"), QStringLiteral("10")}, {QStringLiteral("Qty"), QStringLiteral("100")},
+        {QStringLiteral("Prices"), QStringLiteral("11=1|500|0")}}, QStringLiteral("NVPs"),
+       "SELECT count(*) FROM quotations WHERE length(nvps) = ?"},
+  };
+  // clang-format on
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    const auto post = [&](qsizetype length) {
+      QList<std::pair<QString, QVariant>> cells = route.cells;
+      cells.append({route.field, QString(length, u't')});
+      const QByteArray path = route.path.left(route.path.indexOf('?') < 0 ? route.path.size() : route.path.indexOf('?'));
+      return call(server->Port(), "POST", path, oneRow(server->Port(), route.path, route.session, cells), route.session);
+    };
+    const RawResponse tooLong = post(65537);
+    EXPECT_EQ(tooLong.status, 413) << tooLong.body.left(300).toStdString();
+    EXPECT_TRUE(tooLong.body.contains("at most 65536 characters, not 65537")) << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(count(route.stored, 65537), 0);
+
+    const RawResponse atBound = post(65536);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(count(route.stored, 65536), 1);
+  }
+}
+
 // A frame's name is a line: each route that stores one refuses a name beyond 255 characters and
 // stores nothing, and takes one at the bound whole.
 TEST_F(HostileUserTest, AFrameNameIsBounded) {
