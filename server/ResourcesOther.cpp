@@ -203,10 +203,7 @@ void AppServer::registerOtherRoutes() {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     // Both directions: the boards of a panel and the panels a board is on.
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT p.id, p.typeid, p.prodno, p.name, p.article, p.description, p.ownerid "
-                                      "FROM related r JOIN products p ON p.id = CASE WHEN r.productid = ? "
-                                      "THEN r.relatedid ELSE r.productid END WHERE r.productid = ? OR r.relatedid = ? "
-                                      "ORDER BY p.prodno"),
+                       QLatin1String(indexed::kRelatedProducts),
                        {row.id, row.id, row.id});
     MemTable table;
     for (const auto& [name, type] : std::initializer_list<std::pair<QString, FieldType>>{

@@ -1,6 +1,7 @@
 // What the product browser lists: folders' products with their share state, orders and dates,
 // shares (also edited), and the office's companies for choosing a product owner.
 #include "AppServer.h"
+#include "IndexedStatements.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -131,9 +132,7 @@ void AppServer::registerProductBrowserRoutes() {
 
   addDatabaseRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT s.id, s.partnerid, s.ownerid, s.ownername, s.productnumber, s.productalias, "
-                                      "s.scope, s.expiredate, c.name FROM shares s LEFT JOIN companies c "
-                                      "ON c.id = s.partnerid WHERE s.ownerid = ? OR s.partnerid = ? ORDER BY s.id"),
+                       QLatin1String(indexed::kCompanyShares),
                        {call.User().TrnCoID, call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
                                     {QStringLiteral("PartnerId"), FieldType::Integer},

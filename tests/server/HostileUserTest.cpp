@@ -780,7 +780,8 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
 
 // What storing a quotation and ordering against it look up for each row and position, and the
 // lists of a product's or licence's quotations, a company's orders, addresses and contacts, an
-// order's positions and lines, an object's comments and a product's requests: each statement the
+// order's positions and lines, an object's comments, a product's requests, logged parts and
+// related products, a company's product names and shares: each statement the
 // server runs goes by its indexes and scans no table, and the quotation numbers' look-ups sort
 // nothing (a sort per stored row made a call of 1000 rows under one number take half a minute).
 TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
@@ -799,6 +800,11 @@ TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
       {"Contacts",        indexed::kCompanyContacts, {"addresses_company", "contacts_address"}, true},
       {"Comments",        indexed::kObjectComments,  {"comments_parent"}, false},
       {"Requests",        indexed::kProductSupplierRfqs, {"rfqs_product"}, false},
+      {"LoggedParts",     indexed::kProductLoggedParts, {"nexarlog_product"}, false},
+      {"Related",         indexed::kRelatedProducts, {"related_product", "related_related"}, true},
+      {"RelatedOfType",   indexed::kRelatedOfType,   {"related_related"}, true},
+      {"ProductNames",    indexed::kCompanyProductNames, {"products_owner"}, true},
+      {"Shares",          indexed::kCompanyShares,   {"shares_owner", "shares_partner"}, true},
   };
   // clang-format on
   const QString connection = QStringLiteral("query-plan");
