@@ -420,11 +420,13 @@ bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row);
 // or an office user.
 void RequireModify(const Call& call, const ProductRow& row);
 
-// A share's partner, scope and expiry as the body gives them, checked alike where a share is made
-// and where it is changed: a known company (a missing or non-positive one keeps `currentPartner`),
-// one of the scopes, and a day number that is not negative (absent: 0, no expiry). Raises 400.
+// A share's partner, alias, scope and expiry as the body gives them, checked alike where a share
+// is made and where it is changed: a known company (a missing or non-positive one keeps
+// `currentPartner`), one of the scopes, and a day number that is not negative (absent: 0, no
+// expiry). Raises 400; 413 for an alias of more than 255 characters (one line of the share lists).
 struct ShareTerms {
   int partner = 0;
+  QString alias;
   QString scope;
   double expire = 0;
 };

@@ -503,8 +503,7 @@ void AppServer::registerBrowserRoutes() {
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "
                                                    "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false),
-                          terms.scope, terms.expire});
+                         {partner, row.ownerid, ownerName, number, terms.alias, terms.scope, terms.expire});
     const int id = ins.lastInsertId().toInt();
     tx.Commit();
     return Reply::Result(id);

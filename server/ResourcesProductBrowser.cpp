@@ -79,6 +79,7 @@ QSqlQuery productQuery(Call& call, const QString& where, int folder) {
 
 const QStringList kScopes = {QStringLiteral("Quote"), QStringLiteral("Order"), QStringLiteral("Manuf"),
                              QStringLiteral("None")};
+constexpr qsizetype kMaxAliasChars = 255;
 
 }  // namespace
 
@@ -88,6 +89,11 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner) {
   if (terms.partner <= 0) terms.partner = currentPartner;
   QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {terms.partner});
   if (!c.next()) throw HttpError{400, QStringLiteral("Unknown partner company %1").arg(terms.partner)};
+  terms.alias = call.BodyString(QStringLiteral("ProductAlias"), false);
+  if (terms.alias.size() > kMaxAliasChars)
+    throw HttpError{413, QStringLiteral("A product alias may have at most %1 characters, not %2")
+                             .arg(kMaxAliasChars)
+                             .arg(terms.alias.size())};
   terms.scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
   if (!kScopes.contains(terms.scope))
     throw HttpError{400, QStringLiteral("The field \"ScopeOfVisibility\" must be Quote, Order, Manuf or None")};
@@ -161,7 +167,7 @@ void AppServer::registerProductBrowserRoutes() {
       throw HttpError{400, QStringLiteral("A product is not shared with the company that owns it")};
     Exec(call.Db(),
          QStringLiteral("UPDATE shares SET partnerid = ?, productalias = ?, scope = ?, expiredate = ? WHERE id = ?"),
-         {terms.partner, call.BodyString(QStringLiteral("ProductAlias"), false), terms.scope, terms.expire, id});
+         {terms.partner, terms.alias, terms.scope, terms.expire, id});
     tx.Commit();
     return Reply::Result(true);
   });

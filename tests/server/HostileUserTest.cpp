@@ -1249,6 +1249,45 @@ TEST_F(HostileUserTest, AFrameNameIsBounded) {
   }
 }
 
+// A share's alias is one line of the share lists: making or changing a share with an alias beyond
+// 255 characters is refused with nothing stored, one at the bound is stored whole.
+TEST_F(HostileUserTest, AShareAliasIsBounded) {
+  const QByteArray demo = session("demo");
+  const auto body = [](qsizetype length) {
+    return R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ProductAlias":")" +
+           QByteArray(length, 'a') + R"("})";
+  };
+  const auto aliased = [](qsizetype length) {
+    return serverDb(server->DbPath(), QStringLiteral("SELECT count(*) FROM shares WHERE length(productalias) = ?"),
+                    {length})
+        .rows.value(0)
+        .toInt();
+  };
+  const RawResponse made = call(server->Port(), "POST", "browser/createshare", body(3), demo);
+  ASSERT_EQ(made.status, 200) << made.body.left(300).toStdString();
+  const QByteArray id =
+      QByteArray::number(QJsonDocument::fromJson(made.body).object().value(QStringLiteral("result")).toInt());
+  // clang-format off
+  const struct { const char* name; QByteArray method, path; } routes[] = {
+      {"NewShare",    "POST", "browser/createshare"},
+      {"ShareChange", "PUT",  "browser/share/" + id},
+  };
+  // clang-format on
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.name);
+    const RawResponse tooLong = call(server->Port(), r.method, r.path, body(256), demo);
+    EXPECT_EQ(tooLong.status, 413);
+    EXPECT_TRUE(tooLong.body.contains("A product alias may have at most 255 characters, not 256"))
+        << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(aliased(256), 0);
+
+    sql(QStringLiteral("UPDATE shares SET productalias = '' WHERE length(productalias) = 255"));
+    const RawResponse atBound = call(server->Port(), r.method, r.path, body(255), demo);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(aliased(255), 1);
+  }
+}
+
 // An order carries at most 1000 positions of at most 100 lines each: one beyond either bound is
 // refused with nothing stored, one at both bounds is stored whole.
 TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
