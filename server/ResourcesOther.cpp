@@ -49,6 +49,23 @@ constexpr qsizetype kMaxCommentChars = 64 * 1024;
 constexpr qsizetype kMaxOrderPositions = 1000;
 constexpr qsizetype kMaxPositionLines = 100;
 
+// Raises 413 when a text anywhere in the order (its own fields, its positions', their lines') has
+// more than kMaxPostedTextChars characters: each is stored and read back with the order lists.
+void requireBoundedTexts(const QJsonValue& value, const QString& name = QString()) {
+  if (value.isString()) {
+    if (const qsizetype length = value.toString().size(); length > kMaxPostedTextChars)
+      throw HttpError{413, QStringLiteral("The field \"%1\" may have at most %2 characters, not %3")
+                               .arg(name)
+                               .arg(kMaxPostedTextChars)
+                               .arg(length)};
+  } else if (value.isArray()) {
+    for (const QJsonValue& item : value.toArray()) requireBoundedTexts(item, name);
+  } else if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) requireBoundedTexts(it.value(), it.key());
+  }
+}
+
 // The rows of a quotation for a product, read once per order however many positions name them:
 // whether any is stored, and of the rows of the caller's company (office users: all) whether any
 // is and the price of each cell by its days and pieces, as the rows give them: the first row
@@ -285,6 +302,7 @@ void AppServer::registerOtherRoutes() {
       throw HttpError{413, QStringLiteral("An order may have at most %1 positions, not %2")
                                .arg(kMaxOrderPositions)
                                .arg(positions.toArray().size())};
+    requireBoundedTexts(order);
     const auto intField = wholeNumber;
     requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
     QuotedRowsByNumber quoted;

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -1321,6 +1322,61 @@ TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
                                             before[2] + c.positions * c.lines}));
     else
       EXPECT_EQ(after, before);
+  }
+}
+
+// A text of an order is bounded as a posted row's cell is, wherever it stands: the order's own, a
+// position's or a price line's beyond 65536 characters is refused with nothing stored; one at the
+// bound is stored whole.
+TEST_F(HostileUserTest, AnOrdersTextsAreBounded) {
+  const QByteArray demo = session("demo");
+  const auto stored = [](qsizetype length) {
+    return serverDb(server->DbPath(),
+                    QStringLiteral("SELECT (SELECT count(*) FROM orders WHERE length(customerordernumber) = ?) + "
+                                   "(SELECT count(*) FROM positions WHERE length(json_extract(body, '$.Options')) = ?) + "
+                                   "(SELECT count(*) FROM positionlines WHERE length(json_extract(body, '$.Description')) = ?)"),
+                    {length, length, length})
+        .rows.value(0)
+        .toInt();
+  };
+  enum Where { InOrder, InPosition, InLine };
+  const auto order = [](Where where, qsizetype length) {
+    QJsonObject body = QJsonDocument::fromJson(quotedOrder(1, 1)).object();
+    QJsonObject order = body.value(QStringLiteral("Order")).toObject();
+    QJsonArray positions = order.value(QStringLiteral("Positions")).toArray();
+    QJsonObject position = positions.at(0).toObject();
+    QJsonArray lines = position.value(QStringLiteral("PositionLines")).toArray();
+    QJsonObject line = lines.at(0).toObject();
+    const QString text(length, u'o');
+    if (where == InOrder) order.insert(QStringLiteral("CustomerOrderNumber"), text);
+    if (where == InPosition) position.insert(QStringLiteral("Options"), text);
+    if (where == InLine) line.insert(QStringLiteral("Description"), text);
+    lines.replace(0, line);
+    position.insert(QStringLiteral("PositionLines"), lines);
+    positions.replace(0, position);
+    order.insert(QStringLiteral("Positions"), positions);
+    body.insert(QStringLiteral("Order"), order);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+  };
+  // clang-format off
+  const struct { const char* name; Where where; const char* field; } cases[] = {
+      {"OrderNumber",     InOrder,    "CustomerOrderNumber"},
+      {"PositionOptions", InPosition, "Options"},
+      {"LineText",        InLine,     "Description"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse tooLong = call(server->Port(), "POST", "browser/createorder", order(c.where, 65537), demo);
+    EXPECT_EQ(tooLong.status, 413) << tooLong.body.left(300).toStdString();
+    EXPECT_TRUE(tooLong.body.contains(QByteArray("\"") + c.field + "\" may have at most 65536 characters, not 65537"))
+        << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(stored(65537), 0);
+
+    const int before = stored(65536);
+    const RawResponse atBound = call(server->Port(), "POST", "browser/createorder", order(c.where, 65536), demo);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(stored(65536), before + 1);
   }
 }
 
