@@ -363,6 +363,16 @@ MemTable PostedRows(Call& call, const FieldList& fields) {
       throw HttpError{400, QStringLiteral("The field \"%1\" must be of type %2").arg(def.name, MemTable::TypeName(known->second))};
   }
   if (posted.IsEmpty()) throw HttpError{400, QStringLiteral("The table holds no row to store")};
+  for (int c = 0; c < posted.FieldCount(); ++c) {
+    if (posted.FieldDefAt(c).type != FieldType::String) continue;
+    for (int r = 0; r < posted.RecordCount(); ++r)
+      if (const qsizetype length = posted.Cell(r, c).toString().size(); length > kMaxPostedTextChars)
+        throw HttpError{413, QStringLiteral("The field \"%1\" of row %2 may have at most %3 characters, not %4")
+                                 .arg(posted.FieldDefAt(c).name)
+                                 .arg(r + 1)
+                                 .arg(kMaxPostedTextChars)
+                                 .arg(length)};
+  }
   return posted;
 }
 

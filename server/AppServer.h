@@ -344,8 +344,11 @@ MemTable ToTable(QSqlQuery& query, const FieldList& fields);
 MemTable EmptyTable(const FieldList& fields);
 // The rows a client posts in the body (the table form): every posted column must be one of
 // these, of the same type, and there must be at least one row; raises 400 otherwise, and 413 past
-// kMaxPostedRows (a client stores one quotation, job order or request at a time).
+// kMaxPostedRows (a client stores one quotation, job order or request at a time) or when a text
+// cell has more than kMaxPostedTextChars characters (a comment's bound: a cell is read back with
+// its row on every look at the list).
 constexpr int kMaxPostedRows = 1000;
+constexpr qsizetype kMaxPostedTextChars = 64 * 1024;
 MemTable PostedRows(Call& call, const FieldList& fields);
 // A cell of a posted table by column name; null when the table has no such column.
 QVariant PostedCell(const MemTable& table, int row, const QString& name);
@@ -417,11 +420,13 @@ bool CanSee(QSqlDatabase& db, const ServerUser& user, const ProductRow& row);
 // or an office user.
 void RequireModify(const Call& call, const ProductRow& row);
 
-// A share's partner, scope and expiry as the body gives them, checked alike where a share is made
-// and where it is changed: a known company (a missing or non-positive one keeps `currentPartner`),
-// one of the scopes, and a day number that is not negative (absent: 0, no expiry). Raises 400.
+// A share's partner, alias, scope and expiry as the body gives them, checked alike where a share
+// is made and where it is changed: a known company (a missing or non-positive one keeps
+// `currentPartner`), one of the scopes, and a day number that is not negative (absent: 0, no
+// expiry). Raises 400; 413 for an alias of more than 255 characters (one line of the share lists).
 struct ShareTerms {
   int partner = 0;
+  QString alias;
   QString scope;
   double expire = 0;
 };

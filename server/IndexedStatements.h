@@ -66,5 +66,27 @@ inline constexpr char kProductSupplierRfqs[] =
     "SELECT id, ordertypeid, productid, requesterid, supplierid, sent, quote, ok, reqcomment, "
     "ipc, qtys, days, prices, licenseid, prodnvp, active FROM rfqs WHERE productid = ? "
     "AND supplierid = ? ORDER BY id";
+// The parts a product's users have looked up, summed (per look-up logged): product.
+inline constexpr char kProductLoggedParts[] =
+    "SELECT COALESCE(SUM(qty), 0) FROM nexarlog WHERE productid = ?";
+// The products a product is related to, both ways (a panel's boards, a board's panels): the
+// product three times.
+inline constexpr char kRelatedProducts[] =
+    "SELECT p.id, p.typeid, p.prodno, p.name, p.article, p.description, p.ownerid "
+    "FROM related r JOIN products p ON p.id = CASE WHEN r.productid = ? "
+    "THEN r.relatedid ELSE r.productid END WHERE r.productid = ? OR r.relatedid = ? "
+    "ORDER BY p.prodno";
+// The products of a type related to a board (its test fixtures): board, type.
+inline constexpr char kRelatedOfType[] =
+    "SELECT f.id, f.prodno, f.nvps, f.ownerid FROM related r JOIN products f ON "
+    "f.id = r.productid WHERE r.relatedid = ? AND f.typeid = ? ORDER BY f.id";
+// A company's product names: company.
+inline constexpr char kCompanyProductNames[] =
+    "SELECT name FROM products WHERE ownerid = ? ORDER BY name";
+// The shares a company made or was given: company, company.
+inline constexpr char kCompanyShares[] =
+    "SELECT s.id, s.partnerid, s.ownerid, s.ownername, s.productnumber, s.productalias, "
+    "s.scope, s.expiredate, c.name FROM shares s LEFT JOIN companies c "
+    "ON c.id = s.partnerid WHERE s.ownerid = ? OR s.partnerid = ? ORDER BY s.id";
 
 }  // namespace server::indexed

@@ -2,6 +2,7 @@
 // office's lists.
 #include "AppServer.h"
 #include "BoardBuilder.h"
+#include "IndexedStatements.h"
 #include "SeedConnectors.h"
 #include "platform/NameValue.h"
 #include "product/trnProduct.h"
@@ -430,7 +431,7 @@ void AppServer::registerBrowserRoutes() {
   // A company's products, however many: read on a worker.
   addDatabaseRoute("GET", QStringLiteral("browser/productnamesbycompany"), true, [](Call& call) {
     const int company = companyParam(call, QStringLiteral("CompanyID"));
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT name FROM products WHERE ownerid = ? ORDER BY name"), {company});
+    QSqlQuery q = Exec(call.Db(), QLatin1String(indexed::kCompanyProductNames), {company});
     return Reply::Table(ToTable(q, {{QStringLiteral("ProdName"), FieldType::String}}));
   });
 
@@ -470,7 +471,7 @@ void AppServer::registerBrowserRoutes() {
     VisibleProduct(call, prodId);
     Exec(call.Db(), QStringLiteral("INSERT INTO nexarlog VALUES(?, ?, ?, ?)"),
          {prodId, qty, call.User().LicenseID, QDateTime::currentSecsSinceEpoch()});
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT COALESCE(SUM(qty), 0) FROM nexarlog WHERE productid = ?"), {prodId});
+    QSqlQuery q = Exec(call.Db(), QLatin1String(indexed::kProductLoggedParts), {prodId});
     q.next();
     return Reply::Result(q.value(0).toInt());
   });
@@ -502,8 +503,7 @@ void AppServer::registerBrowserRoutes() {
     const QString ownerName = c.next() ? c.value(0).toString() : QString();
     QSqlQuery ins = Exec(call.Db(), QStringLiteral("INSERT INTO shares(partnerid, ownerid, ownername, productnumber, "
                                                    "productalias, scope, expiredate) VALUES(?, ?, ?, ?, ?, ?, ?)"),
-                         {partner, row.ownerid, ownerName, number, call.BodyString(QStringLiteral("ProductAlias"), false),
-                          terms.scope, terms.expire});
+                         {partner, row.ownerid, ownerName, number, terms.alias, terms.scope, terms.expire});
     const int id = ins.lastInsertId().toInt();
     tx.Commit();
     return Reply::Result(id);

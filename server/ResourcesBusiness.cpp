@@ -212,7 +212,8 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // A stored quotation by its number without dashes: the caller's company's, or any for an office user.
-  addRoute("GET", QStringLiteral("browser/quotation"), true, [](Call& call) {
+  // Its rows grow with every quotation stored: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/quotation"), true, [](Call& call) {
     const QString number = call.Query(QStringLiteral("QuoteNo"));
     if (number.isEmpty()) throw HttpError{400, QStringLiteral("The parameter \"QuoteNo\" is missing")};
     QSqlQuery q = Exec(

@@ -1,6 +1,7 @@
 // Catalogues (connectors, test-jig parts, a board's test fixtures), stencil frames and the mail
 // resource. The server stores mail; it never sends it.
 #include "AppServer.h"
+#include "IndexedStatements.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -105,8 +106,7 @@ void AppServer::registerCatalogRoutes() {
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
     const ProductRow board = VisibleProduct(call, p.value(0).toInt());
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT f.id, f.prodno, f.nvps, f.ownerid FROM related r JOIN products f ON "
-                                      "f.id = r.productid WHERE r.relatedid = ? AND f.typeid = ? ORDER BY f.id"),
+                       QLatin1String(indexed::kRelatedOfType),
                        {board.id, kTestFixtureType});
     MemTable table = EmptyTable({{QStringLiteral("ProductID"), FieldType::Integer},
                                  {QStringLiteral("ProdNo"), FieldType::String},

@@ -368,11 +368,25 @@ void AppServer::registerFileRoutes() {
     return reply;
   });
 
-  addRoute("GET", QStringLiteral("fileservices/productfilelist/{}"), true, [](Call& call) {
+  // The names of the members, of a zip or of any other kind the upload takes (a tar, a 7z): read
+  // on a worker, as an archive may be large.
+  addDatabaseRoute("GET", QStringLiteral("fileservices/productfilelist/{}"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.ArgInt(0));
     QByteArray bytes = loadArchive(call, row.id);
     restoreZipSignature(bytes);
-    return Reply::Result(openArchiveOrFail(bytes, ZipArchive::Mode::Read).Names().join(QStringLiteral("\r\n")));
+    QStringList names;
+    try {
+      names = ZipArchive(bytes, ZipArchive::Mode::Read).Names();
+    } catch (const EZipError& zipError) {
+      try {
+        const Archive archive(bytes, QStringLiteral("the product's archive"), CamArchiveLimits());
+        for (const ArchiveMember& member : archive.Members()) names << member.name;
+      } catch (const EArchiveError&) {
+        throw HttpError{409, QStringLiteral("The product's file archive is not a readable archive: ") +
+                                 zipError.Message()};
+      }
+    }
+    return Reply::Result(names.join(QStringLiteral("\r\n")));
   });
 
   addDatabaseRoute(

@@ -49,6 +49,23 @@ constexpr qsizetype kMaxCommentChars = 64 * 1024;
 constexpr qsizetype kMaxOrderPositions = 1000;
 constexpr qsizetype kMaxPositionLines = 100;
 
+// Raises 413 when a text anywhere in the order (its own fields, its positions', their lines') has
+// more than kMaxPostedTextChars characters: each is stored and read back with the order lists.
+void requireBoundedTexts(const QJsonValue& value, const QString& name = QString()) {
+  if (value.isString()) {
+    if (const qsizetype length = value.toString().size(); length > kMaxPostedTextChars)
+      throw HttpError{413, QStringLiteral("The field \"%1\" may have at most %2 characters, not %3")
+                               .arg(name)
+                               .arg(kMaxPostedTextChars)
+                               .arg(length)};
+  } else if (value.isArray()) {
+    for (const QJsonValue& item : value.toArray()) requireBoundedTexts(item, name);
+  } else if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) requireBoundedTexts(it.value(), it.key());
+  }
+}
+
 // The rows of a quotation for a product, read once per order however many positions name them:
 // whether any is stored, and of the rows of the caller's company (office users: all) whether any
 // is and the price of each cell by its days and pieces, as the rows give them: the first row
@@ -182,8 +199,9 @@ void requireOwnAddresses(Call& call, const QJsonObject& record, std::initializer
 }  // namespace
 
 void AppServer::registerOtherRoutes() {
-  // Shared link filters, one file per company; "#NL#" stands for a line break in the text.
-  addRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
+  // Shared link filters, one file per company; "#NL#" stands for a line break in the text. They
+  // may be as large as a body the server takes: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("lumeth/importfilters"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT text FROM importfilters WHERE companyid = ?"), {call.User().TrnCoID});
     return Reply::Result(q.next() ? q.value(0).toString() : QString());
   });
@@ -202,10 +220,7 @@ void AppServer::registerOtherRoutes() {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     // Both directions: the boards of a panel and the panels a board is on.
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT p.id, p.typeid, p.prodno, p.name, p.article, p.description, p.ownerid "
-                                      "FROM related r JOIN products p ON p.id = CASE WHEN r.productid = ? "
-                                      "THEN r.relatedid ELSE r.productid END WHERE r.productid = ? OR r.relatedid = ? "
-                                      "ORDER BY p.prodno"),
+                       QLatin1String(indexed::kRelatedProducts),
                        {row.id, row.id, row.id});
     MemTable table;
     for (const auto& [name, type] : std::initializer_list<std::pair<QString, FieldType>>{
@@ -287,6 +302,7 @@ void AppServer::registerOtherRoutes() {
       throw HttpError{413, QStringLiteral("An order may have at most %1 positions, not %2")
                                .arg(kMaxOrderPositions)
                                .arg(positions.toArray().size())};
+    requireBoundedTexts(order);
     const auto intField = wholeNumber;
     requireOwnAddresses(call, order, {{"OrderByAddrId", "OrderByAttId"}});
     QuotedRowsByNumber quoted;

@@ -1,6 +1,7 @@
 // What the product browser lists: folders' products with their share state, orders and dates,
 // shares (also edited), and the office's companies for choosing a product owner.
 #include "AppServer.h"
+#include "IndexedStatements.h"
 
 #include <QDateTime>
 #include <QJsonValue>
@@ -78,6 +79,7 @@ QSqlQuery productQuery(Call& call, const QString& where, int folder) {
 
 const QStringList kScopes = {QStringLiteral("Quote"), QStringLiteral("Order"), QStringLiteral("Manuf"),
                              QStringLiteral("None")};
+constexpr qsizetype kMaxAliasChars = 255;
 
 }  // namespace
 
@@ -87,6 +89,11 @@ ShareTerms ShareTermsOf(Call& call, int currentPartner) {
   if (terms.partner <= 0) terms.partner = currentPartner;
   QSqlQuery c = Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {terms.partner});
   if (!c.next()) throw HttpError{400, QStringLiteral("Unknown partner company %1").arg(terms.partner)};
+  terms.alias = call.BodyString(QStringLiteral("ProductAlias"), false);
+  if (terms.alias.size() > kMaxAliasChars)
+    throw HttpError{413, QStringLiteral("A product alias may have at most %1 characters, not %2")
+                             .arg(kMaxAliasChars)
+                             .arg(terms.alias.size())};
   terms.scope = call.BodyString(QStringLiteral("ScopeOfVisibility"));
   if (!kScopes.contains(terms.scope))
     throw HttpError{400, QStringLiteral("The field \"ScopeOfVisibility\" must be Quote, Order, Manuf or None")};
@@ -131,9 +138,7 @@ void AppServer::registerProductBrowserRoutes() {
 
   addDatabaseRoute("GET", QStringLiteral("browser/shares"), true, [](Call& call) {
     QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT s.id, s.partnerid, s.ownerid, s.ownername, s.productnumber, s.productalias, "
-                                      "s.scope, s.expiredate, c.name FROM shares s LEFT JOIN companies c "
-                                      "ON c.id = s.partnerid WHERE s.ownerid = ? OR s.partnerid = ? ORDER BY s.id"),
+                       QLatin1String(indexed::kCompanyShares),
                        {call.User().TrnCoID, call.User().TrnCoID});
     return Reply::Table(ToTable(q, {{QStringLiteral("ID"), FieldType::Integer},
                                     {QStringLiteral("PartnerId"), FieldType::Integer},
@@ -162,7 +167,7 @@ void AppServer::registerProductBrowserRoutes() {
       throw HttpError{400, QStringLiteral("A product is not shared with the company that owns it")};
     Exec(call.Db(),
          QStringLiteral("UPDATE shares SET partnerid = ?, productalias = ?, scope = ?, expiredate = ? WHERE id = ?"),
-         {terms.partner, call.BodyString(QStringLiteral("ProductAlias"), false), terms.scope, terms.expire, id});
+         {terms.partner, terms.alias, terms.scope, terms.expire, id});
     tx.Commit();
     return Reply::Result(true);
   });

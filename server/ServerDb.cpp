@@ -154,6 +154,14 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS contacts_address ON contacts(addrid)",
     "CREATE INDEX IF NOT EXISTS comments_parent ON comments(parenttype, parentid)",
     "CREATE INDEX IF NOT EXISTS rfqs_product ON rfqs(productid, supplierid)",
+    // Tables that grow with what clients store, read by these columns: the parts logged per
+    // product (one row per look-up), relations both ways, a company's products and shares.
+    "CREATE INDEX IF NOT EXISTS nexarlog_product ON nexarlog(productid)",
+    "CREATE INDEX IF NOT EXISTS related_product ON related(productid)",
+    "CREATE INDEX IF NOT EXISTS related_related ON related(relatedid)",
+    "CREATE INDEX IF NOT EXISTS products_owner ON products(ownerid)",
+    "CREATE INDEX IF NOT EXISTS shares_owner ON shares(ownerid)",
+    "CREATE INDEX IF NOT EXISTS shares_partner ON shares(partnerid)",
 };
 
 struct SeedUser {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
@@ -667,6 +668,51 @@ TEST_F(HostileUserTest, ArchiveMemberNamesUnpackAlikeEverywhere) {
   }
 }
 
+// Every archive the upload takes lists its members: a tar or a product file as well as a plain
+// zip, on a product that also has a publish of its own. Bytes that hold no archive are a conflict.
+TEST_F(HostileUserTest, EveryArchiveTheUploadTakesListsItsMembers) {
+  const QByteArray demo = session("demo");
+  const auto zipOf = [](const QByteArray& name, const QByteArray& content) {
+    ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+    zip.Add(QString::fromLatin1(name), content);
+    return zip.Commit();
+  };
+  QByteArray productFile = zipOf("board.qel", "x");
+  productFile.replace(0, 3, "QEL");
+  // clang-format off
+  const struct { const char* name; QByteArray archive; int status; QByteArray names; } cases[] = {
+      {"Tar",         tarOf("gerber/top.gtl", "G04 top*\nM02*\n"), 200, "gerber/top.gtl"},
+      {"OldTar",      tarOf("top.gtl", "x", false),                200, "top.gtl"},
+      {"Zip",         zipOf("top.gtl", "x"),                       200, "top.gtl"},
+      {"ProductFile", productFile,                                 200, "board.qel"},
+      {"NoArchive",   "only a few words",                          409, "not a readable archive"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(call(server->Port(), "POST", "fileservices/productfile/3",
+                   R"({"Stream":")" + c.archive.toBase64() + R"("})", demo)
+                  .status,
+              200);
+    const RawResponse listed = call(server->Port(), "GET", "fileservices/productfilelist/3", {}, demo);
+    EXPECT_EQ(listed.status, c.status) << listed.body.left(300).toStdString();
+    if (c.status == 200)
+      EXPECT_EQ(QJsonDocument::fromJson(listed.body).object().value(QStringLiteral("result")).toString(),
+                QString::fromLatin1(c.names));
+    else
+      EXPECT_TRUE(listed.body.contains(c.names)) << listed.body.left(300).toStdString();
+  }
+  const QByteArray published =
+      call(server->Port(), "POST", "browser/publishproduct",
+           R"({"NVPs":"ProductName=Listed\r\nProductTypeID=24","Zip":")" + tarOf("notes.txt", "n").toBase64() + R"("})",
+           demo)
+          .body;
+  const QByteArray id = QByteArray::number(QJsonDocument::fromJson(published).object().value(QStringLiteral("result")).toInt());
+  const RawResponse listed = call(server->Port(), "GET", "fileservices/productfilelist/" + id, {}, demo);
+  EXPECT_EQ(listed.status, 200) << published.toStdString() << listed.body.left(300).toStdString();
+  EXPECT_TRUE(listed.body.contains("notes.txt")) << listed.body.left(300).toStdString();
+}
+
 // The demo mix of a database seeded before mixes had owners becomes the demo company's: its own
 // users read it as before, the partner's do not.
 TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
@@ -735,7 +781,8 @@ TEST_F(HostileUserTest, AQuotationNumberIsTheCompanysThatStoredItFirst) {
 
 // What storing a quotation and ordering against it look up for each row and position, and the
 // lists of a product's or licence's quotations, a company's orders, addresses and contacts, an
-// order's positions and lines, an object's comments and a product's requests: each statement the
+// order's positions and lines, an object's comments, a product's requests, logged parts and
+// related products, a company's product names and shares: each statement the
 // server runs goes by its indexes and scans no table, and the quotation numbers' look-ups sort
 // nothing (a sort per stored row made a call of 1000 rows under one number take half a minute).
 TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
@@ -754,6 +801,11 @@ TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
       {"Contacts",        indexed::kCompanyContacts, {"addresses_company", "contacts_address"}, true},
       {"Comments",        indexed::kObjectComments,  {"comments_parent"}, false},
       {"Requests",        indexed::kProductSupplierRfqs, {"rfqs_product"}, false},
+      {"LoggedParts",     indexed::kProductLoggedParts, {"nexarlog_product"}, false},
+      {"Related",         indexed::kRelatedProducts, {"related_product", "related_related"}, true},
+      {"RelatedOfType",   indexed::kRelatedOfType,   {"related_related"}, true},
+      {"ProductNames",    indexed::kCompanyProductNames, {"products_owner"}, true},
+      {"Shares",          indexed::kCompanyShares,   {"shares_owner", "shares_partner"}, true},
   };
   // clang-format on
   const QString connection = QStringLiteral("query-plan");
@@ -1056,6 +1108,9 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"UserQuotes",          "GET",  "browser/userquotes?LicenseID=1001", {}, demo},
       {"Requests",            "GET",  "browser/rfq?ProdId=1&SupplierId=1", {}, demo},
       {"Frames",              "GET",  "lumeth/stencilframes",              {}, office},
+      {"ImportFiltersRead",   "GET",  "lumeth/importfilters",              {}, demo},
+      {"Quotation",           "GET",  "browser/quotation?QuoteNo=89200000", {}, demo},
+      {"ProductFileList",     "GET",  "fileservices/productfilelist/1",    {}, demo},
       {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
       {"JobOrder",            "POST", "browser/insertjo",                  jobOrder, demo},
       {"RequestForQuotation", "POST", "browser/rfq",                       rfq, demo},
@@ -1120,6 +1175,46 @@ TEST_F(HostileUserTest, ACommentIsBounded) {
             QString(65536, u'n'));
 }
 
+// A text cell of a posted row is bounded as a comment is: each route that stores rows refuses a
+// cell beyond 65536 characters with nothing stored, and stores one at the bound whole.
+TEST_F(HostileUserTest, APostedRowsTextIsBounded) {
+  const QByteArray demo = session("demo"), partner = session("partner");
+  const auto count = [](const char* sql, qsizetype length) {
+    return serverDb(server->DbPath(), QString::fromLatin1(sql), {length}).rows.value(0).toInt();
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray path; QByteArray session; QList<std::pair<QString, QVariant>> cells; QString field; const char* stored; } routes[] = {
+      {"Request", "browser/rfq?ProdId=0&SupplierId=0", demo,
+       {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}}, QStringLiteral("ReqComment"),
+       "SELECT count(*) FROM rfqs WHERE length(reqcomment) = ?"},
+      {"JobOrder", "browser/insertjo", demo, {}, QStringLiteral("customer"),
+       "SELECT count(*) FROM joborders WHERE length(json_extract(body, '$.customer')) = ?"},
+      {"Quotation", "browser/insertmquotation", partner,
+       {{QStringLiteral("LicenseID"), 1003}, {QStringLiteral("QuoteNumber"), QStringLiteral("87000001")},
+        {QStringLiteral("Days"), QStringLiteral("10")}, {QStringLiteral("Qty"), QStringLiteral("100")},
+        {QStringLiteral("Prices"), QStringLiteral("11=1|500|0")}}, QStringLiteral("NVPs"),
+       "SELECT count(*) FROM quotations WHERE length(nvps) = ?"},
+  };
+  // clang-format on
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    const auto post = [&](qsizetype length) {
+      QList<std::pair<QString, QVariant>> cells = route.cells;
+      cells.append({route.field, QString(length, u't')});
+      const QByteArray path = route.path.left(route.path.indexOf('?') < 0 ? route.path.size() : route.path.indexOf('?'));
+      return call(server->Port(), "POST", path, oneRow(server->Port(), route.path, route.session, cells), route.session);
+    };
+    const RawResponse tooLong = post(65537);
+    EXPECT_EQ(tooLong.status, 413) << tooLong.body.left(300).toStdString();
+    EXPECT_TRUE(tooLong.body.contains("at most 65536 characters, not 65537")) << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(count(route.stored, 65537), 0);
+
+    const RawResponse atBound = post(65536);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(count(route.stored, 65536), 1);
+  }
+}
+
 // A frame's name is a line: each route that stores one refuses a name beyond 255 characters and
 // stores nothing, and takes one at the bound whole.
 TEST_F(HostileUserTest, AFrameNameIsBounded) {
@@ -1152,6 +1247,45 @@ TEST_F(HostileUserTest, AFrameNameIsBounded) {
     const RawResponse atBound = call(server->Port(), r.method, r.path, body(255), office);
     EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
     EXPECT_EQ(named(255), 1);
+  }
+}
+
+// A share's alias is one line of the share lists: making or changing a share with an alias beyond
+// 255 characters is refused with nothing stored, one at the bound is stored whole.
+TEST_F(HostileUserTest, AShareAliasIsBounded) {
+  const QByteArray demo = session("demo");
+  const auto body = [](qsizetype length) {
+    return R"({"PartnerId":2,"ProductNumber":"100002","ScopeOfVisibility":"Quote","ProductAlias":")" +
+           QByteArray(length, 'a') + R"("})";
+  };
+  const auto aliased = [](qsizetype length) {
+    return serverDb(server->DbPath(), QStringLiteral("SELECT count(*) FROM shares WHERE length(productalias) = ?"),
+                    {length})
+        .rows.value(0)
+        .toInt();
+  };
+  const RawResponse made = call(server->Port(), "POST", "browser/createshare", body(3), demo);
+  ASSERT_EQ(made.status, 200) << made.body.left(300).toStdString();
+  const QByteArray id =
+      QByteArray::number(QJsonDocument::fromJson(made.body).object().value(QStringLiteral("result")).toInt());
+  // clang-format off
+  const struct { const char* name; QByteArray method, path; } routes[] = {
+      {"NewShare",    "POST", "browser/createshare"},
+      {"ShareChange", "PUT",  "browser/share/" + id},
+  };
+  // clang-format on
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.name);
+    const RawResponse tooLong = call(server->Port(), r.method, r.path, body(256), demo);
+    EXPECT_EQ(tooLong.status, 413);
+    EXPECT_TRUE(tooLong.body.contains("A product alias may have at most 255 characters, not 256"))
+        << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(aliased(256), 0);
+
+    sql(QStringLiteral("UPDATE shares SET productalias = '' WHERE length(productalias) = 255"));
+    const RawResponse atBound = call(server->Port(), r.method, r.path, body(255), demo);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(aliased(255), 1);
   }
 }
 
@@ -1188,6 +1322,61 @@ TEST_F(HostileUserTest, AnOrderBeyondItsBoundsIsRefusedWithNothingStored) {
                                             before[2] + c.positions * c.lines}));
     else
       EXPECT_EQ(after, before);
+  }
+}
+
+// A text of an order is bounded as a posted row's cell is, wherever it stands: the order's own, a
+// position's or a price line's beyond 65536 characters is refused with nothing stored; one at the
+// bound is stored whole.
+TEST_F(HostileUserTest, AnOrdersTextsAreBounded) {
+  const QByteArray demo = session("demo");
+  const auto stored = [](qsizetype length) {
+    return serverDb(server->DbPath(),
+                    QStringLiteral("SELECT (SELECT count(*) FROM orders WHERE length(customerordernumber) = ?) + "
+                                   "(SELECT count(*) FROM positions WHERE length(json_extract(body, '$.Options')) = ?) + "
+                                   "(SELECT count(*) FROM positionlines WHERE length(json_extract(body, '$.Description')) = ?)"),
+                    {length, length, length})
+        .rows.value(0)
+        .toInt();
+  };
+  enum Where { InOrder, InPosition, InLine };
+  const auto order = [](Where where, qsizetype length) {
+    QJsonObject body = QJsonDocument::fromJson(quotedOrder(1, 1)).object();
+    QJsonObject order = body.value(QStringLiteral("Order")).toObject();
+    QJsonArray positions = order.value(QStringLiteral("Positions")).toArray();
+    QJsonObject position = positions.at(0).toObject();
+    QJsonArray lines = position.value(QStringLiteral("PositionLines")).toArray();
+    QJsonObject line = lines.at(0).toObject();
+    const QString text(length, u'o');
+    if (where == InOrder) order.insert(QStringLiteral("CustomerOrderNumber"), text);
+    if (where == InPosition) position.insert(QStringLiteral("Options"), text);
+    if (where == InLine) line.insert(QStringLiteral("Description"), text);
+    lines.replace(0, line);
+    position.insert(QStringLiteral("PositionLines"), lines);
+    positions.replace(0, position);
+    order.insert(QStringLiteral("Positions"), positions);
+    body.insert(QStringLiteral("Order"), order);
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+  };
+  // clang-format off
+  const struct { const char* name; Where where; const char* field; } cases[] = {
+      {"OrderNumber",     InOrder,    "CustomerOrderNumber"},
+      {"PositionOptions", InPosition, "Options"},
+      {"LineText",        InLine,     "Description"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse tooLong = call(server->Port(), "POST", "browser/createorder", order(c.where, 65537), demo);
+    EXPECT_EQ(tooLong.status, 413) << tooLong.body.left(300).toStdString();
+    EXPECT_TRUE(tooLong.body.contains(QByteArray("\"") + c.field + "\" may have at most 65536 characters, not 65537"))
+        << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(stored(65537), 0);
+
+    const int before = stored(65536);
+    const RawResponse atBound = call(server->Port(), "POST", "browser/createorder", order(c.where, 65536), demo);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(stored(65536), before + 1);
   }
 }
 
