@@ -511,10 +511,13 @@ TEST(ProdSpecOpt, QuoteOptionsStartFromTheOrderDefaults) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetImpCtl(false);
   p.SetPkg1601(false);
+  const auto openForQuote = [](TfraProdSpecOpt& f, ProdSpecHost host, TtrnProduct& product) {
+    f.SetHost(host);
+    f.SetProduct(&product);
+    f.EnableQuoteOptions(true);
+  };
   TfraProdSpecOpt quote;
-  quote.SetHost(ProdSpecHost::Quote);
-  quote.SetProduct(&p);
-  quote.EnableQuoteOptions(true);
+  openForQuote(quote, ProdSpecHost::Quote, p);
   EXPECT_TRUE(quote.chkImpCtl->isChecked());
   EXPECT_TRUE(quote.chk1601->isChecked());
   EXPECT_TRUE(p.ImpCtl());  // written into the product at once
@@ -529,9 +532,7 @@ TEST(ProdSpecOpt, QuoteOptionsStartFromTheOrderDefaults) {
     b.SetULCert(false);
     b.SetNoXOut(boards == 1);  // a single board stored with X-out: the box cannot keep it
     TfraProdSpecOpt order;
-    order.SetHost(ProdSpecHost::Order);
-    order.SetProduct(&b);
-    order.EnableQuoteOptions(true);
+    openForQuote(order, ProdSpecHost::Order, b);
     EXPECT_TRUE(order.chkULCert->isChecked());
     EXPECT_EQ(order.chkNoXOut->isEnabled(), boards > 1);
     EXPECT_EQ(order.chkNoXOut->isChecked(), boards > 1);
@@ -544,9 +545,7 @@ TEST(ProdSpecOpt, QuoteOptionsStartFromTheOrderDefaults) {
   TtrnProduct a(fixture(u"assembly.txt"_s));
   a.SetProtectFrame(false);
   TfraProdSpecOpt assy;
-  assy.SetHost(ProdSpecHost::Order);
-  assy.SetProduct(&a);
-  assy.EnableQuoteOptions(true);
+  openForQuote(assy, ProdSpecHost::Order, a);
   EXPECT_TRUE(assy.chkNoXOut->isEnabled());
   EXPECT_FALSE(assy.chkNoXOut->isChecked());
   EXPECT_FALSE(a.ProtectFrame());
