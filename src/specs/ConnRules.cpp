@@ -2,6 +2,8 @@
 
 #include "platform/NumberFormat.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -148,6 +150,24 @@ void ConnVariant::Rebuild(int changed) {
     if (p.Visible()) fSpecLines += p.Spec() + QStringLiteral("\r\n");
   }
   fName = fName.trimmed();
+}
+
+ConnContacts ConnChosenContacts(const ConnVariant& v) {
+  static const QRegularExpression count(QStringLiteral("^\\s*(?:(\\d{1,3})\\s*[xX]\\s*)?(\\d{1,3})\\s*(pins?|poles?)\\s*$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  for (const ConnVariantParam& p : v.Params()) {
+    // A fixed part has no drop-down: its one option is its whole text.
+    const QString text = p.Visible() ? p.DisplayTexts().value(p.Index()) : p.Pnr();
+    const QRegularExpressionMatch m = count.match(text);
+    if (!m.hasMatch()) continue;
+    ConnContacts c;
+    c.rows = m.capturedLength(1) > 0 ? m.captured(1).toInt() : 1;
+    c.perRow = m.captured(2).toInt();
+    c.poles = m.captured(3).startsWith(QStringLiteral("pole"), Qt::CaseInsensitive);
+    if (c.rows < 1 || c.rows > 8 || c.perRow < 1 || c.perRow > 100) return {};
+    return c;
+  }
+  return {};
 }
 
 // --- rule prices -----------------------------------------------------------------------------------

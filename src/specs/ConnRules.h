@@ -73,6 +73,17 @@ private:
   QString fSpecLines;
 };
 
+// The contacts a chosen variant has, read from the choice that names them: "6 pins" or "4 poles"
+// is one row of that many, "2x5 pins" two rows of five. A catalogue row has one picture whatever
+// its pin count; this is what lets the chooser show the count chosen. No such choice, or counts
+// beyond what a connector has (more than 8 rows or 100 contacts a row): rows and perRow are 0.
+struct ConnContacts {
+  int rows = 0;
+  int perRow = 0;
+  bool poles = false;  // screw terminals rather than pins
+};
+ConnContacts ConnChosenContacts(const ConnVariant& v);
+
 // The total the price rules give a part number: one rule line per "k=items", applied in order to
 // blank-separated token k with the running total.
 int64_t ConnRulePrice(const QString& name, const QString& rules);

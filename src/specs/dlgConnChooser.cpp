@@ -8,6 +8,7 @@
 #include "platform/ZipHelpers.h"
 #include "pricing/trnPriceList.h"
 #include "product/trnProduct.h"
+#include "specs/ConnDrawing.h"
 #include "specs/ConnRules.h"
 #include "specs/fraConnChooser.h"
 #include "utils/Iso3166.h"
@@ -79,7 +80,10 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   auto* rv = new QVBoxLayout(right);
   rv->setContentsMargins(0, 0, 0, 0);
   fraProd = new TfraConnChooser(right);
-  connect(fraProd, &TfraConnChooser::OnProdChange, this, ReportingErrors([this] { ProdChange(); }));
+  connect(fraProd, &TfraConnChooser::OnProdChange, this, ReportingErrors([this] {
+    showPicture();
+    ProdChange();
+  }));
   rv->addWidget(fraProd, 3);
 
   pnlPrice = new QWidget(right);
@@ -275,22 +279,37 @@ void TdlgConnChooser::focusChanged(QTreeWidgetItem*) {
     return;
   }
   fraProd->Load(leaf->text(4), leaf->text(1), leaf->text(2), leaf->text(3));
-  // The picture is read from memory: no file of a fixed name in the shared temporary folder.
-  const QByteArray bytes = leaf->data(0, rolImage).toByteArray();
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QPixmap picture;
-  if (IsJpegStream(buffer) && picture.loadFromData(bytes, "JPG")) {
-    const QSize room = img->size().boundedTo(QSize(640, 480)).expandedTo(QSize(160, 120));
-    if (picture.width() > room.width() || picture.height() > room.height())
-      picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    img->setPixmap(picture);
-    img->show();
-  } else {
-    img->hide();
-  }
+  showPicture();
   actBuy->setEnabled(true);
+}
+
+// The catalogue keeps one picture per connector row, drawn with one pin count, while the count is
+// a variant chosen here: a picture of 6 pins beside "Pins: 2 pins" misleads. So when the chosen
+// variant names its contacts, the connector is drawn with exactly those; otherwise the row's
+// picture shows.
+void TdlgConnChooser::showPicture() {
+  QTreeWidgetItem* leaf = focusedLeaf();
+  if (!leaf) {
+    img->hide();
+    return;
+  }
+  QPixmap picture = QPixmap::fromImage(DrawConnContacts(ConnChosenContacts(fraProd->Variant())));
+  if (picture.isNull()) {
+    // The picture is read from memory: no file of a fixed name in the shared temporary folder.
+    const QByteArray bytes = leaf->data(0, rolImage).toByteArray();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (!IsJpegStream(buffer) || !picture.loadFromData(bytes, "JPG")) {
+      img->hide();
+      return;
+    }
+  }
+  const QSize room = img->size().boundedTo(QSize(640, 480)).expandedTo(QSize(160, 120));
+  if (picture.width() > room.width() || picture.height() > room.height())
+    picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  img->setPixmap(picture);
+  img->show();
 }
 
 void TdlgConnChooser::ProdChange() {

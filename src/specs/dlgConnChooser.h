@@ -54,6 +54,7 @@ protected:
 
 private:
   void focusChanged(QTreeWidgetItem* node);
+  void showPicture();
   void updatePriceView(int64_t price);
   QTreeWidgetItem* focusedLeaf() const;
   void fitTree();

@@ -12,8 +12,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSqlDatabase>
@@ -23,6 +25,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -64,6 +68,52 @@ TEST(ConnChooserFrame, DropDownsBuildNameAndDescription) {
 
 namespace {
 
+// The contacts a picture shows, counted as a person would: each separate spot of the contacts'
+// colour (gold pins, grey screw heads) is one, and spots whose centres lie level form a row. The
+// number of spots in each row, top to bottom.
+std::vector<int> contactSpots(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const auto gold = [&image](int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    const bool goldPin = c.red() > 150 && c.green() > 100 && c.blue() < 90 && c.red() - c.blue() > 100;
+    const bool screw = c.red() > 120 && c.red() < 200 && std::abs(c.red() - c.green()) < 12 &&
+                       std::abs(c.red() - c.blue()) < 12;
+    return goldPin || screw;
+  };
+  std::vector<std::vector<bool>> seen(size_t(image.width()), std::vector<bool>(size_t(image.height())));
+  std::vector<int> centres;  // the y of each spot's centre
+  for (int x = 0; x < image.width(); ++x) {
+    for (int y = 0; y < image.height(); ++y) {
+      if (seen[size_t(x)][size_t(y)] || !gold(x, y)) continue;
+      std::vector<QPoint> todo{{x, y}};
+      seen[size_t(x)][size_t(y)] = true;
+      int64_t sumY = 0, n = 0;
+      while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        sumY += p.y();
+        ++n;
+        for (const QPoint q : {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+          if (q.x() < 0 || q.y() < 0 || q.x() >= image.width() || q.y() >= image.height()) continue;
+          if (seen[size_t(q.x())][size_t(q.y())] || !gold(q.x(), q.y())) continue;
+          seen[size_t(q.x())][size_t(q.y())] = true;
+          todo.push_back(q);
+        }
+      }
+      if (n >= 4) centres.push_back(int(sumY / n));
+    }
+  }
+  std::sort(centres.begin(), centres.end());
+  std::vector<int> rows;
+  int last = -100;
+  for (int y : centres) {
+    if (y - last > 3) rows.push_back(0);
+    ++rows.back();
+    last = y;
+  }
+  return rows;
+}
+
 class ConnChooserServer : public ServerSuite {
 protected:
   void login(const QString& user) {
@@ -74,6 +124,21 @@ protected:
     access->Login(user, kDemoPassword);
   }
   void TearDown() override { access.reset(); }
+
+  // Runs one statement on the server's database; the first column of its first row.
+  static QString sql(const QString& statement) {
+    QString first;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"conn-sql"_s);
+      db.setDatabaseName(server->DbPath());
+      EXPECT_TRUE(db.open());
+      QSqlQuery q(db);
+      EXPECT_TRUE(q.exec(statement)) << statement.toStdString();
+      if (q.next()) first = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase(u"conn-sql"_s);
+    return first;
+  }
 
   static void setSequence(int id, int next) {
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"conn-seq"_s);
@@ -135,7 +200,7 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   EXPECT_FALSE(d.lblNoPrice->text().contains(u"Buy"_s)) << d.lblNoPrice->text().toStdString();
   d.elt->setCurrentItem(leaf);
   EXPECT_TRUE(d.actBuy->isEnabled());
-  EXPECT_FALSE(d.img->isHidden());  // the JPEG of the row, read from memory
+  EXPECT_FALSE(d.img->isHidden());
   EXPECT_EQ(d.fraProd->ProdName(), u"HDR 2.54 1 02 G 85"_s);
   // 20 + 2 x 6, then x 1.4 for gold: 45 RMB per 1000 with the markup; the factory share 45 / 1.3.
   EXPECT_EQ(d.edtFactory->text(), u"35"_s);
@@ -147,6 +212,34 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   d.edtQty->setText(u"2000"_s);  // above 1000 the price per piece: 90 RMB
   EXPECT_EQ(d.edtPrice->text(), u"309"_s);
   d.edtQty->setText(u"1000"_s);
+
+  // The picture shows the contacts chosen, not the one count the catalogue's picture was made with.
+  const auto contactsShown = [&d] { return contactSpots(d.img->pixmap().toImage()); };
+  ASSERT_TRUE(d.img->isVisibleTo(&d));
+  EXPECT_EQ(contactsShown(), (std::vector<int>{2}));  // "Single row", "2 pins"
+  d.fraProd->Panels()[3]->cmb->setCurrentIndex(4);     // "8 pins"
+  EXPECT_EQ(contactsShown(), (std::vector<int>{8}));
+  d.fraProd->Panels()[2]->cmb->setCurrentIndex(1);     // "Dual row": "2x2 pins"
+  d.fraProd->Panels()[3]->cmb->setCurrentIndex(2);     // "2x5 pins"
+  EXPECT_EQ(d.fraProd->Panels()[3]->cmb->currentText(), u"2x5 pins"_s);
+  EXPECT_EQ(contactsShown(), (std::vector<int>{5, 5}));
+  for (QTreeWidgetItemIterator it(d.elt); *it; ++it)
+    if ((*it)->text(4).startsWith(u"Terminal block"_s)) d.elt->setCurrentItem(*it);
+  ASSERT_TRUE(d.fraProd->ProdName().startsWith(u"TB "_s));
+  EXPECT_EQ(contactsShown(), (std::vector<int>{2}));  // "2 poles"
+  d.fraProd->Panels()[2]->cmb->setCurrentIndex(3);     // "6 poles"
+  EXPECT_EQ(contactsShown(), (std::vector<int>{6}));
+  // A connector whose variants name no contacts shows the catalogue's own picture (3 poles).
+  const QString tbVariants = sql(u"SELECT variants FROM connectorclasses WHERE id = 4"_s);
+  sql(u"UPDATE connectorclasses SET variants = 'Series=TB' || char(13, 10) || 'Colour=GN=Green|BL=Blue' WHERE id = 4"_s);
+  d.Reload();
+  EXPECT_EQ(contactsShown(), (std::vector<int>{3}));
+  sql(u"UPDATE connectorclasses SET variants = '%1' WHERE id = 4"_s.arg(tbVariants));
+  d.Reload();
+  EXPECT_EQ(contactsShown(), (std::vector<int>{2}));
+  d.elt->setCurrentItem(header254(d));
+  leaf = header254(d);
+  ASSERT_EQ(d.fraProd->ProdName(), u"HDR 2.54 1 02 G 85"_s);
 
   // The factory view is the office's: a customer's key does nothing.
   d.ToggleFactory();

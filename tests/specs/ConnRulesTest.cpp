@@ -84,6 +84,37 @@ TEST(ConnRules, VariantGrammarBuildsNameAndDescription) {
   }
 }
 
+// The contacts to draw come from the choice that names them, whatever line it is on.
+TEST(ConnRules, ChosenContactsFollowTheVariant) {
+  const struct {
+    const char16_t* variants;
+    int choose;  // option of the first line, -1: none picked
+    int rows, perRow;
+    bool poles;
+  } cases[] = {
+      {u"Rows=1=Single row|2=Dual row\n{0}Pins=02=2 pins|06=6 pins{}04=2x2 pins|10=2x5 pins", -1, 1, 2, false},
+      {u"Rows=1=Single row|2=Dual row\n{0}Pins=02=2 pins|06=6 pins{}10=2x5 pins|04=2x2 pins", 1, 2, 5, false},
+      {u"Series=HDR\nRows=2\nPins=10=2X5 Pins|20=2x10 pins", -1, 2, 5, false},
+      {u"Poles=02=2 poles|06=6 poles\nSeries=TB", 1, 1, 6, true},
+      {u"Series=TB\nPoles=3 poles", -1, 1, 3, true},        // a fixed count is drawn too
+      {u"Length=5=5 mm|6=6 mm\nPlating=G", -1, 0, 0, false},  // nothing names contacts
+      {u"Pins=0=0 pins|1=1 pin", -1, 0, 0, false},
+      {u"Pins=9=9x5 pins|1=1 pin", -1, 0, 0, false},          // more rows than any connector
+      {u"Pins=999=999 pins|1=1 pin", -1, 0, 0, false},
+      {u"Pins=20=20 pins spare|1=pins", -1, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.variants).toStdString());
+    ConnVariant v;
+    v.SetVariants(QString::fromUtf16(c.variants));
+    if (c.choose >= 0) v.Choose(0, c.choose);
+    const ConnContacts got = ConnChosenContacts(v);
+    EXPECT_EQ(got.rows, c.rows);
+    EXPECT_EQ(got.perRow, c.perRow);
+    EXPECT_EQ(got.poles, c.poles);
+  }
+}
+
 TEST(ConnRules, CurvePriceTextReadsBackAndIsWellFormed) {
   const QString text = ConnCurvePriceText(60);
   EXPECT_EQ(text,

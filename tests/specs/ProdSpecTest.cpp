@@ -31,6 +31,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -496,6 +497,74 @@ TEST(ProdSpecOpt, ClassAndAssemblyRows) {
   QTest::mouseClick(assy.chkNoXOut, Qt::LeftButton);
   EXPECT_TRUE(a.ProtectFrame());
   EXPECT_EQ(a.NoXOut(), xout);
+}
+
+// The quotation window starts from the user's own order defaults (section "Order" of the
+// configuration file): the visible options not yet chosen are chosen and written at once. X-out
+// is chosen only where it can apply (a panel of several boards) and never stays on a single board.
+TEST(ProdSpecOpt, QuoteOptionsStartFromTheOrderDefaults) {
+  TIniFile ini(ConfigIniPath());
+  ini.WriteBool(u"Order"_s, u"ImpCtl"_s, true);
+  ini.WriteBool(u"Order"_s, u"Pkg1601"_s, true);
+  const auto cleanup = qScopeGuard([&ini] { ini.EraseSection(u"Order"_s); });
+
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetImpCtl(false);
+  p.SetPkg1601(false);
+  const auto openForQuote = [](TfraProdSpecOpt& f, ProdSpecHost host, TtrnProduct& product) {
+    f.SetHost(host);
+    f.SetProduct(&product);
+    f.EnableQuoteOptions(true);
+  };
+  TfraProdSpecOpt quote;
+  openForQuote(quote, ProdSpecHost::Quote, p);
+  EXPECT_TRUE(quote.chkImpCtl->isChecked());
+  EXPECT_TRUE(quote.chk1601->isChecked());
+  EXPECT_TRUE(p.ImpCtl());  // written into the product at once
+  EXPECT_TRUE(p.Pkg1601());
+  EXPECT_FALSE(quote.chkNoXOut->isVisibleTo(&quote));  // not a row of the quotation window
+
+  // Where the UL and X-out rows show: UL and X-out default to on; X-out only on a panel.
+  for (const int32_t boards : {4, 1}) {
+    SCOPED_TRACE(boards);
+    TtrnProduct b(fixture(u"board-2layer.txt"_s));
+    b.SetBrdsOnPanel(boards);
+    b.SetULCert(false);
+    b.SetNoXOut(boards == 1);  // a single board stored with X-out: the box cannot keep it
+    TfraProdSpecOpt order;
+    openForQuote(order, ProdSpecHost::Order, b);
+    EXPECT_TRUE(order.chkULCert->isChecked());
+    EXPECT_EQ(order.chkNoXOut->isEnabled(), boards > 1);
+    EXPECT_EQ(order.chkNoXOut->isChecked(), boards > 1);
+    order.Product();
+    EXPECT_EQ(b.NoXOut(), boards > 1);
+    EXPECT_TRUE(b.ULCert());
+  }
+
+  // An assembly's X-out row is "Exclude cost of PCBs from price": never chosen by default.
+  TtrnProduct a(fixture(u"assembly.txt"_s));
+  a.SetProtectFrame(false);
+  TfraProdSpecOpt assy;
+  openForQuote(assy, ProdSpecHost::Order, a);
+  EXPECT_TRUE(assy.chkNoXOut->isEnabled());
+  EXPECT_FALSE(assy.chkNoXOut->isChecked());
+  EXPECT_FALSE(a.ProtectFrame());
+}
+
+// A class the frame does not offer shows as the standard one and is written so; a board has no
+// test row, so its test flag passes through.
+TEST(ProdSpecOpt, UnofferedClassAndTheBoardsTestFlag) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetIPCClass(1);
+  p.SetEltest(false);
+  TfraProdSpecOpt f;
+  f.SetProduct(&p);
+  f.EnableProductControls(true);
+  EXPECT_TRUE(f.rbIPC2->isChecked());
+  EXPECT_FALSE(f.chkEltest->isVisibleTo(&f));
+  f.Product();
+  EXPECT_EQ(p.IPCClass(), 2);
+  EXPECT_FALSE(p.Eltest());
 }
 
 TEST(ProdSpecOpt, HighlightedOptionsAndTabMarks) {
