@@ -1,5 +1,6 @@
 #include "board/QelStream.h"
 
+#include "BoardModelCompare.h"
 #include "board/QelChangeDef.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -295,6 +296,47 @@ TEST_F(QelStreamTest, BoardWithEveryRecordKindRoundTripsByteForByte) {
 
 TEST_F(QelStreamTest, PanelWithEmbeddedStepsAndInstancesRoundTripsByteForByte) {
   expectByteIdenticalRoundTrip(*makePanel(), "panel.qel");
+}
+
+// What the stream keeps of a step: temporary layers are left out, and tags are kept only on the
+// rout and outline layers.
+void keepOnlyWhatIsStored(TQelStepItem& step) {
+  for (qsizetype l = step.FLayers.Count() - 1; l >= 0; --l) {
+    TQelLayerItem& layer = *step.FLayers.GetItem(l);
+    if (layer.LayerID() < 0) {
+      step.FLayers.Delete(l);
+      continue;
+    }
+    if (layer.LayerID() == 256 || layer.LayerID() == 260) continue;
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
+      for (qsizetype f = 0; f < layer.FSets.GetItem(s)->FFeatures.Count(); ++f)
+        layer.FSets.GetItem(s)->FFeatures.GetItem(f)->SetTag(0);
+  }
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))
+    for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i)
+      keepOnlyWhatIsStored(*panel->FEmbeddeds.GetItem(i));
+}
+
+// A board read back holds every record it was written with, field by field, at program start
+// (stored IDs kept) and later in a run (IDs shifted, references still pointing where they did).
+TEST_F(QelStreamTest, BoardsReadBackRecordByRecord) {
+  const struct {
+    const char* name;
+    std::unique_ptr<TQelBoard> (*make)();
+  } kBoards[] = {{"board", makeBoard}, {"panel", makePanel}};
+  for (const auto& k : kBoards) {
+    for (const bool laterInRun : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (laterInRun ? " later in a run" : " at start"));
+      resetQelUnitStateForTesting();
+      const auto board = k.make();
+      const QByteArray bytes = writeBoard(*board);
+      keepOnlyWhatIsStored(*board->Step());
+      if (laterInRun) SetQelNextObjectID(5000);
+      else resetQelUnitStateForTesting();
+      const auto read = parse(bytes);
+      boardmodel::Compare(!laterInRun).Board(*board, *read);
+    }
+  }
 }
 
 TEST_F(QelStreamTest, ReadBoardResolvesReferencesAndKeepsStoredIDsAtStart) {
@@ -813,3 +855,20 @@ TEST_F(QelStreamTest, ProductFileIsReadAndItsSignatureRestoredInTheCallersStream
 }
 
 }  // namespace
+
+// A copy of a board or panel holds every record of its source, its instances on the copied
+// boards and every aperture in the copy's own tables; saved, it reopens the same.
+TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
+  for (const auto make : {makeBoard, makePanel}) {
+    auto source = make();
+    keepOnlyWhatIsStored(*source->Step());
+    TQelBoard copy(false);
+    copy.SetStep(source->Step()->Clone());
+    boardmodel::Compare(false, boardmodel::Compare::Copy).Step(*source->Step(), *copy.Step(), "copy");
+    const QByteArray bytes = writeBoard(copy);
+    source.reset();  // the copy leans on nothing of its source
+    const auto read = parse(bytes);
+    // The copy's working tags and aperture names are no part of what a board stores.
+    boardmodel::Compare(false, boardmodel::Compare::Copy).Step(*copy.Step(), *read->Step(), "copy read back");
+  }
+}
