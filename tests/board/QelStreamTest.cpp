@@ -854,8 +854,6 @@ TEST_F(QelStreamTest, ProductFileIsReadAndItsSignatureRestoredInTheCallersStream
   EXPECT_EQ(writeBoard(*read), board);
 }
 
-}  // namespace
-
 // A copy of a board or panel holds every record of its source, its instances on the copied
 // boards and every aperture in the copy's own tables; saved, it reopens the same.
 TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
@@ -872,3 +870,5 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
     boardmodel::Compare(false, boardmodel::Compare::Copy).Step(*copy.Step(), *read->Step(), "copy read back");
   }
 }
+
+}  // namespace
