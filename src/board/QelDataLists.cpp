@@ -412,7 +412,9 @@ void TQelListFeature::SelectFeatures(const TQelBox& ASelectionBox,
     const TQelFeature& f = *GetItem(i);
     std::unique_ptr<TQelFeature> c = f.Clone(TQelPoint(0, 0), 0, false);
     c->SetTag(f.ID());
-    const auto copied = [&](const TQelShape& S) { return ASelectionLayer.FShapes.GetItemByTag(S.ID()); };
+    const auto copied = [&](const TQelShape& S) {
+      return ASelectionLayer.FShapes.GetItemByTag(S.ID());
+    };
     c->SetShape(f.Shape() ? copied(*f.Shape()) : nullptr);
     mapPinShapes(*c, copied);
     ASelectionLayer.AddFeature(std::move(c));

@@ -222,16 +222,21 @@ private:
     }
   }
 
-  void Features(const TQelListFeature& a, const TQelListFeature& b, const TQelListShape& shapesA,
-                const TQelListShape& shapesB, const std::string& at) {
+  void Features(const TQelListFeature& a,
+                const TQelListFeature& b,
+                const TQelListShape& shapesA,
+                const TQelListShape& shapesB,
+                const std::string& at) {
     ASSERT_EQ(a.Count(), b.Count()) << at << " features";
     for (qsizetype i = 0; i < a.Count(); ++i)
-      Feature(*a.GetItem(i), *b.GetItem(i), shapesA, shapesB,
-              at + "/feature " + std::to_string(i));
+      Feature(*a.GetItem(i), *b.GetItem(i), shapesA, shapesB, at + "/feature " + std::to_string(i));
   }
 
-  void Feature(const TQelFeature& a, const TQelFeature& b, const TQelListShape& shapesA,
-               const TQelListShape& shapesB, const std::string& at) {
+  void Feature(const TQelFeature& a,
+               const TQelFeature& b,
+               const TQelListShape& shapesA,
+               const TQelListShape& shapesB,
+               const std::string& at) {
     if (fCopy && dynamic_cast<const TQelFeTabItem*>(&a)) {
       EXPECT_EQ(a.ClassID(), b.ClassID()) << at;  // a tab's copy goes without its name
     } else {
@@ -295,8 +300,11 @@ private:
       Component(*x, static_cast<const TQelFeComponent&>(b), shapesA, shapesB, at);
   }
 
-  void Component(const TQelFeComponent& a, const TQelFeComponent& b, const TQelListShape& shapesA,
-                 const TQelListShape& shapesB, const std::string& at) {
+  void Component(const TQelFeComponent& a,
+                 const TQelFeComponent& b,
+                 const TQelListShape& shapesA,
+                 const TQelListShape& shapesB,
+                 const std::string& at) {
     EXPECT_EQ(a.Style(), b.Style()) << at;
     EXPECT_EQ(a.OkBom(), b.OkBom()) << at;
     EXPECT_EQ(a.OkPnp(), b.OkPnp()) << at;

@@ -393,7 +393,8 @@ TEST(QelListFeature, ComponentPinsFollowTheirComponentIntoTheNewTable) {
     source.reset();  // nothing of the copy may lean on the source
     ASSERT_GT(dest->SetCount(), 0);
     ASSERT_EQ(dest->LastSet()->FeatureCount(), 1);
-    const auto* copied = dynamic_cast<const TQelFeComponent*>(dest->LastSet()->FFeatures.GetItem(0));
+    const auto* copied =
+        dynamic_cast<const TQelFeComponent*>(dest->LastSet()->FFeatures.GetItem(0));
     ASSERT_NE(copied, nullptr);
     ASSERT_EQ(copied->Pins().Count(), 2);
     const int32_t widths[] = {300000, 900000};

@@ -331,8 +331,10 @@ TEST_F(QelStreamTest, BoardsReadBackRecordByRecord) {
       const auto board = k.make();
       const QByteArray bytes = writeBoard(*board);
       keepOnlyWhatIsStored(*board->Step());
-      if (laterInRun) SetQelNextObjectID(5000);
-      else resetQelUnitStateForTesting();
+      if (laterInRun)
+        SetQelNextObjectID(5000);
+      else
+        resetQelUnitStateForTesting();
       const auto read = parse(bytes);
       boardmodel::Compare(!laterInRun).Board(*board, *read);
     }
@@ -862,12 +864,14 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
     keepOnlyWhatIsStored(*source->Step());
     TQelBoard copy(false);
     copy.SetStep(source->Step()->Clone());
-    boardmodel::Compare(false, boardmodel::Compare::Copy).Step(*source->Step(), *copy.Step(), "copy");
+    boardmodel::Compare(false, boardmodel::Compare::Copy)
+        .Step(*source->Step(), *copy.Step(), "copy");
     const QByteArray bytes = writeBoard(copy);
     source.reset();  // the copy leans on nothing of its source
     const auto read = parse(bytes);
     // The copy's working tags and aperture names are no part of what a board stores.
-    boardmodel::Compare(false, boardmodel::Compare::Copy).Step(*copy.Step(), *read->Step(), "copy read back");
+    boardmodel::Compare(false, boardmodel::Compare::Copy)
+        .Step(*copy.Step(), *read->Step(), "copy read back");
   }
 }
 
