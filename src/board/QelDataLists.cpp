@@ -1,6 +1,7 @@
 // The feature and set lists: sorted searches, pad-width queries, selection, copying and moving.
 
 #include "board/QelData.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelRefFeatureIndex.h"
@@ -133,6 +134,22 @@ TQelShape* resolveCopiedShape(const TQelListShape& ShapeList, const TQelShape& S
     if (TQelShape* s = ShapeList.GetItemByTag(S.Tag())) return s;
   if (TQelShape* s = ShapeList.GetItemByName(S.Name())) return s;
   return nullptr;
+}
+
+// A component's pins take their apertures from the component's own layer. A copy of the
+// component copies its pins with the source's apertures, so wherever the copy takes its
+// aperture from another table, its pins follow into that same table: left as they were, they
+// would point into the source's table, lose their apertures when saved (the stream finds
+// apertures only in the pin's own layer) and dangle once the source is freed.
+template <class Map>
+void mapPinShapes(TQelFeature& ACopy, Map map) {
+  auto* component = dynamic_cast<TQelFeComponent*>(&ACopy);
+  if (!component) return;
+  TQelListFeature& pins = component->Pins();
+  for (qsizetype i = 0; i < pins.Count(); ++i) {
+    TQelFeature& pin = *pins.GetItem(i);
+    if (const TQelShape* shape = pin.Shape()) pin.SetShape(map(*shape));
+  }
 }
 
 }  // namespace
@@ -395,7 +412,11 @@ void TQelListFeature::SelectFeatures(const TQelBox& ASelectionBox,
     const TQelFeature& f = *GetItem(i);
     std::unique_ptr<TQelFeature> c = f.Clone(TQelPoint(0, 0), 0, false);
     c->SetTag(f.ID());
-    c->SetShape(f.Shape() ? ASelectionLayer.FShapes.GetItemByTag(f.Shape()->ID()) : nullptr);
+    const auto copied = [&](const TQelShape& S) {
+      return ASelectionLayer.FShapes.GetItemByTag(S.ID());
+    };
+    c->SetShape(f.Shape() ? copied(*f.Shape()) : nullptr);
+    mapPinShapes(*c, copied);
     ASelectionLayer.AddFeature(std::move(c));
     selected[static_cast<size_t>(i)] = true;
   };
@@ -449,19 +470,21 @@ void TQelListFeature::CopyListFeature(TQelListFeature& ADestListFeature,
   auto copyOne = [&](const TQelFeature& F) {
     std::unique_ptr<TQelFeature> C = F.Clone(TQelPoint(AOffsetX, AOffsetY), ARotation, Mirrored);
     C->SetTag(F.ID());
-    if (const TQelShape* S = F.Shape()) {
-      TQelShape* resolved = resolveCopiedShape(ShapeList, *S);
+    const auto copied = [&](const TQelShape& S) {
+      TQelShape* resolved = resolveCopiedShape(ShapeList, S);
       if (!resolved) {
-        std::unique_ptr<TQelShape> clone = S->Clone(0, false);
-        clone->SetTag(S->ID());
+        std::unique_ptr<TQelShape> clone = S.Clone(0, false);
+        clone->SetTag(S.ID());
         resolved = ShapeList.Add(std::move(clone));
       }
       if (rotatedShapes && rotated && resolved->ChangesOnRotation(ARotation)) {
         resolved = ShapeList.GetItemByTag(qelRotatedShapeTag(resolved->ID(), ARotation));
         if (!resolved) throw EAssertionFailed();
       }
-      C->SetShape(resolved);
-    }
+      return resolved;
+    };
+    if (const TQelShape* S = F.Shape()) C->SetShape(copied(*S));
+    mapPinShapes(*C, copied);
     ADestListFeature.Add(std::move(C));
   };
 
@@ -492,7 +515,9 @@ void TQelListFeature::MoveToLayerBySelection(const TQelBox& ASelectionBox,
     std::unique_ptr<TQelObject> obj = ExtractAt(i);
     std::unique_ptr<TQelFeature> f(static_cast<TQelFeature*>(obj.release()));
     if (IncludeSameShapes) remembered.insert(f->Shape());
-    f->SetShape(f->Shape() ? ADestLayer.FShapes.GetItemByTag(f->Shape()->ID()) : nullptr);
+    const auto moved = [&](const TQelShape& S) { return ADestLayer.FShapes.GetItemByTag(S.ID()); };
+    f->SetShape(f->Shape() ? moved(*f->Shape()) : nullptr);
+    mapPinShapes(*f, moved);
     ADestLayer.AddFeature(std::move(f));
   };
   for (qsizetype i = 0; i < Count();) {

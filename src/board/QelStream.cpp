@@ -434,27 +434,12 @@ TQelShape* Parser::resolveShape(uint8_t classID, int32_t stored, qsizetype at) c
   // An ID that names no aperture of the table leaves the feature without one, as -1 does; the
   // rest of the board is read on.
   if (!shape) return nullptr;
-  // A slot, text or tab reads its aperture as a tool, font or tab shape: another kind would be
-  // taken for what it is not.
-  bool fits = true;
-  switch (classID) {
-    case CTQelFeOutlineItem:
-    case CTQelFeMech:
-    case CTQelFeHoleItem:
-    case CTQelFeSlotItem:
-      fits = dynamic_cast<TQelShDrillTool*>(shape) != nullptr;
-      break;
-    case CTQelFeTextItem:
-      fits = dynamic_cast<TQelShFont*>(shape) != nullptr;
-      break;
-    case CTQelFeTabItem:
-      fits = dynamic_cast<TQelShTab*>(shape) != nullptr;
-      break;
-    default:
-      break;
-  }
-  if (!fits)
-    fail(QStringLiteral("Shape ID %1 names an aperture of the wrong kind").arg(stored), at);
+  // A text is drawn with a font and a tab cut with a tab shape: an aperture of another kind is
+  // no reference such a feature can hold, and is left empty like one that names nothing. Holes
+  // and slots take the aperture the ID names, whatever its kind: the readers of CAM data give
+  // them round, square and oblong apertures too, and such a board must reopen as it was saved.
+  if (classID == CTQelFeTextItem && !dynamic_cast<TQelShFont*>(shape)) return nullptr;
+  if (classID == CTQelFeTabItem && !dynamic_cast<TQelShTab*>(shape)) return nullptr;
   return shape;
 }
 

@@ -13,8 +13,8 @@
 class QIODevice;
 class TQelBoard;
 
-// A stream the parser cannot turn into a board: an unexpected class ID, a newer version, a
-// reference to an object the stream does not hold. Messages name the byte position.
+// A stream the parser cannot turn into a board: an unexpected class ID, a newer version, a count
+// or value the data cannot hold. Messages name the byte position.
 struct EQelParserException : Exception {
   using Exception::Exception;
 };

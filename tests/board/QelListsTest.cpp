@@ -9,6 +9,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -340,6 +341,73 @@ TEST(QelListLayer, ExchangeCountAndFindTheLayerOfAFeature) {
   EXPECT_EQ(list.GetLayerByFeature(p), bottom);
   TQelFePadItem stray({0, 0}, s);
   EXPECT_EQ(list.GetLayerByFeature(&stray), nullptr);
+}
+
+}  // namespace lists
+
+namespace lists {
+
+// A component copied or moved into another layer takes its pins' apertures from that layer's
+// table too, whichever way it goes there; a pin left on the source's aperture loses it when the
+// board is saved and dangles once the source is gone.
+TEST(QelListFeature, ComponentPinsFollowTheirComponentIntoTheNewTable) {
+  const TQelBox everything(-100 * kMm, -100 * kMm, 100 * kMm, 100 * kMm);
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<TQelLayerItem>(TQelLayerItem&)> copy;
+  } kPaths[] = {
+      {"layer copy", [](TQelLayerItem& l) { return l.Clone(0, 0, 0, false); }},
+      {"selection",
+       [&](TQelLayerItem& l) {
+         auto d = std::make_unique<TQelLayerItem>(0);
+         l.SelectFeatures(everything, *d, 0, {});
+         return d;
+       }},
+      {"copy by selection",
+       [&](TQelLayerItem& l) {
+         auto d = std::make_unique<TQelLayerItem>(4240);
+         l.MoveToLayerBySelection(everything, *d, true, {crSurrounds}, false);
+         return d;
+       }},
+      {"move by selection",
+       [&](TQelLayerItem& l) {
+         auto d = std::make_unique<TQelLayerItem>(4240);
+         l.MoveToLayerBySelection(everything, *d, false, {crSurrounds}, false);
+         return d;
+       }},
+  };
+  for (const auto& path : kPaths) {
+    SCOPED_TRACE(path.name);
+    auto source = std::make_unique<TQelLayerItem>(4240);
+    source->AddSetItem(0);
+    TQelShape* small = roundShape(source->FShapes, 300000, 0);
+    TQelShape* large = roundShape(source->FShapes, 900000, 0);
+    auto comp = std::make_unique<TQelFeComponent>(TQelPoint(5 * kMm, 5 * kMm));
+    comp->Pins().Add(std::make_unique<TQelFePadItem>(TQelPoint(4 * kMm, 5 * kMm), small));
+    comp->Pins().Add(std::make_unique<TQelFePadItem>(TQelPoint(6 * kMm, 5 * kMm), large));
+    comp->CalculateBoundingBox();
+    source->AddFeature(std::move(comp));
+    source->CalculateBoundingBox(true);
+
+    const std::unique_ptr<TQelLayerItem> dest = path.copy(*source);
+    source.reset();  // nothing of the copy may lean on the source
+    ASSERT_GT(dest->SetCount(), 0);
+    ASSERT_EQ(dest->LastSet()->FeatureCount(), 1);
+    const auto* copied =
+        dynamic_cast<const TQelFeComponent*>(dest->LastSet()->FFeatures.GetItem(0));
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->Pins().Count(), 2);
+    const int32_t widths[] = {300000, 900000};
+    for (qsizetype i = 0; i < 2; ++i) {
+      const TQelShape* shape = copied->Pins().GetItem(i)->Shape();
+      ASSERT_NE(shape, nullptr) << "pin " << i;
+      if (dest->FShapes.IndexOf(shape) < 0) {
+        ADD_FAILURE() << "pin " << i << " keeps an aperture of another table";
+        continue;
+      }
+      EXPECT_EQ(static_cast<const TQelShBasic*>(shape)->Width(), widths[i]) << "pin " << i;
+    }
+  }
 }
 
 }  // namespace lists

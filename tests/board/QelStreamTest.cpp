@@ -1,5 +1,6 @@
 #include "board/QelStream.h"
 
+#include "BoardModelCompare.h"
 #include "board/QelChangeDef.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -295,6 +296,49 @@ TEST_F(QelStreamTest, BoardWithEveryRecordKindRoundTripsByteForByte) {
 
 TEST_F(QelStreamTest, PanelWithEmbeddedStepsAndInstancesRoundTripsByteForByte) {
   expectByteIdenticalRoundTrip(*makePanel(), "panel.qel");
+}
+
+// What the stream keeps of a step: temporary layers are left out, and tags are kept only on the
+// rout and outline layers.
+void keepOnlyWhatIsStored(TQelStepItem& step) {
+  for (qsizetype l = step.FLayers.Count() - 1; l >= 0; --l) {
+    TQelLayerItem& layer = *step.FLayers.GetItem(l);
+    if (layer.LayerID() < 0) {
+      step.FLayers.Delete(l);
+      continue;
+    }
+    if (layer.LayerID() == 256 || layer.LayerID() == 260) continue;
+    for (qsizetype s = 0; s < layer.FSets.Count(); ++s)
+      for (qsizetype f = 0; f < layer.FSets.GetItem(s)->FFeatures.Count(); ++f)
+        layer.FSets.GetItem(s)->FFeatures.GetItem(f)->SetTag(0);
+  }
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))
+    for (qsizetype i = 0; i < panel->FEmbeddeds.Count(); ++i)
+      keepOnlyWhatIsStored(*panel->FEmbeddeds.GetItem(i));
+}
+
+// A board read back holds every record it was written with, field by field, at program start
+// (stored IDs kept) and later in a run (IDs shifted, references still pointing where they did).
+TEST_F(QelStreamTest, BoardsReadBackRecordByRecord) {
+  const struct {
+    const char* name;
+    std::unique_ptr<TQelBoard> (*make)();
+  } kBoards[] = {{"board", makeBoard}, {"panel", makePanel}};
+  for (const auto& k : kBoards) {
+    for (const bool laterInRun : {false, true}) {
+      SCOPED_TRACE(std::string(k.name) + (laterInRun ? " later in a run" : " at start"));
+      resetQelUnitStateForTesting();
+      const auto board = k.make();
+      const QByteArray bytes = writeBoard(*board);
+      keepOnlyWhatIsStored(*board->Step());
+      if (laterInRun)
+        SetQelNextObjectID(5000);
+      else
+        resetQelUnitStateForTesting();
+      const auto read = parse(bytes);
+      boardmodel::Compare(!laterInRun).Board(*board, *read);
+    }
+  }
 }
 
 TEST_F(QelStreamTest, ReadBoardResolvesReferencesAndKeepsStoredIDsAtStart) {
@@ -666,9 +710,6 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
        "Unexpected Class ID encountered: CTQelShButterfly"},
       {"ClassBeyondTheEnumeration", handStream(v, 1, {shape}, {Bytes().u8(200).i32(1).b}),
        "Unexpected Class ID encountered: 200"},
-      {"HoleOnARoundAperture", handStream(v, 1, {shape},
-       {Bytes().raw(padRecord(v, 11, 10, 1, 1)).u8(1).b.replace(0, 1, "\x24")}),
-       "Shape ID 10 names an aperture of the wrong kind"},
       {"CountBeyondTheData", handStream(v, 1, {}, {}).replace(
        handStream(v, 1, {}, {}).size() - 4, 4, Bytes().i32(0x7fffffff).b),
        "List count 2147483647 exceeds the data"},
@@ -708,6 +749,50 @@ TEST_F(QelStreamTest, UnresolvableShapeLeavesTheFeatureWithoutOne) {
   EXPECT_EQ(pads.GetItem(1)->Shape(), nullptr);
   EXPECT_EQ(pads.GetItem(1)->Location(), TQelPoint(2, 2));
   EXPECT_EQ(pads.GetItem(2)->Shape(), layer->FShapes.GetItem(0));
+}
+
+// Holes and slots on apertures other than drill tools (as CAM readers make them for square and
+// oblong drill symbols) are saved and reopen with their apertures; a text whose ID names an
+// aperture that is no font reads without one, and the features after it read on.
+TEST_F(QelStreamTest, AperturesOfAnotherKindAreKeptOrLeftEmptyNotRefused) {
+  auto board = std::make_unique<TQelBoard>(true);
+  auto* drill = board->Step()->FLayers.Add(std::make_unique<TQelLayerItem>(766));
+  auto* square = drill->FShapes.Add(std::make_unique<TQelShBasic>(800000, ShSquare, 0.0f));
+  auto* oblong = drill->FShapes.Add(std::make_unique<TQelShRect>(900000, 500000, ShRect, 0.0f));
+  auto* set = drill->FSets.Add(std::make_unique<TQelSetItem>(0, QStringLiteral("holes")));
+  set->FFeatures.Add(std::make_unique<TQelFeHoleItem>(TQelPoint{1000000, 2000000}, square, true));
+  auto* slot = set->FFeatures.Add(std::make_unique<TQelFeSlotItem>(TQelPoint{0, 0}, oblong, false));
+  slot->Segments().AddLine(TQelPoint{3000000, 0});
+  const QByteArray bytes = writeBoard(*board);
+  resetQelUnitStateForTesting();
+  const auto read = parse(bytes);
+  boardmodel::Compare(true).Board(*board, *read);
+
+  const int v = 8;
+  const QByteArray text = Bytes()
+                              .u8(39)
+                              .i32(11)
+                              .i32(10)
+                              .pt(5, 6)
+                              .str("")
+                              .str("")
+                              .str("")
+                              .str("")
+                              .str("")
+                              .u8(0)
+                              .f32(0)
+                              .str("REV")
+                              .b;
+  const auto b =
+      parse(handStream(v, 1, {roundShapeRecord(v, 10, 5)}, {text, padRecord(v, 12, 10, 1, 1)}));
+  const TQelListFeature& features = b->Step()->FLayers.GetItem(0)->FSets.GetItem(0)->FFeatures;
+  ASSERT_EQ(features.Count(), 2);
+  const auto* readText = dynamic_cast<const TQelFeTextItem*>(features.GetItem(0));
+  ASSERT_NE(readText, nullptr);
+  EXPECT_EQ(readText->Shape(), nullptr);
+  EXPECT_EQ(readText->Text(), QStringLiteral("REV"));
+  EXPECT_EQ(readText->Location(), TQelPoint(5, 6));
+  EXPECT_EQ(features.GetItem(1)->Shape(), b->Step()->FLayers.GetItem(0)->FShapes.GetItem(0));
 }
 
 // A copy whose board the panel does not hold (written with -1, as a copy without a board is, or
@@ -810,6 +895,25 @@ TEST_F(QelStreamTest, ProductFileIsReadAndItsSignatureRestoredInTheCallersStream
   EXPECT_EQ(read->Step()->FLayers.Count(), 3);
   EXPECT_TRUE(caller.data().startsWith("PK\x03\x04"));
   EXPECT_EQ(writeBoard(*read), board);
+}
+
+// A copy of a board or panel holds every record of its source, its instances on the copied
+// boards and every aperture in the copy's own tables; saved, it reopens the same.
+TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
+  for (const auto make : {makeBoard, makePanel}) {
+    auto source = make();
+    keepOnlyWhatIsStored(*source->Step());
+    TQelBoard copy(false);
+    copy.SetStep(source->Step()->Clone());
+    boardmodel::Compare(false, boardmodel::Compare::Copy)
+        .Step(*source->Step(), *copy.Step(), "copy");
+    const QByteArray bytes = writeBoard(copy);
+    source.reset();  // the copy leans on nothing of its source
+    const auto read = parse(bytes);
+    // The copy's working tags and aperture names are no part of what a board stores.
+    boardmodel::Compare(false, boardmodel::Compare::Copy)
+        .Step(*copy.Step(), *read->Step(), "copy read back");
+  }
 }
 
 }  // namespace
