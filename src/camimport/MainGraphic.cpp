@@ -328,6 +328,7 @@ void TMainGraphic::TransformDrill(int mode) {
             MsgKind::Error);
   }
   FBoard->CalculateGlobalBoundingBox();
+  if (View.fitZoom) View.fitZoom();  // the caller draws
 }
 
 int TMainGraphic::PlugTool(int32_t DrillID, int32_t ToolID, int32_t LayerID, bool Remove) {
@@ -490,7 +491,7 @@ void TMainGraphic::SetVisibility(const QString& csvLayerID) {
     if (auto* panel = dynamic_cast<TQelStepContainer*>(step))
       panel->CopyLayerVisibilityToEmbeddeds(*l);
   }
-  if (View.showBoard) View.showBoard(FBoard.get());
+  if (View.showLayers) View.showLayers(FBoard.get());
 }
 
 void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
@@ -502,7 +503,8 @@ void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
     item->FLayerID.SetVisible(layerID > 0);
   }
   FBoard->Step()->SortLayersForDrawing(true);
-  if (View.showBoard) View.showBoard(FBoard.get());
+  // A relinked item is shown or hidden on the same board: the user's zoom stays.
+  if (View.showLayers) View.showLayers(FBoard.get());
 }
 
 void TMainGraphic::TurnOffAllLayers() {
