@@ -40,24 +40,29 @@ public:
   explicit Ruler(QWidget* parent) : QWidget(parent) { setFixedHeight(fontMetrics().height() + 10); }
 
 protected:
-  // In the palette's colours: black digits on the dark style's window could not be read. The
-  // digits stand in a band of their own above the marks, whole; every fifth mark stands out in
-  // the style's warning colour.
+  // One tick per character, 7 pixels apart from x = 2: every tenth full height, the others from
+  // 7 pixels down, every fifth standing out; every twentieth character's number 5 pixels left of
+  // its tick (8 from 100 on, for the third digit). The colours are the palette's, not a fixed
+  // black and red: black digits on the dark style's window could not be read. Each number gets
+  // the window's ground of its own, so the ticks drawn first do not run through it.
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     const QColor ink = palette().color(QPalette::WindowText);
     const QColor fifth = warningTextColour(palette());
-    const QFontMetrics fm = fontMetrics();
-    const int h = height(), band = fm.height();
-    for (int ch = 1, x = 2; x < width(); ++ch, x += 7) {
+    const int h = height();
+    const auto tickX = [](int ch) { return 2 + 7 * (ch - 1); };
+    for (int ch = 1; tickX(ch) < width(); ++ch) {
       p.setPen(ch % 5 == 0 ? fifth : ink);
-      p.drawLine(x, ch % 10 == 0 ? band : (ch % 5 == 0 ? h - 8 : h - 5), x, h);
-      if (ch % 20 == 0) {
-        const QString digits = QString::number(ch);
-        p.setPen(ink);
-        p.drawText(x - fm.horizontalAdvance(digits) / 2, fm.ascent(), digits);
-      }
+      p.drawLine(tickX(ch), ch % 10 == 0 ? 0 : 7, tickX(ch), h - 1);
+    }
+    const QFontMetrics fm = fontMetrics();
+    p.setPen(ink);
+    for (int ch = 20; tickX(ch) < width(); ch += 20) {
+      const QString digits = QString::number(ch);
+      const QRect box(tickX(ch) - (ch < 100 ? 5 : 8), 0, fm.horizontalAdvance(digits), fm.height());
+      p.fillRect(box, palette().window());
+      p.drawText(box.left(), fm.ascent(), digits);
     }
   }
 };

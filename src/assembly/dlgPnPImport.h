@@ -48,6 +48,7 @@ public:
   QLabel* skippedLabel() const { return lblSkipped; }
   QPushButton* okButton() const { return btnOK; }
   QCheckBox* saveBox() const { return chkSave; }
+  QWidget* ruler() const { return pbRuler; }
 
 private:
   void formatChanged();

@@ -122,55 +122,9 @@ void TODBJob::open(const TODBMembers& members, const QString& jobname) {
   // Rows no step had data for name no layer.
   for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i)
     if (!fRowHasData[static_cast<size_t>(i)]) FMatrix.ReplaceLayerID(i, 0);
-  placeUnplacedRows();
-  warnUnplacedRows();
+  // A row whose range of layer IDs was full was read onto layer 0: its layer item stays on the
+  // board, found through the row's QelID, and the user links it in the layer tree.
   if (!FWarnings.isEmpty()) ShowMsg(FWarnings, MsgKind::Warning);
-}
-
-namespace {
-
-void relabelLayers(TQelStepItem& step, const QString& name, int32_t id) {
-  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
-    TQelLayerItem& l = *step.FLayers.GetItem(i);
-    if (l.LayerID() == 0 && l.Name() == name) l.FLayerID = TQelLayerID(id);
-  }
-  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))
-    for (qsizetype i = 0; i < panel->Embeddeds().Count(); ++i)
-      relabelLayers(*panel->Embeddeds().GetItem(i), name, id);
-}
-
-}  // namespace
-
-// A row with data that found its range full takes a user layer that no row holds any more: rows
-// that were given one but turned out empty in every step leave theirs free.
-void TODBJob::placeUnplacedRows() {
-  for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i) {
-    if (fReadIDs[static_cast<size_t>(i)] != 0 || !fRowHasData[static_cast<size_t>(i)]) continue;
-    int32_t id = 1792;
-    while (id <= 1799 && FMatrix.LayerIDExists(id)) ++id;
-    if (id > 1799) return;
-    FMatrix.ReplaceLayerID(i, id);
-    fReadIDs[static_cast<size_t>(i)] = id;
-    if (FBoard->Step()) relabelLayers(*FBoard->Step(), FMatrix.GetLayer(i).Name, id);
-  }
-}
-
-// Rows with data whose range of layer IDs was full (a large rigid-flex job's coverlay, bend and
-// document rows) were read onto no layer: the user is told which, so none goes missing unseen.
-void TODBJob::warnUnplacedRows() {
-  QStringList rows;
-  for (qsizetype i = 0; i < FMatrix.LayerCount(); ++i) {
-    if (fReadIDs[static_cast<size_t>(i)] != 0 || !fRowHasData[static_cast<size_t>(i)]) continue;
-    const TODBMatrixLayer row = FMatrix.GetLayer(i);
-    rows << QStringLiteral("%1 (%2)").arg(row.Name, row.LayType);
-  }
-  if (rows.isEmpty()) return;
-  warn(
-      QStringLiteral(
-          "No layer left for %1 of the job's layers: %2. Their data is read but shown on no layer; "
-          "link them to a layer in the ODB++ layer tree to see them.")
-          .arg(rows.size())
-          .arg(rows.join(QStringLiteral(", "))));
 }
 
 void TODBJob::loadUserSymbols(const TODBMembers& members) {

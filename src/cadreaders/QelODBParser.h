@@ -94,8 +94,6 @@ public:
 private:
   void open(const TODBMembers& members, const QString& jobname);
   void loadUserSymbols(const TODBMembers& members);
-  void placeUnplacedRows();
-  void warnUnplacedRows();
   QByteArray readMember(const TODBMembers& members, const QString& name);
   bool uncompress(const QString& name, QByteArray& bytes);
   QByteArray member(const TODBMembers& members, const QString& name);

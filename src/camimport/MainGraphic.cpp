@@ -328,6 +328,7 @@ void TMainGraphic::TransformDrill(int mode) {
             MsgKind::Error);
   }
   FBoard->CalculateGlobalBoundingBox();
+  if (View.fitZoom) View.fitZoom();  // the caller draws
 }
 
 int TMainGraphic::PlugTool(int32_t DrillID, int32_t ToolID, int32_t LayerID, bool Remove) {
@@ -490,19 +491,33 @@ void TMainGraphic::SetVisibility(const QString& csvLayerID) {
     if (auto* panel = dynamic_cast<TQelStepContainer*>(step))
       panel->CopyLayerVisibilityToEmbeddeds(*l);
   }
-  if (View.showBoard) View.showBoard(FBoard.get());
+  if (View.showLayers) View.showLayers(FBoard.get());
 }
 
-void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
-  TQelListLayer& layers = FBoard->Step()->Layers();
+namespace {
+
+// A panel's rows name the layer items of its embedded steps: the item is looked for there too.
+void relinkItem(TQelStepItem& step, int32_t itemID, int32_t layerID) {
+  TQelListLayer& layers = step.Layers();
   for (qsizetype i = 0; i < layers.Count(); ++i) {
     TQelLayerItem* item = layers.GetItem(i);
     if (item->ID() != itemID) continue;
     item->FLayerID.SetID(layerID);
     item->FLayerID.SetVisible(layerID > 0);
+    step.SortLayersForDrawing(true);
+    break;
   }
-  FBoard->Step()->SortLayersForDrawing(true);
-  if (View.showBoard) View.showBoard(FBoard.get());
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))
+    for (qsizetype e = 0; e < panel->Embeddeds().Count(); ++e)
+      relinkItem(*panel->Embeddeds().GetItem(e), itemID, layerID);
+}
+
+}  // namespace
+
+void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
+  relinkItem(*FBoard->Step(), itemID, layerID);
+  // A relinked item is shown or hidden on the same board: the user's zoom stays.
+  if (View.showLayers) View.showLayers(FBoard.get());
 }
 
 void TMainGraphic::TurnOffAllLayers() {

@@ -120,6 +120,9 @@ public:
   // board refresh sequence hands the board to the view; unset, nothing is drawn.
   struct ViewHooks {
     std::function<void(TQelBoard*)> showBoard;  // SetBoard, draw, zoom, refresh
+    // The board shown again with other layers visible: drawn in the view the user left it in.
+    std::function<void(TQelBoard*)> showLayers;
+    std::function<void()> fitZoom;  // the zoom fits the board shown; the next draw shows it
     std::function<void()> redraw;
     std::function<void()> boardSizeChanged;
     std::function<void(int32_t)> setZoomMargin;

@@ -95,7 +95,9 @@ TfraMainGraphic::TfraMainGraphic(QWidget* parent) : QWidget(parent) {
 
   fGraphic = std::make_unique<TMainGraphic>();
   TMainGraphic::ViewHooks& v = fGraphic->View;
-  v.showBoard = [this](TQelBoard* b) { showBoard(b); };
+  v.showBoard = [this](TQelBoard* b) { showBoard(b, false); };
+  v.showLayers = [this](TQelBoard* b) { showBoard(b, true); };
+  v.fitZoom = [this] { FViewer->Initialize(false); };
   v.redraw = [this] {
     FViewer->DrawStepItem(true);
     FViewer->Refresh();
@@ -127,17 +129,15 @@ TfraMainGraphic::~TfraMainGraphic() {
   FViewer.reset();
 }
 
-void TfraMainGraphic::showBoard(TQelBoard* board) {
-  // The board shown again (layers shown or hidden, a route added) keeps the view the user zoomed
-  // to; another board, or a view the user left as fitted, fits it anew (the board may have grown).
-  const bool keepZoom = board && board == FViewer->Board() && FViewer->ZoomBox() != fFittedZoom;
+void TfraMainGraphic::showBoard(TQelBoard* board, bool keepZoom) {
+  // Layers shown or hidden keep the view the user zoomed to. Anything that changes what is on
+  // the board (a file added or replaced, routes added or deleted) fits the board anew, as does
+  // another board handed to the viewer.
+  keepZoom = keepZoom && board && board == FViewer->Board();
   if (!keepZoom) FViewer->SetBoard(board);
   fImg->show();
-  if (!keepZoom) {
-    // The zoom fits the board first: a draw before it would be thrown away.
-    FViewer->Initialize(false);
-    fFittedZoom = FViewer->ZoomBox();
-  }
+  // The zoom fits the board first: a draw before it would be thrown away.
+  if (!keepZoom) FViewer->Initialize(false);
   FViewer->DrawStepItem(true);
   FViewer->Refresh();
   repainted();
@@ -475,7 +475,8 @@ bool TfraMainGraphic::applyModeChange() {
   layers.LegendBot = files.LayerByID(1025) != nullptr;
   const TGraphicModeLayout layout = GraphicModeLayout(Value, layers, fGraphic->SelectMode());
 
-  if (FViewer->Board() != fGraphic->Board()) showBoard(fGraphic->Board());  // a preview was shown
+  if (FViewer->Board() != fGraphic->Board())
+    showBoard(fGraphic->Board(), false);  // a preview was shown
   erasePreview();  // the old mode's figure goes with it
   FMouseMovePt = FMouseRubberPt = fLastMovePt = QPoint();
   if (FViewer->Visitor()) FViewer->Visitor()->SetLayerColors(const_cast<TQelLayerColors*>(&fGraphic->ColorScheme()));

@@ -153,7 +153,7 @@ private:
   bool applyModeChange();
   void buildToolbars();
   void buildMenus();
-  void showBoard(TQelBoard* board);
+  void showBoard(TQelBoard* board, bool keepZoom);
   // Runs a handler's body: what it raises is shown, never passed on into Qt.
   template <class F>
   void guarded(F&& body) {
@@ -209,7 +209,6 @@ private:
   bool FDisableMouse = false;
   QString FPrevText;
   Figure fShown;            // the figure on the image while FMouseMovePt is not (0, 0)
-  TQelBox fFittedZoom;      // the viewer's zoom when it last fitted the board
   QPoint fLastMovePt;       // the mouse over the image in this mode, for the text field's preview
   bool fBusy = false;        // a handler is running: events it lets through do not start another
   bool fSettingUp = false;   // controls are set by code: their handlers stay quiet

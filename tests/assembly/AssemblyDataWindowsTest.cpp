@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Messages.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -246,6 +248,64 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
 }
 
 // A file whose first line names its columns opens described; the rotation rules stay the user's.
+// The fixed-width ruler as painted: one tick per character 7 pixels apart from x = 2, every tenth
+// full height and the others from 7 pixels down, every fifth in the style's warning colour, and
+// the numbers of every twentieth character starting 5 pixels left of the tick (8 from 100 on).
+TEST(dlgPnPImport, FixedWidthRulerTicksAndNumbers) {
+  TdlgPnPImport dlg(nullptr, false);
+  PnPImportSettings fixed;
+  fixed.Format.Fixed = true;
+  dlg.applySettings(fixed);
+  QWidget* ruler = dlg.ruler();
+  ASSERT_NE(ruler, nullptr);
+  dlg.resize(1600, 900);  // room for the hundredth character
+  dlg.show();
+  ASSERT_TRUE(ruler->isVisible());
+  ASSERT_GE(ruler->width(), 720);
+  QImage img(ruler->size(), QImage::Format_RGB32);
+  ruler->render(&img);
+  const QRgb ground = ruler->palette().color(QPalette::Window).rgb();
+  const QRgb ink = ruler->palette().color(QPalette::WindowText).rgb();
+  const QRgb fifth = warningTextColour(ruler->palette()).rgb();
+  ASSERT_NE(ink, ground);
+  ASSERT_NE(fifth, ink);
+  const int bottom = img.height() - 1;
+  const auto tickX = [](int ch) { return 2 + 7 * (ch - 1); };
+
+  // clang-format off
+  const struct { int ch; QRgb colour; bool full; } ticks[] = {
+      {1, ink, false}, {4, ink, false}, {5, fifth, false}, {10, fifth, true},
+      {15, fifth, false}, {23, ink, false}, {30, fifth, true}, {97, ink, false},
+  };
+  // clang-format on
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.ch);
+    const int x = tickX(t.ch);
+    EXPECT_EQ(img.pixel(x, bottom), t.colour);
+    EXPECT_EQ(img.pixel(x, 7), t.colour);
+    EXPECT_EQ(img.pixel(x, 6), t.full ? t.colour : ground);
+    EXPECT_EQ(img.pixel(x, 0), t.full ? t.colour : ground);
+    EXPECT_EQ(img.pixel(x + 1, bottom), ground) << "one pixel wide";
+  }
+
+  // A number's ink: the leftmost column in the rows above the short ticks that is not ground,
+  // looked for up to 15 pixels left of its tick.
+  const auto numberStart = [&](int ch) {
+    for (int x = tickX(ch) - 15; x < tickX(ch); ++x)
+      for (int y = 0; y < 7; ++y)
+        if (img.pixel(x, y) != ground) return x - tickX(ch);
+    return 0;
+  };
+  EXPECT_EQ(numberStart(10), 0) << "no number at the tenth character";
+  for (const auto& [ch, left] : {std::pair{20, -5}, std::pair{40, -5}, std::pair{100, -8}}) {
+    SCOPED_TRACE(ch);
+    const int start = numberStart(ch);
+    EXPECT_GE(start, left);          // never further left than the picture puts it
+    EXPECT_LE(start, left + 2);      // a glyph's own side bearing at most
+    EXPECT_EQ(img.pixel(tickX(ch), bottom), fifth) << "the tick stands below its number";
+  }
+}
+
 TEST(dlgPnPImport, ColumnsNamedInTheFileAreFilledIn) {
   TdlgPnPImport dlg(nullptr, false);
   PnPImportSettings stored;

@@ -67,6 +67,13 @@ TQelLayerItem* layerOf(const TQelStepItem& step, int32_t id) {
   return nullptr;
 }
 
+// The layer item a matrix row's QelID names.
+TQelLayerItem* layerWithObjectID(const TQelStepItem& step, int32_t objectID) {
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    if (step.FLayers.GetItem(i)->ID() == objectID) return step.FLayers.GetItem(i);
+  return nullptr;
+}
+
 template <typename T>
 std::vector<T*> all(const TQelLayerItem& layer) {
   std::vector<T*> out;
@@ -414,8 +421,8 @@ TEST(ODBJob, StrayToolDoesNotHideTheLayersHoles) {
 // A rigid-flex job as such jobs come: a 164 x 44 mm profile, two copper rows, a rout row that
 // holds one short slit inside the board, and more document rows than the documentation range has
 // layers for. The board is the profile, not the slit's box; the slit stays on its layer; the rows
-// the documentation range has no room for go to free user layers, without a warning.
-TEST(ODBJob, RigidFlexJobIsItsProfileAndPlacesTheRowsOnUserLayers) {
+// the documentation range has no room for are read onto layer 0, their data kept, without a warning.
+TEST(ODBJob, RigidFlexJobIsItsProfileAndKeepsTheRowsWithoutRoom) {
   QByteArray matrix = "STEP {\nNAME=flex\n}\n";
   const auto layerRow = [](const char* context, const char* type, const QByteArray& name) {
     return QByteArray("LAYER {\nCONTEXT=") + context + "\nTYPE=" + type + "\nNAME=" + name +
@@ -455,39 +462,33 @@ TEST(ODBJob, RigidFlexJobIsItsProfileAndPlacesTheRowsOnUserLayers) {
     ASSERT_NE(layerOf(*board.Step(), 260), nullptr);
     EXPECT_EQ(layerOf(*board.Step(), 260)->FeatureCount(), 1);
 
-    // Eight document rows took 128..135; the last two the first user layers, data and all.
+    // Eight document rows took 128..135; the last two found the range full: layer 0, their data
+    // on the layers their QelID names.
     EXPECT_EQ(job.Matrix().GetLayer(10).LayerID, 135);
-    EXPECT_EQ(job.Matrix().GetLayer(11).LayerID, 1792);
-    EXPECT_EQ(job.Matrix().GetLayer(12).LayerID, 1793);
-    ASSERT_NE(layerOf(*board.Step(), 1793), nullptr);
-    EXPECT_EQ(layerOf(*board.Step(), 1793)->Name(), QStringLiteral("DOC10"));
-    EXPECT_EQ(layerOf(*board.Step(), 1793)->FeatureCount(), 1);
+    for (const qsizetype row : {11, 12}) {
+      const TODBMatrixLayer r = job.Matrix().GetLayer(row);
+      EXPECT_EQ(r.LayerID, 0) << r.Name.toStdString();
+      const TQelLayerItem* l = layerWithObjectID(*board.Step(), r.QelID);
+      ASSERT_NE(l, nullptr) << r.Name.toStdString();
+      EXPECT_EQ(l->LayerID(), 0);
+      EXPECT_EQ(l->Name(), r.Name);
+      EXPECT_EQ(l->FeatureCount(), 1);
+    }
+    EXPECT_EQ(layerOf(*board.Step(), 1792), nullptr);
     EXPECT_EQ(none.warnings, 0) << job.Warnings().toStdString();
   }
 }
 
 // A large job's shape: eight MASK rows take the user layers 1792..1799 as the matrix is read, and
-// eleven document rows overflow the documentation range by three. Mask rows without data in any
-// step leave their user layers free for the overflow; a warning names only the rows still left.
-TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
+// eleven document rows overflow the documentation range by three. The three are read onto layer
+// 0 whether or not mask rows turned out empty; their data stays, and nothing is shown to click.
+TEST(ODBJob, RowsWithoutRoomKeepTheirDataOnLayerZero) {
   const auto layerRow = [](const char* type, const QByteArray& name) {
     return QByteArray("LAYER {\nCONTEXT=BOARD\nTYPE=") + type + "\nNAME=" + name + "\n}\n";
   };
   const QByteArray pad = "U MM\n$0 r200\nP 20 20 0 P 0 0\n";
-  struct Case {
-    const char* name;
-    bool emptyMasks;  // masks 4 to 6 hold nothing
-    std::vector<int32_t> overflowIDs;
-    const char* warning;
-  };
-  for (const Case& c :
-       {Case{"three user layers free", true, {1795, 1796, 1797}, nullptr},
-        Case{"none free",
-             false,
-             {0, 0, 0},
-             "No layer left for 3 of the job's layers: DOC9 (DOCUMENT), DOC10 (DOCUMENT), DOC11 "
-             "(DOCUMENT)"}}) {
-    SCOPED_TRACE(c.name);
+  for (const bool emptyMasks : {false, true}) {  // masks 4 to 6 hold nothing
+    SCOPED_TRACE(emptyMasks ? "three masks empty" : "every mask with data");
     QByteArray matrix = "STEP {\nNAME=pcb\n}\n" + layerRow("SIGNAL", "top");
     std::vector<std::pair<QByteArray, QByteArray>> files = {
         {"j/steps/pcb/stephdr", "U=1\n"},
@@ -496,7 +497,7 @@ TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
     for (int i = 1; i <= 8; ++i) {
       const QByteArray name = "mask" + QByteArray::number(i);
       matrix += layerRow("MASK", name);
-      const bool empty = c.emptyMasks && i >= 4 && i <= 6;
+      const bool empty = emptyMasks && i >= 4 && i <= 6;
       files.emplace_back("j/steps/pcb/layers/" + name + "/features", empty ? QByteArray() : pad);
     }
     for (int i = 1; i <= 11; ++i) {
@@ -513,21 +514,14 @@ TEST(ODBJob, RowsWithoutRoomTakeTheUserLayersEmptyRowsLeft) {
     for (int k = 0; k < 3; ++k) {
       const TODBMatrixLayer row = job.Matrix().GetLayer(17 + k);
       EXPECT_EQ(row.Name, QStringLiteral("DOC%1").arg(9 + k));
-      EXPECT_EQ(row.LayerID, c.overflowIDs[size_t(k)]);
-      if (c.overflowIDs[size_t(k)] == 0) continue;
-      const TQelLayerItem* l = layerOf(step, c.overflowIDs[size_t(k)]);
-      ASSERT_NE(l, nullptr);
+      EXPECT_EQ(row.LayerID, 0);
+      const TQelLayerItem* l = layerWithObjectID(step, row.QelID);
+      ASSERT_NE(l, nullptr) << row.Name.toStdString();
+      EXPECT_EQ(l->LayerID(), 0);
       EXPECT_EQ(l->Name(), row.Name);
       EXPECT_EQ(l->FeatureCount(), 1);
     }
-    if (c.warning) {
-      EXPECT_TRUE(job.Warnings().contains(QLatin1String(c.warning)))
-          << job.Warnings().toStdString();
-      EXPECT_EQ(answers.warnings, 1);
-    } else {
-      EXPECT_EQ(layerOf(step, 0), nullptr) << "no row's data is left on no layer";
-      EXPECT_EQ(answers.warnings, 0) << job.Warnings().toStdString();
-    }
+    EXPECT_EQ(answers.warnings, 0) << job.Warnings().toStdString();
   }
 }
 

@@ -1,12 +1,17 @@
 #include "camimport/ImportODB.h"
 
+#include "board/QelData.h"
 #include "cadreaders/QelODBParser.h"
+#include "camimport/MainGraphic.h"
+#include "platform/ScriptedMessages.h"
 #include "geometry/QelLayers.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
 #include <QSet>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +142,81 @@ TEST(ImportODB, RelinkingRefusesEmptyTakenAndNinthLayers) {
   for (int32_t id = 128; id < 136; ++id) board.insert(id);
   EXPECT_TRUE(
       DecideODBRelink(5, 128, has).message.startsWith(u"There are already 8 documentation"_s));
+}
+
+namespace {
+
+// The layer item of that object ID in the step or, in a panel, in its embedded steps.
+const TQelLayerItem* itemWithID(const TQelStepItem& step, int32_t objectID) {
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    if (step.FLayers.GetItem(i)->ID() == objectID) return step.FLayers.GetItem(i);
+  if (const auto* panel = dynamic_cast<const TQelStepContainer*>(&step))
+    for (qsizetype e = 0; e < panel->FEmbeddeds.Count(); ++e)
+      if (const TQelLayerItem* l = itemWithID(*panel->FEmbeddeds.GetItem(e), objectID)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
+// A ninth document row finds the documentation range full and is read onto layer 0, its data
+// kept on the layer item its row names. Linking the row to a user layer in the layer tree shows
+// that data, also when the item sits in a panel's embedded step.
+TEST(ImportODB, ARowWithoutRoomIsReachedByRelinkingIt) {
+  for (const bool panel : {false, true}) {
+    SCOPED_TRACE(panel ? "panel" : "single step");
+    TODBMembers m;
+    QByteArray matrix = panel ? "STEP {\nNAME=panel\n}\nSTEP {\nNAME=a\n}\n" : "STEP {\nNAME=a\n}\n";
+    m.add(u"j/steps/a/stephdr"_s, "U=1\n");
+    m.add(u"j/steps/a/profile"_s, "U MM\nS P 0\nOB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOS 0 0\nOE\nSE\n");
+    if (panel) {
+      m.add(u"j/steps/panel/stephdr"_s,
+            "U=1\nSTEP-REPEAT {\nNAME=a\nX=0\nY=0\nDX=2\nDY=2\nNX=2\nNY=1\nANGLE=0\n}\n");
+      m.add(u"j/steps/panel/profile"_s,
+            "U MM\nS P 0\nOB 0 0 I\nOS 100 0\nOS 100 60\nOS 0 60\nOS 0 0\nOE\nSE\n");
+    }
+    for (int i = 1; i <= 9; ++i) {
+      const QByteArray name = "doc" + QByteArray::number(i);
+      matrix += "LAYER {\nCONTEXT=BOARD\nTYPE=DOCUMENT\nNAME=" + name + "\n}\n";
+      // Each row's own feature count tells its data apart.
+      QByteArray features = "U MM\n$0 r200\n";
+      for (int k = 0; k < i; ++k) features += "P " + QByteArray::number(2 + k) + " 5 0 P 0 0\n";
+      m.add(u"j/steps/a/layers/"_s + QString::fromLatin1(name) + u"/features"_s, features);
+    }
+    m.add(u"j/matrix/matrix"_s, matrix);
+    std::optional<ScriptedMessages> messages;
+    if (panel)
+      messages.emplace(std::initializer_list<int>{mrFirstCommand + 0});  // the step "panel"
+    else
+      messages.emplace();
+    TODBJob job(m, QString(), 2);
+    std::vector<TODBLayerRow> rows;
+    for (const TODBOverviewRow& r : job.OverviewRows()) rows.push_back({r.rowTag, r.layerID, r.qelID});
+    const TODBOverviewRow ninth = job.OverviewRows().back();
+    ASSERT_EQ(ninth.text, u"DOC9"_s);
+    ASSERT_EQ(ninth.layerID, 0);
+    ASSERT_GT(ninth.qelID, 0);
+
+    TMainGraphic g;
+    g.LoadODB(job, rows);
+    const TQelStepItem& step = *g.Board()->Step();
+    const TQelLayerItem* item = itemWithID(step, ninth.qelID);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->FeatureCount(), 9);
+    if (!panel) {
+      EXPECT_EQ(g.GetFile(ninth.rowTag), item);
+    }
+    const TQelListLayer& layers = g.Board()->Step()->Layers();
+    const ODBRelink r = DecideODBRelink(ninth.qelID, 1792, [&](int32_t id) {
+      return layers.GetFirstItemWithLayerID(id) != nullptr;
+    });
+    ASSERT_EQ(r.kind, ODBRelink::Link);
+    g.RelinkLayerItem(ninth.qelID, r.layer);
+    EXPECT_EQ(item->LayerID(), r.layer);
+    EXPECT_TRUE(item->FLayerID.Visible);
+    EXPECT_EQ(item->FeatureCount(), 9);
+    for (const MessageRequest& shown : messages->requests())
+      if (shown.kind != MsgKind::Confirm) ADD_FAILURE() << shown.text.toStdString();
+  }
 }
 
 TEST(ImportODB, LayerMenuOpensOnlyForRelinkableRows) {

@@ -1,3 +1,4 @@
+#include "GraphicFixture.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
 #include "backend/dmAccessZIV.h"
@@ -214,6 +215,7 @@ TEST_F(ImportWindowTest, HellboardIsLinkedByNamesAndParsed) {
   TMainGraphic::ViewHooks& hooks = w->Graphic()->Graphic().View;
   int draws = 0;
   hooks.showBoard = [&, show = hooks.showBoard](TQelBoard* b) { ++draws, show(b); };
+  hooks.showLayers = [&, show = hooks.showLayers](TQelBoard* b) { ++draws, show(b); };
   hooks.redraw = [&, redraw = hooks.redraw] { ++draws, redraw(); };
   ASSERT_TRUE(w->AddFiles(hellboard()));
   // However many files are linked, the board is drawn once for them and once as the files page
@@ -435,6 +437,53 @@ TEST_F(ImportWindowTest, ALayerToggleKeepsTheZoom) {
   w->Sidebar()->SetVisibility(id, true);
   EXPECT_TRUE(layer->FLayerID.Visible);
   EXPECT_EQ(viewer->ZoomBox(), zoomed);
+}
+
+// What changes the board's content fits the view to the board again, however far the user had
+// zoomed in: a file added, a route added, routes deleted.
+TEST_F(ImportWindowTest, ContentAddedWhileZoomedInFitsTheBoard) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard().mid(0, 2)));
+  TQelViewer* viewer = w->Graphic()->Viewer();
+  ASSERT_TRUE(viewer);
+  TMainGraphic& g = w->Graphic()->Graphic();
+  const auto zoomIn = [&] {
+    const QPoint at = w->Graphic()->imgQel()->rect().center() + QPoint(40, 30);
+    const TQelBox before = viewer->ZoomBox();
+    for (int step = 0; step < 3; ++step) viewer->MouseWheel(120, {}, at);
+    ASSERT_LT(viewer->ZoomBox().GetWidth(), before.GetWidth() * 8 / 10);
+  };
+  const auto content = [&] {
+    TQelStepItem* step = g.Board()->Step();
+    TQelBox all = TQelBox::Cleared();
+    for (qsizetype i = 0; i < step->Layers().Count(); ++i)
+      if (step->Layers().GetItem(i)->FeatureCount() > 0)
+        all.Union(step->Layers().GetItem(i)->BoundBox());
+    return all;
+  };
+  const auto showsTheWholeBoard = [&] {
+    const TQelBox all = content();
+    return viewer->ZoomBox().PointInside(all.SW()) && viewer->ZoomBox().PointInside(all.NE());
+  };
+  const TQelBox board = content();
+
+  zoomIn();
+  ASSERT_FALSE(showsTheWholeBoard());
+  g.LoadImage(g.Files().NextFileID(), 512, drillLayer(512, 1.0, {board.SW(), board.NE()}));
+  ASSERT_TRUE(g.Board()->Step()->Layers().GetFirstItemWithLayerID(512));
+  EXPECT_TRUE(showsTheWholeBoard()) << "a file added keeps the zoomed view";
+
+  zoomIn();
+  TQelShDrillTool pen(kMm, false);  // the route's tool until AddRoute gives it the contour's
+  auto route = std::make_unique<TQelFeSlotItem>(board.SW(), &pen, false);
+  route->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(board.NE().X, board.SW().Y)));
+  const QString added = g.AddRoute(std::move(route), 2, 1000000, false);
+  EXPECT_TRUE(showsTheWholeBoard()) << "a route added keeps the zoomed view";
+
+  zoomIn();
+  g.DeleteRoutes(added.section(QLatin1Char('='), 0, 0));
+  EXPECT_TRUE(showsTheWholeBoard()) << "routes deleted keep the zoomed view";
 }
 
 TEST_F(ImportWindowTest, ALayerTheViewerShowsBecomesVisibleInTheSidebar) {
