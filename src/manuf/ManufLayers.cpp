@@ -248,6 +248,7 @@ void TManuf::CheckBoardLayers() {
         fMsgs << QStringLiteral("Warning: ") + QLatin1String(row.Text) + QStringLiteral(" does not match layer presence/absence.");
     if (p.ViaFilling() != viaFilling)
       fMsgs << QStringLiteral("Warning: Via Filling property does not match the most complex Via Filling layer (if any).");
+    // Log texts are read by people only: a plain misspelling in them is corrected ("separate").
     if (p.ImpCtl())
       fMsgs << QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or separate file.");
     if (p.HalfMoon()) fMsgs << QStringLiteral("Info: Board has castellated/half-moon holes. Please check if this is correct.");

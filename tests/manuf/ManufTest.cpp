@@ -2,6 +2,7 @@
 #include "manuf/Manuf.h"
 
 #include "board/QelData.h"
+#include "board/QelFeTab.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
@@ -11,6 +12,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -1486,6 +1488,135 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   }
 }
 
+
+// The findings of the layer walk and the product cross-checks: each row changes one thing on a
+// board that has none of them and names the lines of these checks that change brings, no more and
+// no fewer (the stack-up check's own lines are left to its tests).
+TEST(ManufBoardLayers, LayerAndProductFindings) {
+  using Change = std::function<void(Offline&)>;
+  const auto layer = [](int32_t id) { return [id](Offline& r) { LayerKit k(r.m, id); }; };
+  const auto cu = [](int pads, int longLines, int shortLines) {
+    return [=](Offline& r) {
+      LayerKit k(r.m, 1280, QStringLiteral("12345-02.gbr"));
+      TQelShape* s = k.round(10, 300000);
+      for (int i = 0; i < pads; ++i) k.pad(s, {i * mm, 20 * mm});
+      for (int i = 0; i < longLines; ++i) k.line(s, {i * mm, 30 * mm}, {i * mm, 32 * mm});
+      for (int i = 0; i < shortLines; ++i) k.line(s, {i * mm, 40 * mm}, {i * mm, 40 * mm + 500000});
+    };
+  };
+  // One pad with the given aperture, and one line so that the pad alone does not look negative.
+  const auto cuWith = [](std::function<std::unique_ptr<TQelShape>()> make) {
+    return [make](Offline& r) {
+      LayerKit k(r.m, 1280, QStringLiteral("12345-02.gbr"));
+      auto s = make();
+      s->SetTag(17);
+      k.pad(k.l.FShapes.Add(std::move(s)), {5 * mm, 5 * mm});
+      k.line(k.round(10, 300000), {mm, mm}, {mm, 2 * mm});
+    };
+  };
+  const auto both = [](Change a, Change b) { return [=](Offline& r) { a(r); b(r); }; };
+  const QString cuName = TQelLayerID(1280).LayerName();
+  const QString negative = QStringLiteral("Warning: Layer ") + cuName +
+                           QStringLiteral(" might be a negative layer even though it is set to positive. Please check.");
+  const QString viaFilling = QStringLiteral("Warning: Via Filling property does not match the most complex Via Filling layer (if any).");
+  const QString rohs = QStringLiteral("Warning: This board might be set to \"Standard ROHS\". It should be set to Lead-Free HASL to avoid confusion.");
+  const QString brenvik = QStringLiteral("Warning: This board has standard surface and MIGHT only have been product at Brenvik Factory. "
+                                         "Please check the surface is correct (customer might expect electroless tin).");
+  const QString masks = QStringLiteral("Info: Soldermask colors on top and bottom side are different. It is easier to produce with the same colors.");
+  const QString legends = QStringLiteral("Info: Legend colors on top and bottom side are different. It is easier to produce with the same colors.");
+  // clang-format off
+  const struct { const char* name; Change change; QStringList lines; } kRows[] = {
+      {"negative copper", layer(1540), {QStringLiteral("Warning: Negative copper layer ") + TQelLayerID(1540).LayerName() + QStringLiteral(" found. Convert to positive!!")}},
+      {"remarks", layer(4096), {QStringLiteral("Warning: This file contains a Remark layer. It will be included in the files to the manufacturer.")}},
+      {"macro aperture", cuWith([] {
+         auto s = std::make_unique<TQelShUserShape>();
+         s->AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 0, 0, true);
+         return s;
+       }), {QStringLiteral("Info: There are macro apertures on layer ") + cuName}},
+      {"undefined aperture", cuWith([] { return std::make_unique<TQelShTab>(mm, 0, 0, 0, 0, 0); }),
+       {QStringLiteral("Error: Undefined shape D17 on layer ") + cuName + QStringLiteral(": TQelShTab")}},
+      {"30 pads, 10 long and 12 short lines", cu(30, 10, 12), {negative}},
+      {"26 pads, 20 long and 19 short lines", cu(26, 20, 19), {}},
+      {"30 pads, 25 long and 25 short lines", cu(30, 25, 25), {}},
+      {"40 pads and 50 long lines", cu(40, 50, 0), {}},
+      {"via filling without its layer", [](Offline& r) { r.m.fProdB->SetViaFilling(1); }, {viaFilling}},
+      {"via filling layer without the property", layer(370), {viaFilling}},
+      {"the most complex via filling layer", both(both(layer(370), layer(371)), [](Offline& r) { r.m.fProdB->SetViaFilling(3); }), {}},
+      {"a less complex via filling", both(both(layer(370), layer(371)), [](Offline& r) { r.m.fProdB->SetViaFilling(2); }), {viaFilling}},
+      {"impedance control", [](Offline& r) { r.m.fProdB->SetImpCtl(true); },
+       {QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or separate file.")}},
+      {"half-moon holes", [](Offline& r) { r.m.fProdB->SetHalfMoon(true); },
+       {QStringLiteral("Info: Board has castellated/half-moon holes. Please check if this is correct.")}},
+      {"countersink", [](Offline& r) { r.m.fProdB->SetCountersink(true); },
+       {QStringLiteral("Info: Board has countersink holes. Please add info about the countersink.")}},
+      {"hi-res legend", both(layer(1025), [](Offline& r) { r.m.fProdB->SetLegendBotID(11); }),
+       {QStringLiteral("Warning: Board has Hi-res notation. This is not recommended. Please enlarge texts if possible and set to standard resolution.")}},
+      {"legend colour 10", both(layer(769), [](Offline& r) { r.m.fProdB->SetLegendTopID(10); }), {}},
+      {"IPC class 3", [](Offline& r) { r.m.fProdB->SetIPCClass(3); }, {QStringLiteral("Info: IPC class is: 3")}},
+      {"IPC class 4", [](Offline& r) { r.m.fProdB->SetIPCClass(4); }, {QStringLiteral("Info: IPC class is: 2+")}},
+      {"finish 1, new product", [](Offline& r) { r.m.fProdB->SetFinishID(1); r.m.fProdB->SetProdID(208000); }, {rohs}},
+      {"finish 1, old product", [](Offline& r) { r.m.fProdB->SetFinishID(1); r.m.fProdB->SetProdID(207999); }, {brenvik}},
+      {"two colours of mask and legend", [&](Offline& r) {
+         for (int32_t id : {768, 1024, 769, 1025}) layer(id)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(2); p.SetSolderTopID(1); p.SetSolderBotID(3); p.SetLegendTopID(1); p.SetLegendBotID(3);
+       }, {masks, legends}},
+      {"two colours of a single-sided board", [&](Offline& r) {
+         for (int32_t id : {768, 1024}) layer(id)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(1); p.SetSolderTopID(1); p.SetSolderBotID(3);
+       }, {}},
+      {"one side without mask", [&](Offline& r) {
+         layer(768)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(2); p.SetSolderTopID(1); p.SetSolderBotID(2);
+       }, {}},
+      {"paste download without paste", [](Offline& r) { r.m.fTarget = mtPaste; },
+       {QStringLiteral("Error: Download customer paste mask file, but no paste files exists.")}},
+      {"paste download with paste", both(layer(1031), [](Offline& r) { r.m.fTarget = mtPaste; }), {}},
+  };
+  // clang-format on
+  const auto run = [](const Change& change) {
+    Offline r(1, true);
+    outline(r.m, {});
+    TManufProduct& p = *r.m.fProdB;
+    p.SetSolderTopID(2);
+    p.SetSolderBotID(2);
+    p.SetLegendTopID(2);
+    p.SetLegendBotID(2);
+    if (change) change(r);
+    r.m.CheckBoardLayers();
+    return r.m.fMsgs;
+  };
+  QSet<QString> checked;
+  for (const auto& row : kRows) checked.unite(QSet<QString>(row.lines.begin(), row.lines.end()));
+  const QStringList plain = run(nullptr);
+  for (const QString& line : plain) EXPECT_FALSE(checked.contains(line)) << line.toStdString();
+  for (const auto& row : kRows) {
+    QStringList added;
+    for (const QString& line : run(row.change))
+      if (checked.contains(line)) added << line;
+    EXPECT_EQ(added, row.lines) << row.name;
+  }
+}
+
+// The opening check reads at most 10,001 holes and says that it stopped.
+TEST(ManufBoardLayers, SolderMaskOpeningsStopAfterTenThousandHoles) {
+  Offline r(1, true);
+  std::vector<std::tuple<int, int32_t, int32_t>> holes;
+  for (int32_t i = 0; i < 10002; ++i) holes.emplace_back(0, i * 10000, 0);
+  TQelLayerItem& drill = drillLayer(*r.m.fBoard->Step(), {{1, 300000, ""}}, holes);
+  for (qsizetype i : {qsizetype(10000), qsizetype(10001)})
+    dynamic_cast<TQelFeMech*>(drill.FSets.GetItem(0)->FFeatures.GetItem(i))->SetPlating(false);
+  LayerKit cu(r.m, 1280);
+  LayerKit mask(r.m, 768);
+  r.m.CheckSolderMaskOpenings();
+  EXPECT_EQ(r.m.fMsgs,
+            (QStringList{QStringLiteral("Warning: Board has 10002 through holes. Only the first 10k holes have been checked for "
+                                        "solder mask openings."),
+                         QStringLiteral("Warning: Possible missing SM opening for NP-HOLE on ") + TQelLayerID(1280).LayerName() +
+                             QStringLiteral(" at: (100.0, 0.0) @SHT")}));
+}
 }  // namespace
 
 // In CAM mode an order-specification word in an @OC line asks for the product's specification,
