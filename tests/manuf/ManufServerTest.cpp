@@ -92,11 +92,13 @@ protected:
   // does.
   int publishBoard(const QString& number,
                    const QMap<QString, QByteArray>& extra,
-                   const QString& fileList = {}) {
+                   const QString& fileList = {},
+                   const QByteArray& outline = kOutline,
+                   const QString& properties = {}) {
     QByteArray zip;
     {
       ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
-      archive.Add(number + QStringLiteral("---.gbr"), kOutline);
+      archive.Add(number + QStringLiteral("---.gbr"), outline);
       archive.Add(number + QStringLiteral("-02.gbr"), kCopper);
       zip = archive.Commit();
     }
@@ -106,7 +108,8 @@ protected:
     static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
                                                QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
-                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40") +
+                         properties;
     const std::unique_ptr<QBuffer> product =
         WriteToZipArchive(*board, csSave, nvps, QString(), QString(), fileList);
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
@@ -265,6 +268,7 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   fBoxes.clear();
   std::unique_ptr<QBuffer> ms;
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
+  // The number stands apart from the word before it, as in every shown text.
   EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product 730300."));
   ASSERT_GT(fBrowser->PublishProduct(
                 QStringLiteral("ProductNumber=730301\r\nProductName=Bracket\r\nProductTypeID=25"),
@@ -302,10 +306,40 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5")));
 }
 
+// A board without findings: the check's box says who performed CAM and that it is ready. An upload
+// check that cannot start answers with the failure instead of a log, and shows no box.
+TEST_F(ManufServerTest, ACleanBoardIsReadyAndAFailedUploadCheckSaysWhy) {
+  const QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD70C,2.4*%\nD70*\n"
+                             "X1200000Y1200000D02*\nX58800000Y1200000D01*\nX58800000Y38800000D01*\nX1200000Y38800000D01*\n"
+                             "X1200000Y1200000D01*\nM02*\n";
+  ASSERT_GT(publishBoard(QStringLiteral("730600"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
+                         QStringLiteral("\r\nLayers=1\r\nMinimumHole=10000\r\nStyleID=21\r\nSolderTopID=2\r\nSolderBotID=2"
+                                        "\r\nLegendTopID=2\r\nLegendBotID=2")),
+            0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730600'"));
+  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730600"), {}, false);
+  EXPECT_EQ(fBoxes, QStringList{QStringLiteral("CAM was performed by: Anna Berg\r\nNo warnings found on this product. Ready "
+                                               "for production!")})
+      << log.toStdString();
+
+  fBoxes.clear();
+  QByteArray bytes("not a package");
+  QBuffer stream(&bytes);
+  stream.open(QIODevice::ReadOnly);
+  EXPECT_EQ(TManuf::CheckForCAMUpload(QStringLiteral("799999"), stream), QStringLiteral("Exception: Invalid product number: 799999"));
+  EXPECT_TRUE(fBoxes.isEmpty()) << fBoxes.join(QLatin1Char('\n')).toStdString();
+}
+
 // A depanel fixture checked by CAM: the text to engrave names the board it is based on, the
 // fixture, its owner and the program's today as ISO week and two-digit year.
 TEST_F(ManufServerTest, DepanelFixtureTextNamesTheBoardAndTheWeek) {
-  ASSERT_GT(publishBoard(QStringLiteral("730600"), {}), 0);
+  const QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD70C,2.4*%\nD70*\n"
+                             "X1200000Y1200000D02*\nX58800000Y1200000D01*\nX58800000Y38800000D01*\nX1200000Y38800000D01*\n"
+                             "X1200000Y1200000D01*\nM02*\n";
+  ASSERT_GT(publishBoard(QStringLiteral("730600"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
+                         QStringLiteral("\r\nLayers=1\r\nMinimumHole=10000\r\nStyleID=21\r\nSolderTopID=2\r\nSolderBotID=2"
+                                        "\r\nLegendTopID=2\r\nLegendBotID=2")),
+            0);
   setClockForTesting([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 0)); });  // week 10
   TManuf m;
   m.fIsCAM = true;
