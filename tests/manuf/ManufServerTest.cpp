@@ -312,12 +312,12 @@ TEST_F(ManufServerTest, ACleanBoardIsReadyAndAFailedUploadCheckSaysWhy) {
   const QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD70C,2.4*%\nD70*\n"
                              "X1200000Y1200000D02*\nX58800000Y1200000D01*\nX58800000Y38800000D01*\nX1200000Y38800000D01*\n"
                              "X1200000Y1200000D01*\nM02*\n";
-  ASSERT_GT(publishBoard(QStringLiteral("730600"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
+  ASSERT_GT(publishBoard(QStringLiteral("730700"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
                          QStringLiteral("\r\nLayers=1\r\nMinimumHole=10000\r\nStyleID=21\r\nSolderTopID=2\r\nSolderBotID=2"
                                         "\r\nLegendTopID=2\r\nLegendBotID=2")),
             0);
-  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730600'"));
-  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730600"), {}, false);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730700'"));
+  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730700"), {}, false);
   EXPECT_EQ(fBoxes, QStringList{QStringLiteral("CAM was performed by: Anna Berg\r\nNo warnings found on this product. Ready "
                                                "for production!")})
       << log.toStdString();
