@@ -1,5 +1,8 @@
 // The three package kinds of TManuf, member names and descriptions, the specification text and
 // the drawings.
+//
+// The log lines and member descriptions here are read by people and parsed by no program: their
+// plain misspellings are corrected ("position", "information").
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
 #include "drawings/PDFUtils.h"

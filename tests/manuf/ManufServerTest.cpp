@@ -246,6 +246,7 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   ASSERT_GT(publishBoard(QStringLiteral("730300"),
                          {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
                           {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                          {QStringLiteral("old-board.gbr"), kCopper},
                           {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}},
                          QStringLiteral("specs-from-customer.doc\r\nMessageToCAM.txt\r\n")),
             0);
@@ -257,6 +258,8 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
   EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
                                           "specifications. Please check.")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: File name old-board.gbr does not seem to belong to product 730300. "
+                                          "Please check.")));
   // The product file's own members are no foreign files.
   EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
   EXPECT_FALSE(log.contains(QStringLiteral("files.txt")));

@@ -1234,6 +1234,44 @@ TEST(ManufRelease, SignaturesErrorsWarningsAndCommentsDecide) {
   }
 }
 
+// Lines that hang on the target, the order check or the owner rather than on the layers.
+TEST(ManufChecks, LinesOfTheTargetTheOrderAndTheOwner) {
+  const QString upload = QStringLiteral("Warning: Upload of stencil files is NOT recommended; especially if there are fiducials!");
+  for (const TManufTarget target : {mtUpload, mtManuf}) {
+    Offline stencil(2, true);
+    stencil.m.fTarget = target;
+    stencil.m.RunChecks();
+    EXPECT_EQ(stencil.m.fMsgs.contains(upload), target == mtUpload) << stencil.m.LogText().toStdString();
+  }
+
+  const QString assy = QStringLiteral("Warning: The PCB product has @ASSY comments which will NOT be included in the PCBA "
+                                      "specifications.");
+  for (const bool check : {true, false}) {
+    ReleaseOrder order;
+    order.m.fIsCheck = check;
+    order.m.fProdB->SetCmtPopup(QStringLiteral("@ASSY: glue the heat sink"));
+    order.m.RunChecks();
+    EXPECT_EQ(order.m.fMsgs.contains(assy), check) << order.m.LogText().toStdString();
+  }
+
+  // The firm's lines for the owner that wants them, on every package but not on a plain check.
+  const struct { int32_t owner; TManufTarget target; bool lines; } kOwners[] = {
+      {ManufCompany::kOutlineRules, mtManuf, true},
+      {ManufCompany::kOutlineRules, mtNone, false},
+      {ManufCompany::kOutlineRules + 1, mtManuf, false},
+  };
+  for (const auto& c : kOwners) {
+    Offline r(1, true);
+    r.m.fProdB->SetOwnerID(c.owner);
+    r.m.fTarget = c.target;
+    r.m.RunChecks();
+    QStringList firms;
+    for (const QString& line : r.m.fMsgs)
+      if (manufConfig().Company2378Lines.contains(line)) firms << line;
+    EXPECT_EQ(firms, c.lines ? manufConfig().Company2378Lines : QStringList()) << c.owner << " " << int(c.target);
+  }
+}
+
 TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
   ReleaseOrder clean;
   EXPECT_TRUE(clean.m.ConfirmCanDownload());
