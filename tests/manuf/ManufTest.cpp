@@ -1465,6 +1465,115 @@ TEST(ManufStackup, BuildUpAgainstTheProduct) {
   }
 }
 
+// Each copper thickness class holds the smaller of track and space to its own limit: one micron
+// below it warns, the limit itself does not.
+TEST(ManufStackup, TrackAndSpaceByCopperThickness) {
+  // clang-format off
+  const struct { const char* cbd; int32_t layers; bool outer; int32_t copper, limit; } kRows[] = {
+      // Outer copper is the foil plus 20 µm of plating.
+      {"1600=P 18 x 18 P", 2, true, 38, 90},
+      {"1600=P 50 x 50 P", 2, true, 70, 150},
+      {"1600=P 85 x 85 P", 2, true, 105, 200},
+      {"1600=P 120 x 120 P", 2, true, 140, 300},
+      {"1600=P 18 x 18 x 18 x 18 P", 4, false, 18, 70},
+      {"1600=P 18 x 35 x 35 x 18 P", 4, false, 35, 100},
+      {"1600=P 18 x 70 x 70 x 18 P", 4, false, 70, 200},
+      {"1600=P 18 x 105 x 105 x 18 P", 4, false, 105, 300},
+      {"1600=P 18 x 140 x 140 x 18 P", 4, false, 140, 400},
+  };
+  // clang-format on
+  for (const auto& row : kRows) {
+    for (const int32_t value : {row.limit - 1, row.limit}) {
+      Offline r(1, true);
+      TManufProduct& p = *r.m.fProdB;
+      p.SetLayers(row.layers);
+      p.SetStyleID(1);
+      p.SetBuildups(0, QString::fromLatin1(row.cbd));
+      for (const auto set : {&TManufProduct::SetClearO, &TManufProduct::SetTrackO, &TManufProduct::SetClearI,
+                             &TManufProduct::SetTrackI})
+        (p.*set)(1000);
+      (p.*(row.outer ? &TManufProduct::SetTrackO : &TManufProduct::SetTrackI))(value);
+      r.m.CheckStackup(false, false);
+      const QString side = row.outer ? QStringLiteral("OUTER") : QStringLiteral("INNER");
+      const QStringList expected =
+          value < row.limit ? QStringList{QStringLiteral("Warning: Minimum %1 track/space is below minimum limit for %2 "
+                                                         "micron copper.")
+                                              .arg(side)
+                                              .arg(row.copper)}
+                            : QStringList();
+      EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Minimum ") + side + QStringLiteral(" track/space")), expected)
+          << row.cbd << " at " << value << "\n" << r.m.LogText().toStdString();
+    }
+  }
+}
+
+// Lines of the board's kind: single-sided copper on top, metal base, flex panels and the
+// rigid-flex boundary.
+TEST(ManufStackup, LinesOfTheBoardKind) {
+  const QString topCopper = QStringLiteral("Warning: Single sided PCB with copper on top side. Please change to copper "
+                                           "bottom for Brenvik Mix (remember to MIRROR the data!).");
+  const QString aluHoles = QStringLiteral("Warning: Min through hole on alu-boards might have restrictions. Please check "
+                                          "with manufacturer for min hole size on alu-boards.");
+  const QString aluLayers = QStringLiteral("Warning: Please check and specify which holes must go through the alu carrier "
+                                           "and which only must go through the FR4.");
+  const QString xOuts = QStringLiteral("Info: Ask customer to accept x-outs. Flex or Rigid-flex prices depend much on this.");
+  const QString boundary = QStringLiteral("Info: Check that there are no holes near the flex/rigid boundary.");
+  using Setup = std::function<void(TManuf&)>;
+  const auto copper = [](int32_t id) {
+    return [id](TManuf& m) { m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString()); };
+  };
+  // clang-format off
+  const struct { const char* name; int32_t type, layers, style; Setup setUp; QStringList lines; } kCases[] = {
+      {"TopCopperSingleSided", 1, 1, 1001, copper(1280), {topCopper}},
+      {"BottomCopperSingleSided", 1, 1, 1001, copper(1281), {}},
+      {"TopCopperOtherStyle", 1, 1, 1002, copper(1280), {}},
+      {"AluSmallHoles", 13, 2, 1, [](TManuf& m) { m.fProdB->SetMinThru(800); }, {aluHoles, aluLayers}},
+      {"AluOneLayer", 15, 1, 1, [](TManuf& m) { m.fProdB->SetMinThru(1000); }, {}},
+      {"FlexPanelOfTwo", 5, 2, 1, [](TManuf& m) { m.fProdB->SetBrdsOnPanel(2); }, {xOuts}},
+      {"FlexPanelOfOne", 5, 2, 1, [](TManuf& m) { m.fProdB->SetBrdsOnPanel(1); }, {}},
+      {"RigidFlex", 9, 4, 1, [](TManuf& m) { m.fProdB->SetFlexLayers(2); }, {boundary}},
+  };
+  // clang-format on
+  const QStringList watched = {topCopper, aluHoles, aluLayers, xOuts, boundary};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(c.type, true);
+    r.m.fProdB->SetLayers(c.layers);
+    r.m.fProdB->SetStyleID(c.style);
+    c.setUp(r.m);
+    r.m.CheckStackup(true, false);
+    QStringList seen;
+    for (const QString& line : r.m.fMsgs)
+      if (watched.contains(line)) seen << line;
+    EXPECT_EQ(seen, c.lines) << r.m.LogText().toStdString();
+  }
+}
+
+// Each kind of hole is counted against its own product property.
+TEST(ManufHoles, EachHoleKindIsCountedAgainstItsProperty) {
+  // clang-format off
+  const struct { const char* kind; int32_t layer; const char* tool; void (TManufProduct::*set)(int32_t); } kKinds[] = {
+      {"Plated", 766, "", &TManufProduct::SetHolesPT},
+      {"Unplated", 766, "NP", &TManufProduct::SetHolesNP},
+      {"Blind Top", 736, "", &TManufProduct::SetHolesBT},
+      {"Blind Bottom", 720, "", &TManufProduct::SetHolesBB},
+  };
+  // clang-format on
+  for (const auto& k : kKinds) {
+    for (const bool matches : {true, false}) {
+      Offline r(1, true);
+      drillLayer(*r.m.fBoard->Step(), {{1, 800000, k.tool}}, {{0, 0, 0}, {0, 5000000, 0}}, k.layer);
+      (r.m.fProdB->*k.set)(matches ? 2 : 3);
+      r.m.CheckHoles();
+      const QStringList expected =
+          matches ? QStringList()
+                  : QStringList{QStringLiteral("Warning: ") + QLatin1String(k.kind) +
+                                QStringLiteral(" hole count in file does not match the product property.")};
+      EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("hole count")), expected) << k.kind << " " << matches;
+    }
+  }
+}
+
 // Each special layer is wanted exactly when its property says so.
 TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   using Want = std::function<void(TManufProduct&)>;
