@@ -2,6 +2,7 @@
 #include "manuf/Manuf.h"
 
 #include "board/QelData.h"
+#include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
@@ -988,6 +989,130 @@ TEST(ManufContour, ULMarksCheckedAndMoved) {
   EXPECT_EQ(mark->FeatureCount(), 1);
   EXPECT_EQ(mark->LastShape()->Tag(), 40);
   EXPECT_EQ(rout.FeatureCount(), 4);
+}
+
+// The rout layer's findings in CAM mode: each row changes one thing on the 100 x 80 mm outline and
+// names the lines of these checks it brings, no more and no fewer.
+TEST(ManufContour, FindingsOfTheRoutLayer) {
+  using Change = std::function<void(Offline&, TQelLayerItem&)>;
+  const auto shape = [](TQelLayerItem& l, int32_t tag, int32_t width) {
+    auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+    s->SetTag(tag);
+    return l.FShapes.Add(std::move(s));
+  };
+  const auto line = [=](int32_t tag, TQelPoint a, TQelPoint b) {
+    return [=](Offline& r, TQelLayerItem& rout) {
+      r.m.fDims << QString::number(tag) + QStringLiteral("=2.0");
+      rout.AddFeature(std::make_unique<TQelFeLine>(a, b, shape(rout, tag, 2 * mm)));
+    };
+  };
+  const auto scoring = [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetScoring(true); };
+  const auto both = [](Change a, Change b) { return [=](Offline& r, TQelLayerItem& l) { a(r, l); b(r, l); }; };
+  const auto owner = [](const char* cmt, bool ship) {
+    return [=](Offline& r, TQelLayerItem&) { (ship ? r.m.fProdB->fShipCmt : r.m.fProdB->fOwnerCmt) = QString::fromLatin1(cmt); };
+  };
+  const auto layer = [](int32_t id, int shapes) {
+    return [=](Offline& r, TQelLayerItem&) {
+      LayerKit k(r.m, id);
+      for (int i = 0; i < shapes; ++i) k.round(10 + i, 100000 * (i + 1));
+    };
+  };
+  const QString origin = QStringLiteral("Warning: D9x is not in 0,0. Please move.");
+  const QString arc = QStringLiteral("Error: An arc is marked as a scoring line. This is not allowed.");
+  const QString slant = QStringLiteral("Warning: Scoring line is not horizontal or vertical.");
+  const QString scoringProperty = QStringLiteral("Warning: Scoring product property does not match contour layer");
+  const QString slotsProperty = QStringLiteral("Warning: Plated Slots product property does not match contour layer");
+  const QString ulTwice = QStringLiteral("Error: UL mark layer is present and D4x is found in ---.gbr. This is not allowed!");
+  const QString ulLayer = QStringLiteral("Error: Ul mark layer for ") + TQelLayerID(769).LayerName() +
+                          QStringLiteral(" found. Must be converted to D40!");
+  const QString ulWanted = QStringLiteral("Warning: Customer requires UL-mark, but no UL-mark D-code found. Please check.");
+  const QString depth = QStringLiteral("There is depth routing from the top side. Be sure this info is in the product comment.");
+  const QString depthContact = QStringLiteral("Please read the MessageToCAM.txt file and, if necessary, download the files "
+                                              "without suppressing X2 attributes and read the Gerber file. (") +
+                               manufConfig().DepthRoutingContact + QStringLiteral(")");
+  const QString prohibited = QStringLiteral("Info: This board is marked as Disallow Manufacturer marking. Do NOT add UL-mark or BV-dot.");
+  const QString dotKept = QStringLiteral("Warning: This board is marked as Disallow manufacturer marking, but BV-dot is defined "
+                                         "at (10.0, 20.0)! The BV text WILL BE generated.");
+  // clang-format off
+  const struct { const char* name; Change change; QStringList lines; } kRows[] = {
+      {"D91 touching the origin", line(91, {mm, mm}, {5 * mm, mm}), {}},
+      {"D91 left of the origin", line(91, {-5 * mm, 0}, {0, 0}), {origin}},
+      {"D94 below the origin", line(94, {5 * mm, -2 * mm}, {5 * mm, 5 * mm}), {origin}},
+      {"horizontal scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 30 * mm})), {}},
+      {"slanted scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 40 * mm})), {slant}},
+      {"scoring arc", both(scoring, [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFeArc>(TQelPoint{0, 30 * mm}, TQelPoint{100 * mm, 30 * mm},
+                                                     TQelPoint{50 * mm, 0}, true, shape(rout, 95, 200000)));
+       }), {arc}},
+      {"foreign D-code", line(12, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}), {QStringLiteral("Warning: D12 found in rout file. This is not allowed!")}},
+      {"scoring property without scoring", scoring, {scoringProperty}},
+      {"scoring without the property", line(95, {0, 30 * mm}, {100 * mm, 30 * mm}), {scoringProperty}},
+      {"plated slots without the property", line(61, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}), {slotsProperty}},
+      {"plated slots property without slots", [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetPlatedSlots(true); }, {slotsProperty}},
+      {"UL layer", layer(4113, 1), {ulLayer}},
+      {"UL layer and D40", both(layer(4113, 1), [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{50 * mm, 50 * mm}, shape(rout, 40, mm)));
+       }), {ulTwice, ulLayer}},
+      {"owner requires UL", owner("customer requires UL marking", false), {ulWanted}},
+      {"ship-to requires UL", owner("Requires UL", true), {ulWanted}},
+      {"UL required and marked", both(owner("requires UL", false), [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{50 * mm, 50 * mm}, shape(rout, 40, mm)));
+       }), {}},
+      {"one depth rout", layer(272, 1), {QStringLiteral("Info: ") + depth}},
+      {"depth rout of two tools", layer(272, 2), {QStringLiteral("Warning: ") + depth, depthContact}},
+      {"marking prohibited", [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetProhibitMark(true); }, {prohibited}},
+      {"marking prohibited but a dot", [=](Offline& r, TQelLayerItem& rout) {
+         r.m.fProdB->SetProhibitMark(true);
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{10 * mm, 20 * mm}, shape(rout, 50, 300000)));
+       }, {prohibited, dotKept}},
+  };
+  // clang-format on
+  QSet<QString> checked;
+  for (const auto& row : kRows) checked.unite(QSet<QString>(row.lines.begin(), row.lines.end()));
+  checked << QStringLiteral("Warning: D12 found in rout file. This is not allowed!");
+  const auto run = [&](const Change& change) {
+    Offline r(1, true);
+    TQelLayerItem& rout = outline(r.m, {});
+    if (change) change(r, rout);
+    r.m.CheckContour();
+    QStringList seen;
+    for (const QString& l : r.m.fMsgs)
+      if (checked.contains(l)) seen << l;
+    return seen;
+  };
+  EXPECT_EQ(run(nullptr), QStringList());
+  for (const auto& row : kRows) EXPECT_EQ(run(row.change), row.lines) << row.name;
+}
+
+// A manufacturer package cuts with the compensated path of an unplated D8x slot wider than
+// 0.3 mm; a D7x slot and a narrow D8x one stay as drawn. A narrow D8x tool whose fresedim
+// diameter is larger takes that diameter as its original width and is compensated too (the offset
+// itself is the slot's: half the tool's width). The rout layer keeps the drawn paths.
+TEST(ManufContour, CompensatedSlotsOfTheUnplatedRouting) {
+  const struct { int32_t tag, width; const char* dim; int32_t inset; } kCases[] = {
+      {81, 2 * mm, "2.0", mm}, {81, 300000, "0.3", 0}, {71, 2 * mm, "2.0", 0}, {81, 300000, "2.0", 150000}};
+  for (const auto& c : kCases) {
+    Offline r(1, false);
+    r.m.fTarget = mtManuf;
+    TQelLayerItem& rout = outline(r.m, {});
+    auto tool = std::make_unique<TQelShDrillTool>(c.width, false);
+    tool->SetTag(c.tag);
+    TQelShape* t = rout.FShapes.Add(std::move(tool));
+    rout.AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox{10 * mm, 10 * mm, 30 * mm, 20 * mm}, t));
+    r.m.fDims = {QString::number(c.tag) + QStringLiteral("=") + QLatin1String(c.dim)};
+    r.m.CheckContour();
+    const TQelLayerItem* unplated = r.m.fLayers->GetFirstItemWithLayerID(258);
+    ASSERT_TRUE(unplated) << c.tag;
+    ASSERT_EQ(unplated->FeatureCount(), 1);
+    const auto* cut = dynamic_cast<const TQelFeSlotItem*>(unplated->FSets.GetItem(0)->FFeatures.GetItem(0));
+    ASSERT_TRUE(cut);
+    const int32_t in = c.inset;
+    EXPECT_EQ(cut->ToPolygon()->CalculateBoundingBox(), (TQelBox{10 * mm + in, 10 * mm + in, 30 * mm - in, 20 * mm - in}))
+        << c.tag << " of " << c.width;
+    const auto* drawn = dynamic_cast<const TQelFeSlotItem*>(rout.FSets.GetItem(0)->FFeatures.GetItem(4));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->ToPolygon()->CalculateBoundingBox(), (TQelBox{10 * mm, 10 * mm, 30 * mm, 20 * mm}));
+  }
 }
 
 TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
