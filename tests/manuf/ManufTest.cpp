@@ -306,6 +306,37 @@ TEST(ManufPackage, MemberDescriptions) {
   }
 }
 
+// The bare board's specification as the assembly reads it: the assembly standard for the
+// board's, nothing of the board after its surface finish, no build-up lines, and the component
+// counts at the end.
+TEST(ManufPackage, AssemblySpecificationOfABareBoard) {
+  Offline r(1, false);
+  TManufProduct& p = *r.m.fProdB;
+  p.SetLayers(4);
+  p.SetStyleID(1021);
+  p.SetStyleName(QStringLiteral("Build to IPC-601x"));
+  p.SetBuildups(0, QStringLiteral("1600=P 18 x 35 x 35 x 18 P{0.1mm"));
+  p.SetFinishID(3);
+  p.SetSizeX(100);
+  p.SetSizeY(80);
+  p.SetCmpSMT(12);
+  p.SetCmpPTH(3);
+  const QString board = r.m.SpecificationText(p, false);
+  for (const char* kept : {"Construction:", "Thickness tolerance:", "Special Build up:", "Solder mask top color:", "IPC-601x"})
+    ASSERT_TRUE(board.contains(QLatin1String(kept))) << kept << "\n" << board.toStdString();
+  const auto row = [](const char* label, const char* value) {
+    return (QLatin1String(label) + QStringLiteral(":")).leftJustified(46) + QLatin1String(value);
+  };
+  EXPECT_EQ(r.m.SpecificationText(p, true).split(QStringLiteral("\r\n")),
+            (QStringList{row("Product number (Part designation)", "12345"), row("Board type", "Rigid"),
+                         row("Board size", "100.0 x 80.0 mm"), row("Conductive layers", "4"),
+                         row("Stackup", "Build to IPC-A-610"), row("Total thickness", "1600 um (nominal thickness)"),
+                         row("Inner copper thickness", "35 um"), row("Outer copper thickness", "38 um"),
+                         row("Surface finish", "ENIG gold (Ni/Au) min 1.97u\" Au"), QString(),
+                         row("PnP top side components", "12"), row("PnP bottom side components", "-"),
+                         row("Non-PNP components", "3"), row("Number of different components", "-")}));
+}
+
 TEST(ManufPackage, LayerDescriptions) {
   Offline r;
   TQelLayerItem contour(256), outline(264), internal(2050), none(0);
