@@ -327,7 +327,7 @@ void TManuf::copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zi
     auto content = productContent(*fProdB, n);
     if (!content) continue;
     if (fTarget == mtCAM && RecognizeFileType(*content, false) == ftXGerber &&
-        content->data().contains("%TO.C"))  // component attributes: attribute level 4
+        content->data().contains("%TO.C"))  // no file states its attribute level: component attributes make it 4
       x3 << n;
     addMember(n, d, descr, zip, content->data());
   }

@@ -49,6 +49,9 @@ const QByteArray kOutline =
     "D61*\nX10000000Y20000000D02*\nX14000000Y20000000D01*\n"
     "D71*\nX20000000Y20000000D02*\nX24000000Y20000000D01*\n"
     "D95*\nX0Y30000000D02*\nX60000000Y30000000D01*\nM02*\n";
+// Copper with component attributes.
+const QByteArray kComponents =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%TO.C,R1*%\nD10*\nX10000000Y10000000D03*\n%TD*%\nM02*\n";
 const QByteArray kCopper =
     "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
     "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
@@ -188,6 +191,7 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
   const int id = publishBoard(QStringLiteral("730100"),
                               {{QStringLiteral("730100-Notes.pdf"), QByteArray("%PDF-1.4 not really")},
                                {QStringLiteral("drawing.bin"), QByteArray("\x01\x02", 2)},
+                               {QStringLiteral("730100.v2"), QByteArray("saved by the CAM tool")},
                                {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}});
   ASSERT_GT(id, 0);
   sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
@@ -201,6 +205,7 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
                         "drawing.bin", "Description.txt"})
     EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n << " in " << names.join(",").toStdString();
   const QString descr = QString::fromLatin1(zip.Read(QStringLiteral("Description.txt")));
+  EXPECT_FALSE(names.contains(QStringLiteral("730100.v2"))) << "the CAM tool's own files stay in the house";
   EXPECT_TRUE(descr.contains(QStringLiteral("drawing.bin\tBinary file\r\n")));
   EXPECT_TRUE(descr.contains(QStringLiteral("Description.txt\tThis file\r\n")));
   EXPECT_TRUE(descr.contains(QStringLiteral("fresedim.txt\tDimension used for the routing file (diameters in mm)")));
@@ -247,6 +252,8 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
                          {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
                           {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
                           {QStringLiteral("old-board.gbr"), kCopper},
+                          {QStringLiteral("730300.v1"), QByteArray("saved by the CAM tool")},
+                          {QStringLiteral("730300-parts.gbr"), kComponents},
                           {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}},
                          QStringLiteral("specs-from-customer.doc\r\nMessageToCAM.txt\r\n")),
             0);
@@ -300,6 +307,17 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   QTemporaryDir dir;
   checkPackage(cam->data(), dir.path());
   EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("fresedim.txt")) >= 0);
+  // The CAM package carries the CAM tool's own files, and names the files with component
+  // attributes, which a tool without them would lose.
+  EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("730300.v1")) >= 0);
+  EXPECT_EQ(ZipArchive(cam->data()).Read(QStringLiteral("X3.txt")), QByteArray("730300-parts.gbr\r\n"));
+  EXPECT_TRUE(ZipArchive(cam->data())
+                  .Read(QStringLiteral("Description.txt"))
+                  .contains("X3.txt\tList of filenames in Gerber X3 format. WARNING: Data will be lost if opened in a CAD "
+                            "tool which doesn't support Gerber X3!\r\n"));
+  EXPECT_TRUE(camLog.contains(QStringLiteral("Warning: The following files are in Gerber X3 format. Data will be lost if "
+                                             "opened in a CAD tool which doesn't support Gerber X3: 730300-parts.gbr")))
+      << camLog.toStdString();
   const QString upload = TManuf::CheckForCAMUpload(QStringLiteral("730300"), *cam);
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: This product has not been signed for CAM. Please do so (if CAM "
                                              "is completed).")))
