@@ -1506,6 +1506,9 @@ TEST(ManufHoles, SizesAndBuriedLayersAgainstTheProduct) {
       // A stray 10 µm tool beside the 0.8 mm holes is no hole: the layer's smallest is still 800 µm.
       {"StrayToolPassedOver", [](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, 800000, ""}, {2, 10000, ""}}, {{0, 0, 0}}); },
        800, 0, 0, 0, {}},
+      // Whole micrometres round half to even: 800.5 µm is 800, 801.5 µm is 802.
+      {"HalfDownToEven", thru(800500), 800, 0, 0, 0, {}},
+      {"HalfUpToEven", thru(801500), 802, 0, 0, 0, {}},
       {"NoThroughFilesAt10mm", [](TManuf&) {}, 10000, 0, 0, 0, {}},
       {"NoThroughFiles", [](TManuf&) {}, 800, 0, 0, 0,
        {QStringLiteral("Warning: There are no through hole files. The minimum hole product property size should be set to 10.0 mm.")}},
