@@ -354,13 +354,7 @@ TEST_F(ManufServerTest, ACleanBoardIsReadyAndAFailedUploadCheckSaysWhy) {
 // A depanel fixture checked by CAM: the text to engrave names the board it is based on, the
 // fixture, its owner and the program's today as ISO week and two-digit year.
 TEST_F(ManufServerTest, DepanelFixtureTextNamesTheBoardAndTheWeek) {
-  const QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD70C,2.4*%\nD70*\n"
-                             "X1200000Y1200000D02*\nX58800000Y1200000D01*\nX58800000Y38800000D01*\nX1200000Y38800000D01*\n"
-                             "X1200000Y1200000D01*\nM02*\n";
-  ASSERT_GT(publishBoard(QStringLiteral("730600"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
-                         QStringLiteral("\r\nLayers=1\r\nMinimumHole=10000\r\nStyleID=21\r\nSolderTopID=2\r\nSolderBotID=2"
-                                        "\r\nLegendTopID=2\r\nLegendBotID=2")),
-            0);
+  ASSERT_GT(publishBoard(QStringLiteral("730600"), {}), 0);
   setClockForTesting([] { return QDateTime(QDate(2025, 3, 5), QTime(9, 0)); });  // week 10
   TManuf m;
   m.fIsCAM = true;

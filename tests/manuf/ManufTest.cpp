@@ -1733,6 +1733,16 @@ TEST(ManufHoles, EachHoleKindIsCountedAgainstItsProperty) {
   }
 }
 
+// The 100 x 80 mm outline of a board that wants no special layer: masks and legends of colour 2.
+void plainBoard(TManuf& m) {
+  outline(m, {});
+  TManufProduct& p = *m.fProdB;
+  p.SetSolderTopID(2);
+  p.SetSolderBotID(2);
+  p.SetLegendTopID(2);
+  p.SetLegendBotID(2);
+}
+
 // Each special layer is wanted exactly when its property says so.
 TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   using Want = std::function<void(TManufProduct&)>;
@@ -1755,16 +1765,10 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   };
   // clang-format on
   const QRegularExpression presence(QStringLiteral("does not match layer presence/absence"));
-  // A board that wants no special layer: masks and legends of colour 2 and, with 1 or 2, no
-  // cover layer either.
+  // With a cover layer of 1 or 2 the board wants no cover layer either.
   const auto board = [](Offline& r, int32_t cover) {
-    outline(r.m, {});
-    TManufProduct& p = *r.m.fProdB;
-    p.SetSolderTopID(2);
-    p.SetSolderBotID(2);
-    p.SetLegendTopID(2);
-    p.SetLegendBotID(2);
-    p.SetCoverLayerTop(cover);
+    plainBoard(r.m);
+    r.m.fProdB->SetCoverLayerTop(cover);
   };
   for (int32_t cover : {1, 2}) {
     Offline r(1, true);
@@ -1884,12 +1888,7 @@ TEST(ManufBoardLayers, LayerAndProductFindings) {
   // clang-format on
   const auto run = [](const Change& change) {
     Offline r(1, true);
-    outline(r.m, {});
-    TManufProduct& p = *r.m.fProdB;
-    p.SetSolderTopID(2);
-    p.SetSolderBotID(2);
-    p.SetLegendTopID(2);
-    p.SetLegendBotID(2);
+    plainBoard(r.m);
     if (change) change(r);
     r.m.CheckBoardLayers();
     return r.m.fMsgs;
