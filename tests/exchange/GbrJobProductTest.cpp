@@ -198,7 +198,8 @@ TEST(GbrJobProduct, OffersTheStandardBuildUpItAmountsTo) {
     TtrnProduct prod(QStringLiteral("DEFAULT"));
     ScriptedMessages messages{answer};
     job.ApplyStackup(prod);
-    const TCompactBuild asked(QStringLiteral("1670=P 18 1600 18 P "));
+    // The stack-up shown has no line for the blank that ends the build text.
+    const TCompactBuild asked(QStringLiteral("1670=P 18 1600 18 P"));
     const int32_t id = StdBuildupID(1600, 2, 110);
     ASSERT_NE(id % 1000, 21);
     ASSERT_EQ(messages.texts().size(), 1);
@@ -218,20 +219,27 @@ TEST(GbrJobProduct, OffersTheStandardBuildUpItAmountsTo) {
   }
 }
 
-// From three layers on, standard copper is 18 µm outside and 35 µm inside: a build with heavier
-// inner copper is kept as the job gives it, without a question.
-TEST(GbrJobProduct, NoStandardMultilayerForHeavyInnerCopper) {
-  TGbrJob job = readJob(QStringLiteral(
-      R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 0.45},)"
-      R"( {"Type": "Copper", "Thickness": 0.07}, {"Type": "Dielectric", "Thickness": 0.6},)"
-      R"( {"Type": "Copper", "Thickness": 0.07}, {"Type": "Dielectric", "Thickness": 0.45},)"
-      R"( {"Type": "Copper", "Thickness": 0.035}]})"));
-  ASSERT_NE(StdBuildupID(1600, 4, 110) % 1000, 21);  // a standard 4-layer build of this thickness exists
-  TtrnProduct prod(QStringLiteral("DEFAULT"));
-  ScriptedMessages messages;  // any question fails
-  job.ApplyStackup(prod);
-  EXPECT_TRUE(messages.texts().isEmpty());
-  EXPECT_EQ(prod.StyleID(), 4021);
+// From three layers on, standard copper is 18 µm outside and 35 µm inside: such a multilayer is
+// offered its standard build; one with heavier inner copper is kept as the job gives it, without
+// a question.
+TEST(GbrJobProduct, OffersAStandardMultilayerOnlyForStandardInnerCopper) {
+  const int32_t id = StdBuildupID(1600, 4, 110);
+  ASSERT_NE(id % 1000, 21);  // a standard 4-layer build of this thickness exists
+  for (const char* inner : {"0.035", "0.07"}) {
+    SCOPED_TRACE(inner);
+    TGbrJob job = readJob(
+        QStringLiteral(R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 0.45},)"
+                       R"( {"Type": "Copper", "Thickness": %1}, {"Type": "Dielectric", "Thickness": 0.6},)"
+                       R"( {"Type": "Copper", "Thickness": %1}, {"Type": "Dielectric", "Thickness": 0.45},)"
+                       R"( {"Type": "Copper", "Thickness": 0.035}]})")
+            .arg(QLatin1String(inner)));
+    const bool standard = QLatin1String(inner) == QLatin1String("0.035");
+    TtrnProduct prod(QStringLiteral("DEFAULT"));
+    ScriptedMessages messages = standard ? ScriptedMessages{mrYes} : ScriptedMessages{};
+    job.ApplyStackup(prod);
+    EXPECT_EQ(messages.texts().size(), standard ? 1 : 0);
+    EXPECT_EQ(prod.StyleID(), standard ? id : 4021);
+  }
 }
 
 TEST(GbrJobProduct, NeverOffersADescriptionOnlyBuild) {
