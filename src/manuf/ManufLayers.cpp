@@ -10,6 +10,7 @@
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 
 
@@ -212,7 +213,7 @@ void TManuf::CheckBoardLayers() {
           (len > 1000000.0 ? L : S)++;
         }
       }
-      if ((P == 0 && D >= 26 && L <= 24 && S >= L) || (D > std::llround(double(L + S) * 1.5) && L <= 49))
+      if ((P == 0 && D >= 26 && L <= 24 && S >= L) || (D > Round(double(L + S) * 1.5) && L <= 49))
         fMsgs << QStringLiteral("Warning: Layer ") + catalogue +
                      QStringLiteral(" might be a negative layer even though it is set to positive. Please check.");
     }

@@ -1849,6 +1849,9 @@ TEST(ManufBoardLayers, LayerAndProductFindings) {
       {"26 pads, 20 long and 19 short lines", cu(26, 20, 19), {}},
       {"30 pads, 25 long and 25 short lines", cu(30, 25, 25), {}},
       {"40 pads and 50 long lines", cu(40, 50, 0), {}},
+      // 1.5 x 3 segments is 4.5, a whole 4 (halves to even): five pads are more.
+      {"5 pads and 3 short lines", cu(5, 0, 3), {negative}},
+      {"4 pads and 3 short lines", cu(4, 0, 3), {}},
       {"via filling without its layer", [](Offline& r) { r.m.fProdB->SetViaFilling(1); }, {viaFilling}},
       {"via filling layer without the property", layer(370), {viaFilling}},
       {"the most complex via filling layer", both(both(layer(370), layer(371)), [](Offline& r) { r.m.fProdB->SetViaFilling(3); }), {}},
