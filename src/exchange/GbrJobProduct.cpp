@@ -489,8 +489,13 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
   prod.SetBuildup(build);
   if (m != fr4) prod.SetBuildup(prod.Buildup() + QLatin1Char('|') + m);
 
-  // Offer the standard build-up that the job's stack-up amounts to.
-  const TCompactBuild b = prod.Build();
+  // Offer the standard build-up that the job's stack-up amounts to. The build text ends its items
+  // with a blank, which the build-up reader takes for one more item of no kind; judged with it,
+  // the last outer copper of a multilayer would count as inner copper and no standard multilayer
+  // would ever be offered. So the build is judged without that blank.
+  QString judged = prod.Buildup();
+  judged.replace(QStringLiteral(" |"), QStringLiteral("|"));
+  const TCompactBuild b(judged.trimmed());
   const int32_t outer = b.CuBaseThk(true);
   const bool standardCopper = (b.fLay == 1 && outer == 35) || (b.fLay == 2 && outer == 18) ||
                               (b.fLay >= 3 && outer == 18 && b.CuBaseThk(false) == 35);

@@ -512,6 +512,8 @@ void TPnlRpt::collectUniqueTabs() {
     if (copy.Style == tsUnspecified || copy.Style == tsManual || copy.Style == tsAuto) {
       const TQelBox b = tab.InstIdx > 0 ? InstanceBox(tab.InstIdx - 1) : TQelBox{0, 0, 0, 0};
       const TQelPoint corners[4] = {{b.W, b.S}, {b.W, b.N}, {b.E, b.N}, {b.E, b.S}};
+      // A tab of a placement the report does not hold has no box and so no corners: the empty
+      // box's corners all lie at (0, 0), and a tab near the origin is no corner tab for that.
       if (!(b == TQelBox{0, 0, 0, 0}))
         for (const TQelPoint& c : corners)
           if (std::llabs(int64_t(c.X) - tab.Location.X) <= 2000000 &&

@@ -262,6 +262,7 @@ bool TManuf::DownloadPaste(const QString& ProdNr, std::unique_ptr<QBuffer>& ms, 
     if (!m.fProd->IsBoard())
       throw Exception(QStringLiteral("Paste mask data may only be exported from a PCB product."));
     if (!m.fLayers || (!m.fLayers->GetFirstItemWithLayerID(775) && !m.fLayers->GetFirstItemWithLayerID(1031)))
+      // A blank before the number, as in every shown text: no word runs into the value after it.
       throw Exception(QStringLiteral("No stencil data found in product ") + ProdNr + QStringLiteral("."));
     m.fX2 = AllowX2;
     m.fTarget = mtPaste;

@@ -1,5 +1,8 @@
 // The check driver of TManuf, the checks made while loading, the checks by product kind and the
 // summary of check-only runs.
+//
+// The log lines here are read by people and parsed by no program: their plain misspellings
+// are corrected ("pedestals", "frame", "minimize", "BV-number").
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"

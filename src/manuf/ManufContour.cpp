@@ -1,6 +1,9 @@
 // The rout layer of a bare board (layer 260, "---.gbr"): its D-code conventions checked against
 // fresedim.txt, UL marks checked and placed, date codes generated on the legend, and the rout split
 // into the plated, unplated and scoring layers the packages deliver.
+//
+// The log lines here are read by people and parsed by no program: their plain misspellings
+// are corrected ("Disallow").
 #include "manuf/Manuf.h"
 
 #include "board/QelData.h"

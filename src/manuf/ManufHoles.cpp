@@ -122,7 +122,7 @@ void TManuf::CheckHoles() {
     // Tools below 20 µm are stray apertures, not holes; they must not stand for the layer's
     // smallest hole.
     const int32_t mw = layer->FShapes.MinimumWidth(20000);
-    const int32_t m = mw < 0 ? -1 : int32_t(std::lround(mw / 1000.0));
+    const int32_t m = mw < 0 ? -1 : int32_t(Round(mw / 1000.0));
     if (id.IsBuried()) {
       ++buriedLayers;
       if (m >= 0) keepMin(minBuried, m);

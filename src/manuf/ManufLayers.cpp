@@ -10,6 +10,7 @@
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
+#include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 
 
@@ -212,7 +213,7 @@ void TManuf::CheckBoardLayers() {
           (len > 1000000.0 ? L : S)++;
         }
       }
-      if ((P == 0 && D >= 26 && L <= 24 && S >= L) || (D > std::llround(double(L + S) * 1.5) && L <= 49))
+      if ((P == 0 && D >= 26 && L <= 24 && S >= L) || (D > Round(double(L + S) * 1.5) && L <= 49))
         fMsgs << QStringLiteral("Warning: Layer ") + catalogue +
                      QStringLiteral(" might be a negative layer even though it is set to positive. Please check.");
     }
@@ -248,6 +249,7 @@ void TManuf::CheckBoardLayers() {
         fMsgs << QStringLiteral("Warning: ") + QLatin1String(row.Text) + QStringLiteral(" does not match layer presence/absence.");
     if (p.ViaFilling() != viaFilling)
       fMsgs << QStringLiteral("Warning: Via Filling property does not match the most complex Via Filling layer (if any).");
+    // Log texts are read by people only: a plain misspelling in them is corrected ("separate").
     if (p.ImpCtl())
       fMsgs << QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or separate file.");
     if (p.HalfMoon()) fMsgs << QStringLiteral("Info: Board has castellated/half-moon holes. Please check if this is correct.");

@@ -1,5 +1,8 @@
 // The three package kinds of TManuf, member names and descriptions, the specification text and
 // the drawings.
+//
+// The log lines and member descriptions here are read by people and parsed by no program: their
+// plain misspellings are corrected ("position", "information").
 #include "board/QelData.h"
 #include "board/QelProdFile.h"
 #include "drawings/PDFUtils.h"
@@ -324,7 +327,7 @@ void TManuf::copyServerFiles(ZipArchive& zip, QStringList& descr, ZipArchive* zi
     auto content = productContent(*fProdB, n);
     if (!content) continue;
     if (fTarget == mtCAM && RecognizeFileType(*content, false) == ftXGerber &&
-        content->data().contains("%TO.C"))  // component attributes: attribute level 4
+        content->data().contains("%TO.C"))  // no file states its attribute level: component attributes make it 4
       x3 << n;
     addMember(n, d, descr, zip, content->data());
   }

@@ -1,5 +1,9 @@
 // The stack-up check of a bare board in CAM mode: copper layers and build-up against the
 // product, unusual constructions, track/space by copper, thickness, materials, flex and metal base.
+//
+// The log lines here are read by people and parsed by no program: their plain misspellings
+// are corrected ("There are no copper layers", "defined", "producible",
+// "specifications", "boundary").
 #include "manuf/Manuf.h"
 
 #include "board/QelData.h"

@@ -29,13 +29,14 @@ std::unique_ptr<TQelBoard> boardWith(const std::vector<std::pair<int32_t, QStrin
   return board;
 }
 
-// The stack-up as "Type Color (note) thickness" lines.
+// The stack-up as "Type Color matl=... tg=... (note) thickness" lines.
 QStringList stackup(const TGbrJob& job) {
   QStringList lines;
   for (const TGbrJobMatl& m : job.Matls) {
     QString line = m.Style;
     if (!m.Color.isEmpty()) line += ' ' + m.Color;
     if (!m.Matl.isEmpty()) line += " matl=" + m.Matl;
+    if (m.Tg > 0) line += " tg=" + QString::number(m.Tg);
     if (!m.Cmt.isEmpty()) line += " (" + m.Cmt + ')';
     if (m.Thick > 0) line += ' ' + QString::number(m.Thick);
     lines << line;
@@ -145,16 +146,23 @@ TEST(GbrJobFromProduct, StackupFollowsTheMainBuildUp) {
     QStringList expected;
   } kCases[] = {
       {"TwoLayers", "1550=P 18 x 18 P", 5, 6, 4, 9,
-       {"Legend White", "SolderMask Green", "Copper 0.018", "Dielectric matl=FR4", "Copper 0.018",
+       {"Legend White", "SolderMask Green", "Copper 0.018", "Dielectric matl=FR4 tg=110", "Copper 0.018",
         "SolderMask Blue", "Legend R139G69B19 (Color Brown)"}},
       {"NoLegendAtTwoOrLess", "1550=P 18 x 18 P", 2, 6, 6, 0,
-       {"SolderMask Green", "Copper 0.018", "Dielectric matl=FR4", "Copper 0.018", "SolderMask Green"}},
+       {"SolderMask Green", "Copper 0.018", "Dielectric matl=FR4 tg=110", "Copper 0.018", "SolderMask Green"}},
       // a mask item above the first copper takes the top colour; none is added on top
       {"MaskItemOnTop", "1550=SM P 18 x 18 P", 0, 8, 6, 0,
-       {"SolderMask Red", "Copper 0.018", "Dielectric matl=FR4", "Copper 0.018", "SolderMask Green"}},
+       {"SolderMask Red", "Copper 0.018", "Dielectric matl=FR4 tg=110", "Copper 0.018", "SolderMask Green"}},
       // without copper or dielectric the top mask is never added; the bottom one still is
       {"NoBoardItems", "1500=1500-t", 0, 6, 7, 0, {"Thermal metal matl=Thermal dielectric 1.5", "SolderMask Yellow"}},
       {"AluminumIsAl", "1500=1500-t}[\"Aluminum_5052\"]", 0, 0, 0, 0, {"Thermal metal matl=Al 1.5"}},
+      // a dielectric's own material: its Tg, its class of material, and its details as the note
+      {"Polyimide", "200=18 x}[\"Polyimide^4204/11^250\"] 18", 0, 0, 0, 0,
+       {"Copper 0.018", "Dielectric matl=Polyimide tg=250 (IPC-4204/11, Tg>250)", "Copper 0.018"}},
+      {"HighTg", "1550=18 x}[\"FR-4_High-Tg^4101/129^170\"] 18", 0, 0, 0, 0,
+       {"Copper 0.018", "Dielectric matl=FR4 tg=170 (IPC-4101/129, Tg>170)", "Copper 0.018"}},
+      {"Ceramic", "1550=18 x}[\"Ceramic_filled^4103/10^280\"] 18", 0, 0, 0, 0,
+       {"Copper 0.018", "Dielectric matl=Ceramic tg=280 (IPC-4103/10, Tg>280)", "Copper 0.018"}},
   };
   // clang-format on
   auto board = boardWith({});
@@ -166,6 +174,20 @@ TEST(GbrJobFromProduct, StackupFollowsTheMainBuildUp) {
     prod->SetSolderBotID(c.maskBot);
     prod->SetLegendBotID(c.legendBot);
     EXPECT_EQ(stackup(TGbrJob::Create(*prod, *board->Step(), QString())), c.expected);
+  }
+}
+
+// The job calls the board halogen-free when every dielectric of its build-up is.
+TEST(GbrJobFromProduct, HalogenFreeWhenEveryDielectricIs) {
+  auto board = boardWith({});
+  const struct { const char* build; bool halFree; } kCases[] = {
+      {"1550=18 x}[\"Green_core^4101/128^150^Y\"] 18", true},
+      {"1550=18 x}[\"Green_core^4101/128^150^Y\"] 18 x 18", false},
+      {"1550=P 18 x 18 P", false},
+  };
+  for (const auto& c : kCases) {
+    auto prod = boardProduct(2, QString::fromLatin1(c.build));
+    EXPECT_EQ(TGbrJob::Create(*prod, *board->Step(), QString()).Specs.HalFree, c.halFree) << c.build;
   }
 }
 

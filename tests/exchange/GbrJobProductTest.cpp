@@ -57,8 +57,15 @@ TEST(GbrJobProduct, AppliesTheGeneralSpecs) {
        [](const TtrnProduct& p) { return p.FinishID() == 11 && notes(p) == "Surface finish: Soft gold"; }},
       {"HaslLeadFree", R"({"GeneralSpecs": {"Finish": "HASL lead-free"}})",
        [](const TtrnProduct& p) { return p.FinishID() == 6 && p.FinishName() == TtrnProduct::SpecCodeName(2, 6) && notes(p).isEmpty(); }},
-      {"NotesInOrder", R"({"GeneralSpecs": {"Standard": "IPC-6013", "RoHS": true, "ITAR": true, "Notes": " x "}})",
-       [](const TtrnProduct& p) { return notes(p) == "Additional standards: IPC-6013\r\nRoHS required\r\nITAR controlled\r\nAdd'l notes:  x"; }},
+      {"NotesInOrder", R"({"GeneralSpecs": {"Standard": "IPC-6013", "RoHS": true, "ITAR": true, "Notes": " x ", "UL_Logo": true,)"
+                       R"( "Fabricator_Logo": true, "Fabricator_Datecode": true, "HeatSinkPaste": true}})",
+       [](const TtrnProduct& p) { return notes(p) == "Additional standards: IPC-6013\r\nUL logo required\r\nFabrication logo required\r\n"
+                                                      "Fabrication datecode required\r\nHas heat sink paste\r\nRoHS required\r\n"
+                                                      "ITAR controlled\r\nAdd'l notes:  x"; }},
+      {"EdgeFlags", R"({"GeneralSpecs": {"EdgePlating": true, "EdgeConnectorBevelled": true}})",
+       [](const TtrnProduct& p) { return p.PlatedSlots() && p.Bevel() && notes(p).isEmpty(); }},
+      {"NoEdgeFlags", R"({"GeneralSpecs": {"EdgePlating": false, "EdgeConnectorBevelled": false, "Notes": "y"}})",
+       [](const TtrnProduct& p) { return !p.PlatedSlots() && !p.Bevel(); }},
       {"MetalBase", R"({"GeneralSpecs": {"IPC-2221-Type": 5}})",
        [](const TtrnProduct& p) { return p.ProdTypeID() == 13; }},
       {"SizesAndNames", R"({"GeneralSpecs": {"Owner": "ACME", "ProjectId": {"Name": "N", "Revision": "R"}, "Size": {"X": 12.5, "Y": -1}}})",
@@ -191,7 +198,8 @@ TEST(GbrJobProduct, OffersTheStandardBuildUpItAmountsTo) {
     TtrnProduct prod(QStringLiteral("DEFAULT"));
     ScriptedMessages messages{answer};
     job.ApplyStackup(prod);
-    const TCompactBuild asked(QStringLiteral("1670=P 18 1600 18 P "));
+    // The stack-up shown has no line for the blank that ends the build text.
+    const TCompactBuild asked(QStringLiteral("1670=P 18 1600 18 P"));
     const int32_t id = StdBuildupID(1600, 2, 110);
     ASSERT_NE(id % 1000, 21);
     ASSERT_EQ(messages.texts().size(), 1);
@@ -208,6 +216,29 @@ TEST(GbrJobProduct, OffersTheStandardBuildUpItAmountsTo) {
       EXPECT_EQ(prod.StyleID(), 2021);
       EXPECT_EQ(prod.Buildup(), "1670=P 18 1600 18 P ");
     }
+  }
+}
+
+// From three layers on, standard copper is 18 µm outside and 35 µm inside: such a multilayer is
+// offered its standard build; one with heavier inner copper is kept as the job gives it, without
+// a question.
+TEST(GbrJobProduct, OffersAStandardMultilayerOnlyForStandardInnerCopper) {
+  const int32_t id = StdBuildupID(1600, 4, 110);
+  ASSERT_NE(id % 1000, 21);  // a standard 4-layer build of this thickness exists
+  for (const char* inner : {"0.035", "0.07"}) {
+    SCOPED_TRACE(inner);
+    TGbrJob job = readJob(
+        QStringLiteral(R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 0.45},)"
+                       R"( {"Type": "Copper", "Thickness": %1}, {"Type": "Dielectric", "Thickness": 0.6},)"
+                       R"( {"Type": "Copper", "Thickness": %1}, {"Type": "Dielectric", "Thickness": 0.45},)"
+                       R"( {"Type": "Copper", "Thickness": 0.035}]})")
+            .arg(QLatin1String(inner)));
+    const bool standard = QLatin1String(inner) == QLatin1String("0.035");
+    TtrnProduct prod(QStringLiteral("DEFAULT"));
+    ScriptedMessages messages = standard ? ScriptedMessages{mrYes} : ScriptedMessages{};
+    job.ApplyStackup(prod);
+    EXPECT_EQ(messages.texts().size(), standard ? 1 : 0);
+    EXPECT_EQ(prod.StyleID(), standard ? id : 4021);
   }
 }
 

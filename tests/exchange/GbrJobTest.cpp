@@ -207,6 +207,17 @@ TEST(GbrJobWrite, WritesWhatIsSetByTheEmptinessRules) {
             "\"GeneralSpecs\": {\r\n        \"Size\": {\r\n            \"X\": 100\r\n"
             "        },\r\n        \"ElectricalTest\": true\r\n    }");
 
+  // Each of these alone makes the general specifications worth writing.
+  job.Clear();
+  job.Specs.ITAR = true;
+  EXPECT_EQ(specs(job), "\"GeneralSpecs\": {\r\n        \"ITAR\": true,\r\n        \"ElectricalTest\": true\r\n    }");
+  job.Clear();
+  job.Specs.Foil = QStringLiteral("Rolled annealed");
+  job.Hdr.Cmt = QStringLiteral("For the second source");
+  const TGbrJob back = readJob(job.WriteJSON());
+  EXPECT_EQ(back.Specs.Foil, QStringLiteral("Rolled annealed"));
+  EXPECT_EQ(back.Hdr.Cmt, QStringLiteral("For the second source"));
+
   job.Clear();
   EXPECT_EQ(
       job.WriteJSON(),
@@ -280,6 +291,9 @@ TEST(GbrJobDerived, ThickUmMaxViaMinClear) {
       {"Copper", 0.0175, 18}, {"copper", 0.1, 105}, {"Copper", 0, 35}, {"Copper", -1, 35},
       {"Copper", 0.006, 5}, {"Copper", 0.0105, 9}, {"Copper", 0.0115, 12}, {"Copper", 0.04, 43}, {"Copper", 0.095, 90},
       {"Copper", 0.0125, 12},  // 12.5 µm and 10.5 µm: halves go to the even 12 and 10
+      {"Copper", 0.021, 25}, {"Copper", 0.025, 25}, {"Copper", 0.028, 25}, {"Copper", 0.029, 35},
+      {"Copper", 0.047, 50}, {"Copper", 0.05, 50}, {"Copper", 0.06, 50}, {"Copper", 0.061, 70},
+      {"Copper", 0.07, 70}, {"Copper", 0.08, 70}, {"Copper", 0.081, 90},
       {"Dielectric", 0.1, 100}, {"Dielectric", 0.0125, 12}, {"Copper", 1e300, 35},
   };
   // clang-format on

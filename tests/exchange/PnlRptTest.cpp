@@ -88,6 +88,22 @@ TEST(PnlRptParse, ReadsTheLinesAndDerivesTheArray) {
        [](const TPnlRpt& r) {
          return r.Frame == TQelBox{10000000, 5000000, 10000000, 5000000} && r.Corner == PCSRounded &&
                 r.CuFill == 3 && r.VCutX && !r.VLockX && r.DeliverAsBrds; }},
+      {"ScoringInYCouponAndChamferedTop",
+       "REGISTRATION CONTROL COUPON=YES\nSCORINGY=YES\nSCORINGPROTECTIONY=YES\nCORNER STYLE=CHAMFEREDTOP\n",
+       [](const TPnlRpt& r) { return r.Coupon && r.VCutY && r.VLockY && !r.VCutX && r.Corner == PCSChamferedTop; }},
+      {"NoScoringInYAndChamferedSide", "REGISTRATION CONTROL COUPON=NO\nSCORINGY=NO\nSCORINGPROTECTIONY=NO\nCORNER STYLE=CHAMFEREDSIDE\n",
+       [](const TPnlRpt& r) { return !r.Coupon && !r.VCutY && !r.VLockY && r.Corner == PCSChamferedSide; }},
+      {"AnnotationIsAPad", "ANNOT=X3 Y4 SIZE1 SQUARE\n", [](const TPnlRpt& r) {
+         return r.Pads.size() == 1 && !r.Pads[0].Bad && r.Pads[0].Location == TQelPoint{3000000, 4000000} &&
+                r.Pads[0].Size == 1000000 && r.Pads[0].Shape == 1; }},
+      // Without board lines the board's size comes from the placements; turned a quarter, its
+      // width runs along the panel's Y.
+      {"TurnedPlacementsSwapTheDerivedSize",
+       "ROUT WIDTH=2\nINST.1 BRD=X0 Y0 ROT90\nINST.2 BRD=X60 Y0 ROT90\nINST.3 BRD=X0 Y110 ROT90\nINST.4 BRD=X60 Y110 ROT90\n",
+       [](const TPnlRpt& r) { return r.IsArray() && r.Embeddeds[0].Size == TQelPoint{108000000, 58000000}; }},
+      // A tab of a placement the report does not hold is no corner tab, even near (0, 0).
+      {"TabOfAMissingPlacementKeepsItsStyle", "TAB=INST.7 X1 Y1 MANUAL\n",
+       [](const TPnlRpt& r) { return r.UniqTabCnt == 1 && r.UniqTabs[0].Style == tsManual; }},
   };
   // clang-format on
   for (const auto& c : kCases) EXPECT_TRUE(c.holds(parsed(c.text))) << c.name;
@@ -146,6 +162,32 @@ TEST(PnlRptBoxes, InstanceAndFirstBoxesFollowTheRotation) {
   EXPECT_EQ(r.InstanceOffset(1), (TQelPoint{55000000 - (-15000000), 30000000 - 70000000}));
   const TPnlRpt one = parsed(QStringLiteral("INST.1 B=X10 Y20\n"));
   EXPECT_EQ(one.FirstInstanceBox(), (TQelBox{0, 0, 0, 0}));
+  // No board was read: the first placement stands for a board of 10 x 10 mm.
+  const TPnlRpt unsized = parsed(QStringLiteral("INSTANCE ARRAY=NOT ARRANGED AS ARRAY\nINST.1 B=X20 Y5\nINST.2 B=X5 Y5\n"));
+  ASSERT_TRUE(unsized.Embeddeds.empty());
+  EXPECT_EQ(unsized.FirstInstanceBox(), (TQelBox{4800000, 4800000, 15200000, 15200000}));
+}
+
+// A board of 100 x 50 mm placed at (10, 20) mm in each turn; grown by 0.2 mm.
+TEST(PnlRptBoxes, EveryQuarterTurn) {
+  // clang-format off
+  const struct { int rot; TQelBox box; } kTurns[] = {
+      {0, {9800000, 19800000, 110200000, 70200000}},
+      {90, {-40200000, 19800000, 10200000, 120200000}},
+      {-270, {-40200000, 19800000, 10200000, 120200000}},
+      {180, {-90200000, -30200000, 10200000, 20200000}},
+      {-180, {-90200000, -30200000, 10200000, 20200000}},
+      {270, {9800000, -80200000, 60200000, 20200000}},
+      {-90, {9800000, -80200000, 60200000, 20200000}},
+      {45, {0, 0, 0, 0}},
+  };
+  // clang-format on
+  for (const auto& t : kTurns) {
+    const TPnlRpt r = parsed(QStringLiteral("EMBEDDED WIDTH BV-B=100\nEMBEDDED HEIGHT BV-B=50\n"
+                                            "INSTANCE ARRAY=NOT ARRANGED AS ARRAY\nINST.1 B=X10 Y20 ROT%1\n")
+                                 .arg(t.rot));
+    EXPECT_EQ(r.InstanceBox(0), t.box) << t.rot;
+  }
 }
 
 // Reports that the engine never writes but a user or a damaged file may hand us: what the

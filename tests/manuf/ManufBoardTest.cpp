@@ -131,14 +131,17 @@ TEST(ManufPackage, AnAssemblyOnItsPanelExportsThePanel) {
 }
 
 // Customer packages, and manufacturer packages with X2 attributes, get the outer profile: the
-// path of the contour's "Outer" rout as one polygon. The contour itself never leaves.
+// path of the contour's "Outer" rout as one polygon. The contour itself and the previous board
+// never leave.
 TEST(ManufBoardLayers, OuterProfileFollowsTheRoutPath) {
   const struct { TManufTarget target; bool x2, profile; } kCases[] = {
       {mtCust, false, true}, {mtManuf, true, true}, {mtManuf, false, false}, {mtNone, true, false}};
   for (const auto& c : kCases) {
     TManuf m;
     auto doc = std::make_unique<TQelBoard>(false);
-    doc->SetStep(makeBoard(QStringLiteral("12345"), 20, 10));
+    auto step = makeBoard(QStringLiteral("12345"), 20, 10);
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(264), QStringLiteral("12345-previous.gbr"));
+    doc->SetStep(std::move(step));
     m.Assign(product(QStringLiteral("12345"), 1), nullptr, std::move(doc));
     m.fTarget = c.target;
     m.fX2 = c.x2;

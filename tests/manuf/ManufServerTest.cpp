@@ -49,6 +49,9 @@ const QByteArray kOutline =
     "D61*\nX10000000Y20000000D02*\nX14000000Y20000000D01*\n"
     "D71*\nX20000000Y20000000D02*\nX24000000Y20000000D01*\n"
     "D95*\nX0Y30000000D02*\nX60000000Y30000000D01*\nM02*\n";
+// Copper with component attributes.
+const QByteArray kComponents =
+    "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%TO.C,R1*%\nD10*\nX10000000Y10000000D03*\n%TD*%\nM02*\n";
 const QByteArray kCopper =
     "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n%ADD11R,1X2*%\nD10*\n"
     "X10000000Y10000000D02*\nX50000000Y10000000D01*\nD11*\nX20000000Y20000000D03*\nM02*\n";
@@ -92,11 +95,13 @@ protected:
   // does.
   int publishBoard(const QString& number,
                    const QMap<QString, QByteArray>& extra,
-                   const QString& fileList = {}) {
+                   const QString& fileList = {},
+                   const QByteArray& outline = kOutline,
+                   const QString& properties = {}) {
     QByteArray zip;
     {
       ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
-      archive.Add(number + QStringLiteral("---.gbr"), kOutline);
+      archive.Add(number + QStringLiteral("---.gbr"), outline);
       archive.Add(number + QStringLiteral("-02.gbr"), kCopper);
       zip = archive.Commit();
     }
@@ -106,7 +111,8 @@ protected:
     static_cast<void>(TQelOpenFile::OpenStream(board, QStringLiteral("board.zip"), stream, false,
                                                QString(), fpNonGraphic, QString(), 0));
     const QString nvps = QStringLiteral("ProductNumber=") + number +
-                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40");
+                         QStringLiteral("\r\nProductName=Manufactured\r\nProductTypeID=1\r\nSizeX=60\r\nSizeY=40") +
+                         properties;
     const std::unique_ptr<QBuffer> product =
         WriteToZipArchive(*board, csSave, nvps, QString(), QString(), fileList);
     const int id = fBrowser->PublishProduct(nvps, 0, product.get(), {});
@@ -185,6 +191,7 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
   const int id = publishBoard(QStringLiteral("730100"),
                               {{QStringLiteral("730100-Notes.pdf"), QByteArray("%PDF-1.4 not really")},
                                {QStringLiteral("drawing.bin"), QByteArray("\x01\x02", 2)},
+                               {QStringLiteral("730100.v2"), QByteArray("saved by the CAM tool")},
                                {QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}});
   ASSERT_GT(id, 0);
   sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730100'"));
@@ -198,6 +205,7 @@ TEST_F(ManufServerTest, CustomerPackageIsReadByThePeers) {
                         "drawing.bin", "Description.txt"})
     EXPECT_TRUE(names.contains(QString::fromLatin1(n))) << n << " in " << names.join(",").toStdString();
   const QString descr = QString::fromLatin1(zip.Read(QStringLiteral("Description.txt")));
+  EXPECT_FALSE(names.contains(QStringLiteral("730100.v2"))) << "the CAM tool's own files stay in the house";
   EXPECT_TRUE(descr.contains(QStringLiteral("drawing.bin\tBinary file\r\n")));
   EXPECT_TRUE(descr.contains(QStringLiteral("Description.txt\tThis file\r\n")));
   EXPECT_TRUE(descr.contains(QStringLiteral("fresedim.txt\tDimension used for the routing file (diameters in mm)")));
@@ -243,6 +251,9 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   ASSERT_GT(publishBoard(QStringLiteral("730300"),
                          {{QStringLiteral("MessageToCAM.txt"), QByteArray("look here\r\nand here")},
                           {QStringLiteral("specs-from-customer.doc"), QByteArray("x")},
+                          {QStringLiteral("old-board.gbr"), kCopper},
+                          {QStringLiteral("730300.v1"), QByteArray("saved by the CAM tool")},
+                          {QStringLiteral("730300-parts.gbr"), kComponents},
                           {QStringLiteral("fresedim.txt"), QByteArray("70=3.5\r\n61=0,35\r\n")}},
                          QStringLiteral("specs-from-customer.doc\r\nMessageToCAM.txt\r\n")),
             0);
@@ -254,6 +265,8 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   const QString log = TManuf::CheckCAMMessages(QStringLiteral("730300"), {}, false);
   EXPECT_TRUE(log.contains(QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
                                           "specifications. Please check.")));
+  EXPECT_TRUE(log.contains(QStringLiteral("Warning: File name old-board.gbr does not seem to belong to product 730300. "
+                                          "Please check.")));
   // The product file's own members are no foreign files.
   EXPECT_FALSE(log.contains(QStringLiteral("board.qel")));
   EXPECT_FALSE(log.contains(QStringLiteral("files.txt")));
@@ -265,6 +278,7 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   fBoxes.clear();
   std::unique_ptr<QBuffer> ms;
   EXPECT_FALSE(TManuf::DownloadPaste(QStringLiteral("730300"), ms, false));
+  // The number stands apart from the word before it, as in every shown text.
   EXPECT_EQ(fBoxes.value(0), QStringLiteral("No stencil data found in product 730300."));
   ASSERT_GT(fBrowser->PublishProduct(
                 QStringLiteral("ProductNumber=730301\r\nProductName=Bracket\r\nProductTypeID=25"),
@@ -293,6 +307,17 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   QTemporaryDir dir;
   checkPackage(cam->data(), dir.path());
   EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("fresedim.txt")) >= 0);
+  // The CAM package carries the CAM tool's own files, and names the files with component
+  // attributes, which a tool without them would lose.
+  EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("730300.v1")) >= 0);
+  EXPECT_EQ(ZipArchive(cam->data()).Read(QStringLiteral("X3.txt")), QByteArray("730300-parts.gbr\r\n"));
+  EXPECT_TRUE(ZipArchive(cam->data())
+                  .Read(QStringLiteral("Description.txt"))
+                  .contains("X3.txt\tList of filenames in Gerber X3 format. WARNING: Data will be lost if opened in a CAD "
+                            "tool which doesn't support Gerber X3!\r\n"));
+  EXPECT_TRUE(camLog.contains(QStringLiteral("Warning: The following files are in Gerber X3 format. Data will be lost if "
+                                             "opened in a CAD tool which doesn't support Gerber X3: 730300-parts.gbr")))
+      << camLog.toStdString();
   const QString upload = TManuf::CheckForCAMUpload(QStringLiteral("730300"), *cam);
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: This product has not been signed for CAM. Please do so (if CAM "
                                              "is completed).")))
@@ -300,6 +325,30 @@ TEST_F(ManufServerTest, ChecksAndRefusals) {
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: MessageToCam.txt found in package with the following message: \r\n"
                                              "         look here\r\n         and here\r\n")));
   EXPECT_TRUE(upload.contains(QStringLiteral("Warning: Out of range (0.4 to 3.0) diameter in fresedim.txt: 70=3.5")));
+}
+
+// A board without findings: the check's box says who performed CAM and that it is ready. An upload
+// check that cannot start answers with the failure instead of a log, and shows no box.
+TEST_F(ManufServerTest, ACleanBoardIsReadyAndAFailedUploadCheckSaysWhy) {
+  const QByteArray outline = "%FSLAX46Y46*%\n%MOMM*%\n%ADD70C,2.4*%\nD70*\n"
+                             "X1200000Y1200000D02*\nX58800000Y1200000D01*\nX58800000Y38800000D01*\nX1200000Y38800000D01*\n"
+                             "X1200000Y1200000D01*\nM02*\n";
+  ASSERT_GT(publishBoard(QStringLiteral("730700"), {{QStringLiteral("fresedim.txt"), QByteArray("70=2.4\r\n")}}, {}, outline,
+                         QStringLiteral("\r\nLayers=1\r\nMinimumHole=10000\r\nStyleID=21\r\nSolderTopID=2\r\nSolderBotID=2"
+                                        "\r\nLegendTopID=2\r\nLegendBotID=2")),
+            0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730700'"));
+  const QString log = TManuf::CheckCAMMessages(QStringLiteral("730700"), {}, false);
+  EXPECT_EQ(fBoxes, QStringList{QStringLiteral("CAM was performed by: Anna Berg\r\nNo warnings found on this product. Ready "
+                                               "for production!")})
+      << log.toStdString();
+
+  fBoxes.clear();
+  QByteArray bytes("not a package");
+  QBuffer stream(&bytes);
+  stream.open(QIODevice::ReadOnly);
+  EXPECT_EQ(TManuf::CheckForCAMUpload(QStringLiteral("799999"), stream), QStringLiteral("Exception: Invalid product number: 799999"));
+  EXPECT_TRUE(fBoxes.isEmpty()) << fBoxes.join(QLatin1Char('\n')).toStdString();
 }
 
 // A depanel fixture checked by CAM: the text to engrave names the board it is based on, the

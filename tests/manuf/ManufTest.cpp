@@ -2,6 +2,8 @@
 #include "manuf/Manuf.h"
 
 #include "board/QelData.h"
+#include "board/QelFeSlot.h"
+#include "board/QelFeTab.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
@@ -11,6 +13,7 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <ostream>
@@ -301,6 +304,37 @@ TEST(ManufPackage, MemberDescriptions) {
     r.m.fTarget = c.target;
     EXPECT_EQ(r.m.DescribeMember(QString::fromLatin1(c.name), true), QString::fromLatin1(c.expected)) << c.name;
   }
+}
+
+// The bare board's specification as the assembly reads it: the assembly standard for the
+// board's, nothing of the board after its surface finish, no build-up lines, and the component
+// counts at the end.
+TEST(ManufPackage, AssemblySpecificationOfABareBoard) {
+  Offline r(1, false);
+  TManufProduct& p = *r.m.fProdB;
+  p.SetLayers(4);
+  p.SetStyleID(1021);
+  p.SetStyleName(QStringLiteral("Build to IPC-601x"));
+  p.SetBuildups(0, QStringLiteral("1600=P 18 x 35 x 35 x 18 P{0.1mm"));
+  p.SetFinishID(3);
+  p.SetSizeX(100);
+  p.SetSizeY(80);
+  p.SetCmpSMT(12);
+  p.SetCmpPTH(3);
+  const QString board = r.m.SpecificationText(p, false);
+  for (const char* kept : {"Construction:", "Thickness tolerance:", "Special Build up:", "Solder mask top color:", "IPC-601x"})
+    ASSERT_TRUE(board.contains(QLatin1String(kept))) << kept << "\n" << board.toStdString();
+  const auto row = [](const char* label, const char* value) {
+    return (QLatin1String(label) + QStringLiteral(":")).leftJustified(46) + QLatin1String(value);
+  };
+  EXPECT_EQ(r.m.SpecificationText(p, true).split(QStringLiteral("\r\n")),
+            (QStringList{row("Product number (Part designation)", "12345"), row("Board type", "Rigid"),
+                         row("Board size", "100.0 x 80.0 mm"), row("Conductive layers", "4"),
+                         row("Stackup", "Build to IPC-A-610"), row("Total thickness", "1600 um (nominal thickness)"),
+                         row("Inner copper thickness", "35 um"), row("Outer copper thickness", "38 um"),
+                         row("Surface finish", "ENIG gold (Ni/Au) min 1.97u\" Au"), QString(),
+                         row("PnP top side components", "12"), row("PnP bottom side components", "-"),
+                         row("Non-PNP components", "3"), row("Number of different components", "-")}));
 }
 
 TEST(ManufPackage, LayerDescriptions) {
@@ -988,6 +1022,130 @@ TEST(ManufContour, ULMarksCheckedAndMoved) {
   EXPECT_EQ(rout.FeatureCount(), 4);
 }
 
+// The rout layer's findings in CAM mode: each row changes one thing on the 100 x 80 mm outline and
+// names the lines of these checks it brings, no more and no fewer.
+TEST(ManufContour, FindingsOfTheRoutLayer) {
+  using Change = std::function<void(Offline&, TQelLayerItem&)>;
+  const auto shape = [](TQelLayerItem& l, int32_t tag, int32_t width) {
+    auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+    s->SetTag(tag);
+    return l.FShapes.Add(std::move(s));
+  };
+  const auto line = [=](int32_t tag, TQelPoint a, TQelPoint b) {
+    return [=](Offline& r, TQelLayerItem& rout) {
+      r.m.fDims << QString::number(tag) + QStringLiteral("=2.0");
+      rout.AddFeature(std::make_unique<TQelFeLine>(a, b, shape(rout, tag, 2 * mm)));
+    };
+  };
+  const auto scoring = [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetScoring(true); };
+  const auto both = [](Change a, Change b) { return [=](Offline& r, TQelLayerItem& l) { a(r, l); b(r, l); }; };
+  const auto owner = [](const char* cmt, bool ship) {
+    return [=](Offline& r, TQelLayerItem&) { (ship ? r.m.fProdB->fShipCmt : r.m.fProdB->fOwnerCmt) = QString::fromLatin1(cmt); };
+  };
+  const auto layer = [](int32_t id, int shapes) {
+    return [=](Offline& r, TQelLayerItem&) {
+      LayerKit k(r.m, id);
+      for (int i = 0; i < shapes; ++i) k.round(10 + i, 100000 * (i + 1));
+    };
+  };
+  const QString origin = QStringLiteral("Warning: D9x is not in 0,0. Please move.");
+  const QString arc = QStringLiteral("Error: An arc is marked as a scoring line. This is not allowed.");
+  const QString slant = QStringLiteral("Warning: Scoring line is not horizontal or vertical.");
+  const QString scoringProperty = QStringLiteral("Warning: Scoring product property does not match contour layer");
+  const QString slotsProperty = QStringLiteral("Warning: Plated Slots product property does not match contour layer");
+  const QString ulTwice = QStringLiteral("Error: UL mark layer is present and D4x is found in ---.gbr. This is not allowed!");
+  const QString ulLayer = QStringLiteral("Error: Ul mark layer for ") + TQelLayerID(769).LayerName() +
+                          QStringLiteral(" found. Must be converted to D40!");
+  const QString ulWanted = QStringLiteral("Warning: Customer requires UL-mark, but no UL-mark D-code found. Please check.");
+  const QString depth = QStringLiteral("There is depth routing from the top side. Be sure this info is in the product comment.");
+  const QString depthContact = QStringLiteral("Please read the MessageToCAM.txt file and, if necessary, download the files "
+                                              "without suppressing X2 attributes and read the Gerber file. (") +
+                               manufConfig().DepthRoutingContact + QStringLiteral(")");
+  const QString prohibited = QStringLiteral("Info: This board is marked as Disallow Manufacturer marking. Do NOT add UL-mark or BV-dot.");
+  const QString dotKept = QStringLiteral("Warning: This board is marked as Disallow manufacturer marking, but BV-dot is defined "
+                                         "at (10.0, 20.0)! The BV text WILL BE generated.");
+  // clang-format off
+  const struct { const char* name; Change change; QStringList lines; } kRows[] = {
+      {"D91 touching the origin", line(91, {mm, mm}, {5 * mm, mm}), {}},
+      {"D91 left of the origin", line(91, {-5 * mm, 0}, {0, 0}), {origin}},
+      {"D94 below the origin", line(94, {5 * mm, -2 * mm}, {5 * mm, 5 * mm}), {origin}},
+      {"horizontal scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 30 * mm})), {}},
+      {"slanted scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 40 * mm})), {slant}},
+      {"scoring arc", both(scoring, [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFeArc>(TQelPoint{0, 30 * mm}, TQelPoint{100 * mm, 30 * mm},
+                                                     TQelPoint{50 * mm, 0}, true, shape(rout, 95, 200000)));
+       }), {arc}},
+      {"foreign D-code", line(12, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}), {QStringLiteral("Warning: D12 found in rout file. This is not allowed!")}},
+      {"scoring property without scoring", scoring, {scoringProperty}},
+      {"scoring without the property", line(95, {0, 30 * mm}, {100 * mm, 30 * mm}), {scoringProperty}},
+      {"plated slots without the property", line(61, {10 * mm, 10 * mm}, {20 * mm, 10 * mm}), {slotsProperty}},
+      {"plated slots property without slots", [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetPlatedSlots(true); }, {slotsProperty}},
+      {"UL layer", layer(4113, 1), {ulLayer}},
+      {"UL layer and D40", both(layer(4113, 1), [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{50 * mm, 50 * mm}, shape(rout, 40, mm)));
+       }), {ulTwice, ulLayer}},
+      {"owner requires UL", owner("customer requires UL marking", false), {ulWanted}},
+      {"ship-to requires UL", owner("Requires UL", true), {ulWanted}},
+      {"UL required and marked", both(owner("requires UL", false), [=](Offline&, TQelLayerItem& rout) {
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{50 * mm, 50 * mm}, shape(rout, 40, mm)));
+       }), {}},
+      {"one depth rout", layer(272, 1), {QStringLiteral("Info: ") + depth}},
+      {"depth rout of two tools", layer(272, 2), {QStringLiteral("Warning: ") + depth, depthContact}},
+      {"marking prohibited", [](Offline& r, TQelLayerItem&) { r.m.fProdB->SetProhibitMark(true); }, {prohibited}},
+      {"marking prohibited but a dot", [=](Offline& r, TQelLayerItem& rout) {
+         r.m.fProdB->SetProhibitMark(true);
+         rout.AddFeature(std::make_unique<TQelFePadItem>(TQelPoint{10 * mm, 20 * mm}, shape(rout, 50, 300000)));
+       }, {prohibited, dotKept}},
+  };
+  // clang-format on
+  QSet<QString> checked;
+  for (const auto& row : kRows) checked.unite(QSet<QString>(row.lines.begin(), row.lines.end()));
+  checked << QStringLiteral("Warning: D12 found in rout file. This is not allowed!");
+  const auto run = [&](const Change& change) {
+    Offline r(1, true);
+    TQelLayerItem& rout = outline(r.m, {});
+    if (change) change(r, rout);
+    r.m.CheckContour();
+    QStringList seen;
+    for (const QString& l : r.m.fMsgs)
+      if (checked.contains(l)) seen << l;
+    return seen;
+  };
+  EXPECT_EQ(run(nullptr), QStringList());
+  for (const auto& row : kRows) EXPECT_EQ(run(row.change), row.lines) << row.name;
+}
+
+// A manufacturer package cuts with the compensated path of an unplated D8x slot wider than
+// 0.3 mm; a D7x slot and a narrow D8x one stay as drawn. A narrow D8x tool whose fresedim
+// diameter is larger takes that diameter as its original width and is compensated too (the offset
+// itself is the slot's: half the tool's width). The rout layer keeps the drawn paths.
+TEST(ManufContour, CompensatedSlotsOfTheUnplatedRouting) {
+  const struct { int32_t tag, width; const char* dim; int32_t inset; } kCases[] = {
+      {81, 2 * mm, "2.0", mm}, {81, 300000, "0.3", 0}, {71, 2 * mm, "2.0", 0}, {81, 300000, "2.0", 150000}};
+  for (const auto& c : kCases) {
+    Offline r(1, false);
+    r.m.fTarget = mtManuf;
+    TQelLayerItem& rout = outline(r.m, {});
+    auto tool = std::make_unique<TQelShDrillTool>(c.width, false);
+    tool->SetTag(c.tag);
+    TQelShape* t = rout.FShapes.Add(std::move(tool));
+    rout.AddFeature(std::make_unique<TQelFeSlotItem>(TQelBox{10 * mm, 10 * mm, 30 * mm, 20 * mm}, t));
+    r.m.fDims = {QString::number(c.tag) + QStringLiteral("=") + QLatin1String(c.dim)};
+    r.m.CheckContour();
+    const TQelLayerItem* unplated = r.m.fLayers->GetFirstItemWithLayerID(258);
+    ASSERT_TRUE(unplated) << c.tag;
+    ASSERT_EQ(unplated->FeatureCount(), 1);
+    const auto* cut = dynamic_cast<const TQelFeSlotItem*>(unplated->FSets.GetItem(0)->FFeatures.GetItem(0));
+    ASSERT_TRUE(cut);
+    const int32_t in = c.inset;
+    EXPECT_EQ(cut->ToPolygon()->CalculateBoundingBox(), (TQelBox{10 * mm + in, 10 * mm + in, 30 * mm - in, 20 * mm - in}))
+        << c.tag << " of " << c.width;
+    const auto* drawn = dynamic_cast<const TQelFeSlotItem*>(rout.FSets.GetItem(0)->FFeatures.GetItem(4));
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->ToPolygon()->CalculateBoundingBox(), (TQelBox{10 * mm, 10 * mm, 30 * mm, 20 * mm}));
+  }
+}
+
 TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
   struct SizeCase {
     double x, y;
@@ -1232,6 +1390,44 @@ TEST(ManufRelease, SignaturesErrorsWarningsAndCommentsDecide) {
   }
 }
 
+// Lines that hang on the target, the order check or the owner rather than on the layers.
+TEST(ManufChecks, LinesOfTheTargetTheOrderAndTheOwner) {
+  const QString upload = QStringLiteral("Warning: Upload of stencil files is NOT recommended; especially if there are fiducials!");
+  for (const TManufTarget target : {mtUpload, mtManuf}) {
+    Offline stencil(2, true);
+    stencil.m.fTarget = target;
+    stencil.m.RunChecks();
+    EXPECT_EQ(stencil.m.fMsgs.contains(upload), target == mtUpload) << stencil.m.LogText().toStdString();
+  }
+
+  const QString assy = QStringLiteral("Warning: The PCB product has @ASSY comments which will NOT be included in the PCBA "
+                                      "specifications.");
+  for (const bool check : {true, false}) {
+    ReleaseOrder order;
+    order.m.fIsCheck = check;
+    order.m.fProdB->SetCmtPopup(QStringLiteral("@ASSY: glue the heat sink"));
+    order.m.RunChecks();
+    EXPECT_EQ(order.m.fMsgs.contains(assy), check) << order.m.LogText().toStdString();
+  }
+
+  // The firm's lines for the owner that wants them, on every package but not on a plain check.
+  const struct { int32_t owner; TManufTarget target; bool lines; } kOwners[] = {
+      {ManufCompany::kOutlineRules, mtManuf, true},
+      {ManufCompany::kOutlineRules, mtNone, false},
+      {ManufCompany::kOutlineRules + 1, mtManuf, false},
+  };
+  for (const auto& c : kOwners) {
+    Offline r(1, true);
+    r.m.fProdB->SetOwnerID(c.owner);
+    r.m.fTarget = c.target;
+    r.m.RunChecks();
+    QStringList firms;
+    for (const QString& line : r.m.fMsgs)
+      if (manufConfig().Company2378Lines.contains(line)) firms << line;
+    EXPECT_EQ(firms, c.lines ? manufConfig().Company2378Lines : QStringList()) << c.owner << " " << int(c.target);
+  }
+}
+
 TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
   ReleaseOrder clean;
   EXPECT_TRUE(clean.m.ConfirmCanDownload());
@@ -1310,6 +1506,9 @@ TEST(ManufHoles, SizesAndBuriedLayersAgainstTheProduct) {
       // A stray 10 µm tool beside the 0.8 mm holes is no hole: the layer's smallest is still 800 µm.
       {"StrayToolPassedOver", [](TManuf& m) { drillLayer(*m.fBoard->Step(), {{1, 800000, ""}, {2, 10000, ""}}, {{0, 0, 0}}); },
        800, 0, 0, 0, {}},
+      // Whole micrometres round half to even: 800.5 µm is 800, 801.5 µm is 802.
+      {"HalfDownToEven", thru(800500), 800, 0, 0, 0, {}},
+      {"HalfUpToEven", thru(801500), 802, 0, 0, 0, {}},
       {"NoThroughFilesAt10mm", [](TManuf&) {}, 10000, 0, 0, 0, {}},
       {"NoThroughFiles", [](TManuf&) {}, 800, 0, 0, 0,
        {QStringLiteral("Warning: There are no through hole files. The minimum hole product property size should be set to 10.0 mm.")}},
@@ -1425,6 +1624,125 @@ TEST(ManufStackup, BuildUpAgainstTheProduct) {
   }
 }
 
+// Each copper thickness class holds the smaller of track and space to its own limit: one micron
+// below it warns, the limit itself does not.
+TEST(ManufStackup, TrackAndSpaceByCopperThickness) {
+  // clang-format off
+  const struct { const char* cbd; int32_t layers; bool outer; int32_t copper, limit; } kRows[] = {
+      // Outer copper is the foil plus 20 µm of plating.
+      {"1600=P 18 x 18 P", 2, true, 38, 90},
+      {"1600=P 50 x 50 P", 2, true, 70, 150},
+      {"1600=P 85 x 85 P", 2, true, 105, 200},
+      {"1600=P 120 x 120 P", 2, true, 140, 300},
+      {"1600=P 18 x 18 x 18 x 18 P", 4, false, 18, 70},
+      {"1600=P 18 x 35 x 35 x 18 P", 4, false, 35, 100},
+      {"1600=P 18 x 70 x 70 x 18 P", 4, false, 70, 200},
+      {"1600=P 18 x 105 x 105 x 18 P", 4, false, 105, 300},
+      {"1600=P 18 x 140 x 140 x 18 P", 4, false, 140, 400},
+  };
+  // clang-format on
+  for (const auto& row : kRows) {
+    for (const int32_t value : {row.limit - 1, row.limit}) {
+      Offline r(1, true);
+      TManufProduct& p = *r.m.fProdB;
+      p.SetLayers(row.layers);
+      p.SetStyleID(1);
+      p.SetBuildups(0, QString::fromLatin1(row.cbd));
+      for (const auto set : {&TManufProduct::SetClearO, &TManufProduct::SetTrackO, &TManufProduct::SetClearI,
+                             &TManufProduct::SetTrackI})
+        (p.*set)(1000);
+      (p.*(row.outer ? &TManufProduct::SetTrackO : &TManufProduct::SetTrackI))(value);
+      r.m.CheckStackup(false, false);
+      const QString side = row.outer ? QStringLiteral("OUTER") : QStringLiteral("INNER");
+      const QStringList expected =
+          value < row.limit ? QStringList{QStringLiteral("Warning: Minimum %1 track/space is below minimum limit for %2 "
+                                                         "micron copper.")
+                                              .arg(side)
+                                              .arg(row.copper)}
+                            : QStringList();
+      EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Minimum ") + side + QStringLiteral(" track/space")), expected)
+          << row.cbd << " at " << value << "\n" << r.m.LogText().toStdString();
+    }
+  }
+}
+
+// Lines of the board's kind: single-sided copper on top, metal base, flex panels and the
+// rigid-flex boundary.
+TEST(ManufStackup, LinesOfTheBoardKind) {
+  const QString topCopper = QStringLiteral("Warning: Single sided PCB with copper on top side. Please change to copper "
+                                           "bottom for Brenvik Mix (remember to MIRROR the data!).");
+  const QString aluHoles = QStringLiteral("Warning: Min through hole on alu-boards might have restrictions. Please check "
+                                          "with manufacturer for min hole size on alu-boards.");
+  const QString aluLayers = QStringLiteral("Warning: Please check and specify which holes must go through the alu carrier "
+                                           "and which only must go through the FR4.");
+  const QString xOuts = QStringLiteral("Info: Ask customer to accept x-outs. Flex or Rigid-flex prices depend much on this.");
+  const QString boundary = QStringLiteral("Info: Check that there are no holes near the flex/rigid boundary.");
+  using Setup = std::function<void(TManuf&)>;
+  const auto copper = [](int32_t id) {
+    return [id](TManuf& m) { m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString()); };
+  };
+  // clang-format off
+  const struct { const char* name; int32_t type, layers, style; Setup setUp; QStringList lines; } kCases[] = {
+      {"TopCopperSingleSided", 1, 1, 1001, copper(1280), {topCopper}},
+      {"BottomCopperSingleSided", 1, 1, 1001, copper(1281), {}},
+      {"TopCopperOtherStyle", 1, 1, 1002, copper(1280), {}},
+      {"AluSmallHoles", 13, 2, 1, [](TManuf& m) { m.fProdB->SetMinThru(800); }, {aluHoles, aluLayers}},
+      {"AluOneLayer", 15, 1, 1, [](TManuf& m) { m.fProdB->SetMinThru(1000); }, {}},
+      {"FlexPanelOfTwo", 5, 2, 1, [](TManuf& m) { m.fProdB->SetBrdsOnPanel(2); }, {xOuts}},
+      {"FlexPanelOfOne", 5, 2, 1, [](TManuf& m) { m.fProdB->SetBrdsOnPanel(1); }, {}},
+      {"RigidFlex", 9, 4, 1, [](TManuf& m) { m.fProdB->SetFlexLayers(2); }, {boundary}},
+  };
+  // clang-format on
+  const QStringList watched = {topCopper, aluHoles, aluLayers, xOuts, boundary};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(c.type, true);
+    r.m.fProdB->SetLayers(c.layers);
+    r.m.fProdB->SetStyleID(c.style);
+    c.setUp(r.m);
+    r.m.CheckStackup(true, false);
+    QStringList seen;
+    for (const QString& line : r.m.fMsgs)
+      if (watched.contains(line)) seen << line;
+    EXPECT_EQ(seen, c.lines) << r.m.LogText().toStdString();
+  }
+}
+
+// Each kind of hole is counted against its own product property.
+TEST(ManufHoles, EachHoleKindIsCountedAgainstItsProperty) {
+  // clang-format off
+  const struct { const char* kind; int32_t layer; const char* tool; void (TManufProduct::*set)(int32_t); } kKinds[] = {
+      {"Plated", 766, "", &TManufProduct::SetHolesPT},
+      {"Unplated", 766, "NP", &TManufProduct::SetHolesNP},
+      {"Blind Top", 736, "", &TManufProduct::SetHolesBT},
+      {"Blind Bottom", 720, "", &TManufProduct::SetHolesBB},
+  };
+  // clang-format on
+  for (const auto& k : kKinds) {
+    for (const bool matches : {true, false}) {
+      Offline r(1, true);
+      drillLayer(*r.m.fBoard->Step(), {{1, 800000, k.tool}}, {{0, 0, 0}, {0, 5000000, 0}}, k.layer);
+      (r.m.fProdB->*k.set)(matches ? 2 : 3);
+      r.m.CheckHoles();
+      const QStringList expected =
+          matches ? QStringList()
+                  : QStringList{QStringLiteral("Warning: ") + QLatin1String(k.kind) +
+                                QStringLiteral(" hole count in file does not match the product property.")};
+      EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("hole count")), expected) << k.kind << " " << matches;
+    }
+  }
+}
+
+// The 100 x 80 mm outline of a board that wants no special layer: masks and legends of colour 2.
+void plainBoard(TManuf& m) {
+  outline(m, {});
+  TManufProduct& p = *m.fProdB;
+  p.SetSolderTopID(2);
+  p.SetSolderBotID(2);
+  p.SetLegendTopID(2);
+  p.SetLegendBotID(2);
+}
+
 // Each special layer is wanted exactly when its property says so.
 TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   using Want = std::function<void(TManufProduct&)>;
@@ -1447,16 +1765,10 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   };
   // clang-format on
   const QRegularExpression presence(QStringLiteral("does not match layer presence/absence"));
-  // A board that wants no special layer: masks and legends of colour 2 and, with 1 or 2, no
-  // cover layer either.
+  // With a cover layer of 1 or 2 the board wants no cover layer either.
   const auto board = [](Offline& r, int32_t cover) {
-    outline(r.m, {});
-    TManufProduct& p = *r.m.fProdB;
-    p.SetSolderTopID(2);
-    p.SetSolderBotID(2);
-    p.SetLegendTopID(2);
-    p.SetLegendBotID(2);
-    p.SetCoverLayerTop(cover);
+    plainBoard(r.m);
+    r.m.fProdB->SetCoverLayerTop(cover);
   };
   for (int32_t cover : {1, 2}) {
     Offline r(1, true);
@@ -1486,6 +1798,133 @@ TEST(ManufBoardLayers, SpecialLayersAgainstTheirProperties) {
   }
 }
 
+
+// The findings of the layer walk and the product cross-checks: each row changes one thing on a
+// board that has none of them and names the lines of these checks that change brings, no more and
+// no fewer (the stack-up check's own lines are left to its tests).
+TEST(ManufBoardLayers, LayerAndProductFindings) {
+  using Change = std::function<void(Offline&)>;
+  const auto layer = [](int32_t id) { return [id](Offline& r) { LayerKit k(r.m, id); }; };
+  const auto cu = [](int pads, int longLines, int shortLines) {
+    return [=](Offline& r) {
+      LayerKit k(r.m, 1280, QStringLiteral("12345-02.gbr"));
+      TQelShape* s = k.round(10, 300000);
+      for (int i = 0; i < pads; ++i) k.pad(s, {i * mm, 20 * mm});
+      for (int i = 0; i < longLines; ++i) k.line(s, {i * mm, 30 * mm}, {i * mm, 32 * mm});
+      for (int i = 0; i < shortLines; ++i) k.line(s, {i * mm, 40 * mm}, {i * mm, 40 * mm + 500000});
+    };
+  };
+  // One pad with the given aperture, and one line so that the pad alone does not look negative.
+  const auto cuWith = [](std::function<std::unique_ptr<TQelShape>()> make) {
+    return [make](Offline& r) {
+      LayerKit k(r.m, 1280, QStringLiteral("12345-02.gbr"));
+      auto s = make();
+      s->SetTag(17);
+      k.pad(k.l.FShapes.Add(std::move(s)), {5 * mm, 5 * mm});
+      k.line(k.round(10, 300000), {mm, mm}, {mm, 2 * mm});
+    };
+  };
+  const auto both = [](Change a, Change b) { return [=](Offline& r) { a(r); b(r); }; };
+  const QString cuName = TQelLayerID(1280).LayerName();
+  const QString negative = QStringLiteral("Warning: Layer ") + cuName +
+                           QStringLiteral(" might be a negative layer even though it is set to positive. Please check.");
+  const QString viaFilling = QStringLiteral("Warning: Via Filling property does not match the most complex Via Filling layer (if any).");
+  const QString rohs = QStringLiteral("Warning: This board might be set to \"Standard ROHS\". It should be set to Lead-Free HASL to avoid confusion.");
+  const QString brenvik = QStringLiteral("Warning: This board has standard surface and MIGHT only have been product at Brenvik Factory. "
+                                         "Please check the surface is correct (customer might expect electroless tin).");
+  const QString masks = QStringLiteral("Info: Soldermask colors on top and bottom side are different. It is easier to produce with the same colors.");
+  const QString legends = QStringLiteral("Info: Legend colors on top and bottom side are different. It is easier to produce with the same colors.");
+  // clang-format off
+  const struct { const char* name; Change change; QStringList lines; } kRows[] = {
+      {"negative copper", layer(1540), {QStringLiteral("Warning: Negative copper layer ") + TQelLayerID(1540).LayerName() + QStringLiteral(" found. Convert to positive!!")}},
+      {"remarks", layer(4096), {QStringLiteral("Warning: This file contains a Remark layer. It will be included in the files to the manufacturer.")}},
+      {"macro aperture", cuWith([] {
+         auto s = std::make_unique<TQelShUserShape>();
+         s->AddShape(std::make_unique<TQelShBasic>(mm, ShRound, 0.0f), 0, 0, true);
+         return s;
+       }), {QStringLiteral("Info: There are macro apertures on layer ") + cuName}},
+      {"undefined aperture", cuWith([] { return std::make_unique<TQelShTab>(mm, 0, 0, 0, 0, 0); }),
+       {QStringLiteral("Error: Undefined shape D17 on layer ") + cuName + QStringLiteral(": TQelShTab")}},
+      {"30 pads, 10 long and 12 short lines", cu(30, 10, 12), {negative}},
+      {"26 pads, 20 long and 19 short lines", cu(26, 20, 19), {}},
+      {"30 pads, 25 long and 25 short lines", cu(30, 25, 25), {}},
+      {"40 pads and 50 long lines", cu(40, 50, 0), {}},
+      // 1.5 x 3 segments is 4.5, a whole 4 (halves to even): five pads are more.
+      {"5 pads and 3 short lines", cu(5, 0, 3), {negative}},
+      {"4 pads and 3 short lines", cu(4, 0, 3), {}},
+      {"via filling without its layer", [](Offline& r) { r.m.fProdB->SetViaFilling(1); }, {viaFilling}},
+      {"via filling layer without the property", layer(370), {viaFilling}},
+      {"the most complex via filling layer", both(both(layer(370), layer(371)), [](Offline& r) { r.m.fProdB->SetViaFilling(3); }), {}},
+      {"a less complex via filling", both(both(layer(370), layer(371)), [](Offline& r) { r.m.fProdB->SetViaFilling(2); }), {viaFilling}},
+      {"impedance control", [](Offline& r) { r.m.fProdB->SetImpCtl(true); },
+       {QStringLiteral("Info: Board has impedance control. There MUST be info about impedances in comment or separate file.")}},
+      {"half-moon holes", [](Offline& r) { r.m.fProdB->SetHalfMoon(true); },
+       {QStringLiteral("Info: Board has castellated/half-moon holes. Please check if this is correct.")}},
+      {"countersink", [](Offline& r) { r.m.fProdB->SetCountersink(true); },
+       {QStringLiteral("Info: Board has countersink holes. Please add info about the countersink.")}},
+      {"hi-res legend", both(layer(1025), [](Offline& r) { r.m.fProdB->SetLegendBotID(11); }),
+       {QStringLiteral("Warning: Board has Hi-res notation. This is not recommended. Please enlarge texts if possible and set to standard resolution.")}},
+      {"legend colour 10", both(layer(769), [](Offline& r) { r.m.fProdB->SetLegendTopID(10); }), {}},
+      {"IPC class 3", [](Offline& r) { r.m.fProdB->SetIPCClass(3); }, {QStringLiteral("Info: IPC class is: 3")}},
+      {"IPC class 4", [](Offline& r) { r.m.fProdB->SetIPCClass(4); }, {QStringLiteral("Info: IPC class is: 2+")}},
+      {"finish 1, new product", [](Offline& r) { r.m.fProdB->SetFinishID(1); r.m.fProdB->SetProdID(208000); }, {rohs}},
+      {"finish 1, old product", [](Offline& r) { r.m.fProdB->SetFinishID(1); r.m.fProdB->SetProdID(207999); }, {brenvik}},
+      {"two colours of mask and legend", [&](Offline& r) {
+         for (int32_t id : {768, 1024, 769, 1025}) layer(id)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(2); p.SetSolderTopID(1); p.SetSolderBotID(3); p.SetLegendTopID(1); p.SetLegendBotID(3);
+       }, {masks, legends}},
+      {"two colours of a single-sided board", [&](Offline& r) {
+         for (int32_t id : {768, 1024}) layer(id)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(1); p.SetSolderTopID(1); p.SetSolderBotID(3);
+       }, {}},
+      {"one side without mask", [&](Offline& r) {
+         layer(768)(r);
+         TManufProduct& p = *r.m.fProdB;
+         p.SetLayers(2); p.SetSolderTopID(1); p.SetSolderBotID(2);
+       }, {}},
+      {"paste download without paste", [](Offline& r) { r.m.fTarget = mtPaste; },
+       {QStringLiteral("Error: Download customer paste mask file, but no paste files exists.")}},
+      {"paste download with paste", both(layer(1031), [](Offline& r) { r.m.fTarget = mtPaste; }), {}},
+  };
+  // clang-format on
+  const auto run = [](const Change& change) {
+    Offline r(1, true);
+    plainBoard(r.m);
+    if (change) change(r);
+    r.m.CheckBoardLayers();
+    return r.m.fMsgs;
+  };
+  QSet<QString> checked;
+  for (const auto& row : kRows) checked.unite(QSet<QString>(row.lines.begin(), row.lines.end()));
+  const QStringList plain = run(nullptr);
+  for (const QString& line : plain) EXPECT_FALSE(checked.contains(line)) << line.toStdString();
+  for (const auto& row : kRows) {
+    QStringList added;
+    for (const QString& line : run(row.change))
+      if (checked.contains(line)) added << line;
+    EXPECT_EQ(added, row.lines) << row.name;
+  }
+}
+
+// The opening check reads at most 10,001 holes and says that it stopped.
+TEST(ManufBoardLayers, SolderMaskOpeningsStopAfterTenThousandHoles) {
+  Offline r(1, true);
+  std::vector<std::tuple<int, int32_t, int32_t>> holes;
+  for (int32_t i = 0; i < 10002; ++i) holes.emplace_back(0, i * 10000, 0);
+  TQelLayerItem& drill = drillLayer(*r.m.fBoard->Step(), {{1, 300000, ""}}, holes);
+  for (qsizetype i : {qsizetype(10000), qsizetype(10001)})
+    dynamic_cast<TQelFeMech*>(drill.FSets.GetItem(0)->FFeatures.GetItem(i))->SetPlating(false);
+  LayerKit cu(r.m, 1280);
+  LayerKit mask(r.m, 768);
+  r.m.CheckSolderMaskOpenings();
+  EXPECT_EQ(r.m.fMsgs,
+            (QStringList{QStringLiteral("Warning: Board has 10002 through holes. Only the first 10k holes have been checked for "
+                                        "solder mask openings."),
+                         QStringLiteral("Warning: Possible missing SM opening for NP-HOLE on ") + TQelLayerID(1280).LayerName() +
+                             QStringLiteral(" at: (100.0, 0.0) @SHT")}));
+}
 }  // namespace
 
 // In CAM mode an order-specification word in an @OC line asks for the product's specification,
