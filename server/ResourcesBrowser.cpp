@@ -22,6 +22,11 @@ namespace {
 
 const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
 
+// The products a publish relates its product to: a panel names each different board on it, a few
+// dozen on the fullest mixed panel. A thousand leaves room to spare; past it a publish's rows (and
+// every later look at the product's relations) would grow with whatever a client sends.
+constexpr int kMaxRelatedIds = 1000;
+
 // A publish may carry a key of the client's making ("Idempotency-Key"), the same when it sends
 // the publish again because the answer was lost: the server answers the product the key made.
 QString publishKey(const Call& call) {
@@ -223,6 +228,11 @@ Reply AppServer::publishProduct(Call& call) {
   if (!related.isUndefined() && !related.isNull() && !related.isArray())
     throw HttpError{400,
                     QStringLiteral("The field \"RelatedIds\" must be an array of product IDs")};
+  if (const qsizetype count = related.toArray().size(); count > kMaxRelatedIds)
+    throw HttpError{413, QStringLiteral("A product is related to at most %1 others: \"RelatedIds\" "
+                                        "holds %2")
+                             .arg(kMaxRelatedIds)
+                             .arg(count)};
   for (const QJsonValue& v : related.toArray()) {
     if (!v.isDouble() || v.toDouble() != double(v.toInt()))
       throw HttpError{400,
@@ -464,7 +474,8 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(token);
   });
 
-  addRoute("POST", QStringLiteral("browser/lognexarparts"), true, [](Call& call) {
+  // Every call adds a row: the sum grows with the calls, read on a worker.
+  addDatabaseRoute("POST", QStringLiteral("browser/lognexarparts"), true, [](Call& call) {
     const int prodId = int(call.BodyInt(QStringLiteral("ProdId")));
     const int qty = int(call.BodyInt(QStringLiteral("Qty")));
     if (qty < 0) throw HttpError{400, QStringLiteral("The field \"Qty\" must not be negative")};

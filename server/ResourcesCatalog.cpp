@@ -99,8 +99,9 @@ void AppServer::registerCatalogRoutes() {
                                     {QStringLiteral("nvps"), FieldType::String}}));
   });
 
-  // The test fixtures made for a board: products of the fixture type related to it.
-  addRoute("GET", QStringLiteral("browser/prodtestfixtures"), true, [](Call& call) {
+  // The test fixtures made for a board: products of the fixture type related to it (a list that
+  // grows with the data, read on a worker).
+  addDatabaseRoute("GET", QStringLiteral("browser/prodtestfixtures"), true, [](Call& call) {
     const QString number = call.Query(QStringLiteral("ProdNo"));
     QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};

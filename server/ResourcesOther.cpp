@@ -216,7 +216,8 @@ void AppServer::registerOtherRoutes() {
     return Reply::Result(true);
   });
 
-  addRoute("GET", QStringLiteral("office/relatedproducts"), true, [](Call& call) {
+  // A board may be on many panels: a list that grows with the data, read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("office/relatedproducts"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     // Both directions: the boards of a panel and the panels a board is on.
     QSqlQuery q = Exec(call.Db(),

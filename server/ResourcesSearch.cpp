@@ -484,6 +484,11 @@ void checkArgs(const Field& f, const QStringList& known) {
           QStringLiteral("Unknown argument \"%1\" on field \"%2\".").arg(it.key(), f.name)};
 }
 
+// The client asks one search a query, and a board's list of parts holds a few hundred at most:
+// the bounds leave room for that and keep one query from holding a worker for long.
+constexpr qsizetype kMaxSearchesPerQuery = 20;
+constexpr qsizetype kMaxIdsPerQuery = 1000;
+
 const QStringList kCommonArgs = {QStringLiteral("country"), QStringLiteral("currency"),
                                  QStringLiteral("distributorApi"),
                                  QStringLiteral("distributorApiTimeout")};
@@ -552,6 +557,11 @@ QJsonArray supParts(const Field& f) {
     throw GraphQLError{QStringLiteral("Argument \"ids\" must be a list of Strings.")};
   const QString currency = currencyArg(f);
   const bool brokers = sellersIncludeBrokers(f.selection);
+  if (const qsizetype count = ids.toList().size(); count > kMaxIdsPerQuery)
+    throw GraphQLError{QStringLiteral("Argument \"ids\" holds %1 IDs: at most %2 are looked up in one "
+                                      "query.")
+                           .arg(count)
+                           .arg(kMaxIdsPerQuery)};
   QJsonArray out;
   for (const QVariant& id : ids.toList()) {
     if (id.typeId() != QMetaType::QString)
@@ -575,7 +585,8 @@ Reply errorsReply(int status, const QString& message) {
 }  // namespace
 
 void AppServer::registerSearchRoutes() {
-  addRoute("POST", QStringLiteral("graphql"), false, [](Call& call) {
+  // Each search reads the whole catalogue: run on a worker, and bounded per query.
+  addDatabaseRoute("POST", QStringLiteral("graphql"), false, [](Call& call) {
     QSqlQuery q =
         Exec(call.Db(), QStringLiteral("SELECT value FROM settings WHERE key = 'nexartoken'"));
     const QByteArray token = q.next() ? q.value(0).toString().toUtf8() : QByteArray();
@@ -596,6 +607,11 @@ void AppServer::registerSearchRoutes() {
     const QString text = doc.object().value(QStringLiteral("query")).toString();
     try {
       const Field root = Parser(text).Operation();
+      if (root.selection.size() > kMaxSearchesPerQuery)
+        return errorsReply(413, QStringLiteral("The query holds %1 searches: at most %2 are answered "
+                                               "in one query")
+                                    .arg(root.selection.size())
+                                    .arg(kMaxSearchesPerQuery));
       QJsonObject data;
       for (const Field& f : root.selection) {
         if (f.name == u"supSearch")

@@ -79,6 +79,40 @@ TEST_F(HostileUserTest, DeeplyNestedGraphQLIsAnErrorNotACrash) {
   sql(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'nexartoken'"));
 }
 
+// Each search of a query reads the whole catalogue: a query holds at most 20 searches and a look-up
+// at most 1000 IDs (5000 searches in 270 kB once held the server for seconds). Beyond either bound
+// the query is refused with the reason; at the bound it is answered.
+TEST_F(HostileUserTest, AQueryHoldsABoundedNumberOfSearches) {
+  sql(QStringLiteral("UPDATE settings SET value = 'search-secret' WHERE key = 'nexartoken'"));
+  const auto reset = qScopeGuard([] { sql(QStringLiteral("UPDATE settings SET value = '' WHERE key = 'nexartoken'")); });
+  const QByteArray headers = "token: search-secret\r\nAccept: application/json\r\n";
+  const auto searches = [](int count) {
+    QByteArray fields;
+    for (int i = 0; i < count; ++i) fields += R"(supSearch(q: \"resistor\") { hits } )";
+    return R"({"query":"{ )" + fields + R"(}"})";
+  };
+  const auto parts = [](int count) {
+    QByteArray ids;
+    for (int i = 0; i < count; ++i) ids += (i == 0 ? R"(\"70100\")" : R"(,\"70100\")");
+    return R"({"query":"{ supParts(ids: [)" + ids + R"(]) { id } }"})";
+  };
+  // clang-format off
+  const struct { const char* name; QByteArray query; int status; const char* text; } cases[] = {
+      {"ManySearches",    searches(5000), 413, "The query holds 5000 searches: at most 20"},
+      {"OneSearchTooMany", searches(21),  413, "The query holds 21 searches: at most 20"},
+      {"SearchesAtBound", searches(20),   200, "\"hits\""},
+      {"OneIdTooMany",    parts(1001),    400, "holds 1001 IDs: at most 1000"},
+      {"IdsAtBound",      parts(1000),    200, "\"70100\""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = call(server->Port(), "POST", "graphql", c.query, headers);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+  }
+}
+
 // Writes and reads that need a right or another company's consent, by a user who has neither.
 TEST_F(HostileUserTest, WritesWithoutRightsAreRefused) {
   const QByteArray demo = session("demo"), viewer = session("viewer"), partner = session("partner"),
@@ -211,6 +245,40 @@ TEST_F(HostileUserTest, APublishSentAgainWithItsKeyMakesNoSecondProduct) {
                                demo + "Idempotency-Key: ../../etc\r\n");
   EXPECT_EQ(bad.status, 400);
   EXPECT_TRUE(bad.body.contains("Idempotency-Key")) << bad.body.toStdString();
+}
+
+// A publish relates its product to at most 1000 others: one naming more (2 MB of IDs once stored a
+// million rows, read back on every look at the board) is refused with nothing stored; one at the
+// bound is stored whole.
+TEST_F(HostileUserTest, APublishRelatesToABoundedNumberOfProducts) {
+  const QByteArray demo = session("demo");
+  const auto stored = [](const QString& sql) {
+    return serverDb(server->DbPath(), sql).rows.value(0).toInt();
+  };
+  const auto publish = [&](int ids) {
+    QByteArray list;
+    for (int i = 0; i < ids; ++i) list += (i == 0 ? "1" : ",1");
+    return call(server->Port(), "POST", "browser/publishproduct",
+                R"({"NVPs":"ProductName=Related\r\nProductTypeID=1","RelatedIds":[)" + list + "]}", demo);
+  };
+  const QString products = QStringLiteral("SELECT count(*) FROM products WHERE name = 'Related'");
+  const QString related = QStringLiteral("SELECT count(*) FROM related WHERE relatedid = 1");
+  const int relatedBefore = stored(related);
+  // clang-format off
+  const struct { const char* name; int ids, status; const char* text; int products, related; } cases[] = {
+      {"BeyondTheBound", 1001, 413, "at most 1000 others: \"RelatedIds\" holds 1001", 0, 0},
+      {"AMillion",    1000000, 413, "holds 1000000",                                   0, 0},
+      {"AtTheBound",     1000, 200, "result",                                          1, 1000},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RawResponse r = publish(c.ids);
+    EXPECT_EQ(r.status, c.status) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains(c.text)) << r.body.left(300).toStdString();
+    EXPECT_EQ(stored(products), c.products);
+    EXPECT_EQ(stored(related), relatedBefore + c.related);
+  }
 }
 
 // Connections that start a request and never finish it: each is answered 408 once it is late,
@@ -736,6 +804,28 @@ TEST(Mixes, AnOlderDatabasesDemoMixIsTheDemoCompanys) {
   EXPECT_EQ(mix("partner").status, 403);
 }
 
+// A database an older server left, without the indexes added since, gets every index of the
+// schema when it opens.
+TEST(OlderDatabases, GetTheIndexesAddedSince) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("older.db"));
+  const QString named = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                       "ORDER BY name");
+  QVariantList indexes;
+  {
+    ServerProcess first({}, db);
+    ASSERT_TRUE(first.Started()) << first.Error().toStdString();
+    indexes = serverDb(db, named).rows;
+  }
+  for (const char* index : {"related_product", "related_related", "nexarlog_product"})
+    EXPECT_TRUE(indexes.contains(QString::fromLatin1(index))) << index;
+  for (const QVariant& index : indexes) serverDb(db, QStringLiteral("DROP INDEX ") + index.toString());
+  ASSERT_TRUE(serverDb(db, named).rows.isEmpty());
+  ServerProcess again({}, db);
+  ASSERT_TRUE(again.Started()) << again.Error().toStdString();
+  EXPECT_EQ(serverDb(db, named).rows, indexes);
+}
+
 // A quotation number is the company's that stored it first: another company cannot store a row
 // under it, and a row another company left under it (as an older server let it) does not hide the
 // quotation from its owner.
@@ -1083,11 +1173,13 @@ QByteArray oneRow(quint16 port,
 TEST(HeldWrites, LongCallsRunOffTheServingThread) {
   QTemporaryDir dir;
   const QString hold = dir.filePath(QStringLiteral("hold"));
-  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ServerProcess server({QStringLiteral("--hold-commits"), hold, QStringLiteral("--search-token"),
+                        QStringLiteral("search-secret")});
   ASSERT_TRUE(server.Started()) << server.Error().toStdString();
   const quint16 port = server.Port();
   const QByteArray demo = "X-Session-Token: " + login(port, QStringLiteral("demo")) + "\r\n",
-                   office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n";
+                   office = "X-Session-Token: " + login(port, QStringLiteral("office")) + "\r\n",
+                   search = "token: search-secret\r\nAccept: application/json\r\n";
   const QByteArray jobOrder = oneRow(port, "browser/insertjo", demo, {});
   const QByteArray rfq = oneRow(port, "browser/rfq?ProdId=0&SupplierId=0", demo,
                                 {{QStringLiteral("LicenseID"), 1001}, {QStringLiteral("ProductID"), 1}});
@@ -1111,6 +1203,10 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"ImportFiltersRead",   "GET",  "lumeth/importfilters",              {}, demo},
       {"Quotation",           "GET",  "browser/quotation?QuoteNo=89200000", {}, demo},
       {"ProductFileList",     "GET",  "fileservices/productfilelist/1",    {}, demo},
+      {"RelatedProducts",     "GET",  "office/relatedproducts?ProdId=1",   {}, demo},
+      {"TestFixtures",        "GET",  "browser/prodtestfixtures?ProdNo=100001", {}, demo},
+      {"PartsLogged",         "POST", "browser/lognexarparts",             R"({"ProdId":1,"Qty":3})", demo},
+      {"ComponentSearch",     "POST", "graphql",                           R"({"query":"{ supSearch(q: \"resistor\") { hits } }"})", search},
       {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
       {"JobOrder",            "POST", "browser/insertjo",                  jobOrder, demo},
       {"RequestForQuotation", "POST", "browser/rfq",                       rfq, demo},
