@@ -578,6 +578,67 @@ TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
   EXPECT_GT(wrapped, 0);  // the name did need more than one line here
 }
 
+// A stored row whose details were emptied says so where the currency stands.
+TEST_F(QuoteViewerTest, AQuotationWithoutDetailsSaysSo) {
+  const QString number = QStringLiteral("160326-1015-3054322");
+  storeRow(number, QStringLiteral("11=1|1198|150\r\n"), QString(), QStringLiteral("ProductTypeID=1\r\nLayers=2"));
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  try {
+    frame.SetQuoteNr(number);
+  } catch (const Exception&) {
+    // the quotation cannot be rebuilt: the label has said why already
+  }
+  EXPECT_EQ(frame.lblCurrency->text(), QStringLiteral("Quotation details no longer available"));
+}
+
+// A user whose contact person the company does not hold cannot order at all: the cart says so and
+// its order button stays disabled, terms accepted and a position in it.
+TEST_F(QuoteViewerTest, NoContactPersonNoOrder) {
+  const auto stranger =
+      addTestUser(server->DbPath(), 1092, QStringLiteral("nocontact"), QStringLiteral("demo"), 0, 0);
+  for (const char* user : {"demo", "nocontact"}) {
+    SCOPED_TRACE(user);
+    const bool found = QLatin1String(user) == QLatin1String("demo");
+    auto a = connect(QString::fromLatin1(user));
+    TdmBrowserZIV b(*a);
+    TBackendBusDocServices d(*a, b);
+    TfraCart cart(*a, b, d);
+    cart.Init();
+    EXPECT_EQ(cart.lblOrderedBy->text().contains(QStringLiteral("Unable to locate user data")), !found)
+        << cart.lblOrderedBy->text().toStdString();
+    cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), *product(2), QStringLiteral("160326-1015-3012347"));
+    cart.chkTerms->setChecked(true);
+    if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+    EXPECT_EQ(cart.btnOrder->isEnabled(), found);
+  }
+}
+
+// The cart's totals: a shipping adjustment only when there is one, a discount only when there is one,
+// each under its caption.
+TEST_F(QuoteViewerTest, CartShowsAdjustmentAndDiscountOnlyWhenThereAreSome) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  TtrnProduct stencil;  // alone in the cart and under 4000 crowns: the freight surcharge
+  stencil.SetProdTypeID(2);
+  cart.AddPosition(cartQuote(5, 1, 1000, 0), stencil, QStringLiteral("160326-1015-3012348"));
+  ASSERT_GT(cart.GetPositions(0).ShipAdjust, Amount());
+  EXPECT_FALSE(cart.lblAdjust->isHidden());
+  EXPECT_TRUE(cart.lblAdjust->text().startsWith(QStringLiteral("Shipping adjustment:<BR>NOK ")))
+      << cart.lblAdjust->text().toStdString();
+  EXPECT_TRUE(cart.lblDiscount->isHidden());
+
+  cart.Init();
+  auto board = product(1);
+  cart.AddPosition(cartQuote(10, 10, 1000, 100), *board, QStringLiteral("160326-1015-3012349"));
+  TtrnPriceQuote fee = cartQuote(10, 20, 1500, 100);
+  fee.Tarnis = Amount::fromValue(50);  // the second board's fee comes back as a discount
+  cart.AddPosition(fee, *board, QStringLiteral("160326-1015-3012350"));
+  ASSERT_EQ(cart.Count(), 2);
+  EXPECT_TRUE(cart.lblAdjust->isHidden());
+  EXPECT_FALSE(cart.lblDiscount->isHidden());
+  EXPECT_EQ(cart.lblDiscount->text(), QStringLiteral("Total discount:<BR>NOK 50"));
+}
+
 // The stored quotation's specification gets the room its texts ask for: a two-layer board's whole
 // build-up name and the product it is based on.
 TEST_F(QuoteViewerTest, TheSpecificationOfAStoredQuotationReadsWhole) {
@@ -678,6 +739,7 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   dlg.show();
   QTest::qWait(50);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quotation Viewer"));
+  EXPECT_EQ(dlg.lblHint->text(), QStringLiteral("Double-click on a price to add to shopping basket"));
   EXPECT_EQ(dlg.fra->lblLicenseLink->text(), QStringLiteral("Tarnis license:"));
   const QWidget* spec = dlg.fra->pnlSpec;
   EXPECT_EQ(dlg.width(), spec->mapTo(dlg.fra, QPoint(spec->width(), 0)).x() + 2);

@@ -32,6 +32,7 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
+#include "OrdersSessionTest.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -531,20 +532,6 @@ protected:
     MemTable* t = browser.GetQuotation(number);
     return *t;
   }
-  // A user of this test alone: a copy of a seeded one with the given rights added and taken away.
-  // Removed again when the returned guard goes.
-  [[nodiscard]] static auto addUser(int licenseId, const QString& name, const QString& from, uint32_t add,
-                                    uint32_t remove) {
-    serverDb(server->DbPath(),
-             QStringLiteral("INSERT INTO users SELECT ?, ?, salt, hash, iterations, companyid, officeid, currencyid, "
-                            "currencyabbr, countryid, countryabbr, mail, fulladdress, (rights | ?) & ~? FROM users "
-                            "WHERE username = ?"),
-             {licenseId, name, add, remove, from});
-    return qScopeGuard([licenseId] {
-      serverDb(server->DbPath(), QStringLiteral("DELETE FROM users WHERE licenseid = ?"), {licenseId});
-    });
-  }
-
 };
 
 
@@ -915,7 +902,8 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
 
   // Either right alone is enough for the copy: the free-price right of a customer, or the office
   // right of an office user without the free-price right.
-  const auto officeOnly = addUser(1090, QStringLiteral("officeonly"), QStringLiteral("office"), 0, 1u << 6);
+  const auto officeOnly =
+      addTestUser(server->DbPath(), 1090, QStringLiteral("officeonly"), QStringLiteral("office"), 0, 1u << 6);
   for (const char* user : {"demo", "officeonly"}) {
     SCOPED_TRACE(user);
     auto a = login(QString::fromLatin1(user));
@@ -961,7 +949,8 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
 // the public list's price and one-time price with the advanced-price right, the factory's figures
 // for an office user.
 TEST_F(QuoteServerTest, EachRightReadsItsOwnBreakdown) {
-  const auto advPrice = addUser(1091, QStringLiteral("advprice"), QStringLiteral("demo"), 1u << 4, 0);
+  const auto advPrice =
+      addTestUser(server->DbPath(), 1091, QStringLiteral("advprice"), QStringLiteral("demo"), 1u << 4, 0);
   const struct {
     const char* user;
     bool office, adv;
