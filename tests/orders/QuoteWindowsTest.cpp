@@ -10,6 +10,7 @@
 #include "exchange/CircuitData.h"
 #include "orders/QuoteCommands.h"
 #include "orders/QuoteEval.h"
+#include "orders/dlgAssyRFQ.h"
 #include "orders/fraProdFreePrice.h"
 #include "orders/fraRFQ.h"
 #include "orders/fraQuot.h"
@@ -993,6 +994,30 @@ TEST_F(QuoteServerTest, PerformanceClassLinkOpensItsManualPage) {
   frame.lblIPCClick();
   ASSERT_EQ(opened.size(), 1);
   EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/info/perfclass"))) << opened[0].toStdString();
+}
+
+// With no assembly provider on the server the request for an assembly quotation says so.
+TEST_F(QuoteServerTest, AssemblyRfqWithoutProvidersSaysSo) {
+  const QString db = server->DbPath();
+  serverDb(db, QStringLiteral("CREATE TABLE suppliers_kept AS SELECT * FROM suppliers"));
+  serverDb(db, QStringLiteral("DELETE FROM suppliers"));
+  const auto restore = qScopeGuard([db] {
+    serverDb(db, QStringLiteral("INSERT INTO suppliers SELECT * FROM suppliers_kept"));
+    serverDb(db, QStringLiteral("DROP TABLE suppliers_kept"));
+  });
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetProdNr(QStringLiteral("100003"));
+  TdlgAssyRFQ dlg(&assy, 3, browser, QDate::currentDate());
+  Dialogs d;
+  dlg.show();
+  QApplication::processEvents();  // the providers load after the show
+  EXPECT_EQ(d.messages,
+            QStringList{QStringLiteral("There are not yet any participating ZIV providers in your region")});
+  EXPECT_TRUE(dlg.Input().Providers.empty());
+  EXPECT_FALSE(dlg.btnOK()->isEnabled());
 }
 
 TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {
