@@ -532,6 +532,40 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   EXPECT_FALSE(cart.chkTerms->isChecked());
 }
 
+// The server answers an order without its id: the user is told, and the cart keeps its positions
+// and settings for another try.
+TEST_F(QuoteViewerTest, AnOrderAnsweredWithoutAnIdKeepsTheCart) {
+  const QString number = QStringLiteral("160326-1017-3012351");
+  const QString db = server->DbPath();
+  // An order row at the top of the 32-bit range: the next order's id no longer fits the server's
+  // answer, which then carries 0.
+  serverDb(db, QStringLiteral("INSERT INTO orders(id, companyid) VALUES(4294967295, -1)"));
+  const auto cleanUp = qScopeGuard([db] {
+    serverDb(db, QStringLiteral("DELETE FROM positionlines WHERE positionid IN (SELECT id FROM positions WHERE orderid = 0)"));
+    serverDb(db, QStringLiteral("DELETE FROM positions WHERE orderid = 0"));
+    serverDb(db, QStringLiteral("DELETE FROM orders WHERE id >= 4294967295"));
+  });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  addQuotedPanel(cart, number);
+  int shown = 0;
+  cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
+  int placed = 0;
+  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  cart.edtReq->setText(QStringLiteral("PO-77"));
+  Answers answers({true});
+  cart.btnOrderClick();
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral("Something went wrong while placing the order. No order id returned.")});
+  EXPECT_EQ(placed, 0);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(cart.Count(), 1);
+  EXPECT_TRUE(cart.chkTerms->isChecked());
+  EXPECT_EQ(cart.edtReq->text(), QStringLiteral("PO-77"));
+}
+
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
 // lines ask for): every title and every text of its lines reads whole, a long product name and a
 // line's description on more lines where the name column is narrow ("clockblock-..." and
