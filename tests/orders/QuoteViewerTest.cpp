@@ -148,6 +148,19 @@ protected:
   }
 
   static QVariant dbValue(const QString& sql) { return serverDb(server->DbPath(), sql).rows.value(0); }
+
+  // The cart ready for its order button, terms accepted and the shipping chosen; counts the
+  // confirmations it shows and the orders it reports placed.
+  struct OrderCounts {
+    int shown = 0;
+    int placed = 0;
+  };
+  static void readyToOrder(TfraCart& cart, OrderCounts& counts) {
+    cart.showPdf = [&counts](const QByteArray&, const QString&, TSendMail*) { return ++counts.shown > 0; };
+    QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&counts] { ++counts.placed; });
+    cart.chkTerms->setChecked(true);
+    if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  }
 };
 
 
@@ -510,12 +523,8 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   cart.Init();
   addQuotedPanel(cart, number);
   ASSERT_EQ(cart.Count(), 1);
-  int shown = 0;
-  cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
-  int placed = 0;
-  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
-  cart.chkTerms->setChecked(true);
-  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  OrderCounts counts;
+  readyToOrder(cart, counts);
   const int before = dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt();
   Answers answers({true, false});
   cart.btnOrderClick();
@@ -526,8 +535,8 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
                                        "from the order history.")
                             .arg(intern)});
   for (const QString& question : answers.asked) EXPECT_FALSE(question.contains(QStringLiteral("confirmation")));
-  EXPECT_EQ(shown, 0);
-  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(counts.shown, 0);
+  EXPECT_EQ(counts.placed, 1);
   EXPECT_EQ(cart.Count(), 0);
   EXPECT_FALSE(cart.chkTerms->isChecked());
 }
@@ -548,19 +557,15 @@ TEST_F(QuoteViewerTest, AnOrderAnsweredWithoutAnIdKeepsTheCart) {
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
   addQuotedPanel(cart, number);
-  int shown = 0;
-  cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
-  int placed = 0;
-  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
-  cart.chkTerms->setChecked(true);
-  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  OrderCounts counts;
+  readyToOrder(cart, counts);
   cart.edtReq->setText(QStringLiteral("PO-77"));
   Answers answers({true});
   cart.btnOrderClick();
   EXPECT_EQ(answers.messages,
             QStringList{QStringLiteral("Something went wrong while placing the order. No order id returned.")});
-  EXPECT_EQ(placed, 0);
-  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(counts.placed, 0);
+  EXPECT_EQ(counts.shown, 0);
   EXPECT_EQ(cart.Count(), 1);
   EXPECT_TRUE(cart.chkTerms->isChecked());
   EXPECT_EQ(cart.edtReq->text(), QStringLiteral("PO-77"));
