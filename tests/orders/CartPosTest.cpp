@@ -123,6 +123,9 @@ TEST(RepriceRebates, ShenzhenCombinationDiscounts) {
       {"ConnectorForty",       {shenzhenBoard(), pos(35, 1000)},                    {z, units(400)}},
       // 0.02 x 2 boards of that date, from the first board only; single-precision factor.
       {"MechanicalTwoBoards",  {shenzhenBoard(), shenzhenBoard(), pos(25, 1000)}, {z, z, units(40)}},
+      {"TestAccessoryForty",   {shenzhenBoard(), pos(34, 1000)},                    {z, units(400)}},
+      {"Type33OneBoard",       {shenzhenBoard(), pos(33, 1000)},                    {z, units(20)}},
+      {"Type36OneBoard",       {shenzhenBoard(), pos(36, 1000)},                    {z, units(20)}},
       {"OtherSite",            {shenzhenBoard(1), pos(26, 1000, 0, 2)},             {z, z}},
       {"OtherDate",            {shenzhenBoard(), pos(26, 1000, 0, 1, kTuesday)},    {z, z}},
       {"NotShenzhen",          {board(1000), pos(26, 1000)},                        {z, z}},
@@ -151,10 +154,13 @@ TEST(RepriceStencil, MinimumPriceAndFreightWithoutBoards) {
     EXPECT_EQ(cart[0].ShipAdjust, units(std::max(400.0, ship)));
   }
 
-  // Above 4000 NOK no freight surcharge.
-  cart = {stencil(2, 5, 4100, 150)};
-  Reprice(cart, 1, 1.0f);
-  EXPECT_EQ(cart[0].ShipAdjust, Amount());
+  // Up to 4000 NOK the freight surcharge, above none.
+  for (const auto& [rbase, adjust] : {std::pair{4000.0, 400.0}, {4100.0, 0.0}}) {
+    SCOPED_TRACE(rbase);
+    cart = {stencil(2, 5, rbase, 150)};
+    Reprice(cart, 1, 1.0f);
+    EXPECT_EQ(cart[0].ShipAdjust, units(adjust));
+  }
 
   // With a Shenzhen board neither surcharge, the stencil's freight is still dropped; a board from
   // elsewhere only stops the freight surcharge, the price minimum still applies.

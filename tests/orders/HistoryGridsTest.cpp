@@ -157,6 +157,21 @@ TEST_F(HistoryGridsTest, ProductionRows) {
   EXPECT_EQ(grid.Rows[1][7], QString());
 }
 
+// Each production step by its sequence number; a step between them reads nothing.
+TEST(ProductionStatusText, EachStepItsOwnText) {
+  // clang-format off
+  const struct { int32_t mpseq; const char* text; } kSteps[] = {
+      {100, "Work order created"}, {180, "Data sent from seller"}, {300, "Data received by supplier"},
+      {305, "Data checked and prepared"}, {310, "Drilling process completed"},
+      {330, "Assembly of product completed"}, {350, "Milling completed; ready for approval"},
+      {355, "Electric test of product completed"}, {360, "Product manufactured and approved"},
+      {370, "Product inspected and approved"}, {380, "Product shipped from supplier"},
+      {0, ""}, {320, ""}, {381, ""}};
+  // clang-format on
+  for (const auto& s : kSteps)
+    EXPECT_EQ(ProductionStatus(s.mpseq), QString::fromUtf8(s.text)) << s.mpseq;
+}
+
 TEST_F(HistoryGridsTest, QuotationDateFromItsNumber) {
   const struct {
     const char* number;

@@ -177,3 +177,33 @@ TEST_F(OrderHistoryTest, Statistics) {
   EXPECT_EQ(d.Precision(), QStringLiteral("66.7%"));
   EXPECT_EQ(TOrderHistory::Delivery{}.Precision(), QStringLiteral("0.0%"));
 }
+
+// Each area class takes its upper bound; the yearly bars reach ten years back and no further.
+TEST_F(OrderHistoryTest, AreaClassesAndYearsAtTheirBounds) {
+  MemTable t = myOrdersTable();
+  const struct {
+    double dm2;
+    size_t areaClass;
+  } areas[] = {{20, 0}, {20.01, 1}, {50, 1}, {50.01, 2}, {100, 2}, {100.01, 3}};
+  for (const auto& a : areas) order(t, "3.5.2025", "AREA", a.dm2);
+  order(t, "31.12.2015", "TEN YEARS BACK", 1, 7000);
+  order(t, "31.12.2014", "ELEVEN YEARS BACK", 1, 9000);
+  TOrderHistory h;
+  ASSERT_TRUE(h.Load(t, today));
+  h.Summarize({});
+
+  const TOrderHistBars bars = h.ChartByArea();
+  std::vector<double> expected(4, 0);
+  for (const auto& a : areas) expected[a.areaClass] += 1;
+  expected[0] += 2;  // the two old orders of 1 dm²
+  EXPECT_EQ(bars.Qty, expected);
+
+  const TOrderHistBars& years = h.ByYear();
+  ASSERT_EQ(years.Labels.size(), 11u);
+  EXPECT_EQ(years.Labels.front(), QStringLiteral("2015"));
+  EXPECT_EQ(years.Qty.front(), 1);
+  EXPECT_DOUBLE_EQ(years.Cost.front(), 7.0);
+  double counted = 0;
+  for (double q : years.Qty) counted += q;
+  EXPECT_EQ(counted, 7);  // the six of this year and the one ten years back
+}

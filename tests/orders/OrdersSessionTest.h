@@ -8,8 +8,25 @@
 #include "platform/UserFormat.h"
 #include "pricing/trnBusDoc.h"
 #include "product/trnProduct.h"
+#include "server/ServerDb.h"
+
+#include <QScopeGuard>
 
 #include <memory>
+
+// A user of one test alone: a copy of a seeded user under another licence and name, with rights
+// added and taken away (bits by the server's right numbers); removed again when the guard goes.
+[[nodiscard]] inline auto addTestUser(const QString& dbPath, int licenseId, const QString& name, const QString& from,
+                                      uint32_t add, uint32_t remove) {
+  serverDb(dbPath,
+           QStringLiteral("INSERT INTO users SELECT ?, ?, salt, hash, iterations, companyid, officeid, currencyid, "
+                          "currencyabbr, countryid, countryabbr, mail, fulladdress, (rights | ?) & ~? FROM users "
+                          "WHERE username = ?"),
+           {licenseId, name, add, remove, from});
+  return qScopeGuard([dbPath, licenseId] {
+    serverDb(dbPath, QStringLiteral("DELETE FROM users WHERE licenseid = ?"), {licenseId});
+  });
+}
 
 // The demo company on the local server, as the quotation and cart windows use it: a connection, its
 // browser and the business documents over it, the user's default number formats and no cached

@@ -148,6 +148,19 @@ protected:
   }
 
   static QVariant dbValue(const QString& sql) { return serverDb(server->DbPath(), sql).rows.value(0); }
+
+  // The cart ready for its order button, terms accepted and the shipping chosen; counts the
+  // confirmations it shows and the orders it reports placed.
+  struct OrderCounts {
+    int shown = 0;
+    int placed = 0;
+  };
+  static void readyToOrder(TfraCart& cart, OrderCounts& counts) {
+    cart.showPdf = [&counts](const QByteArray&, const QString&, TSendMail*) { return ++counts.shown > 0; };
+    QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&counts] { ++counts.placed; });
+    cart.chkTerms->setChecked(true);
+    if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  }
 };
 
 
@@ -510,12 +523,8 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   cart.Init();
   addQuotedPanel(cart, number);
   ASSERT_EQ(cart.Count(), 1);
-  int shown = 0;
-  cart.showPdf = [&](const QByteArray&, const QString&, TSendMail*) { return ++shown > 0; };
-  int placed = 0;
-  QObject::connect(&cart, &TfraCart::OnOrderPlaced, [&] { ++placed; });
-  cart.chkTerms->setChecked(true);
-  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  OrderCounts counts;
+  readyToOrder(cart, counts);
   const int before = dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt();
   Answers answers({true, false});
   cart.btnOrderClick();
@@ -526,10 +535,40 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
                                        "from the order history.")
                             .arg(intern)});
   for (const QString& question : answers.asked) EXPECT_FALSE(question.contains(QStringLiteral("confirmation")));
-  EXPECT_EQ(shown, 0);
-  EXPECT_EQ(placed, 1);
+  EXPECT_EQ(counts.shown, 0);
+  EXPECT_EQ(counts.placed, 1);
   EXPECT_EQ(cart.Count(), 0);
   EXPECT_FALSE(cart.chkTerms->isChecked());
+}
+
+// The server answers an order without its id: the user is told, and the cart keeps its positions
+// and settings for another try.
+TEST_F(QuoteViewerTest, AnOrderAnsweredWithoutAnIdKeepsTheCart) {
+  const QString number = QStringLiteral("160326-1017-3012351");
+  const QString db = server->DbPath();
+  // An order row at the top of the 32-bit range: the next order's id no longer fits the server's
+  // answer, which then carries 0.
+  serverDb(db, QStringLiteral("INSERT INTO orders(id, companyid) VALUES(4294967295, -1)"));
+  const auto cleanUp = qScopeGuard([db] {
+    serverDb(db, QStringLiteral("DELETE FROM positionlines WHERE positionid IN (SELECT id FROM positions WHERE orderid = 0)"));
+    serverDb(db, QStringLiteral("DELETE FROM positions WHERE orderid = 0"));
+    serverDb(db, QStringLiteral("DELETE FROM orders WHERE id >= 4294967295"));
+  });
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  addQuotedPanel(cart, number);
+  OrderCounts counts;
+  readyToOrder(cart, counts);
+  cart.edtReq->setText(QStringLiteral("PO-77"));
+  Answers answers({true});
+  cart.btnOrderClick();
+  EXPECT_EQ(answers.messages,
+            QStringList{QStringLiteral("Something went wrong while placing the order. No order id returned.")});
+  EXPECT_EQ(counts.placed, 0);
+  EXPECT_EQ(counts.shown, 0);
+  EXPECT_EQ(cart.Count(), 1);
+  EXPECT_TRUE(cart.chkTerms->isChecked());
+  EXPECT_EQ(cart.edtReq->text(), QStringLiteral("PO-77"));
 }
 
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
@@ -576,6 +615,67 @@ TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
     }
   }
   EXPECT_GT(wrapped, 0);  // the name did need more than one line here
+}
+
+// A stored row whose details were emptied says so where the currency stands.
+TEST_F(QuoteViewerTest, AQuotationWithoutDetailsSaysSo) {
+  const QString number = QStringLiteral("160326-1015-3054322");
+  storeRow(number, QStringLiteral("11=1|1198|150\r\n"), QString(), QStringLiteral("ProductTypeID=1\r\nLayers=2"));
+  TfraQuoteDetail frame(nullptr, access.get(), browser.get());
+  try {
+    frame.SetQuoteNr(number);
+  } catch (const Exception&) {
+    // the quotation cannot be rebuilt: the label has said why already
+  }
+  EXPECT_EQ(frame.lblCurrency->text(), QStringLiteral("Quotation details no longer available"));
+}
+
+// A user whose contact person the company does not hold cannot order at all: the cart says so and
+// its order button stays disabled, terms accepted and a position in it.
+TEST_F(QuoteViewerTest, NoContactPersonNoOrder) {
+  const auto stranger =
+      addTestUser(server->DbPath(), 1092, QStringLiteral("nocontact"), QStringLiteral("demo"), 0, 0);
+  for (const char* user : {"demo", "nocontact"}) {
+    SCOPED_TRACE(user);
+    const bool found = QLatin1String(user) == QLatin1String("demo");
+    auto a = connect(QString::fromLatin1(user));
+    TdmBrowserZIV b(*a);
+    TBackendBusDocServices d(*a, b);
+    TfraCart cart(*a, b, d);
+    cart.Init();
+    EXPECT_EQ(cart.lblOrderedBy->text().contains(QStringLiteral("Unable to locate user data")), !found)
+        << cart.lblOrderedBy->text().toStdString();
+    cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), *product(2), QStringLiteral("160326-1015-3012347"));
+    cart.chkTerms->setChecked(true);
+    if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+    EXPECT_EQ(cart.btnOrder->isEnabled(), found);
+  }
+}
+
+// The cart's totals: a shipping adjustment only when there is one, a discount only when there is one,
+// each under its caption.
+TEST_F(QuoteViewerTest, CartShowsAdjustmentAndDiscountOnlyWhenThereAreSome) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  TtrnProduct stencil;  // alone in the cart and under 4000 crowns: the freight surcharge
+  stencil.SetProdTypeID(2);
+  cart.AddPosition(cartQuote(5, 1, 1000, 0), stencil, QStringLiteral("160326-1015-3012348"));
+  ASSERT_GT(cart.GetPositions(0).ShipAdjust, Amount());
+  EXPECT_FALSE(cart.lblAdjust->isHidden());
+  EXPECT_TRUE(cart.lblAdjust->text().startsWith(QStringLiteral("Shipping adjustment:<BR>NOK ")))
+      << cart.lblAdjust->text().toStdString();
+  EXPECT_TRUE(cart.lblDiscount->isHidden());
+
+  cart.Init();
+  auto board = product(1);
+  cart.AddPosition(cartQuote(10, 10, 1000, 100), *board, QStringLiteral("160326-1015-3012349"));
+  TtrnPriceQuote fee = cartQuote(10, 20, 1500, 100);
+  fee.Tarnis = Amount::fromValue(50);  // the second board's fee comes back as a discount
+  cart.AddPosition(fee, *board, QStringLiteral("160326-1015-3012350"));
+  ASSERT_EQ(cart.Count(), 2);
+  EXPECT_TRUE(cart.lblAdjust->isHidden());
+  EXPECT_FALSE(cart.lblDiscount->isHidden());
+  EXPECT_EQ(cart.lblDiscount->text(), QStringLiteral("Total discount:<BR>NOK 50"));
 }
 
 // The stored quotation's specification gets the room its texts ask for: a two-layer board's whole
@@ -678,6 +778,7 @@ TEST_F(QuoteViewerTest, DialogSizeAndTheMainWindowCommand) {
   dlg.show();
   QTest::qWait(50);
   EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Quotation Viewer"));
+  EXPECT_EQ(dlg.lblHint->text(), QStringLiteral("Double-click on a price to add to shopping basket"));
   EXPECT_EQ(dlg.fra->lblLicenseLink->text(), QStringLiteral("Tarnis license:"));
   const QWidget* spec = dlg.fra->pnlSpec;
   EXPECT_EQ(dlg.width(), spec->mapTo(dlg.fra, QPoint(spec->width(), 0)).x() + 2);

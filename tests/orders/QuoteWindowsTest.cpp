@@ -10,6 +10,7 @@
 #include "exchange/CircuitData.h"
 #include "orders/QuoteCommands.h"
 #include "orders/QuoteEval.h"
+#include "orders/dlgAssyRFQ.h"
 #include "orders/fraProdFreePrice.h"
 #include "orders/fraRFQ.h"
 #include "orders/fraQuot.h"
@@ -32,6 +33,7 @@
 #include "product/trnProduct.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
+#include "OrdersSessionTest.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,7 @@ public:
     });
     fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
       asked << r.caption + QStringLiteral("|") + r.value;
+      prompts << r.prompt;
       if (fAnswers.empty()) return std::nullopt;
       std::optional<QString> a = fAnswers.front();
       fAnswers.pop_front();
@@ -90,6 +93,7 @@ public:
   }
   QStringList messages;
   QStringList asked;
+  QStringList prompts;
 
 private:
   std::deque<std::optional<QString>> fAnswers;
@@ -420,6 +424,53 @@ TEST(FreePriceEdits, BoardRowsAndStencilRows) {
   EXPECT_EQ(f.gridStencil->item(0, 1)->text(), QStringLiteral("Unknown"));
 }
 
+// Each finish item stands for its own ID, both ways.
+TEST(FreePriceEdits, FinishItemsAndTheirIds) {
+  // clang-format off
+  const struct { const char* item; int32_t id; } kFinishes[] = {
+      {"None", 2}, {"ENIG gold (Ni/Au)", 3}, {"Immersion silver", 4}, {"Immersion tin", 5},
+      {"Lead-free HASL [2-40um]", 6}, {"OSP", 8}, {"HASL (non-RoHS)", 10},
+      {"ENEPIG gold (Ni/Pd/Au)", 12}, {"Other", 11}};
+  // clang-format on
+  ASSERT_EQ(TfraProdFreePrice::FinishItems().size(), qsizetype(std::size(kFinishes)));
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(2);
+  f.SetProduct(&p);
+  for (const auto& c : kFinishes) {
+    const QString item = QString::fromUtf8(c.item);
+    SCOPED_TRACE(c.item);
+    const int index = int(TfraProdFreePrice::FinishItems().indexOf(item));
+    ASSERT_GE(index, 0);
+    f.gridSpecsListChanged(1, index);
+    EXPECT_EQ(p.FinishID(), c.id);
+    EXPECT_EQ(TfraProdFreePrice::FinishIndex(c.id), index);
+  }
+}
+
+// The number of products on a panel is asked only of the kinds that carry several products.
+TEST(FreePriceEdits, ProductsOnPanelRowOfItsKinds) {
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetLayers(2);
+  // clang-format off
+  const struct { int32_t type, boards, products; bool shown; } kTypes[] = {
+      {1, 0, 0, false}, {3, 4, 1, false}, {4, 4, 2, true}, {5, 0, 0, false},
+      {8, 4, 2, true}, {12, 4, 2, true}, {16, 4, 2, true}};
+  // clang-format on
+  for (const auto& c : kTypes) {
+    SCOPED_TRACE(c.type);
+    p.SetProdTypeID(c.type);
+    p.SetBrdsOnPanel(c.boards);
+    p.SetProdsOnPanel(c.products);
+    ASSERT_EQ(p.ProdTypeID(), c.type);
+    f.SetProduct(&p);
+    EXPECT_EQ(!f.gridStats->isRowHidden(18), c.shown);
+    EXPECT_EQ(f.gridStats->item(18, 0)->text(), QStringLiteral("Qty different products:"));
+  }
+}
+
 TEST(FreePriceEdits, ChoosingAStackup) {
   TfraProdFreePrice f;
   TtrnProduct p;
@@ -482,7 +533,6 @@ protected:
     MemTable* t = browser.GetQuotation(number);
     return *t;
   }
-
 };
 
 
@@ -622,6 +672,8 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
   {
     Dialogs d({QStringLiteral("Please hurry")});
     frame.btnRFQClick();
+    EXPECT_EQ(d.asked, QStringList{QStringLiteral("Add remark to RFQ|")});
+    EXPECT_EQ(d.prompts, QStringList{QStringLiteral("Remark:")});
     EXPECT_EQ(
         d.messages,
         QStringList{QStringLiteral(
@@ -700,8 +752,6 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
   EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(), before + 1);
 }
 
-// Without a remembered selection a board's quotation opens with lead times and quantities ticked
-// that price at once; other kinds keep theirs.
 // Without remembered selections a board (or panel) opens with nothing ticked and asks for a choice;
 // the kinds ordered by count tick no quantity, every other kind one piece; all but boards ten days.
 TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
@@ -765,6 +815,8 @@ TEST_F(QuoteServerTest, NoPricesToldAndAnOptionChangeClearsThePrices) {
     EXPECT_EQ(text.contains(QStringLiteral("Send RFQ")), c.rfq) << text.toStdString();
     EXPECT_EQ(text.contains(QStringLiteral("please contact your sales office")), !c.rfq);
     EXPECT_FALSE(frame.btnPrint->isEnabled());
+    // A purchaser may still put a stored product in the cart.
+    EXPECT_EQ(frame.btnBasket->isEnabled(), c.product->ProdID() > 0);
   }
   TfraQuot frame(nullptr, access.get(), &browser);
   frame.Init();
@@ -849,16 +901,21 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
   EXPECT_TRUE(plain.QuoteFrame()->lblNoPurchase->isVisibleTo(plain.QuoteFrame()));
   EXPECT_FALSE(plain.QuoteFrame()->btnBasket->isVisibleTo(plain.QuoteFrame()));
 
-  // The free-price right alone (a customer, not an office user) is enough for the copy.
-  auto customer = login(QStringLiteral("demo"));
-  ASSERT_TRUE(customer->AllowFreePrice());
-  ASSERT_FALSE(customer->AllowOffice());
-  TdmBrowserZIV customerBrowser(*customer);
-  auto customerBoard = product(customerBrowser, 1);
-  TfraQuoteTQ freePrice(nullptr, customer.get(), &customerBrowser);
-  freePrice.SetProduct(customerBoard.get());
-  EXPECT_TRUE(freePrice.pnlButton->isVisibleTo(&freePrice));
-  EXPECT_NE(freePrice.AltProduct(), nullptr);
+  // Either right alone is enough for the copy: the free-price right of a customer, or the office
+  // right of an office user without the free-price right.
+  const auto officeOnly =
+      addTestUser(server->DbPath(), 1090, QStringLiteral("officeonly"), QStringLiteral("office"), 0, 1u << 6);
+  for (const char* user : {"demo", "officeonly"}) {
+    SCOPED_TRACE(user);
+    auto a = login(QString::fromLatin1(user));
+    ASSERT_NE(a->AllowFreePrice(), a->AllowOffice());
+    TdmBrowserZIV b(*a);
+    auto p = product(b, 1);
+    TfraQuoteTQ w(nullptr, a.get(), &b);
+    w.SetProduct(p.get());
+    EXPECT_TRUE(w.pnlButton->isVisibleTo(&w));
+    EXPECT_NE(w.AltProduct(), nullptr);
+  }
 
   // Pounds from the office record; zloty from the current rates, named zloty.
   // clang-format off
@@ -887,6 +944,80 @@ TEST_F(QuoteServerTest, ModifiedCopyRightsAndCurrencies) {
     EXPECT_EQ(f.fGrid->Quotes().GetQuote(1, 1).CurrencyName(false),
               QString::fromLatin1(u.currency));
   }
+}
+
+// A priced cell's breakdown as deep as the user's rights reach: the retail price for a customer,
+// the public list's price and one-time price with the advanced-price right, the factory's figures
+// for an office user.
+TEST_F(QuoteServerTest, EachRightReadsItsOwnBreakdown) {
+  const auto advPrice =
+      addTestUser(server->DbPath(), 1091, QStringLiteral("advprice"), QStringLiteral("demo"), 1u << 4, 0);
+  const struct {
+    const char* user;
+    bool office, adv;
+    const char *shown, *hidden;
+  } cases[] = {{"demo", false, false, "Retail price:", "One-time price"},
+               {"advprice", false, true, "One-time price", "Factory"},
+               {"office", true, true, "Factory board price", "Retail price:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    auto a = login(QString::fromLatin1(c.user));
+    ASSERT_EQ(a->AllowOffice(), c.office);
+    ASSERT_EQ(a->AllowAdvPrice(), c.adv);
+    TdmBrowserZIV b(*a);
+    auto p = product(b, 1);
+    TfraQuot frame(nullptr, a.get(), &b);
+    frame.Init();
+    frame.SetProduct(p.get());
+    frame.fGrid->SetDayStr(QStringLiteral("10"));
+    frame.fGrid->SetQtyStr(QStringLiteral("10"));
+    frame.btnPriceClick();
+    frame.fGrid->SelectCell(1, 1);
+    ASSERT_TRUE(frame.SelQuote().Valid);
+    const QString text = frame.htmlBreakdown->toPlainText();
+    EXPECT_TRUE(text.contains(QString::fromLatin1(c.shown))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QString::fromLatin1(c.hidden))) << text.toStdString();
+  }
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+}
+
+// The performance class link opens its page of the online manual.
+TEST_F(QuoteServerTest, PerformanceClassLinkOpensItsManualPage) {
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  QStringList opened;
+  frame.openDocument = [&opened](const QString& url) {
+    opened << url;
+    return true;
+  };
+  frame.lblIPCClick();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/info/perfclass"))) << opened[0].toStdString();
+}
+
+// With no assembly provider on the server the request for an assembly quotation says so.
+TEST_F(QuoteServerTest, AssemblyRfqWithoutProvidersSaysSo) {
+  const QString db = server->DbPath();
+  serverDb(db, QStringLiteral("CREATE TABLE suppliers_kept AS SELECT * FROM suppliers"));
+  serverDb(db, QStringLiteral("DELETE FROM suppliers"));
+  const auto restore = qScopeGuard([db] {
+    serverDb(db, QStringLiteral("INSERT INTO suppliers SELECT * FROM suppliers_kept"));
+    serverDb(db, QStringLiteral("DROP TABLE suppliers_kept"));
+  });
+  auto access = login(QStringLiteral("demo"));
+  TdmBrowserZIV browser(*access);
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetProdNr(QStringLiteral("100003"));
+  TdlgAssyRFQ dlg(&assy, 3, browser, QDate::currentDate());
+  Dialogs d;
+  dlg.show();
+  QApplication::processEvents();  // the providers load after the show
+  EXPECT_EQ(d.messages,
+            QStringList{QStringLiteral("There are not yet any participating ZIV providers in your region")});
+  EXPECT_TRUE(dlg.Input().Providers.empty());
+  EXPECT_FALSE(dlg.btnOK()->isEnabled());
 }
 
 TEST_F(QuoteServerTest, SeededStencilTiesAndTheCacheLivesOn) {

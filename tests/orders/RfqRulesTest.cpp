@@ -121,6 +121,28 @@ TEST(AssyRfqRules, OwnOfficeProvidersOnly) {
   EXPECT_EQ(in.CheckedIds(), QStringLiteral("3"));
 }
 
+// The list's menu: every partner (of any state), only the one clicked, all and none.
+TEST(AssyRfqRules, ProviderMenuChecks) {
+  MemTable rows = makeTable({{"id", FieldType::Integer}, {"name", FieldType::String}, {"partner", FieldType::Integer},
+                             {"myoffice", FieldType::Integer}, {"url", FieldType::String}});
+  addRow(rows, {{"id", 1}, {"name", "None"}, {"partner", 0}, {"myoffice", 0}});
+  addRow(rows, {{"id", 2}, {"name", "Partner"}, {"partner", 1}, {"myoffice", 0}});
+  addRow(rows, {{"id", 3}, {"name", "Preferred"}, {"partner", 2}, {"myoffice", 0}});
+  addRow(rows, {{"id", 4}, {"name", "Other"}, {"partner", 0}, {"myoffice", 0}});
+  TAssyRfqInput in;
+  ASSERT_TRUE(in.LoadSuppliers(rows));
+  in.UncheckAll();
+  EXPECT_EQ(in.CheckedIds(), QString());
+  in.CheckPartners();
+  EXPECT_EQ(in.CheckedIds(), QStringLiteral("2,3"));
+  in.CheckOnly(3);
+  EXPECT_EQ(in.CheckedIds(), QStringLiteral("4"));
+  in.CheckAll();
+  EXPECT_EQ(in.CheckedIds(), QStringLiteral("1,2,3,4"));
+  in.CheckOnly(0);
+  EXPECT_EQ(in.CheckedIds(), QStringLiteral("1"));
+}
+
 TEST(AssyRfqRules, ProviderPagesOpenOnlyOverTheWeb) {
   EXPECT_EQ(ProviderWebAddress(QStringLiteral("https://ems.example.com/x")), QStringLiteral("https://ems.example.com/x"));
   EXPECT_EQ(ProviderWebAddress(QStringLiteral("www.partner.example.com")), QStringLiteral("https://www.partner.example.com"));
