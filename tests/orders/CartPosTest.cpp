@@ -333,7 +333,10 @@ TEST(OrderLines, ToolingOnlyAtFactoryAndStencilWithoutFreightCost) {
 // the sum of the positions'.
 TEST(CartTotals, ThePositionsLinesRoundedOneByOneAddUpToItsTotal) {
   // clang-format off
-  const struct { const char* name; double rbase, rstart, stepping, discount, shipAdjust, total; } cases[] = {
+  const struct {
+    const char* name;
+    double rbase, rstart, stepping, discount, shipAdjust, total;
+  } cases[] = {
       {"ProductAndTooling",      100.5, 20.5,  0,  0,   0,   120},  // unrounded 121.0
       {"SteppingAndFreight",     100.5, 60.5, 40,  0,   2.5, 162},  // unrounded 163.5
       {"Discount",               100.4, 20.4,  0,  1.5, 0,   118},  // unrounded 119.3

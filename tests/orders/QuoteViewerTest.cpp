@@ -548,7 +548,8 @@ TEST_F(QuoteViewerTest, CartTotalsAreTheSumOfTheRoundedLines) {
   EXPECT_EQ(pos->child(1)->text(4), QStringLiteral("200"));
   EXPECT_EQ(pos->text(3), QStringLiteral("120.00"));  // the position's price per panel
   EXPECT_EQ(pos->text(5), QStringLiteral("1,200"));
-  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,200"))) << cart.lblPrice->text().toStdString();
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,200")))
+      << cart.lblPrice->text().toStdString();
 }
 
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its

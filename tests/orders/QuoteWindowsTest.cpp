@@ -740,7 +740,8 @@ TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
 }
 
 // No cell priced: the breakdown says so, pointing a stored product to an RFQ and any other (a
-// copy, a product read from a file) to its sales office, and nothing can be printed. A changed order option throws the prices away.
+// copy, a product read from a file) to its sales office, and nothing can be printed. A changed
+// order option throws the prices away.
 TEST_F(QuoteServerTest, NoPricesToldAndAnOptionChangeClearsThePrices) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);

@@ -730,7 +730,8 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
     ScriptedMessages messages;
     {
       ScriptedInputs files({}, {same});
-      QAction* replace = reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"));
+      QAction* replace =
+          reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"));
       ASSERT_NE(replace, nullptr);
       replace->trigger();
     }
