@@ -178,8 +178,8 @@ TfraProdSpecs::TfraProdSpecs(QWidget* parent) : QWidget(parent) {
   h->addWidget(left);
 
   gridTools = new QTableWidget(0, 3);
-  // The third column says of every tool whether its holes are plated, as the product viewer's.
-  gridTools->setHorizontalHeaderLabels({u"Diameter"_s, u"Quantity"_s, u"Plating"_s});
+  // The untitled third column marks the unplated tools; a blank cell reads as plated.
+  gridTools->setHorizontalHeaderLabels({u"Diameter"_s, u"Quantity"_s, QString()});
   gridTools->verticalHeader()->setVisible(false);
   gridTools->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridTools->setColumnWidth(0, 110);
@@ -271,7 +271,7 @@ QList<QStringList> TfraProdSpecs::ToolRows(const QString& report) {
     int32_t nm = 0;
     if (!f.isEmpty() && TryStrToInt(f[0].trimmed(), nm))
       rows.append({FormatFloat(u"0.0#"_s, nm / 1e6, userFormat()), f.value(1),
-                   f.value(2).trimmed() == u"NP"_s ? u"Unplated"_s : u"Plated"_s});
+                   f.value(2).trimmed() == u"NP"_s ? u"Unplated"_s : QString()});
     else
       rows.append({line, QString(), QString()});
   }

@@ -63,7 +63,7 @@ public:
   // line on, else the wiring list.
   static QString FixtureWiringText(const QString& publishInfo, const QString& wiringList);
   // The tool grid's rows from a drill tool report ("800000,120,NP" gives 0.8, 120, Unplated;
-  // "350000,12," gives 0.35, 12, Plated).
+  // "350000,12," gives 0.35, 12 and a blank).
   static QList<QStringList> ToolRows(const QString& report);
 
   TTQProduct* Product() const { return fProduct; }

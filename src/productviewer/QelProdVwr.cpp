@@ -194,9 +194,8 @@ TfrmProdVwr::TfrmProdVwr(QWidget* parent) : QDialog(parent) {
   img->hide();
   eltTools = new QTreeWidget(pnlRight);
   eltTools->setColumnCount(3);
-  // The third column says of every tool whether its holes are plated: a blank cell under a
-  // column without a name left the reader guessing.
-  eltTools->setHeaderLabels({u"Diameter"_s, u"Quantity"_s, u"Plating"_s});
+  // The untitled third column marks the unplated tools; a blank cell reads as plated.
+  eltTools->setHeaderLabels({u"Diameter"_s, u"Quantity"_s, QString()});
   eltTools->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   eltTools->hide();
   right->addWidget(img, 1);
@@ -360,7 +359,7 @@ void TfrmProdVwr::FillTools(QTreeWidget& tree, const QString& report) {
     auto* tool = new QTreeWidgetItem(root);
     tool->setText(0, FormatFloat(u"0.0#"_s, double(nm) / 1e6, userFormat()));
     tool->setText(1, fields.value(1).trimmed());
-    tool->setText(2, fields.value(2).trimmed() == u"NP"_s ? u"Unplated"_s : u"Plated"_s);
+    if (fields.value(2).trimmed() == u"NP"_s) tool->setText(2, u"Unplated"_s);
   }
   tree.expandAll();
 }

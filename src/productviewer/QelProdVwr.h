@@ -69,7 +69,7 @@ public:
   // "Copy product info to clipboard".
   void CopyProductInfo();
   // The tool tree from a step's drill tool report: each layer's line a root, each tool a row of
-  // its diameter in mm, its count and "Plated" or "Unplated", under the header "Plating".
+  // its diameter in mm, its count and "Unplated" where its holes are not plated.
   static void FillTools(QTreeWidget& tree, const QString& report);
   // Chooses the first sheet and sizes the window to the main window and the screen.
   void FormShow();

@@ -530,13 +530,13 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
     ASSERT_FALSE(drills.isEmpty());
     if (number == boardNr) {
       for (const QString& row : drills)
-        EXPECT_TRUE(row.endsWith(QStringLiteral(" Plated"))) << row.toStdString();
+        EXPECT_TRUE(row.endsWith(QLatin1Char(' '))) << row.toStdString();  // a blank plating cell
     }
     // The panel's tab holes are unplated; no size shows twice with one plating.
     if (number == panelNr) {
       EXPECT_FALSE(tools.filter(QStringLiteral("Unplated")).isEmpty());
-      // Plated tools say so beside the unplated ones.
-      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ Plated$"))).isEmpty())
+      // A plated tool's cell stays blank beside the unplated ones.
+      EXPECT_FALSE(drills.filter(QRegularExpression(QStringLiteral(" x\\d+ $"))).isEmpty())
           << "plated tools";
     }
     QStringList seen;

@@ -96,7 +96,7 @@ TEST(ProdSpecsPage, ToolRowsAndWiringText) {
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[0], (QStringList{u"Drill layer 1"_s, QString(), QString()}));
   EXPECT_EQ(rows[1], (QStringList{u"0,8"_s, u"120"_s, u"Unplated"_s}));
-  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, u"Plated"_s}));
+  EXPECT_EQ(rows[2], (QStringList{u"0,35"_s, u"1200"_s, QString()}));
   const QString header = u"Signal\tX-coord\tY-coord\tDiam\tPin Out"_s;
   EXPECT_EQ(TfraProdSpecs::FixtureWiringText(u"a\r\nb\r\nc\r\n"_s + header + u"\r\nGND\t1\t2\t1\t3"_s, u"W"_s),
             header + u"\r\nGND\t1\t2\t1\t3"_s);
@@ -749,17 +749,17 @@ TEST_F(PageServer, PaneFollowsTheSelection) {
   EXPECT_NE(pane.Shown(), &row);  // its own copy
   EXPECT_TRUE(pane.Page()->btnDocs->isEnabled());  // the board's step was loaded
   EXPECT_TRUE(pane.Page()->pnlTools->isVisibleTo(pane.Page()));
-  // Every tool says whether it is plated, under a named column.
+  // Only unplated tools are marked, under an untitled column; a plated tool's cell is blank.
   const QTableWidget& tools = *pane.Page()->gridTools;
-  EXPECT_EQ(tools.horizontalHeaderItem(2)->text(), u"Plating"_s);
+  ASSERT_NE(tools.horizontalHeaderItem(2), nullptr);  // else the header would show its number
+  EXPECT_EQ(tools.horizontalHeaderItem(2)->text(), QString());
   int plating = 0;
   for (int r = 0; r < tools.rowCount(); ++r) {
     bool tool = false;
     tools.item(r, 1)->text().toInt(&tool);
     if (!tool) continue;
     ++plating;
-    EXPECT_TRUE(tools.item(r, 2)->text() == u"Plated"_s ||
-                tools.item(r, 2)->text() == u"Unplated"_s)
+    EXPECT_TRUE(tools.item(r, 2)->text().isEmpty() || tools.item(r, 2)->text() == u"Unplated"_s)
         << tools.item(r, 2)->text().toStdString();
   }
   EXPECT_GT(plating, 0);

@@ -333,3 +333,41 @@ TEST(OrderLines, ToolingOnlyAtFactoryAndStencilWithoutFreightCost) {
   });
   // clang-format on
 }
+
+// The cart charges what the order's lines charge: each line in whole units, halves to even, the
+// position's total their sum (100.50 + 20.50 is 100 + 20 = 120, not 121), and the cart's total
+// the sum of the positions'.
+TEST(CartTotals, ThePositionsLinesRoundedOneByOneAddUpToItsTotal) {
+  // clang-format off
+  const struct {
+    const char* name;
+    double rbase, rstart, stepping, discount, shipAdjust, total;
+  } cases[] = {
+      {"ProductAndTooling",      100.5, 20.5,  0,  0,   0,   120},  // unrounded 121.0
+      {"SteppingAndFreight",     100.5, 60.5, 40,  0,   2.5, 162},  // unrounded 163.5
+      {"Discount",               100.4, 20.4,  0,  1.5, 0,   118},  // unrounded 119.3
+  };
+  // clang-format on
+  std::vector<TCartPos> cart;
+  Amount expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCartPos p = board(c.rbase);
+    p.Descr = QStringLiteral("CARD");
+    p.RStart = units(c.rstart);
+    p.Stepping = units(c.stepping);
+    p.DiscountQuote = units(c.discount);
+    p.ShipAdjust = units(c.shipAdjust);
+    EXPECT_EQ(p.OrderedTotal(), units(c.total));
+    // What the order's lines charge the customer (the factory's cost lines aside).
+    const TEMSOrder order = BuildCartOrder({p}, orderContext());
+    ASSERT_EQ(order.Positions.size(), 1u);
+    int64_t charged = 0;
+    for (const TEMSPositionLine& l : order.Positions[0].PositionLines)
+      if (l.EventTypeId != 2006) charged += l.LocalPrice;
+    EXPECT_EQ(charged, p.OrderedTotal().units());
+    cart.push_back(p);
+    expected = expected + units(c.total);
+  }
+  EXPECT_EQ(CartOrderedTotal(cart), expected);  // 400, where the unrounded positions make 403.8
+}

@@ -571,6 +571,26 @@ TEST_F(QuoteViewerTest, AnOrderAnsweredWithoutAnIdKeepsTheCart) {
   EXPECT_EQ(cart.edtReq->text(), QStringLiteral("PO-77"));
 }
 
+// A position whose lines hold halves: the order charges 1,000 for the panels and 200 for the
+// tooling (halves to even), so the cart's position and its "Total price" read 1,200, not the 1,201
+// of the unrounded sum.
+TEST_F(QuoteViewerTest, CartTotalsAreTheSumOfTheRoundedLines) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  auto panel = product(2);
+  cart.AddPosition(cartQuote(15, 10, 1000.5, 200.5), *panel, QStringLiteral("160326-1017-3012347"));
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
+  const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
+  ASSERT_EQ(pos->childCount(), 2) << pos->child(pos->childCount() - 1)->text(1).toStdString();
+  EXPECT_EQ(pos->child(0)->text(4), QStringLiteral("1,000"));
+  EXPECT_EQ(pos->child(1)->text(1), QStringLiteral("Tooling charge"));
+  EXPECT_EQ(pos->child(1)->text(4), QStringLiteral("200"));
+  EXPECT_EQ(pos->text(3), QStringLiteral("120.00"));  // the position's price per panel
+  EXPECT_EQ(pos->text(5), QStringLiteral("1,200"));
+  EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,200")))
+      << cart.lblPrice->text().toStdString();
+}
+
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
 // lines ask for): every title and every text of its lines reads whole, a long product name and a
 // line's description on more lines where the name column is narrow ("clockblock-..." and

@@ -789,18 +789,21 @@ TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
-// No cell priced: the breakdown says so, pointing a stored product to an RFQ and any other to its
-// sales office, and nothing can be printed. A changed order option throws the prices away.
+// No cell priced: the breakdown says so, pointing a stored product to an RFQ and any other (a
+// copy, a product read from a file) to its sales office, and nothing can be printed. A changed
+// order option throws the prices away.
 TEST_F(QuoteServerTest, NoPricesToldAndAnOptionChangeClearsThePrices) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
   auto board = product(browser, 1);
   TtrnProduct copy(board->GetNVPs());
   copy.SetProdID(0);
+  TtrnProduct fromFile(board->GetNVPs());  // a product read from a file carries -1
+  fromFile.SetProdID(-1);
   const struct {
     TtrnProduct* product;
     bool rfq;
-  } cases[] = {{board.get(), true}, {&copy, false}};
+  } cases[] = {{board.get(), true}, {&copy, false}, {&fromFile, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.product->ProdID());
     TfraQuot frame(nullptr, access.get(), &browser);

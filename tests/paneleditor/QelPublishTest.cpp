@@ -730,7 +730,10 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
     ScriptedMessages messages;
     {
       ScriptedInputs files({}, {same});
-      reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"))->trigger();
+      QAction* replace =
+          reachable(form, QStringLiteral("Actions"), QStringLiteral("FileReplaceBoard"));
+      ASSERT_NE(replace, nullptr);
+      replace->trigger();
     }
     panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
     ASSERT_NE(panel, nullptr);
@@ -738,7 +741,9 @@ TEST_F(PanelPublish, OfficeUsersOpenAndReplaceFromTheMenus) {
       EXPECT_EQ(panel->Instances().GetItem(i)->Step()->Name(), QStringLiteral("replacement"));
     {
       ScriptedInputs files({}, {same});
-      reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel"))->trigger();
+      QAction* openFile = reachable(form, QStringLiteral("File"), QStringLiteral("FileOpenQel"));
+      ASSERT_NE(openFile, nullptr);
+      openFile->trigger();
     }
     panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
     ASSERT_NE(panel, nullptr);

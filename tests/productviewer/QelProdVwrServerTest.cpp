@@ -133,7 +133,7 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   ASSERT_GT(w.eltTools->topLevelItemCount(), 0);
   QTreeWidgetItem* header = w.eltTools->headerItem();
   EXPECT_EQ(QStringList({header->text(0), header->text(1), header->text(2)}),
-            QStringList({"Diameter", "Quantity", "Plating"}));
+            QStringList({"Diameter", "Quantity", ""}));
   int tools = 0;
   for (int r = 0; r < w.eltTools->topLevelItemCount(); ++r) {
     QTreeWidgetItem* root = w.eltTools->topLevelItem(r);
@@ -143,7 +143,7 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
       root->child(c)->text(1).toInt(&number);
       EXPECT_TRUE(number) << root->child(c)->text(1).toStdString();
       EXPECT_TRUE(root->child(c)->text(0).contains(',')) << root->child(c)->text(0).toStdString();
-      EXPECT_TRUE(root->child(c)->text(2) == "Plated" || root->child(c)->text(2) == "Unplated")
+      EXPECT_TRUE(root->child(c)->text(2).isEmpty() || root->child(c)->text(2) == "Unplated")
           << root->child(c)->text(2).toStdString();
     }
   }
@@ -172,8 +172,8 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
 }
 
 // The tool tree reads the step's drill tool report: a layer's line is a root, each tool under it
-// its diameter in mm ("0.0#"), its count and "Plated" or "Unplated" under the header "Plating"; a
-// line that is no tool starts a new root.
+// its diameter in mm ("0.0#"), its count and "Unplated" only where its holes are not plated (a
+// plated tool's cell stays blank); a line that is no tool starts a new root.
 TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
   QTreeWidget tree;
   TfrmProdVwr::FillTools(tree,
@@ -183,11 +183,11 @@ TEST(ProdVwrTools, TheReportBecomesATreeOfLayersAndTools) {
   const auto num = [&](const char* s) { return QString::fromLatin1(s).replace(u'.', sep); };
   // clang-format off
   const struct { int root, row; const char* diameter; const char* quantity; const char* plating; } kRows[] = {
-      {0, 0, "0.3",  "12", "Plated"},
+      {0, 0, "0.3",  "12", ""},
       {0, 1, "0.35", "3",  "Unplated"},
-      {0, 2, "1.0",  "4",  "Plated"},
+      {0, 2, "1.0",  "4",  ""},
       {1, 0, "2.0",  "1",  "Unplated"},
-      {1, 1, "0.13", "7",  "Plated"},
+      {1, 1, "0.13", "7",  ""},
   };
   // clang-format on
   ASSERT_EQ(tree.topLevelItemCount(), 2);
