@@ -516,8 +516,8 @@ void relinkItem(TQelStepItem& step, int32_t itemID, int32_t layerID) {
 
 void TMainGraphic::RelinkLayerItem(int32_t itemID, int32_t layerID) {
   relinkItem(*FBoard->Step(), itemID, layerID);
-  // A relinked item is shown or hidden on the same board: the user's zoom stays.
-  if (View.showLayers) View.showLayers(FBoard.get());
+  // A layer item given another layer (or none) changes what the board shows: the view fits it again.
+  if (View.showBoard) View.showBoard(FBoard.get());
 }
 
 void TMainGraphic::TurnOffAllLayers() {

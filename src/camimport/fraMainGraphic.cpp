@@ -131,7 +131,8 @@ TfraMainGraphic::~TfraMainGraphic() {
 
 void TfraMainGraphic::showBoard(TQelBoard* board, bool keepZoom) {
   // Layers shown or hidden keep the view the user zoomed to. Anything that changes what is on
-  // the board (a file added or replaced, routes added or deleted) fits the board anew, as does
+  // the board (a file added or replaced, routes added or deleted, a job's layer relinked) fits the
+  // board anew, as does
   // another board handed to the viewer.
   keepZoom = keepZoom && board && board == FViewer->Board();
   if (!keepZoom) FViewer->SetBoard(board);

@@ -346,7 +346,7 @@ void TfrmImport::popODBLayerClick(int32_t L) {
     if (old > 0) fraLays->Unlink(old);
     if (r.layer > 0) fraLays->Link(r.layer, row->text(0), 0);
   }
-  // Drawn again in the view the user zoomed to, as a layer shown or hidden is.
+  // The board is drawn again, fitted to the view.
   mg->Graphic().RelinkLayerItem(itemID, r.layer);
   row->setData(1, Qt::UserRole, r.layer);
   row->setText(1, TQelLayerID(r.layer).LayerName());  // "Not used" after unlinking

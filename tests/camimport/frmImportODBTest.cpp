@@ -251,8 +251,9 @@ TEST_F(ImportODBWindowTest, RelinkingRowsAndTheirMessages) {
   EXPECT_EQ(notes->data(1, Qt::UserRole).toInt(), 0);
 }
 
-// A row relinked or unlinked in the layer tree is drawn again in the view the user zoomed to.
-TEST_F(ImportODBWindowTest, ARelinkKeepsTheZoom) {
+// A row relinked or unlinked in the layer tree changes what the board shows: the view fits the
+// board again, whatever the user had zoomed to.
+TEST_F(ImportODBWindowTest, ARelinkFitsTheBoardAgain) {
   if (!haveTool("zip")) QEL_PEER_MISSING("zip");
   const QString zip = odbArchive();
   ASSERT_FALSE(zip.isEmpty());
@@ -277,14 +278,16 @@ TEST_F(ImportODBWindowTest, ARelinkKeepsTheZoom) {
   const TQelLayerItem* legend = boardLayer(*w, 1025);
   ASSERT_NE(legend, nullptr);
   EXPECT_TRUE(legend->FLayerID.Visible);
-  EXPECT_EQ(viewer->ZoomBox(), zoomed);
+  EXPECT_EQ(viewer->ZoomBox(), whole);
   QAction* unlink = nullptr;
   for (QAction* a : w->ODBLayerMenu()->actions())
     if (a->text().contains(u"unlink"_s)) unlink = a;
   ASSERT_NE(unlink, nullptr);
+  for (int step = 0; step < 3; ++step) viewer->MouseWheel(120, {}, at);
+  ASSERT_EQ(viewer->ZoomBox(), zoomed);
   unlink->trigger();
   EXPECT_FALSE(legend->FLayerID.Visible);
-  EXPECT_EQ(viewer->ZoomBox(), zoomed);
+  EXPECT_EQ(viewer->ZoomBox(), whole);
 }
 
 TEST_F(ImportODBWindowTest, ViaProtectionAddsAndRemovesThePluggedLayer) {
