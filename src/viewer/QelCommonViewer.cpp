@@ -257,7 +257,9 @@ void TQelCommonViewer::SetZoomBox(const TQelBox& Value) {
   TQelBox ref = Value;
   if (FBoard && FBoard->Step()) ref = FBoard->Step()->BoundBox();
   TQelBox v = Value;
-  if (ViewMir()) v.Mirror(ref.GetWidth() / 2, true);
+  // The view mirrors about the vertical line through the step's centre; half the width is that
+  // line only for a step that starts at X = 0.
+  if (ViewMir()) v.Mirror(ref.GetCenter().X, true);
   v.Rotate(float(ViewRot()), ref.GetCenter());
   FZoomBox = v;
 }

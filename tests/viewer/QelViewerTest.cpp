@@ -104,6 +104,39 @@ TEST(QelCommonViewer, ZoomAtPointKeepsThePointUnderTheMouseInEveryOrientation) {
     }
 }
 
+// A box handed to the view (a found object, a pad to zoom to) lands on screen where that part of
+// the board is drawn, also on a board far from the origin seen mirrored or turned.
+TEST(QelCommonViewer, ZoomBoxShowsItsPartOfAnOffOriginBoardInEveryOrientation) {
+  for (int rot : {0, 90})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      Board b;
+      TQelLayerItem& l = b.layer(1280);
+      TQelSetItem& s = set(l);
+      auto* sq = shape<TQelShBasic>(l, 2 * kMm, ShSquare, 0.f);
+      for (auto [x, y] : {std::pair{101.0, 51.0}, {199.0, 51.0}, {199.0, 99.0}, {101.0, 99.0}})
+        pad(s, sq, mm(x, y));
+      const TQelPoint marker = mm(120, 60);
+      pad(s, shape<TQelShBasic>(l, 3 * kMm, ShRound, 0.f), marker);
+      b.step().CalculateBoundingBox(true);
+      b.step().FRouteBox = TQelBox(100 * kMm, 50 * kMm, 200 * kMm, 100 * kMm);
+      TQelImage image;
+      image.resize(600, 400);
+      TQelViewer v(&image);
+      v.SetBoard(b.board.get());
+      v.Visitor()->SetViewRot(int16_t(rot));
+      v.Visitor()->SetViewMir(mir);
+      v.Initialize(false);
+      v.DrawStepItem(true);
+
+      v.SetZoomBox(TQelBox::CreateCentered(10 * kMm, marker));
+      v.DrawStepItem(true);
+      const QPoint centre(300, 200);
+      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates(centre), marker), 2 * v.Visitor()->ZoomFactor());
+      EXPECT_NE(v.Picture().pixel(centre) & 0xFFFFFF, 0u);  // the marker pad, not the black beside the board
+    }
+}
+
 TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
   ViewerRig rig(100, 50);
   int steps = 0;
