@@ -565,7 +565,7 @@ void TQelViewer::highlightZoom() {
   }
   if (layer) layer->FLayerID.SetVisible(true);
   if (f && fb.GetWidth() < FBoard->Step()->BoundBox().GetWidth() / 2) {
-    FZoomBox = fb;
+    SetZoomBox(fb);  // the feature's box is the step's; the view may be turned or mirrored
     mapToZoomBox();
     const int32_t smaller = std::min(fb.GetWidth(), fb.GetHeight());
     while (std::max(FZoomBox.GetWidth(), FZoomBox.GetHeight()) < int64_t(smaller) * 5)

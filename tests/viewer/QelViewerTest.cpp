@@ -104,36 +104,59 @@ TEST(QelCommonViewer, ZoomAtPointKeepsThePointUnderTheMouseInEveryOrientation) {
     }
 }
 
-// A box handed to the view (a found object, a pad to zoom to) lands on screen where that part of
-// the board is drawn, also on a board far from the origin seen mirrored or turned.
+// A board far from the origin (100..200 mm by 50..100 mm), with a marker pad at (120, 60) mm and
+// beside it, 50 um away, an unplated hole: the board's smallest copper-to-hole clearance.
+struct OffOriginRig {
+  Board b;
+  TQelImage image;
+  std::unique_ptr<TQelViewer> viewer;
+  const TQelPoint marker = mm(120, 60);
+
+  OffOriginRig(int rot, bool mir) {
+    TQelLayerItem& l = b.layer(1280);
+    TQelSetItem& s = set(l);
+    auto* sq = shape<TQelShBasic>(l, 2 * kMm, ShSquare, 0.f);
+    for (auto [x, y] : {std::pair{101.0, 51.0}, {199.0, 51.0}, {199.0, 99.0}, {101.0, 99.0}})
+      pad(s, sq, mm(x, y));
+    pad(s, shape<TQelShBasic>(l, 1 * kMm, ShRound, 0.f), marker);
+    TQelLayerItem& drill = b.layer(765);
+    set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(
+        TQelPoint(marker.X - 1050000, marker.Y), shape<TQelShDrillTool>(drill, kMm, false), false));
+    b.step().CalculateBoundingBox(true);
+    b.step().FRouteBox = TQelBox(100 * kMm, 50 * kMm, 200 * kMm, 100 * kMm);
+    image.resize(600, 400);
+    viewer = std::make_unique<TQelViewer>(&image);
+    viewer->SetBoard(b.board.get());
+    viewer->Visitor()->SetViewRot(int16_t(rot));
+    viewer->Visitor()->SetViewMir(mir);
+    viewer->Initialize(false);
+    viewer->DrawStepItem(true);
+  }
+  // The step point drawn in the middle of the image, and whether something is drawn there.
+  TQelPoint centre() const { return viewer->Visitor()->ScreenToStepCoordinates({300, 200}); }
+  bool centreDrawn() const { return (viewer->Picture().pixel(300, 200) & 0xFFFFFF) != 0; }
+};
+
+// A box handed to the view (a found object, a pad to zoom to, the worst clearance) lands on screen
+// where that part of the board is drawn, also on a board far from the origin seen mirrored or
+// turned.
 TEST(QelCommonViewer, ZoomBoxShowsItsPartOfAnOffOriginBoardInEveryOrientation) {
   for (int rot : {0, 90})
     for (bool mir : {false, true}) {
       SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
-      Board b;
-      TQelLayerItem& l = b.layer(1280);
-      TQelSetItem& s = set(l);
-      auto* sq = shape<TQelShBasic>(l, 2 * kMm, ShSquare, 0.f);
-      for (auto [x, y] : {std::pair{101.0, 51.0}, {199.0, 51.0}, {199.0, 99.0}, {101.0, 99.0}})
-        pad(s, sq, mm(x, y));
-      const TQelPoint marker = mm(120, 60);
-      pad(s, shape<TQelShBasic>(l, 3 * kMm, ShRound, 0.f), marker);
-      b.step().CalculateBoundingBox(true);
-      b.step().FRouteBox = TQelBox(100 * kMm, 50 * kMm, 200 * kMm, 100 * kMm);
-      TQelImage image;
-      image.resize(600, 400);
-      TQelViewer v(&image);
-      v.SetBoard(b.board.get());
-      v.Visitor()->SetViewRot(int16_t(rot));
-      v.Visitor()->SetViewMir(mir);
-      v.Initialize(false);
-      v.DrawStepItem(true);
+      OffOriginRig rig(rot, mir);
+      rig.viewer->SetZoomBox(TQelBox::CreateCentered(10 * kMm, rig.marker));
+      rig.viewer->DrawStepItem(true);
+      EXPECT_LE(dist(rig.centre(), rig.marker), 2 * rig.viewer->Visitor()->ZoomFactor());
+      EXPECT_TRUE(rig.centreDrawn());  // the marker pad, not the black beside the board
 
-      v.SetZoomBox(TQelBox::CreateCentered(10 * kMm, marker));
-      v.DrawStepItem(true);
-      const QPoint centre(300, 200);
-      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates(centre), marker), 2 * v.Visitor()->ZoomFactor());
-      EXPECT_NE(v.Picture().pixel(centre) & 0xFFFFFF, 0u);  // the marker pad, not the black beside the board
+      // N finds the pad nearest the unplated hole and zooms to it.
+      uint16_t key = 'N';
+      rig.viewer->KeyDown(key, {}, true);
+      EXPECT_EQ(rig.viewer->ViewMode(), "Highlight min Cu to edge");
+      EXPECT_LT(rig.viewer->ZoomBox().GetWidth(), 10 * kMm);
+      EXPECT_LE(dist(rig.centre(), rig.marker), 2 * rig.viewer->Visitor()->ZoomFactor());
+      EXPECT_TRUE(rig.centreDrawn());
     }
 }
 
