@@ -160,6 +160,30 @@ TEST(QelCommonViewer, ZoomBoxShowsItsPartOfAnOffOriginBoardInEveryOrientation) {
     }
 }
 
+
+// The home view and the zoom to the step (a right drag down to the right) show the whole of a
+// board far from the origin, whichever way the view is turned or mirrored.
+TEST(QelCommonViewer, HomeAndZoomToStepShowAllOfAnOffOriginBoardInEveryOrientation) {
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      OffOriginRig rig(rot, mir);
+      auto allCornersDrawn = [&] {
+        for (TQelPoint c : {mm(101, 51), mm(199, 51), mm(199, 99), mm(101, 99)}) {
+          const QPoint q = rig.viewer->StepToScreenCoordinates(c);
+          if (!rig.image.rect().contains(q) || (rig.viewer->Picture().pixel(q) & 0xFFFFFF) == 0)
+            return testing::AssertionFailure() << "corner pad at " << q.x() << "," << q.y();
+        }
+        return testing::AssertionSuccess();
+      };
+      EXPECT_TRUE(allCornersDrawn()) << "home";
+      rig.viewer->SetMouseDownPos(rig.viewer->StepToScreenCoordinates(rig.marker));
+      rig.viewer->ZoomToStep();
+      rig.viewer->DrawStepItem(true);
+      EXPECT_TRUE(allCornersDrawn()) << "zoom to step";
+    }
+}
+
 TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
   ViewerRig rig(100, 50);
   int steps = 0;
