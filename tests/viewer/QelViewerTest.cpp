@@ -721,6 +721,18 @@ TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
   EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross
   v.ZoomToStep();
   EXPECT_EQ(v.ZoomBox(), target);
+
+  // In a turned, mirrored view the same board comes to the middle of the picture.
+  v.Visitor()->SetViewRot(90);
+  v.Visitor()->SetViewMir(true);
+  v.Initialize(false);
+  v.DrawStepItem(true);
+  v.SetMouseDownPos(v.StepToScreenCoordinates(target.GetCenter()));
+  v.ZoomToStep();
+  v.DrawStepItem(true);
+  EXPECT_NEAR(v.ZoomBox().GetWidth(), target.GetHeight(), 1);  // turned a quarter
+  EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), target.GetCenter()),
+            2 * v.Visitor()->ZoomFactor());
 }
 
 // Ctrl+V over a panel's scoring line moves the nearer end between the panel's edge and the
