@@ -477,7 +477,8 @@ bool TQelViewer::ZoomOutCentered(float AFactor) {
 // Keys
 
 void TQelViewer::panKey(uint16_t Key) {
-  TQelBox small = FBoard->Step()->BoundBox();
+  // Both boxes as the view holds them: a board turned a quarter shows its height across.
+  TQelBox small = viewBox(FBoard->Step()->BoundBox());
   const TQelBox d = FVisitor->DrawBox();
   if (!d.ZeroExtent() && int64_t(d.GetWidth()) * d.GetHeight() < int64_t(small.GetWidth()) * small.GetHeight())
     small = d;

@@ -184,6 +184,26 @@ TEST(QelCommonViewer, HomeAndZoomToStepShowAllOfAnOffOriginBoardInEveryOrientati
     }
 }
 
+// A pan key moves the view by nine tenths of the board as the screen shows it: in a view turned
+// a quarter the 100 mm x 50 mm board is 50 mm wide and 100 mm high.
+TEST(QelViewer, PanKeysStepByTheBoardAsTheViewShowsIt) {
+  // clang-format off
+  const struct { int rot; uint16_t key; double dx, dy; } rows[] = {
+      {0,  VK_LEFT, -90, 0}, {0,  VK_UP, 0, 45},
+      {90, VK_LEFT, -45, 0}, {90, VK_UP, 0, 90},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.rot << " key " << r.key);
+    OffOriginRig rig(r.rot, false);
+    const TQelBox before = rig.viewer->ZoomBox();
+    uint16_t key = r.key;
+    rig.viewer->KeyDown(key, {}, true);
+    EXPECT_NEAR(rig.viewer->ZoomBox().W - before.W, r.dx * kMm, 10);  // a turned box rounds
+    EXPECT_NEAR(rig.viewer->ZoomBox().S - before.S, r.dy * kMm, 10);
+  }
+}
+
 TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
   ViewerRig rig(100, 50);
   int steps = 0;
