@@ -362,6 +362,40 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("tab-two-instances")));
 }
 
+// A tab on a round slot bends with it: the 2 mm slot runs about a centre 6 mm from the tab, and
+// the bridge is the piece of that ring between the cutter's two round ends, not a straight bar.
+TEST(QelDrawVisitorPanel, TabOnAnArcSlotFollowsItsCircle) {
+  Panel p;
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  contour->FLayerID.SetVisible(true);
+  p.panel->FLayers.Add(std::move(contour));
+  TQelStepItem* board = p.addBoard();
+  TQelShape* tabShape = p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(2 * kMm, 0, 0, 0, 0, 0));
+  p.place(board, mm(0, 0))
+      ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false, false,
+                                                  false, TlCenter, 5 * kMm, int32_t(2.5 * kMm), false));
+  p.place(board, mm(12, 0));
+  p.finish();
+  TQelDrawVisitor v;
+  TBmpOfStepItem* bmp =
+      v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+  ASSERT_NE(bmp, nullptr);
+  // Radii from the centre (5, 2.5): the slot reaches from 4.9 to 7.1 mm (a pixel added to each
+  // side); the cutter's ends are 1.1 mm circles 2.1 mm along the ring from the tab.
+  // clang-format off
+  const struct { const char* name; double x, y; TColor expected; } kPixels[] = {
+      {"Middle",             11,   2.5, QelDarkGrey},
+      {"NearTheOuterEdge",   11.9, 2.5, QelDarkGrey},
+      {"BeyondTheOuterEdge", 12.3, 2.5, kBlack},
+      {"NearTheInnerEdge",   10.1, 2.5, QelDarkGrey},
+      {"AlongTheRing",       11.8, 4.0, QelDarkGrey},  // a straight bar's cutter end would take it
+      {"InTheCuttersEnd",    10.6, 4.5, kBlack},
+      {"AlongTheRingBelow",  11.8, 1.0, QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& px : kPixels) EXPECT_EQ(at(bmp->Image(), px.x, px.y + 1), px.expected) << px.name;
+}
+
 // Without a rebuild (same zoom, a panel's cache kept) only the update box of the panel's own
 // layers is repainted: the rest of the picture stays as it was. A plain board is always redrawn
 // whole, since drawing any other step than a panel empties the cache.
