@@ -396,6 +396,46 @@ TEST(QelDrawVisitorPanel, TabOnAnArcSlotFollowsItsCircle) {
   for (const auto& px : kPixels) EXPECT_EQ(at(bmp->Image(), px.x, px.y + 1), px.expected) << px.name;
 }
 
+// A tab at a slot's end is a bridge with a round end where the slot ends, and the cutter's round
+// bite at its other end; a centre tab has bites at both. The slot runs up the 2 mm gap (x 10 to
+// 12 mm), the tab 2.5 mm wide at y = 2.5 mm: its bites are 1.1 mm circles 2.35 mm up and down.
+TEST(QelDrawVisitorPanel, TabsAtASlotsEndsAreRoundWhereTheSlotEnds) {
+  // clang-format off
+  const struct { const char* name; TQelTabLocEnum loc; double y; TColor expected; } kPixels[] = {
+      {"EndRoundTop",        TlEnd,    3.4,  QelDarkGrey},
+      {"EndBeyondRound",     TlEnd,    3.8,  kBlack},
+      {"EndAboveLowerBite",  TlEnd,    1.5,  QelDarkGrey},
+      {"EndInLowerBite",     TlEnd,    0.5,  kBlack},
+      {"StartRoundBottom",   TlStart,  1.6,  QelDarkGrey},
+      {"StartBeyondRound",   TlStart,  1.2,  kBlack},
+      {"StartBelowUpperBite",TlStart,  3.5,  QelDarkGrey},
+      {"StartInUpperBite",   TlStart,  4.0,  kBlack},
+      {"CentreReachesUp",    TlCenter, 3.6,  QelDarkGrey},
+      {"CentreReachesDown",  TlCenter, 1.4,  QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& px : kPixels) {
+    SCOPED_TRACE(px.name);
+    Panel p;
+    auto contour = std::make_unique<TQelLayerItem>(256);
+    contour->FLayerID.SetVisible(true);
+    p.panel->FLayers.Add(std::move(contour));
+    TQelStepItem* board = p.addBoard();
+    TQelShape* tabShape =
+        p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(int32_t(2.5 * kMm), 0, 0, 0, 0, 0));
+    p.place(board, mm(0, 0))
+        ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false,
+                                                    false, false, px.loc, 0, 0, false));
+    p.place(board, mm(12, 0));
+    p.finish();
+    TQelDrawVisitor v;
+    TBmpOfStepItem* bmp =
+        v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(at(bmp->Image(), 11, px.y + 1), px.expected);
+  }
+}
+
 // Without a rebuild (same zoom, a panel's cache kept) only the update box of the panel's own
 // layers is repainted: the rest of the picture stays as it was. A plain board is always redrawn
 // whole, since drawing any other step than a panel empties the cache.
