@@ -326,6 +326,8 @@ void TQelCommonDrawVisitor::VisitQelFeSegment(TQelFeSegment& AObject) {
   SetPenWidth(shapeWidth(shape));
   const auto* prim = dynamic_cast<const TQelShPrimitive*>(shape);
   const auto* rect = dynamic_cast<const TQelShRect*>(shape);
+  // A rectangle-family aperture is a rectangle even when its style is ShRound (rounded corners): a
+  // round pen as wide as its width would draw a track of the width whatever way it runs.
   if (prim && prim->Style() == ShRound && !rect) {
     SetCapStyle(QelCapRound);
   } else if (rect && GetPenWidth() != rect->Height()) {

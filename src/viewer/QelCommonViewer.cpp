@@ -246,20 +246,27 @@ void TQelCommonViewer::ZoomToStep() {
   Initialize(false);
   TQelBox all = TQelBox::Cleared();
   for (qsizetype i = 0; i < step.FLayers.Count(); ++i) all.Union(step.FLayers.GetItem(i)->BoundBox());
-  if (all.ZeroExtent() || FZoomBox.Check(all) == crSurrounds) return;
+  // The zoom box is the view's: the layers are compared and shown as the view holds them.
+  if (all.ZeroExtent() || FZoomBox.Check(viewBox(all)) == crSurrounds) return;
   TQelBox box = step.RouteBox();
   box.Union(all);
   box.Expand(FZoomMargin);
-  FZoomBox = box;
+  FZoomBox = viewBox(box);
+}
+
+TQelBox TQelCommonViewer::viewBox(const TQelBox& AStepBox) const {
+  TQelBox ref = AStepBox;
+  if (FBoard && FBoard->Step()) ref = FBoard->Step()->BoundBox();
+  TQelBox v = AStepBox;
+  // The view mirrors about the vertical line through the step's centre; half the width is that
+  // line only for a step that starts at X = 0.
+  if (ViewMir()) v.Mirror(ref.GetCenter().X, true);
+  v.Rotate(float(ViewRot()), ref.GetCenter());
+  return v;
 }
 
 void TQelCommonViewer::SetZoomBox(const TQelBox& Value) {
-  TQelBox ref = Value;
-  if (FBoard && FBoard->Step()) ref = FBoard->Step()->BoundBox();
-  TQelBox v = Value;
-  if (ViewMir()) v.Mirror(ref.GetWidth() / 2, true);
-  v.Rotate(float(ViewRot()), ref.GetCenter());
-  FZoomBox = v;
+  FZoomBox = viewBox(Value);
 }
 
 void TQelCommonViewer::SetPanelFrame(const TQelBox& Value) {

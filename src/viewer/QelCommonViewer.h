@@ -112,6 +112,8 @@ protected:
   // What the whole view shows: the rout box and every layer that has something on it (a
   // flex tail or text beyond the outline stays in view).
   TQelBox homeBox() const;
+  // A box of the step as the turned or mirrored view holds it (the frame of the zoom box).
+  TQelBox viewBox(const TQelBox& AStepBox) const;
   // The zoom-out figure's inner and outer rectangles for a drag to (X, Y).
   void zoomOutRects(int X, int Y, QRect& Inner, QRect& Outer);
   void drawZoomOutFigure(int X, int Y);

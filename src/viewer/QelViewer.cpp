@@ -477,7 +477,8 @@ bool TQelViewer::ZoomOutCentered(float AFactor) {
 // Keys
 
 void TQelViewer::panKey(uint16_t Key) {
-  TQelBox small = FBoard->Step()->BoundBox();
+  // Both boxes as the view holds them: a board turned a quarter shows its height across.
+  TQelBox small = viewBox(FBoard->Step()->BoundBox());
   const TQelBox d = FVisitor->DrawBox();
   if (!d.ZeroExtent() && int64_t(d.GetWidth()) * d.GetHeight() < int64_t(small.GetWidth()) * small.GetHeight())
     small = d;
@@ -565,7 +566,7 @@ void TQelViewer::highlightZoom() {
   }
   if (layer) layer->FLayerID.SetVisible(true);
   if (f && fb.GetWidth() < FBoard->Step()->BoundBox().GetWidth() / 2) {
-    FZoomBox = fb;
+    SetZoomBox(fb);  // the feature's box is the step's; the view may be turned or mirrored
     mapToZoomBox();
     const int32_t smaller = std::min(fb.GetWidth(), fb.GetHeight());
     while (std::max(FZoomBox.GetWidth(), FZoomBox.GetHeight()) < int64_t(smaller) * 5)

@@ -362,6 +362,80 @@ TEST(QelDrawVisitorPanel, TabBridgeAndHolesOfTwoInstances) {
   EXPECT_TRUE(matchesGolden(img, QStringLiteral("tab-two-instances")));
 }
 
+// A tab on a round slot bends with it: the 2 mm slot runs about a centre 6 mm from the tab, and
+// the bridge is the piece of that ring between the cutter's two round ends, not a straight bar.
+TEST(QelDrawVisitorPanel, TabOnAnArcSlotFollowsItsCircle) {
+  Panel p;
+  auto contour = std::make_unique<TQelLayerItem>(256);
+  contour->FLayerID.SetVisible(true);
+  p.panel->FLayers.Add(std::move(contour));
+  TQelStepItem* board = p.addBoard();
+  TQelShape* tabShape = p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(2 * kMm, 0, 0, 0, 0, 0));
+  p.place(board, mm(0, 0))
+      ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false, false,
+                                                  false, TlCenter, 5 * kMm, int32_t(2.5 * kMm), false));
+  p.place(board, mm(12, 0));
+  p.finish();
+  TQelDrawVisitor v;
+  TBmpOfStepItem* bmp =
+      v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+  ASSERT_NE(bmp, nullptr);
+  // Radii from the centre (5, 2.5): the slot reaches from 4.9 to 7.1 mm (a pixel added to each
+  // side); the cutter's ends are 1.1 mm circles 2.1 mm along the ring from the tab.
+  // clang-format off
+  const struct { const char* name; double x, y; TColor expected; } kPixels[] = {
+      {"Middle",             11,   2.5, QelDarkGrey},
+      {"NearTheOuterEdge",   11.9, 2.5, QelDarkGrey},
+      {"BeyondTheOuterEdge", 12.3, 2.5, kBlack},
+      {"NearTheInnerEdge",   10.1, 2.5, QelDarkGrey},
+      {"AlongTheRing",       11.8, 4.0, QelDarkGrey},  // a straight bar's cutter end would take it
+      {"InTheCuttersEnd",    10.6, 4.5, kBlack},
+      {"AlongTheRingBelow",  11.8, 1.0, QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& px : kPixels) EXPECT_EQ(at(bmp->Image(), px.x, px.y + 1), px.expected) << px.name;
+}
+
+// A tab at a slot's end is a bridge with a round end where the slot ends, and the cutter's round
+// bite at its other end; a centre tab has bites at both. The slot runs up the 2 mm gap (x 10 to
+// 12 mm), the tab 2.5 mm wide at y = 2.5 mm: its bites are 1.1 mm circles 2.35 mm up and down.
+TEST(QelDrawVisitorPanel, TabsAtASlotsEndsAreRoundWhereTheSlotEnds) {
+  // clang-format off
+  const struct { const char* name; TQelTabLocEnum loc; double y; TColor expected; } kPixels[] = {
+      {"EndRoundTop",        TlEnd,    3.4,  QelDarkGrey},
+      {"EndBeyondRound",     TlEnd,    3.8,  kBlack},
+      {"EndAboveLowerBite",  TlEnd,    1.5,  QelDarkGrey},
+      {"EndInLowerBite",     TlEnd,    0.5,  kBlack},
+      {"StartRoundBottom",   TlStart,  1.6,  QelDarkGrey},
+      {"StartBeyondRound",   TlStart,  1.2,  kBlack},
+      {"StartBelowUpperBite",TlStart,  3.5,  QelDarkGrey},
+      {"StartInUpperBite",   TlStart,  4.0,  kBlack},
+      {"CentreReachesUp",    TlCenter, 3.6,  QelDarkGrey},
+      {"CentreReachesDown",  TlCenter, 1.4,  QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& px : kPixels) {
+    SCOPED_TRACE(px.name);
+    Panel p;
+    auto contour = std::make_unique<TQelLayerItem>(256);
+    contour->FLayerID.SetVisible(true);
+    p.panel->FLayers.Add(std::move(contour));
+    TQelStepItem* board = p.addBoard();
+    TQelShape* tabShape =
+        p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(int32_t(2.5 * kMm), 0, 0, 0, 0, 0));
+    p.place(board, mm(0, 0))
+        ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false,
+                                                    false, false, px.loc, 0, 0, false));
+    p.place(board, mm(12, 0));
+    p.finish();
+    TQelDrawVisitor v;
+    TBmpOfStepItem* bmp =
+        v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(at(bmp->Image(), 11, px.y + 1), px.expected);
+  }
+}
+
 // Without a rebuild (same zoom, a panel's cache kept) only the update box of the panel's own
 // layers is repainted: the rest of the picture stays as it was. A plain board is always redrawn
 // whole, since drawing any other step than a panel empties the cache.

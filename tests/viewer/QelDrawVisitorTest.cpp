@@ -107,6 +107,35 @@ TEST(QelDrawVisitor, LineIsADotWhenItsEndsNearlyMeet) {
   }
 }
 
+// A 2 mm x 0.5 mm rectangle drawn along a line leaves a track as wide as the rectangle is across
+// the line, with the rectangle itself at both ends; one with rounded corners draws the same track.
+TEST(QelDrawVisitor, RectangleAperturesSweepTheirWidthAcrossTheStroke) {
+  // clang-format off
+  const struct { const char* name; TQelPoint from, to; double x, y; bool drawn; } kPixels[] = {
+      {"AlongTrackMiddle",        mm(2, 5), mm(8, 5), 5,    5.2,  true},
+      {"AlongBeyondItsHeight",    mm(2, 5), mm(8, 5), 5,    5.4,  false},
+      {"AlongEndRectangle",       mm(2, 5), mm(8, 5), 1.1,  5,    true},
+      {"AlongBeyondEndRectangle", mm(2, 5), mm(8, 5), 0.85, 5,    false},
+      {"UpTrackIsItsWidth",       mm(5, 2), mm(5, 8), 5.9,  5,    true},
+      {"UpBeyondItsWidth",        mm(5, 2), mm(5, 8), 6.15, 5,    false},
+      {"UpEndRectangle",          mm(5, 2), mm(5, 8), 5,    1.8,  true},
+      {"UpBeyondEndRectangle",    mm(5, 2), mm(5, 8), 5,    1.65, false},
+  };
+  // clang-format on
+  for (bool rounded : {false, true})
+    for (const auto& p : kPixels) {
+      SCOPED_TRACE(testing::Message() << p.name << (rounded ? " rounded" : ""));
+      Board b;
+      TQelLayerItem& l = b.layer(1280);
+      TQelShape* rect = rounded ? static_cast<TQelShape*>(shape<TQelShRounded>(
+                                      l, 2 * kMm, kMm / 2, kMm / 10, ShRound, 0.f, true, true, true, true))
+                                : shape<TQelShRect>(l, 2 * kMm, kMm / 2, ShRect, 0.f);
+      line(set(l), rect, p.from, p.to);
+      const QImage img = render(b.step());
+      EXPECT_EQ(at(img, p.x, p.y) != kBlack, p.drawn);
+    }
+}
+
 TEST(QelDrawVisitor, HoleOfANegativeTagToolDrawsNothingInEitherMode) {
   for (TQelDisplayMode mode : {DMFilled, DMOutlined}) {
     Board b;

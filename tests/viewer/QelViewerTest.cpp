@@ -104,6 +104,106 @@ TEST(QelCommonViewer, ZoomAtPointKeepsThePointUnderTheMouseInEveryOrientation) {
     }
 }
 
+// A board far from the origin (100..200 mm by 50..100 mm), with a marker pad at (120, 60) mm and
+// beside it, 50 um away, an unplated hole: the board's smallest copper-to-hole clearance.
+struct OffOriginRig {
+  Board b;
+  TQelImage image;
+  std::unique_ptr<TQelViewer> viewer;
+  const TQelPoint marker = mm(120, 60);
+
+  OffOriginRig(int rot, bool mir) {
+    TQelLayerItem& l = b.layer(1280);
+    TQelSetItem& s = set(l);
+    auto* sq = shape<TQelShBasic>(l, 2 * kMm, ShSquare, 0.f);
+    for (auto [x, y] : {std::pair{101.0, 51.0}, {199.0, 51.0}, {199.0, 99.0}, {101.0, 99.0}})
+      pad(s, sq, mm(x, y));
+    pad(s, shape<TQelShBasic>(l, 1 * kMm, ShRound, 0.f), marker);
+    TQelLayerItem& drill = b.layer(765);
+    set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(
+        TQelPoint(marker.X - 1050000, marker.Y), shape<TQelShDrillTool>(drill, kMm, false), false));
+    b.step().CalculateBoundingBox(true);
+    b.step().FRouteBox = TQelBox(100 * kMm, 50 * kMm, 200 * kMm, 100 * kMm);
+    image.resize(600, 400);
+    viewer = std::make_unique<TQelViewer>(&image);
+    viewer->SetBoard(b.board.get());
+    viewer->Visitor()->SetViewRot(int16_t(rot));
+    viewer->Visitor()->SetViewMir(mir);
+    viewer->Initialize(false);
+    viewer->DrawStepItem(true);
+  }
+  // The step point drawn in the middle of the image, and whether something is drawn there.
+  TQelPoint centre() const { return viewer->Visitor()->ScreenToStepCoordinates({300, 200}); }
+  bool centreDrawn() const { return (viewer->Picture().pixel(300, 200) & 0xFFFFFF) != 0; }
+};
+
+// A box handed to the view (a found object, a pad to zoom to, the worst clearance) lands on screen
+// where that part of the board is drawn, also on a board far from the origin seen mirrored or
+// turned.
+TEST(QelCommonViewer, ZoomBoxShowsItsPartOfAnOffOriginBoardInEveryOrientation) {
+  for (int rot : {0, 90})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      OffOriginRig rig(rot, mir);
+      rig.viewer->SetZoomBox(TQelBox::CreateCentered(10 * kMm, rig.marker));
+      rig.viewer->DrawStepItem(true);
+      EXPECT_LE(dist(rig.centre(), rig.marker), 2 * rig.viewer->Visitor()->ZoomFactor());
+      EXPECT_TRUE(rig.centreDrawn());  // the marker pad, not the black beside the board
+
+      // N finds the pad nearest the unplated hole and zooms to it.
+      uint16_t key = 'N';
+      rig.viewer->KeyDown(key, {}, true);
+      EXPECT_EQ(rig.viewer->ViewMode(), "Highlight min Cu to edge");
+      EXPECT_LT(rig.viewer->ZoomBox().GetWidth(), 10 * kMm);
+      EXPECT_LE(dist(rig.centre(), rig.marker), 2 * rig.viewer->Visitor()->ZoomFactor());
+      EXPECT_TRUE(rig.centreDrawn());
+    }
+}
+
+
+// The home view and the zoom to the step (a right drag down to the right) show the whole of a
+// board far from the origin, whichever way the view is turned or mirrored.
+TEST(QelCommonViewer, HomeAndZoomToStepShowAllOfAnOffOriginBoardInEveryOrientation) {
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      OffOriginRig rig(rot, mir);
+      auto allCornersDrawn = [&] {
+        for (TQelPoint c : {mm(101, 51), mm(199, 51), mm(199, 99), mm(101, 99)}) {
+          const QPoint q = rig.viewer->StepToScreenCoordinates(c);
+          if (!rig.image.rect().contains(q) || (rig.viewer->Picture().pixel(q) & 0xFFFFFF) == 0)
+            return testing::AssertionFailure() << "corner pad at " << q.x() << "," << q.y();
+        }
+        return testing::AssertionSuccess();
+      };
+      EXPECT_TRUE(allCornersDrawn()) << "home";
+      rig.viewer->SetMouseDownPos(rig.viewer->StepToScreenCoordinates(rig.marker));
+      rig.viewer->ZoomToStep();
+      rig.viewer->DrawStepItem(true);
+      EXPECT_TRUE(allCornersDrawn()) << "zoom to step";
+    }
+}
+
+// A pan key moves the view by nine tenths of the board as the screen shows it: in a view turned
+// a quarter the 100 mm x 50 mm board is 50 mm wide and 100 mm high.
+TEST(QelViewer, PanKeysStepByTheBoardAsTheViewShowsIt) {
+  // clang-format off
+  const struct { int rot; uint16_t key; double dx, dy; } rows[] = {
+      {0,  VK_LEFT, -90, 0}, {0,  VK_UP, 0, 45},
+      {90, VK_LEFT, -45, 0}, {90, VK_UP, 0, 90},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.rot << " key " << r.key);
+    OffOriginRig rig(r.rot, false);
+    const TQelBox before = rig.viewer->ZoomBox();
+    uint16_t key = r.key;
+    rig.viewer->KeyDown(key, {}, true);
+    EXPECT_NEAR(rig.viewer->ZoomBox().W - before.W, r.dx * kMm, 10);  // a turned box rounds
+    EXPECT_NEAR(rig.viewer->ZoomBox().S - before.S, r.dy * kMm, 10);
+  }
+}
+
 TEST(QelCommonViewer, ZoomingStopsAtTwoNanometresAPixelAndAtATenthOfTheView) {
   ViewerRig rig(100, 50);
   int steps = 0;
@@ -641,6 +741,18 @@ TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
   EXPECT_EQ(v.DrawZoomBox(over.x() + 40, over.y() + 40), ZMZoomToStep);  // a panel: no cross
   v.ZoomToStep();
   EXPECT_EQ(v.ZoomBox(), target);
+
+  // In a turned, mirrored view the same board comes to the middle of the picture.
+  v.Visitor()->SetViewRot(90);
+  v.Visitor()->SetViewMir(true);
+  v.Initialize(false);
+  v.DrawStepItem(true);
+  v.SetMouseDownPos(v.StepToScreenCoordinates(target.GetCenter()));
+  v.ZoomToStep();
+  v.DrawStepItem(true);
+  EXPECT_NEAR(v.ZoomBox().GetWidth(), target.GetHeight(), 1);  // turned a quarter
+  EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), target.GetCenter()),
+            2 * v.Visitor()->ZoomFactor());
 }
 
 // Ctrl+V over a panel's scoring line moves the nearer end between the panel's edge and the
