@@ -5,6 +5,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Cancellation.h"
@@ -1160,6 +1161,25 @@ TEST(QelLayerItem, FlipTurnsLayersAndMovesRoutLabels) {
   rout.Flip(2, 0, false, true);
   EXPECT_EQ(label->Tag(), 57);
   EXPECT_EQ(rout.LastFeature()->Location(), TQelPoint(-1748300, 0));  // mirrored at 0, then moved
+}
+
+// A contour file draws every label of one direction with one aperture: the labels share it, and
+// the direction must turn once for all of them, not once per label (back and forth).
+TEST(QelLayerItem, FlipTurnsASharedLabelApertureOnce) {
+  for (const bool xMirror : {true, false}) {
+    SCOPED_TRACE(xMirror);
+    TQelLayerItem rout(256);
+    TQelShape* label = roundPadShape(rout, 1000);
+    label->SetTag(51);
+    addPad(rout, label, {0, 0});
+    addPad(rout, label, {0, 0});
+    rout.Flip(2, 0, false, xMirror);
+    EXPECT_EQ(label->Tag(), xMirror ? 57 : 53);
+    const int32_t w13 = 13 * TQelShFont::GetCellWidth(1748300);
+    const TQelPoint moved = xMirror ? TQelPoint(-1748300, 0) : TQelPoint(0, -w13);
+    const TQelListFeature& labels = rout.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < labels.Count(); ++i) EXPECT_EQ(labels.GetItem(i)->Location(), moved);
+  }
 }
 
 TEST(QelListShape, TableOperations) {
