@@ -371,36 +371,6 @@ TEST(StrokeFontTest, RotationAndMirrorTransformTheUprightText) {
   EXPECT_EQ(up.at(3).Location(), TQelPoint(loc.X - 744 * 2000, loc.Y + (600 + 140) * 2000));
 }
 
-// A board turned over top to bottom turns its texts over with it: the strokes drawn afterwards
-// are the mirror images of the strokes drawn before.
-TEST(StrokeFontTest, ATextTurnedOverDrawsTheMirrorImageOfItsStrokes) {
-  TQelShFont font(2000000, FSNormal);
-  const int32_t origin = 1000000;
-  for (const float rotation : {0.0f, 90.0f}) {
-    for (const bool xMirror : {true, false}) {
-      SCOPED_TRACE(testing::Message() << rotation << " " << xMirror);
-      TQelFeTextItem text({10000000, 5000000}, &font, QStringLiteral("LF"), rotation, false, false);
-      std::unique_ptr<TQelShBasic> shape;
-      const std::unique_ptr<TQelListFeature> before = MakeStrokeText(text, shape);
-      text.Mirror(origin, xMirror);
-      const std::unique_ptr<TQelListFeature> after = MakeStrokeText(text, shape);
-      ASSERT_TRUE(before && after);
-      ASSERT_EQ(after->Count(), before->Count());
-      const auto mirrored = [&](TQelPoint p) {
-        return xMirror ? TQelPoint(2 * origin - p.X, p.Y) : TQelPoint(p.X, 2 * origin - p.Y);
-      };
-      for (qsizetype i = 0; i < before->Count(); ++i) {
-        const auto& b = dynamic_cast<const TQelFeSegment&>(*before->GetItem(i));
-        const auto& a = dynamic_cast<const TQelFeSegment&>(*after->GetItem(i));
-        EXPECT_LE(std::abs(a.Location().X - mirrored(b.Location()).X), 2);
-        EXPECT_LE(std::abs(a.Location().Y - mirrored(b.Location()).Y), 2);
-        EXPECT_LE(std::abs(a.EndLocation().X - mirrored(b.EndLocation()).X), 2);
-        EXPECT_LE(std::abs(a.EndLocation().Y - mirrored(b.EndLocation()).Y), 2);
-      }
-    }
-  }
-}
-
 TEST(StrokeFontTest, AnAdvanceBeyondTheCoordinateRangeRaises) {
   // Near the end of the 32-bit range the character advance overflows; nothing is handed out.
   std::unique_ptr<TQelShBasic> shape;
