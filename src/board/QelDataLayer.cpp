@@ -303,8 +303,9 @@ void TQelLayerItem::Rotate90(bool CCW) {
 }
 
 int32_t TQelLayerItem::Flip(int32_t ALayCount, int32_t AOrigin, bool MirrorOnly, bool AXMirror) {
-  FSets.Flip(AOrigin, AXMirror);
+  // The apertures first, as in Mirror: the features measure themselves by their turned boxes.
   FShapes.Mirror(AXMirror);
+  FSets.Flip(AOrigin, AXMirror);
   if (MirrorOnly) return FLayerID.ID;
   QString name = Name();
   const QString oldSuffix = FLayerID.FileSuffix(false);
