@@ -312,6 +312,11 @@ TEST(QelShapes, MirroredCompositeCoversTheMirrorImageOfItsBox) {
     EXPECT_EQ(composite.BoundBox, xMirror ? TQelBox(-6000000, -2000000, -500000, 4000000)
                                           : TQelBox(500000, -4000000, 6000000, 2000000));
     EXPECT_EQ(composite.BoundBox, composite.CalculateBoundingBox());  // the pieces agree
+    // An outline aperture drawn off its origin likewise.
+    auto outline = TQelShPolygonShape::CreateOuterRectangle(TQelBox(1000000, 2000000, 4000000, 3000000));
+    outline->Mirror(xMirror);
+    EXPECT_EQ(outline->BoundBox, xMirror ? TQelBox(-4000000, 2000000, -1000000, 3000000)
+                                         : TQelBox(1000000, -3000000, 4000000, -2000000));
   }
 }
 
