@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -302,8 +303,9 @@ void TQelLayerItem::Rotate90(bool CCW) {
 }
 
 int32_t TQelLayerItem::Flip(int32_t ALayCount, int32_t AOrigin, bool MirrorOnly, bool AXMirror) {
-  FSets.Flip(AOrigin, AXMirror);
+  // The apertures first, as in Mirror: the features measure themselves by their turned boxes.
   FShapes.Mirror(AXMirror);
+  FSets.Flip(AOrigin, AXMirror);
   if (MirrorOnly) return FLayerID.ID;
   QString name = Name();
   const QString oldSuffix = FLayerID.FileSuffix(false);
@@ -328,12 +330,18 @@ void TQelLayerItem::flipRoutLabels(bool AXMirror) {
   static constexpr int32_t ySwap[8] = {56, 53, 54, 51, 52, 57, 50, 55};
   // clang-format on
   const TQelListFeature& fl = FSets.Last()->FFeatures;
+  // Labels of one direction share their aperture: its tag turns once, however many use it.
+  std::unordered_set<const TQelShape*> turned;
   for (qsizetype i = 0; i < fl.Count(); ++i) {
     TQelFeature* f = fl.GetItem(i);
     TQelShape* s = f->Shape();
-    if (!s || s->Tag() < 50 || s->Tag() > 57) continue;
-    const int32_t t = (AXMirror ? xSwap : ySwap)[s->Tag() - 50];
-    s->SetTag(t);
+    if (!s) continue;
+    if (!turned.count(s)) {
+      if (s->Tag() < 50 || s->Tag() > 57) continue;
+      s->SetTag((AXMirror ? xSwap : ySwap)[s->Tag() - 50]);
+      turned.insert(s);
+    }
+    const int32_t t = s->Tag();
     const bool even = t % 2 == 0;
     const TQelPoint shift = AXMirror ? (even ? TQelPoint(-w13, 0) : TQelPoint(-Cell, 0))
                                      : (even ? TQelPoint(0, -Cell) : TQelPoint(0, -w13));

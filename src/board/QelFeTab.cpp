@@ -311,7 +311,9 @@ bool TQelFeTabItem::Colocated(const TQelFeature&, bool) const {
 
 void TQelFeTabItem::Mirror(int32_t AOrigin, bool AXMirror) {
   FLocation.Mirror(AOrigin, AXMirror);
-  FSlotAngle = AXMirror ? 180 - FSlotAngle : -FSlotAngle;
+  // An arc tab's angle of 0 says that its direction lies in the arc centre: turned to 180 it
+  // became a straight tab, which no longer cuts the arc it sits on.
+  if (!IsArcTab()) FSlotAngle = AXMirror ? 180 - FSlotAngle : -FSlotAngle;
   FSlotDirectCW = !FSlotDirectCW;
   if (FSlotArcCenter != TQelPoint()) FSlotArcCenter.Mirror(AOrigin, AXMirror);
   CalculateBoundingBox();

@@ -251,6 +251,9 @@ bool TQelFeTextItem::Colocated(const TQelFeature&, bool) const {
 void TQelFeTextItem::Mirror(int32_t AOrigin, bool AXMirror) {
   TQelFeature::Mirror(AOrigin, AXMirror);
   FMirrored = !FMirrored;
+  // The mirror flag turns the text over left to right about its location; turned over top to
+  // bottom it is that mirror half a turn round, or it would stand upright beside its place.
+  if (!AXMirror) FRotation = FRotation >= 180 ? FRotation - 180 : FRotation + 180;
   CalculateBoundingBox();
 }
 

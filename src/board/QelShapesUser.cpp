@@ -292,6 +292,11 @@ void TQelShUserShape::Compensate(int32_t Addsize) {
 void TQelShUserShape::Mirror(bool AXMirror) {
   FLocs.Mirror(0, AXMirror);
   FPrims.Mirror(AXMirror);
+  // The pieces lie off the origin, so the box turns over with them: a pad measured by the old box
+  // would stand on the other side of its point.
+  if (isClearedBox(BoundBox)) return;
+  BoundBox = AXMirror ? TQelBox(-BoundBox.E, BoundBox.S, -BoundBox.W, BoundBox.N)
+                      : TQelBox(BoundBox.W, -BoundBox.N, BoundBox.E, -BoundBox.S);
 }
 
 void TQelShUserShape::Rotate(double ARotation) {

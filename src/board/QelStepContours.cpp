@@ -638,6 +638,7 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
     for (qsizetype i = 0; i < fs.Count(); ++i) fs.GetItem(i)->SetTag(fs.GetItem(i)->Name().toInt());
   }
   bool existed = false;
+  const bool routWasThere = FLayers.GetFirstItemWithLayerID(kRoutLayer) != nullptr;
   TQelLayerItem* rout = findOrAddRoutLayer(*this, existed);
   SetID(1);
 
@@ -705,13 +706,16 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
   const bool made =
       rout->SetCount() > 0 && rout->LastSet()->FFeatures.IndexOfName(QStringLiteral("Outer")) >= 0;
   if (!made && AReport) AReport->why = outerWhy;
-  if (rout->SetCount() == 0) return 0;
-  TQelSetItem& last = *rout->LastSet();
-  if (last.FeatureCount() > 0 && !made) {
-    last.FFeatures.Clear();
+  if (rout->SetCount() > 0 && !made) {
+    rout->LastSet()->FFeatures.Clear();
     rout->PurgeShapes();
   }
-  return int(last.FeatureCount());
+  // No contour made: a rout layer made for it would stay behind empty, saved and exported.
+  if (!routWasThere && rout->HasNoFeatures()) {
+    FLayers.Remove(rout);
+    return 0;
+  }
+  return rout->SetCount() > 0 ? int(rout->LastSet()->FeatureCount()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------

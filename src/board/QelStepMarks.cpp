@@ -243,6 +243,13 @@ bool TQelStepItem::PlacePadFromBox(TQelLayerID ALayerID,
 
 bool TQelStepItem::PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool RectangleType) {
   if (ALayerID < 768 || ALayerID > 1033 || !insideStep(*this, AArea)) return false;
+  const TQelLayerItem* mask = nullptr;
+  if (!RectangleType) {
+    mask = FLayers.GetFirstItemWithLayerID(ALayerID <= 777 ? 768 : 1024);
+    // Copying the solder mask onto itself would read what it writes: nothing is gained.
+    if (!mask || mask->LayerID() == ALayerID) return false;
+  }
+  const bool existed = FLayers.GetFirstItemWithLayerID(ALayerID) != nullptr;
   TQelLayerItem& layer = layerOrNew(*this, ALayerID);
   layer.FLayerID.SetVisible(true);
   const qsizetype before = layer.FeatureCount();
@@ -251,11 +258,13 @@ bool TQelStepItem::PlaceMask(int32_t ALayerID, const TQelBox& AArea, bool Rectan
         std::make_unique<TQelShRect>(AArea.GetWidth(), AArea.GetHeight(), ShRect, 0.0f));
     layer.AddFeature(std::make_unique<TQelFePadItem>(AArea.GetCenter(), shape));
   } else {
-    const TQelLayerItem* mask = FLayers.GetFirstItemWithLayerID(ALayerID <= 777 ? 768 : 1024);
-    // Copying the solder mask onto itself would read what it writes: nothing is gained.
-    if (!mask || mask == &layer) return false;
     mask->CopyLayerTo(layer, layer.ShapeCount() < mask->ShapeCount(), 0, 0, 0, false, AArea.W,
                       AArea.S, AArea.E, AArea.N);
+  }
+  // A mask that gained nothing is refused: a layer made for it goes again, not left empty.
+  if (layer.FeatureCount() == before && !existed) {
+    FLayers.Remove(&layer);
+    return false;
   }
   layer.CalculateBoundingBox(true);
   return layer.FeatureCount() > before;

@@ -793,7 +793,10 @@ bool TQelShPolygonShape::ChangeArea(int32_t APercentage) {
 }
 
 void TQelShPolygonShape::Compensate(int32_t Addsize) { fPolygon->Compensate(Addsize); }
-void TQelShPolygonShape::Mirror(bool AXMirror) { fPolygon->Mirror(0, AXMirror); }
+void TQelShPolygonShape::Mirror(bool AXMirror) {
+  fPolygon->Mirror(0, AXMirror);
+  CalculateBoundingBox();  // an outline off the origin turns over with its box
+}
 void TQelShPolygonShape::Rotate(double ARotation) { fPolygon->Rotate(ARotation); }
 
 void TQelShPolygonShape::Rotate90(bool CCW) {

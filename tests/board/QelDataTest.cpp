@@ -5,6 +5,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
+#include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Cancellation.h"
@@ -1160,6 +1161,50 @@ TEST(QelLayerItem, FlipTurnsLayersAndMovesRoutLabels) {
   rout.Flip(2, 0, false, true);
   EXPECT_EQ(label->Tag(), 57);
   EXPECT_EQ(rout.LastFeature()->Location(), TQelPoint(-1748300, 0));  // mirrored at 0, then moved
+}
+
+// Turned over, a pad drawn with a composite aperture that lies off the pad's point covers the
+// mirror image of what it covered, whichever way the layer is turned.
+TEST(QelLayerItem, TurnedOverPadsOfACompositeApertureCoverTheMirrorImage) {
+  for (const bool flip : {true, false}) {
+    for (const bool xMirror : {true, false}) {
+      SCOPED_TRACE(testing::Message() << flip << " " << xMirror);
+      TQelLayerItem layer(1280);
+      auto composite = std::make_unique<TQelShUserShape>();
+      composite->AddShape(std::make_unique<TQelShBasic>(2000000, ShRound, 0), 5000000, 3000000,
+                          true);
+      TQelShape* shape = layer.FShapes.Add(std::move(composite));
+      TQelFePadItem* p = addPad(layer, shape, {10000000, 1000000});
+      const TQelBox b = p->BoundBox;
+      ASSERT_EQ(b, TQelBox(14000000, 3000000, 16000000, 5000000));
+      const int32_t origin = 2000000;
+      if (flip)
+        layer.Flip(2, origin, true, xMirror);
+      else
+        layer.Mirror(origin, xMirror);
+      EXPECT_EQ(p->BoundBox, xMirror ? TQelBox(2 * origin - b.E, b.S, 2 * origin - b.W, b.N)
+                                     : TQelBox(b.W, 2 * origin - b.N, b.E, 2 * origin - b.S));
+    }
+  }
+}
+
+// A contour file draws every label of one direction with one aperture: the labels share it, and
+// the direction must turn once for all of them, not once per label (back and forth).
+TEST(QelLayerItem, FlipTurnsASharedLabelApertureOnce) {
+  for (const bool xMirror : {true, false}) {
+    SCOPED_TRACE(xMirror);
+    TQelLayerItem rout(256);
+    TQelShape* label = roundPadShape(rout, 1000);
+    label->SetTag(51);
+    addPad(rout, label, {0, 0});
+    addPad(rout, label, {0, 0});
+    rout.Flip(2, 0, false, xMirror);
+    EXPECT_EQ(label->Tag(), xMirror ? 57 : 53);
+    const int32_t w13 = 13 * TQelShFont::GetCellWidth(1748300);
+    const TQelPoint moved = xMirror ? TQelPoint(-1748300, 0) : TQelPoint(0, -w13);
+    const TQelListFeature& labels = rout.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < labels.Count(); ++i) EXPECT_EQ(labels.GetItem(i)->Location(), moved);
+  }
 }
 
 TEST(QelListShape, TableOperations) {

@@ -216,6 +216,32 @@ TEST_F(QelFeTabTest, MirrorTwiceRestoresAndColocatedIsNever) {
   EXPECT_FALSE(tab.Colocated(tab, true));
 }
 
+// A flipped board keeps the tabs on its rounded edges: mirrored, an arc tab still sits on the
+// mirrored arc, and the gap it leaves is the mirror image of the one before (its ends swap, since
+// the mirrored path runs the other way round).
+TEST_F(QelFeTabTest, MirroredArcTabStaysOnTheMirroredArc) {
+  for (const bool xMirror : {true, false}) {
+    SCOPED_TRACE(xMirror);
+    const TQelPoint centre(5 * mm, 3 * mm);
+    TQelFeTabItem arc({5 * mm + 4 * mm, 3 * mm + 3 * mm}, &shape, 2 * mm, 0, false, true, false,
+                      TlCenter, centre.X, centre.Y, false);
+    const TQelPoint start = arc.GetSlotHoleLocation({0, 0}, true);
+    const TQelPoint end = arc.GetSlotHoleLocation({0, 0}, false);
+    const int32_t origin = mm;
+    const auto mirrored = [&](TQelPoint p) {
+      return xMirror ? TQelPoint(2 * origin - p.X, p.Y) : TQelPoint(p.X, 2 * origin - p.Y);
+    };
+    arc.Mirror(origin, xMirror);
+    EXPECT_TRUE(arc.IsArcTab());
+    EXPECT_EQ(arc.SlotArcCenter(), mirrored(centre));
+    expectNear(arc.GetSlotHoleLocation({0, 0}, false), mirrored(start));
+    expectNear(arc.GetSlotHoleLocation({0, 0}, true), mirrored(end));
+    TQelShBasic router(2 * mm, ShRound, 0);
+    const std::unique_ptr<TQelFeature> cut = arc.DepanelSlot({0, 0}, &router);
+    EXPECT_TRUE(dynamic_cast<const TQelFeArc*>(cut.get()));
+  }
+}
+
 TEST_F(QelFeTabTest, CopiesCloneAndRecord) {
   TQelFeTabItem tab({3 * mm, 4 * mm}, &shape, 2 * mm, 90, true, true, true, TlEnd, 0, 0, true);
   tab.SetName("keep out");

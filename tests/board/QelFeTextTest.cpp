@@ -285,6 +285,28 @@ TEST_F(QelFeTextItem, MirrorFlipsTheFlagAndTheBox) {
   EXPECT_EQ(text.BoundBox, TQelBox(1000, 0, 2401000, 2000000));
 }
 
+// Turned over either way, a text covers the mirror image of what it covered: over the X axis the
+// mirrored text is also turned half round.
+TEST_F(QelFeTextItem, MirroredTextCoversTheMirrorImageOfItsBox) {
+  const int32_t origin = 300000;
+  for (const float rotation : {0.0f, 90.0f, 180.0f, 270.0f}) {
+    for (const bool mirrored : {false, true}) {
+      for (const bool xMirror : {true, false}) {
+        SCOPED_TRACE(testing::Message() << rotation << " " << mirrored << " " << xMirror);
+        TQelFeTextItem text({1000000, 500000}, &font, QStringLiteral("AB"), rotation, mirrored,
+                            false);
+        const TQelBox b = text.BoundBox;
+        const TQelBox want = xMirror
+                                 ? TQelBox(2 * origin - b.E, b.S, 2 * origin - b.W, b.N)
+                                 : TQelBox(b.W, 2 * origin - b.N, b.E, 2 * origin - b.S);
+        text.Mirror(origin, xMirror);
+        EXPECT_NE(text.Mirrored(), mirrored);
+        EXPECT_EQ(text.BoundBox, want);
+      }
+    }
+  }
+}
+
 // clang-format off
 const struct { const char* name; float rotation; bool mirrored; float angle; bool mirror; float after; bool nowMirrored; } kClones[] = {
     {"TurnedOn",            0,   false, 90,  false, 90,  false},

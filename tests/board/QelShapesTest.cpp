@@ -299,6 +299,27 @@ TEST(QelShapes, Rotate90) {
   EXPECT_FLOAT_EQ(square.Rotation(), 0);
 }
 
+// A composite whose pieces lie off its origin covers the mirror image of its box once mirrored:
+// the pads drawn with it are measured, selected and checked by that box.
+TEST(QelShapes, MirroredCompositeCoversTheMirrorImageOfItsBox) {
+  for (const bool xMirror : {true, false}) {
+    SCOPED_TRACE(xMirror);
+    TQelShUserShape composite;
+    composite.AddShape(std::make_unique<TQelShBasic>(2000000, ShRound, 0), 5000000, 3000000, true);
+    composite.AddShape(std::make_unique<TQelShRect>(1000000, 4000000, ShRect, 0), 1000000, 0, true);
+    ASSERT_EQ(composite.BoundBox, TQelBox(500000, -2000000, 6000000, 4000000));
+    composite.Mirror(xMirror);
+    EXPECT_EQ(composite.BoundBox, xMirror ? TQelBox(-6000000, -2000000, -500000, 4000000)
+                                          : TQelBox(500000, -4000000, 6000000, 2000000));
+    EXPECT_EQ(composite.BoundBox, composite.CalculateBoundingBox());  // the pieces agree
+    // An outline aperture drawn off its origin likewise.
+    auto outline = TQelShPolygonShape::CreateOuterRectangle(TQelBox(1000000, 2000000, 4000000, 3000000));
+    outline->Mirror(xMirror);
+    EXPECT_EQ(outline->BoundBox, xMirror ? TQelBox(-4000000, 2000000, -1000000, 3000000)
+                                         : TQelBox(1000000, -3000000, 4000000, -2000000));
+  }
+}
+
 TEST(QelShapes, MirrorChangesOnlyTheRotation) {
   // clang-format off
   const struct { const char* name; ShapeFactory shape; bool xMirror; float rotation; } cases[] = {

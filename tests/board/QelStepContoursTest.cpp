@@ -584,6 +584,7 @@ TEST_F(StepContourTest, AutoContourFindsNothingInUnusableDrawings) {
     EXPECT_EQ(board->AutoContour(&report), 0);
     EXPECT_FALSE(board->HasValidOuterContour());
     EXPECT_EQ(report.why, QString::fromLatin1(c.why));
+    EXPECT_EQ(board->FLayers.GetFirstItemWithLayerID(256), nullptr);  // no empty rout layer left
   }
 }
 

@@ -231,16 +231,21 @@ TEST_F(StepMarksTest, PadsAndMasksFromABox) {
   EXPECT_EQ(p->Name(), "ANNOT");
   EXPECT_EQ(p->BoundBox, area);
 
-  // Copying needs the side's solder mask; features inside the area come along.
+  // Copying needs the side's solder mask; features inside the area come along. A mask refused
+  // leaves no empty layer behind.
   EXPECT_FALSE(step.PlaceMask(771, area, false));
+  EXPECT_EQ(layer(771), nullptr);
   TQelLayerItem& mask = addLayer(768);
   pad(mask, {15 * mm, 15 * mm}, mm, mm);
   pad(mask, {60 * mm, 15 * mm}, mm, mm);
+  EXPECT_FALSE(step.PlaceMask(772, TQelBox(35 * mm, 10 * mm, 45 * mm, 20 * mm), false));
+  EXPECT_EQ(layer(772), nullptr);  // nothing of the mask in that area
   EXPECT_TRUE(step.PlaceMask(771, area, false));
   ASSERT_NE(layer(771), nullptr);
   EXPECT_TRUE(layer(771)->FLayerID.Visible);
   EXPECT_EQ(layer(771)->FeatureCount(), 1);
   EXPECT_FALSE(step.PlaceMask(1030, area, false));  // bottom: no 1024
+  EXPECT_EQ(layer(1030), nullptr);
   EXPECT_FALSE(step.PlaceMask(768, area, false));   // onto itself gains nothing
   EXPECT_TRUE(step.PlaceMask(1030, area, true));
   EXPECT_EQ(layer(1030)->LastFeature()->BoundBox, area);
