@@ -243,6 +243,42 @@ TEST(TCompactBuild, TwoBlanksGiveAnUnreadableItem) {
   EXPECT_THROW(b.GetItem(-1), ERangeError);
 }
 
+// The build text the Gerber job import writes for tests/data/gbrjob/cad-full.gbrjob: its items
+// end with a blank before the material part.
+const char16_t kJobBuild[] =
+    u"1540=P 18 200}[\"FR4^^N^^_Dk=4.5_Df=0.02\"] 35 1000}[\"FR-4_Mid-Tg^4101/24^150\"] 35 "
+    u"200}[\"FR-4^4101/21^110\"] 18 P |[\"FR4^^N^^Type: dielectric layer 1 (prepreg) Dk=4.5 Df=0.02\"]";
+
+TEST(TCompactBuild, BlanksAroundTheItemsAddNoItem) {
+  const TCompactBuild job{QString::fromUtf16(kJobBuild)};
+  EXPECT_EQ(job.ItemCount(), 9);
+  EXPECT_EQ(job.fLay, 4);
+  EXPECT_EQ(job.fCuO, 38);
+  EXPECT_EQ(job.fCuI, 35);
+  EXPECT_EQ(job.fThk, 1470);
+  EXPECT_EQ(job.CopperText(), "1 oz (38 µm) outer, 1 oz (35 µm) inner");
+  EXPECT_FALSE(job.StackupText().contains(u"free thickness")) << job.StackupText().toStdString();
+  EXPECT_TRUE(job.fCBD.contains(u" 18 P|[\"FR4^")) << job.fCBD.toStdString();
+
+  const struct {
+    const char* cbd;
+    const char* rebuilt;
+  } cases[] = {
+      {"1670=P 18 1600 18 P ", "1600=P 18 1600 18 P"},
+      {"1600= P 18 x 18 P", "1600=P 18 x 18 P"},
+      {"1600=P 18 x 18 P {0.15mm", "1600=P 18 x 18 P{0.15mm"},
+      {"1600=<2> P 18 x 35 x 35 x 18 P ", "1600=<2>P 18 x 35 x 35 x 18 P"},
+      {"1600= ", "1600=x"},
+  };
+  for (const auto& c : cases) {
+    const TCompactBuild b{QString::fromUtf8(c.cbd)};
+    const TCompactBuild plain{QString::fromUtf8(c.rebuilt)};
+    EXPECT_EQ(b.fCBD, c.rebuilt) << c.cbd;
+    EXPECT_EQ(b.ItemCount(), plain.ItemCount()) << c.cbd;
+    EXPECT_EQ(b.fCuI, plain.fCuI) << c.cbd;
+  }
+}
+
 TEST(TCompactBuild, OverflowRaisesInsteadOfWrapping) {
   EXPECT_THROW(TCompactBuild(QStringLiteral("1=35 2147483647 2147483647 35")), EIntOverflow);
 }
