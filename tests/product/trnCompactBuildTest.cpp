@@ -234,6 +234,43 @@ TEST(TCompactBuild, ItemSuffixes) {
   EXPECT_EQ(flex.fProdType, 5);
 }
 
+TEST(TCompactBuild, ItemMaterialsDecideThermalAndFlexibleItems) {
+  const struct {
+    const char* token;
+    bool cu;
+    TCBDLayerStyle style;
+    bool flex;
+  } cases[] = {
+      {"1500}Aluminium_5052", false, clsThermal, false},  // "alu" in the material: a carrier
+      {"1500}ALU_base", true, clsThermal, false},
+      {"50}Pyralux_AP_alu", false, clsDielectric, false},  // ... unless it is Pyralux
+      {"x}Polyimide_Flex", false, clsDielectric, true},     // "flex" in a dielectric's material
+      {"2x1080-p}FLEX_prepreg", false, clsPrepreg, true},
+      {"35}Flex_copper", true, clsConductor, false},        // not on copper
+      {"100}Rogers", false, clsDielectric, false},
+  };
+  for (const auto& c : cases) {
+    const TCBDLayer item(QString::fromUtf8(c.token), c.cu);
+    EXPECT_EQ(item.fStyle, c.style) << c.token;
+    EXPECT_EQ(item.fFlex, c.flex) << c.token;
+  }
+}
+
+TEST(TCompactBuild, TwoLayerFlexPlatesTwelveMicrons) {
+  const TCompactBuild flex(QStringLiteral("50=P 18-f x-f 18-f P"));
+  EXPECT_EQ(flex.fProdType, 5);
+  EXPECT_EQ(flex.fCuO, 30);
+  EXPECT_EQ(flex.LayerCuThickness(1), 30);
+  EXPECT_EQ(flex.LayerCuThickness(2), 30);
+  // A rigid build, and a flexible one of more layers, plate 20 µm.
+  const TCompactBuild rigid(QStringLiteral("50=P 18 x 18 P"));
+  EXPECT_EQ(rigid.fCuO, 38);
+  EXPECT_EQ(rigid.LayerCuThickness(1), 38);
+  const TCompactBuild four(QStringLiteral("200=P 18-f x-f 18-f x-f 18-f x-f 18-f P"));
+  EXPECT_EQ(four.fCuO, 38);
+  EXPECT_EQ(four.LayerCuThickness(4), 38);
+}
+
 TEST(TCompactBuild, TwoBlanksGiveAnUnreadableItem) {
   const TCompactBuild b(QStringLiteral("1600=P 18  x 18 P"));
   ASSERT_EQ(b.ItemCount(), 6);
