@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TtrnProduct> board(const char* nr, int32_t styleId) {
@@ -38,6 +41,63 @@ TEST(TtrnProductMerge, StackupCompatibilityIsOneWay) {
   auto regions = board("R", 2001);
   regions->SetBuildups(1, QStringLiteral("100=x"));
   EXPECT_TRUE(a->IsConflictStackup(*regions));
+}
+
+// The compatibility table as published: each own id accepts exactly its listed ids.
+TEST(TtrnProductMerge, EveryRowOfTheCompatibilityTable) {
+  // clang-format off
+  const struct { std::vector<int32_t> own, accepted; } rows[] = {
+      {{1001, 1006}, {1}},       {{1003, 2126}, {3}},       {{1004}, {4}},             {{1005}, {5}},
+      {{1008, 1016}, {8}},       {{1009, 1010}, {9}},       {{1020}, {20}},            {{1022}, {22}},
+      {{1101, 2001}, {1, 1001}}, {{2002}, {3, 1003}},       {{2004}, {4, 1004}},       {{2005}, {5, 1005}},
+      {{2008}, {8, 1008}},       {{2009}, {9, 1009}},       {{2015}, {1, 1006}},       {{2019}, {20, 1020}},
+      {{2033}, {9, 1010}},       {{2034}, {8, 1016}},       {{2101}, {1, 1001, 2001, 2201}},
+      {{2104}, {4, 1004, 2004}}, {{2201}, {1, 1001, 2001}}, {{4001, 4066}, {1, 1001, 2001}},
+      {{4003}, {3, 1003, 2002}}, {{4004}, {4, 1004, 2004}}, {{4006}, {1, 1006, 2015}},
+      {{4007}, {1, 2007}},       {{4008, 4064}, {8, 1008, 2008}},                      {{4009}, {9, 1009, 2009}},
+      {{4014}, {9, 1010, 2033}}, {{4022}, {2022}},          {{4024}, {5, 1005, 2005}}, {{4032}, {8, 1016, 2034}},
+      {{4101}, {1, 1001, 2001, 2101, 4001, 4201}},          {{4164}, {8, 1008, 2008, 4064}},
+      {{4166}, {1, 1001, 2001, 2101, 4066}},                {{4201}, {1, 1001, 2001, 2201, 4001}},
+      {{6101}, {6001}},
+  };
+  // clang-format on
+  std::vector<int32_t> every;
+  for (const auto& row : rows) every.insert(every.end(), row.accepted.begin(), row.accepted.end());
+  for (const auto& row : rows) {
+    for (const int32_t own : row.own) {
+      auto a = board("A", own);
+      for (const int32_t other : every) {
+        if (other == own) continue;
+        auto b = board("B", other);
+        const bool accepted = std::find(row.accepted.begin(), row.accepted.end(), other) != row.accepted.end();
+        EXPECT_EQ(a->IsConflictStackup(*b), !accepted) << own << " with " << other;
+      }
+    }
+  }
+  // An id without a row accepts no other id.
+  EXPECT_TRUE(board("A", 6001)->IsConflictStackup(*board("B", 6101)));
+}
+
+TEST(TtrnProductMerge, MetalBaseAndRigidFlexBuildsMustMatch) {
+  auto metal = [](float tcond) {
+    auto p = board("M", 2021);
+    p->SetBuildup(QStringLiteral("1600=P 18 x 18 P x x-t"));
+    p->fMinTCond = tcond;
+    return p;
+  };
+  EXPECT_TRUE(metal(2.0f)->IsConflictStackup(*metal(1.0f)));
+  EXPECT_FALSE(metal(1.0f)->IsConflictStackup(*metal(2.0f)));
+  EXPECT_FALSE(metal(2.0f)->IsConflictStackup(*metal(2.0f)));
+  auto rigidFlex = [](int32_t flexLayers) {
+    auto p = board("F", 2021);
+    p->SetBuildup(QStringLiteral("1550=P 18-f x 18 P"));
+    p->fFlexLayers = flexLayers;
+    return p;
+  };
+  ASSERT_TRUE(rigidFlex(1)->IsRigidFlex());
+  EXPECT_TRUE(rigidFlex(1)->IsConflictStackup(*rigidFlex(2)));
+  EXPECT_TRUE(rigidFlex(2)->IsConflictStackup(*rigidFlex(1)));
+  EXPECT_FALSE(rigidFlex(2)->IsConflictStackup(*rigidFlex(2)));
 }
 
 TEST(TtrnProductMerge, ConflictReasonsAreShown) {
