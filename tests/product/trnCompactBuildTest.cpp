@@ -1,11 +1,15 @@
 #include "product/trnCompactBuild.h"
 
+#include "TestPaths.h"
 #include "platform/Exception.h"
 #include "product/trnLaminates.h"
 #include "product/trnStdBuildups.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QString>
 
 #include <string>
@@ -505,6 +509,56 @@ TEST(Laminates, TablesHaveTheirRows) {
     m.ParseText(text);
     EXPECT_EQ(m.ToCBD(), text);  // every catalogue text is in its normal form
   }
+}
+
+// The published catalogue (tests/data/laminates/catalogue.tsv): "S" rows are standard material
+// texts, "T" rows thermal ones, "SA" and "TA" lines one alias of the row each.
+TEST(Laminates, EveryTextAndAliasOfThePublishedCatalogue) {
+  QFile file(testDataDir() + QStringLiteral("/laminates/catalogue.tsv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QMap<int, QString> std, thermal;
+  QMap<int, QStringList> stdAliases, thermalAliases;
+  QList<std::pair<QString, bool>> aliases;  // in table order, thermal or not
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(u'\t');
+    ASSERT_EQ(f.size(), 3) << line.toStdString();
+    const int row = f[1].toInt();
+    if (f[0] == u"S") std[row] = f[2];
+    if (f[0] == u"T") thermal[row] = f[2];
+    if (f[0] == u"SA") stdAliases[row] << f[2];
+    if (f[0] == u"TA") thermalAliases[row] << f[2];
+    if (f[0].endsWith(u'A')) aliases.push_back({f[2], f[0] == u"TA"});
+  }
+  ASSERT_EQ(std.size(), kStdMaterialCount);
+  ASSERT_EQ(thermal.size(), kThermalMaterialCount);
+  for (int i = 0; i < kStdMaterialCount; ++i) {
+    EXPECT_EQ(StdMaterials[i], std[i]) << i;
+    EXPECT_EQ(StdMaterialAliases[i].split(QStringLiteral("\r\n")), stdAliases[i]) << i;
+  }
+  for (int i = 0; i < kThermalMaterialCount; ++i) EXPECT_EQ(ThermalMaterials[i], thermal[i]) << i;
+  for (int i = 0; i < kThermalAliasCount; ++i)
+    EXPECT_EQ(ThermalMaterialAliases[i].split(QStringLiteral("\r\n")), thermalAliases[i]) << i;
+
+  // Each alias names the material of the first row holding it (standard rows before thermal
+  // ones), after "4101B", "4101C" and "4101D" are read as "4101".
+  const auto firstRow = [&](const QString& text) -> QString {
+    for (int i = 0; i < kStdMaterialCount; ++i)
+      if (stdAliases[i].contains(text)) return std[i];
+    for (int i = 0; i < kThermalAliasCount; ++i)
+      if (thermalAliases[i].contains(text)) return thermal[i];
+    return {};
+  };
+  static const QRegularExpression revision(QStringLiteral("4101[BCD]"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  int matched = 0;
+  for (const auto& [alias, isThermal] : aliases) {
+    const QString expected = firstRow(QString(alias).replace(revision, QStringLiteral("4101")));
+    if (expected.isEmpty()) continue;  // an alias of a revision letter reads as a generic text
+    ++matched;
+    EXPECT_EQ(TCBDMatl(alias, isThermal ? clsThermal : clsDielectric).ToCBD(), expected)
+        << alias.toStdString();
+  }
+  EXPECT_GE(matched, 110);
 }
 
 }  // namespace
