@@ -119,6 +119,81 @@ TEST(TIconSpecs, HintsBySlot) {
   EXPECT_EQ(s.GetIconHint(40, QString()), "Product has hard gold");
 }
 
+// Every board slot at its first and last pixel, for a board with the flags set from the bottom
+// side only where a side matters; then the same slots of a board without them.
+TEST(TIconSpecs, BoardHintsOfEverySlot) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(4);
+  p.SetPeelOffBot(true);
+  p.SetScoring(true);
+  p.SetDepthRoutB(true);
+  p.SetBevel(true);
+  p.SetCountersink(true);
+  p.SetCarbon(true);
+  p.SetKapton(true);
+  p.SetImpCtl(true);
+  p.SetGoldAreaBot(1);
+  p.SetIPCClass(1);
+  TIconSpecs s;
+  s.Load(p);
+  s.ShowCmt = false;
+  TtrnProduct plainBoard;
+  plainBoard.SetProdTypeID(1);
+  plainBoard.SetLayers(2);
+  TIconSpecs plain;
+  plain.Load(plainBoard);
+  plain.ShowCmt = false;
+  const struct {
+    int32_t first, last;
+    const char* hint;
+  } kSlots[] = {
+      {34, 49, "Product has hard gold"},          {51, 66, "Product has peel-off"},
+      {68, 83, "Product has scoring"},            {85, 100, "Product has depth routing"},
+      {119, 134, "Product has beveled edge"},     {136, 151, "Product has countersink holes"},
+      {170, 185, "Product has carbon print"},     {187, 202, "Product has kapton tape"},
+      {221, 236, "Product must conform with IPC class 1"},
+      {238, 253, "Product has impedance control"},
+  };
+  for (const auto& c : kSlots) {
+    for (const int32_t offset : {c.first, c.last}) {
+      EXPECT_EQ(s.GetIconHint(offset, QString()), c.hint) << offset;
+      EXPECT_EQ(plain.GetIconHint(offset, QString()), "") << offset;
+    }
+  }
+  EXPECT_EQ(s.GetIconHint(33, QString()), "");  // the gaps between icons
+  EXPECT_EQ(s.GetIconHint(237, QString()), "");
+  EXPECT_EQ(s.GetIconHint(254, QString()), "");
+}
+
+TEST(TIconSpecs, AssemblyHints) {
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetAssyCoating(QStringLiteral("Acrylic"));
+  const struct {
+    int32_t ipc;
+    const char* hint;
+  } classes[] = {
+      {1, "To be manufactured in accordance with IPC-601x Class 1"},
+      {3, "Must be manufactured in accordance with IPC-601x Class 3"},
+      {4, "Must be manufactured in accordance with Performance Class 2+"},
+      {2, ""},
+  };
+  for (const auto& c : classes) {
+    assy.SetIPCClass(c.ipc);
+    TIconSpecs a;
+    a.Load(assy);
+    EXPECT_EQ(a.GetIconHint(51, QString()), c.hint) << c.ipc;
+    EXPECT_EQ(a.GetIconHint(66, QString()), c.hint) << c.ipc;
+    EXPECT_EQ(a.GetIconHint(34, QString()), "Product has conformal coating");
+    EXPECT_EQ(a.GetIconHint(49, QString()), "Product has conformal coating");
+  }
+  assy.SetAssyCoating(QString());
+  TIconSpecs bare;
+  bare.Load(assy);
+  EXPECT_EQ(bare.GetIconHint(34, QString()), "");
+}
+
 TEST(ImageMaps, Countries) {
   EXPECT_EQ(ImageIndexFromCountry(QStringLiteral("47")), 1);
   EXPECT_EQ(ImageIndexFromCountry(QStringLiteral("no")), 1);
