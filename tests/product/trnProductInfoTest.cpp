@@ -497,6 +497,43 @@ TEST(TtrnProductComments, SectionsByTag) {
   EXPECT_EQ(p.CmtStripped(), "");
 }
 
+// Every code's hint, and which codes a shipping-only list leaves out.
+TEST(TtrnProductComments, HintOfEveryOptionCode) {
+  const struct {
+    const char* code;
+    const char* text;
+    bool shipOnly;
+  } codes[] = {
+      {"FTEST", "Function test of all PCBAs required", true},
+      {"NOUL", "Non UL-certified fabricator is acceptable", true},
+      {"IPC3", "Must be manufactured in accordance with IPC-601x Class 3", true},
+      {"IPC2P", "Must be manufactured in accordance with Performance Class 2+", true},
+      {"IPC1", "To be manufactured in accordance with IPC-601x Class 1", true},
+      {"IMPCTL", "Impedance control is required", true},
+      {"NOELT", "Eltest of each board not required", true},
+      {"NOMASKS", "Prototype: Solder and legend masks not required", true},
+      {"NOXO", "No X-out of boards in customer panel", false},
+      {"PKG=7", "Ship with 7 boards per vacuum package", false},
+      {"EXW", "EXW: Shipment/customs to be paid by customer", false},
+      {"DAP", "DAP: Seller pays freight to point of entry; Customer pays customs and onward freight", false},
+      {"VIACU", "Measure hole wall Cu thickness for one brd/pkg", false},
+      {"SMTHK", "Measure solder mask thickness for one brd/pkg", false},
+      {"1601", "Must be packaged in accordance with IPC-1602", false},
+  };
+  for (const auto& c : codes) {
+    const QString code = QString::fromUtf8(c.code);
+    const QString line = QString::fromUtf8(c.text) + QStringLiteral("\r\n");
+    EXPECT_TRUE(TtrnProduct::OptionHint(code, true, false).contains(QStringLiteral("<br>") + line)) << c.code;
+    const QString shipped = TtrnProduct::OptionHint(code, false, true);
+    EXPECT_EQ(shipped.contains(line), !c.shipOnly) << c.code << ": " << shipped.toStdString();
+  }
+  // An assembly's bare-board cost, on a record of its own.
+  auto assy = std::make_unique<TtrnProduct>();
+  assy->SetProdTypeID(18);
+  assy->SetOptionStr(QStringLiteral("XPCB"));
+  EXPECT_TRUE(assy->OptionsHint(false, true).contains(u"Cost of bare PCBs not included in PCBA price\r\n"));
+}
+
 TEST(TtrnProductComments, OptionHints) {
   auto assy = product(18);
   assy->SetEltest(true);
