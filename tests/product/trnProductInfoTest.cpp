@@ -333,6 +333,29 @@ TEST(TtrnProductInfo, FixtureLines) {
   p.ProductInfoManuf();
   EXPECT_EQ(p.StyleName(), once);
 
+  p.SetJigPressPt(15.5f);
+  p.SetJigGuides(4);
+  p.SetJigPins(312);
+  p.SetJigConnCnt(2);
+  p.SetJigConn(QStringLiteral("2x 40 pin header"));
+  const QStringList counted = infoLines(p, 0);
+  for (const char* line : {"Press point offset from back edge: 15.5 mm", "Qty pressure pins: 4",
+                           "Qty test pins: 312", "Qty connectors: 2", "Remarks: 2x 40 pin header"})
+    EXPECT_TRUE(counted.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(counted.join(u'\n'));
+  p.SetJigTopSide(false);
+  EXPECT_TRUE(infoLines(p, 0).contains("Qty alignment pins: 4"));
+
+  // The factory's word for the other materials.
+  const struct {
+    int32_t styleID;
+    const char* line;
+  } materials[] = {{2103, "Black bakelite Flat 12/20 (黑色电木)"}, {2101, "Transparent plastic Flat 12/20 (有机玻璃)"},
+                   {2104, "White 3D-formed plastic Flat 12/20"}};
+  for (const auto& m : materials) {
+    p.SetStyleID(m.styleID);
+    EXPECT_TRUE(infoLines(p, 1).contains(manufLine("Fixture style", m.line))) << m.styleID;
+  }
+
   for (int styleID : {5100, 6000}) {  // the designer's own fixtures are 6000
     SCOPED_TRACE(styleID);
     TtrnProduct circuitry(QStringLiteral("DEFAULTTESTJIG"));
