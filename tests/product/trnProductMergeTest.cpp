@@ -100,6 +100,47 @@ TEST(TtrnProductMerge, MetalBaseAndRigidFlexBuildsMustMatch) {
   EXPECT_FALSE(rigidFlex(2)->IsConflictStackup(*rigidFlex(2)));
 }
 
+TEST(TtrnProductMerge, SmallerRulesOfConflictsMergeAndComments) {
+  auto a = board("A", 2001);
+  auto b = board("B", 2001);
+  b->fLegendBotID = 8;
+  EXPECT_TRUE(a->IsConflict(*b, true));  // the bottom legend alone
+  b->fLegendBotID = 5;
+  EXPECT_FALSE(a->IsConflict(*b, true));
+
+  a->fPublisherID = 3;
+  a->fPublisherName = QStringLiteral("Publisher");
+  b->fBevel = true;
+  b->fBevelAngle = 30;
+  b->fBevelBackoff = 500;
+  ASSERT_TRUE(a->Merge(*b, true, false));
+  EXPECT_EQ(a->fPublisherID, 0);
+  EXPECT_EQ(a->fPublisherName, "");
+  EXPECT_EQ(a->fBevelAngle, 30);
+  EXPECT_EQ(a->fBevelBackoff, 500);
+
+  auto c = board("C", 2001);
+  c->fCoverLayerTop = 5;
+  c->fCoverLayerBot = 6;
+  c->ClearForMerge();
+  EXPECT_EQ(c->fCoverLayerTop, 2);
+  EXPECT_EQ(c->fCoverLayerBot, 2);
+
+  c->ApplyComment(QStringLiteral("@OC: BURIEDDEPTHS=3\r\n"));
+  EXPECT_EQ(c->fBuriedDepths, 3);
+}
+
+// A depanel fixture counts as specified once its depth, dust or hose value is set.
+TEST(TtrnProductMerge, DepanelFixtureIsEmptyUntilItsValuesAreSet) {
+  for (int32_t which = 0; which < 3; ++which) {
+    TtrnProduct p;
+    p.SetProdTypeID(26);
+    EXPECT_TRUE(p.IsEmpty());
+    (which == 0 ? p.fHolesBB : which == 1 ? p.fHolesNP : p.fHolesPT) = 1;
+    EXPECT_FALSE(p.IsEmpty()) << which;
+  }
+}
+
 TEST(TtrnProductMerge, ConflictReasonsAreShown) {
   const struct {
     const char* name;
