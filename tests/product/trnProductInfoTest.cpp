@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QStringList>
 
 #include <memory>
@@ -596,6 +598,54 @@ TEST(TtrnProductComments, IconHints) {
   assy->SetIPCClass(4);
   EXPECT_EQ(assy->SpecsHint(60), "Must be manufactured in accordance with Performance Class 2+");
   EXPECT_EQ(product(2)->SpecsHint(5), "");
+}
+
+TEST(TtrnProductComments, IconHintsOfTheBoardOptions) {
+  const char* const kVias[] = {"",
+                               "Product has tented vias",
+                               "Product has tented and covered vias",
+                               "Product has plugged vias",
+                               "Product has plugged and covered vias",
+                               "Product has filled vias",
+                               "Product has filled and covered vias",
+                               "Product has filled and capped vias"};
+  for (int32_t v = 0; v < 8; ++v) {
+    auto b = board(2);
+    b->SetViaFilling(v);
+    EXPECT_EQ(b->SpecsHint(119), kVias[v]) << v;
+    EXPECT_EQ(b->SpecsHint(134), kVias[v]) << v;
+  }
+  // Options set from the bottom side where a side matters.
+  auto b = board(2);
+  const struct {
+    int32_t offset;
+    std::function<void(TtrnProduct&)> set;
+    const char* hint;
+  } options[] = {
+      {40, [](TtrnProduct& p) { p.SetGoldAreaBot(1); }, "Product has hard gold"},
+      {60, [](TtrnProduct& p) { p.SetPeelOffBot(true); }, "Product has peel-off"},
+      {70, [](TtrnProduct& p) { p.SetScoring(true); }, "Product has scoring"},
+      {110, [](TtrnProduct& p) { p.SetDepthRoutB(true); }, "Product has depth routing"},
+      {140, [](TtrnProduct& p) { p.SetCarbon(true); }, "Product has carbon print"},
+      {160, [](TtrnProduct& p) { p.SetKapton(true); }, "Product has kapton tape"},
+  };
+  for (const auto& o : options) {
+    EXPECT_EQ(b->SpecsHint(o.offset), "") << o.hint;
+    o.set(*b);
+    EXPECT_EQ(b->SpecsHint(o.offset), o.hint);
+  }
+  auto top = board(2);
+  top->SetDepthRoutT(true);
+  top->SetPeelOffTop(true);
+  EXPECT_EQ(top->SpecsHint(102), "Product has depth routing");
+  EXPECT_EQ(top->SpecsHint(51), "Product has peel-off");
+
+  auto assy = product(18);
+  EXPECT_EQ(assy->SpecsHint(40), "");
+  assy->SetAssyCoating(QStringLiteral("Acrylic"));
+  assy->SetEltest(true);
+  EXPECT_EQ(assy->SpecsHint(40), "Product has conformal coating");
+  EXPECT_EQ(assy->SpecsHint(20), "Function test of all PCBAs required");
 }
 
 }  // namespace
