@@ -296,6 +296,22 @@ TEST(TtrnProduct, RowReadsMixesStencilsAndOptionalFields) {
   EXPECT_EQ(s.fSteps, 2);
   EXPECT_EQ(s.fLayer, "Bottom");
   EXPECT_EQ(s.fSizeX, 0);  // neither size field: unchanged
+  struct Rereader : TtrnProduct {
+    using TtrnProduct::ReadRow;
+  };
+  Rereader fid;
+  fid.fFidSide = true;
+  fid.ReadRow(stencil);
+  EXPECT_FALSE(fid.fFidSide);  // a stencil row does not say which side
+
+  MemTable optional = boardRow({{"camid", 12}, {"camname", "Cam User"}, {"path", "/x/y"},
+                                {"commentstatus", 4}, {"prohibitprice", "True"}});
+  const TtrnProduct o(optional);
+  EXPECT_EQ(o.fCamUserID, 12);
+  EXPECT_EQ(o.fCamUserName, "Cam User");
+  EXPECT_EQ(o.fLocation, "/x/y");
+  EXPECT_EQ(o.fCmtStatus, 4);
+  EXPECT_TRUE(o.fProhibitPrice);
 
   MemTable broken;
   broken.AddField(QStringLiteral("ProductNumber"), FieldType::String);
