@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TIconSpecs only(bool gold, bool kapton) {
@@ -26,6 +28,39 @@ TEST(TIconSpecs, ShortKeys) {
   EXPECT_TRUE(s.ShowCmt);
   EXPECT_EQ(s.MinTol, 500);
   EXPECT_EQ(s.IPCClass, 2);
+  EXPECT_FALSE(s.Comment);
+  s.Load(QStringLiteral("COMMENT=TRUE\r\n"));
+  EXPECT_TRUE(s.Comment);
+}
+
+// The right end of the last icon that applies, each flag alone on an otherwise empty strip.
+TEST(TIconSpecs, WidthOfTheCanonicalStrip) {
+  const struct {
+    std::function<void(TIconSpecs&)> set;
+    int32_t pixels;
+  } cases[] = {
+      {[](TIconSpecs&) {}, 32},
+      {[](TIconSpecs& s) { s.Gold = true; }, 49},
+      {[](TIconSpecs& s) { s.PeelOff = true; }, 66},
+      {[](TIconSpecs& s) { s.Scoring = true; }, 83},
+      {[](TIconSpecs& s) { s.DepthRout = true; }, 100},
+      {[](TIconSpecs& s) { s.ShowCmt = true; }, 100},
+      {[](TIconSpecs& s) { s.HoleType = 2; }, 117},
+      {[](TIconSpecs& s) { s.Bevel = true; }, 134},
+      {[](TIconSpecs& s) { s.Sink = true; }, 151},
+      {[](TIconSpecs& s) { s.ViaFill = true; }, 168},
+      {[](TIconSpecs& s) { s.Carbon = true; }, 185},
+      {[](TIconSpecs& s) { s.Kapton = true; }, 202},
+      {[](TIconSpecs& s) { s.MinTol = 124; }, 219},
+      {[](TIconSpecs& s) { s.IPCClass = 3; }, 236},
+      {[](TIconSpecs& s) { s.ImpCtrl = true; }, 253},
+  };
+  int32_t i = 0;
+  for (const auto& c : cases) {
+    TIconSpecs s = only(false, false);
+    c.set(s);
+    EXPECT_EQ(s.PixelsNeeded(false), c.pixels) << i++;
+  }
 }
 
 TEST(TIconSpecs, SpecificationTextLoadsTheProduct) {
