@@ -328,6 +328,18 @@ TEST(TtrnProductDerived, FixtureDescriptionIsTheSameOnEveryRead) {
             "Remarks: 2x 40 pin header");
 }
 
+// An unset board names nothing and caches nothing, so the names follow once its ids are set.
+TEST(TtrnProductDerived, EmptyBoardNamesNothingYet) {
+  auto p = ofType(1);
+  ASSERT_TRUE(p->IsEmpty());
+  EXPECT_EQ(p->CoverLayerTopName(), "");
+  EXPECT_EQ(p->fCoverTopName, "");
+  p->fLegendTopID = 5;
+  EXPECT_FALSE(p->IsEmpty());
+  EXPECT_EQ(p->CoverLayerTopName(), TtrnProduct::SpecCodeName(5, p->fCoverLayerTop));
+  EXPECT_NE(p->CoverLayerTopName(), "");
+}
+
 TEST(TtrnProductDerived, PriceLineAndStatusTexts) {
   const struct {
     int32_t type, id;
