@@ -141,6 +141,22 @@ TEST(TtrnProductMerge, DepanelFixtureIsEmptyUntilItsValuesAreSet) {
   }
 }
 
+TEST(TtrnProductMerge, ChecklistOfAStencil) {
+  TtrnProduct p;
+  p.SetProdTypeID(2);
+  p.fStyleName = QStringLiteral("120");
+  EXPECT_EQ(p.Checklist(), "0=Stencil thickness is 120\r\n");
+  p.fSteps = 1;
+  p.fCoated = true;
+  p.fPolish = true;
+  p.fFidSide = true;
+  EXPECT_EQ(p.Checklist(), "0=Stencil thickness is 120\r\n"
+                           "30=Stencil has stepped (etched thickness) regions\r\n"
+                           "30=Stencil must be coated\r\n"
+                           "30=Stencil must have polished aperture edges\r\n"
+                           "30=Fiducials to be etched on " + p.FidSideStr() + "\r\n");
+}
+
 TEST(TtrnProductMerge, ConflictReasonsAreShown) {
   const struct {
     const char* name;
