@@ -427,6 +427,7 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
   QStringList items;
   int32_t done = 0;
   bool previousCopper = n < 2;
+  qsizetype firstCopper = -1;
   for (TGbrJobMatl& e : Matls) {
     const bool cu = isStyle(e, "Copper");
     if (!cu && !isStyle(e, "Dielectric")) continue;
@@ -479,23 +480,22 @@ void TGbrJob::ApplyStackup(TtrnProduct& prod) {
     else
       items << item;
     if (cu) {
+      if (done == 0) firstCopper = mergeWith >= 0 ? mergeWith : items.size() - 1;
       ++done;
       if (n >= 2 && done == n) items << QStringLiteral("P");
     }
     previousCopper = cu;
   }
+  // A build text holds a one-layer board as dielectric above copper; a copper item ahead of its
+  // only dielectric would read as a dielectric of that thickness and leave no layer.
+  if (n == 1 && items.size() == 2 && firstCopper == 0) items.swapItemsAt(0, 1);
   QString build = IntToStr(total) + QLatin1Char('=');
   for (const QString& item : items) build += item + QLatin1Char(' ');
   prod.SetBuildup(build);
   if (m != fr4) prod.SetBuildup(prod.Buildup() + QLatin1Char('|') + m);
 
-  // Offer the standard build-up that the job's stack-up amounts to. The build text ends its items
-  // with a blank, which the build-up reader takes for one more item of no kind; judged with it,
-  // the last outer copper of a multilayer would count as inner copper and no standard multilayer
-  // would ever be offered. So the build is judged without that blank.
-  QString judged = prod.Buildup();
-  judged.replace(QStringLiteral(" |"), QStringLiteral("|"));
-  const TCompactBuild b(judged.trimmed());
+  // Offer the standard build-up that the job's stack-up amounts to.
+  const TCompactBuild b = prod.Build();
   const int32_t outer = b.CuBaseThk(true);
   const bool standardCopper = (b.fLay == 1 && outer == 35) || (b.fLay == 2 && outer == 18) ||
                               (b.fLay >= 3 && outer == 18 && b.CuBaseThk(false) == 35);

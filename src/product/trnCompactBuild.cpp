@@ -410,7 +410,9 @@ TCompactBuild::TCompactBuild(const QString& aCBD) {
   fMatl = defMatl.ToCBD();
 
   const qsizetype eq2 = s.indexOf(u'=');
-  QString items = eq2 < 0 ? s : s.mid(eq2 + 1);
+  // Blanks around the items part separate no items: writers leave one after the last item
+  // (before "|" or at the end), and read as an item it would be one more layer of no kind.
+  QString items = (eq2 < 0 ? s : s.mid(eq2 + 1)).trimmed();
   if (items.isEmpty())
     items = QStringLiteral("x");
   else if (items.endsWith(u"ALU"))

@@ -300,6 +300,8 @@ QString SpecsHint(int32_t offset, const TIconSpecs& Specs, const QString& Cmt, b
 
 // --- countries -------------------------------------------------------------------------------
 
+// The names are the backend country table's, which spells 58 "Venezuela", not "Venezuala": the
+// same names are printed in the address lines of customer documents.
 QString TarnisCountryToCountryName(int32_t n) {
   return BackendCountryName(n);
 }

@@ -17,7 +17,13 @@ struct BuildupRow {
   const char16_t* descr;  // without the "id: " prefix
 };
 
-// The rows published with the program; the others come through LoadStdBuildups.
+// The rows published with the program. The regular rows of the stack-up selector follow below.
+// Eighteen ids of the catalogue have content that is published nowhere: 1002, 1007, 1011, 1013,
+// 1014, 1017, 2014, 2028, 4005, 4012 and 8003 (build and description) and 1019, 1025 to 1030
+// (description only). None is offered by the selector or chosen by StdBuildupID. They stay empty
+// rather than made up: a product stored with one of these ids would otherwise be priced, checked
+// against and offered a build nobody defined; empty, they read as "no standard build" everywhere.
+// Real rows for them can be supplied through LoadStdBuildups.
 // clang-format off
 const BuildupRow kPublishedRows[] = {
     {1, u"1600=x", u"Standard 1.6mm"},

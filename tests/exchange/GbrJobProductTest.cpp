@@ -162,7 +162,7 @@ TEST(GbrJobProduct, BuildUpsFromPlainAndDetailedStackups) {
       {"FreeDielectricShare", R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 0.5}, {"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric"}, {"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 0.5}, {"Type": "Copper", "Thickness": 0.035}], "GeneralSpecs": {"BoardThickness": 1.6}})",
        "1600=P 18 500 35 460 35 500 18 P ", 4021},
       {"SingleCopper", R"({"MaterialStackup": [{"Type": "Copper", "Thickness": 0.035}, {"Type": "Dielectric", "Thickness": 1.5, "Material": "FR4", "Tg": 150}]})",
-       "1535=35 1500 |" + StdMaterials[1], 1021},
+       "1535=1500 35 |" + StdMaterials[1], 1021},  // one layer: the copper goes below its dielectric
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -173,6 +173,7 @@ TEST(GbrJobProduct, BuildUpsFromPlainAndDetailedStackups) {
     job.ApplyStackup(prod);
     EXPECT_EQ(prod.Buildup(), c.buildup);
     EXPECT_EQ(prod.StyleID(), c.styleId);
+    EXPECT_EQ(prod.Build().fLay, job.Specs.Layers);
   }
   EXPECT_EQ(fr4, "[\"FR-4^4101/21^110\"]");
 }

@@ -1,11 +1,15 @@
 #include "product/trnCompactBuild.h"
 
+#include "TestPaths.h"
 #include "platform/Exception.h"
 #include "product/trnLaminates.h"
 #include "product/trnStdBuildups.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QString>
 
 #include <string>
@@ -234,6 +238,43 @@ TEST(TCompactBuild, ItemSuffixes) {
   EXPECT_EQ(flex.fProdType, 5);
 }
 
+TEST(TCompactBuild, ItemMaterialsDecideThermalAndFlexibleItems) {
+  const struct {
+    const char* token;
+    bool cu;
+    TCBDLayerStyle style;
+    bool flex;
+  } cases[] = {
+      {"1500}Aluminium_5052", false, clsThermal, false},  // "alu" in the material: a carrier
+      {"1500}ALU_base", true, clsThermal, false},
+      {"50}Pyralux_AP_alu", false, clsDielectric, false},  // ... unless it is Pyralux
+      {"x}Polyimide_Flex", false, clsDielectric, true},     // "flex" in a dielectric's material
+      {"2x1080-p}FLEX_prepreg", false, clsPrepreg, true},
+      {"35}Flex_copper", true, clsConductor, false},        // not on copper
+      {"100}Rogers", false, clsDielectric, false},
+  };
+  for (const auto& c : cases) {
+    const TCBDLayer item(QString::fromUtf8(c.token), c.cu);
+    EXPECT_EQ(item.fStyle, c.style) << c.token;
+    EXPECT_EQ(item.fFlex, c.flex) << c.token;
+  }
+}
+
+TEST(TCompactBuild, TwoLayerFlexPlatesTwelveMicrons) {
+  const TCompactBuild flex(QStringLiteral("50=P 18-f x-f 18-f P"));
+  EXPECT_EQ(flex.fProdType, 5);
+  EXPECT_EQ(flex.fCuO, 30);
+  EXPECT_EQ(flex.LayerCuThickness(1), 30);
+  EXPECT_EQ(flex.LayerCuThickness(2), 30);
+  // A rigid build, and a flexible one of more layers, plate 20 µm.
+  const TCompactBuild rigid(QStringLiteral("50=P 18 x 18 P"));
+  EXPECT_EQ(rigid.fCuO, 38);
+  EXPECT_EQ(rigid.LayerCuThickness(1), 38);
+  const TCompactBuild four(QStringLiteral("200=P 18-f x-f 18-f x-f 18-f x-f 18-f P"));
+  EXPECT_EQ(four.fCuO, 38);
+  EXPECT_EQ(four.LayerCuThickness(4), 38);
+}
+
 TEST(TCompactBuild, TwoBlanksGiveAnUnreadableItem) {
   const TCompactBuild b(QStringLiteral("1600=P 18  x 18 P"));
   ASSERT_EQ(b.ItemCount(), 6);
@@ -241,6 +282,42 @@ TEST(TCompactBuild, TwoBlanksGiveAnUnreadableItem) {
   EXPECT_EQ(b.GetItem(2).fThick, -1);
   EXPECT_THROW(b.GetItem(b.ItemCount()), ERangeError);
   EXPECT_THROW(b.GetItem(-1), ERangeError);
+}
+
+// The build text the Gerber job import writes for tests/data/gbrjob/cad-full.gbrjob: its items
+// end with a blank before the material part.
+const char16_t kJobBuild[] =
+    u"1540=P 18 200}[\"FR4^^N^^_Dk=4.5_Df=0.02\"] 35 1000}[\"FR-4_Mid-Tg^4101/24^150\"] 35 "
+    u"200}[\"FR-4^4101/21^110\"] 18 P |[\"FR4^^N^^Type: dielectric layer 1 (prepreg) Dk=4.5 Df=0.02\"]";
+
+TEST(TCompactBuild, BlanksAroundTheItemsAddNoItem) {
+  const TCompactBuild job{QString::fromUtf16(kJobBuild)};
+  EXPECT_EQ(job.ItemCount(), 9);
+  EXPECT_EQ(job.fLay, 4);
+  EXPECT_EQ(job.fCuO, 38);
+  EXPECT_EQ(job.fCuI, 35);
+  EXPECT_EQ(job.fThk, 1470);
+  EXPECT_EQ(job.CopperText(), "1 oz (38 µm) outer, 1 oz (35 µm) inner");
+  EXPECT_FALSE(job.StackupText().contains(u"free thickness")) << job.StackupText().toStdString();
+  EXPECT_TRUE(job.fCBD.contains(u" 18 P|[\"FR4^")) << job.fCBD.toStdString();
+
+  const struct {
+    const char* cbd;
+    const char* rebuilt;
+  } cases[] = {
+      {"1670=P 18 1600 18 P ", "1600=P 18 1600 18 P"},
+      {"1600= P 18 x 18 P", "1600=P 18 x 18 P"},
+      {"1600=P 18 x 18 P {0.15mm", "1600=P 18 x 18 P{0.15mm"},
+      {"1600=<2> P 18 x 35 x 35 x 18 P ", "1600=<2>P 18 x 35 x 35 x 18 P"},
+      {"1600= ", "1600=x"},
+  };
+  for (const auto& c : cases) {
+    const TCompactBuild b{QString::fromUtf8(c.cbd)};
+    const TCompactBuild plain{QString::fromUtf8(c.rebuilt)};
+    EXPECT_EQ(b.fCBD, c.rebuilt) << c.cbd;
+    EXPECT_EQ(b.ItemCount(), plain.ItemCount()) << c.cbd;
+    EXPECT_EQ(b.fCuI, plain.fCuI) << c.cbd;
+  }
 }
 
 TEST(TCompactBuild, OverflowRaisesInsteadOfWrapping) {
@@ -432,6 +509,56 @@ TEST(Laminates, TablesHaveTheirRows) {
     m.ParseText(text);
     EXPECT_EQ(m.ToCBD(), text);  // every catalogue text is in its normal form
   }
+}
+
+// The published catalogue (tests/data/laminates/catalogue.tsv): "S" rows are standard material
+// texts, "T" rows thermal ones, "SA" and "TA" lines one alias of the row each.
+TEST(Laminates, EveryTextAndAliasOfThePublishedCatalogue) {
+  QFile file(testDataDir() + QStringLiteral("/laminates/catalogue.tsv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QMap<int, QString> std, thermal;
+  QMap<int, QStringList> stdAliases, thermalAliases;
+  QList<std::pair<QString, bool>> aliases;  // in table order, thermal or not
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList f = line.split(u'\t');
+    ASSERT_EQ(f.size(), 3) << line.toStdString();
+    const int row = f[1].toInt();
+    if (f[0] == u"S") std[row] = f[2];
+    if (f[0] == u"T") thermal[row] = f[2];
+    if (f[0] == u"SA") stdAliases[row] << f[2];
+    if (f[0] == u"TA") thermalAliases[row] << f[2];
+    if (f[0].endsWith(u'A')) aliases.push_back({f[2], f[0] == u"TA"});
+  }
+  ASSERT_EQ(std.size(), kStdMaterialCount);
+  ASSERT_EQ(thermal.size(), kThermalMaterialCount);
+  for (int i = 0; i < kStdMaterialCount; ++i) {
+    EXPECT_EQ(StdMaterials[i], std[i]) << i;
+    EXPECT_EQ(StdMaterialAliases[i].split(QStringLiteral("\r\n")), stdAliases[i]) << i;
+  }
+  for (int i = 0; i < kThermalMaterialCount; ++i) EXPECT_EQ(ThermalMaterials[i], thermal[i]) << i;
+  for (int i = 0; i < kThermalAliasCount; ++i)
+    EXPECT_EQ(ThermalMaterialAliases[i].split(QStringLiteral("\r\n")), thermalAliases[i]) << i;
+
+  // Each alias names the material of the first row holding it (standard rows before thermal
+  // ones), after "4101B", "4101C" and "4101D" are read as "4101".
+  const auto firstRow = [&](const QString& text) -> QString {
+    for (int i = 0; i < kStdMaterialCount; ++i)
+      if (stdAliases[i].contains(text)) return std[i];
+    for (int i = 0; i < kThermalAliasCount; ++i)
+      if (thermalAliases[i].contains(text)) return thermal[i];
+    return {};
+  };
+  static const QRegularExpression revision(QStringLiteral("4101[BCD]"),
+                                           QRegularExpression::CaseInsensitiveOption);
+  int matched = 0;
+  for (const auto& [alias, isThermal] : aliases) {
+    const QString expected = firstRow(QString(alias).replace(revision, QStringLiteral("4101")));
+    if (expected.isEmpty()) continue;  // an alias of a revision letter reads as a generic text
+    ++matched;
+    EXPECT_EQ(TCBDMatl(alias, isThermal ? clsThermal : clsDielectric).ToCBD(), expected)
+        << alias.toStdString();
+  }
+  EXPECT_GE(matched, 110);
 }
 
 }  // namespace

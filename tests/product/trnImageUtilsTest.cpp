@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TIconSpecs only(bool gold, bool kapton) {
@@ -26,6 +28,39 @@ TEST(TIconSpecs, ShortKeys) {
   EXPECT_TRUE(s.ShowCmt);
   EXPECT_EQ(s.MinTol, 500);
   EXPECT_EQ(s.IPCClass, 2);
+  EXPECT_FALSE(s.Comment);
+  s.Load(QStringLiteral("COMMENT=TRUE\r\n"));
+  EXPECT_TRUE(s.Comment);
+}
+
+// The right end of the last icon that applies, each flag alone on an otherwise empty strip.
+TEST(TIconSpecs, WidthOfTheCanonicalStrip) {
+  const struct {
+    std::function<void(TIconSpecs&)> set;
+    int32_t pixels;
+  } cases[] = {
+      {[](TIconSpecs&) {}, 32},
+      {[](TIconSpecs& s) { s.Gold = true; }, 49},
+      {[](TIconSpecs& s) { s.PeelOff = true; }, 66},
+      {[](TIconSpecs& s) { s.Scoring = true; }, 83},
+      {[](TIconSpecs& s) { s.DepthRout = true; }, 100},
+      {[](TIconSpecs& s) { s.ShowCmt = true; }, 100},
+      {[](TIconSpecs& s) { s.HoleType = 2; }, 117},
+      {[](TIconSpecs& s) { s.Bevel = true; }, 134},
+      {[](TIconSpecs& s) { s.Sink = true; }, 151},
+      {[](TIconSpecs& s) { s.ViaFill = true; }, 168},
+      {[](TIconSpecs& s) { s.Carbon = true; }, 185},
+      {[](TIconSpecs& s) { s.Kapton = true; }, 202},
+      {[](TIconSpecs& s) { s.MinTol = 124; }, 219},
+      {[](TIconSpecs& s) { s.IPCClass = 3; }, 236},
+      {[](TIconSpecs& s) { s.ImpCtrl = true; }, 253},
+  };
+  int32_t i = 0;
+  for (const auto& c : cases) {
+    TIconSpecs s = only(false, false);
+    c.set(s);
+    EXPECT_EQ(s.PixelsNeeded(false), c.pixels) << i++;
+  }
 }
 
 TEST(TIconSpecs, SpecificationTextLoadsTheProduct) {
@@ -117,6 +152,81 @@ TEST(TIconSpecs, HintsBySlot) {
   EXPECT_EQ(s.GetIconHint(8, QString()), "");
   s.ProdType = 101;
   EXPECT_EQ(s.GetIconHint(40, QString()), "Product has hard gold");
+}
+
+// Every board slot at its first and last pixel, for a board with the flags set from the bottom
+// side only where a side matters; then the same slots of a board without them.
+TEST(TIconSpecs, BoardHintsOfEverySlot) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(4);
+  p.SetPeelOffBot(true);
+  p.SetScoring(true);
+  p.SetDepthRoutB(true);
+  p.SetBevel(true);
+  p.SetCountersink(true);
+  p.SetCarbon(true);
+  p.SetKapton(true);
+  p.SetImpCtl(true);
+  p.SetGoldAreaBot(1);
+  p.SetIPCClass(1);
+  TIconSpecs s;
+  s.Load(p);
+  s.ShowCmt = false;
+  TtrnProduct plainBoard;
+  plainBoard.SetProdTypeID(1);
+  plainBoard.SetLayers(2);
+  TIconSpecs plain;
+  plain.Load(plainBoard);
+  plain.ShowCmt = false;
+  const struct {
+    int32_t first, last;
+    const char* hint;
+  } kSlots[] = {
+      {34, 49, "Product has hard gold"},          {51, 66, "Product has peel-off"},
+      {68, 83, "Product has scoring"},            {85, 100, "Product has depth routing"},
+      {119, 134, "Product has beveled edge"},     {136, 151, "Product has countersink holes"},
+      {170, 185, "Product has carbon print"},     {187, 202, "Product has kapton tape"},
+      {221, 236, "Product must conform with IPC class 1"},
+      {238, 253, "Product has impedance control"},
+  };
+  for (const auto& c : kSlots) {
+    for (const int32_t offset : {c.first, c.last}) {
+      EXPECT_EQ(s.GetIconHint(offset, QString()), c.hint) << offset;
+      EXPECT_EQ(plain.GetIconHint(offset, QString()), "") << offset;
+    }
+  }
+  EXPECT_EQ(s.GetIconHint(33, QString()), "");  // the gaps between icons
+  EXPECT_EQ(s.GetIconHint(237, QString()), "");
+  EXPECT_EQ(s.GetIconHint(254, QString()), "");
+}
+
+TEST(TIconSpecs, AssemblyHints) {
+  TtrnProduct assy;
+  assy.SetProdTypeID(18);
+  assy.SetAssyCoating(QStringLiteral("Acrylic"));
+  const struct {
+    int32_t ipc;
+    const char* hint;
+  } classes[] = {
+      {1, "To be manufactured in accordance with IPC-601x Class 1"},
+      {3, "Must be manufactured in accordance with IPC-601x Class 3"},
+      {4, "Must be manufactured in accordance with Performance Class 2+"},
+      {2, ""},
+  };
+  for (const auto& c : classes) {
+    assy.SetIPCClass(c.ipc);
+    TIconSpecs a;
+    a.Load(assy);
+    EXPECT_EQ(a.GetIconHint(51, QString()), c.hint) << c.ipc;
+    EXPECT_EQ(a.GetIconHint(66, QString()), c.hint) << c.ipc;
+    EXPECT_EQ(a.GetIconHint(34, QString()), "Product has conformal coating");
+    EXPECT_EQ(a.GetIconHint(49, QString()), "Product has conformal coating");
+  }
+  assy.SetAssyCoating(QString());
+  TIconSpecs bare;
+  bare.Load(assy);
+  EXPECT_EQ(bare.GetIconHint(34, QString()), "");
 }
 
 TEST(ImageMaps, Countries) {

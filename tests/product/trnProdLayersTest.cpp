@@ -111,6 +111,47 @@ TEST(TtrnProdLayers, ClassThreePlatingAndInnerRules) {
   EXPECT_EQ(platings, 2);
 }
 
+// Bottom hard gold follows the bottom finish, inside the build when an item follows the bottom
+// copper's plating, after it otherwise.
+TEST(TtrnProdLayers, BottomGoldAfterTheBottomFinish) {
+  for (const char* build : {"1600=P 18 x 18 P SM", "1550=P 18 x 18 P"}) {
+    SCOPED_TRACE(build);
+    auto p = board(build, 2);
+    p->SetGoldAreaBot(2);
+    const TtrnProdLayers l(*p);
+    expectOrder(l, {{plsLegend, false},
+                    {plsSolder, false},
+                    {plsFinish, false},
+                    {plsPlating, false},
+                    {plsCond, false},
+                    {plsDiel, false},
+                    {plsCond, true},
+                    {plsPlating, false},
+                    {plsFinish, true},
+                    {plsGold, true},
+                    {plsSolder, true}});
+  }
+}
+
+TEST(TtrnProdLayers, InnerLayersTakeTheInnerRulesAndAirGapsNoLayer) {
+  const auto p = board("1600=P 18 1x7628 35 1000-c x-g 35 1x7628 18 P", 4);
+  const TtrnProdLayers l(*p);
+  const auto plain = board("1600=P 18 1x7628 35 1000-c 35 1x7628 18 P", 4);
+  const TtrnProdLayers m(*plain);
+  ASSERT_EQ(l.Lays.size(), m.Lays.size());
+  int32_t conductors = 0;
+  for (size_t i = 0; i < l.Lays.size(); ++i) {
+    const TtrnProdLayer& lay = l.Lays[i];
+    EXPECT_EQ(lay.Style, m.Lays[i].Style) << i;
+    if (lay.Style != plsCond) continue;
+    ++conductors;
+    const bool inner = lay.AttrID == 2 || lay.AttrID == 3;
+    EXPECT_EQ(lay.Track, inner ? 100 : 150) << lay.AttrID;
+    EXPECT_EQ(lay.Space, inner ? 110 : 160) << lay.AttrID;
+  }
+  EXPECT_EQ(conductors, 4);
+}
+
 TEST(TtrnProdLayers, OptionLayersAtTheEnds) {
   auto p = board("1550=P 18 x 18 P", 2);
   p->SetPeelOffTop(true);

@@ -318,6 +318,62 @@ TEST(TtrnProductDerived, FixtureDescriptionIsTheSameOnEveryRead) {
   EXPECT_EQ(jig->JigSummary(),
             "Fixture size:  x  mm\r\nMaterial: 8.0 mm Acrylic Flat 12/20\r\nHole count: 42\r\n"
             "Side: Lower");
+  jig->SetJigTopSide(true);
+  jig->SetJigConnCnt(2);
+  jig->SetJigCover(true);
+  jig->SetJigConn(QStringLiteral("2x 40 pin header"));
+  EXPECT_EQ(jig->JigSummary(),
+            "Fixture size:  x  mm\r\nMaterial: 8.0 mm Acrylic Flat 12/20\r\nHole count: 42\r\n"
+            "Side: Upper\r\nConnector count: 2\r\nFixture has protective cover\r\n"
+            "Remarks: 2x 40 pin header");
+}
+
+// An unset board names nothing and caches nothing, so the names follow once its ids are set.
+TEST(TtrnProductDerived, EmptyBoardNamesNothingYet) {
+  auto p = ofType(1);
+  ASSERT_TRUE(p->IsEmpty());
+  EXPECT_EQ(p->CoverLayerTopName(), "");
+  EXPECT_EQ(p->fCoverTopName, "");
+  p->fLegendTopID = 5;
+  EXPECT_FALSE(p->IsEmpty());
+  EXPECT_EQ(p->CoverLayerTopName(), TtrnProduct::SpecCodeName(5, p->fCoverLayerTop));
+  EXPECT_NE(p->CoverLayerTopName(), "");
+}
+
+TEST(TtrnProductDerived, PriceLineAndStatusTexts) {
+  const struct {
+    int32_t type, id;
+  } lines[] = {{18, 158}, {1, 31}, {2, 183}, {21, 40}, {23, 160}, {24, 156}, {25, 157}, {26, 159},
+               {31, 151}, {32, 152}, {33, 153}, {34, 154}, {35, 155}, {30, 0}};
+  for (const auto& c : lines) EXPECT_EQ(ofType(c.type)->PriceLineDescrID(), c.id) << c.type;
+
+  const struct {
+    int32_t status;
+    const char* text;
+  } statuses[] = {{0, "Unrestricted editing"},  {30, "No changes by customer"},
+                  {50, "Ready for quotation"},   {70, "Ready for manufacture"},
+                  {90, "No changes permitted"},  {10, "Undefined"}};
+  for (const auto& c : statuses) {
+    auto p = ofType(18);
+    p->fAssyStatus = c.status;
+    EXPECT_EQ(p->AssyStatusDescr(), c.text) << c.status;
+  }
+}
+
+TEST(TtrnProductDerived, ComponentsNeedPartsAndPartNumbers) {
+  const struct {
+    int32_t type, smt, smb, pth, var;
+    bool has;
+  } cases[] = {{1, 1, 0, 0, 1, true},  {1, 0, 0, 1, 1, true}, {1, 0, 1, 0, 1, true},
+               {1, 3, 0, 0, 0, false}, {1, 0, 0, 0, 2, false}, {18, 3, 0, 0, 2, false}};
+  for (const auto& c : cases) {
+    auto p = ofType(c.type);
+    p->SetCmpSMT(c.smt);
+    p->SetCmpSMB(c.smb);
+    p->SetCmpPTH(c.pth);
+    p->SetCmpVar(c.var);
+    EXPECT_EQ(p->HasComponents(), c.has) << c.type << " " << c.smt << c.smb << c.pth << c.var;
+  }
 }
 
 TEST(TtrnProductDerived, PalletValues) {

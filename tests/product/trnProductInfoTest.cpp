@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QStringList>
 
 #include <memory>
@@ -333,6 +335,29 @@ TEST(TtrnProductInfo, FixtureLines) {
   p.ProductInfoManuf();
   EXPECT_EQ(p.StyleName(), once);
 
+  p.SetJigPressPt(15.5f);
+  p.SetJigGuides(4);
+  p.SetJigPins(312);
+  p.SetJigConnCnt(2);
+  p.SetJigConn(QStringLiteral("2x 40 pin header"));
+  const QStringList counted = infoLines(p, 0);
+  for (const char* line : {"Press point offset from back edge: 15.5 mm", "Qty pressure pins: 4",
+                           "Qty test pins: 312", "Qty connectors: 2", "Remarks: 2x 40 pin header"})
+    EXPECT_TRUE(counted.contains(QString::fromUtf8(line))) << line << "\n" << qPrintable(counted.join(u'\n'));
+  p.SetJigTopSide(false);
+  EXPECT_TRUE(infoLines(p, 0).contains("Qty alignment pins: 4"));
+
+  // The factory's word for the other materials.
+  const struct {
+    int32_t styleID;
+    const char* line;
+  } materials[] = {{2103, "Black bakelite Flat 12/20 (黑色电木)"}, {2101, "Transparent plastic Flat 12/20 (有机玻璃)"},
+                   {2104, "White 3D-formed plastic Flat 12/20"}};
+  for (const auto& m : materials) {
+    p.SetStyleID(m.styleID);
+    EXPECT_TRUE(infoLines(p, 1).contains(manufLine("Fixture style", m.line))) << m.styleID;
+  }
+
   for (int styleID : {5100, 6000}) {  // the designer's own fixtures are 6000
     SCOPED_TRACE(styleID);
     TtrnProduct circuitry(QStringLiteral("DEFAULTTESTJIG"));
@@ -497,6 +522,43 @@ TEST(TtrnProductComments, SectionsByTag) {
   EXPECT_EQ(p.CmtStripped(), "");
 }
 
+// Every code's hint, and which codes a shipping-only list leaves out.
+TEST(TtrnProductComments, HintOfEveryOptionCode) {
+  const struct {
+    const char* code;
+    const char* text;
+    bool shipOnly;
+  } codes[] = {
+      {"FTEST", "Function test of all PCBAs required", true},
+      {"NOUL", "Non UL-certified fabricator is acceptable", true},
+      {"IPC3", "Must be manufactured in accordance with IPC-601x Class 3", true},
+      {"IPC2P", "Must be manufactured in accordance with Performance Class 2+", true},
+      {"IPC1", "To be manufactured in accordance with IPC-601x Class 1", true},
+      {"IMPCTL", "Impedance control is required", true},
+      {"NOELT", "Eltest of each board not required", true},
+      {"NOMASKS", "Prototype: Solder and legend masks not required", true},
+      {"NOXO", "No X-out of boards in customer panel", false},
+      {"PKG=7", "Ship with 7 boards per vacuum package", false},
+      {"EXW", "EXW: Shipment/customs to be paid by customer", false},
+      {"DAP", "DAP: Seller pays freight to point of entry; Customer pays customs and onward freight", false},
+      {"VIACU", "Measure hole wall Cu thickness for one brd/pkg", false},
+      {"SMTHK", "Measure solder mask thickness for one brd/pkg", false},
+      {"1601", "Must be packaged in accordance with IPC-1602", false},
+  };
+  for (const auto& c : codes) {
+    const QString code = QString::fromUtf8(c.code);
+    const QString line = QString::fromUtf8(c.text) + QStringLiteral("\r\n");
+    EXPECT_TRUE(TtrnProduct::OptionHint(code, true, false).contains(QStringLiteral("<br>") + line)) << c.code;
+    const QString shipped = TtrnProduct::OptionHint(code, false, true);
+    EXPECT_EQ(shipped.contains(line), !c.shipOnly) << c.code << ": " << shipped.toStdString();
+  }
+  // An assembly's bare-board cost, on a record of its own.
+  auto assy = std::make_unique<TtrnProduct>();
+  assy->SetProdTypeID(18);
+  assy->SetOptionStr(QStringLiteral("XPCB"));
+  EXPECT_TRUE(assy->OptionsHint(false, true).contains(u"Cost of bare PCBs not included in PCBA price\r\n"));
+}
+
 TEST(TtrnProductComments, OptionHints) {
   auto assy = product(18);
   assy->SetEltest(true);
@@ -536,6 +598,54 @@ TEST(TtrnProductComments, IconHints) {
   assy->SetIPCClass(4);
   EXPECT_EQ(assy->SpecsHint(60), "Must be manufactured in accordance with Performance Class 2+");
   EXPECT_EQ(product(2)->SpecsHint(5), "");
+}
+
+TEST(TtrnProductComments, IconHintsOfTheBoardOptions) {
+  const char* const kVias[] = {"",
+                               "Product has tented vias",
+                               "Product has tented and covered vias",
+                               "Product has plugged vias",
+                               "Product has plugged and covered vias",
+                               "Product has filled vias",
+                               "Product has filled and covered vias",
+                               "Product has filled and capped vias"};
+  for (int32_t v = 0; v < 8; ++v) {
+    auto b = board(2);
+    b->SetViaFilling(v);
+    EXPECT_EQ(b->SpecsHint(119), kVias[v]) << v;
+    EXPECT_EQ(b->SpecsHint(134), kVias[v]) << v;
+  }
+  // Options set from the bottom side where a side matters.
+  auto b = board(2);
+  const struct {
+    int32_t offset;
+    std::function<void(TtrnProduct&)> set;
+    const char* hint;
+  } options[] = {
+      {40, [](TtrnProduct& p) { p.SetGoldAreaBot(1); }, "Product has hard gold"},
+      {60, [](TtrnProduct& p) { p.SetPeelOffBot(true); }, "Product has peel-off"},
+      {70, [](TtrnProduct& p) { p.SetScoring(true); }, "Product has scoring"},
+      {110, [](TtrnProduct& p) { p.SetDepthRoutB(true); }, "Product has depth routing"},
+      {140, [](TtrnProduct& p) { p.SetCarbon(true); }, "Product has carbon print"},
+      {160, [](TtrnProduct& p) { p.SetKapton(true); }, "Product has kapton tape"},
+  };
+  for (const auto& o : options) {
+    EXPECT_EQ(b->SpecsHint(o.offset), "") << o.hint;
+    o.set(*b);
+    EXPECT_EQ(b->SpecsHint(o.offset), o.hint);
+  }
+  auto top = board(2);
+  top->SetDepthRoutT(true);
+  top->SetPeelOffTop(true);
+  EXPECT_EQ(top->SpecsHint(102), "Product has depth routing");
+  EXPECT_EQ(top->SpecsHint(51), "Product has peel-off");
+
+  auto assy = product(18);
+  EXPECT_EQ(assy->SpecsHint(40), "");
+  assy->SetAssyCoating(QStringLiteral("Acrylic"));
+  assy->SetEltest(true);
+  EXPECT_EQ(assy->SpecsHint(40), "Product has conformal coating");
+  EXPECT_EQ(assy->SpecsHint(20), "Function test of all PCBAs required");
 }
 
 }  // namespace

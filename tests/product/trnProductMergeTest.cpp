@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 std::unique_ptr<TtrnProduct> board(const char* nr, int32_t styleId) {
@@ -38,6 +41,120 @@ TEST(TtrnProductMerge, StackupCompatibilityIsOneWay) {
   auto regions = board("R", 2001);
   regions->SetBuildups(1, QStringLiteral("100=x"));
   EXPECT_TRUE(a->IsConflictStackup(*regions));
+}
+
+// The compatibility table as published: each own id accepts exactly its listed ids.
+TEST(TtrnProductMerge, EveryRowOfTheCompatibilityTable) {
+  // clang-format off
+  const struct { std::vector<int32_t> own, accepted; } rows[] = {
+      {{1001, 1006}, {1}},       {{1003, 2126}, {3}},       {{1004}, {4}},             {{1005}, {5}},
+      {{1008, 1016}, {8}},       {{1009, 1010}, {9}},       {{1020}, {20}},            {{1022}, {22}},
+      {{1101, 2001}, {1, 1001}}, {{2002}, {3, 1003}},       {{2004}, {4, 1004}},       {{2005}, {5, 1005}},
+      {{2008}, {8, 1008}},       {{2009}, {9, 1009}},       {{2015}, {1, 1006}},       {{2019}, {20, 1020}},
+      {{2033}, {9, 1010}},       {{2034}, {8, 1016}},       {{2101}, {1, 1001, 2001, 2201}},
+      {{2104}, {4, 1004, 2004}}, {{2201}, {1, 1001, 2001}}, {{4001, 4066}, {1, 1001, 2001}},
+      {{4003}, {3, 1003, 2002}}, {{4004}, {4, 1004, 2004}}, {{4006}, {1, 1006, 2015}},
+      {{4007}, {1, 2007}},       {{4008, 4064}, {8, 1008, 2008}},                      {{4009}, {9, 1009, 2009}},
+      {{4014}, {9, 1010, 2033}}, {{4022}, {2022}},          {{4024}, {5, 1005, 2005}}, {{4032}, {8, 1016, 2034}},
+      {{4101}, {1, 1001, 2001, 2101, 4001, 4201}},          {{4164}, {8, 1008, 2008, 4064}},
+      {{4166}, {1, 1001, 2001, 2101, 4066}},                {{4201}, {1, 1001, 2001, 2201, 4001}},
+      {{6101}, {6001}},
+  };
+  // clang-format on
+  std::vector<int32_t> every;
+  for (const auto& row : rows) every.insert(every.end(), row.accepted.begin(), row.accepted.end());
+  for (const auto& row : rows) {
+    for (const int32_t own : row.own) {
+      auto a = board("A", own);
+      for (const int32_t other : every) {
+        if (other == own) continue;
+        auto b = board("B", other);
+        const bool accepted = std::find(row.accepted.begin(), row.accepted.end(), other) != row.accepted.end();
+        EXPECT_EQ(a->IsConflictStackup(*b), !accepted) << own << " with " << other;
+      }
+    }
+  }
+  // An id without a row accepts no other id.
+  EXPECT_TRUE(board("A", 6001)->IsConflictStackup(*board("B", 6101)));
+}
+
+TEST(TtrnProductMerge, MetalBaseAndRigidFlexBuildsMustMatch) {
+  auto metal = [](float tcond) {
+    auto p = board("M", 2021);
+    p->SetBuildup(QStringLiteral("1600=P 18 x 18 P x x-t"));
+    p->fMinTCond = tcond;
+    return p;
+  };
+  EXPECT_TRUE(metal(2.0f)->IsConflictStackup(*metal(1.0f)));
+  EXPECT_FALSE(metal(1.0f)->IsConflictStackup(*metal(2.0f)));
+  EXPECT_FALSE(metal(2.0f)->IsConflictStackup(*metal(2.0f)));
+  auto rigidFlex = [](int32_t flexLayers) {
+    auto p = board("F", 2021);
+    p->SetBuildup(QStringLiteral("1550=P 18-f x 18 P"));
+    p->fFlexLayers = flexLayers;
+    return p;
+  };
+  ASSERT_TRUE(rigidFlex(1)->IsRigidFlex());
+  EXPECT_TRUE(rigidFlex(1)->IsConflictStackup(*rigidFlex(2)));
+  EXPECT_TRUE(rigidFlex(2)->IsConflictStackup(*rigidFlex(1)));
+  EXPECT_FALSE(rigidFlex(2)->IsConflictStackup(*rigidFlex(2)));
+}
+
+TEST(TtrnProductMerge, SmallerRulesOfConflictsMergeAndComments) {
+  auto a = board("A", 2001);
+  auto b = board("B", 2001);
+  b->fLegendBotID = 8;
+  EXPECT_TRUE(a->IsConflict(*b, true));  // the bottom legend alone
+  b->fLegendBotID = 5;
+  EXPECT_FALSE(a->IsConflict(*b, true));
+
+  a->fPublisherID = 3;
+  a->fPublisherName = QStringLiteral("Publisher");
+  b->fBevel = true;
+  b->fBevelAngle = 30;
+  b->fBevelBackoff = 500;
+  ASSERT_TRUE(a->Merge(*b, true, false));
+  EXPECT_EQ(a->fPublisherID, 0);
+  EXPECT_EQ(a->fPublisherName, "");
+  EXPECT_EQ(a->fBevelAngle, 30);
+  EXPECT_EQ(a->fBevelBackoff, 500);
+
+  auto c = board("C", 2001);
+  c->fCoverLayerTop = 5;
+  c->fCoverLayerBot = 6;
+  c->ClearForMerge();
+  EXPECT_EQ(c->fCoverLayerTop, 2);
+  EXPECT_EQ(c->fCoverLayerBot, 2);
+
+  c->ApplyComment(QStringLiteral("@OC: BURIEDDEPTHS=3\r\n"));
+  EXPECT_EQ(c->fBuriedDepths, 3);
+}
+
+// A depanel fixture counts as specified once its depth, dust or hose value is set.
+TEST(TtrnProductMerge, DepanelFixtureIsEmptyUntilItsValuesAreSet) {
+  for (int32_t which = 0; which < 3; ++which) {
+    TtrnProduct p;
+    p.SetProdTypeID(26);
+    EXPECT_TRUE(p.IsEmpty());
+    (which == 0 ? p.fHolesBB : which == 1 ? p.fHolesNP : p.fHolesPT) = 1;
+    EXPECT_FALSE(p.IsEmpty()) << which;
+  }
+}
+
+TEST(TtrnProductMerge, ChecklistOfAStencil) {
+  TtrnProduct p;
+  p.SetProdTypeID(2);
+  p.fStyleName = QStringLiteral("120");
+  EXPECT_EQ(p.Checklist(), "0=Stencil thickness is 120\r\n");
+  p.fSteps = 1;
+  p.fCoated = true;
+  p.fPolish = true;
+  p.fFidSide = true;
+  EXPECT_EQ(p.Checklist(), "0=Stencil thickness is 120\r\n"
+                           "30=Stencil has stepped (etched thickness) regions\r\n"
+                           "30=Stencil must be coated\r\n"
+                           "30=Stencil must have polished aperture edges\r\n"
+                           "30=Fiducials to be etched on " + p.FidSideStr() + "\r\n");
 }
 
 TEST(TtrnProductMerge, ConflictReasonsAreShown) {

@@ -152,6 +152,17 @@ TEST(TtrnProductOptions, SettingMergesCodesIntoTheFlags) {
   EXPECT_TRUE(assy.Eltest());
   EXPECT_TRUE(assy.ProtectFrame());
 
+  // A list without NOUL / NOELT switches neither on: only an unset flag stays unset.
+  for (const bool before : {false, true}) {
+    TtrnProduct b;
+    b.SetProdTypeID(1);
+    b.SetULCert(before);
+    b.SetEltest(before);
+    b.SetOptionStr(QStringLiteral("IPC3"));
+    EXPECT_EQ(b.ULCert(), before);
+    EXPECT_EQ(b.Eltest(), before);
+  }
+
   TtrnProduct ots;
   ots.SetProdTypeID(30);
   ots.SetOptionStr(QStringLiteral("PKG=7"));
@@ -324,6 +335,9 @@ TEST(TtrnProductQuote, ReaderRows) {
       {"BoardRoutKept", base + "LRO=0.5\r\nHOLEY=7\r\n", num(&TtrnProduct::RoutLength), "0.5"},
       {"BoardEdgeKept", base + "EDGE=1\r\n", num(&TtrnProduct::EdgeConn), "1"},
       {"StencilCoatedKept", lines({"PRODTYPE=2", "COATED=Y"}), num(&TtrnProduct::Coated), "1"},
+      {"DesignsOnPanel", base + "PNLQTY=6\r\nBRDQTY=2\r\n", num(&TtrnProduct::ProdsOnPanel), "2"},
+      {"MultiProductPanel", base + "PNLQTY=6\r\nBRDQTY=2\r\n", num(&TtrnProduct::ProdTypeID), "4"},
+      {"SingleDesignPanel", base + "PNLQTY=6\r\n", num(&TtrnProduct::ProdTypeID), "3"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -331,6 +345,21 @@ TEST(TtrnProductQuote, ReaderRows) {
     TtrnProduct p;
     p.SetQuoteNVPs(c.text);
     EXPECT_EQ(c.get(p), c.expected);
+  }
+}
+
+// A quote text does not carry the marking ban or the fiducials: what the record had is dropped.
+TEST(TtrnProductQuote, ReadingDropsMarkingBanAndFiducials) {
+  for (const char* type : {"PRODTYPE=1", "PRODTYPE=2"}) {
+    SCOPED_TRACE(type);
+    TtrnProduct p;
+    p.SetProhibitMark(true);
+    p.SetFiducials(QStringLiteral("3"));
+    p.SetFidSide(true);
+    p.SetQuoteNVPs(lines({type, "L=2001"}));
+    EXPECT_FALSE(p.ProhibitMark());
+    EXPECT_EQ(p.Fiducials(), "");
+    EXPECT_FALSE(p.FidSide());
   }
 }
 

@@ -625,4 +625,29 @@ TEST(TtrnProductSpecText, CarriedLinesFollowTheWrittenKeysWithoutBlankLines) {
   EXPECT_EQ(p.NVPs(), "ProductTypeID=2\r\nHoles=5\r\nZeta=1\r\nAlpha=2\r\n");
 }
 
+TEST(TtrnProductSpecText, SourceAndPublisherComeBack) {
+  TtrnProduct p(QStringLiteral("DEFAULT"));
+  p.SetImportSrc(QStringLiteral("GbrJob cad-full"));
+  p.SetPublisherName(QStringLiteral("A. Publisher"));
+  const TtrnProduct back(p.NVPs());
+  EXPECT_EQ(back.ImportSrc(), "GbrJob cad-full");
+  EXPECT_EQ(back.PublisherName(), "A. Publisher");
+}
+
+// Top frames 1 and 3 have their hole offset below the frame's origin (a negative Y size).
+TEST(TtrnProductSpecText, FixtureFramesKeepTheirTypeOnEitherSide) {
+  for (const int32_t type : {1, 2, 3}) {
+    for (const bool top : {true, false}) {
+      SCOPED_TRACE(testing::Message() << type << (top ? " top" : " bottom"));
+      TtrnProduct p;
+      p.SetProdTypeID(24);
+      p.SetJigType(type, top);
+      ASSERT_EQ(p.JigType(), type);
+      const TtrnProduct back(p.NVPs());
+      EXPECT_EQ(back.JigHoleSizeY(), p.JigHoleSizeY());
+      EXPECT_EQ(back.JigType(), type);
+    }
+  }
+}
+
 }  // namespace

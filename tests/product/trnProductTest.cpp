@@ -296,6 +296,22 @@ TEST(TtrnProduct, RowReadsMixesStencilsAndOptionalFields) {
   EXPECT_EQ(s.fSteps, 2);
   EXPECT_EQ(s.fLayer, "Bottom");
   EXPECT_EQ(s.fSizeX, 0);  // neither size field: unchanged
+  struct Rereader : TtrnProduct {
+    using TtrnProduct::ReadRow;
+  };
+  Rereader fid;
+  fid.fFidSide = true;
+  fid.ReadRow(stencil);
+  EXPECT_FALSE(fid.fFidSide);  // a stencil row does not say which side
+
+  MemTable optional = boardRow({{"camid", 12}, {"camname", "Cam User"}, {"path", "/x/y"},
+                                {"commentstatus", 4}, {"prohibitprice", "True"}});
+  const TtrnProduct o(optional);
+  EXPECT_EQ(o.fCamUserID, 12);
+  EXPECT_EQ(o.fCamUserName, "Cam User");
+  EXPECT_EQ(o.fLocation, "/x/y");
+  EXPECT_EQ(o.fCmtStatus, 4);
+  EXPECT_TRUE(o.fProhibitPrice);
 
   MemTable broken;
   broken.AddField(QStringLiteral("ProductNumber"), FieldType::String);
@@ -384,6 +400,45 @@ TEST(TtrnProduct, CloneCarriesWhatTheTextDoesNot) {
   EXPECT_FALSE(clone->fULCert);
   EXPECT_EQ(clone->fLocation, "/a/b");
   EXPECT_EQ(clone->NVPs(), "ProductTypeID=0\r\nName=Shared\r\n");
+}
+
+// Every value the specification text leaves out, each set away from its default.
+TEST(TtrnProduct, CloneCarriesEveryValueOutsideTheText) {
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.fAllowOrder = !p.fAllowOrder;
+  p.fCamUserName = QStringLiteral("cam");
+  p.SetCmtHist(QStringLiteral("history"));
+  p.fCmtStatus = 3;
+  p.fMeasureHoleCu = true;
+  p.fMeasureSolder = true;
+  p.fNoCustoms = true;
+  p.fNoMasks = true;
+  p.fNoShipCost = true;
+  p.fNoXOut = true;
+  p.fOnHold = true;
+  p.fOwnerID = 77;
+  p.fPanelState = 2;
+  p.fPkg1601 = true;
+  p.fPolish = true;
+  p.fPrevOrders = QStringLiteral("DE,NL");
+  const std::unique_ptr<TtrnProduct> c = p.Clone();
+  EXPECT_EQ(c->fAllowOrder, p.fAllowOrder);
+  EXPECT_EQ(c->fCamUserName, "cam");
+  EXPECT_EQ(c->CmtHist(), "history");
+  EXPECT_EQ(c->fCmtStatus, 3);
+  EXPECT_TRUE(c->fMeasureHoleCu);
+  EXPECT_TRUE(c->fMeasureSolder);
+  EXPECT_TRUE(c->fNoCustoms);
+  EXPECT_TRUE(c->fNoMasks);
+  EXPECT_TRUE(c->fNoShipCost);
+  EXPECT_TRUE(c->fNoXOut);
+  EXPECT_TRUE(c->fOnHold);
+  EXPECT_EQ(c->fOwnerID, 77);
+  EXPECT_EQ(c->fPanelState, 2);
+  EXPECT_TRUE(c->fPkg1601);
+  EXPECT_TRUE(c->fPolish);
+  EXPECT_EQ(c->fPrevOrders, "DE,NL");
 }
 
 TEST(TtrnProduct, JsonRoundTrip) {
