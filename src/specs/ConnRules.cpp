@@ -155,16 +155,28 @@ void ConnVariant::Rebuild(int changed) {
 ConnContacts ConnChosenContacts(const ConnVariant& v) {
   static const QRegularExpression count(QStringLiteral("^\\s*(?:(\\d{1,3})\\s*[xX]\\s*)?(\\d{1,3})\\s*(pins?|poles?)\\s*$"),
                                         QRegularExpression::CaseInsensitiveOption);
+  // A fixed part has no drop-down: its one option is its whole text.
+  const auto chosen = [](const ConnVariantParam& p) {
+    return p.Visible() ? p.DisplayTexts().value(p.Index()) : p.Pnr();
+  };
+  QString colour, plating;
   for (const ConnVariantParam& p : v.Params()) {
-    // A fixed part has no drop-down: its one option is its whole text.
-    const QString text = p.Visible() ? p.DisplayTexts().value(p.Index()) : p.Pnr();
-    const QRegularExpressionMatch m = count.match(text);
+    if (p.Label().compare(QLatin1String("Colour"), Qt::CaseInsensitive) == 0 ||
+        p.Label().compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0)
+      colour = chosen(p);
+    else if (p.Label().compare(QLatin1String("Plating"), Qt::CaseInsensitive) == 0)
+      plating = chosen(p);
+  }
+  for (const ConnVariantParam& p : v.Params()) {
+    const QRegularExpressionMatch m = count.match(chosen(p));
     if (!m.hasMatch()) continue;
     ConnContacts c;
     c.rows = m.capturedLength(1) > 0 ? m.captured(1).toInt() : 1;
     c.perRow = m.captured(2).toInt();
     c.poles = m.captured(3).startsWith(QStringLiteral("pole"), Qt::CaseInsensitive);
     if (c.rows < 1 || c.rows > 8 || c.perRow < 1 || c.perRow > 100) return {};
+    c.colour = colour;
+    c.plating = plating;
     return c;
   }
   return {};

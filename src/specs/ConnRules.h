@@ -77,10 +77,14 @@ private:
 // is one row of that many, "2x5 pins" two rows of five. A catalogue row has one picture whatever
 // its pin count; this is what lets the chooser show the count chosen. No such choice, or counts
 // beyond what a connector has (more than 8 rows or 100 contacts a row): rows and perRow are 0.
+// The housing colour and the plating chosen ("Colour" and "Plating" lines) come with them, so that
+// the picture does not contradict those choices either; empty where the variant has no such line.
 struct ConnContacts {
   int rows = 0;
   int perRow = 0;
   bool poles = false;  // screw terminals rather than pins
+  QString colour;      // the chosen text of the "Colour" line, "Blue"
+  QString plating;     // the chosen text of the "Plating" line, "Tin" (a fixed line: its code, "G")
 };
 ConnContacts ConnChosenContacts(const ConnVariant& v);
 

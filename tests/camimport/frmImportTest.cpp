@@ -440,7 +440,7 @@ TEST_F(ImportWindowTest, ALayerToggleKeepsTheZoom) {
 }
 
 // What changes the board's content fits the view to the board again, however far the user had
-// zoomed in: a file added, a route added, routes deleted.
+// zoomed in: a file added, a route added, routes deleted, a contour found.
 TEST_F(ImportWindowTest, ContentAddedWhileZoomedInFitsTheBoard) {
   ScriptedMessages messages;
   auto w = shown();
@@ -484,6 +484,15 @@ TEST_F(ImportWindowTest, ContentAddedWhileZoomedInFitsTheBoard) {
   zoomIn();
   g.DeleteRoutes(added.section(QLatin1Char('='), 0, 0));
   EXPECT_TRUE(showsTheWholeBoard()) << "routes deleted keep the zoomed view";
+
+  // The board's edge on the outline layer: the contour is found from it.
+  auto edge = brushLayer(260);
+  addRect(*edge, 0, 0, 101.6, 101.6, 1);
+  g.LoadImage(g.Files().NextFileID(), 260, std::move(edge));
+  zoomIn();
+  g.AutoContour();
+  ASSERT_TRUE(g.LayContour() && g.LayContour()->FeatureCount() > 0) << "no contour was found to show";
+  EXPECT_TRUE(showsTheWholeBoard()) << "a contour found keeps the zoomed view";
 }
 
 TEST_F(ImportWindowTest, ALayerTheViewerShowsBecomesVisibleInTheSidebar) {

@@ -71,6 +71,22 @@ namespace {
 // The contacts a picture shows, counted as a person would: each separate spot of the contacts'
 // colour (gold pins, grey screw heads) is one, and spots whose centres lie level form a row. The
 // number of spots in each row, top to bottom.
+// The colour of the connector's body: the first pixel that is not the white round it, going in
+// from the picture's corner.
+QColor bodyColour(const QImage& picture) {
+  for (int i = 0; i < std::min(picture.width(), picture.height()); ++i)
+    if (const QColor c = picture.pixelColor(i, i); c.lightness() < 230) return c;
+  return {};
+}
+
+bool anyGold(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (const QColor c = image.pixelColor(x, y); c.red() > 150 && c.red() - c.blue() > 100) return true;
+  return false;
+}
+
 std::vector<int> contactSpots(const QImage& picture) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   const auto gold = [&image](int x, int y) {
@@ -223,11 +239,25 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   d.fraProd->Panels()[3]->cmb->setCurrentIndex(2);     // "2x5 pins"
   EXPECT_EQ(d.fraProd->Panels()[3]->cmb->currentText(), u"2x5 pins"_s);
   EXPECT_EQ(contactsShown(), (std::vector<int>{5, 5}));
+  EXPECT_TRUE(anyGold(d.img->pixmap().toImage()));  // "Gold flash"
+  ASSERT_EQ(d.fraProd->Panels()[4]->lbl->text(), u"Plating"_s);
+  d.fraProd->Panels()[4]->cmb->setCurrentIndex(1);  // "Tin": silver pins
+  EXPECT_EQ(contactsShown(), (std::vector<int>{5, 5}));
+  EXPECT_FALSE(anyGold(d.img->pixmap().toImage()));
   for (QTreeWidgetItemIterator it(d.elt); *it; ++it)
     if ((*it)->text(4).startsWith(u"Terminal block"_s)) d.elt->setCurrentItem(*it);
   ASSERT_TRUE(d.fraProd->ProdName().startsWith(u"TB "_s));
   EXPECT_EQ(contactsShown(), (std::vector<int>{2}));  // "2 poles"
   d.fraProd->Panels()[2]->cmb->setCurrentIndex(3);     // "6 poles"
+  EXPECT_EQ(contactsShown(), (std::vector<int>{6}));
+  const auto housing = [&d] { return bodyColour(d.img->pixmap().toImage()); };
+  EXPECT_GT(housing().green(), housing().blue() + 60);  // "Green"
+  ASSERT_EQ(d.fraProd->Panels()[3]->lbl->text(), u"Colour"_s);
+  d.fraProd->Panels()[3]->cmb->setCurrentIndex(1);  // "Blue"
+  EXPECT_GT(housing().blue(), housing().red() + 60);
+  EXPECT_GT(housing().blue(), housing().green() + 60);
+  d.fraProd->Panels()[3]->cmb->setCurrentIndex(2);  // "Black"
+  EXPECT_LT(housing().lightness(), 40);
   EXPECT_EQ(contactsShown(), (std::vector<int>{6}));
   // A connector whose variants name no contacts shows the catalogue's own picture (3 poles).
   const QString tbVariants = sql(u"SELECT variants FROM connectorclasses WHERE id = 4"_s);

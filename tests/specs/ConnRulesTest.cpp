@@ -115,6 +115,31 @@ TEST(ConnRules, ChosenContactsFollowTheVariant) {
   }
 }
 
+// The housing colour and the plating chosen come with the contacts, so that the picture shows them.
+TEST(ConnRules, ChosenColourAndPlatingComeWithTheContacts) {
+  const struct {
+    const char16_t* variants;
+    int line, choose;  // the line whose option is picked, -1: none
+    const char16_t* colour;
+    const char16_t* plating;
+  } cases[] = {
+      {u"Poles=02=2 poles|06=6 poles\nColour=GN=Green|BL=Blue|BK=Black", -1, 0, u"Green", u""},
+      {u"Poles=02=2 poles|06=6 poles\nColour=GN=Green|BL=Blue|BK=Black", 1, 1, u"Blue", u""},
+      {u"Pins=02=2 pins|06=6 pins\nPlating=G=Gold flash|T=Tin", 1, 1, u"", u"Tin"},
+      {u"Pins=10=2x5 pins|20=2x10 pins\nPlating=G", -1, 0, u"", u"G"},  // a fixed plating: its code
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.variants).toStdString());
+    ConnVariant v;
+    v.SetVariants(QString::fromUtf16(c.variants));
+    if (c.line >= 0) v.Choose(c.line, c.choose);
+    const ConnContacts got = ConnChosenContacts(v);
+    EXPECT_GT(got.perRow, 0);
+    EXPECT_EQ(got.colour, QString::fromUtf16(c.colour));
+    EXPECT_EQ(got.plating, QString::fromUtf16(c.plating));
+  }
+}
+
 TEST(ConnRules, CurvePriceTextReadsBackAndIsWellFormed) {
   const QString text = ConnCurvePriceText(60);
   EXPECT_EQ(text,
