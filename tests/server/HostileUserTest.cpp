@@ -1042,7 +1042,7 @@ TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(write.waitForBytesWritten(10000));
     EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
-    EXPECT_EQ(call(server->Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    EXPECT_EQ(call(server->Port(), "GET", "browser/productid/100005", {}, partner).status, 200);
     QSqlQuery commit(lock);
     ASSERT_TRUE(commit.exec(QStringLiteral("COMMIT")));
     QByteArray answer;
@@ -1111,7 +1111,7 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
 
   EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
   EXPECT_FALSE(login(server.Port(), QStringLiteral("demo")).isEmpty());
-  EXPECT_EQ(call(server.Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+  EXPECT_EQ(call(server.Port(), "GET", "browser/productid/100005", {}, partner).status, 200);
 
   QFile::remove(hold);
   QByteArray answer;
@@ -1170,7 +1170,7 @@ TEST(HeldWrites, ASmallWriteBehindAHeldOneHoldsUpNobody) {
     sendRequest(*writes.back(), port, c.method, c.path, c.body, demo);
     ASSERT_TRUE(fileGets(log, c.method + ' ' + c.path + ' '));
     EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
-    EXPECT_EQ(call(port, "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    EXPECT_EQ(call(port, "GET", "browser/productid/100005", {}, partner).status, 200);
   }
 
   QFile::remove(hold);
