@@ -83,6 +83,9 @@ inline constexpr char kRelatedOfType[] =
 // A company's product names: company.
 inline constexpr char kCompanyProductNames[] =
     "SELECT name FROM products WHERE ownerid = ? ORDER BY name";
+// The number of the product of a type and name (the first made): type, name.
+inline constexpr char kConnectorProductByName[] =
+    "SELECT prodno FROM products WHERE typeid = ? AND name = ? ORDER BY id LIMIT 1";
 // The shares a company made or was given: company, company.
 inline constexpr char kCompanyShares[] =
     "SELECT s.id, s.partnerid, s.ownerid, s.ownername, s.productnumber, s.productalias, "

@@ -27,6 +27,22 @@ const QSet<int> kSequenceIds = {2, 4, 5, 6, 15, 61, 63};
 // every later look at the product's relations) would grow with whatever a client sends.
 constexpr int kMaxRelatedIds = 1000;
 
+// A product's specification (its name=value lines) is read back whole on every look at the
+// product and every pack list it is on. The largest the client writes, a board with its layers,
+// drills and notes, is a few kilobytes; a megabyte leaves room for hundreds of times that and
+// keeps one text from growing with whatever a client sends, up to the body's bound.
+constexpr qsizetype kMaxNvpsChars = 1024 * 1024;
+
+// The specification a publish or a change sends; raises 413 when it is longer than kMaxNvpsChars.
+QString boundedNvps(Call& call) {
+  QString nvps = call.BodyString(QStringLiteral("NVPs"));
+  if (nvps.size() > kMaxNvpsChars)
+    throw HttpError{413, QStringLiteral("A product's specification may have at most %1 characters, not %2")
+                             .arg(kMaxNvpsChars)
+                             .arg(nvps.size())};
+  return nvps;
+}
+
 // A publish may carry a key of the client's making ("Idempotency-Key"), the same when it sends
 // the publish again because the answer was lost: the server answers the product the key made.
 QString publishKey(const Call& call) {
@@ -217,7 +233,7 @@ Reply AppServer::publishProduct(Call& call) {
   pub.key = publishKey(call);
   if (const int made = publishedBefore(call.Db(), call.User().LicenseID, pub.key))
     return Reply::Result(made);
-  pub.nvps = call.BodyString(QStringLiteral("NVPs"));
+  pub.nvps = boundedNvps(call);
   pub.owner = int(call.BodyInt(QStringLiteral("OwnerID"), false, 0));
   // An archive sent is decoded (up to the body's bound, tens of MB) and checked, which unpacks it.
   const QJsonValue sent = call.Body().value(QStringLiteral("Zip"));
@@ -300,7 +316,8 @@ void AppServer::registerBrowserRoutes() {
     return Reply::Result(q.next() ? q.value(0).toInt() : 0);
   });
 
-  addRoute("GET", QStringLiteral("browser/product"), true, [](Call& call) {
+  // Answers the product's specification, which may be long: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/product"), true, [](Call& call) {
     const int id = call.QueryInt(QStringLiteral("ProdId"));
     ProductRow row;
     int found = 0;
@@ -340,7 +357,7 @@ void AppServer::registerBrowserRoutes() {
 
   // A specification may be large: parsed and stored on a worker.
   addDatabaseRoute("PUT", QStringLiteral("browser/updateproduct"), true, [](Call& call) {
-    const QString nvps = call.BodyString(QStringLiteral("NVPs"));
+    const QString nvps = boundedNvps(call);
     int id = NvpValue(nvps, QStringLiteral("ProductID")).toInt();
     if (id <= 0) {
       const QString number = NvpValue(nvps, QStringLiteral("ProductNumber"));

@@ -584,8 +584,9 @@ void AppServer::registerBusinessRoutes() {
     return Reply::Result(pages);
   });
 
-  // The lines of a pack list; the first row also carries the header and the sales office.
-  addRoute("GET", QStringLiteral("browser/packlist"), true, [](Call& call) {
+  // The lines of a pack list; the first row also carries the header and the sales office. Each
+  // line carries its product's specification: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/packlist"), true, [](Call& call) {
     const int number = call.QueryInt(QStringLiteral("PLNo"));
     QSqlQuery owner = Exec(call.Db(), QStringLiteral("SELECT companyid FROM packlists WHERE plno = ?"), {number});
     if (owner.next() && !ownsCompanyData(call, owner.value(0).toInt()))

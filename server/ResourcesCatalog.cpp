@@ -86,7 +86,7 @@ void AppServer::registerCatalogRoutes() {
 
   // The product number of the connector product of that name; "" when there is none.
   addRoute("GET", QStringLiteral("browser/connectorproductbyname/{}"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT prodno FROM products WHERE typeid = ? AND name = ? ORDER BY id LIMIT 1"),
+    QSqlQuery q = Exec(call.Db(), QLatin1String(indexed::kConnectorProductByName),
                        {kConnectorType, call.Arg(0)});
     return Reply::Result(q.next() ? q.value(0).toString() : QString());
   });

@@ -160,6 +160,8 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS related_product ON related(productid)",
     "CREATE INDEX IF NOT EXISTS related_related ON related(relatedid)",
     "CREATE INDEX IF NOT EXISTS products_owner ON products(ownerid)",
+    // A connector product by its name (the ID after the columns orders the first made).
+    "CREATE INDEX IF NOT EXISTS products_type_name ON products(typeid, name)",
     "CREATE INDEX IF NOT EXISTS shares_owner ON shares(ownerid)",
     "CREATE INDEX IF NOT EXISTS shares_partner ON shares(partnerid)",
 };

@@ -281,6 +281,54 @@ TEST_F(HostileUserTest, APublishRelatesToABoundedNumberOfProducts) {
   }
 }
 
+// A product's specification is read back whole on every look at the product: publishing or
+// changing one beyond a megabyte (30 MB once held every look for half a second) is refused with
+// nothing stored; one at the bound is stored and read back whole.
+TEST_F(HostileUserTest, AProductsSpecificationIsBounded) {
+  const QByteArray demo = session("demo");
+  constexpr qsizetype kBound = 1024 * 1024;
+  const auto named = [](const QString& name) {
+    return serverDb(server->DbPath(), QStringLiteral("SELECT count(*) FROM products WHERE name = ?"), {name})
+        .rows.value(0)
+        .toInt();
+  };
+  int published = 0;  // the product the publish at the bound made, which the change changes
+  // clang-format off
+  const struct { const char* name; QByteArray method, path; const char* head; } routes[] = {
+      {"Publish", "POST", "browser/publishproduct", "ProductName=BoundedPublish\r\nProductTypeID=1"},
+      {"Change",  "PUT",  "browser/updateproduct",  "ProductName=BoundedChange\r\nProductID="},
+  };
+  // clang-format on
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.name);
+    QString head = QString::fromLatin1(route.head);
+    if (head.endsWith(u'=')) head += QString::number(published);
+    const QString name = head.section(u'\r', 0, 0).section(u'=', 1);
+    const auto send = [&](qsizetype length) {
+      const QString nvps = head + QStringLiteral("\r\nNote=") + QString(length - head.size() - 7, u'n');
+      const QJsonObject body{{QStringLiteral("NVPs"), nvps}};
+      return call(server->Port(), route.method, route.path, QJsonDocument(body).toJson(), demo);
+    };
+    const RawResponse tooLong = send(kBound + 1);
+    EXPECT_EQ(tooLong.status, 413) << tooLong.body.left(300).toStdString();
+    EXPECT_TRUE(tooLong.body.contains("at most 1048576 characters, not 1048577")) << tooLong.body.left(300).toStdString();
+    EXPECT_EQ(named(name), 0);
+
+    const RawResponse atBound = send(kBound);
+    EXPECT_EQ(atBound.status, 200) << atBound.body.left(300).toStdString();
+    EXPECT_EQ(named(name), 1);
+    if (!published) published = QJsonDocument::fromJson(atBound.body).object().value(QStringLiteral("result")).toInt();
+  }
+  ASSERT_GT(published, 0);
+  const RawResponse read =
+      call(server->Port(), "GET", "browser/product?ProdId=" + QByteArray::number(published), {}, demo);
+  ASSERT_EQ(read.status, 200) << read.body.left(300).toStdString();
+  MemTable product = MemTable::FromJsonText(read.body);
+  ASSERT_EQ(product.RecordCount(), 1);
+  product.First();
+  EXPECT_EQ(product.FieldByName(QStringLiteral("nvps")).AsString().size(), kBound);
+}
+
 // Connections that start a request and never finish it: each is answered 408 once it is late,
 // and bodies without a session share one budget, of which one address holds a share, so held
 // connections cannot take the server's memory. Logged-in users are not held back by strangers.
@@ -817,7 +865,7 @@ TEST(OlderDatabases, GetTheIndexesAddedSince) {
     ASSERT_TRUE(first.Started()) << first.Error().toStdString();
     indexes = serverDb(db, named).rows;
   }
-  for (const char* index : {"related_product", "related_related", "nexarlog_product"})
+  for (const char* index : {"related_product", "related_related", "nexarlog_product", "products_type_name"})
     EXPECT_TRUE(indexes.contains(QString::fromLatin1(index))) << index;
   for (const QVariant& index : indexes) serverDb(db, QStringLiteral("DROP INDEX ") + index.toString());
   ASSERT_TRUE(serverDb(db, named).rows.isEmpty());
@@ -895,6 +943,7 @@ TEST_F(HostileUserTest, LookUpsGoByTheirIndexes) {
       {"Related",         indexed::kRelatedProducts, {"related_product", "related_related"}, true},
       {"RelatedOfType",   indexed::kRelatedOfType,   {"related_related"}, true},
       {"ProductNames",    indexed::kCompanyProductNames, {"products_owner"}, true},
+      {"ConnectorByName", indexed::kConnectorProductByName, {"products_type_name"}, false},
       {"Shares",          indexed::kCompanyShares,   {"shares_owner", "shares_partner"}, true},
   };
   // clang-format on
@@ -993,7 +1042,7 @@ TEST_F(HostileUserTest, AWriteWaitingForTheDatabaseHoldsNobodyUp) {
                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
     ASSERT_TRUE(write.waitForBytesWritten(10000));
     EXPECT_EQ(call(server->Port(), "GET", "general/ping").status, 200);
-    EXPECT_EQ(call(server->Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    EXPECT_EQ(call(server->Port(), "GET", "browser/productid/100005", {}, partner).status, 200);
     QSqlQuery commit(lock);
     ASSERT_TRUE(commit.exec(QStringLiteral("COMMIT")));
     QByteArray answer;
@@ -1062,7 +1111,7 @@ TEST(HeldWrites, AWriteInItsTransactionHoldsUpNoReadNorLogin) {
 
   EXPECT_EQ(call(server.Port(), "GET", "general/ping").status, 200);
   EXPECT_FALSE(login(server.Port(), QStringLiteral("demo")).isEmpty());
-  EXPECT_EQ(call(server.Port(), "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+  EXPECT_EQ(call(server.Port(), "GET", "browser/productid/100005", {}, partner).status, 200);
 
   QFile::remove(hold);
   QByteArray answer;
@@ -1121,7 +1170,7 @@ TEST(HeldWrites, ASmallWriteBehindAHeldOneHoldsUpNobody) {
     sendRequest(*writes.back(), port, c.method, c.path, c.body, demo);
     ASSERT_TRUE(fileGets(log, c.method + ' ' + c.path + ' '));
     EXPECT_EQ(call(port, "GET", "general/ping").status, 200);
-    EXPECT_EQ(call(port, "GET", "browser/product?ProdId=5", {}, partner).status, 200);
+    EXPECT_EQ(call(port, "GET", "browser/productid/100005", {}, partner).status, 200);
   }
 
   QFile::remove(hold);
@@ -1205,6 +1254,8 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"ProductFileList",     "GET",  "fileservices/productfilelist/1",    {}, demo},
       {"RelatedProducts",     "GET",  "office/relatedproducts?ProdId=1",   {}, demo},
       {"TestFixtures",        "GET",  "browser/prodtestfixtures?ProdNo=100001", {}, demo},
+      {"Product",             "GET",  "browser/product?ProdId=1",          {}, demo},
+      {"PackList",            "GET",  "browser/packlist?PLNo=900001",      {}, demo},
       {"PartsLogged",         "POST", "browser/lognexarparts",             R"({"ProdId":1,"Qty":3})", demo},
       {"ComponentSearch",     "POST", "graphql",                           R"({"query":"{ supSearch(q: \"resistor\") { hits } }"})", search},
       {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
@@ -1216,6 +1267,8 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"ProviderRequest",     "POST", "browser/createemsrfq",              R"({"ProdNo":"100001","Suppliers":"1","Content":"held"})", demo},
       {"FrameChange",         "PUT",  "browser/stencilframe/1001",
        R"({"Name":"Held","SizeX":100,"SizeY":100,"DefThickness":120,"DefReduction":10})", office},
+      {"AddFile",             "POST", "fileservices/productfileaddfile/1",
+       R"({"Filename":"held.txt","Stream":"aGVsZA=="})", demo},
       {"CreateShare",         "POST", "browser/createshare",               share, demo},
       {"ShareChange",         "PUT",  "browser/share/",                    share, demo},  // the share just made
   };
