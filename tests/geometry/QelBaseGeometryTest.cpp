@@ -104,6 +104,11 @@ TEST(QelPoint, Transforms) {
   TQelPoint far(123456789, 0);
   far.Rotate(90.0f);
   EXPECT_EQ(far, TQelPoint(0, 123456792));
+  // The angle is held in single precision too: in double precision this point would land at
+  // (57534000, 147261768).
+  TQelPoint skew(123456789, 98765432);
+  skew.Rotate(30.0f);
+  EXPECT_EQ(skew, TQelPoint(57534011, 147261772));
   TQelPoint m(3, 4);
   m.Mirror(10, true);
   EXPECT_EQ(m, TQelPoint(17, 4));
@@ -153,6 +158,12 @@ TEST(QelPoint, Quadrants) {
       {{-10, 10}, {2},     90, 180},
       {{-10, -10},{3},    180, -90},
       {{10, -10}, {4},    -90,   0},
+      // Within 0.1 degree of an axis the direction counts as the axis itself.
+      {{1000000, 1000},  {1, 4}, -90,  90},  // 0.057 degrees
+      {{1000, 1000000},  {1, 2},   0, 180},
+      {{1000000, 2000},  {1},      0,  90},  // 0.115 degrees
+      {{-1000000, -1000},{2, 3},  90, -90},
+      {{1000, -1000000}, {3, 4}, 180,   0},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -251,6 +262,9 @@ TEST(QelBox, Relations) {
   EXPECT_FALSE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), false, 0));
   EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), true, 0));
   EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 103, 50), false, 3));
+  // Margin 0 allows a relative 1e-4 of the smaller size.
+  EXPECT_TRUE(TQelBox(0, 0, 10000000, 50).SameSize(TQelBox(0, 0, 10000900, 50), false, 0));
+  EXPECT_FALSE(TQelBox(0, 0, 10000000, 50).SameSize(TQelBox(0, 0, 10002000, 50), false, 0));
   EXPECT_FALSE(TQelBox(0, 0, 10, 10).AllowRoundedCorners());
   EXPECT_TRUE(TQelBox(1, 1, 10, 10).AllowRoundedCorners());
 }
@@ -411,6 +425,10 @@ TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
   EXPECT_EQ(list.GetBox(3), TQelBox(-10, 0, 65526, 32768));
   EXPECT_EQ(list.BoundBox(), TQelBox(-10, 0, 65526, 32768));
   EXPECT_EQ(TQelListBox().BoundBox(), TQelBox::Cleared());
+  TQelListBox apart;
+  apart.Add({0, 0, 10, 10});
+  apart.Add({5, -5, 20, 5});
+  EXPECT_EQ(apart.BoundBox(), TQelBox(0, -5, 20, 10));
 
   TQelListBox perm;
   for (int s : {1, 2, 3}) perm.Add({0, 0, s, s});
@@ -420,6 +438,13 @@ TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
   EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));  // now descending
   EXPECT_EQ(perm.NextPermutation(), 0);
   EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));
+  // Boards of one size are not told apart: A, A, B has three orders, not six.
+  TQelListBox same;
+  for (int s : {2, 2, 3}) same.Add({0, 0, s, s});
+  permutations = 1;
+  while (same.NextPermutation() != 0 && permutations < 10) ++permutations;
+  EXPECT_EQ(permutations, 3);
+  EXPECT_EQ(same.GetBox(0), TQelBox(0, 0, 3, 3));
 
   TQelListBox other;
   other.Add({5, 0, 15, 10});
