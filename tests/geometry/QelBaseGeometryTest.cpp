@@ -508,6 +508,10 @@ TEST(QelIntersect, Lines) {
       {"Parallel",   {0, 0}, {1, 1},   {5, 0},  {6, 1},  -2, {1, 1}},
       {"Coincident", {0, 0}, {2, 2},   {1, 1},  {3, 3},  -1, {2, 2}},
       {"BeyondOne",  {0, 0}, {10, 0},  {20, -5},{20, 5}, 1,  {20, 0}},
+      // Both ranges are closed: segments that only touch cross.
+      {"TouchEnd",   {0, 0}, {10, 0},  {10, -5},{10, 5}, 2,  {10, 0}},
+      {"TouchStart", {0, 0}, {10, 0},  {0, -5}, {0, 5},  2,  {0, 0}},
+      {"SharedEnd",  {0, 0}, {10, 10}, {10, 10},{20, 0}, 2,  {10, 10}},
       {"BeyondBoth", {0, 0}, {10, 0},  {20, 5}, {20, 10},0,  {20, 0}},
       // Nearly parallel lines meet about 10^13 nm away; the crossing used to wrap round into
       // the board. Now they count as parallel and the point stays P2.
@@ -547,6 +551,11 @@ TEST(QelIntersect, SegmentAndArc) {
   // The arc from (5, 0) to (0, 5) about the origin: only the crossing at x = 3 lies in its box.
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {10, 4}, {5, 0}, 0, p, 5, {-10, 4}, {0, 0}, {0, 5}), 0);
   EXPECT_EQ(p, TQelPoint(3, 4));
+  // A segment through both ends of a half circle: both crossings count, the one nearer Ref wins.
+  EXPECT_EQ(SegmentArcIntersection({-2000, 0}, {2000, 0}, {-1000, 0}, 0, p, 1000, {-1900, 0}, {0, 0}, {1000, 0}), 0);
+  EXPECT_EQ(p, TQelPoint(-1000, 0));
+  EXPECT_EQ(SegmentArcIntersection({-2000, 0}, {2000, 0}, {-1000, 0}, 0, p, 1000, {1900, 0}, {0, 0}, {1000, 0}), 0);
+  EXPECT_EQ(p, TQelPoint(1000, 0));
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {-6, 4}, {5, 0}, 0, p, 5, {0, 0}, {0, 0}, {0, 5}), 1);
   // The line crosses the circle twice, both below the arc: not found, and P is the crossing
   // farther along the segment.
