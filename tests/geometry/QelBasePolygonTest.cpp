@@ -132,6 +132,10 @@ TEST(QelPolygon, InsideTests) {
   open->Start = TQelPoint(1, 0);
   EXPECT_FALSE(open->IsValid(0, 0));
   EXPECT_TRUE(open->IsValid(1, 0));
+  TQelPolygon there(TQelPoint(0, 0));  // out and back: closed, but no outline
+  there.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(1000, 0)));
+  there.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 0)));
+  EXPECT_FALSE(there.IsValid(0, 0));
 }
 
 TEST(QelPolygon, ListOperations) {
@@ -262,6 +266,10 @@ TEST(QelRegion, Validity) {
   EXPECT_TRUE(region.IsValid(1, 1));
   region.Outer().Start = TQelPoint(1, 0);
   EXPECT_FALSE(region.IsValid(1000, 1000));  // the outer must close exactly
+  // Openings of an emptied outline take nothing away from nothing.
+  TQelPolygonAdv emptied;
+  emptied.CutOuts().Add(squarePolygon(0, 0, 1000, true));
+  EXPECT_EQ(emptied.Area(), 0);
 }
 
 TEST(QelShPolygonShape, RectangleAperture) {
