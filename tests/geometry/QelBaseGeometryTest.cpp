@@ -578,6 +578,20 @@ TEST(QelIntersect, Circles) {
   EXPECT_EQ(CircleCircleIntersection({0, 0}, {10, 0}, p1, p2, 1, 1), 8);
   // The second radius grew by 8.08 to 9.08: k = 0.92768, h = 0.3734.
   EXPECT_EQ(p1, TQelPoint(1, 0));
+  // At millimetre scale the growth by 1.01 times the gap shows: the grown circle is the smaller
+  // one, or the second when both are equal; without the extra 1 % the circles would only touch.
+  // clang-format off
+  const struct { double r1, r2, gap; TQelPoint at; } grown[] = {
+      {1000000, 1000000, 8000000, {927680, 373376}},   // R2 grows to 9.08 mm
+      {1000000, 2000000, 7000000, {8056245, 470974}},  // R1 grows to 8.07 mm
+  };
+  // clang-format on
+  for (const auto& g : grown) {
+    SCOPED_TRACE(g.r2);
+    EXPECT_EQ(CircleCircleIntersection({0, 0}, {10000000, 0}, p1, p2, g.r1, g.r2), g.gap);
+    EXPECT_EQ(p1, g.at);
+    EXPECT_EQ(p2, TQelPoint(g.at.X, -g.at.Y));
+  }
   TQelPoint s1(-7, -7), s2(-7, -7);
   EXPECT_EQ(CircleCircleIntersection({3, 3}, {3, 3}, s1, s2, 1, 2), -DBL_MAX);
   EXPECT_EQ(s1, TQelPoint(-7, -7));
@@ -622,5 +636,10 @@ TEST(QelIntersect, ParallelEdges) {
   EXPECT_EQ(offset, TQelPoint(0, 25));
   EXPECT_EQ(ref, TQelPoint(50000, 5));
   ParallelEdgeOffset({0, 0}, {100, 50000}, {0, 0}, {50000, 1}, offset, ref);
+  EXPECT_EQ(offset, QelNoPoint);
+  // Edges leaning by 10000 nm over a millimetre still count as vertical, 30000 nm no longer.
+  ParallelEdgeOffset({0, 0}, {10000, 1000000}, {500000, 0}, {510000, 1000000}, offset, ref);
+  EXPECT_EQ(offset, TQelPoint(500000, 0));
+  ParallelEdgeOffset({0, 0}, {30000, 1000000}, {500000, 0}, {530000, 1000000}, offset, ref);
   EXPECT_EQ(offset, QelNoPoint);
 }
