@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace contour_fixtures;
 
@@ -21,6 +22,32 @@ bool hasEnd(const TQelPolygon& p, TQelPoint e, int32_t tolerance = 0) {
   for (qsizetype i = 0; i < p.Segments().Count(); ++i)
     if (p.Segments().GetItem(i)->EndLocation.Colocated(e, tolerance, tolerance)) return true;
   return false;
+}
+
+// Distance of P from the infinite line through A and B.
+double lineDistance(TQelPoint P, TQelPoint A, TQelPoint B) {
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  return std::fabs(dx * (double(P.Y) - A.Y) - dy * (double(P.X) - A.X)) / std::hypot(dx, dy);
+}
+
+// Each named corner (V between the lines V-A and V-B) is rounded by an arc of radius r that
+// touches both lines: the arc whose centre lies nearest V has its centre r away from each.
+struct Corner {
+  TQelPoint V, A, B;
+};
+void expectRoundedCorners(const TQelPolygon& p, double r, const std::vector<Corner>& corners) {
+  for (const auto& [V, A, B] : corners) {
+    SCOPED_TRACE(V.AsText().toStdString());
+    const TQelPolyStepItem* arc = nullptr;
+    for (qsizetype i = 0; i < p.Segments().Count(); ++i) {
+      const TQelPolyStepItem* s = p.Segments().GetItem(i);
+      if (s->IsArc() && (!arc || s->Center.DistanceBetween(V) < arc->Center.DistanceBetween(V))) arc = s;
+    }
+    ASSERT_NE(arc, nullptr);
+    EXPECT_NEAR(arc->Radius(), r, 2);
+    EXPECT_NEAR(lineDistance(arc->Center, V, A), r, 2);
+    EXPECT_NEAR(lineDistance(arc->Center, V, B), r, 2);
+  }
 }
 
 std::unique_ptr<TQelPolygon> squarePolygon(int32_t x, int32_t y, int32_t side, bool ccw) {
@@ -85,6 +112,21 @@ TEST(QelPolygon, PasteShapes) {
   auto north = TQelPolygon::CreatePasteBowTie(2000000, 1000000, 300000, 0, 90, 0, 0);
   EXPECT_TRUE(hasEnd(*north, TQelPoint(0, 700000), 2));
   EXPECT_NEAR(north->CalculateBoundingBox().N, 1000000, 10000);
+
+  // The roundings of the notch's two outer corners and of the nose's corners touch both edges.
+  constexpr int32_t r = 100000;
+  auto rounded = TQelPolygon::CreatePasteBowTie(2000000, 1000000, 300000, r, 0, 0, 0);
+  expectRoundedCorners(*rounded, r, {{{1000000, 500000}, {0, 500000}, {700000, 0}},
+                                     {{1000000, -500000}, {0, -500000}, {700000, 0}}});
+  auto pointed = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, r, 0, 0, 0);
+  expectRoundedCorners(*pointed, r, {{{600000, 500000}, {0, 500000}, {1000000, 0}},
+                                     {{1000000, 0}, {600000, 500000}, {600000, -500000}},
+                                     {{600000, -500000}, {0, -500000}, {1000000, 0}}});
+  auto flat = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, r, 400000, 0, 0);
+  expectRoundedCorners(*flat, r, {{{600000, 500000}, {0, 500000}, {1000000, 200000}},
+                                  {{1000000, 200000}, {600000, 500000}, {1000000, -200000}},
+                                  {{1000000, -200000}, {1000000, 200000}, {600000, -500000}},
+                                  {{600000, -500000}, {0, -500000}, {1000000, -200000}}});
 
   for (const int32_t nose : {0, 200000}) {
     SCOPED_TRACE(nose);
