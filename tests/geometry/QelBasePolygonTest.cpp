@@ -168,6 +168,17 @@ TEST(QelPolygon, InsideTests) {
   EXPECT_TRUE(small->IsInsidePolygon(*big, false));
   EXPECT_FALSE(big->IsInsidePolygon(*small, false));
   EXPECT_TRUE(small->HasVertexInsidePolygon(*big));
+  // Touching the square's corners is allowed for two vertices only: from the centre out to two
+  // corners and back lies inside it, out to three corners does not.
+  TQelPolygon two(TQelPoint(5000000, 5000000));
+  for (TQelPoint e : {TQelPoint(0, 0), TQelPoint(10000000, 0), TQelPoint(5000000, 5000000)})
+    two.AddSegment(std::make_unique<TQelPolyStepItem>(e));
+  EXPECT_TRUE(two.IsInsidePolygon(*big, true));
+  TQelPolygon three(TQelPoint(5000000, 5000000));
+  for (TQelPoint e : {TQelPoint(0, 0), TQelPoint(10000000, 0), TQelPoint(10000000, 10000000),
+                      TQelPoint(5000000, 5000000)})
+    three.AddSegment(std::make_unique<TQelPolyStepItem>(e));
+  EXPECT_FALSE(three.IsInsidePolygon(*big, true));
   EXPECT_TRUE(small->IsInsideQelBox(TQelBox(2000000, 2000000, 3000000, 3000000)));
   EXPECT_FALSE(small->IsInsideQelBox(TQelBox(2000001, 2000000, 3000000, 3000000)));
   auto open = squarePolygon(0, 0, 1000, true);
