@@ -296,6 +296,15 @@ TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
     EXPECT_LE(std::fabs(turn.GetItem(i)->CentralAngle(start)), 90.01f);
     start = turn.GetItem(i)->EndLocation;
   }
+
+  // Ending 10000 nm past the east axis: the split leaves a remainder too short for an arc.
+  TQelListPolyStep past;
+  past.AddArc(TQelPoint(999950, 10000), TQelPoint(), psCCWArc);
+  past.SplitMultiQuadrantArcs(TQelPoint(0, -R));
+  ASSERT_EQ(past.Count(), 2);
+  EXPECT_EQ(past.GetItem(0)->EndLocation, TQelPoint(R, 0));
+  EXPECT_EQ(past.GetItem(0)->PolyStepType(), psCCWArc);
+  EXPECT_EQ(past.GetItem(1)->PolyStepType(), psLine);
 }
 
 TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
