@@ -406,3 +406,23 @@ TEST(QelPolyOffset, StepIntersection) {
   EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc),
             TQelPoint(5500000, -2500000));
 }
+
+// A jog in the bottom side keeps its height when the outline grows by 300000 nm. Unless small
+// steps are kept, those shorter than 300000 / 3 + 20000 = 120000 nm are removed afterwards.
+TEST(QelPolyOffset, StepsShorterThanAThirdOfTheOffsetAndAMarginGo) {
+  // clang-format off
+  const struct { int32_t jog; bool keepSmall; qsizetype count; } cases[] = {
+      {110000, false, 5},
+      {110000, true,  6},
+      {130000, false, 6},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 %2").arg(c.jog).arg(c.keepSmall).toStdString());
+    auto jog = linesThrough({{0, 0}, {5000000, 0}, {5000000, c.jog}, {10000000, c.jog}, {10000000, 10000000},
+                             {0, 10000000}});
+    jog->Offset(300000, c.keepSmall);
+    EXPECT_EQ(jog->Count(), c.count);
+    EXPECT_EQ(jog->BoundBox(), TQelBox(-300000, -300000, 10300000, 10300000));
+  }
+}
