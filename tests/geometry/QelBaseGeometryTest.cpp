@@ -44,6 +44,7 @@ TEST(QelPoint, TextFormsRoundTrip) {
   EXPECT_EQ(TQelPoint::CreateFromText(p.AsText()), p);
   EXPECT_EQ(TQelPoint(0, 1234567).AsTextY(), "1.235");
   EXPECT_EQ(TQelPoint(0, 0).AsTextX(), "0.0");
+  EXPECT_EQ(TQelPoint(1234567, 0).AsTextX(), "1.235");
   // Read through a single-precision value: 2 nm short of the exact count.
   EXPECT_EQ(TQelPoint::CreateFromText("(123.456789, 0)").X, 123456787);
   EXPECT_EQ(TQelPoint::CreateFromText("(abc, 2)"), TQelPoint(0, 2000000));
@@ -98,6 +99,12 @@ TEST(QelPoint, Transforms) {
   TQelPoint q(100, 0);
   q.Rotate(0.00005f);
   EXPECT_EQ(q, TQelPoint(100, 0));
+  // Up to 0.0001 degree nothing turns, even a metre from the origin; twice that turns it.
+  TQelPoint metre(1000000000, 0);
+  metre.Rotate(0.0001f);
+  EXPECT_EQ(metre, TQelPoint(1000000000, 0));
+  metre.Rotate(0.0002f);
+  EXPECT_NE(metre.Y, 0);
   q.Rotate(90.0f, TQelPoint(50, 0));
   EXPECT_EQ(q, TQelPoint(50, 50));
   // Through single-precision polar form a far point moves by a few nanometres.
@@ -267,6 +274,8 @@ TEST(QelBox, Relations) {
   EXPECT_FALSE(TQelBox(0, 0, 10000000, 50).SameSize(TQelBox(0, 0, 10002000, 50), false, 0));
   EXPECT_FALSE(TQelBox(0, 0, 10, 10).AllowRoundedCorners());
   EXPECT_TRUE(TQelBox(1, 1, 10, 10).AllowRoundedCorners());
+  EXPECT_FALSE(TQelBox(-10, 0, 0, 10).AllowRoundedCorners());  // south-east corner at the origin
+  EXPECT_FALSE(TQelBox(0, -10, 10, 0).AllowRoundedCorners());  // north-west corner at the origin
 }
 
 // Where a box lies beside another: strictly apart for the four directions, closed ranges for the
@@ -380,6 +389,7 @@ TEST(QelBox, NearestFeatures) {
   EXPECT_EQ(b.GetClosestCorner({10, 5}, d), TQelPoint(10, 0));  // south-east before north-east
   EXPECT_EQ(b.GetClosestPoint({5, -3}, d), TQelPoint(5, 0));
   EXPECT_DOUBLE_EQ(d, 3);
+  EXPECT_EQ(b.GetClosestPoint({5, 5}, d), TQelPoint(5, 0));  // ties keep the earlier (south) edge
   TQelPoint p1(-1, -1), p2(-1, -1);
   EXPECT_FALSE(b.NearestSideToPointOutSide({5, 5}, {6, 6}, p1, p2));
   EXPECT_TRUE(b.NearestSideToPointOutSide({-5, 5}, {5, 5}, p1, p2));
