@@ -426,3 +426,24 @@ TEST(QelPolyOffset, StepsShorterThanAThirdOfTheOffsetAndAMarginGo) {
     EXPECT_EQ(jog->BoundBox(), TQelBox(-300000, -300000, 10300000, 10300000));
   }
 }
+
+// An oval of four arcs whose long arcs sweep past the vertical axis of their centres: their tops
+// lie above every step end. Grown by 200000 nm, the outline is not cut to the box of those ends.
+TEST(QelPolyOffset, ArcsBulgingPastTheirEndsGrowWhole) {
+  const double R = 1000000 + 3000000 * std::sqrt(2.0);  // the long arcs touch the 1 mm end arcs
+  const int32_t jx = int32_t(std::lround(R * std::sqrt(0.5))), jy = jx - 3000000;
+  TQelListPolyStep oval;
+  oval.AddArc({-jx, jy}, {0, -3000000}, psCCWArc);
+  oval.AddArc({-jx, -jy}, {-3000000, 0}, psCCWArc);
+  oval.AddArc({jx, -jy}, {0, 3000000}, psCCWArc);
+  oval.AddArc({jx, jy}, {3000000, 0}, psCCWArc);
+  const int64_t before = oval.Area();
+  oval.Offset(200000, false);
+  const TQelBox box = oval.BoundBox();
+  EXPECT_NEAR(box.N, R + 200000 - 3000000, 2);
+  EXPECT_NEAR(box.S, -(R + 200000 - 3000000), 2);
+  EXPECT_NEAR(box.E, 4200000, 2);
+  EXPECT_NEAR(box.W, -4200000, 2);
+  EXPECT_GT(oval.Area(), before);
+  for (qsizetype i = 0; i < oval.Count(); ++i) EXPECT_TRUE(oval.GetItem(i)->IsArc()) << i;
+}
