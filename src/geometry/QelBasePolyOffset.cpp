@@ -36,6 +36,23 @@ int nlci(TQelPoint A, TQelPoint B, TQelPoint C, TQelPoint& X, double radius, TQe
 
 int sign(const TQelPolyStepItem& s) { return s.PolyStepType() == psCCWArc ? 1 : -1; }
 
+// Widens the box of the step ends by the points where an arc passes an axis direction of its
+// centre: an arc sweeping past 90 degrees bulges above both of its ends. An arc whose start lies
+// off its circle (radii that disagree) has no such bulge to speak of and adds nothing.
+void addArcExtremes(const TQelPolyStepItem& s, TQelPoint start, TQelBox& box) {
+  const double r = s.Radius();
+  if (std::fabs(s.Center.DistanceBetween(start) - r) > 25000) return;
+  const double from = s.Center.AngleTo(start), sweep = s.CentralAngle(start);
+  const auto clamp32 = [](double v) { return int32_t(std::clamp(std::round(v), -2147483647.0, 2147483647.0)); };
+  for (int axis = 0; axis < 4; ++axis) {
+    const double turn = sweep >= 0 ? axis * 90.0 - from : from - axis * 90.0;
+    if (std::fmod(std::fmod(turn, 360.0) + 360.0, 360.0) > std::fabs(sweep)) continue;
+    const double x = s.Center.X + (axis == 0 ? r : axis == 2 ? -r : 0.0);
+    const double y = s.Center.Y + (axis == 1 ? r : axis == 3 ? -r : 0.0);
+    box.Union(TQelPoint(clamp32(x), clamp32(y)));
+  }
+}
+
 QString deletedEdge(TQelPoint p) { return QStringLiteral("\n\r") + p.AsText() + QStringLiteral(" (edge deleted)"); }
 
 }  // namespace
@@ -59,8 +76,14 @@ QString TQelListPolyStep::Offset(int32_t AOffset, bool KeepSmall) {
     return step.Radius() + double(dir) * sign(step) * AOffset;
   };
 
+  // The grown outline is clipped into this box below: it must hold the arcs whole, not only their
+  // ends, or an arc that bulges past its ends is cut flat.
   TQelBox OrigBox = BoundBox();
-  if (AOffset > 0) OrigBox.Expand(AOffset);
+  if (AOffset > 0) {
+    for (qsizetype i = 0; i < Count(); ++i)
+      if (GetItem(i)->IsArc()) addArcExtremes(*GetItem(i), startOf(i), OrigBox);
+    OrigBox.Expand(AOffset);
+  }
 
   double rPrev = 0;
   int signPrev = 0;

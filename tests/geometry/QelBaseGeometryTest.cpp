@@ -44,6 +44,7 @@ TEST(QelPoint, TextFormsRoundTrip) {
   EXPECT_EQ(TQelPoint::CreateFromText(p.AsText()), p);
   EXPECT_EQ(TQelPoint(0, 1234567).AsTextY(), "1.235");
   EXPECT_EQ(TQelPoint(0, 0).AsTextX(), "0.0");
+  EXPECT_EQ(TQelPoint(1234567, 0).AsTextX(), "1.235");
   // Read through a single-precision value: 2 nm short of the exact count.
   EXPECT_EQ(TQelPoint::CreateFromText("(123.456789, 0)").X, 123456787);
   EXPECT_EQ(TQelPoint::CreateFromText("(abc, 2)"), TQelPoint(0, 2000000));
@@ -98,12 +99,23 @@ TEST(QelPoint, Transforms) {
   TQelPoint q(100, 0);
   q.Rotate(0.00005f);
   EXPECT_EQ(q, TQelPoint(100, 0));
+  // Up to 0.0001 degree nothing turns, even a metre from the origin; twice that turns it.
+  TQelPoint metre(1000000000, 0);
+  metre.Rotate(0.0001f);
+  EXPECT_EQ(metre, TQelPoint(1000000000, 0));
+  metre.Rotate(0.0002f);
+  EXPECT_NE(metre.Y, 0);
   q.Rotate(90.0f, TQelPoint(50, 0));
   EXPECT_EQ(q, TQelPoint(50, 50));
   // Through single-precision polar form a far point moves by a few nanometres.
   TQelPoint far(123456789, 0);
   far.Rotate(90.0f);
   EXPECT_EQ(far, TQelPoint(0, 123456792));
+  // The angle is held in single precision too: in double precision this point would land at
+  // (57534000, 147261768).
+  TQelPoint skew(123456789, 98765432);
+  skew.Rotate(30.0f);
+  EXPECT_EQ(skew, TQelPoint(57534011, 147261772));
   TQelPoint m(3, 4);
   m.Mirror(10, true);
   EXPECT_EQ(m, TQelPoint(17, 4));
@@ -153,6 +165,12 @@ TEST(QelPoint, Quadrants) {
       {{-10, 10}, {2},     90, 180},
       {{-10, -10},{3},    180, -90},
       {{10, -10}, {4},    -90,   0},
+      // Within 0.1 degree of an axis the direction counts as the axis itself.
+      {{1000000, 1000},  {1, 4}, -90,  90},  // 0.057 degrees
+      {{1000, 1000000},  {1, 2},   0, 180},
+      {{1000000, 2000},  {1},      0,  90},  // 0.115 degrees
+      {{-1000000, -1000},{2, 3},  90, -90},
+      {{1000, -1000000}, {3, 4}, 180,   0},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -251,8 +269,13 @@ TEST(QelBox, Relations) {
   EXPECT_FALSE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), false, 0));
   EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 50, 100), true, 0));
   EXPECT_TRUE(TQelBox(0, 0, 100, 50).SameSize(TQelBox(0, 0, 103, 50), false, 3));
+  // Margin 0 allows a relative 1e-4 of the smaller size.
+  EXPECT_TRUE(TQelBox(0, 0, 10000000, 50).SameSize(TQelBox(0, 0, 10000900, 50), false, 0));
+  EXPECT_FALSE(TQelBox(0, 0, 10000000, 50).SameSize(TQelBox(0, 0, 10002000, 50), false, 0));
   EXPECT_FALSE(TQelBox(0, 0, 10, 10).AllowRoundedCorners());
   EXPECT_TRUE(TQelBox(1, 1, 10, 10).AllowRoundedCorners());
+  EXPECT_FALSE(TQelBox(-10, 0, 0, 10).AllowRoundedCorners());  // south-east corner at the origin
+  EXPECT_FALSE(TQelBox(0, -10, 10, 0).AllowRoundedCorners());  // north-west corner at the origin
 }
 
 // Where a box lies beside another: strictly apart for the four directions, closed ranges for the
@@ -366,6 +389,7 @@ TEST(QelBox, NearestFeatures) {
   EXPECT_EQ(b.GetClosestCorner({10, 5}, d), TQelPoint(10, 0));  // south-east before north-east
   EXPECT_EQ(b.GetClosestPoint({5, -3}, d), TQelPoint(5, 0));
   EXPECT_DOUBLE_EQ(d, 3);
+  EXPECT_EQ(b.GetClosestPoint({5, 5}, d), TQelPoint(5, 0));  // ties keep the earlier (south) edge
   TQelPoint p1(-1, -1), p2(-1, -1);
   EXPECT_FALSE(b.NearestSideToPointOutSide({5, 5}, {6, 6}, p1, p2));
   EXPECT_TRUE(b.NearestSideToPointOutSide({-5, 5}, {5, 5}, p1, p2));
@@ -411,6 +435,10 @@ TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
   EXPECT_EQ(list.GetBox(3), TQelBox(-10, 0, 65526, 32768));
   EXPECT_EQ(list.BoundBox(), TQelBox(-10, 0, 65526, 32768));
   EXPECT_EQ(TQelListBox().BoundBox(), TQelBox::Cleared());
+  TQelListBox apart;
+  apart.Add({0, 0, 10, 10});
+  apart.Add({5, -5, 20, 5});
+  EXPECT_EQ(apart.BoundBox(), TQelBox(0, -5, 20, 10));
 
   TQelListBox perm;
   for (int s : {1, 2, 3}) perm.Add({0, 0, s, s});
@@ -420,6 +448,13 @@ TEST(QelBoxList, SortsByTrueAreaAndPermutes) {
   EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));  // now descending
   EXPECT_EQ(perm.NextPermutation(), 0);
   EXPECT_EQ(perm.GetBox(0), TQelBox(0, 0, 3, 3));
+  // Boards of one size are not told apart: A, A, B has three orders, not six.
+  TQelListBox same;
+  for (int s : {2, 2, 3}) same.Add({0, 0, s, s});
+  permutations = 1;
+  while (same.NextPermutation() != 0 && permutations < 10) ++permutations;
+  EXPECT_EQ(permutations, 3);
+  EXPECT_EQ(same.GetBox(0), TQelBox(0, 0, 3, 3));
 
   TQelListBox other;
   other.Add({5, 0, 15, 10});
@@ -483,6 +518,10 @@ TEST(QelIntersect, Lines) {
       {"Parallel",   {0, 0}, {1, 1},   {5, 0},  {6, 1},  -2, {1, 1}},
       {"Coincident", {0, 0}, {2, 2},   {1, 1},  {3, 3},  -1, {2, 2}},
       {"BeyondOne",  {0, 0}, {10, 0},  {20, -5},{20, 5}, 1,  {20, 0}},
+      // Both ranges are closed: segments that only touch cross.
+      {"TouchEnd",   {0, 0}, {10, 0},  {10, -5},{10, 5}, 2,  {10, 0}},
+      {"TouchStart", {0, 0}, {10, 0},  {0, -5}, {0, 5},  2,  {0, 0}},
+      {"SharedEnd",  {0, 0}, {10, 10}, {10, 10},{20, 0}, 2,  {10, 10}},
       {"BeyondBoth", {0, 0}, {10, 0},  {20, 5}, {20, 10},0,  {20, 0}},
       // Nearly parallel lines meet about 10^13 nm away; the crossing used to wrap round into
       // the board. Now they count as parallel and the point stays P2.
@@ -522,6 +561,11 @@ TEST(QelIntersect, SegmentAndArc) {
   // The arc from (5, 0) to (0, 5) about the origin: only the crossing at x = 3 lies in its box.
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {10, 4}, {5, 0}, 0, p, 5, {-10, 4}, {0, 0}, {0, 5}), 0);
   EXPECT_EQ(p, TQelPoint(3, 4));
+  // A segment through both ends of a half circle: both crossings count, the one nearer Ref wins.
+  EXPECT_EQ(SegmentArcIntersection({-2000, 0}, {2000, 0}, {-1000, 0}, 0, p, 1000, {-1900, 0}, {0, 0}, {1000, 0}), 0);
+  EXPECT_EQ(p, TQelPoint(-1000, 0));
+  EXPECT_EQ(SegmentArcIntersection({-2000, 0}, {2000, 0}, {-1000, 0}, 0, p, 1000, {1900, 0}, {0, 0}, {1000, 0}), 0);
+  EXPECT_EQ(p, TQelPoint(1000, 0));
   EXPECT_EQ(SegmentArcIntersection({-10, 4}, {-6, 4}, {5, 0}, 0, p, 5, {0, 0}, {0, 0}, {0, 5}), 1);
   // The line crosses the circle twice, both below the arc: not found, and P is the crossing
   // farther along the segment.
@@ -544,6 +588,20 @@ TEST(QelIntersect, Circles) {
   EXPECT_EQ(CircleCircleIntersection({0, 0}, {10, 0}, p1, p2, 1, 1), 8);
   // The second radius grew by 8.08 to 9.08: k = 0.92768, h = 0.3734.
   EXPECT_EQ(p1, TQelPoint(1, 0));
+  // At millimetre scale the growth by 1.01 times the gap shows: the grown circle is the smaller
+  // one, or the second when both are equal; without the extra 1 % the circles would only touch.
+  // clang-format off
+  const struct { double r1, r2, gap; TQelPoint at; } grown[] = {
+      {1000000, 1000000, 8000000, {927680, 373376}},   // R2 grows to 9.08 mm
+      {1000000, 2000000, 7000000, {8056245, 470974}},  // R1 grows to 8.07 mm
+  };
+  // clang-format on
+  for (const auto& g : grown) {
+    SCOPED_TRACE(g.r2);
+    EXPECT_EQ(CircleCircleIntersection({0, 0}, {10000000, 0}, p1, p2, g.r1, g.r2), g.gap);
+    EXPECT_EQ(p1, g.at);
+    EXPECT_EQ(p2, TQelPoint(g.at.X, -g.at.Y));
+  }
   TQelPoint s1(-7, -7), s2(-7, -7);
   EXPECT_EQ(CircleCircleIntersection({3, 3}, {3, 3}, s1, s2, 1, 2), -DBL_MAX);
   EXPECT_EQ(s1, TQelPoint(-7, -7));
@@ -588,5 +646,10 @@ TEST(QelIntersect, ParallelEdges) {
   EXPECT_EQ(offset, TQelPoint(0, 25));
   EXPECT_EQ(ref, TQelPoint(50000, 5));
   ParallelEdgeOffset({0, 0}, {100, 50000}, {0, 0}, {50000, 1}, offset, ref);
+  EXPECT_EQ(offset, QelNoPoint);
+  // Edges leaning by 10000 nm over a millimetre still count as vertical, 30000 nm no longer.
+  ParallelEdgeOffset({0, 0}, {10000, 1000000}, {500000, 0}, {510000, 1000000}, offset, ref);
+  EXPECT_EQ(offset, TQelPoint(500000, 0));
+  ParallelEdgeOffset({0, 0}, {30000, 1000000}, {500000, 0}, {530000, 1000000}, offset, ref);
   EXPECT_EQ(offset, QelNoPoint);
 }

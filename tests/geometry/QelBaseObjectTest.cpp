@@ -255,6 +255,12 @@ TEST(QelList, ShiftReplaceAndSorts) {
   order.clear();
   for (const auto& o : list) order += o->Name();
   EXPECT_EQ(order, "ABCEZ");
+  TQelList cased;  // ordinal: capitals before small letters
+  for (const char* n : {"b", "B", "a"}) cased.Add(named<TQelObject>(n, 0));
+  cased.SortByName();
+  order.clear();
+  for (const auto& o : cased) order += o->Name();
+  EXPECT_EQ(order, "Bab");
   for (qsizetype i = 0; i < list.Count(); ++i) list.Items(i)->SetTag(int32_t(10 - i));
   list.SortByTag();
   EXPECT_EQ(list.Items(0)->Name(), "Z");
@@ -293,6 +299,10 @@ TEST(QelProgress, Percent) {
   EXPECT_EQ(p.Advance(1), 1);
   p.SetFraction(0.5f);
   EXPECT_EQ(p.Percent(), 38);  // 37.5 rounds to the even 38
+  TQelProgress eighth;
+  eighth.Init(8);
+  eighth.Advance(1);
+  EXPECT_EQ(eighth.Percent(), 12);  // 12.5 rounds to the even 12, not up
   EXPECT_EQ(p.Advance(10), 4);
   EXPECT_EQ(p.Fraction, 0);
   p.SetFraction(1);

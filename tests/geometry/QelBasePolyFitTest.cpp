@@ -228,3 +228,22 @@ TEST(QelPolyFit, ManyLoopsSplitOneByOne) {
   for (qsizetype i = 0; i < parts->Count(); ++i) EXPECT_EQ(std::llabs(parts->GetItem(i)->Segments().Area()), 1000000000000LL);
   EXPECT_EQ(p->Segments().SplitSelfIntersectingPolygon(), nullptr);
 }
+
+// Every vertex of a run lies within 5000 nm of the fitted circle. The chord midpoints sag 4815 nm
+// inside it, so a vertex moved outwards is judged by its own distance alone.
+TEST(QelPolyFit, RunVerticesWithin5000nmOfTheCircle) {
+  const struct { int32_t out; bool kept; } cases[] = {{4000, false}, {6000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::vector<TQelPoint> v = roundedCornerOutline(8);
+    v[5] = onCircle({10 * mm, 1 * mm}, mm + c.out, -45);
+    auto list = linesThrough(v);
+    list->ConvertLinesToArcs(true);
+    bool vertexKept = false;
+    for (qsizetype i = 0; i < list->Count(); ++i) vertexKept |= list->GetItem(i)->EndLocation == v[5];
+    EXPECT_EQ(vertexKept, c.kept);
+    if (!c.kept) {
+      EXPECT_EQ(list->Count(), 5);  // the whole corner is one arc
+    }
+  }
+}

@@ -127,6 +127,8 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
       {"Inside",            {2 * mm, 2 * mm},  {8 * mm, 8 * mm},  false},
       {"EndsNearTheEdge",   {5 * mm, 5 * mm},  {10 * mm + 15000, 5 * mm}, false},  // within 20000 of its end
       {"AlongTheEdge",      {2 * mm, 0},       {8 * mm, 0},       false},
+      // Crossing the edge at a shallow angle, never farther from it than the margin.
+      {"ShallowAcrossEdge", {2 * mm, -5000},   {8 * mm, 5000},    false},
   };
   // clang-format on
   for (const auto& c : segments) {
@@ -322,6 +324,23 @@ TEST(QelPolyHit, Rectangles) {
   mixed.AddLine({20 * mm, 2 * mm});
   arc({18 * mm, 0}, {18 * mm, 2 * mm});
   EXPECT_FALSE(mixed.GetIsRectangularRounded(lineIndex, shape));
+
+  // Equal corners and equal slanted sides, but the bottom is 1 mm longer than the top.
+  TQelListPolyStep trapezoid;
+  const auto corner = [&](TQelPoint end, TQelPoint centre) {
+    trapezoid.Add(std::make_unique<TQelPolyStepItem>(end, centre, psCWArc));
+  };
+  trapezoid.AddLine({mm, 0});
+  corner({0, mm}, {mm, mm});
+  trapezoid.AddLine({mm / 2, 9 * mm});
+  corner({3 * mm / 2, 10 * mm}, {3 * mm / 2, 9 * mm});
+  trapezoid.AddLine({37 * mm / 2, 10 * mm});
+  corner({39 * mm / 2, 9 * mm}, {37 * mm / 2, 9 * mm});
+  trapezoid.AddLine({20 * mm, mm});
+  corner({19 * mm, 0}, {19 * mm, mm});
+  const auto asBuilt = trapezoid.Clone(TQelPoint(), 0, false);
+  EXPECT_FALSE(trapezoid.GetIsRectangularRounded(lineIndex, shape));
+  EXPECT_TRUE(trapezoid.SameProperties(static_cast<const TQelList&>(*asBuilt)));
 }
 
 // ---------------------------------------------------------------------------------------------

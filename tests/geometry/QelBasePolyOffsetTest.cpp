@@ -296,6 +296,15 @@ TEST(QelPolyOffset, SplitMultiQuadrantArcs) {
     EXPECT_LE(std::fabs(turn.GetItem(i)->CentralAngle(start)), 90.01f);
     start = turn.GetItem(i)->EndLocation;
   }
+
+  // Ending 10000 nm past the east axis: the split leaves a remainder too short for an arc.
+  TQelListPolyStep past;
+  past.AddArc(TQelPoint(999950, 10000), TQelPoint(), psCCWArc);
+  past.SplitMultiQuadrantArcs(TQelPoint(0, -R));
+  ASSERT_EQ(past.Count(), 2);
+  EXPECT_EQ(past.GetItem(0)->EndLocation, TQelPoint(R, 0));
+  EXPECT_EQ(past.GetItem(0)->PolyStepType(), psCCWArc);
+  EXPECT_EQ(past.GetItem(1)->PolyStepType(), psLine);
 }
 
 TEST(QelPolyOffset, RemoveSmallSegmentsAndMergeLines) {
@@ -396,4 +405,45 @@ TEST(QelPolyOffset, StepIntersection) {
   const TQelPolyStepItem farArc(TQelPoint(10 * M, 5 * M), TQelPoint(10 * M, 0), psCCWArc);
   EXPECT_EQ(arc.Intersection(TQelPoint(0, -M), TQelPoint(10 * M, -5 * M), farArc),
             TQelPoint(5500000, -2500000));
+}
+
+// A jog in the bottom side keeps its height when the outline grows by 300000 nm. Unless small
+// steps are kept, those shorter than 300000 / 3 + 20000 = 120000 nm are removed afterwards.
+TEST(QelPolyOffset, StepsShorterThanAThirdOfTheOffsetAndAMarginGo) {
+  // clang-format off
+  const struct { int32_t jog; bool keepSmall; qsizetype count; } cases[] = {
+      {110000, false, 5},
+      {110000, true,  6},
+      {130000, false, 6},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 %2").arg(c.jog).arg(c.keepSmall).toStdString());
+    auto jog = linesThrough({{0, 0}, {5000000, 0}, {5000000, c.jog}, {10000000, c.jog}, {10000000, 10000000},
+                             {0, 10000000}});
+    jog->Offset(300000, c.keepSmall);
+    EXPECT_EQ(jog->Count(), c.count);
+    EXPECT_EQ(jog->BoundBox(), TQelBox(-300000, -300000, 10300000, 10300000));
+  }
+}
+
+// An oval of four arcs whose long arcs sweep past the vertical axis of their centres: their tops
+// lie above every step end. Grown by 200000 nm, the outline is not cut to the box of those ends.
+TEST(QelPolyOffset, ArcsBulgingPastTheirEndsGrowWhole) {
+  const double R = 1000000 + 3000000 * std::sqrt(2.0);  // the long arcs touch the 1 mm end arcs
+  const int32_t jx = int32_t(std::lround(R * std::sqrt(0.5))), jy = jx - 3000000;
+  TQelListPolyStep oval;
+  oval.AddArc({-jx, jy}, {0, -3000000}, psCCWArc);
+  oval.AddArc({-jx, -jy}, {-3000000, 0}, psCCWArc);
+  oval.AddArc({jx, -jy}, {0, 3000000}, psCCWArc);
+  oval.AddArc({jx, jy}, {3000000, 0}, psCCWArc);
+  const int64_t before = oval.Area();
+  oval.Offset(200000, false);
+  const TQelBox box = oval.BoundBox();
+  EXPECT_NEAR(box.N, R + 200000 - 3000000, 2);
+  EXPECT_NEAR(box.S, -(R + 200000 - 3000000), 2);
+  EXPECT_NEAR(box.E, 4200000, 2);
+  EXPECT_NEAR(box.W, -4200000, 2);
+  EXPECT_GT(oval.Area(), before);
+  for (qsizetype i = 0; i < oval.Count(); ++i) EXPECT_TRUE(oval.GetItem(i)->IsArc()) << i;
 }

@@ -292,4 +292,9 @@ TEST(QelPolyStep, ClippingLibraryPaths) {
   list.FromClipper({{0, 0}, {1000000, 0}, {2000000, 10}, {2000000, 2000000}, {0, 2000000}}, true);
   EXPECT_EQ(list.Count(), 4);
   EXPECT_EQ(list.Area(), 4000000000000 - 10000000);  // less the sliver under the cleaned vertex
+  // A 10 um chamfer is more than a cleaning sliver but shorter than 20 um: it goes, and its
+  // neighbours meet in the corner again.
+  list.FromClipper({{0, 0}, {2000000, 0}, {2000000, 1990000}, {1990000, 2000000}, {0, 2000000}}, true);
+  ASSERT_EQ(list.Count(), 4);
+  EXPECT_EQ(list.GetItem(2)->EndLocation, TQelPoint(2000000, 2000000));
 }

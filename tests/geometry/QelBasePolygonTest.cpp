@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace contour_fixtures;
 
@@ -21,6 +22,32 @@ bool hasEnd(const TQelPolygon& p, TQelPoint e, int32_t tolerance = 0) {
   for (qsizetype i = 0; i < p.Segments().Count(); ++i)
     if (p.Segments().GetItem(i)->EndLocation.Colocated(e, tolerance, tolerance)) return true;
   return false;
+}
+
+// Distance of P from the infinite line through A and B.
+double lineDistance(TQelPoint P, TQelPoint A, TQelPoint B) {
+  const double dx = double(B.X) - A.X, dy = double(B.Y) - A.Y;
+  return std::fabs(dx * (double(P.Y) - A.Y) - dy * (double(P.X) - A.X)) / std::hypot(dx, dy);
+}
+
+// Each named corner (V between the lines V-A and V-B) is rounded by an arc of radius r that
+// touches both lines: the arc whose centre lies nearest V has its centre r away from each.
+struct Corner {
+  TQelPoint V, A, B;
+};
+void expectRoundedCorners(const TQelPolygon& p, double r, const std::vector<Corner>& corners) {
+  for (const auto& [V, A, B] : corners) {
+    SCOPED_TRACE(V.AsText().toStdString());
+    const TQelPolyStepItem* arc = nullptr;
+    for (qsizetype i = 0; i < p.Segments().Count(); ++i) {
+      const TQelPolyStepItem* s = p.Segments().GetItem(i);
+      if (s->IsArc() && (!arc || s->Center.DistanceBetween(V) < arc->Center.DistanceBetween(V))) arc = s;
+    }
+    ASSERT_NE(arc, nullptr);
+    EXPECT_NEAR(arc->Radius(), r, 2);
+    EXPECT_NEAR(lineDistance(arc->Center, V, A), r, 2);
+    EXPECT_NEAR(lineDistance(arc->Center, V, B), r, 2);
+  }
 }
 
 std::unique_ptr<TQelPolygon> squarePolygon(int32_t x, int32_t y, int32_t side, bool ccw) {
@@ -86,6 +113,21 @@ TEST(QelPolygon, PasteShapes) {
   EXPECT_TRUE(hasEnd(*north, TQelPoint(0, 700000), 2));
   EXPECT_NEAR(north->CalculateBoundingBox().N, 1000000, 10000);
 
+  // The roundings of the notch's two outer corners and of the nose's corners touch both edges.
+  constexpr int32_t r = 100000;
+  auto rounded = TQelPolygon::CreatePasteBowTie(2000000, 1000000, 300000, r, 0, 0, 0);
+  expectRoundedCorners(*rounded, r, {{{1000000, 500000}, {0, 500000}, {700000, 0}},
+                                     {{1000000, -500000}, {0, -500000}, {700000, 0}}});
+  auto pointed = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, r, 0, 0, 0);
+  expectRoundedCorners(*pointed, r, {{{600000, 500000}, {0, 500000}, {1000000, 0}},
+                                     {{1000000, 0}, {600000, 500000}, {600000, -500000}},
+                                     {{600000, -500000}, {0, -500000}, {1000000, 0}}});
+  auto flat = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, r, 400000, 0, 0);
+  expectRoundedCorners(*flat, r, {{{600000, 500000}, {0, 500000}, {1000000, 200000}},
+                                  {{1000000, 200000}, {600000, 500000}, {1000000, -200000}},
+                                  {{1000000, -200000}, {1000000, 200000}, {600000, -500000}},
+                                  {{600000, -500000}, {0, -500000}, {1000000, -200000}}});
+
   for (const int32_t nose : {0, 200000}) {
     SCOPED_TRACE(nose);
     auto plate = TQelPolygon::CreatePasteHomePlate(2000000, 1000000, 400000, 50000, nose, 0, 0);
@@ -126,12 +168,27 @@ TEST(QelPolygon, InsideTests) {
   EXPECT_TRUE(small->IsInsidePolygon(*big, false));
   EXPECT_FALSE(big->IsInsidePolygon(*small, false));
   EXPECT_TRUE(small->HasVertexInsidePolygon(*big));
+  // Touching the square's corners is allowed for two vertices only: from the centre out to two
+  // corners and back lies inside it, out to three corners does not.
+  TQelPolygon two(TQelPoint(5000000, 5000000));
+  for (TQelPoint e : {TQelPoint(0, 0), TQelPoint(10000000, 0), TQelPoint(5000000, 5000000)})
+    two.AddSegment(std::make_unique<TQelPolyStepItem>(e));
+  EXPECT_TRUE(two.IsInsidePolygon(*big, true));
+  TQelPolygon three(TQelPoint(5000000, 5000000));
+  for (TQelPoint e : {TQelPoint(0, 0), TQelPoint(10000000, 0), TQelPoint(10000000, 10000000),
+                      TQelPoint(5000000, 5000000)})
+    three.AddSegment(std::make_unique<TQelPolyStepItem>(e));
+  EXPECT_FALSE(three.IsInsidePolygon(*big, true));
   EXPECT_TRUE(small->IsInsideQelBox(TQelBox(2000000, 2000000, 3000000, 3000000)));
   EXPECT_FALSE(small->IsInsideQelBox(TQelBox(2000001, 2000000, 3000000, 3000000)));
   auto open = squarePolygon(0, 0, 1000, true);
   open->Start = TQelPoint(1, 0);
   EXPECT_FALSE(open->IsValid(0, 0));
   EXPECT_TRUE(open->IsValid(1, 0));
+  TQelPolygon there(TQelPoint(0, 0));  // out and back: closed, but no outline
+  there.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(1000, 0)));
+  there.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 0)));
+  EXPECT_FALSE(there.IsValid(0, 0));
 }
 
 TEST(QelPolygon, ListOperations) {
@@ -262,6 +319,10 @@ TEST(QelRegion, Validity) {
   EXPECT_TRUE(region.IsValid(1, 1));
   region.Outer().Start = TQelPoint(1, 0);
   EXPECT_FALSE(region.IsValid(1000, 1000));  // the outer must close exactly
+  // Openings of an emptied outline take nothing away from nothing.
+  TQelPolygonAdv emptied;
+  emptied.CutOuts().Add(squarePolygon(0, 0, 1000, true));
+  EXPECT_EQ(emptied.Area(), 0);
 }
 
 TEST(QelShPolygonShape, RectangleAperture) {

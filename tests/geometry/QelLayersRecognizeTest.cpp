@@ -9,6 +9,7 @@ TEST(QelLayerRecognize, FileFunctions) {
   const struct { const char* tf; int32_t id; } rows[] = {
       {"Copper,L3,Inr", 1283},               {"Copper,L1,Top,Negative", 1536},
       {"Copper,L6,Bot,Negative", 1537},      {"Copper,Lx,Mixed", 0},
+      {"Copper,Lx,Mixed,Negative", 0},
       {"Plated,1,4,PTH,Drill", 766},         {"NonPlated,1,4,NPTH,Drill", 765},
       {"Plated,1,3,Blind,Drill", 737},       {"Plated,6,4,Blind,Drill", 721},
       {"Plated,2,3,Buried,Drill", 4609},     {"Plated,2,31,Buried,Drill", 0},

@@ -15,6 +15,7 @@
 
 TEST(QelLayerID, VisibilityAndKinds) {
   EXPECT_TRUE(TQelLayerID(768).Visible);
+  EXPECT_TRUE(TQelLayerID(769).Visible);
   EXPECT_FALSE(TQelLayerID(1024).Visible);
   EXPECT_FALSE(TQelLayerID(770).Visible);
   EXPECT_TRUE(TQelLayerID(5291).Visible);
@@ -125,6 +126,11 @@ TEST(QelLayerID, CopperAndDrillGeometry) {
   EXPECT_EQ(TQelLayerID(721).DrillStart(6).ID, 1281);
   EXPECT_EQ(TQelLayerID(721).DrillStop(6).ID, 1284);
   EXPECT_EQ(TQelLayerID(741).DrillStop(6).ID, 0);  // deeper than the board
+  // A drill may reach the layer next to the far side; one layer deeper and it stops nowhere.
+  EXPECT_EQ(TQelLayerID(723).DrillStop(6).ID, 1282);
+  EXPECT_EQ(TQelLayerID(724).DrillStop(6).ID, 0);
+  EXPECT_EQ(TQelLayerID(739).DrillStop(6).ID, 1285);
+  EXPECT_EQ(TQelLayerID(740).DrillStop(6).ID, 0);
   EXPECT_EQ(TQelLayerID(1280).DrillStart(6).ID, 0);
   EXPECT_EQ(TQelLayerID(4609).DrillDelta(), 1);
   EXPECT_EQ(TQelLayerID(737).DrillDelta(), 2);
@@ -204,6 +210,13 @@ TEST(QelLayerID, DrillChart) {
   // clang-format on
   for (const auto& c : statuses)
     EXPECT_EQ(fromBottom.LayerStatus(c.column, c.layer, 6), c.status) << c.column << "/" << c.layer;
+  // On eight layers the span copper 2 to 5 is drilled downwards, from copper 2; the bottom drill
+  // 722 reaches copper 5 only, the span's stop, which is enough to refuse the first column.
+  const int32_t span = TQelLayerID::DrillLayerIDFromSpan(1282, 1285, 8);
+  const TQelDwgHoles atStop(QString("722,%1").arg(span), 8);
+  EXPECT_EQ(atStop.fDepths[0][0], 722);
+  EXPECT_EQ(atStop.fDepths[0][1], 0);
+  EXPECT_EQ(atStop.fDepths[1][0], span);
   const TQelDwgHoles many("737,738,739,740,741,742", 12);
   EXPECT_TRUE(many.fOverflow);
   EXPECT_FALSE(many.fThru);
@@ -356,10 +369,15 @@ TEST(QelLayerID, Colours) {
   colors.Populate({"4096=255", "x=1", "1280=abc", "noequals", " 769 = 16 "});
   EXPECT_EQ(colors.GetItem(4096), 0x0000FF);
   EXPECT_EQ(colors.GetItem(1280), 0x0030BF);
-  const qsizetype taken = colors.Count();
-  EXPECT_GE(taken, 1);
-  EXPECT_LE(taken, 2);
-  const TQelLayerColors grey = TQelLayerColors::CreateGrayed();
+  // A blank after a number makes it no integer: the 769 line is ignored like the others.
+  EXPECT_EQ(colors.Count(), 1);
+  EXPECT_EQ(colors.GetItem(769), TQelLayerID(769).DefaultColor());
+  TQelLayerColors grey = TQelLayerColors::CreateGrayed();
+  for (int32_t id : {260, 769, 1025, 0, 1282, 1309}) EXPECT_EQ(grey.GetItem(id), 0x808080) << id;
+  for (int32_t id : {768, 1024}) EXPECT_EQ(grey.GetItem(id), 0x202020) << id;
+  grey.SetItem(768, 0x123456);
+  grey.ResetGrayed();
+  EXPECT_EQ(grey.GetItem(768), 0x202020);
   EXPECT_EQ(grey.GetItem(1300), 0x808080);
   EXPECT_EQ(grey.GetItem(1031), 0x000000);
   EXPECT_EQ(grey.GetItem(1281), 0x404040);
