@@ -3,9 +3,12 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "platform/AppPaths.h"
 #include "product/trnProdLayers.h"
 #include "product/trnProduct.h"
 #include "ScopedUserFormat.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,15 @@ TEST(CircuitDataFromProduct, BoardThicknessSectionsPanelAndClass) {
     }
     EXPECT_EQ(p.Sections.size(), c.sections);
     EXPECT_EQ(p.Sections.back().Name, QStringLiteral("Section_%1").arg(c.sections));
+    // Rigid layers lie in the first section only, flexible ones in both.
+    QStringList rigid;
+    QStringList flexible;
+    for (const TCDLayer& l : p.Layers)
+      (l.Flex == 1 ? flexible : rigid) << l.Sections.join(',');
+    rigid.removeDuplicates();
+    flexible.removeDuplicates();
+    EXPECT_EQ(rigid, QStringList({"Section_1"}));
+    EXPECT_EQ(flexible, c.sections == 2 ? QStringList({"Section_1,Section_2"}) : QStringList());
     const TCDConfigStd& s = p.Config.Stds;
     if (c.prodType == 9) {
       EXPECT_EQ(s.IPC6013, "2");
@@ -101,6 +113,10 @@ TEST(CircuitDataFromProduct, ClassFourAndPanelOfTwelve) {
   EXPECT_TRUE(text.contains(R"("ipc_6012_copper_plating_thickness_class": "3",)"));
   EXPECT_TRUE(text.contains(R"("ipc_6012_annular_ring_class": "3")"));
   EXPECT_TRUE(text.contains(R"("boards_total": 12)"));
+  // A package made here names this program as its editor.
+  const QRegularExpression editor(QStringLiteral(R"("editor_software": "%1 ver \d+\.\d+[.\d]*")")
+                                      .arg(QRegularExpression::escape(QLatin1String(kApplicationTitle))));
+  EXPECT_TRUE(editor.match(text).hasMatch()) << text.toStdString();
   EXPECT_EQ(cdPeersRejected({text.toUtf8()}), QString());
   prod->SetBrdsOnPanel(1);
   EXPECT_TRUE(TCircuitData::Create(*prod, nullptr).Prods[0].Metrics.Pnl.IsEmpty());
@@ -235,7 +251,7 @@ TEST(CircuitDataFromProduct, DrillLayersOfTheStepGiveHolesProcesses) {
   const struct {
     int32_t id;
     int32_t holes;
-  } drills[] = {{751, 3}, {4609, 2}, {1280, 5}};
+  } drills[] = {{737, 3}, {720, 4}, {4609, 2}, {1280, 5}};
   for (const auto& d : drills) {
     auto layer = std::make_unique<TQelLayerItem>(d.id);
     TQelShape* tool = layer->FShapes.GetItem(
@@ -251,10 +267,29 @@ TEST(CircuitDataFromProduct, DrillLayersOfTheStepGiveHolesProcesses) {
                      .arg(p.Style, p.Attr.Style)
                      .arg(p.Attr.Count)
                      .arg(p.Attr.LayStart, p.Attr.LayStop);
-  EXPECT_EQ(processes.size(), 3);
-  EXPECT_EQ(processes[0], "holes through 100 -");
-  EXPECT_TRUE(processes[1].startsWith("holes blind 3 Copper_Layer_")) << processes[1].toStdString();
-  EXPECT_TRUE(processes[2].startsWith("holes buried 2 Copper_Layer_")) << processes[2].toStdString();
+  // Top blind of depth 2, bottom blind of depth 1, the buried span between inner 1 and inner 2.
+  EXPECT_EQ(processes, QStringList({"holes through 100 -", "holes blind 3 Copper_Layer_1-Copper_Layer_3",
+                                    "holes blind 4 Copper_Layer_4-Copper_Layer_3",
+                                    "holes buried 2 Copper_Layer_2-Copper_Layer_3"}));
+}
+
+TEST(CircuitDataFromProduct, WithoutAStepTheCountsAndFlagsGiveProcesses) {
+  auto prod = board(4, "1600=35 x 35 x 35 x 35");
+  prod->SetHolesPT(100);
+  prod->SetHolesBT(7);
+  prod->SetHolesBB(8);
+  prod->SetBuriedDepths(2);
+  prod->SetPlatedSlots(true);
+  prod->SetDepthRoutT(true);
+  prod->SetCountersink(true);
+  prod->SetBevel(true);
+  const TCircuitData cd = TCircuitData::Create(*prod, nullptr);
+  QStringList processes;
+  for (const TCDProcess& p : cd.Prods[0].Processes)
+    processes << QStringLiteral("%1 %2 %3 %4").arg(p.Style, p.Attr.Style).arg(p.Attr.Count).arg(p.Attr.Plated);
+  EXPECT_EQ(processes, QStringList({"holes through 100 1", "holes blind 7 1", "holes blind 8 1",
+                                    "holes buried 0 -1", "plated_slots  0 -1", "depth_routing  0 -1",
+                                    "countersink  0 -1", "edge_bevelling  0 -1"}));
 }
 
 // --- package to product ----------------------------------------------------------------------
@@ -339,6 +374,46 @@ TEST(CircuitDataToProduct, HolesRoutingTestingAndClasses) {
   EXPECT_TRUE(prod->Eltest());  // no "testing": electrical test on
   EXPECT_EQ(prod->IPCClass(), 4);
   EXPECT_EQ(prod->ProdTypeID(), 9);
+}
+
+// A blind process's ring lowers the inner ring, or sets it when the product has none yet.
+TEST(CircuitDataToProduct, BlindRingLowersTheInnerRing) {
+  const struct {
+    int32_t before;
+    int32_t ring;
+    int32_t after;
+  } cases[] = {{150, 90, 90}, {0, 90, 90}, {150, 200, 150}, {150, 0, 150}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    TCircuitData cd = package(QStringLiteral(R"("processes": [{"function": "holes", "function_attributes":
+        {"number_of_holes": 3, "hole_type": "blind", "minimum_designed_annular_ring": %1}}])")
+                                  .arg(c.ring));
+    auto prod = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+    prod->SetRingI(c.before);
+    cd.ApplyAttribs(*prod);
+    EXPECT_EQ(prod->RingI(), c.after) << c.before << " ring " << c.ring;
+  }
+}
+
+// Impedance control only from the exact word; class 2 with a class-3 ring or plating is class 2+.
+TEST(CircuitDataToProduct, ImpedanceAndClassFromTheConfiguration) {
+  const struct {
+    const char* configuration;
+    bool impCtl;
+    int32_t ipcClass;
+  } cases[] = {
+      {R"("testing": {"impedance": "controlled"})", true, 2},
+      {R"("testing": {"impedance": "Controlled"})", false, 2},
+      {R"("standards": {"ipc_6012_class": "2", "ipc_6012_annular_ring_class": "3"})", false, 4},
+      {R"("standards": {"ipc_6013_class": "2", "ipc_6013_annular_ring_class": "3"})", false, 4},
+      {R"("standards": {"ipc_6012_class": "3", "ipc_6012_annular_ring_class": "3"})", false, 3},
+      {R"("standards": {"ipc_6012_class": "2", "ipc_6012_annular_ring_class": "2"})", false, 2},
+  };
+  for (const auto& c : cases) {
+    TCircuitData cd = package(QStringLiteral(R"("configuration": {%1})").arg(QLatin1String(c.configuration)));
+    const auto prod = productOf(cd);
+    EXPECT_EQ(prod->ImpCtl(), c.impCtl) << c.configuration;
+    EXPECT_EQ(prod->IPCClass(), c.ipcClass) << c.configuration;
+  }
 }
 
 TEST(CircuitDataToProduct, TracksTakeTheFinerWidth) {
