@@ -496,6 +496,11 @@ TEST(CircuitDataStackup, DescriptionFromTheLayers) {
       {"FlexibleMaskPlatingAndStiffener",
        {"stiffener:300", "plating", "conductive:18", "dielectric:50", "conductive:18"}, {},
        "1600=300-s P 18 50 18", 2021},
+      {"AdhesiveAndThermal",
+       {"conductive:35", "adhesive:25", "thermal:1500", "dielectric:100", "conductive:35"}, {},
+       "1600=35 25-a 1500-t 100 35", 2021},
+      {"ThinAdhesiveAndThermal", {"conductive:35", "adhesive", "thermal", "dielectric:100", "conductive:35"},
+       {}, "1600=35 x-a x-t 100 35", 2021},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -558,11 +563,19 @@ TEST(CircuitDataStackup, MaterialSuffixes) {
            "Cu": {"function": "conductive", "group": "copper", "name": "Cu"},
            "CuM": {"function": "conductive", "group": "copper", "name": "CuM", "manufacturer": "Foils"},
            "SMX": {"function": "soldermask", "name": "SMX", "attributes": {"ipc_sm_840_class": "H"}},
-           "SMS": {"function": "soldermask", "name": "SMS"}}})";
+           "SMS": {"function": "soldermask", "name": "SMS"},
+           "FR4T150": {"function": "dielectric", "group": "FR4", "name": "FR4T150",
+                       "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [21], "tg_min": 150}},
+           "FR4T110": {"function": "dielectric", "group": "FR4", "name": "FR4T110",
+                       "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [21], "tg_min": 110}},
+           "HF": {"function": "dielectric", "group": "FR4", "name": "HF", "remark": "Halogen-free low loss",
+                  "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [126], "tg_min": 180}},
+           "Al": {"function": "conductive", "group": "aluminum", "name": "Al"}}})";
   const struct {
     const char* name;
     QStringList layers;
     const char* items;
+    const char* body = nullptr;  // layers written out where the entries cannot say it
   } cases[] = {
       {"StandardCopperNoSuffix", {"conductive:35:Cu", "dielectric:100", "conductive:35"}, "35 100 35"},
       {"CopperWithMakerHasSuffix", {"conductive:35:CuM", "dielectric:100", "conductive:35"},
@@ -573,14 +586,32 @@ TEST(CircuitDataStackup, MaterialSuffixes) {
        R"(35 100 35 200}["370HR^4101/126^180"] 35 100 35)"},
       {"RigidMaskWithOwnMaterial", {"soldermask::SMX", "conductive:35", "soldermask::SMS"},
        R"(SM}["SMX^SM-840/H"] 35)"},
-      {"FlexibleMaskWithThickness", {"conductive:35"}, "35 25-l"},
+      {"FlexibleMaskWithThickness", {}, "35 25-l",
+       R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
+                     {"order": 2, "function": "soldermask", "flexible": true, "thickness": 25}])"},
+      {"ThinFlexibleMaskWithOwnMaterial", {}, R"(35 x-l}["SMX^SM-840/H"])",
+       R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
+                     {"order": 2, "function": "soldermask", "flexible": true, "materials": ["SMX"]}])"},
+      {"TgAbove110HasSuffix",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:FR4T150", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       R"(35 100 35 200}["FR4T150^4101/21^150"] 35 100 35)"},
+      {"Tg110IsStandard",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:FR4T110", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       "35 100 35 200 35 100 35"},
+      {"HalogenFreeFromTheRemark",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:HF", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       R"(35 100 35 200}["HF^4101/126^180^Y^^low_loss"] 35 100 35)"},
+      {"AluminiumIsStandardOnlyAsThermal", {"conductive:35", "dielectric:100", "thermal:1500:Al"},
+       "35 100 1500-t"},
+      {"AluminiumCopperHasSuffix", {"conductive:35:Al", "dielectric:100", "conductive:35"},
+       R"(35}["Al"] 100 35)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QString body = layers(c.layers);
-    if (QString(c.name) == "FlexibleMaskWithThickness")
-      body = R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
-                           {"order": 2, "function": "soldermask", "flexible": true, "thickness": 25}])";
+    const QString body = c.body ? QString::fromUtf8(c.body) : layers(c.layers);
     TCircuitData cd = package(body, custom);
     const auto prod = productOf(cd);
     EXPECT_EQ(prod->Buildup(), TCompactBuild(QStringLiteral("1600=") + c.items).fCBD);
