@@ -3,9 +3,12 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "platform/AppPaths.h"
 #include "product/trnProdLayers.h"
 #include "product/trnProduct.h"
 #include "ScopedUserFormat.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,15 @@ TEST(CircuitDataFromProduct, BoardThicknessSectionsPanelAndClass) {
     }
     EXPECT_EQ(p.Sections.size(), c.sections);
     EXPECT_EQ(p.Sections.back().Name, QStringLiteral("Section_%1").arg(c.sections));
+    // Rigid layers lie in the first section only, flexible ones in both.
+    QStringList rigid;
+    QStringList flexible;
+    for (const TCDLayer& l : p.Layers)
+      (l.Flex == 1 ? flexible : rigid) << l.Sections.join(',');
+    rigid.removeDuplicates();
+    flexible.removeDuplicates();
+    EXPECT_EQ(rigid, QStringList({"Section_1"}));
+    EXPECT_EQ(flexible, c.sections == 2 ? QStringList({"Section_1,Section_2"}) : QStringList());
     const TCDConfigStd& s = p.Config.Stds;
     if (c.prodType == 9) {
       EXPECT_EQ(s.IPC6013, "2");
@@ -101,6 +113,10 @@ TEST(CircuitDataFromProduct, ClassFourAndPanelOfTwelve) {
   EXPECT_TRUE(text.contains(R"("ipc_6012_copper_plating_thickness_class": "3",)"));
   EXPECT_TRUE(text.contains(R"("ipc_6012_annular_ring_class": "3")"));
   EXPECT_TRUE(text.contains(R"("boards_total": 12)"));
+  // A package made here names this program as its editor.
+  const QRegularExpression editor(QStringLiteral(R"("editor_software": "%1 ver \d+\.\d+[.\d]*")")
+                                      .arg(QRegularExpression::escape(QLatin1String(kApplicationTitle))));
+  EXPECT_TRUE(editor.match(text).hasMatch()) << text.toStdString();
   EXPECT_EQ(cdPeersRejected({text.toUtf8()}), QString());
   prod->SetBrdsOnPanel(1);
   EXPECT_TRUE(TCircuitData::Create(*prod, nullptr).Prods[0].Metrics.Pnl.IsEmpty());
@@ -235,7 +251,7 @@ TEST(CircuitDataFromProduct, DrillLayersOfTheStepGiveHolesProcesses) {
   const struct {
     int32_t id;
     int32_t holes;
-  } drills[] = {{751, 3}, {4609, 2}, {1280, 5}};
+  } drills[] = {{737, 3}, {720, 4}, {4609, 2}, {1280, 5}};
   for (const auto& d : drills) {
     auto layer = std::make_unique<TQelLayerItem>(d.id);
     TQelShape* tool = layer->FShapes.GetItem(
@@ -251,10 +267,29 @@ TEST(CircuitDataFromProduct, DrillLayersOfTheStepGiveHolesProcesses) {
                      .arg(p.Style, p.Attr.Style)
                      .arg(p.Attr.Count)
                      .arg(p.Attr.LayStart, p.Attr.LayStop);
-  EXPECT_EQ(processes.size(), 3);
-  EXPECT_EQ(processes[0], "holes through 100 -");
-  EXPECT_TRUE(processes[1].startsWith("holes blind 3 Copper_Layer_")) << processes[1].toStdString();
-  EXPECT_TRUE(processes[2].startsWith("holes buried 2 Copper_Layer_")) << processes[2].toStdString();
+  // Top blind of depth 2, bottom blind of depth 1, the buried span between inner 1 and inner 2.
+  EXPECT_EQ(processes, QStringList({"holes through 100 -", "holes blind 3 Copper_Layer_1-Copper_Layer_3",
+                                    "holes blind 4 Copper_Layer_4-Copper_Layer_3",
+                                    "holes buried 2 Copper_Layer_2-Copper_Layer_3"}));
+}
+
+TEST(CircuitDataFromProduct, WithoutAStepTheCountsAndFlagsGiveProcesses) {
+  auto prod = board(4, "1600=35 x 35 x 35 x 35");
+  prod->SetHolesPT(100);
+  prod->SetHolesBT(7);
+  prod->SetHolesBB(8);
+  prod->SetBuriedDepths(2);
+  prod->SetPlatedSlots(true);
+  prod->SetDepthRoutT(true);
+  prod->SetCountersink(true);
+  prod->SetBevel(true);
+  const TCircuitData cd = TCircuitData::Create(*prod, nullptr);
+  QStringList processes;
+  for (const TCDProcess& p : cd.Prods[0].Processes)
+    processes << QStringLiteral("%1 %2 %3 %4").arg(p.Style, p.Attr.Style).arg(p.Attr.Count).arg(p.Attr.Plated);
+  EXPECT_EQ(processes, QStringList({"holes through 100 1", "holes blind 7 1", "holes blind 8 1",
+                                    "holes buried 0 -1", "plated_slots  0 -1", "depth_routing  0 -1",
+                                    "countersink  0 -1", "edge_bevelling  0 -1"}));
 }
 
 // --- package to product ----------------------------------------------------------------------
@@ -341,6 +376,46 @@ TEST(CircuitDataToProduct, HolesRoutingTestingAndClasses) {
   EXPECT_EQ(prod->ProdTypeID(), 9);
 }
 
+// A blind process's ring lowers the inner ring, or sets it when the product has none yet.
+TEST(CircuitDataToProduct, BlindRingLowersTheInnerRing) {
+  const struct {
+    int32_t before;
+    int32_t ring;
+    int32_t after;
+  } cases[] = {{150, 90, 90}, {0, 90, 90}, {150, 200, 150}, {150, 0, 150}, {0, 0, 0}};
+  for (const auto& c : cases) {
+    TCircuitData cd = package(QStringLiteral(R"("processes": [{"function": "holes", "function_attributes":
+        {"number_of_holes": 3, "hole_type": "blind", "minimum_designed_annular_ring": %1}}])")
+                                  .arg(c.ring));
+    auto prod = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+    prod->SetRingI(c.before);
+    cd.ApplyAttribs(*prod);
+    EXPECT_EQ(prod->RingI(), c.after) << c.before << " ring " << c.ring;
+  }
+}
+
+// Impedance control only from the exact word; class 2 with a class-3 ring or plating is class 2+.
+TEST(CircuitDataToProduct, ImpedanceAndClassFromTheConfiguration) {
+  const struct {
+    const char* configuration;
+    bool impCtl;
+    int32_t ipcClass;
+  } cases[] = {
+      {R"("testing": {"impedance": "controlled"})", true, 2},
+      {R"("testing": {"impedance": "Controlled"})", false, 2},
+      {R"("standards": {"ipc_6012_class": "2", "ipc_6012_annular_ring_class": "3"})", false, 4},
+      {R"("standards": {"ipc_6013_class": "2", "ipc_6013_annular_ring_class": "3"})", false, 4},
+      {R"("standards": {"ipc_6012_class": "3", "ipc_6012_annular_ring_class": "3"})", false, 3},
+      {R"("standards": {"ipc_6012_class": "2", "ipc_6012_annular_ring_class": "2"})", false, 2},
+  };
+  for (const auto& c : cases) {
+    TCircuitData cd = package(QStringLiteral(R"("configuration": {%1})").arg(QLatin1String(c.configuration)));
+    const auto prod = productOf(cd);
+    EXPECT_EQ(prod->ImpCtl(), c.impCtl) << c.configuration;
+    EXPECT_EQ(prod->IPCClass(), c.ipcClass) << c.configuration;
+  }
+}
+
 TEST(CircuitDataToProduct, TracksTakeTheFinerWidth) {
   for (const auto& [given, expected] : {std::pair{100, 100}, {200, 150}}) {
     TCircuitData cd = package(QStringLiteral(R"("layers": [
@@ -421,6 +496,11 @@ TEST(CircuitDataStackup, DescriptionFromTheLayers) {
       {"FlexibleMaskPlatingAndStiffener",
        {"stiffener:300", "plating", "conductive:18", "dielectric:50", "conductive:18"}, {},
        "1600=300-s P 18 50 18", 2021},
+      {"AdhesiveAndThermal",
+       {"conductive:35", "adhesive:25", "thermal:1500", "dielectric:100", "conductive:35"}, {},
+       "1600=35 25-a 1500-t 100 35", 2021},
+      {"ThinAdhesiveAndThermal", {"conductive:35", "adhesive", "thermal", "dielectric:100", "conductive:35"},
+       {}, "1600=35 x-a x-t 100 35", 2021},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,11 +563,19 @@ TEST(CircuitDataStackup, MaterialSuffixes) {
            "Cu": {"function": "conductive", "group": "copper", "name": "Cu"},
            "CuM": {"function": "conductive", "group": "copper", "name": "CuM", "manufacturer": "Foils"},
            "SMX": {"function": "soldermask", "name": "SMX", "attributes": {"ipc_sm_840_class": "H"}},
-           "SMS": {"function": "soldermask", "name": "SMS"}}})";
+           "SMS": {"function": "soldermask", "name": "SMS"},
+           "FR4T150": {"function": "dielectric", "group": "FR4", "name": "FR4T150",
+                       "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [21], "tg_min": 150}},
+           "FR4T110": {"function": "dielectric", "group": "FR4", "name": "FR4T110",
+                       "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [21], "tg_min": 110}},
+           "HF": {"function": "dielectric", "group": "FR4", "name": "HF", "remark": "Halogen-free low loss",
+                  "attributes": {"ipc_standard": 4101, "ipc_slash_sheet": [126], "tg_min": 180}},
+           "Al": {"function": "conductive", "group": "aluminum", "name": "Al"}}})";
   const struct {
     const char* name;
     QStringList layers;
     const char* items;
+    const char* body = nullptr;  // layers written out where the entries cannot say it
   } cases[] = {
       {"StandardCopperNoSuffix", {"conductive:35:Cu", "dielectric:100", "conductive:35"}, "35 100 35"},
       {"CopperWithMakerHasSuffix", {"conductive:35:CuM", "dielectric:100", "conductive:35"},
@@ -498,14 +586,32 @@ TEST(CircuitDataStackup, MaterialSuffixes) {
        R"(35 100 35 200}["370HR^4101/126^180"] 35 100 35)"},
       {"RigidMaskWithOwnMaterial", {"soldermask::SMX", "conductive:35", "soldermask::SMS"},
        R"(SM}["SMX^SM-840/H"] 35)"},
-      {"FlexibleMaskWithThickness", {"conductive:35"}, "35 25-l"},
+      {"FlexibleMaskWithThickness", {}, "35 25-l",
+       R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
+                     {"order": 2, "function": "soldermask", "flexible": true, "thickness": 25}])"},
+      {"ThinFlexibleMaskWithOwnMaterial", {}, R"(35 x-l}["SMX^SM-840/H"])",
+       R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
+                     {"order": 2, "function": "soldermask", "flexible": true, "materials": ["SMX"]}])"},
+      {"TgAbove110HasSuffix",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:FR4T150", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       R"(35 100 35 200}["FR4T150^4101/21^150"] 35 100 35)"},
+      {"Tg110IsStandard",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:FR4T110", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       "35 100 35 200 35 100 35"},
+      {"HalogenFreeFromTheRemark",
+       {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:HF", "conductive:35",
+        "dielectric:100", "conductive:35"},
+       R"(35 100 35 200}["HF^4101/126^180^Y^^low_loss"] 35 100 35)"},
+      {"AluminiumIsStandardOnlyAsThermal", {"conductive:35", "dielectric:100", "thermal:1500:Al"},
+       "35 100 1500-t"},
+      {"AluminiumCopperHasSuffix", {"conductive:35:Al", "dielectric:100", "conductive:35"},
+       R"(35}["Al"] 100 35)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QString body = layers(c.layers);
-    if (QString(c.name) == "FlexibleMaskWithThickness")
-      body = R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
-                           {"order": 2, "function": "soldermask", "flexible": true, "thickness": 25}])";
+    const QString body = c.body ? QString::fromUtf8(c.body) : layers(c.layers);
     TCircuitData cd = package(body, custom);
     const auto prod = productOf(cd);
     EXPECT_EQ(prod->Buildup(), TCompactBuild(QStringLiteral("1600=") + c.items).fCBD);

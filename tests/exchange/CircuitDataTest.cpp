@@ -120,6 +120,10 @@ TEST(CircuitData, ReportsWhatItCannotReadAndGoesOn) {
        {"Unsupported open_trade_transfer_package version 3.0",
         "Unsupported circuitdata product version 4"},
        2},
+      {"ProductVersionAboveTwo",
+       R"({"open_trade_transfer_package": {"products": {"A": {"circuitdata": {"version": 2}},
+          "B": {"circuitdata": {"version": 3}}}}})",
+       {"Unsupported circuitdata product version 3"}, 2},
       {"ProductMemberMustBeCircuitdata",
        R"({"open_trade_transfer_package": {"products": {"A": {"CircuitData": {"x": {}}, "y": 1},
           "B": {"circuitdata": {}}}}})",
@@ -216,6 +220,16 @@ TEST(CircuitData, WritesTheValueFormsAndOmitsWhatIsAbsent) {
       {"StackupWritesOnlyWhatDiffersFromClear",
        R"("configuration": {"stackup": {"ordered_outer_layers": false}, "markings": {"serial_number_start": 5}})",
        {}, "CD.configuration", R"({"stackup":{"ordered_outer_layers":false}})"},
+      {"SerialNumberMembersOnlyWithTheSerialNumber",
+       R"("configuration": {"markings": {"date_code": "YYWW", "serial_number_format": "A", "serial_number_start": 5}})",
+       {}, "CD.configuration.markings", R"({"date_code":"YYWW"})"},
+      {"SerialNumberWithItsMembers",
+       R"("configuration": {"markings": {"date_code": "YYWW", "serial_number": true, "serial_number_format": "A",
+          "serial_number_start": 5}})",
+       {}, "CD.configuration.markings",
+       R"({"date_code":"YYWW","serial_number":true,"serial_number_format":"A","serial_number_start":5})"},
+      {"FinalFinishStatesFlexible", R"("layers": [{"order": 1, "function": "final_finish", "flexible": true}])", {},
+       "CD.layers[0].flexible", "true"},
       {"DuplicateNamesWriteTheFirst",
        R"("layers": [{"order": 1, "function": "final_finish", "sub_material_thickness":
           {"ni": {"minimum_thickness": 3}, "ni": {"minimum_thickness": 4}}}])",
@@ -316,10 +330,16 @@ TEST(CircuitData, StandardsClasses) {
     const char* plate3;
     int32_t ipcClass;
     int32_t plate;
+    const char* ring2 = "";
+    const char* ring3 = "";
+    int32_t ring = 2;
   } cases[] = {
       {"", "", "", "", "", 2, 2},       {"3", "1", "", "x", "", 3, 2},
       {"", "3A", "", "3", "1", 3, 3},   {"1", "1", "1", "1", "1", 1, 1},
       {"", "", "2", "", "3", 2, 3},
+      {"", "2", "", "", "", 2, 2, "3", "", 3},
+      {"", "", "2", "", "", 2, 2, "", "3", 3},
+      {"", "", "", "", "", 2, 2, "1", "1", 1},
   };
   for (const auto& c : cases) {
     TCDConfigStd s;
@@ -328,9 +348,11 @@ TEST(CircuitData, StandardsClasses) {
     s.IPC6013 = c.c6013;
     s.Plate2 = c.plate2;
     s.Plate3 = c.plate3;
+    s.Ring2 = c.ring2;
+    s.Ring3 = c.ring3;
     EXPECT_EQ(s.IPCClass(), c.ipcClass) << c.a600 << '|' << c.c6012 << '|' << c.c6013;
     EXPECT_EQ(s.Plate(), c.plate) << c.plate2 << '|' << c.plate3;
-    EXPECT_EQ(s.Ring(), 2);
+    EXPECT_EQ(s.Ring(), c.ring) << c.ring2 << '|' << c.ring3;
   }
   EXPECT_TRUE(IsNatoMember(cyUS));
   EXPECT_FALSE(IsEuMember(cyUS));

@@ -65,6 +65,23 @@ QStringList sortedNames(const ZipArchive& zip) {
   return n;
 }
 
+// The bare board of an assembly is its panel: the panel's box is compared with the product's
+// size, not the board's outline.
+TEST(ManufBoardLayers, ABoardOnAPanelIsSizedByThePanel) {
+  // The panel: two 20 x 10 mm boards 5 mm apart, frame margins of 60 mm east and 30 mm north.
+  for (const bool onPanel : {false, true}) {
+    AssemblyOrder o(1, false, onPanel);
+    o.m.fProdB->SetSizeX(20);
+    o.m.fProdB->SetSizeY(10);
+    o.m.CheckBoardLayers();
+    const QStringList expected =
+        onPanel ? QStringList{QStringLiteral("Error: Board size in product description does not match size in QEL, "
+                                             "which is: ") + TQelPoint{mm(2 * 20 + 5 + 60), mm(10 + 30)}.AsText()}
+                : QStringList{};
+    EXPECT_EQ(o.m.fMsgs.filter(QStringLiteral("Board size")), expected) << o.m.LogText().toStdString();
+  }
+}
+
 TEST(ManufPackage, AssemblyOrdersSplitBoardAndAssemblyMembers) {
   const QString board = QStringLiteral("Specifications.txt,StackupDrawing.pdf,12345-02.gbr,12345-legend.gbr,"
                                        "12345-contour.gbr,12345-1280,12345-1281,12345-768,"

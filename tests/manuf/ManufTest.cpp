@@ -1158,6 +1158,13 @@ TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
     outline(r.m, {});
     r.m.CheckBoardLayers();
     EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Board size")).size(), c.error ? 1 : 0) << c.x << r.m.LogText().toStdString();
+    // The error quotes the outline as drawn (its 0.1 mm pen included), not the product's size.
+    if (c.error) {
+      EXPECT_TRUE(r.m.fMsgs.contains(
+          QStringLiteral("Error: Board size in product description does not match size in QEL, which is: ") +
+          TQelPoint{100 * mm + 100000, 80 * mm + 100000}.AsText()))
+          << r.m.LogText().toStdString();
+    }
   }
 
   Offline r(1, true);
