@@ -664,7 +664,7 @@ void Parser::readPanel(TQelStepContainer& panel) {
   for (int32_t i = 0; i < instanceCount; ++i)
     if (std::unique_ptr<TQelInstanceItem> instance = readInstance(steps))
       panel.FInstances.Add(std::move(instance));
-  panel.TQelCollection::SetBoundBox(box());  // as stored: no outline is redrawn
+  panel.RestoreBoundBox(box());
 }
 
 std::unique_ptr<TQelInstanceItem> Parser::readInstance(const StepMap& steps) {

@@ -903,6 +903,14 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
   for (const auto make : {makeBoard, makePanel}) {
     auto source = make();
     keepOnlyWhatIsStored(*source->Step());
+    // What a step holds in memory only, set apart from what the boxes would give.
+    TQelStepItem& step = *source->Step();
+    step.FKeepOutBox = TQelBox(-7000000, -6000000, 61000000, 62000000);
+    step.FRouteBox = TQelBox(-6000000, -5500000, 58000000, 59000000);
+    step.SetLoadStage(LSCaching);
+    step.FProfileKeepOut.Clear();
+    step.FProfileKeepOut.AddLine(TQelPoint{-1000000, -2000000});
+    step.FProfileKeepOut.AddLine(TQelPoint{21000000, -2000000});
     TQelBoard copy(false);
     copy.SetStep(source->Step()->Clone());
     boardmodel::Compare(false, boardmodel::Compare::Copy)
@@ -911,7 +919,7 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
     source.reset();  // the copy leans on nothing of its source
     const auto read = parse(bytes);
     // The copy's working tags and aperture names are no part of what a board stores.
-    boardmodel::Compare(false, boardmodel::Compare::Copy)
+    boardmodel::Compare(false, boardmodel::Compare::CopyReadBack)
         .Step(*copy.Step(), *read->Step(), "copy read back");
   }
 }
