@@ -1056,8 +1056,12 @@ public:
   void SetOuterSlot(int32_t ALayerID);
   // The box setter: for a panel directly under the board it also makes the route box the box
   // and redraws the "Outer" rout of 256 and 260 and the three contours with the panel corners.
-  // The stream reader stores the box without these (TQelCollection::SetBoundBox).
   void SetBoundBox(const TQelBox& ABox) override;
+  // The box as a saved panel holds it: the box, and for a panel directly under the board the route
+  // box (the panel's size when its box is calculated again) and the keep-out contour, which is
+  // never saved. No saved outline is redrawn and no frame object moved: they were saved where they
+  // were drawn. True when the route box was taken.
+  bool RestoreBoundBox(const TQelBox& ABox);
   void MoveAllInstances(TQelPoint AMovement);
   void FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnly, bool XFlip);
   int64_t GetLargestEmbeddedArea(const TQelBox& ABox) const;

@@ -180,17 +180,23 @@ void TQelStepContainer::SetOuterSlot(int32_t ALayerID) {
   }
 }
 
+bool TQelStepContainer::RestoreBoundBox(const TQelBox& ABox) {
+  TQelStepItem::SetBoundBox(ABox);
+  if (!dynamic_cast<TQelBoard*>(FParent) || ABox.ZeroExtent()) return false;
+  FRouteBox = ABox;
+  FProfileKeepOut.AddBoundBox(ABox, FCorners);  // never saved: drawn from the box
+  return true;
+}
+
 void TQelStepContainer::SetBoundBox(const TQelBox& ABox) {
   const TQelBox old = FBoundBox;
-  TQelStepItem::SetBoundBox(ABox);
+  const bool onBoard = RestoreBoundBox(ABox);
   AdjustFrameObjectLocations(old);  // the frame objects follow the box's edges
-  if (!dynamic_cast<TQelBoard*>(FParent) || ABox.ZeroExtent()) return;
-  FRouteBox = ABox;
+  if (!onBoard) return;
   SetOuterSlot(256);
   SetOuterSlot(260);
   FProfile.AddBoundBox(ABox, FCorners);
   FProfileRoute.AddBoundBox(ABox, FCorners);
-  FProfileKeepOut.AddBoundBox(ABox, FCorners);
 }
 
 void TQelStepContainer::MoveAllInstances(TQelPoint AMovement) {

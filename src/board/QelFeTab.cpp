@@ -312,9 +312,14 @@ bool TQelFeTabItem::Colocated(const TQelFeature&, bool) const {
 void TQelFeTabItem::Mirror(int32_t AOrigin, bool AXMirror) {
   FLocation.Mirror(AOrigin, AXMirror);
   // An arc tab's angle of 0 says that its direction lies in the arc centre: turned to 180 it
-  // became a straight tab, which no longer cuts the arc it sits on.
-  if (!IsArcTab()) FSlotAngle = AXMirror ? 180 - FSlotAngle : -FSlotAngle;
-  FSlotDirectCW = !FSlotDirectCW;
+  // became a straight tab, which no longer cuts the arc it sits on. An arc tab keeps its slot
+  // direction too: there the direction only picks the radius of the hole row, and a mirror keeps
+  // every distance to the arc centre, so the holes stay on their side of the arc, away from the
+  // board. Turned round, the row landed on the other side, in the board.
+  if (!IsArcTab()) {
+    FSlotAngle = AXMirror ? 180 - FSlotAngle : -FSlotAngle;
+    FSlotDirectCW = !FSlotDirectCW;
+  }
   if (FSlotArcCenter != TQelPoint()) FSlotArcCenter.Mirror(AOrigin, AXMirror);
   CalculateBoundingBox();
 }

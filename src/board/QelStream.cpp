@@ -664,7 +664,7 @@ void Parser::readPanel(TQelStepContainer& panel) {
   for (int32_t i = 0; i < instanceCount; ++i)
     if (std::unique_ptr<TQelInstanceItem> instance = readInstance(steps))
       panel.FInstances.Add(std::move(instance));
-  panel.TQelCollection::SetBoundBox(box());  // as stored: no outline is redrawn
+  panel.RestoreBoundBox(box());
 }
 
 std::unique_ptr<TQelInstanceItem> Parser::readInstance(const StepMap& steps) {
@@ -720,6 +720,7 @@ std::unique_ptr<TQelBoard> Parser::run() {
   fConv = fVersion <= 6 ? 100 : 1;
   const int32_t savedNextID = int32();
   if (fVersion >= 0) fUseAttr = boolean();
+  // The message is read by people only, so its misspelt "sofware" is written correctly here.
   if (fVersion > kNewestVersion)
     throw EQelParserException(QStringLiteral(
         ".qel file was generated with a newer version of this software. An upgrade is required to "
@@ -775,6 +776,10 @@ QByteArray TQelParser::NativeStreamOf(QByteArray bytes) {
   // early instead of filling memory.
   Archive zip(bytes);
   if (zip.Count() == 0) throw EReadError(QStringLiteral("Stream read error at byte 0"));
+  // The board is looked for by its member name first: a file added to a product file replaces its
+  // namesake by deleting it and adding the new one, so "board.qel" need not stay the first member. A first member that is no
+  // board stream ("BINQEL") is refused rather than read as a stream without header: it is some
+  // other archive's file, and reading it would give a meaningless board or a misleading read error.
   int index = -1;
   for (int i = 0; i < zip.Count() && index < 0; ++i)
     if (zip.Members().at(i).name.compare(QLatin1String(kProdFileBoard), Qt::CaseInsensitive) == 0) index = i;

@@ -8,6 +8,8 @@
 // A copy (Clone) is compared without what copying does not keep: the copy's apertures carry
 // their source's ID in tag and name, its features their source's ID in the tag, and sets and
 // slots start afresh in their attributes and closing flags, and tabs without their names.
+// A copy (Copy) also holds what a step keeps in memory only: its boxes, keep-out contour and load
+// stage; a copy read back (CopyReadBack) is compared as a copy without these.
 
 #include "board/QelChangeDef.h"
 #include "board/QelData.h"
@@ -32,8 +34,9 @@ namespace boardmodel {
 
 class Compare {
 public:
-  enum Kind { ReadBack, Copy };
-  explicit Compare(bool sameIDs, Kind kind = ReadBack) : fSameIDs(sameIDs), fCopy(kind == Copy) {}
+  enum Kind { ReadBack, Copy, CopyReadBack };
+  explicit Compare(bool sameIDs, Kind kind = ReadBack)
+      : fSameIDs(sameIDs), fCopy(kind != ReadBack), fInMemory(kind == Copy) {}
 
   void Board(const TQelBoard& a, const TQelBoard& b) {
     Object(a, b, "board");
@@ -61,6 +64,13 @@ public:
     Object(a, b, at);
     Contour(a.FProfileRoute, b.FProfileRoute, at + " route");
     Contour(a.FProfile, b.FProfile, at + " profile");
+    if (fInMemory) {
+      EXPECT_EQ(a.BoundBox(), b.BoundBox()) << at << " bound box";
+      EXPECT_EQ(a.RouteBox(), b.RouteBox()) << at << " route box";
+      EXPECT_EQ(a.KeepOutBox(), b.KeepOutBox()) << at << " keep-out box";
+      EXPECT_EQ(a.LoadStage(), b.LoadStage()) << at << " load stage";
+      Contour(a.FProfileKeepOut, b.FProfileKeepOut, at + " keep-out", false);
+    }
     ASSERT_EQ(a.FLayers.Count(), b.FLayers.Count()) << at << " layers";
     for (qsizetype i = 0; i < a.FLayers.Count(); ++i)
       Layer(*a.FLayers.GetItem(i), *b.FLayers.GetItem(i), at + "/layer " + std::to_string(i));
@@ -85,13 +95,15 @@ private:
     }
   }
 
-  void Contour(const TQelListPolyStep& a, const TQelListPolyStep& b, const std::string& at) {
+  // A contour drawn again from a box (not stored) has IDs of its own.
+  void Contour(const TQelListPolyStep& a, const TQelListPolyStep& b, const std::string& at,
+               bool stored = true) {
     ASSERT_EQ(a.Count(), b.Count()) << at << " steps";
     for (qsizetype i = 0; i < a.Count(); ++i) {
       const TQelPolyStepItem& x = *a.GetItem(i);
       const TQelPolyStepItem& y = *b.GetItem(i);
       const std::string s = at + " step " + std::to_string(i);
-      if (fSameIDs) {
+      if (fSameIDs && stored) {
         EXPECT_EQ(x.ID(), y.ID()) << s;
       }
       EXPECT_EQ(x.PolyStepType(), y.PolyStepType()) << s;
@@ -339,6 +351,10 @@ private:
   void Panel(const TQelStepContainer& a, const TQelStepContainer& b, const std::string& at) {
     EXPECT_EQ(a.FCorners, b.FCorners) << at << " corners";
     EXPECT_EQ(a.BoundBox(), b.BoundBox()) << at << " bound box";
+    if (!fCopy) {  // a panel read back takes its size and keep-out contour from its stored box
+      EXPECT_EQ(a.RouteBox(), b.RouteBox()) << at << " route box";
+      Contour(a.FProfileKeepOut, b.FProfileKeepOut, at + " keep-out", false);
+    }
     ASSERT_EQ(a.FEmbeddeds.Count(), b.FEmbeddeds.Count()) << at << " boards";
     for (qsizetype i = 0; i < a.FEmbeddeds.Count(); ++i) {
       EXPECT_EQ(b.FEmbeddeds.GetItem(i)->Parent(), &b) << at << " board " << i << " parent";
@@ -361,6 +377,7 @@ private:
 
   bool fSameIDs;
   bool fCopy;
+  bool fInMemory;
 };
 
 }  // namespace boardmodel

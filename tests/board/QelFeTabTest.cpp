@@ -218,7 +218,8 @@ TEST_F(QelFeTabTest, MirrorTwiceRestoresAndColocatedIsNever) {
 
 // A flipped board keeps the tabs on its rounded edges: mirrored, an arc tab still sits on the
 // mirrored arc, and the gap it leaves is the mirror image of the one before (its ends swap, since
-// the mirrored path runs the other way round).
+// the mirrored path runs the other way round). Its holes stay on their side of the arc, each the
+// mirror image of one before.
 TEST_F(QelFeTabTest, MirroredArcTabStaysOnTheMirroredArc) {
   for (const bool xMirror : {true, false}) {
     SCOPED_TRACE(xMirror);
@@ -227,6 +228,8 @@ TEST_F(QelFeTabTest, MirroredArcTabStaysOnTheMirroredArc) {
                       TlCenter, centre.X, centre.Y, false);
     const TQelPoint start = arc.GetSlotHoleLocation({0, 0}, true);
     const TQelPoint end = arc.GetSlotHoleLocation({0, 0}, false);
+    const TQelPoints holes = arc.GetTabHoleLocations({0, 0});
+    ASSERT_EQ(holes.size(), 5u);
     const int32_t origin = mm;
     const auto mirrored = [&](TQelPoint p) {
       return xMirror ? TQelPoint(2 * origin - p.X, p.Y) : TQelPoint(p.X, 2 * origin - p.Y);
@@ -236,6 +239,10 @@ TEST_F(QelFeTabTest, MirroredArcTabStaysOnTheMirroredArc) {
     EXPECT_EQ(arc.SlotArcCenter(), mirrored(centre));
     expectNear(arc.GetSlotHoleLocation({0, 0}, false), mirrored(start));
     expectNear(arc.GetSlotHoleLocation({0, 0}, true), mirrored(end));
+    const TQelPoints after = arc.GetTabHoleLocations({0, 0});
+    ASSERT_EQ(after.size(), holes.size());
+    for (size_t i = 0; i < holes.size(); ++i)  // the row runs the other way round too
+      expectNear(after[holes.size() - 1 - i], mirrored(holes[i]));
     TQelShBasic router(2 * mm, ShRound, 0);
     const std::unique_ptr<TQelFeature> cut = arc.DepanelSlot({0, 0}, &router);
     EXPECT_TRUE(dynamic_cast<const TQelFeArc*>(cut.get()));

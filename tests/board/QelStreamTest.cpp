@@ -606,6 +606,23 @@ TEST_F(QelStreamTest, OlderVersionsReadAsTheyWereWritten) {
   EXPECT_EQ(firstFeature(*v1)->Location(), (TQelPoint{100, 100}));
 }
 
+// Streams of version 1 and older kept solder paste on the tape layers: read, a board with tape and
+// no paste layer has them as paste layers; from version 2 on the tape layers are what they say.
+TEST_F(QelStreamTest, TapeLayersOfOldStreamsReadAsPaste) {
+  const struct {
+    int version;
+    int32_t stored;
+    int32_t read;
+  } kCases[] = {{-1, 774, 775}, {1, 774, 775}, {1, 1030, 1031}, {2, 774, 774}, {1, 775, 775}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.version) + " " + std::to_string(k.stored));
+    const auto b = parse(handStream(k.version, k.stored, {roundShapeRecord(k.version, 10, 5)},
+                                    {padRecord(k.version, 11, 10, 1, 1)}));
+    ASSERT_EQ(b->Step()->FLayers.Count(), 1);
+    EXPECT_EQ(b->Step()->FLayers.GetItem(0)->LayerID(), k.read);
+  }
+}
+
 TEST_F(QelStreamTest, OlderComponentsTakeDefaultFlags) {
   auto component = [](int version) {
     Bytes s;
@@ -903,6 +920,14 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
   for (const auto make : {makeBoard, makePanel}) {
     auto source = make();
     keepOnlyWhatIsStored(*source->Step());
+    // What a step holds in memory only, set apart from what the boxes would give.
+    TQelStepItem& step = *source->Step();
+    step.FKeepOutBox = TQelBox(-7000000, -6000000, 61000000, 62000000);
+    step.FRouteBox = TQelBox(-6000000, -5500000, 58000000, 59000000);
+    step.SetLoadStage(LSCaching);
+    step.FProfileKeepOut.Clear();
+    step.FProfileKeepOut.AddLine(TQelPoint{-1000000, -2000000});
+    step.FProfileKeepOut.AddLine(TQelPoint{21000000, -2000000});
     TQelBoard copy(false);
     copy.SetStep(source->Step()->Clone());
     boardmodel::Compare(false, boardmodel::Compare::Copy)
@@ -911,7 +936,7 @@ TEST_F(QelStreamTest, StepCopiesHoldEveryRecordAndReopenWhole) {
     source.reset();  // the copy leans on nothing of its source
     const auto read = parse(bytes);
     // The copy's working tags and aperture names are no part of what a board stores.
-    boardmodel::Compare(false, boardmodel::Compare::Copy)
+    boardmodel::Compare(false, boardmodel::Compare::CopyReadBack)
         .Step(*copy.Step(), *read->Step(), "copy read back");
   }
 }

@@ -554,6 +554,33 @@ TEST_F(QelOpenStream, ProductsAndPanels) {
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(shown->Step())->FEmbeddeds.Count(), 1);
 }
 
+// A saved panel opened again keeps its size and route box: its box is not shrunk to its copies.
+TEST_F(QelOpenStream, SavedPanelOpensWithItsSize) {
+  std::unique_ptr<TQelBoard> original = panelBoard();
+  auto* panel = dynamic_cast<TQelStepContainer*>(original->Step());
+  ASSERT_NE(panel, nullptr);
+  const TQelBox size(-10000000, -9500000, 55000000, 55000000);
+  panel->SetBoundBox(size);
+  original->CalculateBoundingBox(true);
+  ASSERT_EQ(panel->BoundBox(), size);
+  const QString path = fRoot.filePath(QStringLiteral("100126.qel"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(productFileOf(*original, QStringLiteral("ProductTypeID=3")));
+  file.close();
+
+  std::unique_ptr<TQelBoard> board;
+  std::unique_ptr<QBuffer> zip;
+  static_cast<void>(TQelOpenFile::OpenFile(board, path, zip));
+  ASSERT_TRUE(board);
+  auto* opened = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->BoundBox(), size);
+  EXPECT_EQ(opened->RouteBox(), size);
+  EXPECT_EQ(board->BoundBox(), size);
+  EXPECT_EQ(opened->RouteWidth(), 0);
+}
+
 // Placements kept as pick-and-place pads named "designator::value" become components.
 TEST_F(QelOpenStream, PickAndPlacePadsBecomeComponents) {
   TQelBoard original(true);
