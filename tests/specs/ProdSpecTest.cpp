@@ -1,3 +1,4 @@
+#include "SavedFields.h"
 #include "TestPaths.h"
 #include "ScopedUserFormat.h"
 #include "platform/AppPaths.h"
@@ -148,6 +149,61 @@ TEST(ProdSpecBrd, EditsRoundTripIntoTheSpecificationText) {
   EXPECT_EQ(p.LegendTopID(), 5);
   EXPECT_EQ(p.BevelAngle(), 45);
   EXPECT_EQ(p.BevelBackoff(), 700);
+}
+
+// Every value a user enters on a board reaches the product; what the board does not show is
+// written empty.
+TEST(ProdSpecBrd, TypedFieldsAreSaved) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};
+  Session session(false, true);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetMinTCond(2.5f);
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  const auto flip = [&](const char* field, QCheckBox* box, std::function<bool()> stored) {
+    return SavedField{field, [=] { clickBox(box); }, [=] { return savedNumber(stored()); },
+                      savedNumber(!box->isChecked())};
+  };
+  expectSaved([&] { c.w.Product(); }, {
+      {"SizeY", [&] { typeInto(brd->edtSizeY, u"77.5"_s); }, [&] { return savedNumber(p.SizeY()); },
+       u"77.5"_s},
+      {"GoldAreaTop", [&] { typeInto(brd->edtGoldT, u"12.5"_s); },
+       [&] { return savedNumber(p.GoldAreaTop()); }, u"12.5"_s},
+      {"GoldAreaBot", [&] { typeInto(brd->edtGoldB, u"3.25"_s); },
+       [&] { return savedNumber(p.GoldAreaBot()); }, u"3.25"_s},
+      {"ViaFilling", [&] { brd->cmbVia->setFocus(); brd->cmbVia->setCurrentIndex(2); },
+       [&] { return savedNumber(p.ViaFilling()); }, u"2"_s},
+      flip("Scoring", brd->chkScoring, [&] { return p.Scoring(); }),
+      flip("PeelOffTop", brd->chkPeelTop, [&] { return p.PeelOffTop(); }),
+      flip("PeelOffBot", brd->chkPeelBot, [&] { return p.PeelOffBot(); }),
+      flip("Microvias", brd->chkUVias, [&] { return p.Microvias(); }),
+      flip("PlatedSlots", brd->chkSlots, [&] { return p.PlatedSlots(); }),
+      flip("Countersink", brd->chkSink, [&] { return p.Countersink(); }),
+      flip("Carbon", brd->chkCarbon, [&] { return p.Carbon(); }),
+      flip("Kapton", brd->chkKapton, [&] { return p.Kapton(); }),
+      flip("DepthRoutT", brd->chkDRoutT, [&] { return p.DepthRoutT(); }),
+      flip("DepthRoutB", brd->chkDRoutB, [&] { return p.DepthRoutB(); }),
+      flip("HalfMoon", brd->chkHalfMoon, [&] { return p.HalfMoon(); }),
+      {"MinTCond (hidden)", [] {}, [&] { return savedNumber(p.MinTCond()); }, u"0"_s},
+  });
+
+  // A flex build shows its stiffeners.
+  brd->SetStackup(2021, u"2021: Custom buildup"_s, u"100=P 18-f 25-fl x-f 18-f P"_s);
+  expectSaved([&] { c.w.Product(); }, {
+      flip("StiffenerTop", brd->chkStiffT, [&] { return p.StiffenerTop(); }),
+      flip("StiffenerBot", brd->chkStiffB, [&] { return p.StiffenerBot(); }),
+  });
+
+  // A rigid-flex board counts its flex layers.
+  TtrnProduct rigidFlex(fixture(u"board-2layer.txt"_s));
+  rigidFlex.SetFlexLayers(1);
+  c.w.SetProduct(&rigidFlex);
+  c.w.EnableProductControls(true);
+  ASSERT_TRUE(brd->edtFlex->isVisibleTo(brd));
+  expectSaved([&] { c.w.Product(); }, {
+      {"FlexLayers", [&] { typeInto(brd->edtFlex, u"2"_s); },
+       [&] { return savedNumber(rigidFlex.FlexLayers()); }, u"2"_s},
+  });
 }
 
 TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
