@@ -398,6 +398,45 @@ TEST(ProdSpecStat, CountsAndMinimumsRoundTrip) {
   EXPECT_EQ(p.TrackI(), 0);  // a 2-layer board has no inner minimums
 }
 
+// With every group shown, each count and measure typed reaches the product; the minimums in
+// millimetres are kept in micrometres.
+TEST(ProdSpecStat, TypedFieldsAreSaved) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecStat* stat = c.w.FrameStat();
+  stat->SetShowAdv(true);
+  c.w.pag->setCurrentIndex(stStats);
+  const auto typed = [&](const char* field, QLineEdit* e, const QString& text, std::function<double()> stored,
+                         const QString& expected) {
+    return SavedField{field, [=] { typeInto(e, text); }, [=] { return savedNumber(stored()); }, expected};
+  };
+  expectSaved([&] { c.w.Product(); }, {
+      typed("MinThru", stat->edtMinHole, u"0.2346"_s, [&] { return p.MinThru(); }, u"235"_s),
+      typed("HolesBT", stat->edtHoleTop, u"11"_s, [&] { return p.HolesBT(); }, u"11"_s),
+      typed("ToolsBT", stat->edtToolTop, u"2"_s, [&] { return p.ToolsBT(); }, u"2"_s),
+      typed("HolesBB", stat->edtHoleBot, u"13"_s, [&] { return p.HolesBB(); }, u"13"_s),
+      typed("ToolsBB", stat->edtToolBot, u"3"_s, [&] { return p.ToolsBB(); }, u"3"_s),
+      typed("MinBlind", stat->edtMinBlind, u"0.1"_s, [&] { return p.MinBlind(); }, u"100"_s),
+      typed("BuriedDepths", stat->edtBuried, u"2"_s, [&] { return p.BuriedDepths(); }, u"2"_s),
+      typed("MinBuried", stat->edtMinBuried, u"0.15"_s, [&] { return p.MinBuried(); }, u"150"_s),
+      typed("RoutQty", stat->edtRoutQty, u"4"_s, [&] { return p.RoutQty(); }, u"4"_s),
+      typed("MinRout", stat->edtMinRout, u"0.8"_s, [&] { return p.MinRout(); }, u"800"_s),
+      typed("RoutLength", stat->edtRoutLength, u"123.5"_s, [&] { return p.RoutLength(); }, u"123.5"_s),
+      typed("BrdsOnPanel", stat->edtPerPnl, u"6"_s, [&] { return p.BrdsOnPanel(); }, u"6"_s),
+      typed("ProdsOnPanel", stat->edtProdPnl, u"3"_s, [&] { return p.ProdsOnPanel(); }, u"3"_s),
+      typed("BoardArea", stat->edtBrdArea, u"0.75"_s, [&] { return p.BoardArea(); }, u"0.75"_s),
+      typed("TestPtTop", stat->edtTestTop, u"140"_s, [&] { return p.TestPtTop(); }, u"140"_s),
+      typed("TestPtBot", stat->edtTestBot, u"90"_s, [&] { return p.TestPtBot(); }, u"90"_s),
+  });
+  // The frame's weight shown overrides its estimate; the container estimates a board's weight
+  // once more after all frames have written.
+  expectSaved([&] { stat->Product(); }, {
+      typed("Weight", stat->edtWeight, u"321"_s, [&] { return p.Weight(); }, u"321"_s),
+  });
+  setUserFormatForTesting(std::nullopt);
+}
+
 // A board without holes yet (outside advanced mode) still offers its through-hole counts to type;
 // the hole statistics stay hidden without data. A count takes digits, "+" and "-" only, and a
 // minimum shows the value it holds once the edit is done.
