@@ -594,6 +594,40 @@ TEST(ProdSpecOpt, ClassAndAssemblyRows) {
   EXPECT_EQ(a.NoXOut(), xout);
 }
 
+// The option boxes and the package quantity a user sets reach the product when it is saved.
+TEST(ProdSpecOpt, TypedOptionsAreSaved) {
+  const auto open = [](TfraProdSpecOpt& f, TtrnProduct& product) {
+    f.SetHost(ProdSpecHost::Quote);  // a host that shows the packaging options
+    f.SetProduct(&product);
+    f.EnableProductControls(true);
+  };
+  const auto flip = [](const char* field, QCheckBox* box, std::function<bool()> stored) {
+    return SavedField{field, [=] { QTest::mouseClick(box, Qt::LeftButton); },
+                      [=] { return savedNumber(stored()); }, savedNumber(!box->isChecked())};
+  };
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetPkgQty(0);
+  TfraProdSpecOpt board;
+  open(board, p);
+  ASSERT_TRUE(board.edtPkg->isVisibleTo(&board));
+  expectSaved([&] { board.Product(); }, {
+      flip("ProhibitMark", board.chkNoMark, [&] { return p.ProhibitMark(); }),
+      flip("NoShave", board.chkNoShave, [&] { return p.NoShave(); }),
+      flip("ImpCtl", board.chkImpCtl, [&] { return p.ImpCtl(); }),
+      flip("Pkg1601", board.chk1601, [&] { return p.Pkg1601(); }),
+      {"PkgQty", [&] { typeInto(board.edtPkg, u"50"_s); }, [&] { return savedNumber(p.PkgQty()); },
+       u"50"_s},
+  });
+
+  TtrnProduct a(fixture(u"assembly.txt"_s));
+  TfraProdSpecOpt assy;
+  open(assy, a);
+  expectSaved([&] { assy.Product(); }, {
+      flip("Eltest (function test of all PCBAs)", assy.chkEltest, [&] { return a.Eltest(); }),
+      flip("ProhibitMark", assy.chkNoMark, [&] { return a.ProhibitMark(); }),
+  });
+}
+
 // The quotation window starts from the user's own order defaults (section "Order" of the
 // configuration file): the visible options not yet chosen are chosen and written at once. X-out
 // is chosen only where it can apply (a panel of several boards) and never stays on a single board.
