@@ -219,6 +219,44 @@ TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
   EXPECT_TRUE(lines(p).contains(u"ProductTypeID=5"_s));
 }
 
+// The build chosen with "Select" becomes the product's stack-up: its ID, title, layer count and
+// build text; in variant mode through the list of builds, otherwise through the free chooser.
+TEST(ProdSpecBrd, SelectedStackupReachesTheProduct) {
+  Session session(false, true);
+  const struct {
+    const char* name;
+    bool variant;
+    int32_t id;
+    QString title, build;
+  } choices[] = {
+      {"standard build", false, 4001, u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s},
+      {"custom build", false, 2021, u"2021: Custom buildup"_s, u"1200=P 35 x 35 P"_s},
+      {"variant", true, 2002, u"2002: Standard 0.8mm"_s, u"800=P 35 x 35 P"_s},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    Container c(p);
+    TfraProdSpecBrd* brd = c.w.FrameBrd();
+    if (choice.variant) brd->SetVariantMode(true);
+    const TdlgSelectStackup::Runner previous =
+        TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+          // Only the free chooser lets the user change the layer count.
+          EXPECT_EQ(dlg.cmbLayer->isVisibleTo(&dlg), !choice.variant);
+          dlg.BuildHandler(choice.title, choice.build, choice.id);
+          return int(QDialog::Accepted);
+        });
+    brd->SelectStackup();
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    EXPECT_EQ(brd->edtStackup->text(), choice.title);
+    c.w.Product();
+    EXPECT_EQ(p.StyleID(), choice.id);
+    EXPECT_EQ(p.StyleName(), choice.title);
+    EXPECT_EQ(p.Layers(), choice.id / 1000);
+    EXPECT_EQ(p.Buildup(), choice.build);
+  }
+}
+
 // "Get custom stackup by product number...": only a board with a custom build of the same layer
 // count lends its build, which then opens in the custom-build dialog.
 TEST(ProdSpecBrd, CustomStackupOfAnotherProduct) {
