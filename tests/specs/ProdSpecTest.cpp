@@ -475,6 +475,64 @@ TEST(ProdSpecStat, TypedFieldsAreSaved) {
   setUserFormatForTesting(std::nullopt);
 }
 
+// In import mode, a minimum the user edits tells the import to stop estimating, once per edit, and
+// hides the "Estimated mins" link; other fields do not. The two panel links explain their fields.
+TEST(ProdSpecStat, EditedMinimumsInImportMode) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecStat stat;
+  stat.SetImportMode(true);
+  stat.SetShowAdv(true);
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  stat.show();
+  int edits = 0;
+  QObject::connect(&stat, &TfraProdSpecStat::OnEditMins, [&] { ++edits; });
+  const auto typeOneKey = [](QLineEdit* e) {
+    e->setFocus();
+    e->end(false);
+    QTest::keyClick(e, Qt::Key_5);
+  };
+  for (QLineEdit* other : {stat.edtHoleClear, stat.edtHoleP, stat.edtPerPnl}) {
+    stat.SetEstimatedMins(QPoint(1000, 0), QPoint(2500, 0));
+    typeOneKey(other);
+  }
+  EXPECT_EQ(edits, 0);
+  EXPECT_TRUE(stat.lblEstimateInfo->isVisibleTo(&stat));
+  for (QLineEdit* min : {stat.edtTrackO, stat.edtClearO, stat.edtRingO}) {
+    SCOPED_TRACE(min->objectName().toStdString());
+    stat.SetEstimatedMins(QPoint(1000, 0), QPoint(2500, 0));
+    ASSERT_TRUE(stat.lblEstimateInfo->isVisibleTo(&stat));
+    edits = 0;
+    typeOneKey(min);
+    EXPECT_EQ(edits, 1);
+    EXPECT_FALSE(stat.lblEstimateInfo->isVisibleTo(&stat));
+  }
+
+  const struct {
+    QLabel* link;
+    const char* href;
+    const char16_t* first;
+  } links[] = {
+      {stat.lblPerPnl, "BOARDS", u"You should only enter a value for \"Boards/pnl\" if the product"},
+      {stat.lblProdPnl, "PRODS", u"You should only enter a value for \"Different brds in pnl\" if the product"},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.href);
+    EXPECT_TRUE(l.link->text().contains(u"href=\""_s + QString::fromLatin1(l.href)));
+    ScriptedMessages messages;
+    emit l.link->linkActivated(QString::fromLatin1(l.href));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].kind, MsgKind::Information);
+    const QStringList paragraphs = messages.requests()[0].text.split(u" \r\n\r\n"_s);
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_TRUE(paragraphs[0].startsWith(QString::fromUtf16(l.first)));
+    EXPECT_TRUE(paragraphs[2].startsWith(u"Warning: The user is responsible"_s));
+    EXPECT_TRUE(paragraphs[2].endsWith(u"has been incorrectly specified"_s));
+  }
+  setUserFormatForTesting(std::nullopt);
+}
+
 // A board without holes yet (outside advanced mode) still offers its through-hole counts to type;
 // the hole statistics stay hidden without data. A count takes digits, "+" and "-" only, and a
 // minimum shows the value it holds once the edit is done.
