@@ -927,6 +927,20 @@ TEST(ProdSpec, IdentityPanel) {
   EXPECT_EQ(messages.requests()[0].text, u"You must specify a product name"_s);
 }
 
+// Where the article number and description can be edited, what is typed there is saved.
+TEST(ProdSpec, TypedArticleAndDescriptionAreSaved) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  c.w.EnableArtAndDescr();
+  expectSaved([&] { c.w.Product(); }, {
+      {"Article", [&] { typeInto(c.w.edtArt, u"ART-7781"_s); }, [&] { return p.Article(); }, u"ART-7781"_s},
+      {"Description", [&] { typeInto(c.w.edtDescr, u"Motor driver, rev 2"_s); },
+       [&] { return p.Description(); }, u"Motor driver, rev 2"_s},
+      {"Name", [&] { typeInto(c.w.edtName, u"Motor driver"_s); }, [&] { return p.Name(); },
+       u"Motor driver"_s},
+  });
+}
+
 // Shown read-only at the least width it asks for, as the product viewer and the quotation viewer
 // show it: the product number with "Based on" and its number, and the catalogue's names (a
 // build-up's whole name, the finish) read whole ("Product No. 100101 Based o", "2001: Standard
