@@ -1055,8 +1055,13 @@ TEST(ConfigBevel, ExecuteAndDrawing) {
   const QImage img = DrawBevelSection(g);
   EXPECT_EQ(img.pixelColor(5, 5), QColor(192, 192, 192));
   EXPECT_EQ(img.pixelColor(449, 5), QColor(Qt::white));  // above the bevel: not filled
-  // x0 = 450 - 0.3 x 150 x 1000 / 1600 = 422: no room for the arc, so nothing black right of
-  // the bevel's start on the top row except the outline.
+  // x0 = 450 - 0.3 x 150 x 1000 / 1600 = 422: no room for the arc, so nothing black above the
+  // slope (x > x0 + y) but the outline.
+  int strays = 0;
+  for (int y = 2; y < 26; ++y)
+    for (int x = 422 + y + 3; x < std::min(img.width(), 470); ++x)
+      strays += img.pixelColor(x, y) == QColor(Qt::black);
+  EXPECT_EQ(strays, 0);
   g.SetWidthQuiet(1.0);
   g.Changed(TBevelGeometry::bxWidth);
   const QImage wide = DrawBevelSection(g);
