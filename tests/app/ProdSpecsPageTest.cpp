@@ -20,6 +20,7 @@
 #include "specs/VariantRules.h"
 #include "specs/dlgEditProd.h"
 #include "specs/fraProdSpec.h"
+#include "specs/fraProdSpecBrd.h"
 #include "specs/fraStackViewer.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
@@ -262,18 +263,26 @@ protected:
 
 TEST_F(PageServer, ReorderCountsAndSpecEditing) {
   login();
-  const int32_t id = publish(u"ProductTypeID=1\r\nProductNumber=RC-1\r\nProductName=Reorder test"_s, {});
+  const int32_t id = publish(
+      u"ProductTypeID=1\r\nProductNumber=RC-1\r\nProductName=Reorder test\r\nSizeX=100\r\n"
+      "SizeY=80\r\nStyleID=2001\r\nBuildup=1550=P 18 x 18 P"_s,
+      {});
   ASSERT_GT(id, 0);
   std::unique_ptr<TTQProduct> p = product(id);
   TfraProdSpecs page;
   page.Load(p.get(), nullptr, nullptr);
   int runs = 0;
-  TdlgEditProd::SetRunnerForTesting([&](TdlgEditProd&) {
+  TdlgEditProd::SetRunnerForTesting([&](TdlgEditProd& dlg) {
     ++runs;
-    return int(QDialog::Accepted);
+    dlg.spec->FrameBrd()->edtSizeX->setText(u"142.5"_s);
+    dlg.accept();
+    return dlg.result();
   });
   page.btnProdSpecsClick();  // count 0: the specification dialog, then the product is stored
   EXPECT_EQ(runs, 1);
+  const QStringList storedSpec =
+      dmBrowserZIV().GetProductSpecs(id)->FieldByName(u"nvps"_s).AsString().split(u"\r\n"_s);
+  EXPECT_TRUE(storedSpec.contains(u"SizeX=142.5"_s)) << storedSpec.join(u'|').toStdString();
   // clang-format off
   const struct { const char16_t* user; const char16_t* setup; const char16_t* message; } cases[] = {
       {u"demo", u"INSERT INTO rfqs(productid, active) VALUES(%1, 1)", u"You may not modify a product while there are active RFQs for the product"},

@@ -192,3 +192,28 @@ TEST(CircuitDataCatalogue, MaterialRecordsForLayerStyles) {
   EXPECT_TRUE(CatalogueFunction(clsThermal, f));
   EXPECT_EQ(f, cdmConductive);
 }
+
+// A CTI class and what it stands for: the text of the catalogue column and the volts of the
+// material record; a value of 6 and more is already in volts.
+TEST(CircuitDataCatalogue, CtiClassesTextAndVolts) {
+  // clang-format off
+  const struct { int cti; const char16_t* text; int volts; } classes[] = {
+      {-1, u"",        0},   {0, u"0: ≥600", 600}, {1, u"1: ≥400", 400}, {2, u"2: ≥250", 250},
+      {3,  u"3: ≥175", 175}, {4, u"4: ≥100", 100}, {5, u"5: <100", 0},   {600, u"≥600", 600},
+  };
+  // clang-format on
+  QString json;
+  for (const auto& c : classes) {
+    if (!json.isEmpty()) json += u',';
+    json += uR"({"version":2,"name":"M","function":"dielectric","attributes":{"cti":%1}})"_s.arg(c.cti);
+  }
+  QStringList msgs;
+  TCDMatls list;
+  list.Create(u"["_s + json + u"]"_s, true, msgs);
+  ASSERT_EQ(list.Count(), static_cast<int>(std::size(classes)));
+  for (int i = 0; i < list.Count(); ++i) {
+    SCOPED_TRACE(classes[i].cti);
+    EXPECT_EQ(CtiClassText(classes[i].cti), QString::fromUtf16(classes[i].text));
+    EXPECT_EQ(CatalogueMatlRec(list.Items(i), clsDielectric).CTI, classes[i].volts);
+  }
+}

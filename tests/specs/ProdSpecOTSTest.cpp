@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
 #include <QUrl>
@@ -255,4 +256,45 @@ TEST(ProdSpecOTS, DescriptionLinksOpenOnlyWebAndMail) {
   EXPECT_EQ(LinkifiedDescription(u"<b>x</b> file:///etc http://a.example/?q=1&r=2"_s),
             u"<html><body style=\"white-space: pre-wrap\">&lt;b&gt;x&lt;/b&gt; file:///etc <a "
             "href=\"http://a.example/?q=1&amp;r=2\">http://a.example/?q=1&amp;r=2</a></body></html>"_s);
+}
+
+// What a user types in ostrel mode reaches the product, each in its own field.
+TEST(ProdSpecOTS, TypedFieldsAreSaved) {
+  TfraProdSpecOTS f;
+  TtrnProduct p;
+  p.SetProdTypeID(33);
+  p.SetOTSCategory(u"Wrist straps"_s);
+  p.SetOTSText(u"Strap"_s);
+  p.SetPkgQty(1);
+  p.SetWeight(5);
+  p.SetTariffCode(u"40169997"_s);
+  loadOts(f, p, true, true);
+  f.show();
+  ASSERT_TRUE(f.pnlPrice->isVisibleTo(&f));
+  const auto typeInto = [](QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, text);
+  };
+  f.memText->setFocus();
+  f.memText->selectAll();
+  QTest::keyClick(f.memText, Qt::Key_Delete);
+  QTest::keyClicks(f.memText, u"Strap, blue"_s);
+  QTest::keyClick(f.memText, Qt::Key_Return);
+  QTest::keyClicks(f.memText, u"1 MOhm"_s);
+  typeInto(f.edtPkgQty, u"25"_s);
+  typeInto(f.edtWt, u"12"_s);
+  typeInto(f.edtTariff, u"85366990"_s);
+  f.Product();
+  const struct {
+    const char* field;
+    QString stored, expected;
+  } fields[] = {
+      {"OTSText", p.OTSText(), u"Strap, blue\r\n1 MOhm"_s},
+      {"PkgQty", QString::number(p.PkgQty()), u"25"_s},
+      {"Weight", QString::number(p.Weight()), u"12"_s},
+      {"TariffCode", p.TariffCode(), u"85366990"_s},
+  };
+  for (const auto& field : fields) EXPECT_EQ(field.stored, field.expected) << field.field;
 }

@@ -1,3 +1,4 @@
+#include "SavedFields.h"
 #include "TestPaths.h"
 #include "ScopedUserFormat.h"
 #include "platform/AppPaths.h"
@@ -150,6 +151,61 @@ TEST(ProdSpecBrd, EditsRoundTripIntoTheSpecificationText) {
   EXPECT_EQ(p.BevelBackoff(), 700);
 }
 
+// Every value a user enters on a board reaches the product; what the board does not show is
+// written empty.
+TEST(ProdSpecBrd, TypedFieldsAreSaved) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};
+  Session session(false, true);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetMinTCond(2.5f);
+  Container c(p);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  const auto flip = [&](const char* field, QCheckBox* box, std::function<bool()> stored) {
+    return SavedField{field, [=] { clickBox(box); }, [=] { return savedNumber(stored()); },
+                      savedNumber(!box->isChecked())};
+  };
+  expectSaved([&] { c.w.Product(); }, {
+      {"SizeY", [&] { typeInto(brd->edtSizeY, u"77.5"_s); }, [&] { return savedNumber(p.SizeY()); },
+       u"77.5"_s},
+      {"GoldAreaTop", [&] { typeInto(brd->edtGoldT, u"12.5"_s); },
+       [&] { return savedNumber(p.GoldAreaTop()); }, u"12.5"_s},
+      {"GoldAreaBot", [&] { typeInto(brd->edtGoldB, u"3.25"_s); },
+       [&] { return savedNumber(p.GoldAreaBot()); }, u"3.25"_s},
+      {"ViaFilling", [&] { brd->cmbVia->setFocus(); brd->cmbVia->setCurrentIndex(2); },
+       [&] { return savedNumber(p.ViaFilling()); }, u"2"_s},
+      flip("Scoring", brd->chkScoring, [&] { return p.Scoring(); }),
+      flip("PeelOffTop", brd->chkPeelTop, [&] { return p.PeelOffTop(); }),
+      flip("PeelOffBot", brd->chkPeelBot, [&] { return p.PeelOffBot(); }),
+      flip("Microvias", brd->chkUVias, [&] { return p.Microvias(); }),
+      flip("PlatedSlots", brd->chkSlots, [&] { return p.PlatedSlots(); }),
+      flip("Countersink", brd->chkSink, [&] { return p.Countersink(); }),
+      flip("Carbon", brd->chkCarbon, [&] { return p.Carbon(); }),
+      flip("Kapton", brd->chkKapton, [&] { return p.Kapton(); }),
+      flip("DepthRoutT", brd->chkDRoutT, [&] { return p.DepthRoutT(); }),
+      flip("DepthRoutB", brd->chkDRoutB, [&] { return p.DepthRoutB(); }),
+      flip("HalfMoon", brd->chkHalfMoon, [&] { return p.HalfMoon(); }),
+      {"MinTCond (hidden)", [] {}, [&] { return savedNumber(p.MinTCond()); }, u"0"_s},
+  });
+
+  // A flex build shows its stiffeners.
+  brd->SetStackup(2021, u"2021: Custom buildup"_s, u"100=P 18-f 25-fl x-f 18-f P"_s);
+  expectSaved([&] { c.w.Product(); }, {
+      flip("StiffenerTop", brd->chkStiffT, [&] { return p.StiffenerTop(); }),
+      flip("StiffenerBot", brd->chkStiffB, [&] { return p.StiffenerBot(); }),
+  });
+
+  // A rigid-flex board counts its flex layers.
+  TtrnProduct rigidFlex(fixture(u"board-2layer.txt"_s));
+  rigidFlex.SetFlexLayers(1);
+  c.w.SetProduct(&rigidFlex);
+  c.w.EnableProductControls(true);
+  ASSERT_TRUE(brd->edtFlex->isVisibleTo(brd));
+  expectSaved([&] { c.w.Product(); }, {
+      {"FlexLayers", [&] { typeInto(brd->edtFlex, u"2"_s); },
+       [&] { return savedNumber(rigidFlex.FlexLayers()); }, u"2"_s},
+  });
+}
+
 TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
   Session session(false, true);
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
@@ -161,6 +217,44 @@ TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
   EXPECT_TRUE(brd->lblCovLay->isVisibleTo(brd));
   c.w.Product();
   EXPECT_TRUE(lines(p).contains(u"ProductTypeID=5"_s));
+}
+
+// The build chosen with "Select" becomes the product's stack-up: its ID, title, layer count and
+// build text; in variant mode through the list of builds, otherwise through the free chooser.
+TEST(ProdSpecBrd, SelectedStackupReachesTheProduct) {
+  Session session(false, true);
+  const struct {
+    const char* name;
+    bool variant;
+    int32_t id;
+    QString title, build;
+  } choices[] = {
+      {"standard build", false, 4001, u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s},
+      {"custom build", false, 2021, u"2021: Custom buildup"_s, u"1200=P 35 x 35 P"_s},
+      {"variant", true, 2002, u"2002: Standard 0.8mm"_s, u"800=P 35 x 35 P"_s},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    Container c(p);
+    TfraProdSpecBrd* brd = c.w.FrameBrd();
+    if (choice.variant) brd->SetVariantMode(true);
+    const TdlgSelectStackup::Runner previous =
+        TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+          // Only the free chooser lets the user change the layer count.
+          EXPECT_EQ(dlg.cmbLayer->isVisibleTo(&dlg), !choice.variant);
+          dlg.BuildHandler(choice.title, choice.build, choice.id);
+          return int(QDialog::Accepted);
+        });
+    brd->SelectStackup();
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    EXPECT_EQ(brd->edtStackup->text(), choice.title);
+    c.w.Product();
+    EXPECT_EQ(p.StyleID(), choice.id);
+    EXPECT_EQ(p.StyleName(), choice.title);
+    EXPECT_EQ(p.Layers(), choice.id / 1000);
+    EXPECT_EQ(p.Buildup(), choice.build);
+  }
 }
 
 // "Get custom stackup by product number...": only a board with a custom build of the same layer
@@ -342,6 +436,103 @@ TEST(ProdSpecStat, CountsAndMinimumsRoundTrip) {
   EXPECT_EQ(p.TrackI(), 0);  // a 2-layer board has no inner minimums
 }
 
+// With every group shown, each count and measure typed reaches the product; the minimums in
+// millimetres are kept in micrometres.
+TEST(ProdSpecStat, TypedFieldsAreSaved) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  TfraProdSpecStat* stat = c.w.FrameStat();
+  stat->SetShowAdv(true);
+  c.w.pag->setCurrentIndex(stStats);
+  const auto typed = [&](const char* field, QLineEdit* e, const QString& text, std::function<double()> stored,
+                         const QString& expected) {
+    return SavedField{field, [=] { typeInto(e, text); }, [=] { return savedNumber(stored()); }, expected};
+  };
+  expectSaved([&] { c.w.Product(); }, {
+      typed("MinThru", stat->edtMinHole, u"0.2346"_s, [&] { return p.MinThru(); }, u"235"_s),
+      typed("HolesBT", stat->edtHoleTop, u"11"_s, [&] { return p.HolesBT(); }, u"11"_s),
+      typed("ToolsBT", stat->edtToolTop, u"2"_s, [&] { return p.ToolsBT(); }, u"2"_s),
+      typed("HolesBB", stat->edtHoleBot, u"13"_s, [&] { return p.HolesBB(); }, u"13"_s),
+      typed("ToolsBB", stat->edtToolBot, u"3"_s, [&] { return p.ToolsBB(); }, u"3"_s),
+      typed("MinBlind", stat->edtMinBlind, u"0.1"_s, [&] { return p.MinBlind(); }, u"100"_s),
+      typed("BuriedDepths", stat->edtBuried, u"2"_s, [&] { return p.BuriedDepths(); }, u"2"_s),
+      typed("MinBuried", stat->edtMinBuried, u"0.15"_s, [&] { return p.MinBuried(); }, u"150"_s),
+      typed("RoutQty", stat->edtRoutQty, u"4"_s, [&] { return p.RoutQty(); }, u"4"_s),
+      typed("MinRout", stat->edtMinRout, u"0.8"_s, [&] { return p.MinRout(); }, u"800"_s),
+      typed("RoutLength", stat->edtRoutLength, u"123.5"_s, [&] { return p.RoutLength(); }, u"123.5"_s),
+      typed("BrdsOnPanel", stat->edtPerPnl, u"6"_s, [&] { return p.BrdsOnPanel(); }, u"6"_s),
+      typed("ProdsOnPanel", stat->edtProdPnl, u"3"_s, [&] { return p.ProdsOnPanel(); }, u"3"_s),
+      typed("BoardArea", stat->edtBrdArea, u"0.75"_s, [&] { return p.BoardArea(); }, u"0.75"_s),
+      typed("TestPtTop", stat->edtTestTop, u"140"_s, [&] { return p.TestPtTop(); }, u"140"_s),
+      typed("TestPtBot", stat->edtTestBot, u"90"_s, [&] { return p.TestPtBot(); }, u"90"_s),
+  });
+  // The frame's weight shown overrides its estimate; the container estimates a board's weight
+  // once more after all frames have written.
+  expectSaved([&] { stat->Product(); }, {
+      typed("Weight", stat->edtWeight, u"321"_s, [&] { return p.Weight(); }, u"321"_s),
+  });
+  setUserFormatForTesting(std::nullopt);
+}
+
+// In import mode, a minimum the user edits tells the import to stop estimating, once per edit, and
+// hides the "Estimated mins" link; other fields do not. The two panel links explain their fields.
+TEST(ProdSpecStat, EditedMinimumsInImportMode) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  TfraProdSpecStat stat;
+  stat.SetImportMode(true);
+  stat.SetShowAdv(true);
+  stat.SetProduct(&p);
+  stat.EnableProductControls(true);
+  stat.show();
+  int edits = 0;
+  QObject::connect(&stat, &TfraProdSpecStat::OnEditMins, [&] { ++edits; });
+  const auto typeOneKey = [](QLineEdit* e) {
+    e->setFocus();
+    e->end(false);
+    QTest::keyClick(e, Qt::Key_5);
+  };
+  for (QLineEdit* other : {stat.edtHoleClear, stat.edtHoleP, stat.edtPerPnl}) {
+    stat.SetEstimatedMins(QPoint(1000, 0), QPoint(2500, 0));
+    typeOneKey(other);
+  }
+  EXPECT_EQ(edits, 0);
+  EXPECT_TRUE(stat.lblEstimateInfo->isVisibleTo(&stat));
+  for (QLineEdit* min : {stat.edtTrackO, stat.edtClearO, stat.edtRingO}) {
+    SCOPED_TRACE(min->objectName().toStdString());
+    stat.SetEstimatedMins(QPoint(1000, 0), QPoint(2500, 0));
+    ASSERT_TRUE(stat.lblEstimateInfo->isVisibleTo(&stat));
+    edits = 0;
+    typeOneKey(min);
+    EXPECT_EQ(edits, 1);
+    EXPECT_FALSE(stat.lblEstimateInfo->isVisibleTo(&stat));
+  }
+
+  const struct {
+    QLabel* link;
+    const char* href;
+    const char16_t* first;
+  } links[] = {
+      {stat.lblPerPnl, "BOARDS", u"You should only enter a value for \"Boards/pnl\" if the product"},
+      {stat.lblProdPnl, "PRODS", u"You should only enter a value for \"Different brds in pnl\" if the product"},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.href);
+    EXPECT_TRUE(l.link->text().contains(u"href=\""_s + QString::fromLatin1(l.href)));
+    ScriptedMessages messages;
+    emit l.link->linkActivated(QString::fromLatin1(l.href));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].kind, MsgKind::Information);
+    const QStringList paragraphs = messages.requests()[0].text.split(u" \r\n\r\n"_s);
+    ASSERT_EQ(paragraphs.size(), 3);
+    EXPECT_TRUE(paragraphs[0].startsWith(QString::fromUtf16(l.first)));
+    EXPECT_TRUE(paragraphs[2].startsWith(u"Warning: The user is responsible"_s));
+    EXPECT_TRUE(paragraphs[2].endsWith(u"has been incorrectly specified"_s));
+  }
+  setUserFormatForTesting(std::nullopt);
+}
+
 // A board without holes yet (outside advanced mode) still offers its through-hole counts to type;
 // the hole statistics stay hidden without data. A count takes digits, "+" and "-" only, and a
 // minimum shows the value it holds once the edit is done.
@@ -497,6 +688,40 @@ TEST(ProdSpecOpt, ClassAndAssemblyRows) {
   QTest::mouseClick(assy.chkNoXOut, Qt::LeftButton);
   EXPECT_TRUE(a.ProtectFrame());
   EXPECT_EQ(a.NoXOut(), xout);
+}
+
+// The option boxes and the package quantity a user sets reach the product when it is saved.
+TEST(ProdSpecOpt, TypedOptionsAreSaved) {
+  const auto open = [](TfraProdSpecOpt& f, TtrnProduct& product) {
+    f.SetHost(ProdSpecHost::Quote);  // a host that shows the packaging options
+    f.SetProduct(&product);
+    f.EnableProductControls(true);
+  };
+  const auto flip = [](const char* field, QCheckBox* box, std::function<bool()> stored) {
+    return SavedField{field, [=] { QTest::mouseClick(box, Qt::LeftButton); },
+                      [=] { return savedNumber(stored()); }, savedNumber(!box->isChecked())};
+  };
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetPkgQty(0);
+  TfraProdSpecOpt board;
+  open(board, p);
+  ASSERT_TRUE(board.edtPkg->isVisibleTo(&board));
+  expectSaved([&] { board.Product(); }, {
+      flip("ProhibitMark", board.chkNoMark, [&] { return p.ProhibitMark(); }),
+      flip("NoShave", board.chkNoShave, [&] { return p.NoShave(); }),
+      flip("ImpCtl", board.chkImpCtl, [&] { return p.ImpCtl(); }),
+      flip("Pkg1601", board.chk1601, [&] { return p.Pkg1601(); }),
+      {"PkgQty", [&] { typeInto(board.edtPkg, u"50"_s); }, [&] { return savedNumber(p.PkgQty()); },
+       u"50"_s},
+  });
+
+  TtrnProduct a(fixture(u"assembly.txt"_s));
+  TfraProdSpecOpt assy;
+  open(assy, a);
+  expectSaved([&] { assy.Product(); }, {
+      flip("Eltest (function test of all PCBAs)", assy.chkEltest, [&] { return a.Eltest(); }),
+      flip("ProhibitMark", assy.chkNoMark, [&] { return a.ProhibitMark(); }),
+  });
 }
 
 // The quotation window starts from the user's own order defaults (section "Order" of the
@@ -702,6 +927,20 @@ TEST(ProdSpec, IdentityPanel) {
   EXPECT_EQ(messages.requests()[0].text, u"You must specify a product name"_s);
 }
 
+// Where the article number and description can be edited, what is typed there is saved.
+TEST(ProdSpec, TypedArticleAndDescriptionAreSaved) {
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  Container c(p);
+  c.w.EnableArtAndDescr();
+  expectSaved([&] { c.w.Product(); }, {
+      {"Article", [&] { typeInto(c.w.edtArt, u"ART-7781"_s); }, [&] { return p.Article(); }, u"ART-7781"_s},
+      {"Description", [&] { typeInto(c.w.edtDescr, u"Motor driver, rev 2"_s); },
+       [&] { return p.Description(); }, u"Motor driver, rev 2"_s},
+      {"Name", [&] { typeInto(c.w.edtName, u"Motor driver"_s); }, [&] { return p.Name(); },
+       u"Motor driver"_s},
+  });
+}
+
 // Shown read-only at the least width it asks for, as the product viewer and the quotation viewer
 // show it: the product number with "Based on" and its number, and the catalogue's names (a
 // build-up's whole name, the finish) read whole ("Product No. 100101 Based o", "2001: Standard
@@ -816,8 +1055,13 @@ TEST(ConfigBevel, ExecuteAndDrawing) {
   const QImage img = DrawBevelSection(g);
   EXPECT_EQ(img.pixelColor(5, 5), QColor(192, 192, 192));
   EXPECT_EQ(img.pixelColor(449, 5), QColor(Qt::white));  // above the bevel: not filled
-  // x0 = 450 - 0.3 x 150 x 1000 / 1600 = 422: no room for the arc, so nothing black right of
-  // the bevel's start on the top row except the outline.
+  // x0 = 450 - 0.3 x 150 x 1000 / 1600 = 422: no room for the arc, so nothing black above the
+  // slope (x > x0 + y) but the outline.
+  int strays = 0;
+  for (int y = 2; y < 26; ++y)
+    for (int x = 422 + y + 3; x < std::min(img.width(), 470); ++x)
+      strays += img.pixelColor(x, y) == QColor(Qt::black);
+  EXPECT_EQ(strays, 0);
   g.SetWidthQuiet(1.0);
   g.Changed(TBevelGeometry::bxWidth);
   const QImage wide = DrawBevelSection(g);

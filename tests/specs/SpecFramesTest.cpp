@@ -1,3 +1,4 @@
+#include "SavedFields.h"
 #include "TestPaths.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
@@ -691,4 +692,140 @@ TEST(SpecFrameJig, ListsOpenAndChooseLikeAUser) {
   e.w.Product();
   EXPECT_EQ(p.StyleID() / 1000, 1);
   EXPECT_EQ(p.StyleName(), u"Brown bakelite 8/12 Flat"_s);
+}
+
+// --- what a user types reaches the product --------------------------------------------------------
+
+TEST(SpecFrameSave, StencilFields) {
+  TtrnProduct p(fixture(u"stencil.txt"_s));
+  Editor e(p);
+  TfraProdSpecStencil* f = e.w.FrameStencil();
+  p.SetFidSide(false);
+  p.SetCoated(false);
+  p.SetPolish(false);
+  p.SetProtectFrame(false);
+  e.w.SetProduct(&p);
+  e.w.EnableProductControls(true);
+  expectSaved([&] { e.w.Product(); }, {
+      {"Holes", [&] { typeInto(f->edtOpenings, u"1234"_s); }, [&] { return savedNumber(p.Holes()); }, u"1234"_s},
+      {"Steps", [&] { typeInto(f->edtRegions, u"3"_s); }, [&] { return savedNumber(p.Steps()); }, u"3"_s},
+      {"Fiducials", [&] { typeInto(f->edtFiducials, u"4 half-etched"_s); }, [&] { return p.Fiducials(); },
+       u"4 half-etched"_s},
+      {"FidSide", [&] { clickButton(f->chkFids); }, [&] { return savedNumber(p.FidSide()); }, u"1"_s},
+      {"Coated", [&] { clickButton(f->chkCoated); }, [&] { return savedNumber(p.Coated()); }, u"1"_s},
+      {"Polish", [&] { clickButton(f->chkPolish); }, [&] { return savedNumber(p.Polish()); }, u"1"_s},
+      {"ProtectFrame", [&] { clickButton(f->chkProtectFrame); }, [&] { return savedNumber(p.ProtectFrame()); },
+       u"1"_s},
+  });
+}
+
+TEST(SpecFrameSave, TestFixtureFields) {
+  TtrnProduct p(fixture(u"fixture.txt"_s));
+  Editor e(p);
+  TfraProdSpecJig* f = e.w.FrameJig();
+  // A box fixture shows the connector count.
+  clickButton(f->rbBox);
+  expectSaved([&] { e.w.Product(); }, {
+      {"JigConn", [&] { typeInto(f->edtRemark, u"2 x D-sub 25"_s); }, [&] { return p.JigConn(); },
+       u"2 x D-sub 25"_s},
+      {"JigActiveSizeX", [&] { typeInto(f->edtActiveX, u"120.5"_s); },
+       [&] { return savedNumber(p.JigActiveSizeX()); }, u"120.5"_s},
+      {"JigActiveSizeY", [&] { typeInto(f->edtActiveY, u"80.25"_s); },
+       [&] { return savedNumber(p.JigActiveSizeY()); }, u"80.25"_s},
+      // Millimetres typed, micrometres kept.
+      {"JigHoleDia", [&] { typeInto(f->edtDia, u"3.175"_s); }, [&] { return savedNumber(p.JigHoleDia()); },
+       u"3175"_s},
+      {"JigHoleSizeX", [&] { typeInto(f->edtHoleX, u"5.5"_s); }, [&] { return savedNumber(p.JigHoleSizeX()); },
+       u"5.5"_s},
+      {"JigHoleSizeY", [&] { typeInto(f->edtHoleY, u"7.5"_s); }, [&] { return savedNumber(p.JigHoleSizeY()); },
+       u"7.5"_s},
+      {"JigPressPt", [&] { typeInto(f->edtOffset, u"2.25"_s); }, [&] { return savedNumber(p.JigPressPt()); },
+       u"2.25"_s},
+      {"JigGuides", [&] { typeInto(f->edtGuides, u"3"_s); }, [&] { return savedNumber(p.JigGuides()); }, u"3"_s},
+      {"JigPins", [&] { typeInto(f->edtPins, u"456"_s); }, [&] { return savedNumber(p.JigPins()); }, u"456"_s},
+      {"JigTopSide", [&] { clickButton(p.JigTopSide() ? f->rbBot : f->rbTop); },
+       [&] { return savedNumber(p.JigTopSide()); }, savedNumber(!p.JigTopSide())},
+      {"JigCover", [&] { clickButton(f->chkCover); }, [&] { return savedNumber(p.JigCover()); },
+       savedNumber(!p.JigCover())},
+      {"JigConnCnt", [&] { typeInto(f->edtConn, u"6"_s); }, [&] { return savedNumber(p.JigConnCnt()); }, u"6"_s},
+  });
+}
+
+TEST(SpecFrameSave, DepanelFields) {
+  TtrnProduct p(fixture(u"depanel.txt"_s));
+  Editor e(p);
+  TfraProdSpecDepanel* f = e.w.FrameDepanel();
+  expectSaved([&] { e.w.Product(); }, {
+      {"DepanelDust", [&] { typeInto(f->edtDust, u"37"_s); }, [&] { return savedNumber(p.DepanelDust()); },
+       u"37"_s},
+      {"DepanelHose", [&] { typeInto(f->edtHose, u"41"_s); }, [&] { return savedNumber(p.DepanelHose()); },
+       u"41"_s},
+      {"Coated (anti-static)", [&] { clickButton(f->chkESD); }, [&] { return savedNumber(p.Coated()); },
+       savedNumber(!p.Coated())},
+      {"Polish (inner diameter)", [&] { clickButton(p.Polish() ? f->rbOuter : f->rbInner); },
+       [&] { return savedNumber(p.Polish()); }, savedNumber(!p.Polish())},
+  });
+}
+
+TEST(SpecFrameSave, AssemblyFields) {
+  TtrnProduct p(fixture(u"assembly.txt"_s));
+  Editor e(p);
+  TfraProdSpecAssy* f = e.w.FrameAssy();
+  expectSaved([&] { e.w.Product(); }, {
+      {"CmpSMT", [&] { typeInto(f->edtCmpSMT, u"121"_s); }, [&] { return savedNumber(p.CmpSMT()); }, u"121"_s},
+      {"CmpSMB", [&] { typeInto(f->edtCmpSMB, u"32"_s); }, [&] { return savedNumber(p.CmpSMB()); }, u"32"_s},
+      {"CmpPTH", [&] { typeInto(f->edtCmpPTH, u"7"_s); }, [&] { return savedNumber(p.CmpPTH()); }, u"7"_s},
+      {"CmpVar", [&] { typeInto(f->edtCmpVar, u"2"_s); }, [&] { return savedNumber(p.CmpVar()); }, u"2"_s},
+      {"HasBOM", [&] { clickButton(f->chkBOM); }, [&] { return savedNumber(p.HasBOM()); }, savedNumber(!p.HasBOM())},
+      {"HasPNP", [&] { clickButton(f->chkPNP); }, [&] { return savedNumber(p.HasPNP()); }, savedNumber(!p.HasPNP())},
+      // The panel is chosen with its link button, which writes the name into the field.
+      {"AssyPanel", [&] { f->edtPanel->setText(u"PNL-0042"_s); }, [&] { return p.AssyPanel(); },
+       u"PNL-0042"_s},
+      {"Weight", [&] { typeInto(f->edtWt, u"87"_s); }, [&] { return savedNumber(p.Weight()); }, u"87"_s},
+      {"AssyCoating", [&] { typeInto(f->edtCoating, u"Conformal, both sides"_s); },
+       [&] { return p.AssyCoating(); }, u"Conformal, both sides"_s},
+  });
+}
+
+TEST(SpecFrameSave, MechanicalPartFields) {
+  TtrnProduct p(fixture(u"mechpart.txt"_s));
+  Editor e(p);
+  TfraProdSpecMech* f = e.w.FrameMech();
+  ASSERT_EQ(p.StyleID(), 99);  // the "Spec" material keeps its comment
+  expectSaved([&] { e.w.Product(); }, {
+      {"MechSizeZ", [&] { typeInto(f->edtSizeZ, u"17.5"_s); }, [&] { return savedNumber(p.MechSizeZ()); },
+       u"17.5"_s},
+      {"MatlCmt", [&] { typeInto(f->edtCmt, u"PEEK, natural"_s); }, [&] { return p.MatlCmt(); },
+       u"PEEK, natural"_s},
+      // Kept in dm² and cm² whatever unit is shown beside the field.
+      {"MechSfcArea", [&] { typeInto(f->edtSfcArea, u"3"_s); }, [&] { return savedNumber(p.MechSfcArea()); },
+       f->lblSfcUnit->text() == u"cm²"_s ? u"0.03"_s : u"3"_s},
+      {"MechVolume", [&] { typeInto(f->edtVolume, u"250"_s); }, [&] { return savedNumber(p.MechVolume()); },
+       f->lblVolUnit->text() == u"dm³"_s ? u"250000"_s : u"250"_s},
+  });
+}
+
+TEST(SpecFrameSave, PalletFields) {
+  TtrnProduct p(fixture(u"pallet.txt"_s));
+  p.SetBoardRot(90);
+  p.SetFlipped(true);
+  p.SetPolish(false);
+  Editor e(p);
+  TfraProdSpecPallet* f = e.w.FramePallet();
+  ASSERT_TRUE(f->edtThick->isVisibleTo(f));
+  expectSaved([&] { e.w.Product(); }, {
+      // Millimetres typed, micrometres kept.
+      {"Reduction (board thickness)", [&] { typeInto(f->edtThick, u"1.57"_s); },
+       [&] { return savedNumber(p.Reduction()); }, u"1570"_s},
+      {"Polish (lead-free process)", [&] { clickButton(f->chkPb); }, [&] { return savedNumber(p.Polish()); },
+       u"1"_s},
+      {"MechSfcArea", [&] { typeInto(f->edtSfcArea, u"4"_s); }, [&] { return savedNumber(p.MechSfcArea()); },
+       f->lblSfcUnit->text() == u"cm²"_s ? u"0.04"_s : u"4"_s},
+  });
+  // The loaded placement of the board comes back out.
+  p.SetBoardRot(0);
+  p.SetFlipped(false);
+  e.w.Product();
+  EXPECT_EQ(p.BoardRot(), 90);
+  EXPECT_TRUE(p.Flipped());
 }

@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::StringLiterals;
 
 TEST(StackCatalogue, RowsPerLayerCount) {
@@ -61,11 +64,17 @@ TEST(StackCatalogue, RowFieldsAndTexts) {
   EXPECT_EQ(find(StdBuildRecs(0), 101).Txt, u"Hi-Tg");
 
   int stds = 0;
-  int hidden = 0;
+  std::vector<int> hidden;
   for (int layers : StdBuildLayerCounts())
-    for (const TStackRec& r : StdBuildRecs(layers)) stds += r.IsStd(), hidden += r.IsHidden();
+    for (const TStackRec& r : StdBuildRecs(layers)) {
+      stds += r.IsStd();
+      if (r.IsHidden()) hidden.push_back(r.ID);
+    }
   EXPECT_EQ(stds, 6);
-  EXPECT_EQ(hidden, 23);
+  std::sort(hidden.begin(), hidden.end());
+  // The builds not offered to customers.
+  EXPECT_EQ(hidden, (std::vector<int>{1022, 1023, 1032, 1033, 1102, 2011, 2017, 2018, 2023, 2029, 2038, 2039,
+                                      2040, 2042, 2111, 2401, 4053, 4055, 4060, 6013, 6029, 8015, 20004}));
 }
 
 TEST(StackCatalogue, CreateStopsAtTheFirstBadField) {

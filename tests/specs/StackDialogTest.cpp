@@ -287,16 +287,21 @@ TEST(StackDialog, FreeStackups) {
 
 TEST(StackDialog, NamesAndTaggedCombos) {
   EXPECT_EQ(TdlgSelectStackup::StackupName(4001), u"4001: Standard 1.6mm 1oz");
+  const auto entries = [](const QComboBox& c) {
+    QStringList out;
+    for (int i = 0; i < c.count(); ++i) out << c.itemText(i) + u'|' + QString::number(c.itemData(i).toInt());
+    return out;
+  };
   QComboBox ring;
   ring.setObjectName(u"cmbRingMin"_s);
   TdlgSelectStackup::LoadTaggedCombo(&ring);
-  ASSERT_EQ(ring.count(), 3);
-  EXPECT_EQ(ring.itemData(0).toInt(), 500);
+  EXPECT_EQ(entries(ring), (QStringList{u"0.25 mm|500"_s, u"0.20 mm|400"_s, u"0.15 mm|300"_s}));
   QComboBox drill;
   TdlgSelectStackup::LoadTaggedCombo(&drill);
-  ASSERT_EQ(drill.count(), 11);
-  EXPECT_EQ(drill.itemText(1), u"0.125mm");
-  EXPECT_EQ(drill.itemData(3).toInt(), 75);
+  EXPECT_EQ(entries(drill),
+            (QStringList{u"0.15 mm|150"_s, u"0.125mm|125"_s, u"0.10 mm|100"_s, u"0.075 mm|75"_s,
+                         u"0.20 mm|200"_s, u"0.25 mm|250"_s, u"0.30 mm|300"_s, u"0.35 mm|350"_s,
+                         u"0.40 mm|400"_s, u"0.50 mm|500"_s, u"0.60 mm|600"_s}));
   TdlgSelectStackup::LoadTaggedCombo(&drill);  // a filled box is left alone
   EXPECT_EQ(drill.count(), 11);
 }
