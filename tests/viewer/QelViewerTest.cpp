@@ -184,6 +184,78 @@ TEST(QelCommonViewer, HomeAndZoomToStepShowAllOfAnOffOriginBoardInEveryOrientati
     }
 }
 
+// A right drag zooms in to the box dragged around a pad, zooms out about the point released on,
+// and pans the grabbed point to where the mouse let go, whichever way the view is turned or
+// mirrored. The pad is found where the board is drawn; the drag gestures go through the mouse.
+TEST(QelViewer, RightDragZoomsAndPansAboutTheDraggedPadInEveryOrientation) {
+  enum Gesture { In, Out, Pan };
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true})
+      for (Gesture g : {In, Out, Pan}) {
+        SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : "") << " gesture " << g);
+        OffOriginRig rig(rot, mir);
+        TQelViewer& v = *rig.viewer;
+        const QPoint pad = v.StepToScreenCoordinates(rig.marker);
+        ASSERT_NE(v.Picture().pixel(pad) & 0xFFFFFF, 0u);  // the marker pad is drawn there
+        const TQelBox before = v.ZoomBox();
+        const int32_t pixelBefore = v.Visitor()->ZoomFactor();
+        QPoint down, up, expected(300, 200);
+        switch (g) {
+          case In:  // right and up, the pad in the middle of the box
+            down = pad + QPoint(-40, 30);
+            up = pad + QPoint(40, -30);
+            break;
+          case Out:  // left and down, released on the pad
+            down = pad + QPoint(40, -40);
+            up = pad;
+            break;
+          case Pan:  // mostly down, grabbing the pad
+            down = pad;
+            up = pad + QPoint(2, 60);
+            expected = up;
+            break;
+        }
+        v.MouseMove({}, down);
+        v.MouseDown(mbRight, {ssRight}, down);
+        v.MouseMove({ssRight}, (down + up) / 2);
+        v.MouseMove({ssRight}, up);
+        v.MouseUp(mbRight, {}, up);
+        v.DrawStepItem(true);
+        // The pad was found to a pixel of the view before, the result is drawn to a pixel of now.
+        const int32_t z = std::max(v.Visitor()->ZoomFactor(), pixelBefore);
+        const int64_t w = v.ZoomBox().GetWidth(), was = before.GetWidth();
+        EXPECT_TRUE(g == In ? w < was / 2 : g == Out ? w > was : w == was) << w << " was " << was;
+        EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates(expected), rig.marker), 2 * z);
+        EXPECT_NE(v.Picture().pixel(expected) & 0xFFFFFF, 0u);  // the pad, drawn there
+      }
+}
+
+// A board of more than a millimetre per pixel (1 m x 0.7 m on 600 x 400 pixels): the pixels
+// still name the board points drawn there, and a drag still zooms to the dragged box.
+TEST(QelViewer, APictureOfMoreThanAMillimetrePerPixelStillNamesItsPoints) {
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      ViewerRig rig(1000, 700);
+      TQelViewer& v = rig.v();
+      v.Visitor()->SetViewRot(int16_t(rot));
+      v.Visitor()->SetViewMir(mir);
+      v.Initialize(false);
+      v.DrawStepItem(true);
+      ASSERT_GT(rig.zoom(), 1000000);
+      const TQelPoint middle = mm(500, 350);  // the board's middle, in the picture's middle
+      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), middle), 2 * rig.zoom());
+      const int32_t pixelBefore = rig.zoom();
+      v.MouseMove({}, {260, 230});
+      v.MouseDown(mbRight, {ssRight}, {260, 230});
+      v.MouseMove({ssRight}, {340, 170});
+      v.MouseUp(mbRight, {}, {340, 170});
+      v.DrawStepItem(true);
+      EXPECT_LT(v.ZoomBox().GetWidth(), 400 * kMm);
+      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), middle), 2 * pixelBefore);
+    }
+}
+
 // A pan key moves the view by nine tenths of the board as the screen shows it: in a view turned
 // a quarter the 100 mm x 50 mm board is 50 mm wide and 100 mm high.
 TEST(QelViewer, PanKeysStepByTheBoardAsTheViewShowsIt) {
@@ -672,16 +744,21 @@ TEST(QelViewer, PictureExport) {
 TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   ViewerRig rig;
   TQelViewer& v = rig.v();
-  const QPoint down(200, 250), up(320, 150);
-  const TQelPoint sw = v.Visitor()->ScreenToStepCoordinatesZ(down);
-  const TQelPoint ne = v.Visitor()->ScreenToStepCoordinatesZ(up);
+  // From where the board's (40, 20) mm is drawn to where its (60, 30) mm is drawn.
+  const QPoint down = v.StepToScreenCoordinates(mm(40, 20));
+  const QPoint up = v.StepToScreenCoordinates(mm(60, 30));
   v.MouseMove({}, down);
   v.MouseDown(mbRight, {ssRight}, down);
-  v.MouseMove({ssRight}, {260, 200});
+  v.MouseMove({ssRight}, (down + up) / 2);
   v.MouseMove({ssRight}, up);
   EXPECT_EQ(v.ImageCursor(), ZMZoomIn);
+  const int32_t pixel = rig.zoom();
   v.MouseUp(mbRight, {}, up);
-  EXPECT_EQ(v.ZoomBox(), TQelBox(sw.X, sw.Y, ne.X, ne.Y));
+  const TQelBox z = v.ZoomBox();
+  EXPECT_NEAR(z.W, 40 * kMm, pixel);
+  EXPECT_NEAR(z.S, 20 * kMm, pixel);
+  EXPECT_NEAR(z.E, 60 * kMm, pixel);
+  EXPECT_NEAR(z.N, 30 * kMm, pixel);
   EXPECT_EQ(v.ImageCursor(), QelCrossCursor);
   EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
   // Leaving the image during a pan drag applies the pan.
@@ -691,7 +768,7 @@ TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   v.MouseMove({ssRight}, {300, 300});
   EXPECT_EQ(v.ImageCursor(), ZMPan);
   v.MouseLeave();
-  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
+  EXPECT_NEAR(v.ZoomBox().GetWidth(), before.GetWidth(), 1);  // centred again to the nanometre
   EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
 }
 
