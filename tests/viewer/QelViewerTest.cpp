@@ -961,6 +961,58 @@ TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
   EXPECT_EQ(shown, 1);
 }
 
+// N on a panel whose boards hold the worst clearance: the zoom goes to the first instance's
+// feature where that instance, turned a quarter, places it on the panel, grows until its larger
+// side is five times the feature's smaller side, shows the feature's layer and hands that layer on.
+TEST(QelViewer, ClearanceHighlightOnAPanelZoomsToTheTurnedInstancesFeature) {
+  Board b;
+  TQelLayerItem& copper = b.layer(1280, false);  // hidden: the highlight shows it
+  TQelSetItem& s = set(copper);
+  auto* sq = shape<TQelShBasic>(copper, 2 * kMm, ShSquare, 0.f);
+  for (auto [x, y] : {std::pair{1.0, 1.0}, {39.0, 1.0}, {39.0, 19.0}, {1.0, 19.0}})
+    pad(s, sq, mm(x, y));
+  const TQelPoint marker = mm(30, 8);  // a 1 mm pad, 50 um from an unplated 1 mm hole
+  pad(s, shape<TQelShBasic>(copper, 1 * kMm, ShRound, 0.f), marker);
+  TQelLayerItem& drill = b.layer(765);
+  set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(
+      TQelPoint(marker.X - 1050000, marker.Y), shape<TQelShDrillTool>(drill, kMm, false), false));
+  b.step().CalculateBoundingBox(true);
+  b.step().FRouteBox = TQelBox(0, 0, 40 * kMm, 20 * kMm);
+  b.board->EmbedStep(2, 2, 2000000, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                     false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  // The first instance turned a quarter counter-clockwise, standing left of the panel's origin.
+  TQelInstanceItem& first = *panel->FInstances.GetItem(0);
+  first.FRotation = 90;
+  first.FLocation = mm(-30, 10);
+  panel->CalculateBoundingBox(true);
+  // Its (x, y) lies on the panel at (-30 - y, 10 + x).
+  const TQelPoint onPanel = mm(-30 - 8, 10 + 30);
+
+  TQelImage image;
+  image.resize(600, 400);
+  TQelViewer v(&image);
+  v.SetBoard(b.board.get());
+  v.DrawStepItem(true);
+  TQelLayerItem* shown = nullptr;
+  v.OnShowLayer = [&](TQelLayerItem* l) { shown = l; };
+  uint16_t key = 'N';
+  v.KeyDown(key, {}, true);
+  ASSERT_NE(shown, nullptr);
+  TQelStepItem& inner = *panel->FEmbeddeds.GetItem(0);
+  EXPECT_EQ(shown->LayerID(), 1280);  // the pad's layer, the embedded step's own
+  EXPECT_EQ(shown, inner.FLayers.GetFirstItemWithLayerID(1280));
+  EXPECT_TRUE(shown->FLayerID.Visible);
+  v.DrawStepItem(true);
+  const int32_t z = v.Visitor()->ZoomFactor();
+  EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), onPanel), 2 * z);
+  EXPECT_NE(v.Picture().pixel(300, 200) & 0xFFFFFF, 0u);  // the marker pad, drawn there
+  const int64_t larger = std::max(v.ZoomBox().GetWidth(), v.ZoomBox().GetHeight());
+  EXPECT_GE(larger, 5 * kMm);
+  EXPECT_LT(larger, 6 * kMm);  // one tenth more on each side would pass six times
+}
+
 TEST(QelViewer, TakesOnlyTheProductChoosersDrag) {
   ViewerRig rig;
   QMimeData product, text;
