@@ -1013,6 +1013,34 @@ TEST(QelViewer, ClearanceHighlightOnAPanelZoomsToTheTurnedInstancesFeature) {
   EXPECT_LT(larger, 6 * kMm);  // one tenth more on each side would pass six times
 }
 
+// M turns the board over: the view is mirrored and the step shows the layers of the side now
+// facing the viewer; M again turns it back.
+TEST(QelViewer, MirrorShowsTheLayersOfTheSideNowFacingTheViewer) {
+  ViewerRig rig;
+  TQelLayerItem& topCopper = *rig.b.step().FLayers.GetFirstItemWithLayerID(1280);
+  TQelLayerItem& bottomCopper = rig.b.layer(1281, false);
+  TQelLayerItem& topMask = rig.b.layer(272);
+  TQelLayerItem& bottomMask = rig.b.layer(280, false);
+  TQelLayerItem& drill = rig.b.layer(765);
+  // clang-format off
+  const struct { bool mirrored, top, bottom; } rows[] = {
+      {true,  false, true},   // the bottom faces the viewer
+      {false, true,  false},  // and the top again
+  };
+  // clang-format on
+  rig.hover({300, 200});
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mirrored ? "turned over" : "turned back");
+    rig.key('M');
+    EXPECT_EQ(rig.v().Visitor()->ViewMir(), r.mirrored);
+    EXPECT_EQ(topCopper.FLayerID.Visible, r.top);
+    EXPECT_EQ(topMask.FLayerID.Visible, r.top);
+    EXPECT_EQ(bottomCopper.FLayerID.Visible, r.bottom);
+    EXPECT_EQ(bottomMask.FLayerID.Visible, r.bottom);
+    EXPECT_TRUE(drill.FLayerID.Visible);  // through both sides
+  }
+}
+
 TEST(QelViewer, TakesOnlyTheProductChoosersDrag) {
   ViewerRig rig;
   QMimeData product, text;
