@@ -895,6 +895,38 @@ TEST(QelViewer, MovingShapesForPlacementTools) {
   }
 }
 
+// A linear code's two orientation lines, 7 mm (70 pixels) from its ends, for a 3 mm x 1 mm code
+// at (200, 200): across the code's ends (x 160 and 270, or 130 and 300 the other way round) or
+// along its sides (y 130 and 280, or 140 and 270), as the view is turned and mirrored and the
+// code stands.
+TEST(QelViewer, LinearCodeOrientationLinesFollowTheViewAndTheCodesDirection) {
+  const QRect across(QPoint(160, 200), QPoint(270, 210)), acrossBack(QPoint(130, 200), QPoint(300, 210));
+  const QRect along(QPoint(200, 130), QPoint(230, 280)), alongBack(QPoint(200, 140), QPoint(230, 270));
+  // clang-format off
+  const struct { int rot; bool mir, vertical; QRect changed; } rows[] = {
+      {0,   false, false, across},     {0,   true,  false, acrossBack},
+      {0,   false, true,  along},      {0,   true,  true,  along},
+      {90,  false, false, along},      {90,  true,  false, alongBack},
+      {90,  false, true,  acrossBack}, {90,  true,  true,  acrossBack},
+      {180, false, false, acrossBack}, {180, true,  false, across},
+      {180, false, true,  alongBack},  {180, true,  true,  alongBack},
+      {270, false, false, alongBack},  {270, true,  false, along},
+      {270, false, true,  across},     {270, true,  true,  across},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.rot << (r.mir ? " mirrored" : "")
+                                    << (r.vertical ? " vertical" : " horizontal"));
+    ViewerRig rig;
+    rig.v().Visitor()->SetViewRot(int16_t(r.rot));
+    rig.v().Visitor()->SetViewMir(r.mir);
+    rig.v().Visitor()->SetZoomFactor(100000);
+    const QImage clean = rig.v().Picture().copy();
+    rig.v().DrawMovingRectangle(200, 200, {30 * 100000, 10 * 100000}, false, true, r.vertical);
+    EXPECT_EQ(changedPixels(clean, rig.v().Picture()), r.changed);
+  }
+}
+
 TEST(QelViewer, TextBoxSitsOnePixelBelowAndRightOfTheMouseDown) {
   ViewerRig rig;
   TQelViewer& v = rig.v();
