@@ -146,6 +146,33 @@ TEST(QelViewerPanel, ADiagonalDragIntoABlockedPlaceMovesAlongYOnly) {
   EXPECT_EQ(rig.v().MouseMovePos(), to);
 }
 
+// A fast move that jumps past the place where the board's rout meets its neighbour's, into the
+// neighbour, snaps back onto that place: the snap reaches as far as the mouse travelled in X.
+TEST(QelViewerPanel, AFastMovePastTheNeighboursEdgeSnapsOntoIt) {
+  PanelRig rig(2, 30);  // 30 mm of free frame between the boards
+  const TQelPoint home = minus(rig.pickUp(1), rig.inst(0).FLocation);
+  const QPoint start = rig.screen(rig.v().GrabLocation());
+  rig.v().MouseMove({}, start);
+  const int32_t z = rig.zoom();
+  // Where the routs are shared the boards stand 2.4 mm apart: 27.6 mm to the left.
+  const int32_t shared = -27600000;
+  const int before = int(std::lround((shared + 20.0 * z) / z));  // 20 pixels short of it
+  rig.v().MouseMove({}, start + QPoint(before, 0));
+  ASSERT_NEAR(rig.v().LastValidSnapMovement().X, before * z, z);
+  // 40 pixels at once: 20 pixels into the other board's rout, beyond the 10 pixel snap.
+  const QPoint past = start + QPoint(before - 40, 0);
+  ASSERT_FALSE(rig.m->ValidMovement(
+      minus(rig.v().ScreenToStepCoordinates(past), rig.v().GrabLocation()), rig.v().SnapEdge(),
+      true, false));
+  rig.v().MouseMove({}, past);
+  EXPECT_NEAR(rig.v().LastValidSnapMovement().X, shared, 1000);
+  EXPECT_EQ(rig.v().LastValidSnapMovement().Y, 0);
+  rig.v().MouseUp(mbLeft, {}, past);
+  ASSERT_FALSE(rig.v().InstanceIsMoving());
+  const TQelPoint now = minus(rig.panel().FInstances.Last()->FLocation, rig.inst(0).FLocation);
+  EXPECT_NEAR(now.X - home.X, shared, 1000);
+}
+
 TEST(QelViewerPanel, RightClickCancelsWhileARightDragZooms) {
   // clang-format off
   const struct { const char* name; QPoint drag; bool cancelled; } kCases[] = {
