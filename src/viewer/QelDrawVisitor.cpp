@@ -23,6 +23,15 @@ namespace {
 // this many pixels a path is cut to the image (grown by its pen) before it is painted.
 constexpr double kDeviceLimit = 1 << 20;
 
+// The inverse of a step-to-pixel transform. QTransform::inverted() takes a determinant below
+// 1e-12 for zero and hands back the identity, which a view of more than a millimetre per pixel
+// (scale 1e-6 on each axis) always has; this one is exact for any scale that is not zero.
+QTransform inverse(const QTransform& t) {
+  QTransform r = t.adjoint();
+  r /= t.determinant();
+  return r;
+}
+
 QColor qelColor(TColor c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
@@ -168,7 +177,7 @@ void TQelDrawVisitor::RestoreRotatedCanvas(TQelCanvas& ACanvas,
 TQelPoint TQelDrawVisitor::ScreenToStepCoordinates(QPoint P) {
   if (!FCanvas) return TQelPoint(P.x(), P.y());
   if (CanvasNeedsMapping()) SetCanvasZoomFactor();
-  const QPointF l = (FCanvas->World * FCanvas->Mapping).inverted().map(QPointF(P));
+  const QPointF l = inverse(FCanvas->World * FCanvas->Mapping).map(QPointF(P));
   return TQelPoint::CreateFloat(l.x(), l.y());
 }
 
@@ -468,7 +477,7 @@ void TQelDrawVisitor::strokePath(const QPainterPath& APath) {
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const double grow = double(FCanvas->Width) / FZoomFactor + 4;
   const QRectF r = QRectF(FCanvas->Image().rect()).adjusted(-grow, -grow, grow, grow);
-  const QTransform back = t.inverted();
+  const QTransform back = inverse(t);
   for (const QPolygonF& poly : APath.toSubpathPolygons(t)) {
     for (qsizetype i = 1; i < poly.size(); ++i) {
       QPointF a = poly[i - 1], b = poly[i];
@@ -489,7 +498,7 @@ void TQelDrawVisitor::fillPath(const QPainterPath& APath, bool AOutline) {
   const QTransform t = FCanvas->World * FCanvas->Mapping;
   const QRectF r = QRectF(FCanvas->Image().rect()).adjusted(-8, -8, 8, 8);
   QPainterPath clip;
-  clip.addPolygon(t.inverted().map(QPolygonF(r)));
+  clip.addPolygon(inverse(t).map(QPolygonF(r)));
   const QPainterPath cut = APath.intersected(clip);
   paint(kind, cut.controlPointRect(), spansPerRow(cut), [&](QPainter& p) { p.drawPath(cut); });
 }

@@ -436,6 +436,42 @@ TEST(QelDrawVisitorPanel, TabsAtASlotsEndsAreRoundWhereTheSlotEnds) {
   }
 }
 
+// A wide tab whose slot end lies beyond the panel's edge (a board at the edge of the panel, the
+// slot's half width reaching past it) ends in lines cut to the panel's box: its corner beyond the
+// edge is left out, its part over the board is filled.
+TEST(QelDrawVisitorPanel, TabEndsBeyondThePanelAreCutToItsBox) {
+  // clang-format off
+  const struct { const char* name; TQelTabLocEnum loc; double tabY, x, y; TColor expected; } kPixels[] = {
+      {"EndBelowTheSouthEdge",   TlEnd,   0.5, 4.5, -0.3, kBlack},
+      {"EndOverTheBoard",        TlEnd,   0.5, 4.5,  1.0, QelDarkGrey},
+      {"StartAboveTheNorthEdge", TlStart, 4.5, 5.5,  5.3, kBlack},
+      {"StartOverTheBoard",      TlStart, 4.5, 5.5,  4.0, QelDarkGrey},
+  };
+  // clang-format on
+  for (const auto& px : kPixels) {
+    SCOPED_TRACE(px.name);
+    Panel p;
+    auto contour = std::make_unique<TQelLayerItem>(256);
+    contour->FLayerID.SetVisible(true);
+    p.panel->FLayers.Add(std::move(contour));
+    TQelStepItem* board = p.addBoard();
+    TQelShape* tabShape =
+        p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(int32_t(2.5 * kMm), 0, 0, 0, 0, 0));
+    // Along the board's edge, 2 mm slot, the tab 2.5 mm wide.
+    p.place(board, mm(0, 0))
+        ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(5, px.tabY), tabShape, 2 * kMm, 0.f, false,
+                                                    false, false, px.loc, 0, 0, false));
+    p.place(board, mm(12, 0));
+    p.finish();
+    ASSERT_EQ(p.panel->BoundBox(), TQelBox(0, 0, 22 * kMm, 5 * kMm));
+    TQelDrawVisitor v;
+    TBmpOfStepItem* bmp =
+        v.DrawStepItem(*p.panel, 240, 70, TQelBox(0, -kMm, 240 * kZoom, 60 * kZoom), true);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_EQ(at(bmp->Image(), px.x, px.y + 1), px.expected);
+  }
+}
+
 // Without a rebuild (same zoom, a panel's cache kept) only the update box of the panel's own
 // layers is repainted: the rest of the picture stays as it was. A plain board is always redrawn
 // whole, since drawing any other step than a panel empties the cache.

@@ -14,7 +14,7 @@ using namespace viewertest;
 namespace {
 
 // Two boards of 10 x 5 mm side by side, their routs shared (2.4 mm apart), in a 10 mm frame;
-// extra boards in a row with Count.
+// extra boards in a row (or a column) with Count.
 struct PanelRig {
   std::unique_ptr<TQelBoard> doc;
   TQelImage image;
@@ -23,10 +23,10 @@ struct PanelRig {
   PointerRecorder pointer;
   ViewerPointer* oldPointer;
 
-  explicit PanelRig(int Count = 2, double Spacing = 2.4, QSize Size = {600, 400}) {
+  explicit PanelRig(int Count = 2, double Spacing = 2.4, QSize Size = {600, 400}, bool Column = false) {
     oldPointer = setViewerPointer(&pointer);
-    doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), Count, 1, mmBox(10, 10, 10, 10),
-                    mmPoint(Spacing, 0));
+    doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), Column ? 1 : Count, Column ? Count : 1,
+                    mmBox(10, 10, 10, 10), Column ? mmPoint(0, Spacing) : mmPoint(Spacing, 0));
     image.resize(Size);
     viewer = std::make_unique<TQelViewer>(&image);
     viewer->SetBoard(doc.get());
@@ -144,6 +144,41 @@ TEST(QelViewerPanel, ADiagonalDragIntoABlockedPlaceMovesAlongYOnly) {
   EXPECT_EQ(accepted.X, 0) << "the X of the last place";
   EXPECT_NEAR(accepted.Y, 3000000, rig.zoom());
   EXPECT_EQ(rig.v().MouseMovePos(), to);
+}
+
+// A fast move that jumps past the place where the board's rout meets its neighbour's, into the
+// neighbour, snaps back onto that place: the snap reaches as far as the mouse travelled, in X for
+// boards in a row, in Y for boards in a column.
+TEST(QelViewerPanel, AFastMovePastTheNeighboursEdgeSnapsOntoIt) {
+  for (bool column : {false, true}) {
+    SCOPED_TRACE(column ? "column" : "row");
+    PanelRig rig(2, 30, {600, 400}, column);  // 30 mm of free frame between the boards
+    const TQelPoint home = minus(rig.pickUp(1), rig.inst(0).FLocation);
+    const QPoint start = rig.screen(rig.v().GrabLocation());
+    rig.v().MouseMove({}, start);
+    const int32_t z = rig.zoom();
+    // Pixels towards the other board (step X falls to the left, step Y falls downwards).
+    const auto toward = [&](int pixels) { return column ? QPoint(0, pixels) : QPoint(-pixels, 0); };
+    const auto along = [&](TQelPoint p) { return column ? p.Y : p.X; };
+    const auto across = [&](TQelPoint p) { return column ? p.X : p.Y; };
+    // Where the routs are shared the boards stand 2.4 mm apart: 27.6 mm closer.
+    const int32_t shared = -27600000;
+    const int before = int(std::lround((27600000 - 20.0 * z) / z));  // 20 pixels short of it
+    rig.v().MouseMove({}, start + toward(before));
+    ASSERT_NEAR(along(rig.v().LastValidSnapMovement()), -before * int64_t(z), z);
+    // 40 pixels at once: 20 pixels into the other board's rout, beyond the 10 pixel snap.
+    const QPoint past = start + toward(before + 40);
+    ASSERT_FALSE(rig.m->ValidMovement(
+        minus(rig.v().ScreenToStepCoordinates(past), rig.v().GrabLocation()), rig.v().SnapEdge(),
+        true, false));
+    rig.v().MouseMove({}, past);
+    EXPECT_NEAR(along(rig.v().LastValidSnapMovement()), shared, 1000);
+    EXPECT_EQ(across(rig.v().LastValidSnapMovement()), 0);
+    rig.v().MouseUp(mbLeft, {}, past);
+    ASSERT_FALSE(rig.v().InstanceIsMoving());
+    const TQelPoint now = minus(rig.panel().FInstances.Last()->FLocation, rig.inst(0).FLocation);
+    EXPECT_NEAR(along(now) - along(home), shared, 1000);
+  }
 }
 
 TEST(QelViewerPanel, RightClickCancelsWhileARightDragZooms) {

@@ -184,6 +184,78 @@ TEST(QelCommonViewer, HomeAndZoomToStepShowAllOfAnOffOriginBoardInEveryOrientati
     }
 }
 
+// A right drag zooms in to the box dragged around a pad, zooms out about the point released on,
+// and pans the grabbed point to where the mouse let go, whichever way the view is turned or
+// mirrored. The pad is found where the board is drawn; the drag gestures go through the mouse.
+TEST(QelViewer, RightDragZoomsAndPansAboutTheDraggedPadInEveryOrientation) {
+  enum Gesture { In, Out, Pan };
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true})
+      for (Gesture g : {In, Out, Pan}) {
+        SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : "") << " gesture " << g);
+        OffOriginRig rig(rot, mir);
+        TQelViewer& v = *rig.viewer;
+        const QPoint pad = v.StepToScreenCoordinates(rig.marker);
+        ASSERT_NE(v.Picture().pixel(pad) & 0xFFFFFF, 0u);  // the marker pad is drawn there
+        const TQelBox before = v.ZoomBox();
+        const int32_t pixelBefore = v.Visitor()->ZoomFactor();
+        QPoint down, up, expected(300, 200);
+        switch (g) {
+          case In:  // right and up, the pad in the middle of the box
+            down = pad + QPoint(-40, 30);
+            up = pad + QPoint(40, -30);
+            break;
+          case Out:  // left and down, released on the pad
+            down = pad + QPoint(40, -40);
+            up = pad;
+            break;
+          case Pan:  // mostly down, grabbing the pad
+            down = pad;
+            up = pad + QPoint(2, 60);
+            expected = up;
+            break;
+        }
+        v.MouseMove({}, down);
+        v.MouseDown(mbRight, {ssRight}, down);
+        v.MouseMove({ssRight}, (down + up) / 2);
+        v.MouseMove({ssRight}, up);
+        v.MouseUp(mbRight, {}, up);
+        v.DrawStepItem(true);
+        // The pad was found to a pixel of the view before, the result is drawn to a pixel of now.
+        const int32_t z = std::max(v.Visitor()->ZoomFactor(), pixelBefore);
+        const int64_t w = v.ZoomBox().GetWidth(), was = before.GetWidth();
+        EXPECT_TRUE(g == In ? w < was / 2 : g == Out ? w > was : w == was) << w << " was " << was;
+        EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates(expected), rig.marker), 2 * z);
+        EXPECT_NE(v.Picture().pixel(expected) & 0xFFFFFF, 0u);  // the pad, drawn there
+      }
+}
+
+// A board of more than a millimetre per pixel (1 m x 0.7 m on 600 x 400 pixels): the pixels
+// still name the board points drawn there, and a drag still zooms to the dragged box.
+TEST(QelViewer, APictureOfMoreThanAMillimetrePerPixelStillNamesItsPoints) {
+  for (int rot : {0, 90, 180, 270})
+    for (bool mir : {false, true}) {
+      SCOPED_TRACE(testing::Message() << rot << (mir ? " mirrored" : ""));
+      ViewerRig rig(1000, 700);
+      TQelViewer& v = rig.v();
+      v.Visitor()->SetViewRot(int16_t(rot));
+      v.Visitor()->SetViewMir(mir);
+      v.Initialize(false);
+      v.DrawStepItem(true);
+      ASSERT_GT(rig.zoom(), 1000000);
+      const TQelPoint middle = mm(500, 350);  // the board's middle, in the picture's middle
+      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), middle), 2 * rig.zoom());
+      const int32_t pixelBefore = rig.zoom();
+      v.MouseMove({}, {260, 230});
+      v.MouseDown(mbRight, {ssRight}, {260, 230});
+      v.MouseMove({ssRight}, {340, 170});
+      v.MouseUp(mbRight, {}, {340, 170});
+      v.DrawStepItem(true);
+      EXPECT_LT(v.ZoomBox().GetWidth(), 400 * kMm);
+      EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), middle), 2 * pixelBefore);
+    }
+}
+
 // A pan key moves the view by nine tenths of the board as the screen shows it: in a view turned
 // a quarter the 100 mm x 50 mm board is 50 mm wide and 100 mm high.
 TEST(QelViewer, PanKeysStepByTheBoardAsTheViewShowsIt) {
@@ -672,16 +744,21 @@ TEST(QelViewer, PictureExport) {
 TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   ViewerRig rig;
   TQelViewer& v = rig.v();
-  const QPoint down(200, 250), up(320, 150);
-  const TQelPoint sw = v.Visitor()->ScreenToStepCoordinatesZ(down);
-  const TQelPoint ne = v.Visitor()->ScreenToStepCoordinatesZ(up);
+  // From where the board's (40, 20) mm is drawn to where its (60, 30) mm is drawn.
+  const QPoint down = v.StepToScreenCoordinates(mm(40, 20));
+  const QPoint up = v.StepToScreenCoordinates(mm(60, 30));
   v.MouseMove({}, down);
   v.MouseDown(mbRight, {ssRight}, down);
-  v.MouseMove({ssRight}, {260, 200});
+  v.MouseMove({ssRight}, (down + up) / 2);
   v.MouseMove({ssRight}, up);
   EXPECT_EQ(v.ImageCursor(), ZMZoomIn);
+  const int32_t pixel = rig.zoom();
   v.MouseUp(mbRight, {}, up);
-  EXPECT_EQ(v.ZoomBox(), TQelBox(sw.X, sw.Y, ne.X, ne.Y));
+  const TQelBox z = v.ZoomBox();
+  EXPECT_NEAR(z.W, 40 * kMm, pixel);
+  EXPECT_NEAR(z.S, 20 * kMm, pixel);
+  EXPECT_NEAR(z.E, 60 * kMm, pixel);
+  EXPECT_NEAR(z.N, 30 * kMm, pixel);
   EXPECT_EQ(v.ImageCursor(), QelCrossCursor);
   EXPECT_EQ(v.MouseDownPos(), QPoint(0, 0));
   // Leaving the image during a pan drag applies the pan.
@@ -691,7 +768,7 @@ TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   v.MouseMove({ssRight}, {300, 300});
   EXPECT_EQ(v.ImageCursor(), ZMPan);
   v.MouseLeave();
-  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
+  EXPECT_NEAR(v.ZoomBox().GetWidth(), before.GetWidth(), 1);  // centred again to the nanometre
   EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
 }
 
@@ -818,6 +895,38 @@ TEST(QelViewer, MovingShapesForPlacementTools) {
   }
 }
 
+// A linear code's two orientation lines, 7 mm (70 pixels) from its ends, for a 3 mm x 1 mm code
+// at (200, 200): across the code's ends (x 160 and 270, or 130 and 300 the other way round) or
+// along its sides (y 130 and 280, or 140 and 270), as the view is turned and mirrored and the
+// code stands.
+TEST(QelViewer, LinearCodeOrientationLinesFollowTheViewAndTheCodesDirection) {
+  const QRect across(QPoint(160, 200), QPoint(270, 210)), acrossBack(QPoint(130, 200), QPoint(300, 210));
+  const QRect along(QPoint(200, 130), QPoint(230, 280)), alongBack(QPoint(200, 140), QPoint(230, 270));
+  // clang-format off
+  const struct { int rot; bool mir, vertical; QRect changed; } rows[] = {
+      {0,   false, false, across},     {0,   true,  false, acrossBack},
+      {0,   false, true,  along},      {0,   true,  true,  along},
+      {90,  false, false, along},      {90,  true,  false, alongBack},
+      {90,  false, true,  acrossBack}, {90,  true,  true,  acrossBack},
+      {180, false, false, acrossBack}, {180, true,  false, across},
+      {180, false, true,  alongBack},  {180, true,  true,  alongBack},
+      {270, false, false, alongBack},  {270, true,  false, along},
+      {270, false, true,  across},     {270, true,  true,  across},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.rot << (r.mir ? " mirrored" : "")
+                                    << (r.vertical ? " vertical" : " horizontal"));
+    ViewerRig rig;
+    rig.v().Visitor()->SetViewRot(int16_t(r.rot));
+    rig.v().Visitor()->SetViewMir(r.mir);
+    rig.v().Visitor()->SetZoomFactor(100000);
+    const QImage clean = rig.v().Picture().copy();
+    rig.v().DrawMovingRectangle(200, 200, {30 * 100000, 10 * 100000}, false, true, r.vertical);
+    EXPECT_EQ(changedPixels(clean, rig.v().Picture()), r.changed);
+  }
+}
+
 TEST(QelViewer, TextBoxSitsOnePixelBelowAndRightOfTheMouseDown) {
   ViewerRig rig;
   TQelViewer& v = rig.v();
@@ -882,6 +991,86 @@ TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
   rig.key('N', {}, true);
   EXPECT_EQ(rig.v().ViewMode(), "Normal view");
   EXPECT_EQ(shown, 1);
+}
+
+// N on a panel whose boards hold the worst clearance: the zoom goes to the first instance's
+// feature where that instance, turned a quarter, places it on the panel, grows until its larger
+// side is five times the feature's smaller side, shows the feature's layer and hands that layer on.
+TEST(QelViewer, ClearanceHighlightOnAPanelZoomsToTheTurnedInstancesFeature) {
+  Board b;
+  TQelLayerItem& copper = b.layer(1280, false);  // hidden: the highlight shows it
+  TQelSetItem& s = set(copper);
+  auto* sq = shape<TQelShBasic>(copper, 2 * kMm, ShSquare, 0.f);
+  for (auto [x, y] : {std::pair{1.0, 1.0}, {39.0, 1.0}, {39.0, 19.0}, {1.0, 19.0}})
+    pad(s, sq, mm(x, y));
+  const TQelPoint marker = mm(30, 8);  // a 1 mm pad, 50 um from an unplated 1 mm hole
+  pad(s, shape<TQelShBasic>(copper, 1 * kMm, ShRound, 0.f), marker);
+  TQelLayerItem& drill = b.layer(765);
+  set(drill).AddFeature(std::make_unique<TQelFeHoleItem>(
+      TQelPoint(marker.X - 1050000, marker.Y), shape<TQelShDrillTool>(drill, kMm, false), false));
+  b.step().CalculateBoundingBox(true);
+  b.step().FRouteBox = TQelBox(0, 0, 40 * kMm, 20 * kMm);
+  b.board->EmbedStep(2, 2, 2000000, TQelBox(5 * kMm, 5 * kMm, 5 * kMm, 5 * kMm), mm(2, 2), false,
+                     false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(b.board->Step());
+  ASSERT_NE(panel, nullptr);
+  // The first instance turned a quarter counter-clockwise, standing left of the panel's origin.
+  TQelInstanceItem& first = *panel->FInstances.GetItem(0);
+  first.FRotation = 90;
+  first.FLocation = mm(-30, 10);
+  panel->CalculateBoundingBox(true);
+  // Its (x, y) lies on the panel at (-30 - y, 10 + x).
+  const TQelPoint onPanel = mm(-30 - 8, 10 + 30);
+
+  TQelImage image;
+  image.resize(600, 400);
+  TQelViewer v(&image);
+  v.SetBoard(b.board.get());
+  v.DrawStepItem(true);
+  TQelLayerItem* shown = nullptr;
+  v.OnShowLayer = [&](TQelLayerItem* l) { shown = l; };
+  uint16_t key = 'N';
+  v.KeyDown(key, {}, true);
+  ASSERT_NE(shown, nullptr);
+  TQelStepItem& inner = *panel->FEmbeddeds.GetItem(0);
+  EXPECT_EQ(shown->LayerID(), 1280);  // the pad's layer, the embedded step's own
+  EXPECT_EQ(shown, inner.FLayers.GetFirstItemWithLayerID(1280));
+  EXPECT_TRUE(shown->FLayerID.Visible);
+  v.DrawStepItem(true);
+  const int32_t z = v.Visitor()->ZoomFactor();
+  EXPECT_LE(dist(v.Visitor()->ScreenToStepCoordinates({300, 200}), onPanel), 2 * z);
+  EXPECT_NE(v.Picture().pixel(300, 200) & 0xFFFFFF, 0u);  // the marker pad, drawn there
+  const int64_t larger = std::max(v.ZoomBox().GetWidth(), v.ZoomBox().GetHeight());
+  EXPECT_GE(larger, 5 * kMm);
+  EXPECT_LT(larger, 6 * kMm);  // one tenth more on each side would pass six times
+}
+
+// M turns the board over: the view is mirrored and the step shows the layers of the side now
+// facing the viewer; M again turns it back.
+TEST(QelViewer, MirrorShowsTheLayersOfTheSideNowFacingTheViewer) {
+  ViewerRig rig;
+  TQelLayerItem& topCopper = *rig.b.step().FLayers.GetFirstItemWithLayerID(1280);
+  TQelLayerItem& bottomCopper = rig.b.layer(1281, false);
+  TQelLayerItem& topMask = rig.b.layer(272);
+  TQelLayerItem& bottomMask = rig.b.layer(280, false);
+  TQelLayerItem& drill = rig.b.layer(765);
+  // clang-format off
+  const struct { bool mirrored, top, bottom; } rows[] = {
+      {true,  false, true},   // the bottom faces the viewer
+      {false, true,  false},  // and the top again
+  };
+  // clang-format on
+  rig.hover({300, 200});
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.mirrored ? "turned over" : "turned back");
+    rig.key('M');
+    EXPECT_EQ(rig.v().Visitor()->ViewMir(), r.mirrored);
+    EXPECT_EQ(topCopper.FLayerID.Visible, r.top);
+    EXPECT_EQ(topMask.FLayerID.Visible, r.top);
+    EXPECT_EQ(bottomCopper.FLayerID.Visible, r.bottom);
+    EXPECT_EQ(bottomMask.FLayerID.Visible, r.bottom);
+    EXPECT_TRUE(drill.FLayerID.Visible);  // through both sides
+  }
 }
 
 TEST(QelViewer, TakesOnlyTheProductChoosersDrag) {
