@@ -412,8 +412,9 @@ void AppServer::registerBusinessRoutes() {
   });
 
   // -1 the caller may not modify the product, -2 it may not be modified (on hold), -3 requests
-  // for quotation are active; otherwise the number of order positions of the product.
-  addRoute("GET", QStringLiteral("browser/prodreordercount"), true, [](Call& call) {
+  // for quotation are active; otherwise the number of order positions of the product, which grow
+  // with every order: read on a worker.
+  addDatabaseRoute("GET", QStringLiteral("browser/prodreordercount"), true, [](Call& call) {
     const ProductRow row = VisibleProduct(call, call.QueryInt(QStringLiteral("ProdId")));
     try {
       RequireModify(call, row);

@@ -1256,6 +1256,7 @@ TEST(HeldWrites, LongCallsRunOffTheServingThread) {
       {"TestFixtures",        "GET",  "browser/prodtestfixtures?ProdNo=100001", {}, demo},
       {"Product",             "GET",  "browser/product?ProdId=1",          {}, demo},
       {"PackList",            "GET",  "browser/packlist?PLNo=900001",      {}, demo},
+      {"ReorderCount",        "GET",  "browser/prodreordercount?ProdId=1", {}, demo},
       {"PartsLogged",         "POST", "browser/lognexarparts",             R"({"ProdId":1,"Qty":3})", demo},
       {"ComponentSearch",     "POST", "graphql",                           R"({"query":"{ supSearch(q: \"resistor\") { hits } }"})", search},
       {"CreateOrder",         "POST", "browser/createorder",               quotedOrder(1, 1), demo},
