@@ -83,7 +83,7 @@ struct ConnContacts {
   int rows = 0;
   int perRow = 0;
   bool poles = false;  // screw terminals rather than pins
-  QString colour;      // the chosen text of the "Colour" line, "Blue"
+  QString colour;      // the chosen text of the housing colour line, as "Blue"
   QString plating;     // the chosen text of the "Plating" line, "Tin" (a fixed line: its code, "G")
 };
 ConnContacts ConnChosenContacts(const ConnVariant& v);
