@@ -25,10 +25,13 @@ constexpr double kDeviceLimit = 1 << 20;
 
 // The inverse of a step-to-pixel transform. QTransform::inverted() takes a determinant below
 // 1e-12 for zero and hands back the identity, which a view of more than a millimetre per pixel
-// (scale 1e-6 on each axis) always has; this one is exact for any scale that is not zero.
+// (scale 1e-6 on each axis) always has; this one is exact for any scale that is not zero. A scale
+// of zero (a view not sized yet) keeps the identity, as before, rather than dividing by zero.
 QTransform inverse(const QTransform& t) {
+  const double d = t.determinant();
+  if (d == 0) return {};
   QTransform r = t.adjoint();
-  r /= t.determinant();
+  r /= d;
   return r;
 }
 
