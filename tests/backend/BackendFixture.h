@@ -14,7 +14,7 @@ protected:
     ASSERT_TRUE(server->Started()) << server->Error().toStdString();
     access = std::make_unique<TdmAccessZIV>();
     access->SetServerUrl(server->Url());
-    access->SetTimeoutMs(20000);
+    access->SetTimeoutMs(kTestCallTimeoutMs);
   }
   // A connection logged in as one of the seeded users.
   std::unique_ptr<TdmAccessZIV> loggedIn(const QString& user) {

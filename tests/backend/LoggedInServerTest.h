@@ -20,7 +20,7 @@ protected:
   static std::unique_ptr<TdmAccessZIV> connect(const QString& user) {
     auto a = std::make_unique<TdmAccessZIV>();
     a->SetServerUrl(server->Url());
-    a->SetTimeoutMs(20000);
+    a->SetTimeoutMs(kTestCallTimeoutMs);
     a->Login(user, kDemoPassword);
     return a;
   }

@@ -35,6 +35,10 @@ private:
 // The seeded users' password in tests.
 inline const QString kDemoPassword = QStringLiteral("demo");
 
+// How long a test's client waits for the local server's answer. A call on a loaded two-core
+// machine once took more than 20 s; a hang still fails the test.
+constexpr int kTestCallTimeoutMs = 60000;
+
 // One local server for a suite of tests, started before its first test and stopped after its last.
 class ServerSuite : public testing::Test {
 protected:
