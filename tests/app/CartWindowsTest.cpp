@@ -15,6 +15,7 @@
 #include "orders/fraQuot.h"
 #include "orders/fraQuoteGrid.h"
 #include "orders/fraQuoteTQ.h"
+#include "panel/PanelDrawingHooks.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -26,6 +27,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "server/ServerDb.h"
+#include "viewer/fraQelVwr.h"
 #include "widgets/DocumentRegistry.h"
 
 #include <gtest/gtest.h>
@@ -658,6 +660,14 @@ TEST_F(CartServerTest, LargeTotalsAndSmallUnitPricesKeepTheirDigits) {
 // first start, whether the board opens before the cart shows or after: its lines, totals and
 // order panel read whole, and its pane does not scroll sideways to its last columns.
 TEST_F(CartServerTest, BesideAnOpenBoardEveryTextReadsWhole) {
+  // The modules' hooks are the program's: the tests after this one get them back as they were.
+  const PanelDrawingHooks hooks = panelDrawingHooks();
+  const TfraQelVwr::BatchPacker packer = TfraQelVwr::setBatchPacker({});
+  TfraQelVwr::setBatchPacker(packer);
+  const auto restore = qScopeGuard([&] {
+    setPanelDrawingHooks(hooks);
+    TfraQelVwr::setBatchPacker(packer);
+  });
   for (const bool boardFirst : {true, false}) {
     SCOPED_TRACE(boardFirst ? "board first" : "cart first");
     QTemporaryDir dir;

@@ -12,6 +12,8 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "drawings/PDFUtils.h"
+#include "drawings/PanelTitleBlockHook.h"
 #include "fixtures/DepanelMilling.h"
 #include "fixtures/DepanelStock.h"
 #include "fixtures/FixtureDesignerWindow.h"
@@ -24,6 +26,7 @@
 #include "orders/NewUserAnswers.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPublishForm.h"
+#include "panel/PanelDrawingHooks.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
@@ -130,6 +133,22 @@ double distanceToBox(double x1, double y1, double x2, double y2, const TQelBox& 
 
 class ModuleProducts : public LoggedInServerTest {
 protected:
+  // As in the application: a published panel carries its drawings, and the title block editor
+  // comes up first; the user takes it as offered. Whatever ran before in this program, the
+  // panel is published the same way.
+  void SetUp() override {
+    LoggedInServerTest::SetUp();
+    fHooks = setPanelDrawingHooks({});
+    installPanelDrawings();
+    installPanelTitleBlockEditor([this](TdlgTitleBlock&) { ++fTitleBlocksShown; });
+  }
+  void TearDown() override {
+    setPanelDrawingHooks(fHooks);
+    LoggedInServerTest::TearDown();
+  }
+  PanelDrawingHooks fHooks;
+  int fTitleBlocksShown = 0;
+
   // The customer's board published as the import publishes it; its number.
   QString publishFarBoard() {
     const QByteArray archive = customerArchive();
@@ -198,6 +217,7 @@ TEST_F(ModuleProducts, DepanelProgramCutsBesideTheBoards) {
     form.Action(QStringLiteral("ActionPublish"))->trigger();
     panelNr = form.ProdNr();
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
+    EXPECT_EQ(fTitleBlocksShown, 1);
   }
   {
     // The panel's package: its own publish information and a report with the rout's width,
