@@ -787,6 +787,43 @@ TEST(QelInParser, PolarityMakesSets) {
   EXPECT_EQ(p.layer->FeatureCount(), 3);
 }
 
+// %LN names the set the features go into: a first set when there is none, a new set (of the last
+// polarity) after features under another name, else the last set is renamed.
+TEST(QelInParser, LayerNamesMakeOrNameSets) {
+  // clang-format off
+  const struct { const char* name; QByteArray body; QStringList sets; QList<int> colours; } kCases[] = {
+      {"NoSetYet",       "%LNTOP*%D10*X0Y0D03*",                                   {"TOP"},     {0}},
+      {"Escapes",        "%LNA\\u0042C*%D10*X0Y0D03*",                            {"ABC"},     {0}},
+      {"AfterFeatures",  "%LNONE*%D10*X0Y0D03*%LNTWO*%X10000Y0D03*",               {"ONE", "TWO"}, {0, 0}},
+      {"KeepsPolarity",  "%LPC*%D10*X0Y0D03*%LNNEXT*%X10000Y0D03*",                {"", "NEXT"},
+                                                                   {QelClearColor, QelClearColor}},
+      {"SameNameAnyCase", "%LNTOP*%D10*X0Y0D03*%LNtop*%X10000Y0D03*",               {"top"},     {0}},
+      {"LastSetEmpty",   "%LPD*%%LNTOP*%D10*X0Y0D03*",                             {"TOP"},     {0}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(kHead + c.body + "M02*");
+    ASSERT_TRUE(p.layer);
+    QStringList names;
+    QList<int> colours;
+    for (int i = 0; i < p.layer->SetCount(); ++i) {
+      names << p.layer->FSets.GetItem(i)->Name();
+      colours << p.layer->FSets.GetItem(i)->Color();
+    }
+    EXPECT_EQ(names, c.sets);
+    EXPECT_EQ(colours, c.colours);
+  }
+}
+
+// %IN names the layer; a file name given to the reader takes its place.
+TEST(QelInParser, ImageNameNamesTheLayer) {
+  const QByteArray text = kHead + "%INBOARD\\u0031*%D10*X0Y0D03*M02*";
+  EXPECT_EQ(parse(text, 1280, ftXGerber, QString()).layer->Name(), QStringLiteral("BOARD1"));
+  EXPECT_EQ(parse(text, 1280, ftXGerber, QStringLiteral("top.gbr")).layer->Name(),
+            QStringLiteral("top.gbr"));
+}
+
 namespace {
 
 // A shape as text: kind, sizes, rotation; composites list their parts with offset and exposure.
