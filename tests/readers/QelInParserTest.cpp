@@ -1101,6 +1101,16 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
                         ";T02 Holesize 2. = 1.200000 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 1\n"
                         "%\nT01\nX1.0Y1.0\nT02\nX2.0Y2.0\nM30\n",
                             {{1000000, 1000000, 800000, true}, {2000000, 2000000, 1200000, false}}},
+      // Comment sizes in the file's unit: mils are thousandths of an inch, a size in mm in an
+      // inch file is divided by 25.4 (0.031496 inch is kept to six decimals: 799998 nm).
+      {"CommentToolsMils", "M48\nINCH\n;T01 Holesize 1. = 32.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 812800, true}}},
+      {"CommentToolsMmInInch", "M48\nINCH\n;T01 Holesize 1. = 0.800000 Tolerance = +0.000000/-0.000000 PLATED MM Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 799998, true}}},
+      {"CommentToolsMilsInMetric", "M48\nMETRIC\n;T01 Holesize 1. = 32.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 812800, true}}},
+      {"CommentToolsInchInMetric", "M48\nMETRIC\n;T01 Holesize 1. = 0.032000 Tolerance = +0.000000/-0.000000 PLATED Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 812800, true}}},
       {"FileFormatComment", ";FILE_FORMAT=2:4\nM48\nINCH,TZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n", {{31356300, 0, 1270000, true}}},
       // Too many digits for the default format: more decimals until the values fit (1234.56789 mm).
       {"WidenedDecimals", "M48\nMETRIC,TZ\nT1C0.5\n%\nT1\nX123456789Y0\nM30\n", {{1234567890, 0, 500000, true}}},
