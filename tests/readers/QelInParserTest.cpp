@@ -656,6 +656,26 @@ TEST(QelInParser, FullCircleInMultiQuadrantModeIsFourQuarters) {
   }
 }
 
+// The piece of a multi-quadrant arc past the last axis: within 6666 nm a pad at its midpoint,
+// up to 19998 nm a line, longer an arc.
+TEST(QelInParser, ShortLastArcPieceIsAPadOrALine) {
+  const QByteArray head = "%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G03*X1000000Y0D02*";
+  const Parsed pad = parse(head + "X-4000Y999992I-1000000J0D01*M02*");
+  EXPECT_EQ(featuresOf<TQelFeArc>(*pad.layer).size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFeLine>(*pad.layer).empty());
+  const auto pads = featuresOf<TQelFePadItem>(*pad.layer);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(-2000, 999996));
+
+  const Parsed line = parse(head + "X-10000Y999950I-1000000J0D01*M02*");
+  EXPECT_EQ(featuresOf<TQelFeArc>(*line.layer).size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFePadItem>(*line.layer).empty());
+  const auto lines = featuresOf<TQelFeLine>(*line.layer);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(0, 1000000));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(-10000, 999950));
+}
+
 TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
   const Parsed negative = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I-5000J0D01*M02*");
   const Parsed positive = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I5000J0D01*M02*");
