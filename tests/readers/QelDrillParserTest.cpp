@@ -66,6 +66,16 @@ TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
        "Quantity = 1\n%\nT01\n"
        "X01000Y01000\nM30\n",
        25400, "Drill 8128"},
+      // Comment sizes are converted into the header's unit, which they never change.
+      {"M48\nMETRIC,TZ\n; Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+       "Quantity = 1\n%\nT01\nX1000Y1000\nM30\n",
+       10000, "Drill 8128"},
+      {"M48\nMETRIC,TZ\n; Holesize 1. = 0.032000 Tolerance = +0.000000/-0.000000 PLATED "
+       "Quantity = 1\n%\nT01\nX1000Y1000\nM30\n",
+       10000, "Drill 8128"},
+      {"M48\nINCH,TZ\n; Holesize 1. = 0.800000 Tolerance = +0.000000/-0.000000 PLATED MM "
+       "Quantity = 1\n%\nT01\nX01000Y01000\nM30\n",
+       25400, "Drill 8000"},
   };
   for (const Row& r : rows) {
     const Read read = readAs(r.text, ftDrill, "t.drl");
