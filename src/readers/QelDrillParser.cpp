@@ -622,7 +622,8 @@ void TDrillParser::routedMove(const QString& line) {
       const qsizetype first = i >= 0 && (j < 0 || i < j) ? i : j;
       const int32_t vi = i >= 0 ? number(text.mid(i + 1, j > i ? j - i - 1 : -1)) : 0;
       const int32_t vj = j >= 0 ? number(text.mid(j + 1, i > j ? i - j - 1 : -1)) : 0;
-      // The offsets are taken from the end of the previous routed move (below).
+      // I and J lead from the move's start to the centre, as in every routing file: taken the
+      // other way, the centre lies off the circle through the end and the arc is drawn wrong.
       centre = {vi, vj};
       offsets = true;
       coords = text.left(first);
@@ -630,9 +631,7 @@ void TDrillParser::routedMove(const QString& line) {
     const TQelPoint start = currentPoint(FCurrX, FCurrY);
     coordinates(coords);
     const TQelPoint end = currentPoint(FCurrX, FCurrY);
-    const TQelPoint previousEnd = fLastRoutEnd;
-    fLastRoutEnd = end;
-    if (offsets) centre = Subtract(previousEnd, centre);
+    if (offsets) centre = Add(start, centre);
     if (FRoutMode == 0) return;
     ensureSet();
     if (!fPath) {

@@ -57,6 +57,5 @@ private:
   QStringList FAttrs;
   int32_t fFileDigits = -1, fFileDecimals = -1;  // FILE_FORMAT=a:b
   TQelFeSlotItem* fPath = nullptr;               // the open routed path, owned by a set
-  TQelPoint fLastRoutEnd;                        // end of the previous routed move
   int32_t fRegions = 0;                          // G36 regions of drill data as Gerber, skipped
 };

@@ -484,7 +484,8 @@ void TGerberParser::linearDraw() {
 void TGerberParser::singleQuadrantArc() {
   float i = FCurrI, j = FCurrJ;
   if (i < 0 || j < 0) {
-    FReport << QStringLiteral("Warning: Signed center point found in single quadrant arc at ") +
+    // Misspelt as it always was: qeltool vet prints this report and users' scripts match on it.
+    FReport << QStringLiteral("Warning: Signed center point found in single quandrant arc at ") +
                    positionText(FPrevX, FPrevY);
     i = std::fabs(i), j = std::fabs(j);
   }

@@ -428,11 +428,15 @@ void TQelInParser::drillToolComment(const QString& statement) {
   }
   double size = 0;
   if (!TryStrToFloat(field.mid(eq + 1).trimmed(), size) || size == 0) return;
-  const bool mm =
-      statement.contains(QLatin1String(" MM")) && (fFormat.UoM == ipuUndef || fFormat.UoM == ipuMM);
-  fFormat.UoM = mm ? ipuMM : ipuInch;
-  if (!mm && statement.contains(QLatin1String(" MM"))) size /= 25.4;
-  if (statement.contains(QLatin1String(" MILS"))) size = mm ? size / 1000 * 25.4 : size / 1000;
+  // The comment's size is in mm (" MM"), in mils (" MILS") or in inches. It names the file's unit
+  // only while the header has named none: a metric header with tool comments in mils stays metric,
+  // or every coordinate after it would be read 25.4 times too large.
+  const bool sizeInMM = statement.contains(QLatin1String(" MM"));
+  if (fFormat.UoM == ipuUndef) fFormat.UoM = sizeInMM ? ipuMM : ipuInch;
+  const bool mm = fFormat.UoM == ipuMM;
+  if (!mm && sizeInMM) size /= 25.4;
+  if (statement.contains(QLatin1String(" MILS"))) size /= 1000;
+  if (mm && !sizeInMM) size *= 25.4;
   DefineTool(QLatin1Char('T') + QString::number(number).rightJustified(2, QLatin1Char('0')) +
              QLatin1Char('C') + FormatFloat(QStringLiteral("0.0#####"), size));
   if (statement.contains(QLatin1String("NON_PLATED")) && fShape)

@@ -156,8 +156,7 @@ const PlainCase kPlainCases[] = {
     {"StepRepeat", "tracespace-gerbers/step-repeats/one-polarity.gbr", true, nullptr, 500,
      "step and repeat is asked about and not carried out: one image", -1,
      "step and repeat is asked about and not carried out: one image"},
-    {"DrillArcRoute", "tracespace-gerbers/drill/arc-route.drl", true, nullptr, 500,
-     "routed arcs given by I and J are centred on the end of the previous routed move minus (I, J)", -1,
+    {"DrillArcRoute", "tracespace-gerbers/drill/arc-route.drl", true, nullptr, 500, nullptr, 100,
      "gerbv does not read routed paths"},
     // Thermals with and without a turn: proves that the comparison can fail.
     {"MustMismatch", "tracespace-gerbers/macro-primitives/thermal-primitive.gbr", false,

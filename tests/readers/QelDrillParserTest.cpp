@@ -66,6 +66,16 @@ TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
        "Quantity = 1\n%\nT01\n"
        "X01000Y01000\nM30\n",
        25400, "Drill 8128"},
+      // Comment sizes are converted into the header's unit, which they never change.
+      {"M48\nMETRIC,TZ\n; Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+       "Quantity = 1\n%\nT01\nX1000Y1000\nM30\n",
+       10000, "Drill 8128"},
+      {"M48\nMETRIC,TZ\n; Holesize 1. = 0.032000 Tolerance = +0.000000/-0.000000 PLATED "
+       "Quantity = 1\n%\nT01\nX1000Y1000\nM30\n",
+       10000, "Drill 8128"},
+      {"M48\nINCH,TZ\n; Holesize 1. = 0.800000 Tolerance = +0.000000/-0.000000 PLATED MM "
+       "Quantity = 1\n%\nT01\nX01000Y01000\nM30\n",
+       25400, "Drill 8000"},
   };
   for (const Row& r : rows) {
     const Read read = readAs(r.text, ftDrill, "t.drl");
@@ -208,8 +218,8 @@ TEST_F(TDrillParserTest, RoutedPaths) {
   EXPECT_EQ(paths[0]->Location(), TQelPoint(0, 0));
   EXPECT_EQ(paths[0]->Segments().GetItem(1)->Center, TQelPoint(100000, 100000));
   EXPECT_EQ(paths[0]->Segments().GetItem(1)->PolyStepType(), psCCWArc);
-  // I and J are taken from the end of the previous routed move.
-  const Read offsets = readAs(head + "G02X20000Y-10000I0J10000\nG05\nM30\n", ftExcellon, "t.rou");
+  // I and J lead from the move's start to the centre, which is as far from the end.
+  const Read offsets = readAs(head + "G02X20000Y-10000I0J-10000\nG05\nM30\n", ftExcellon, "t.rou");
   ASSERT_TRUE(offsets.layer) << offsets.error.toStdString();
   paths = featuresOf<TQelFeSlotItem>(*offsets.layer);
   ASSERT_EQ(paths.size(), 1u);
@@ -219,7 +229,7 @@ TEST_F(TDrillParserTest, RoutedPaths) {
       readAs(head + "G00X30000Y0\nG02X40000Y10000I10000J0\nM30\n", ftExcellon, "t.rou");
   paths = featuresOf<TQelFeSlotItem>(*afterMove.layer);
   ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ(paths[1]->Segments().GetItem(0)->Center, TQelPoint(200000, 0));
+  EXPECT_EQ(paths[1]->Segments().GetItem(0)->Center, TQelPoint(400000, 0));
   const Read noHeader = readAs("G00X1000Y1000\nM30\n", ftExcellon, "t.rou");
   EXPECT_TRUE(noHeader.error.contains(
       "ERROR: Parsing of Excellon routing file without header is not supported.\r\n"));

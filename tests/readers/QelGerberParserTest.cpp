@@ -405,8 +405,12 @@ TEST(TGerberParser, ImageAndApertureReportLines) {
   const Read undefined = readAs(kMM + "D12*D11*X0Y0D02*X100Y0D01*D10*X200Y0D01*M02*", ftXGerber);
   ASSERT_TRUE(undefined.layer);
   EXPECT_EQ(undefined.layer->FeatureCount(), 1);  // only the D10 draw
-  EXPECT_TRUE(undefined.report.contains("Possible Warning: Undefined D-code encountered: D11\r\n"));
-  EXPECT_FALSE(undefined.report.contains("D12"));
+  // D11 drew; D12 was selected but never used, so it has no line in any form (not "D-12").
+  QStringList undefinedLines;
+  for (const QString& line : undefined.report.split(QStringLiteral("\r\n")))
+    if (line.contains(QStringLiteral("Undefined D-code"))) undefinedLines << line;
+  EXPECT_EQ(undefinedLines,
+            QStringList{QStringLiteral("Possible Warning: Undefined D-code encountered: D11")});
   // The highest code there is, and codes above the highest one defined.
   const Read high = readAs(
       kMM + "%ADD65535C,0.2*%D65535*X0Y0D03*D20000*X0Y0D02*X100Y0D01*D65534*X300Y0D03*M02*",
@@ -488,8 +492,9 @@ TEST(TGerberParser, ArcsAreCutAtTheAxes) {
   EXPECT_TRUE(arc->ClockWise());
   const Read signedCentre =
       readAs(kMM + "D10*G74*G02*X1000Y0D02*X0Y-1000I-1000J0D01*M02*", ftXGerber);
+  // The misspelling stays: users' scripts that read the vetting report match on it.
   EXPECT_TRUE(signedCentre.report.contains(
-      "Warning: Signed center point found in single quadrant arc at x=1.0 mm, y=0.0 mm"))
+      "Warning: Signed center point found in single quandrant arc at x=1.0 mm, y=0.0 mm"))
       << signedCentre.report.toStdString();
 }
 

@@ -656,6 +656,26 @@ TEST(QelInParser, FullCircleInMultiQuadrantModeIsFourQuarters) {
   }
 }
 
+// The piece of a multi-quadrant arc past the last axis: within 6666 nm a pad at its midpoint,
+// up to 19998 nm a line, longer an arc.
+TEST(QelInParser, ShortLastArcPieceIsAPadOrALine) {
+  const QByteArray head = "%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G03*X1000000Y0D02*";
+  const Parsed pad = parse(head + "X-4000Y999992I-1000000J0D01*M02*");
+  EXPECT_EQ(featuresOf<TQelFeArc>(*pad.layer).size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFeLine>(*pad.layer).empty());
+  const auto pads = featuresOf<TQelFePadItem>(*pad.layer);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(-2000, 999996));
+
+  const Parsed line = parse(head + "X-10000Y999950I-1000000J0D01*M02*");
+  EXPECT_EQ(featuresOf<TQelFeArc>(*line.layer).size(), 1u);
+  EXPECT_TRUE(featuresOf<TQelFePadItem>(*line.layer).empty());
+  const auto lines = featuresOf<TQelFeLine>(*line.layer);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(0, 1000000));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(-10000, 999950));
+}
+
 TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
   const Parsed negative = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I-5000J0D01*M02*");
   const Parsed positive = parse(kHead + "D10*G74*G02*X0Y0D02*X5000Y5000I5000J0D01*M02*");
@@ -739,7 +759,8 @@ TEST(QelInParser, StatementsInsideARegion) {
   EXPECT_EQ(p.report,
             QStringLiteral("File parsing messages:\r\n"
                            "Extended command encountered within region statement ignored: LPC\r\n"
-                           "Illegal D11 aperture assignment encountered within region statement"));
+                           // misspelt as users' scripts that read the report expect it
+                           "Illegal D11 aperture assigmment encountered within region statement"));
 }
 
 TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
@@ -784,6 +805,43 @@ TEST(QelInParser, PolarityMakesSets) {
   EXPECT_EQ(p.layer->FSets.GetItem(1)->Color(), QelClearColor);
   EXPECT_EQ(p.layer->FSets.GetItem(2)->Color(), QelClearColor);
   EXPECT_EQ(p.layer->FeatureCount(), 3);
+}
+
+// %LN names the set the features go into: a first set when there is none, a new set (of the last
+// polarity) after features under another name, else the last set is renamed.
+TEST(QelInParser, LayerNamesMakeOrNameSets) {
+  // clang-format off
+  const struct { const char* name; QByteArray body; QStringList sets; QList<int> colours; } kCases[] = {
+      {"NoSetYet",       "%LNTOP*%D10*X0Y0D03*",                                   {"TOP"},     {0}},
+      {"Escapes",        "%LNA\\u0042C*%D10*X0Y0D03*",                            {"ABC"},     {0}},
+      {"AfterFeatures",  "%LNONE*%D10*X0Y0D03*%LNTWO*%X10000Y0D03*",               {"ONE", "TWO"}, {0, 0}},
+      {"KeepsPolarity",  "%LPC*%D10*X0Y0D03*%LNNEXT*%X10000Y0D03*",                {"", "NEXT"},
+                                                                   {QelClearColor, QelClearColor}},
+      {"SameNameAnyCase", "%LNTOP*%D10*X0Y0D03*%LNtop*%X10000Y0D03*",               {"top"},     {0}},
+      {"LastSetEmpty",   "%LPD*%%LNTOP*%D10*X0Y0D03*",                             {"TOP"},     {0}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(kHead + c.body + "M02*");
+    ASSERT_TRUE(p.layer);
+    QStringList names;
+    QList<int> colours;
+    for (int i = 0; i < p.layer->SetCount(); ++i) {
+      names << p.layer->FSets.GetItem(i)->Name();
+      colours << p.layer->FSets.GetItem(i)->Color();
+    }
+    EXPECT_EQ(names, c.sets);
+    EXPECT_EQ(colours, c.colours);
+  }
+}
+
+// %IN names the layer; a file name given to the reader takes its place.
+TEST(QelInParser, ImageNameNamesTheLayer) {
+  const QByteArray text = kHead + "%INBOARD\\u0031*%D10*X0Y0D03*M02*";
+  EXPECT_EQ(parse(text, 1280, ftXGerber, QString()).layer->Name(), QStringLiteral("BOARD1"));
+  EXPECT_EQ(parse(text, 1280, ftXGerber, QStringLiteral("top.gbr")).layer->Name(),
+            QStringLiteral("top.gbr"));
 }
 
 namespace {
@@ -927,7 +985,8 @@ TEST(QelInParser, UnreadStatementsAreReported) {
                          "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: ZZX2Y2")));
-  EXPECT_TRUE(p.report.contains(QStringLiteral("Deprecated extended command ignored: MIA0B0")));
+  // The misspelling stays: users' scripts that read the report match on it.
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
   EXPECT_EQ(p.layer->FeatureCount(), 0);
 }
 
@@ -1062,6 +1121,16 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
                         ";T02 Holesize 2. = 1.200000 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 1\n"
                         "%\nT01\nX1.0Y1.0\nT02\nX2.0Y2.0\nM30\n",
                             {{1000000, 1000000, 800000, true}, {2000000, 2000000, 1200000, false}}},
+      // Comment sizes in the file's unit: mils are thousandths of an inch, a size in mm in an
+      // inch file is divided by 25.4 (0.031496 inch is kept to six decimals: 799998 nm).
+      {"CommentToolsMils", "M48\nINCH\n;T01 Holesize 1. = 32.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 812800, true}}},
+      {"CommentToolsMmInInch", "M48\nINCH\n;T01 Holesize 1. = 0.800000 Tolerance = +0.000000/-0.000000 PLATED MM Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 799998, true}}},
+      {"CommentToolsMilsInMetric", "M48\nMETRIC\n;T01 Holesize 1. = 32.000000 Tolerance = +0.000000/-0.000000 PLATED MILS Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 812800, true}}},
+      {"CommentToolsInchInMetric", "M48\nMETRIC\n;T01 Holesize 1. = 0.032000 Tolerance = +0.000000/-0.000000 PLATED Quantity = 1\n"
+                        "%\nT01\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 812800, true}}},
       {"FileFormatComment", ";FILE_FORMAT=2:4\nM48\nINCH,TZ\nT1C0.05\n%\nT1\nX12345Y0\nM30\n", {{31356300, 0, 1270000, true}}},
       // Too many digits for the default format: more decimals until the values fit (1234.56789 mm).
       {"WidenedDecimals", "M48\nMETRIC,TZ\nT1C0.5\n%\nT1\nX123456789Y0\nM30\n", {{1234567890, 0, 500000, true}}},

@@ -157,6 +157,12 @@ TEST(Recognizer, TextFormats) {
       {"RotatedLayer",   "%FSLAX23Y23*%\n%RO45*%\n%ADD10C,0.025*%\nX1000Y0D02*\nG54D10*\n"
                          "X2000Y0D01*\nM02*\n",                                     ftXGerber},
       {"Drill",          kDrill,                                                    ftDrill},
+      // A DOS end-of-file mark (or any byte below 32) in the last six bytes is passed over;
+      // the same byte earlier in the data is no drill character.
+      {"DrillEndOfFileMark", QByteArray(kDrill) + "\x1A",                            ftDrill},
+      {"DrillNulAtTheEnd", QByteArray(kDrill) + QByteArray(1, '\0') + "\x01",       ftDrill},
+      {"DrillMarkInside", "M48\nINCH,TZ\nT1C0.0250\n%\nG90\nT1\nX0100Y0100\x1A\nX0200Y0200\n"
+                          "M30\n",                                                  ftText},
       {"Route",          "M48\nMETRIC\nT1C1.0\n%\nT1\nG00X0Y0\nM15\nG01X10Y10\nM16\nM30\n",
                                                                                     ftExcellon},
       {"RouteArcs",      "M48\nINCH,TZ\nT1C0.25\n%\nG90\nT1\nG00X0Y0\nG02X2500Y2500A2500\n"
