@@ -484,8 +484,7 @@ void TGerberParser::linearDraw() {
 void TGerberParser::singleQuadrantArc() {
   float i = FCurrI, j = FCurrJ;
   if (i < 0 || j < 0) {
-    // Misspelt as it always was: qeltool vet prints this report and users' scripts match on it.
-    FReport << QStringLiteral("Warning: Signed center point found in single quandrant arc at ") +
+    FReport << QStringLiteral("Warning: Signed center point found in single quadrant arc at ") +
                    positionText(FPrevX, FPrevY);
     i = std::fabs(i), j = std::fabs(j);
   }

@@ -492,9 +492,8 @@ TEST(TGerberParser, ArcsAreCutAtTheAxes) {
   EXPECT_TRUE(arc->ClockWise());
   const Read signedCentre =
       readAs(kMM + "D10*G74*G02*X1000Y0D02*X0Y-1000I-1000J0D01*M02*", ftXGerber);
-  // The misspelling stays: users' scripts that read the vetting report match on it.
   EXPECT_TRUE(signedCentre.report.contains(
-      "Warning: Signed center point found in single quandrant arc at x=1.0 mm, y=0.0 mm"))
+      "Warning: Signed center point found in single quadrant arc at x=1.0 mm, y=0.0 mm"))
       << signedCentre.report.toStdString();
 }
 
