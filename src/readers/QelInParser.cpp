@@ -705,11 +705,9 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number) {
     if (number >= 4 && number <= 9)
       throw EParserImageException(QStringLiteral("Invalid operation command: ") +
                                   code00(letter, number));
-    // The report's texts are kept letter for letter, misspelling included: qeltool prints the
-    // report and users' scripts match on it.
     if (fRegion)
       fReport.add(QStringLiteral("Illegal D") + QString::number(number) +
-                  QStringLiteral(" aperture assigmment encountered within region statement"));
+                  QStringLiteral(" aperture assignment encountered within region statement"));
     fDCode = number;
     fShape = shapeByTag(number);
     return;

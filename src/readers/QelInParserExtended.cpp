@@ -33,8 +33,7 @@ void TQelInParser::ParseExtended(const QString& statement) {
   } else if (code == QLatin1String("AM")) {
     startMacro(text);
   } else if (kDeprecated.contains(code)) {
-    // Misspelt as it always was: qeltool prints the report and users' scripts match on it.
-    fReport.add(QStringLiteral("Depracated extended command ignored: ") + text);
+    fReport.add(QStringLiteral("Deprecated extended command ignored: ") + text);
   } else if (code == QLatin1String("IN")) {
     fLayOut->SetName(DecodeEscapes(text.mid(2)));  // image name
   } else if (code == QLatin1String("IP")) {

@@ -759,8 +759,7 @@ TEST(QelInParser, StatementsInsideARegion) {
   EXPECT_EQ(p.report,
             QStringLiteral("File parsing messages:\r\n"
                            "Extended command encountered within region statement ignored: LPC\r\n"
-                           // misspelt as users' scripts that read the report expect it
-                           "Illegal D11 aperture assigmment encountered within region statement"));
+                           "Illegal D11 aperture assignment encountered within region statement"));
 }
 
 TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
@@ -985,8 +984,7 @@ TEST(QelInParser, UnreadStatementsAreReported) {
                          "D20*X0Y0D03*M02*");
   EXPECT_TRUE(p.report.contains(QStringLiteral("Undefined D-code encountered: D20")));
   EXPECT_TRUE(p.report.contains(QStringLiteral("Unknown extended command ignored: ZZX2Y2")));
-  // The misspelling stays: users' scripts that read the report match on it.
-  EXPECT_TRUE(p.report.contains(QStringLiteral("Depracated extended command ignored: MIA0B0")));
+  EXPECT_TRUE(p.report.contains(QStringLiteral("Deprecated extended command ignored: MIA0B0")));
   EXPECT_EQ(p.layer->FeatureCount(), 0);
 }
 
