@@ -484,6 +484,7 @@ void TGerberParser::linearDraw() {
 void TGerberParser::singleQuadrantArc() {
   float i = FCurrI, j = FCurrJ;
   if (i < 0 || j < 0) {
+    // Spelt right, as every text of the report people read (the spelling check holds them).
     FReport << QStringLiteral("Warning: Signed center point found in single quadrant arc at ") +
                    positionText(FPrevX, FPrevY);
     i = std::fabs(i), j = std::fabs(j);

@@ -705,6 +705,7 @@ void TQelInParser::executeGerberCode(QChar letter, int32_t number) {
     if (number >= 4 && number <= 9)
       throw EParserImageException(QStringLiteral("Invalid operation command: ") +
                                   code00(letter, number));
+    // The report is read by people (the spelling check of shown texts holds it): spelt right.
     if (fRegion)
       fReport.add(QStringLiteral("Illegal D") + QString::number(number) +
                   QStringLiteral(" aperture assignment encountered within region statement"));

@@ -33,6 +33,7 @@ void TQelInParser::ParseExtended(const QString& statement) {
   } else if (code == QLatin1String("AM")) {
     startMacro(text);
   } else if (kDeprecated.contains(code)) {
+    // Spelt right, as every text of the report people read (the spelling check holds them).
     fReport.add(QStringLiteral("Deprecated extended command ignored: ") + text);
   } else if (code == QLatin1String("IN")) {
     fLayOut->SetName(DecodeEscapes(text.mid(2)));  // image name
