@@ -792,6 +792,54 @@ TEST(ProdSpecOpt, UnofferedClassAndTheBoardsTestFlag) {
   EXPECT_FALSE(p.Eltest());
 }
 
+// The order-import dialog shows where the product came from, whatever the letter case of the
+// source's name.
+TEST(ProdSpecOpt, ImportSourceCaption) {
+  const struct { const char16_t* src; const char16_t* caption; } cases[] = {
+      {u"OrcadXfr", u"Imported from OrCad->Tarnis interface"},
+      {u"orcadxfr 16.6", u"Imported from OrCad->Tarnis interface"},
+      {u"GbrJob", u"Imported with GbrJob file"},
+      {u"gbrjob:x.gbrjob", u"Imported with GbrJob file"},
+      {u"ODB++", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.src).toStdString());
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetImportSrc(QString::fromUtf16(c.src));
+    TfraProdSpecOpt f;
+    f.SetHost(ProdSpecHost::Tolvenard);
+    f.SetProduct(&p);
+    EXPECT_TRUE(f.pnlImportSrc->isVisibleTo(&f));
+    EXPECT_EQ(f.lblImportSrc->text(), QString::fromUtf16(c.caption));
+  }
+}
+
+// Class "2+" and "3" are made by UL-certified fabricators only: saving with either ticks the UL
+// box, which the product then carries; the standard class leaves the box as the user set it.
+TEST(ProdSpecOpt, BetterClassesTickTheULBoxOnSaving) {
+  const struct { const char* name; int32_t cls; bool ul; } cases[] = {
+      {"class 3", 3, true}, {"class 2+", 4, true}, {"class 2", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetIPCClass(2);
+    p.SetULCert(false);
+    TfraProdSpecOpt f;
+    f.SetHost(ProdSpecHost::Order);
+    f.SetProduct(&p);
+    f.EnableProductControls(true);
+    ASSERT_TRUE(f.chkULCert->isVisibleTo(&f));
+    QTest::mouseClick(c.cls == 3 ? f.rbIPC3 : c.cls == 4 ? f.rbIPC2P : f.rbIPC2, Qt::LeftButton);
+    EXPECT_FALSE(f.chkULCert->isChecked());
+    EXPECT_TRUE(f.CanSave());
+    EXPECT_EQ(f.chkULCert->isChecked(), c.ul);
+    f.Product();
+    EXPECT_EQ(p.ULCert(), c.ul);
+    EXPECT_EQ(p.IPCClass(), c.cls);
+  }
+}
+
 TEST(ProdSpecOpt, HighlightedOptionsAndTabMarks) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));  // stored (ProdID 40211), ENIG finish, class 3
   p.SetImpCtl(true);
