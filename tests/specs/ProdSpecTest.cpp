@@ -13,6 +13,7 @@
 #include "specs/dlgSelectStackup.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecJig.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 
@@ -102,6 +103,13 @@ struct Container {
   }
   TfraProdSpec w;
 };
+
+QList<int> shownTabs(const TfraProdSpec& w) {
+  QList<int> shown;
+  for (int t = 0; t < stCount; ++t)
+    if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
+  return shown;
+}
 
 }  // namespace
 
@@ -888,13 +896,62 @@ TEST(ProdSpec, TabsForTheKinds) {
     TfraProdSpec w;
     w.SetShowOpt(true);
     w.SetProduct(&p);
-    QList<int> shown;
-    for (int t = 0; t < stCount; ++t)
-      if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
+    const QList<int> shown = shownTabs(w);
     EXPECT_EQ(shown, c.tabs);
     if (!shown.isEmpty()) { EXPECT_EQ(w.ActiveTab(), c.active); }
     EXPECT_EQ(w.pnlSpecs->isVisibleTo(&w), !shown.isEmpty());
     if (c.type == 21) { EXPECT_FALSE(w.FrameBrd()->pnlBoard->isVisibleTo(w.FrameBrd())); }
+
+    // The order-only view keeps the Options tab alone; leaving it shows the kind's tabs again.
+    if (!w.TabShown(stOptions)) continue;
+    w.EnableOrderOptions(true);
+    EXPECT_EQ(shownTabs(w), QList<int>{stOptions});
+    w.EnableOrderOptions(false);
+    QList<int> again = c.tabs;
+    if (p.IsBoard()) again.insert(again.size() - 1, stAssy);  // a board's assembly tab joins them
+    EXPECT_EQ(shownTabs(w), again);
+  }
+}
+
+// The product viewer shows a board's assembly for a quotation of an assembly; the designers get
+// every change of the fixture and depanel frames; only a user with the right sees the free-price
+// panel, and for boards and mechanical parts alone.
+TEST(ProdSpec, ModesOfTheContainer) {
+  {
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    TfraProdSpec w;
+    w.SetShowOpt(true);
+    w.SetProduct(&p);
+    EXPECT_FALSE(w.TabShown(stAssy));
+    w.SetAssyMode(true);
+    EXPECT_TRUE(w.TabShown(stAssy));
+    EXPECT_EQ(w.ActiveTab(), stAssy);
+  }
+  {
+    TtrnProduct p(fixture(u"fixture.txt"_s));
+    TfraProdSpec w;
+    int changes = 0;
+    QObject::connect(&w, &TfraProdSpec::OnProdChange, [&] { ++changes; });
+    w.SetCreatorMode(true);
+    w.SetProduct(&p);
+    w.EnableProductControls(true);
+    w.resize(700, 700);
+    w.show();
+    const int before = changes;
+    typeInto(w.FrameJig()->edtSizeX, u"120"_s);
+    EXPECT_GT(changes, before);
+  }
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    Session session(right, false);
+    for (const auto& [file, kindHasIt] : {std::pair{u"board-2layer.txt"_s, true}, std::pair{u"stencil.txt"_s, false}}) {
+      SCOPED_TRACE(file.toStdString());
+      TtrnProduct p(fixture(file));
+      TfraProdSpec w;
+      w.SetProduct(&p);
+      w.SetFreePriceVisibility();
+      EXPECT_EQ(w.pnlBottom->isVisibleTo(&w), right && kindHasIt);
+    }
   }
 }
 
@@ -947,6 +1004,53 @@ TEST(ProdSpec, FreePriceRoundTrip) {
   TtrnProduct other(fixture(u"mbb.txt"_s));
   w.SetProduct(&other);
   EXPECT_EQ(stored.NVPs(), original);
+}
+
+// What the user changes in one frame shows in the others at once: the board size gives the
+// statistics' box area, a build of three layers or more shows the inner minimums, and X-out can
+// be chosen only for a panel of more than one board.
+TEST(ProdSpec, ChangesReachTheOtherFrames) {
+  Session session(true, false);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetProdID(0);  // a new board: the free-price mode is on and every frame editable
+  p.SetBrdsOnPanel(1);
+  TfraProdSpec w;
+  w.resize(700, 700);
+  w.SetHost(ProdSpecHost::Order);  // the host that shows the UL and X-out rows
+  w.SetShowOpt(true);
+  w.SetProduct(&p);
+  w.show();
+  ASSERT_TRUE(w.chkFreePriceInfo->isChecked());
+  TfraProdSpecBrd* brd = w.FrameBrd();
+  TfraProdSpecStat* stat = w.FrameStat();
+  TfraProdSpecOpt* opt = w.FrameOpt();
+
+  typeInto(brd->edtSizeX, u"50"_s);
+  typeInto(brd->edtSizeY, u"40"_s);
+  EXPECT_EQ(stat->edtBoxArea->text(), u"0.2"_s);
+
+  const struct { int32_t id; QString title, build; bool inner; } builds[] = {
+      {3021, u"3021: Custom buildup"_s, u"1200=P 35 x 35 x 35 P"_s, true},
+      {2002, u"2002: Standard 0.8mm"_s, u"800=P 35 x 35 P"_s, false},
+      {4001, u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s, true},
+  };
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.id);
+    const TdlgSelectStackup::Runner previous = TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+      dlg.BuildHandler(b.title, b.build, b.id);
+      return int(QDialog::Accepted);
+    });
+    brd->SelectStackup();
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    EXPECT_EQ(stat->pnlInner->isVisibleTo(stat), b.inner);
+  }
+
+  ASSERT_TRUE(opt->chkULCert->isEnabled());
+  for (const auto& [boards, xout] : {std::pair{u"2"_s, true}, std::pair{u"1"_s, false}, std::pair{u"12"_s, true}}) {
+    SCOPED_TRACE(boards.toStdString());
+    typeInto(stat->edtPerPnl, boards);
+    EXPECT_EQ(opt->chkNoXOut->isEnabled(), xout);
+  }
 }
 
 TEST(ProdSpec, IdentityPanel) {
