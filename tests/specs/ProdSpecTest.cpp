@@ -214,6 +214,87 @@ TEST(ProdSpecBrd, TypedFieldsAreSaved) {
   });
 }
 
+// Each choice that costs extra marks its control on a stored product; the value on the other
+// side of its condition leaves the control plain.
+TEST(ProdSpecBrd, ExtraCostChoicesAreMarked) {
+  using Frame = TfraProdSpecBrd;
+  const auto id = [](QComboBox* c, int32_t v) {
+    const int i = c->findData(v);
+    EXPECT_GE(i, 0) << "no item " << v;
+    c->setCurrentIndex(i);
+  };
+  // The first item of the list whose ID is none of these.
+  const auto other = [](QComboBox* c, std::initializer_list<int32_t> not_) {
+    for (int i = 0; i < c->count(); ++i)
+      if (std::find(not_.begin(), not_.end(), c->itemData(i).toInt()) == not_.end()) {
+        c->setCurrentIndex(i);
+        return;
+      }
+    ADD_FAILURE() << "no other item";
+  };
+  const auto box = [](QCheckBox* Frame::*b) { return [b](Frame& f, bool on) { (f.*b)->setChecked(on); }; };
+  const auto text = [](QLineEdit* Frame::*e, const char16_t* off, const char16_t* on) {
+    return [=](Frame& f, bool v) { (f.*e)->setText(QString::fromUtf16(v ? on : off)); };
+  };
+  using Widget = std::function<QWidget*(Frame&)>;
+  const auto W = [](auto Frame::*m) { return Widget([m](Frame& f) -> QWidget* { return f.*m; }); };
+  struct Case {
+    const char* name;
+    const char16_t* file;
+    std::function<void(Frame&, bool)> set;
+    Widget marked;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"finish", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbFinish, {6}) : id(f.cmbFinish, 6); },
+       W(&Frame::edtFinish)},
+      {"scoring", u"board-2layer.txt", box(&Frame::chkScoring), W(&Frame::lblScoring)},
+      {"countersink", u"board-2layer.txt", box(&Frame::chkSink), W(&Frame::lblSink)},
+      {"microvias", u"board-2layer.txt", box(&Frame::chkUVias), W(&Frame::lblUVias)},
+      {"bevel", u"board-2layer.txt", box(&Frame::chkBevel), W(&Frame::lblBevel)},
+      {"plated slots", u"board-2layer.txt", box(&Frame::chkSlots), W(&Frame::lblSlots)},
+      {"carbon", u"board-2layer.txt", box(&Frame::chkCarbon), W(&Frame::lblCarbon)},
+      {"kapton", u"board-2layer.txt", box(&Frame::chkKapton), W(&Frame::lblKapton)},
+      {"half moon", u"board-2layer.txt", box(&Frame::chkHalfMoon), W(&Frame::lblHalfMoon)},
+      {"via filling", u"board-2layer.txt", [](Frame& f, bool on) { f.cmbVia->setCurrentIndex(on ? 1 : 0); },
+       W(&Frame::edtVia)},
+      {"flex layers", u"rigidflex.txt", text(&Frame::edtFlex, u"0", u"1"), W(&Frame::lblFlex)},
+      {"solder top green", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbSolderT, {2, 6}) : id(f.cmbSolderT, 6); },
+       W(&Frame::edtSolderT)},
+      {"solder bottom", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbSolderB, {2, 6}) : id(f.cmbSolderB, 2); },
+       W(&Frame::edtSolderB)},
+      {"legend top", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbLegendT, {2, 5}) : id(f.cmbLegendT, 5); },
+       W(&Frame::edtLegendT)},
+      {"legend bottom", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbLegendB, {2, 5}) : id(f.cmbLegendB, 2); },
+       W(&Frame::edtLegendB)},
+      {"comment", u"board-2layer.txt", text(&Frame::edtCmt, u"", u"x"), W(&Frame::edtCmt)},
+      {"gold top", u"board-2layer.txt", text(&Frame::edtGoldT, u"0", u"1"), W(&Frame::edtGoldT)},
+      {"gold bottom", u"board-2layer.txt", text(&Frame::edtGoldB, u"0", u"1"), W(&Frame::edtGoldB)},
+      {"peel-off bottom", u"board-2layer.txt", box(&Frame::chkPeelBot), W(&Frame::lblPeel)},
+      {"depth routing top", u"board-2layer.txt", box(&Frame::chkDRoutT), W(&Frame::lblDRout)},
+      {"stiffener bottom", u"flex.txt", box(&Frame::chkStiffB), W(&Frame::lblStiff)},
+      {"cover layer top", u"flex.txt", [&](Frame& f, bool on) { on ? other(f.cmbCoverT, {0, 1, 2}) : id(f.cmbCoverT, 2); },
+       W(&Frame::lblCovLay)},
+      {"copper (with its plating)", u"board-2layer.txt",
+       [](Frame& f, bool on) { f.SetStackup(2021, u"2021: Custom buildup"_s, on ? u"1600=P 35 x 35 P"_s : u"1600=P 18 x 18 P"_s); },
+       W(&Frame::edtStackup)},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (const bool on : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+      TtrnProduct p(fixture(QString::fromUtf16(c.file)));
+      if (p.ProdID() == 0) p.SetProdID(1);
+      Frame f;
+      f.SetProduct(&p);
+      f.EnableProductControls(true);
+      c.set(f, on);
+      f.HighlightControls();
+      EXPECT_EQ(c.marked(f)->property("marked").toBool(), on);
+    }
+  }
+}
+
 TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
   Session session(false, true);
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
