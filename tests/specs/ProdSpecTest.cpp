@@ -545,6 +545,7 @@ TEST(ProdSpecStat, TypedFieldsAreSaved) {
       typed("HolesBB", stat->edtHoleBot, u"13"_s, [&] { return p.HolesBB(); }, u"13"_s),
       typed("ToolsBB", stat->edtToolBot, u"3"_s, [&] { return p.ToolsBB(); }, u"3"_s),
       typed("MinBlind", stat->edtMinBlind, u"0.1"_s, [&] { return p.MinBlind(); }, u"100"_s),
+      typed("MinHoleClear", stat->edtHoleClear, u"0.25"_s, [&] { return p.MinHoleClear(); }, u"250"_s),
       typed("BuriedDepths", stat->edtBuried, u"2"_s, [&] { return p.BuriedDepths(); }, u"2"_s),
       typed("MinBuried", stat->edtMinBuried, u"0.15"_s, [&] { return p.MinBuried(); }, u"150"_s),
       typed("RoutQty", stat->edtRoutQty, u"4"_s, [&] { return p.RoutQty(); }, u"4"_s),
