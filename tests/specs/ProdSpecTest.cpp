@@ -1179,6 +1179,27 @@ TEST(ProdSpec, TypedArticleAndDescriptionAreSaved) {
 // show it: the product number with "Based on" and its number, and the catalogue's names (a
 // build-up's whole name, the finish) read whole ("Product No. 100101 Based o", "2001: Standard
 // 1.6mm 1oz (3" were cut); the frames of kinds not shown ask for no room of their own.
+// Saving estimates a board's weight again from its build and the board area now typed, so a
+// stored weight does not outlive the size it was made for.
+TEST(ProdSpec, SavingEstimatesTheBoardWeightAgain) {
+  setUserFormatForTesting(UserFormatSettings{});
+  int32_t weights[2] = {};
+  for (const int i : {0, 1}) {
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetWeight(7);
+    Container c(p);
+    TfraProdSpecStat* stat = c.w.FrameStat();
+    stat->SetShowAdv(true);
+    c.w.pag->setCurrentIndex(stStats);
+    typeInto(stat->edtBrdArea, i == 0 ? u"0.5"_s : u"1.5"_s);
+    c.w.Product();
+    weights[i] = p.Weight();
+  }
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_GT(weights[0], 7);
+  EXPECT_NEAR(weights[1], 3 * weights[0], 2);
+}
+
 TEST(ProdSpec, ReadsWholeAtTheWidthItAsksFor) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetProdNr(u"100101"_s);
