@@ -340,6 +340,7 @@ QString TCDMatl::DetailText() const {
     num("z_cte_after_tg", t.ZCTEPost, "0.0##", u"%"_s);
     num("dielectric_breakdown", t.Brkdwn, "0.0##", u"kV"_s);
     num("water_absorption", t.Absorp, "0.0##", u"%"_s);
+    // Watts per metre-kelvin, the unit the catalogue states the conductivity in.
     num("thermal_conductivity", t.TCond, "0.0##", u"W/mK"_s);
     num("volume_resistivity", t.VolRes, "0.0##", u"MOhm/cm"_s);
     num("electric_strength", t.EStrength, "0.0##", u"kV/mm"_s);

@@ -23,9 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TdlgCustomMatl::ExecuteFn& executeOverride() {
-  static TdlgCustomMatl::ExecuteFn fn;
-  return fn;
+TdlgCustomMatl::Runner& matlRunner() {
+  static TdlgCustomMatl::Runner r;
+  return r;
 }
 TdlgCustomMatl::ExecuteFn& catalogueOverride() {
   static TdlgCustomMatl::ExecuteFn fn;
@@ -40,9 +40,9 @@ bool isDielectric(TCBDLayerStyle s) {
 
 }  // namespace
 
-TdlgCustomMatl::ExecuteFn TdlgCustomMatl::SetExecuteForTesting(ExecuteFn fn) {
-  std::swap(executeOverride(), fn);
-  return fn;
+TdlgCustomMatl::Runner TdlgCustomMatl::SetRunnerForTesting(Runner r) {
+  std::swap(matlRunner(), r);
+  return r;
 }
 
 TdlgCustomMatl::ExecuteFn TdlgCustomMatl::SetCatalogueForTesting(ExecuteFn fn) {
@@ -51,12 +51,12 @@ TdlgCustomMatl::ExecuteFn TdlgCustomMatl::SetCatalogueForTesting(ExecuteFn fn) {
 }
 
 bool TdlgCustomMatl::Execute(TCBDMatl& m, TCBDLayerStyle s) {
-  if (executeOverride()) return executeOverride()(m, s);
   TdlgCustomMatl dlg(QApplication::activeWindow());
   dlg.btnCD->setVisible(!(dmAccessZIV && dmAccessZIV->OfflineMode()));
   dlg.SetStyle(s);
   dlg.SetMatlRec(m);
-  if (dlg.exec() != QDialog::Accepted) return false;
+  const int result = matlRunner() ? matlRunner()(dlg) : dlg.exec();
+  if (result != QDialog::Accepted) return false;
   m = dlg.MatlRec();
   return true;
 }

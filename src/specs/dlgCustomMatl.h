@@ -23,10 +23,12 @@ class TdlgCustomMatl final : public QDialog {
 public:
   // On OK m becomes the edited record and the result is true; m is untouched on Cancel.
   static bool Execute(TCBDMatl& m, TCBDLayerStyle s);
-  // Tests and demos replace the modal dialog (nothing set: the real one runs).
-  using ExecuteFn = std::function<bool(TCBDMatl&, TCBDLayerStyle)>;
-  static ExecuteFn SetExecuteForTesting(ExecuteFn fn);
+  // Tests drive the dialog Execute builds instead of its modal loop and return its result
+  // (nothing set: exec runs); the previous runner is returned.
+  using Runner = std::function<int(TdlgCustomMatl& dlg)>;
+  static Runner SetRunnerForTesting(Runner runner);
   // The catalogue window behind "Select from" (nothing set: the real one).
+  using ExecuteFn = std::function<bool(TCBDMatl&, TCBDLayerStyle)>;
   static ExecuteFn SetCatalogueForTesting(ExecuteFn fn);
 
   explicit TdlgCustomMatl(QWidget* parent = nullptr);

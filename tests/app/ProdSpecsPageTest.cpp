@@ -143,6 +143,12 @@ TEST(ProdSpecsPage, ButtonsTabsAndWidths) {
   page.Load(&brd, nullptr, nullptr);
   EXPECT_EQ(page.fProps->tab->tabText(page.fProps->tab->currentIndex()), u"  General  "_s);
   EXPECT_GT(page.fProps->grid->rowCount(), 3);
+  page.fProps->tab->setCurrentIndex(1);
+  page.Load(&stencil, nullptr, nullptr);
+  EXPECT_EQ(page.fProps->tab->tabText(page.fProps->tab->currentIndex()), u"  Specifications  "_s);
+  page.Load(&brd, nullptr, nullptr);
+  page.fProps->tab->setCurrentIndex(3);
+  ASSERT_EQ(page.fProps->tab->tabText(3), u"  Options  "_s);
 
   // An assembly with a step: components, and the build-up only on a wide page.
   TTQProduct assy;
@@ -151,6 +157,8 @@ TEST(ProdSpecsPage, ButtonsTabsAndWidths) {
   page.resize(1350, 700);
   page.show();
   page.Load(&assy, board.Step(), nullptr);
+  EXPECT_EQ(page.fProps->TabCaptions(), (QStringList{u"  General  "_s, u"  Specifications  "_s, u"  Options  "_s}));
+  EXPECT_EQ(page.fProps->tab->currentIndex(), 2);  // the board's Options tab, found by its caption
   EXPECT_TRUE(page.pnlComps->isVisibleTo(&page));
   EXPECT_TRUE(page.pnlBuild->isVisibleTo(&page));
   EXPECT_FALSE(page.pnlTools->isVisibleTo(&page));
@@ -568,6 +576,58 @@ TEST_F(PageServer, BoardVariantsKeepOrRedrawTheStackup) {
     if (lines[i].contains(QRegularExpression(u"\\bRev\\b"_s)))
       revA = revA || (lines[i + 1] + u'\n' + lines[i + 2]).contains(QRegularExpression(u"(^|\\s)A(\\s|$)"_s));
   EXPECT_TRUE(revA) << shown.toStdString();
+}
+
+// A redrawn build-up drawing fills the title block's empty cells (owner, drawing number, creator,
+// revision) and keeps those the old drawing had; the variant names its publisher.
+TEST_F(PageServer, VariantTitleBlockDefaultsAndPublisher) {
+  login();
+  TTitleRec title;
+  title.Title = u"Kept title"_s;
+  title.Rev = u"C"_s;
+  std::unique_ptr<QBuffer> drawing = TPDFUtils::ProductStackupDrawing(u"1600=P 18 x 35 x 35 x 18 P"_s, title, QString());
+  ASSERT_TRUE(drawing);
+  const int32_t id = publish(u"ProductTypeID=1\r\nProductNumber=P5101\r\nProductName=Title board\r\nStyleID=4001\r\n"
+                             "StyleName=4001: Standard 4 layers\r\nBuildup=1600=P 18 x 35 x 35 x 18 P"_s,
+                             {{u"P5101.gtl"_s, "G04 top*\nM02*\n"}, {u"StackupDrawing.pdf"_s, drawing->data()}});
+  std::unique_ptr<TTQProduct> p = product(id);
+  p->SetProdNr(u"P5101"_s);
+  TfraProdSpecs page;
+  page.Load(p.get(), nullptr, nullptr);
+  TdlgEditProd::SetRunnerForTesting([&](TdlgEditProd& dlg) {
+    dlg.spec->edtName->setText(u"Title board %1"_s.arg(QDateTime::currentMSecsSinceEpoch()));
+    dlg.spec->Product()->SetBuildup(u"1600=P 35 x 35 x 35 x 35 P"_s);
+    return int(QDialog::Accepted);
+  });
+  ScriptedMessages messages;
+  page.btnVariantClick();
+  const QString number = messages.texts().value(0).section(u' ', -1);
+  ASSERT_FALSE(number.isEmpty()) << messages.texts().join(u'|').toStdString();
+  QString listing;
+  const QByteArray zip = archiveOf(number, listing);
+  const QByteArray pdf = member(zip, u"StackupDrawing.pdf"_s);
+  ASSERT_FALSE(pdf.isEmpty());
+  TTitleRec back;
+  back.CreateFromPDF(&pdf);
+  EXPECT_EQ(back.Owner, u"Tarnis"_s);
+  EXPECT_EQ(back.CreatedBy, u"Quorvane"_s);
+  EXPECT_EQ(back.Rev, u"C"_s);
+  EXPECT_EQ(back.Title, u"Kept title"_s);
+  // The drawing number is the build's ID and the variant's running number, which also makes the
+  // variant's product number.
+  const QRegularExpressionMatch m = QRegularExpression(u"^4001-(\\d+)$"_s).match(back.DrawingNr);
+  ASSERT_TRUE(m.hasMatch()) << back.DrawingNr.toStdString();
+  EXPECT_TRUE(number.contains(m.captured(1))) << number.toStdString();
+
+  // Both the record and the specification member in the archive name the publisher.
+  const QString publisher =
+      QString::number(access->UserLicenseID()) + u": "_s + access->UserName() + u", "_s + access->UserTrnCoName();
+  const std::unique_ptr<TTQProduct> v = product(dmBrowserZIV().GetProductId(number));
+  EXPECT_EQ(v->PublisherID(), access->UserLicenseID());
+  EXPECT_EQ(v->PublisherName(), publisher);
+  TtrnProduct specs(QString::fromUtf8(member(zip, u"BoardSpecs.txt"_s)));
+  EXPECT_EQ(specs.PublisherID(), access->UserLicenseID());
+  EXPECT_EQ(specs.PublisherName(), publisher);
 }
 
 // The page's document buttons: the build-up drawing carries the edited title block, the panel

@@ -79,6 +79,53 @@ TEST(CircuitDataMatl, VersionTwoAttributesAndDetailText) {
   EXPECT_FALSE(readOne(uR"({"version":2,"name":"C"})"_s).DetailText().contains(u"cti="_s));
 }
 
+// Every attribute of a version-2 material, each with the format and unit of its line, in order.
+// The decimals tell "0" from "0.0##" and "0.0##" from "0.0".
+TEST(CircuitDataMatl, DetailTextOfEveryAttribute) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};
+  TCDMatl m;
+  m.Version = 2;
+  m.Addl = {u"halogen_free"_s};
+  TCDMatlAttr2& a = m.Attr;
+  a.IpcStd = 4101;
+  a.IpcSheet = {21};
+  a.TgMin = 180;
+  a.TdMin = 340;
+  a.Resin = u"Epoxy"_s;
+  a.ResinPct = 50;
+  a.FlameRet = u"Bromine"_s;
+  a.Filler = {u"silica"_s};
+  a.Reinforcement = u"E-glass"_s;
+  a.Thickness = 127.4f;
+  a.CTI = 175;
+  a.Freq = 10;
+  a.Dk = 3.48f;
+  a.Df = 0.0037f;
+  a.T260 = 60;
+  a.T280 = 15.4f;
+  a.T300 = 5;
+  a.MOT = 130;
+  a.ZCTE = 2.8f;
+  a.ZCTEPre = 0.55f;
+  a.ZCTEPost = 2.125f;
+  a.Brkdwn = 45;
+  a.Absorp = 0.06f;
+  a.TCond = 0.69f;
+  a.VolRes = 1.25f;
+  a.EStrength = 31.5f;
+  a.Roughness = u"Rz 3"_s;
+  a.IpcSm = u"H"_s;
+  a.Finish = u"ENIG"_s;
+  EXPECT_EQ(m.DetailText(),
+            u"ipc_slash_sheet=/21\r\ntg_min=180\r\ntd_min=340\r\nresin=Epoxy50.0%\r\nflame_retardant=Bromine\r\n"
+            u"filler=silica\r\nreinforcement=E-glass\r\nthickness=127µm\r\ncti=175\r\nfrequency=10.0GHz\r\n"
+            u"dk=3.48\r\ndf=0.004\r\nt260=60\r\nt280=15\r\nt300=5\r\nmot=130°C\r\nz_cte=2.8%\r\n"
+            u"z_cte_before_tg=0.55%\r\nz_cte_after_tg=2.125%\r\ndielectric_breakdown=45.0kV\r\n"
+            u"water_absorption=0.06%\r\nthermal_conductivity=0.69W/mK\r\nvolume_resistivity=1.25MOhm/cm\r\n"
+            u"electric_strength=31.5kV/mm\r\nfoil_roughness=Rz 3\r\nipc_sm_840_class=H\r\nfinish=ENIG\r\n"
+            u"additional=halogen_free\r\n"_s);
+}
+
 // An unknown member's value is passed over whole: its inner members neither end the record nor
 // become the record's own, and the message names it once.
 TEST(CircuitDataMatl, UnknownMembersAreSkippedWholeAndReportedOnce) {

@@ -55,8 +55,12 @@ TEST(ConnChooserFrame, DropDownsBuildNameAndDescription) {
   EXPECT_EQ(f.ProdName(), u"20 G 7"_s);
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(f.pnlPrice->isVisibleTo(&f));  // an empty price example hides its panel
+  f.SetPrice(u"10 pcs: 12 NOK"_s);  // one line is shown too, one label line shorter than two
+  EXPECT_TRUE(f.pnlPrice->isVisibleTo(&f));
+  const int oneLine = f.pnlPrice->maximumHeight();
   f.SetPrice(u"10 pcs: 12 NOK\r\n100 pcs: 90 NOK"_s);
   EXPECT_TRUE(f.pnlPrice->isVisibleTo(&f));
+  EXPECT_EQ(f.pnlPrice->maximumHeight() - oneLine, f.lblPrice->sizeHint().height());
   EXPECT_TRUE(f.ProdNr().isEmpty());
   f.SetProdNr(u" CONN0042 "_s);
   EXPECT_EQ(f.ProdNr(), u"CONN0042"_s);

@@ -64,6 +64,15 @@ TEST(ConnRules, VariantGrammarBuildsNameAndDescription) {
   EXPECT_EQ(v.Name(), u"20 G 7"_s);
   EXPECT_EQ(v.SpecLines(), u"Pins: 20 pins\r\nLength: 7 mm\r\n"_s);
 
+  // A choice beyond the linked line's groups leaves the line as it was, its choice included.
+  v.SetVariants(u"Pins=10=10|20=20|30=30\n{0}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm"_s);
+  v.Choose(0, 1);
+  v.Choose(1, 1);
+  EXPECT_EQ(v.Name(), u"20 8"_s);
+  v.Choose(0, 2);
+  EXPECT_EQ(v.Params()[1].DisplayTexts(), QStringList({u"7 mm"_s, u"8 mm"_s}));
+  EXPECT_EQ(v.Name(), u"30 8"_s);
+
   // Linked to a later line: group 0 whatever is chosen later.
   v.SetVariants(u"{1}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm\nPins=10=10 pins|20=20 pins"_s);
   v.Choose(1, 1);

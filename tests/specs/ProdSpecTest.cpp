@@ -13,6 +13,7 @@
 #include "specs/dlgSelectStackup.h"
 #include "specs/fraProdSpec.h"
 #include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecJig.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
 
@@ -102,6 +103,13 @@ struct Container {
   }
   TfraProdSpec w;
 };
+
+QList<int> shownTabs(const TfraProdSpec& w) {
+  QList<int> shown;
+  for (int t = 0; t < stCount; ++t)
+    if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
+  return shown;
+}
 
 }  // namespace
 
@@ -204,6 +212,87 @@ TEST(ProdSpecBrd, TypedFieldsAreSaved) {
       {"FlexLayers", [&] { typeInto(brd->edtFlex, u"2"_s); },
        [&] { return savedNumber(rigidFlex.FlexLayers()); }, u"2"_s},
   });
+}
+
+// Each choice that costs extra marks its control on a stored product; the value on the other
+// side of its condition leaves the control plain.
+TEST(ProdSpecBrd, ExtraCostChoicesAreMarked) {
+  using Frame = TfraProdSpecBrd;
+  const auto id = [](QComboBox* c, int32_t v) {
+    const int i = c->findData(v);
+    EXPECT_GE(i, 0) << "no item " << v;
+    c->setCurrentIndex(i);
+  };
+  // The first item of the list whose ID is none of these.
+  const auto other = [](QComboBox* c, std::initializer_list<int32_t> not_) {
+    for (int i = 0; i < c->count(); ++i)
+      if (std::find(not_.begin(), not_.end(), c->itemData(i).toInt()) == not_.end()) {
+        c->setCurrentIndex(i);
+        return;
+      }
+    ADD_FAILURE() << "no other item";
+  };
+  const auto box = [](QCheckBox* Frame::*b) { return [b](Frame& f, bool on) { (f.*b)->setChecked(on); }; };
+  const auto text = [](QLineEdit* Frame::*e, const char16_t* off, const char16_t* on) {
+    return [=](Frame& f, bool v) { (f.*e)->setText(QString::fromUtf16(v ? on : off)); };
+  };
+  using Widget = std::function<QWidget*(Frame&)>;
+  const auto W = [](auto Frame::*m) { return Widget([m](Frame& f) -> QWidget* { return f.*m; }); };
+  struct Case {
+    const char* name;
+    const char16_t* file;
+    std::function<void(Frame&, bool)> set;
+    Widget marked;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"finish", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbFinish, {6}) : id(f.cmbFinish, 6); },
+       W(&Frame::edtFinish)},
+      {"scoring", u"board-2layer.txt", box(&Frame::chkScoring), W(&Frame::lblScoring)},
+      {"countersink", u"board-2layer.txt", box(&Frame::chkSink), W(&Frame::lblSink)},
+      {"microvias", u"board-2layer.txt", box(&Frame::chkUVias), W(&Frame::lblUVias)},
+      {"bevel", u"board-2layer.txt", box(&Frame::chkBevel), W(&Frame::lblBevel)},
+      {"plated slots", u"board-2layer.txt", box(&Frame::chkSlots), W(&Frame::lblSlots)},
+      {"carbon", u"board-2layer.txt", box(&Frame::chkCarbon), W(&Frame::lblCarbon)},
+      {"kapton", u"board-2layer.txt", box(&Frame::chkKapton), W(&Frame::lblKapton)},
+      {"half moon", u"board-2layer.txt", box(&Frame::chkHalfMoon), W(&Frame::lblHalfMoon)},
+      {"via filling", u"board-2layer.txt", [](Frame& f, bool on) { f.cmbVia->setCurrentIndex(on ? 1 : 0); },
+       W(&Frame::edtVia)},
+      {"flex layers", u"rigidflex.txt", text(&Frame::edtFlex, u"0", u"1"), W(&Frame::lblFlex)},
+      {"solder top green", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbSolderT, {2, 6}) : id(f.cmbSolderT, 6); },
+       W(&Frame::edtSolderT)},
+      {"solder bottom", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbSolderB, {2, 6}) : id(f.cmbSolderB, 2); },
+       W(&Frame::edtSolderB)},
+      {"legend top", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbLegendT, {2, 5}) : id(f.cmbLegendT, 5); },
+       W(&Frame::edtLegendT)},
+      {"legend bottom", u"board-2layer.txt", [&](Frame& f, bool on) { on ? other(f.cmbLegendB, {2, 5}) : id(f.cmbLegendB, 2); },
+       W(&Frame::edtLegendB)},
+      {"comment", u"board-2layer.txt", text(&Frame::edtCmt, u"", u"x"), W(&Frame::edtCmt)},
+      {"gold top", u"board-2layer.txt", text(&Frame::edtGoldT, u"0", u"1"), W(&Frame::edtGoldT)},
+      {"gold bottom", u"board-2layer.txt", text(&Frame::edtGoldB, u"0", u"1"), W(&Frame::edtGoldB)},
+      {"peel-off bottom", u"board-2layer.txt", box(&Frame::chkPeelBot), W(&Frame::lblPeel)},
+      {"depth routing top", u"board-2layer.txt", box(&Frame::chkDRoutT), W(&Frame::lblDRout)},
+      {"stiffener bottom", u"flex.txt", box(&Frame::chkStiffB), W(&Frame::lblStiff)},
+      {"cover layer top", u"flex.txt", [&](Frame& f, bool on) { on ? other(f.cmbCoverT, {0, 1, 2}) : id(f.cmbCoverT, 2); },
+       W(&Frame::lblCovLay)},
+      {"copper (with its plating)", u"board-2layer.txt",
+       [](Frame& f, bool on) { f.SetStackup(2021, u"2021: Custom buildup"_s, on ? u"1600=P 35 x 35 P"_s : u"1600=P 18 x 18 P"_s); },
+       W(&Frame::edtStackup)},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    for (const bool on : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (on ? " on" : " off"));
+      TtrnProduct p(fixture(QString::fromUtf16(c.file)));
+      if (p.ProdID() == 0) p.SetProdID(1);
+      Frame f;
+      f.SetProduct(&p);
+      f.EnableProductControls(true);
+      c.set(f, on);
+      f.HighlightControls();
+      EXPECT_EQ(c.marked(f)->property("marked").toBool(), on);
+    }
+  }
 }
 
 TEST(ProdSpecBrd, FlexBuildTurnsARigidBoardIntoAFlexBoard) {
@@ -456,6 +545,7 @@ TEST(ProdSpecStat, TypedFieldsAreSaved) {
       typed("HolesBB", stat->edtHoleBot, u"13"_s, [&] { return p.HolesBB(); }, u"13"_s),
       typed("ToolsBB", stat->edtToolBot, u"3"_s, [&] { return p.ToolsBB(); }, u"3"_s),
       typed("MinBlind", stat->edtMinBlind, u"0.1"_s, [&] { return p.MinBlind(); }, u"100"_s),
+      typed("MinHoleClear", stat->edtHoleClear, u"0.25"_s, [&] { return p.MinHoleClear(); }, u"250"_s),
       typed("BuriedDepths", stat->edtBuried, u"2"_s, [&] { return p.BuriedDepths(); }, u"2"_s),
       typed("MinBuried", stat->edtMinBuried, u"0.15"_s, [&] { return p.MinBuried(); }, u"150"_s),
       typed("RoutQty", stat->edtRoutQty, u"4"_s, [&] { return p.RoutQty(); }, u"4"_s),
@@ -792,6 +882,54 @@ TEST(ProdSpecOpt, UnofferedClassAndTheBoardsTestFlag) {
   EXPECT_FALSE(p.Eltest());
 }
 
+// The order-import dialog shows where the product came from, whatever the letter case of the
+// source's name.
+TEST(ProdSpecOpt, ImportSourceCaption) {
+  const struct { const char16_t* src; const char16_t* caption; } cases[] = {
+      {u"OrcadXfr", u"Imported from OrCad->Tarnis interface"},
+      {u"orcadxfr 16.6", u"Imported from OrCad->Tarnis interface"},
+      {u"GbrJob", u"Imported with GbrJob file"},
+      {u"gbrjob:x.gbrjob", u"Imported with GbrJob file"},
+      {u"ODB++", u""},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.src).toStdString());
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetImportSrc(QString::fromUtf16(c.src));
+    TfraProdSpecOpt f;
+    f.SetHost(ProdSpecHost::Tolvenard);
+    f.SetProduct(&p);
+    EXPECT_TRUE(f.pnlImportSrc->isVisibleTo(&f));
+    EXPECT_EQ(f.lblImportSrc->text(), QString::fromUtf16(c.caption));
+  }
+}
+
+// Class "2+" and "3" are made by UL-certified fabricators only: saving with either ticks the UL
+// box, which the product then carries; the standard class leaves the box as the user set it.
+TEST(ProdSpecOpt, BetterClassesTickTheULBoxOnSaving) {
+  const struct { const char* name; int32_t cls; bool ul; } cases[] = {
+      {"class 3", 3, true}, {"class 2+", 4, true}, {"class 2", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetIPCClass(2);
+    p.SetULCert(false);
+    TfraProdSpecOpt f;
+    f.SetHost(ProdSpecHost::Order);
+    f.SetProduct(&p);
+    f.EnableProductControls(true);
+    ASSERT_TRUE(f.chkULCert->isVisibleTo(&f));
+    QTest::mouseClick(c.cls == 3 ? f.rbIPC3 : c.cls == 4 ? f.rbIPC2P : f.rbIPC2, Qt::LeftButton);
+    EXPECT_FALSE(f.chkULCert->isChecked());
+    EXPECT_TRUE(f.CanSave());
+    EXPECT_EQ(f.chkULCert->isChecked(), c.ul);
+    f.Product();
+    EXPECT_EQ(p.ULCert(), c.ul);
+    EXPECT_EQ(p.IPCClass(), c.cls);
+  }
+}
+
 TEST(ProdSpecOpt, HighlightedOptionsAndTabMarks) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));  // stored (ProdID 40211), ENIG finish, class 3
   p.SetImpCtl(true);
@@ -840,13 +978,62 @@ TEST(ProdSpec, TabsForTheKinds) {
     TfraProdSpec w;
     w.SetShowOpt(true);
     w.SetProduct(&p);
-    QList<int> shown;
-    for (int t = 0; t < stCount; ++t)
-      if (w.TabShown(static_cast<TSpecTab>(t))) shown << t;
+    const QList<int> shown = shownTabs(w);
     EXPECT_EQ(shown, c.tabs);
     if (!shown.isEmpty()) { EXPECT_EQ(w.ActiveTab(), c.active); }
     EXPECT_EQ(w.pnlSpecs->isVisibleTo(&w), !shown.isEmpty());
     if (c.type == 21) { EXPECT_FALSE(w.FrameBrd()->pnlBoard->isVisibleTo(w.FrameBrd())); }
+
+    // The order-only view keeps the Options tab alone; leaving it shows the kind's tabs again.
+    if (!w.TabShown(stOptions)) continue;
+    w.EnableOrderOptions(true);
+    EXPECT_EQ(shownTabs(w), QList<int>{stOptions});
+    w.EnableOrderOptions(false);
+    QList<int> again = c.tabs;
+    if (p.IsBoard()) again.insert(again.size() - 1, stAssy);  // a board's assembly tab joins them
+    EXPECT_EQ(shownTabs(w), again);
+  }
+}
+
+// The product viewer shows a board's assembly for a quotation of an assembly; the designers get
+// every change of the fixture and depanel frames; only a user with the right sees the free-price
+// panel, and for boards and mechanical parts alone.
+TEST(ProdSpec, ModesOfTheContainer) {
+  {
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    TfraProdSpec w;
+    w.SetShowOpt(true);
+    w.SetProduct(&p);
+    EXPECT_FALSE(w.TabShown(stAssy));
+    w.SetAssyMode(true);
+    EXPECT_TRUE(w.TabShown(stAssy));
+    EXPECT_EQ(w.ActiveTab(), stAssy);
+  }
+  {
+    TtrnProduct p(fixture(u"fixture.txt"_s));
+    TfraProdSpec w;
+    int changes = 0;
+    QObject::connect(&w, &TfraProdSpec::OnProdChange, [&] { ++changes; });
+    w.SetCreatorMode(true);
+    w.SetProduct(&p);
+    w.EnableProductControls(true);
+    w.resize(700, 700);
+    w.show();
+    const int before = changes;
+    typeInto(w.FrameJig()->edtSizeX, u"120"_s);
+    EXPECT_GT(changes, before);
+  }
+  for (const bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    Session session(right, false);
+    for (const auto& [file, kindHasIt] : {std::pair{u"board-2layer.txt"_s, true}, std::pair{u"stencil.txt"_s, false}}) {
+      SCOPED_TRACE(file.toStdString());
+      TtrnProduct p(fixture(file));
+      TfraProdSpec w;
+      w.SetProduct(&p);
+      w.SetFreePriceVisibility();
+      EXPECT_EQ(w.pnlBottom->isVisibleTo(&w), right && kindHasIt);
+    }
   }
 }
 
@@ -901,6 +1088,53 @@ TEST(ProdSpec, FreePriceRoundTrip) {
   EXPECT_EQ(stored.NVPs(), original);
 }
 
+// What the user changes in one frame shows in the others at once: the board size gives the
+// statistics' box area, a build of three layers or more shows the inner minimums, and X-out can
+// be chosen only for a panel of more than one board.
+TEST(ProdSpec, ChangesReachTheOtherFrames) {
+  Session session(true, false);
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetProdID(0);  // a new board: the free-price mode is on and every frame editable
+  p.SetBrdsOnPanel(1);
+  TfraProdSpec w;
+  w.resize(700, 700);
+  w.SetHost(ProdSpecHost::Order);  // the host that shows the UL and X-out rows
+  w.SetShowOpt(true);
+  w.SetProduct(&p);
+  w.show();
+  ASSERT_TRUE(w.chkFreePriceInfo->isChecked());
+  TfraProdSpecBrd* brd = w.FrameBrd();
+  TfraProdSpecStat* stat = w.FrameStat();
+  TfraProdSpecOpt* opt = w.FrameOpt();
+
+  typeInto(brd->edtSizeX, u"50"_s);
+  typeInto(brd->edtSizeY, u"40"_s);
+  EXPECT_EQ(stat->edtBoxArea->text(), u"0.2"_s);
+
+  const struct { int32_t id; QString title, build; bool inner; } builds[] = {
+      {3021, u"3021: Custom buildup"_s, u"1200=P 35 x 35 x 35 P"_s, true},
+      {2002, u"2002: Standard 0.8mm"_s, u"800=P 35 x 35 P"_s, false},
+      {4001, u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s, true},
+  };
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.id);
+    const TdlgSelectStackup::Runner previous = TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+      dlg.BuildHandler(b.title, b.build, b.id);
+      return int(QDialog::Accepted);
+    });
+    brd->SelectStackup();
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    EXPECT_EQ(stat->pnlInner->isVisibleTo(stat), b.inner);
+  }
+
+  ASSERT_TRUE(opt->chkULCert->isEnabled());
+  for (const auto& [boards, xout] : {std::pair{u"2"_s, true}, std::pair{u"1"_s, false}, std::pair{u"12"_s, true}}) {
+    SCOPED_TRACE(boards.toStdString());
+    typeInto(stat->edtPerPnl, boards);
+    EXPECT_EQ(opt->chkNoXOut->isEnabled(), xout);
+  }
+}
+
 TEST(ProdSpec, IdentityPanel) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetBasedOn(u"P1,P2,P3"_s);
@@ -945,6 +1179,27 @@ TEST(ProdSpec, TypedArticleAndDescriptionAreSaved) {
 // show it: the product number with "Based on" and its number, and the catalogue's names (a
 // build-up's whole name, the finish) read whole ("Product No. 100101 Based o", "2001: Standard
 // 1.6mm 1oz (3" were cut); the frames of kinds not shown ask for no room of their own.
+// Saving estimates a board's weight again from its build and the board area now typed, so a
+// stored weight does not outlive the size it was made for.
+TEST(ProdSpec, SavingEstimatesTheBoardWeightAgain) {
+  setUserFormatForTesting(UserFormatSettings{});
+  int32_t weights[2] = {};
+  for (const int i : {0, 1}) {
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    p.SetWeight(7);
+    Container c(p);
+    TfraProdSpecStat* stat = c.w.FrameStat();
+    stat->SetShowAdv(true);
+    c.w.pag->setCurrentIndex(stStats);
+    typeInto(stat->edtBrdArea, i == 0 ? u"0.5"_s : u"1.5"_s);
+    c.w.Product();
+    weights[i] = p.Weight();
+  }
+  setUserFormatForTesting(std::nullopt);
+  EXPECT_GT(weights[0], 7);
+  EXPECT_NEAR(weights[1], 3 * weights[0], 2);
+}
+
 TEST(ProdSpec, ReadsWholeAtTheWidthItAsksFor) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
   p.SetProdNr(u"100101"_s);

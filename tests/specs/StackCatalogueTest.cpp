@@ -58,6 +58,28 @@ TEST(StackCatalogue, RowFieldsAndTexts) {
   EXPECT_EQ(find(StdBuildRecs(1), 1033).Thk, 105);
   EXPECT_EQ(find(StdBuildRecs(1), 1006).CuText(), u"2oz");
 
+  // Rows across the layer counts, with the copper of each side and the note as published.
+  // clang-format off
+  const struct { int layers, id, thk; const char16_t* cu; const char16_t* txt; } rows[] = {
+      {0, 22, 3200, u"", u""},                  {1, 1022, 3200, u"1oz", u""},
+      {1, 1102, 600, u"½oz", u"Hi-Tg"},         {2, 2043, 3200, u"3oz", u""},
+      {2, 2501, 100, u"1oz", u"flex"},          {2, 2025, 800, u"2oz", u"RO4350B"},
+      {4, 4082, 1200, u"2oz/1oz", u""},         {4, 4089, 1600, u"3oz/3oz", u""},
+      {6, 6029, 1000, u"1oz/1oz", u"SBU"},      {6, 6054, 1200, u"2oz/3oz", u""},
+      {8, 8015, 1000, u"1oz/1oz", u""},         {8, 8023, 1600, u"2oz/3oz", u""},
+      {10, 10106, 1600, u"1oz/2oz", u"Hi-Tg"},  {18, 18004, 2200, u"1oz/1oz", u""},
+      {26, 26101, 2400, u"½oz/1oz", u"Hi-Tg"},  {30, 30101, 3200, u"½oz/1oz", u"Hi-Tg"},
+  };
+  // clang-format on
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.id);
+    const TStackRec r = find(StdBuildRecs(row.layers), row.id);
+    EXPECT_EQ(r.ID, row.id);
+    EXPECT_EQ(r.Thk, row.thk);
+    EXPECT_EQ(r.CuText(), QString::fromUtf16(row.cu));
+    EXPECT_EQ(r.Txt, QString::fromUtf16(row.txt));
+  }
+
   const TStackRec r20 = find(StdBuildRecs(0), 20);
   EXPECT_EQ(r20.DisplayText(), u"<a href=\"0020\">0020</a> <br>");
   EXPECT_EQ(r20.CuText(), u"");

@@ -334,3 +334,57 @@ TEST(StackCustom, RowMenuRemovesTheRowItWasOpenedOn) {
   EXPECT_EQ(e.Row(0)->Style(), clsConductor);
   EXPECT_EQ(yes.texts(), QStringList{u"Are you sure you wish to delete the Hole plating layer?"_s});
 }
+
+// "Choose another" on a copper row names its own material in the dialog; "Edit material
+// description" opens the dialog on that material, and what OK hands back is the row's material,
+// its caption and its part of the build text. Cancel leaves the row as it was.
+TEST(StackCustom, EditedRowMaterialReachesTheBuild) {
+  TfraStackCustom e;
+  e.SetLayers(2);
+  e.rbConst->click();
+  e.Row(1)->SetThick(35);
+  e.Row(2)->SetThick(1500);
+  e.Row(3)->SetThick(35);
+  e.Flush();
+  TfraStackLayer* copper = e.Row(1);
+  ASSERT_TRUE(copper->ChooseAnotherVisible());
+  ASSERT_FALSE(e.MenuActions(1).contains(Action::Edit));
+
+  QStringList given;  // the name the dialog was opened on, each time
+  QString typed = u"Rolled copper"_s;
+  bool ok = true;
+  const auto previous = TdlgCustomMatl::SetRunnerForTesting([&](TdlgCustomMatl& d) {
+    given << d.edtName->text();
+    d.edtName->selectAll();
+    QTest::keyClick(d.edtName, Qt::Key_Delete);
+    QTest::keyClicks(d.edtName, typed);
+    d.edtManuf->clear();
+    QTest::keyClicks(d.edtManuf, u"Foils Ltd"_s);
+    (ok ? d.btnOK : d.btnCancel)->click();
+    return d.result();
+  });
+  copper->chkSpecial->click();
+  e.Flush();
+  EXPECT_EQ(copper->Matl().Name, u"Rolled copper");
+  ASSERT_TRUE(e.MenuActions(1).contains(Action::Edit));
+
+  typed = u"Electrodeposited copper"_s;
+  e.EditRow(1);
+  e.Flush();
+  typed = u"Never stored"_s;
+  ok = false;
+  e.EditRow(1);
+  e.Flush();
+  TdlgCustomMatl::SetRunnerForTesting(previous);
+
+  EXPECT_EQ(given, (QStringList{QString(), u"Rolled copper"_s, u"Electrodeposited copper"_s}));
+  const TCBDMatl m = copper->Matl();
+  EXPECT_EQ(m.Name, u"Electrodeposited copper");
+  EXPECT_EQ(m.Manuf, u"Foils Ltd");
+  EXPECT_EQ(copper->lblMatl->text(), m.ShortName());
+  EXPECT_EQ(copper->lblMatl->toolTip(), m.Details());
+  const TCompactBuild b(e.CBD());
+  ASSERT_EQ(b.ItemCount(), 5);
+  EXPECT_EQ(b.GetItem(1).fMatl.Name, u"Electrodeposited copper") << e.CBD().toStdString();
+  EXPECT_TRUE(b.GetItem(3).fDescr.isEmpty());  // the other copper keeps the standard foil
+}

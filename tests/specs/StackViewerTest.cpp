@@ -80,6 +80,24 @@ TEST(StackViewer, HoleColumnsAndHeights) {
   EXPECT_EQ(skins.drawing->CopperTexts[4], u"Omit Cu");
 }
 
+// Hole plating is drawn 25 µm high at the drawing's scale, never lower than 10 px.
+TEST(StackViewer, PlatingSlotFollowsTheScale) {
+  const struct { const char16_t* cbd; int scale, plating, core; } cases[] = {
+      {u"500=P 18 400 18 P", 2, 12, 150},   // 400 / 2 = 200, limited to 150
+      {u"300=P 18 200 18 P", 2, 12, 100},
+      {u"1000=P 35 900 35 P", 4, 10, 150},  // 25 / 4 = 6, raised to 10
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.cbd).toStdString());
+    const Drawn d = draw(QString::fromUtf16(c.cbd));
+    ASSERT_EQ(d.drawing->Scale, c.scale);
+    ASSERT_EQ(d.drawing->Slots.size(), 5u);
+    EXPECT_EQ(d.drawing->Slots[0].height(), c.plating);
+    EXPECT_EQ(d.drawing->Slots[4].height(), c.plating);
+    EXPECT_EQ(d.drawing->Slots[2].height(), c.core);
+  }
+}
+
 TEST(StackViewer, SummaryAndWarning) {
   const Drawn c = draw(u"1700=P 35 200-p 35 1000-c 35 200-p 35 P"_s);
   EXPECT_EQ(c.drawing->Summary,
