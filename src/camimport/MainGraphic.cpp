@@ -196,7 +196,14 @@ void TMainGraphic::boardRefresh() {
     FBoard->CalculateBoundingBox(true);
   else
     FBoard->CalculateGlobalBoundingBox();
+  // The drawing order is kept in the layers' tags, where a hidden drill file keeps its mark (a
+  // negative tag): the sort would show every hidden file again, so the marks are put back.
+  std::vector<TQelLayerItem*> hidden;
+  TQelListLayer& layers = FBoard->Step()->Layers();
+  for (qsizetype i = 0; i < layers.Count(); ++i)
+    if (layers.GetItem(i)->Tag() < 0) hidden.push_back(layers.GetItem(i));
   FBoard->Step()->SortLayersForDrawing(true);
+  for (TQelLayerItem* l : hidden) l->SetTag(~l->Tag());
   if (fDrawingHolds > 0) {
     fShowPending = true;
     return;
