@@ -179,6 +179,10 @@ TEST_F(ImportPublishTest, ThePackagesRouteLayerReadBackGivesTheRoutes) {
   ASSERT_GE(routes, 0);
   if (grid.Files(routes)->Layer().ID != 260) grid.PerformFileLink(routes, 260, true);
   ASSERT_EQ(grid.Files(routes)->Layer().ID, 260);
+  // Linked by hand to a drill layer, which reads the file again, the route layer stays on the
+  // outline: its name says what it is.
+  grid.PerformFileLink(routes, 512, true);
+  EXPECT_EQ(grid.Files(routes)->Layer().ID, 260);
   const TMainGraphic& h = w2->Graphic()->Graphic();
   EXPECT_EQ(h.RoutCount(), g.RoutCount());
   EXPECT_FLOAT_EQ(h.RoutLength(), g.RoutLength());
