@@ -183,6 +183,32 @@ TEST(BoardQueries, LayersAndMarks) {
   EXPECT_TRUE(marks.test(41) && marks.test(52));
 }
 
+// Half-moon holes are plated holes the outer route cuts through; an unplated hole on
+// the edge, or a plated one inside, is none.
+TEST(BoardQueries, HalfMoonHolesAreCutByTheOuterRoute) {
+  // clang-format off
+  const struct { const char* what; TQelPoint at; bool plated; bool halfMoon; } kCases[] = {
+      {"plated on the edge",        mm(50, 20),   true,  true},
+      {"plated reaching the edge",  mm(49.7, 20), true,  true},
+      {"plated inside",             mm(40, 20),   true,  false},
+      {"unplated on the edge",      mm(50, 20),   false, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    g.LoadImage(1, 512, drillLayer(512, 1.0, {c.at}, c.plated));
+    EXPECT_FALSE(g.HasHalfMoon());  // no outer route yet
+    auto outline = brushLayer(260);
+    addRect(*outline, 0, 0, 50, 40, 1);
+    g.SelectIntoHighlight(featuresOf(*outline));
+    g.AddRoutes(0, 2400000, false, 0);
+    EXPECT_EQ(g.HasHalfMoon(), c.halfMoon);
+  }
+}
+
 TEST(BoardQueries, DrillRatioNeedsFiftyHoles) {
   for (const auto& [holes, ratio] : std::vector<std::pair<int, float>>{{49, 1.0f}, {60, 2.0f}}) {
     TMainGraphic g;
