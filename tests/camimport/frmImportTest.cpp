@@ -103,6 +103,14 @@ protected:
     return f.fileName();
   }
 
+  // Top and bottom copper of a 50 x 30 mm board, named as a board CAD program names them.
+  void writeTwoCopperSides() {
+    for (const char* side : {"F_Cu", "B_Cu"})
+      writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+                "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  }
+
   QTemporaryDir root;
 };
 
@@ -755,10 +763,7 @@ TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
 // the file list tags it a plated drill.
 TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
   ScriptedMessages messages;
-  for (const char* side : {"F_Cu", "B_Cu"})
-    writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
-              "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
-              "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  writeTwoCopperSides();
   const QString drill = root.filePath(QStringLiteral("clockblock.drl"));
   ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/drill/clockblock.drl"), drill));
   auto w = shown();
@@ -789,10 +794,7 @@ TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
 // through span: every tool of it is unplated, as if its name said so.
 TEST_F(ImportWindowTest, ADrillFileOfTheUnplatedSpanHasUnplatedTools) {
   ScriptedMessages messages;
-  for (const char* side : {"F_Cu", "B_Cu"})
-    writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
-              "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
-              "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  writeTwoCopperSides();
   const QString drill = writeFile(QStringLiteral("holes.gbr"),
                                   "%TF.FileFunction,NonPlated,1,2,NPTH,Drill*%\n%FSLAX46Y46*%\n%MOMM*%\n"
                                   "%ADD10C,3.2*%\n%ADD11C,2.0*%\nD10*\nX10000000Y-10000000D03*\n"
