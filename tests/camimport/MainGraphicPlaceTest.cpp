@@ -126,6 +126,10 @@ TEST(PlaceMarks, IdentifierMarkInsideTheBoardOnly) {
     TQelPoint textAt;
   } cases[] = {{0, false, 50, mm(10, 10)},
                {1, false, 51, TQelPoint(10 * kMm + 1748300, 10 * kMm)},
+               {2, false, 54, TQelPoint(10 * kMm + 13635700, 10 * kMm + 1748300)},
+               {3, false, 55, TQelPoint(10 * kMm, 10 * kMm + 13635700)},
+               {0, true, 52, TQelPoint(10 * kMm + 13635700, 10 * kMm)},
+               {1, true, 53, mm(10, 10)},
                {2, true, 56, TQelPoint(10 * kMm, 10 * kMm + 1748300)},
                {3, true, 57, TQelPoint(10 * kMm + 1748300, 10 * kMm + 13635700)}};
   for (const auto& c : cases) {
