@@ -342,6 +342,8 @@ TEST(MainGraphic, ReplacedDrillFileKeepsTheAlignmentAndStaysHidden) {
   const TQelLayerItem* drill = g.GetFile(1);
   EXPECT_EQ(drill->LastSet()->Features().GetItem(0)->Location(), mm(21, 22));
   EXPECT_LT(drill->Tag(), 0);
+  g.RelinkLayerItem(drill->ID(), 512);  // as a job's layer is linked again
+  EXPECT_LT(g.GetFile(1)->Tag(), 0);
   g.ShowDrillFile(512, true);
   EXPECT_GE(g.GetFile(1)->Tag(), 0);
 
