@@ -36,6 +36,17 @@ std::unique_ptr<TQelShBasic> roundBrush(int32_t width, int32_t tag) {
   return s;
 }
 
+// The drawing order is kept in the layers' tags, where a hidden drill file keeps its mark (a
+// negative tag): the sort would show every hidden file again, so the marks are put back.
+void sortKeepingHidden(TQelStepItem& step) {
+  std::vector<TQelLayerItem*> hidden;
+  TQelListLayer& layers = step.Layers();
+  for (qsizetype i = 0; i < layers.Count(); ++i)
+    if (layers.GetItem(i)->Tag() < 0) hidden.push_back(layers.GetItem(i));
+  step.SortLayersForDrawing(true);
+  for (TQelLayerItem* l : hidden) l->SetTag(~l->Tag());
+}
+
 }  // namespace
 
 TMainGraphic::TMainGraphic() {
@@ -196,7 +207,7 @@ void TMainGraphic::boardRefresh() {
     FBoard->CalculateBoundingBox(true);
   else
     FBoard->CalculateGlobalBoundingBox();
-  FBoard->Step()->SortLayersForDrawing(true);
+  sortKeepingHidden(*FBoard->Step());
   if (fDrawingHolds > 0) {
     fShowPending = true;
     return;
@@ -504,7 +515,7 @@ void relinkItem(TQelStepItem& step, int32_t itemID, int32_t layerID) {
     if (item->ID() != itemID) continue;
     item->FLayerID.SetID(layerID);
     item->FLayerID.SetVisible(layerID > 0);
-    step.SortLayersForDrawing(true);
+    sortKeepingHidden(step);
     break;
   }
   if (auto* panel = dynamic_cast<TQelStepContainer*>(&step))

@@ -13,6 +13,7 @@
 #include "fileset/fraFileGrid.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "readers/Recognizer.h"
 #include "specs/fraProdSpecBrd.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
@@ -158,7 +159,15 @@ void TfrmImport::LinkFileToLayer(QBuffer& FileStream,
   }
 
   if (layer) {
-    const int32_t content = layer->LayerID();
+    // The reader takes the layer it reads for and then leaves the file's own function aside:
+    // what the file says it holds is read from its attribute here.
+    int32_t content = layer->LayerID();
+    if (content == target && isGerberFamily(ft)) {
+      FileStream.seek(0);
+      const QString function = GetX2FileFunction(FileStream);
+      if (const int32_t own = TQelLayerID::GerberFileFunctionToID(function); !function.isEmpty() && own > 0)
+        content = own;
+    }
     if (target == 4240 && content == 4241) target = 4241;
     if (fileName.toUpper().contains(QLatin1String("---.GBR")) || (content == 256 && target == 260))
       target = 260;

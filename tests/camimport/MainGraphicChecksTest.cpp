@@ -51,6 +51,36 @@ TEST_F(RingBoard, MinRingFollowsTheDrillSpans) {
   EXPECT_EQ(g.MinRing(), TQelPoint(150000, 50000));
 }
 
+// A second hole beside a 0.1 mm ring: its ring counts only when it is drilled plated (by its
+// span and its tool); a pad no wider than the drill is no pad of the hole. The outline keeps its
+// layer through the check.
+TEST(MinRing, UnplatedSpansAndToolsAreNotMeasured) {
+  // clang-format off
+  const struct { const char* what; int32_t span; bool plated; double pad; int32_t outer; } kCases[] = {
+      {"plated through",        766, true,  0.35,  25000},
+      {"pad under the drill",   766, true,  0.3,  100000},  // no pad wider than the drill: none
+      {"unplated through span", 765, true,  0.35, 100000},
+      {"unplated tool",         766, false, 0.35, 100000},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    const TQelPoint H = mm(5, 5), U = mm(10, 5);
+    g.LoadImage(1, 1280, padLayer(1280, {{H, 0.5}, {U, c.pad}}));
+    g.LoadImage(2, 1281, padLayer(1281, {{H, 0.5}, {U, c.pad}}));
+    g.LoadImage(3, 512, drillLayer(512, 0.3, {H}));
+    g.LoadImage(4, 513, drillLayer(513, 0.3, {U}, c.plated));
+    auto outline = brushLayer(260);
+    addRect(*outline, 0, 0, 20, 10, 1);
+    g.LoadImage(5, 260, std::move(outline));
+    g.OnRequestDrillDepth = [&](int layer, int& depth) { depth = layer == 513 ? c.span : 766; };
+    EXPECT_EQ(g.MinRing(), TQelPoint(c.outer, 2147483647));
+    EXPECT_EQ(g.Files().LayerByID(260), g.GetFile(5));
+    EXPECT_EQ(g.Board()->Step()->Layers().GetFirstItemWithLayerID(262), nullptr);
+  }
+}
+
 // Measured on the import's worker with the spans taken beforehand on the window's thread; called
 // off, it stops with ECancelled, its helper threads too, and keeps the step's last minimum.
 TEST_F(RingBoard, MinRingOnAWorkerTakesTheSpansAlongAndCanBeCalledOff) {
@@ -181,6 +211,32 @@ TEST(BoardQueries, LayersAndMarks) {
   const TMarkSet marks = g.Marks();
   EXPECT_EQ(marks.count(), 2u);
   EXPECT_TRUE(marks.test(41) && marks.test(52));
+}
+
+// Half-moon holes are plated holes the outer route cuts through; an unplated hole on
+// the edge, or a plated one inside, is none.
+TEST(BoardQueries, HalfMoonHolesAreCutByTheOuterRoute) {
+  // clang-format off
+  const struct { const char* what; TQelPoint at; bool plated; bool halfMoon; } kCases[] = {
+      {"plated on the edge",        mm(50, 20),   true,  true},
+      {"plated reaching the edge",  mm(49.7, 20), true,  true},
+      {"plated inside",             mm(40, 20),   true,  false},
+      {"unplated on the edge",      mm(50, 20),   false, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    g.LoadImage(1, 512, drillLayer(512, 1.0, {c.at}, c.plated));
+    EXPECT_FALSE(g.HasHalfMoon());  // no outer route yet
+    auto outline = brushLayer(260);
+    addRect(*outline, 0, 0, 50, 40, 1);
+    g.SelectIntoHighlight(featuresOf(*outline));
+    g.AddRoutes(0, 2400000, false, 0);
+    EXPECT_EQ(g.HasHalfMoon(), c.halfMoon);
+  }
 }
 
 TEST(BoardQueries, DrillRatioNeedsFiftyHoles) {

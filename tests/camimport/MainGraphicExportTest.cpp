@@ -160,23 +160,45 @@ struct ContourFixture : ::testing::Test {
   TMainGraphic g;
 };
 
+// The outer route, a 1.0 mm slot and a 1.0 mm cut-out. The cut-out's tool is drawn 0.1 mm wide
+// on the contour, as the outer one is: the list of diameters names the cutter, not the line.
 TEST_F(ContourFixture, ContourGerberAndToolDiametersReadBack) {
+  QEL_REQUIRE_PEER("gerbv");
+  auto cut = brushLayer(260);
+  addRect(*cut, 40, 10, 50, 20, 31);
+  g.SelectIntoHighlight(featuresOf(*cut));
+  g.AddRoutes(1, kMm, false, 0);
+  auto* cutter = dynamic_cast<const TQelShDrillTool*>(routesOf(g).back()->Shape());
+  ASSERT_NE(cutter, nullptr);
+  ASSERT_EQ(cutter->Tag(), 81);
+  ASSERT_NE(cutter->Width(), cutter->OrigWidth());
   QBuffer gbr, dims;
   gbr.open(QIODevice::WriteOnly);
   dims.open(QIODevice::WriteOnly);
   QString msg;
   ASSERT_TRUE(g.ExportContourAsGerber(256, gbr, dims, msg));
   EXPECT_EQ(msg, QString());
-  EXPECT_EQ(dims.data(), QByteArray("90=2.4\r\n71=1.0\r\n"));
+  EXPECT_EQ(dims.data(), QByteArray("90=2.4\r\n71=1.0\r\n81=1.0\r\n"));
   EXPECT_TRUE(gbr.data().contains("D90*"));
   EXPECT_TRUE(gbr.data().contains("D71*"));
-  if (!gerbv().isEmpty()) {
+  EXPECT_TRUE(gbr.data().contains("D81*"));
+  {
+    // gerbv draws the slot 1.0 mm wide and the cut-out's edge as a thin line.
     QTemporaryDir dir;
     const QString path = writeTemp(dir, QStringLiteral("contour.gbr"), gbr.data());
     QString errors;
-    const QImage img = render(path, TQelBox(mm(-5, -5), mm(65, 45)), &errors);
-    EXPECT_FALSE(img.isNull());
+    const TQelBox window(mm(-5, -5), mm(65, 45));
+    const QImage img = render(path, window, &errors);
+    ASSERT_FALSE(img.isNull());
     EXPECT_EQ(errors.toStdString(), "");
+    const auto dark = [&](double x, double y) {
+      const int px = int((x + 5) / 25.4 * kDpi), py = int((45 - y) / 25.4 * kDpi);
+      return img.pixelColor(px, py).lightness() < 128;
+    };
+    EXPECT_TRUE(dark(20, 20.35));   // inside the 1.0 mm slot
+    EXPECT_FALSE(dark(20, 20.8));   // beyond it
+    EXPECT_TRUE(dark(45, 10) || dark(45, 10.1) || dark(45, 9.9));  // the cut-out's edge
+    EXPECT_FALSE(dark(45, 10.45));  // a 1.0 mm line would cover this
   }
   // Read back by our reader and imported again: the same routes with the same tools.
   gbr.close();
@@ -195,8 +217,8 @@ TEST_F(ContourFixture, ContourGerberAndToolDiametersReadBack) {
     h.AddRoutes(tag >= 90 ? 0 : tag >= 80 ? 1 : tag == 95 ? 3 : 2, brush->Width(), tag < 70, 0);
   };
   h.AddRouteLayer(back.get(), QString::fromLatin1(dims.data()));
-  EXPECT_EQ(forced, (std::vector<std::pair<int, int32_t>>{{71, kMm}, {90, 2400000}}));
-  ASSERT_EQ(routesOf(h).size(), 2u);
+  EXPECT_EQ(forced, (std::vector<std::pair<int, int32_t>>{{71, kMm}, {81, kMm}, {90, 2400000}}));
+  ASSERT_EQ(routesOf(h).size(), 3u);
   EXPECT_EQ(h.BoardSize(), g.BoardSize());
   EXPECT_EQ(h.RoutLength(), g.RoutLength());
 }

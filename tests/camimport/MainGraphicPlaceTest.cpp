@@ -91,6 +91,48 @@ TEST(PlaceMarks, ULRectangleAsksForSmallBoxes) {
   EXPECT_EQ(error.texts(), QStringList{QStringLiteral("No layer selected")});
 }
 
+// The UL rectangle's texts: on a box at least 3 mm across, "UL mark" and the layer's name below
+// it; on a narrow one, both on one line; upright boxes turn them by 90 degrees.
+TEST(PlaceMarks, ULRectangleTextsFollowTheBox) {
+  const TQelPoint c = mm(30, 20);
+  const struct {
+    const char* what;
+    TQelBox box;
+    std::vector<std::pair<QString, TQelPoint>> texts;
+    float rotation;
+  } cases[] = {
+      {"wide", TQelBox::CreateCentered(17 * kMm, 7500000, c),
+       {{QStringLiteral("UL mark"), TQelPoint(c.X - 3600000, c.Y - 200000)},
+        {QStringLiteral("Legend top"), TQelPoint(c.X - 5100000, c.Y - 1400000)}},
+       0},
+      {"upright", TQelBox::CreateCentered(5 * kMm, 25 * kMm, c),
+       {{QStringLiteral("UL mark"), TQelPoint(c.X + 200000, c.Y - 3600000)},
+        {QStringLiteral("Legend top"), TQelPoint(c.X + 1400000, c.Y - 5100000)}},
+       90},
+      {"upright narrow", TQelBox::CreateCentered(2 * kMm, 28 * kMm, c),
+       {{QStringLiteral("UL mark  Legend top"), TQelPoint(c.X + 700000, c.Y - 10000000)}},
+       90},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    TMainGraphic g;
+    markBoard(g);
+    g.Symbols.Layer = slbLegendTop;
+    ScriptedMessages none;
+    ASSERT_TRUE(g.PlaceULRect(k.box));
+    const auto& fs = g.LaySymbol()->LastSet()->Features();
+    ASSERT_EQ(fs.Count(), qsizetype(4 + k.texts.size()));
+    for (size_t i = 0; i < k.texts.size(); ++i) {
+      auto* text = dynamic_cast<TQelFeTextItem*>(fs.GetItem(qsizetype(4 + i)));
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text->Text(), k.texts[i].first);
+      EXPECT_EQ(text->Location(), k.texts[i].second);
+      EXPECT_EQ(text->Rotation(), k.rotation);
+      EXPECT_EQ(text->Tag(), 40);
+    }
+  }
+}
+
 TEST(PlaceMarks, AnnotationFieldCoversTheBox) {
   TMainGraphic g;
   markBoard(g);
@@ -126,6 +168,10 @@ TEST(PlaceMarks, IdentifierMarkInsideTheBoardOnly) {
     TQelPoint textAt;
   } cases[] = {{0, false, 50, mm(10, 10)},
                {1, false, 51, TQelPoint(10 * kMm + 1748300, 10 * kMm)},
+               {2, false, 54, TQelPoint(10 * kMm + 13635700, 10 * kMm + 1748300)},
+               {3, false, 55, TQelPoint(10 * kMm, 10 * kMm + 13635700)},
+               {0, true, 52, TQelPoint(10 * kMm + 13635700, 10 * kMm)},
+               {1, true, 53, mm(10, 10)},
                {2, true, 56, TQelPoint(10 * kMm, 10 * kMm + 1748300)},
                {3, true, 57, TQelPoint(10 * kMm + 1748300, 10 * kMm + 13635700)}};
   for (const auto& c : cases) {

@@ -30,6 +30,25 @@ struct RoutesFixture : ::testing::Test {
   std::unique_ptr<TQelLayerItem> outline;
 };
 
+// A closed rectangle with quarter-round corners of radius r, counter-clockwise from the south
+// side: four lines and four arcs tagged firstTag..
+void addRoundedRect(TQelLayerItem& l, double x0, double y0, double x1, double y1, double r, int32_t firstTag) {
+  TQelShape* brush = l.Shapes().GetItem(0);
+  const auto arc = [&](TQelPoint a, TQelPoint b, TQelPoint c, int32_t tag) {
+    auto f = std::make_unique<TQelFeArc>(a, b, c, false, brush);
+    f->SetTag(tag);
+    l.AddFeature(std::move(f));
+  };
+  addLine(l, mm(x0 + r, y0), mm(x1 - r, y0), firstTag);
+  arc(mm(x1 - r, y0), mm(x1, y0 + r), mm(x1 - r, y0 + r), firstTag + 1);
+  addLine(l, mm(x1, y0 + r), mm(x1, y1 - r), firstTag + 2);
+  arc(mm(x1, y1 - r), mm(x1 - r, y1), mm(x1 - r, y1 - r), firstTag + 3);
+  addLine(l, mm(x1 - r, y1), mm(x0 + r, y1), firstTag + 4);
+  arc(mm(x0 + r, y1), mm(x0, y1 - r), mm(x0 + r, y1 - r), firstTag + 5);
+  addLine(l, mm(x0, y1 - r), mm(x0, y0 + r), firstTag + 6);
+  arc(mm(x0, y0 + r), mm(x0 + r, y0), mm(x0 + r, y0 + r), firstTag + 7);
+}
+
 TEST_F(RoutesFixture, ClosedRectangleBecomesTheOuterRoute) {
   addRect(*outline, 0, 0, 100, 80, 11);
   select();
@@ -276,6 +295,93 @@ TEST_F(RoutesFixture, ContourWarningIsPutInFrontOnce) {
   EXPECT_TRUE(g.MessageToCAM().startsWith(QStringLiteral("*** WARNING ***:  Contour objects")));
 }
 
+// A scoring line along the board's edge lies on the outer route, not outside it: its box (the
+// path and the 0.2 mm scoring tool) is taken 0.1 mm smaller all round before it is compared. A
+// slot beyond the edge is outside.
+TEST_F(RoutesFixture, ScoringOnTheEdgeIsNoContourOutside) {
+  addRect(*outline, 0, 0, 100, 80, 1);
+  select();
+  g.AddRoutes(0, 2400000, false, 0);
+  const struct {
+    const char* what;
+    int mode;
+    TQelPoint from, to;
+    bool warned;
+  } cases[] = {
+      {"scoring on the south edge", 3, mm(0, 0), mm(100, 0), false},
+      {"scoring on the east edge", 3, mm(100, 0), mm(100, 80), false},
+      {"a slot across the east edge", 2, mm(90, 40), mm(100.5, 40), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.SetMessageToCAM(QString());
+    auto drawn = brushLayer(260);
+    addLine(*drawn, c.from, c.to, 50);
+    g.SelectIntoHighlight(featuresOf(*drawn));
+    const QString made = g.AddRoutes(c.mode, 200000, false, 0);
+    ASSERT_TRUE(g.ValidContour());
+    EXPECT_EQ(g.MessageToCAM().contains(QStringLiteral("extend outside")), c.warned) << g.MessageToCAM().toStdString();
+    g.DeleteRoutes(made);
+  }
+}
+
+// An inner cut-out with round corners: the cutter fits when a corner's radius and 0.1 mm reach
+// half its diameter; otherwise the user is asked, and "No" leaves the cut-out without a route.
+TEST_F(RoutesFixture, InnerCornersJustUnderTheCutterRadiusAreAsked) {
+  const struct {
+    double cornerMm;
+    bool asked;
+  } cases[] = {{0.95, false}, {0.9, false}, {0.85, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cornerMm);
+    g.DeleteRoutes(QStringLiteral("-1"));
+    auto drawn = brushLayer(260);
+    addRoundedRect(*drawn, 30, 30, 50, 42, c.cornerMm, 1);
+    g.SelectIntoHighlight(featuresOf(*drawn));
+    ScriptedMessages messages;
+    if (c.asked) messages.add(mrNo);
+    const QString made = g.AddRoutes(1, 2000000, false, 0);
+    ASSERT_EQ(messages.texts().size(), c.asked ? 1 : 0);
+    EXPECT_EQ(routesOf(g).size(), c.asked ? 0u : 1u);
+    if (c.asked) {
+      EXPECT_EQ(made, QString());
+      EXPECT_TRUE(messages.texts().front().startsWith(
+          QStringLiteral("The selected tool diameter (2 mm) appears to be too large to properly cut this contour.")))
+          << messages.texts().front().toStdString();
+    }
+  }
+}
+
+// Cutters above 3.2 mm are noted for the maker with the route's start, from a chain and from a
+// pad alike; 3.2 mm itself is not.
+TEST_F(RoutesFixture, WideSlotCuttersAreNotedForTheMaker) {
+  auto pads = std::make_unique<TQelLayerItem>(1280);
+  pads->AddShape(std::make_unique<TQelShBasic>(10 * kMm, ShRound, 0.0f));
+  auto pad = std::make_unique<TQelFePadItem>(mm(10, 10), pads->Shapes().GetItem(0));
+  pad->SetTag(21);
+  pads->AddFeature(std::move(pad));
+  auto slot = brushLayer(260);
+  addLine(*slot, mm(20, 40), mm(40, 40), 7);
+  addLine(*slot, mm(40, 40), mm(40, 50), 8);
+  const struct {
+    const char* what;
+    const TQelLayerItem* drawn;
+    int32_t dia;
+    QString noted;
+  } cases[] = {
+      {"chain 3.3", slot.get(), 3300000, QStringLiteral("Slot with tool diameter 3.3mm at (20.0, 40.0)")},
+      {"chain 3.2", slot.get(), 3200000, QString()},
+      {"pad 3.5", pads.get(), 3500000, QStringLiteral("Slot with tool diameter 3.5mm at (10.0, 13.25)")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.SetMessageToCAM(QString());
+    g.SelectIntoHighlight(featuresOf(*c.drawn));
+    g.DeleteRoutes(g.AddRoutes(2, c.dia, false, 0));
+    EXPECT_EQ(g.MessageToCAM(), c.noted);
+  }
+}
+
 // The automatic contour's verdicts on drawn outlines.
 struct AutoCase {
   const char* what;
@@ -328,6 +434,53 @@ TEST(AutoContour, Verdicts) {
     } else {
       EXPECT_TRUE(messages.texts().isEmpty());
     }
+  }
+}
+
+// A cut-out whose corners are rounder than the default cutter can mill gets the largest cutter
+// that fits (radius + 0.1 mm at least half the diameter): 2.4 mm less 0.4 mm a step down to
+// 1.4 mm, then 0.2 mm a step; below 0.8 mm the cut-out is left to the user.
+TEST(AutoContour, InnerCornersChooseASmallerCutter) {
+  // clang-format off
+  const struct { double cornerMm; int32_t dia; } kCases[] = {
+      {0.9,  2000000},  // 1.0 mm reaches half of 2.0 only with the margin
+      {0.85, 1600000},  // 1.8 would fit, but above 1.4 mm the cutter shrinks by 0.4 mm
+      {0.45, 1000000},  // below 1.4 mm it shrinks by 0.2 mm: 1.2, then 1.0
+      {0.3,   800000},  // the smallest cutter tried
+      {0.25,        0},  // none fits: no inner route
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cornerMm);
+    TMainGraphic g;
+    g.SetDefaultRout(2400000);
+    g.Clear();
+    auto outline = brushLayer(260);
+    addRect(*outline, 0, 0, 100, 80, 1);
+    addRoundedRect(*outline, 30, 30, 50, 42, c.cornerMm, 11);
+    g.LoadImage(1, 260, std::move(outline));
+    std::vector<std::pair<int, int>> told;  // kind, diameter
+    g.OnAutoContour = [&](void*, const QString&, int mode, int dia) { told.emplace_back(mode, dia); };
+    ScriptedMessages messages;
+    g.AutoContour();
+    std::vector<std::pair<int, int>> expected{{0, 2400000}};
+    if (c.dia) expected.emplace_back(1, c.dia);
+    EXPECT_EQ(told, expected);
+    const std::vector<TQelFeSlotItem*> rs = routesOf(g);
+    ASSERT_EQ(rs.size(), expected.size());
+    EXPECT_EQ(rs.front()->Name(), QStringLiteral("Outer"));
+    if (c.dia) {
+      EXPECT_EQ(rs.back()->Name(), QStringLiteral("Inner"));
+      auto* tool = dynamic_cast<const TQelShDrillTool*>(rs.back()->Shape());
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(tool->OrigWidth(), c.dia);
+      EXPECT_EQ(tool->Width(), kContourLineWidth);
+    }
+    // Only the tools in use are left: the 2.4 mm inner tool tried first is gone.
+    EXPECT_EQ(g.LayContour()->ShapeCount(), qsizetype(expected.size()));
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().front().contains(
+        c.dia ? QStringLiteral("and an inner contour have") : QStringLiteral("An outer contour has been")));
   }
 }
 
@@ -480,6 +633,40 @@ TEST(AddRouteLayer, AsksForUnknownToolsAndSkipsOnCancel) {
     ASSERT_FALSE(inputs.textRequests().empty());
     EXPECT_EQ(inputs.textRequests().front().caption, QStringLiteral("Undefined cutter diameter"));
     EXPECT_EQ(inputs.textRequests().front().prompt, QStringLiteral("Tool diameter for D75"));
+  }
+}
+
+// A route layer read back without a tool list or attributes: the tools our export makes by
+// default have known diameters (outer 0.2 mm drawn, default slot and cut-out 2.4 mm, scoring
+// 0.5 mm); the list of diameters wins over them.
+TEST(AddRouteLayer, DefaultDiametersOfTheTagsNoListNames) {
+  const struct {
+    const char* what;
+    QString fresedim;
+    std::vector<std::pair<int, int32_t>> forced;
+  } cases[] = {
+      {"no list", QString(), {{60, 2400000}, {70, 2400000}, {80, 200000}, {90, 200000}, {95, 500000}}},
+      {"listed", QStringLiteral("70=1.6\r\n80=2.0\r\n"), {{60, 2400000}, {70, 1600000}, {80, 2000000}, {90, 200000}, {95, 500000}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    auto layer = std::make_unique<TQelLayerItem>(256);
+    int32_t y = 0;
+    for (const int tag : {60, 70, 80, 90, 95}) {
+      layer->AddShape(std::make_unique<TQelShBasic>(100000, ShRound, 0.0f));
+      layer->LastShape()->SetTag(tag);
+      auto f = std::make_unique<TQelFeLine>(mm(0, y), mm(10, y), layer->LastShape());
+      layer->AddFeature(std::move(f));
+      y += 5;
+    }
+    std::vector<std::pair<int, int32_t>> forced;
+    g.OnForceContour = [&](void* sender) {
+      auto* brush = static_cast<TQelShBasic*>(sender);
+      forced.emplace_back(brush->Tag(), brush->Width());
+    };
+    g.AddRouteLayer(layer.get(), c.fresedim);
+    EXPECT_EQ(forced, c.forced);
   }
 }
 

@@ -327,6 +327,32 @@ TEST(MainGraphic, ReplaceImageTakesTheOldPlaceAndTheTableFollows) {
   EXPECT_EQ(g.GetFile(2)->LayerID(), 1281);
 }
 
+// A drill file read again after the drills were aligned and the file hidden: the new holes
+// follow the alignment, and the file stays hidden, as it does when another file is loaded;
+// copper is not moved.
+TEST(MainGraphic, ReplacedDrillFileKeepsTheAlignmentAndStaysHidden) {
+  TMainGraphic g;
+  g.LoadImage(1, 512, drillLayer(512, 1.0, {mm(10, 10)}));
+  g.SetDrillOffset(mm(1, 2));
+  g.ShowDrillFile(512, false);
+  ASSERT_LT(g.GetFile(1)->Tag(), 0);
+  g.LoadImage(2, 1280, brushLayer(1280));
+  EXPECT_LT(g.GetFile(1)->Tag(), 0);
+  g.ReplaceImage(1, 512, drillLayer(512, 1.0, {mm(20, 20)}));
+  const TQelLayerItem* drill = g.GetFile(1);
+  EXPECT_EQ(drill->LastSet()->Features().GetItem(0)->Location(), mm(21, 22));
+  EXPECT_LT(drill->Tag(), 0);
+  g.RelinkLayerItem(drill->ID(), 512);  // as a job's layer is linked again
+  EXPECT_LT(g.GetFile(1)->Tag(), 0);
+  g.ShowDrillFile(512, true);
+  EXPECT_GE(g.GetFile(1)->Tag(), 0);
+
+  auto copper = brushLayer(1280);
+  addLine(*copper, mm(5, 5), mm(6, 5), 1);
+  g.ReplaceImage(2, 1280, std::move(copper));
+  EXPECT_EQ(g.GetFile(2)->LastSet()->Features().GetItem(0)->Location(), mm(5, 5));
+}
+
 TEST(MainGraphic, PreviewDrawsRoutSlotsAndKeepsObjectIDs) {
   TMainGraphic g;
   auto drill = drillLayer(512, 1.0, {mm(1, 1)});

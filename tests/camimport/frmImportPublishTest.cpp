@@ -1,6 +1,7 @@
 // The import window's package, outputs and specification commands offscreen, read back by the
 // peers a fabricator uses (unzip, gerbv) and against the local server.
 
+#include "GerbvRender.h"
 #include "GraphicFixture.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
@@ -30,6 +31,7 @@
 #include "platform/ZipSignature.h"
 #include "product/trnCompactBuild.h"
 #include "product/trnProduct.h"
+#include "readers/DrillConventions.h"
 #include "readers/OldMosKit.h"
 #include "server/ServerProcess.h"
 #include "specs/fraProdSpecBrd.h"
@@ -179,6 +181,10 @@ TEST_F(ImportPublishTest, ThePackagesRouteLayerReadBackGivesTheRoutes) {
   ASSERT_GE(routes, 0);
   if (grid.Files(routes)->Layer().ID != 260) grid.PerformFileLink(routes, 260, true);
   ASSERT_EQ(grid.Files(routes)->Layer().ID, 260);
+  // Linked by hand to a drill layer, which reads the file again, the route layer stays on the
+  // outline: its name says what it is.
+  grid.PerformFileLink(routes, 512, true);
+  EXPECT_EQ(grid.Files(routes)->Layer().ID, 260);
   const TMainGraphic& h = w2->Graphic()->Graphic();
   EXPECT_EQ(h.RoutCount(), g.RoutCount());
   EXPECT_FLOAT_EQ(h.RoutLength(), g.RoutLength());
@@ -266,6 +272,109 @@ TEST_F(ImportPublishTest, PackageMembersInOrderReadByThePeers) {
       for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
     EXPECT_GT(dark, 0);
   }
+}
+
+// A board drawn away from the origin (its outline from 50, 30 to 90, 60 mm) goes into the
+// package with its south-west corner at 0, 0: gerbv finds the copper, the holes and the contour
+// there. The board itself is back in place afterwards.
+TEST_F(ImportPublishTest, ABoardAwayFromTheOriginIsPackagedAtZero) {
+  QEL_REQUIRE_PEER("gerbv");
+  ScriptedMessages messages;
+  const QDir far(root.filePath(QStringLiteral("far")));
+  ASSERT_TRUE(far.mkpath(QStringLiteral(".")));
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n";
+  const QStringList files{
+      writeTestFile(far.filePath(QStringLiteral("far.front.gbr")),
+                    head + "%ADD10C,2.0*%\n%ADD11C,0.3*%\nD10*\nX60000000Y40000000D03*\nD11*\n"
+                           "X60000000Y40000000D02*\nX80000000Y40000000D01*\nM02*\n"),
+      writeTestFile(far.filePath(QStringLiteral("far.back.gbr")),
+                    head + "%ADD10C,2.0*%\nD10*\nX80000000Y50000000D03*\nM02*\n"),
+      writeTestFile(far.filePath(QStringLiteral("far.plated-drill.cnc")),
+                    "M48\nMETRIC,TZ\nT1C1.000\n%\nT1\nX60.000Y40.000\nX80.000Y50.000\nM30\n"),
+      writeTestFile(far.filePath(QStringLiteral("far.outline.gbr")),
+                    head + "%ADD10C,0.1*%\nD10*\nX50000000Y30000000D02*\nX90000000Y30000000D01*\n"
+                           "X90000000Y60000000D01*\nX50000000Y60000000D01*\nX50000000Y30000000D01*\nM02*\n"),
+  };
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(files));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  g.AutoContour();
+  ASSERT_TRUE(g.ValidContour());
+  const TQelBox placed(mm(50, 30), mm(90, 60));
+  ASSERT_EQ(g.BoardSize(), placed);
+  w->edtName->setText(QStringLiteral("A.B"));
+  w->UpdateProductFromBoard();
+  const QByteArray before = boardBytes(*w);
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  EXPECT_EQ(g.BoardSize(), placed);
+  EXPECT_EQ(boardBytes(*w), before);
+
+  const ZipArchive read(zip);
+  QTemporaryDir pics;
+  const TQelBox window(mm(-3, -3), mm(45, 35));
+  // Dark within a pixel of (x, y) mm: a thin line falls on either side of it.
+  const auto darkNear = [&](const QImage& img, double x, double y) {
+    const int px = int((x + 3) / 25.4 * kDpi), py = int((35 - y) / 25.4 * kDpi);
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (img.pixelColor(px + dx, py + dy).lightness() < 128) return true;
+    return false;
+  };
+  const struct {
+    const char* member;
+    std::vector<std::pair<double, double>> dark, light;
+  } kMembers[] = {
+      {"A_B-02.gbr", {{10, 10}, {20, 10}, {30, 10}}, {{5, 5}, {35, 25}}},
+      {"A_B-20.gbr", {{30, 20}}, {{10, 10}}},
+      {"A_B--0.gbr", {{10, 10}, {30, 20}}, {{20, 10}}},
+      {"A_B---.gbr", {{0, 15}, {20, 0}, {40, 15}, {20, 30}}, {{20, 15}}},
+  };
+  for (const auto& m : kMembers) {
+    SCOPED_TRACE(m.member);
+    const QByteArray bytes = read.Read(QString::fromLatin1(m.member));
+    ASSERT_FALSE(bytes.isEmpty());
+    const QString path = writeTestFile(pics.filePath(QString::fromLatin1(m.member)), bytes);
+    QString errors;
+    const QImage img = render(path, window, &errors);
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(errors.toStdString(), "");
+    for (const auto& [x, y] : m.dark) EXPECT_TRUE(darkNear(img, x, y)) << x << ", " << y;
+    for (const auto& [x, y] : m.light) EXPECT_FALSE(darkNear(img, x, y)) << x << ", " << y;
+  }
+}
+
+// What the package's publishing info says of how the files were taken: the drill programs'
+// scale, rotation, mirroring and zeros, the header given to basic Gerber files, who published.
+TEST_F(ImportPublishTest, PublishInfoSaysHowTheFilesWereTaken) {
+  ScriptedMessages messages;
+  auto w = outlinedBoard();
+  w->DrillTab()->GlobalButton(2);  // x 2.54
+  w->DrillTab()->GlobalButton(90);
+  w->DrillTab()->GlobalButton(90);
+  w->DrillTab()->GlobalButton(180);
+  RememberLeadingZerosOmitted(true);
+  struct Forget {
+    ~Forget() { ForgetLeadingZerosOmitted(); }
+  } forget;
+  w->Parser().GerberHeader = QStringLiteral("%FSLAX24Y24*%\r\n%MOIN*%\r\n");
+  QByteArray zip;
+  ASSERT_TRUE(w->BuildPublishPackage(QStringLiteral("A_B"), zip));
+  const QStringList lines = QString::fromLocal8Bit(ZipArchive(zip).Read(QStringLiteral("PublishInfo.txt")))
+                                .split(QStringLiteral("\r\n"));
+  const auto after = [&](const QString& line) {
+    const qsizetype at = lines.indexOf(line);
+    return at >= 0 && at + 1 < lines.size() ? lines[at + 1] : QStringLiteral("<missing>");
+  };
+  EXPECT_EQ(lines.value(0), QStringLiteral("Publishing info for A_B"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Published by:  ()"))) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Publisher company: ")));
+  EXPECT_EQ(after(QStringLiteral("Gerber header used for basic Gerber files:")), QStringLiteral("%FSLAX24Y24*%"));
+  EXPECT_EQ(after(QStringLiteral("%FSLAX24Y24*%")), QStringLiteral("%MOIN*%"));
+  EXPECT_EQ(after(QStringLiteral("%MOIN*%")), QStringLiteral("Drill scale: 2.54"));
+  EXPECT_EQ(after(QStringLiteral("Drill scale: 2.54")), QStringLiteral("Drill rotation: 2"));
+  EXPECT_EQ(after(QStringLiteral("Drill rotation: 2")), QStringLiteral("Drill mirror: Yes"));
+  EXPECT_EQ(after(QStringLiteral("Drill mirror: Yes")), QStringLiteral("Drill zeros: Trailing"));
 }
 
 // The zipped package and the loose files of the test folder carry the same members byte for byte:

@@ -103,6 +103,14 @@ protected:
     return f.fileName();
   }
 
+  // Top and bottom copper of a 50 x 30 mm board, named as a board CAD program names them.
+  void writeTwoCopperSides() {
+    for (const char* side : {"F_Cu", "B_Cu"})
+      writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
+                "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
+                "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  }
+
   QTemporaryDir root;
 };
 
@@ -755,10 +763,7 @@ TEST_F(ImportWindowTest, ColourDialogOffersTheColoursOfEveryBoardLayer) {
 // the file list tags it a plated drill.
 TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
   ScriptedMessages messages;
-  for (const char* side : {"F_Cu", "B_Cu"})
-    writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
-              "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
-              "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  writeTwoCopperSides();
   const QString drill = root.filePath(QStringLiteral("clockblock.drl"));
   ASSERT_TRUE(QFile::copy(testDataDir() + QStringLiteral("/drill/clockblock.drl"), drill));
   auto w = shown();
@@ -783,6 +788,32 @@ TEST_F(ImportWindowTest, KicadDrillHeaderSaysWhichToolsArePlated) {
   EXPECT_EQ(drills.HolesUnplated(), 2);
   EXPECT_EQ(drills.ToolsUnplated(), 1);
   EXPECT_EQ(w->Product()->Layers(), 2);
+}
+
+// A drill file in Gerber under an ordinary name whose attributes say it drills the unplated
+// through span: every tool of it is unplated, as if its name said so.
+TEST_F(ImportWindowTest, ADrillFileOfTheUnplatedSpanHasUnplatedTools) {
+  ScriptedMessages messages;
+  writeTwoCopperSides();
+  const QString drill = writeFile(QStringLiteral("holes.gbr"),
+                                  "%TF.FileFunction,NonPlated,1,2,NPTH,Drill*%\n%FSLAX46Y46*%\n%MOMM*%\n"
+                                  "%ADD10C,3.2*%\n%ADD11C,2.0*%\nD10*\nX10000000Y-10000000D03*\n"
+                                  "X20000000Y-10000000D03*\nD11*\nX30000000Y-20000000D03*\nM02*\n");
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("clockblock-F_Cu.gbr")),
+                           root.filePath(QStringLiteral("clockblock-B_Cu.gbr")), drill}));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  qsizetype holes = -1;
+  for (qsizetype i = 0; i < grid.FileCount(); ++i)
+    if (grid.Files(i)->Name() == QStringLiteral("holes.gbr")) holes = i;
+  ASSERT_GE(holes, 0);
+  if (grid.Files(holes)->Layer().ID != 512) grid.PerformFileLink(holes, 512, true);
+  ASSERT_EQ(grid.Files(holes)->Layer().ID, 512) << messages.texts().join(u'|').toStdString();
+  const TDrillFiles& drills = w->DrillTab()->Files();
+  EXPECT_EQ(drills.ToolsUnplated(), 2);
+  EXPECT_EQ(drills.HolesUnplated(), 3);
+  EXPECT_EQ(drills.ToolsPlated(), 0);
+  EXPECT_EQ(drills.HolesPlated(), 0);
 }
 
 // Linking asks first about a file whose contents say another layer (link it there, as asked, or
