@@ -532,6 +532,21 @@ TEST(ManufHoles, OverlapLinesAndCounts) {
   EXPECT_EQ(r.m.fMsgs.value(0), QStringLiteral("Warning: 6 locations where holes overlap found. See Check list for details."));
 }
 
+// Plated holes need copper on both sides: a one-layer board is warned about, a two-layer one is not.
+TEST(ManufHoles, PlatedHolesNeedTwoCopperLayers) {
+  const QString warning = QStringLiteral("Warning: This board has plated holes, which are not supported on boards "
+                                         "with less than 2 Cu layers. Please correct.");
+  for (const int copper : {1, 2}) {
+    SCOPED_TRACE(copper);
+    Offline r(1, true);
+    for (int i = 0; i < copper; ++i) r.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(1280 + i), QString());
+    drillLayer(*r.m.fBoard->Step(), {{10, 800000, ""}}, {{0, 0, 0}});
+    r.m.fProdB->SetHolesPT(1);
+    r.m.CheckHoles();
+    EXPECT_EQ(r.m.fMsgs.contains(warning), copper < 2) << r.m.LogText().toStdString();
+  }
+}
+
 // The customer's own unplated drill file: its holes count as unplated whatever its tools are called,
 // linked as the unplated through drill or, from a package that tells plating by file name only, as an
 // NP drill.
@@ -1069,6 +1084,11 @@ TEST(ManufContour, FindingsOfTheRoutLayer) {
       {"D91 touching the origin", line(91, {mm, mm}, {5 * mm, mm}), {}},
       {"D91 left of the origin", line(91, {-5 * mm, 0}, {0, 0}), {origin}},
       {"D94 below the origin", line(94, {5 * mm, -2 * mm}, {5 * mm, 5 * mm}), {origin}},
+      // The 2 mm tool reaches 1 mm past the line's ends: a tenth of a millimetre past the origin is tolerated.
+      {"D91 0.05 mm west of the origin", line(91, {950000, mm}, {5 * mm, mm}), {}},
+      {"D91 0.15 mm west of the origin", line(91, {850000, mm}, {5 * mm, mm}), {origin}},
+      {"D94 0.05 mm south of the origin", line(94, {5 * mm, 950000}, {5 * mm, 5 * mm}), {}},
+      {"D94 0.15 mm south of the origin", line(94, {5 * mm, 850000}, {5 * mm, 5 * mm}), {origin}},
       {"horizontal scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 30 * mm})), {}},
       {"slanted scoring", both(scoring, line(95, {0, 30 * mm}, {100 * mm, 40 * mm})), {slant}},
       {"scoring arc", both(scoring, [=](Offline&, TQelLayerItem& rout) {
