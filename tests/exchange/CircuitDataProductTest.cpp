@@ -358,6 +358,7 @@ TEST(CircuitDataToProduct, HolesRoutingTestingAndClasses) {
            {"function": "holes", "function_attributes": {"number_of_holes": 7, "hole_type": "blind",
              "layer_start": "Copper_Layer_3"}},
            {"function": "holes", "function_attributes": {"hole_type": "buried"}},
+           {"function": "holes", "function_attributes": {"hole_type": "buried"}},
            {"function": "depth_routing"}, {"function": "countersink"}],
          "configuration": {"standards": {"ipc_6012_class": "2", "ipc_6012_copper_plating_thickness_class": "3"}})");
   const auto fresh = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
@@ -366,7 +367,7 @@ TEST(CircuitDataToProduct, HolesRoutingTestingAndClasses) {
   EXPECT_EQ(prod->HolesPT(), fresh->HolesPT());
   EXPECT_EQ(prod->HolesBT(), 5);
   EXPECT_EQ(prod->HolesBB(), 7);  // the last of a side stays
-  EXPECT_EQ(prod->BuriedDepths(), 1);
+  EXPECT_EQ(prod->BuriedDepths(), 2);  // one drill set for each buried process
   EXPECT_TRUE(prod->DepthRoutB());
   EXPECT_FALSE(prod->DepthRoutT());
   EXPECT_TRUE(prod->Countersink());
@@ -416,6 +417,25 @@ TEST(CircuitDataToProduct, ImpedanceAndClassFromTheConfiguration) {
   }
 }
 
+// The electrical test is off only when the package says the netlist is not tested.
+TEST(CircuitDataToProduct, ElectricalTestUnlessTheNetlistIsOff) {
+  const struct {
+    const char* configuration;
+    bool eltest;
+  } cases[] = {
+      {R"("testing": {"netlist": true})", true},
+      {R"("testing": {"netlist": false})", false},
+      {R"("testing": {"impedance": "controlled"})", true},
+  };
+  for (const auto& c : cases) {
+    TCircuitData cd = package(QStringLiteral(R"("configuration": {%1})").arg(QLatin1String(c.configuration)));
+    auto prod = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+    prod->SetEltest(!c.eltest);
+    cd.ApplyAttribs(*prod);
+    EXPECT_EQ(prod->Eltest(), c.eltest) << c.configuration;
+  }
+}
+
 TEST(CircuitDataToProduct, TracksTakeTheFinerWidth) {
   for (const auto& [given, expected] : {std::pair{100, 100}, {200, 150}}) {
     TCircuitData cd = package(QStringLiteral(R"("layers": [
@@ -440,6 +460,11 @@ TEST(CircuitDataToProduct, SizesAndPanel) {
   prod = productOf(four);
   EXPECT_EQ(prod->SizeX(), 300.0f);
   EXPECT_EQ(prod->SizeY(), 80.0f);
+  TCircuitData narrow = package(
+      R"("metrics": {"board": {"size_x": 100, "size_y": 80}, "array": {"boards_total": 2, "size_x": 50, "size_y": 200}})");
+  prod = productOf(narrow);
+  EXPECT_EQ(prod->SizeX(), 100.0f);
+  EXPECT_EQ(prod->SizeY(), 200.0f);
 }
 
 // NaN and infinities are absent; sizes, thicknesses and counts out of range are refused with a
