@@ -843,6 +843,7 @@ void TFileGrid::LinkByFilter() {
     stepProgress();
   }
   if (unrecognized > 0 && brenvik)
+    // "are" on purpose: an earlier "sre" in this text was a typing slip in a message users read.
     ShowMsg(QStringLiteral("There are %1 image files with unrecognized file names.\r\nThese files "
                            "must be linked manually.")
                 .arg(unrecognized),

@@ -68,7 +68,7 @@ int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
               QLatin1Char('.'),
           MsgKind::Confirm,
           {QStringLiteral("&Relink to ") + layerName(target) + QStringLiteral("\r\nThe file (") +
-               fList[holder]->Name() + QStringLiteral(") previously linked to ") +
+               fList[holder]->Name() + QStringLiteral(") previously link to ") +
                layerName(target) + QStringLiteral(" will be unlinked."),
            QStringLiteral("&Keep linked to ") + layerName(cur) +
                QStringLiteral("\r\nNo changes anyway")});

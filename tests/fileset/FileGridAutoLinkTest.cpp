@@ -246,6 +246,27 @@ TEST(FileGridAutoLink, BrenvikFilterLinksWithoutNameAnalysis) {
     EXPECT_EQ(set.grid.Files(i)->AnalyzedString, QString()) << i;
 }
 
+// Under a filter a netlist goes to the netlist layer whatever its name; of the other files the
+// Brenvik filter keeps only documents, texts and ".356" files, as user-linked notes.
+TEST(FileGridAutoLink, FilterStepLinksNetlistsAndTheBrenvikNotes) {
+  const QByteArray netlist = "C  test\r\nP  JOB   board\r\nP  UNITS CUST 1\r\n999\r\n";
+  const QByteArray words = "Just some words\r\n";
+  AutoSet set({});
+  for (const auto& [name, content] : {std::pair{u"x-02.GBR"_s, kGerberX}, {u"board.ipc"_s, netlist},
+                                      {u"notes.356"_s, words}, {u"notes.dat"_s, words}})
+    set.grid.AddFile(name, buffer(content));
+  ASSERT_EQ(set.grid.Files(1)->FileType(), ft356);
+  ASSERT_FALSE(set.grid.Files(2)->IsImage());
+  set.grid.RefreshFilters();  // offline: the built-in list
+  set.grid.Filters()->SelectFilter(u"Brenvik"_s);
+  ASSERT_EQ(set.grid.FilterName(), u"Brenvik"_s);
+  ScriptedMessages messages;
+  set.grid.PerformLinking(true);
+  EXPECT_EQ(messages.texts(), QStringList{});
+  EXPECT_EQ(set.layers(), (QList<int32_t>{1280, 4168, 128, -1}));
+  EXPECT_TRUE(set.grid.Files(2)->UserLinked);
+}
+
 TEST(FileGridAutoLink, CadintFilterLinksWithoutNameAnalysis) {
   QFile::remove(ConfigIniPath());
   TIniFile(ConfigIniPath()).WriteBool(u"ImportFilters"_s, u"Tarnis_Cadint"_s, true);

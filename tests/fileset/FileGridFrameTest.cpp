@@ -124,6 +124,27 @@ TEST(GridDisplay, NamesSidesStylesAndMenuTypes) {
   for (const auto& [tag, ft] : tags) EXPECT_EQ(FileTypeOfMenuTag(tag), ft) << tag;
 }
 
+TEST(FileGridFrame, HelpTextOfEveryState) {
+  const auto html = [](const char* title, const char* hint) {
+    return u"<p><font color=\"link\">"_s + QString::fromUtf8(title) + u"</font> "_s + QString::fromUtf8(hint) + u"</p>"_s;
+  };
+  // clang-format off
+  const std::pair<int32_t, QString> states[] = {
+      {7000, html("No files input.", "Use File|Add File(s) menu item to open input files.")},
+      {7005, html("Files Input. No gerber or drill files input.",
+                  "Right-click on a file to change it's file type or choose File|Add File(s) to open additional files.")},
+      {7010, html("Files Input. None linked.",
+                  "Click (with left mouse-button) on the \"Layer\" column to link a file to a layer in the stackup.")},
+      {7020, html("Files input. Some linked.",
+                  "Continue linking until all files are linked to layers or marked as unused. You can hide linked files "
+                  "by checking the \"Hide linked files\" check box.")},
+      {7030, html("Files Input. All Linked.",
+                  "All files are linked. Go to the \"Drill tools\" tab to check/specify drill tool sizes.")},
+  };
+  // clang-format on
+  for (const auto& [state, text] : states) EXPECT_EQ(GridHelpHtml(state), text) << state;
+}
+
 TEST(FileGridFrame, RowsCellsAndHelpStatesFollowTheLinks) {
   Fixture f;
   int helpCalls = 0;

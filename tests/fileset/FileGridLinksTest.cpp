@@ -91,8 +91,12 @@ TEST(FileGridLinks, ConflictDialogNamesBothFiles) {
   EXPECT_EQ(r.text, u"\"a.gbr\" (shown in red) is linked to "_s + top +
                         u",\r\nbut \"c.gbr\" (shown in cyan) might also belong to this layer.\r\n"
                         u"What would you like to do?"_s);
-  EXPECT_EQ(r.buttons.size(), 3);
-  EXPECT_TRUE(r.buttons[1].startsWith(u"&Replace\r\na.gbr (red): Unlink and ignore "_s));
+  EXPECT_EQ(r.buttons, (QStringList{
+                            u"&Keep\r\na.gbr (red): Keep linked to "_s + top + u"\r\nc.gbr (cyan): Ignore"_s,
+                            u"&Replace\r\na.gbr (red): Unlink and ignore \r\nc.gbr (cyan): Link to "_s + top,
+                            u"&Quit\r\na.gbr (red): Keep linked to "_s + top +
+                                u"\r\nStop now and do not link any more layers"_s,
+                        }));
   EXPECT_EQ(r.defaultIndex, 1);
   EXPECT_EQ(r.footer, u"Note: Features that are shown in white appear in both files."_s);
   EXPECT_EQ(shown, QList<int32_t>({3, 1}));
@@ -105,6 +109,10 @@ TEST(FileGridLinks, ConflictDialogNamesBothFiles) {
   ScriptedMessages keep{mrFirstCommand + 1};
   EXPECT_EQ(set.grid.PerformFileLink(1, 1280, false), TFileGrid::lrDone);
   EXPECT_EQ(keep.texts().at(0), u"b.gbr is already linked to "_s + TQelLayerID(1281).LayerName() + u"."_s);
+  const QString bottom = TQelLayerID(1281).LayerName();
+  EXPECT_EQ(keep.requests().at(0).buttons,
+            (QStringList{u"&Relink to "_s + top + u"\r\nThe file (a.gbr) previously link to "_s + top + u" will be unlinked."_s,
+                         u"&Keep linked to "_s + bottom + u"\r\nNo changes anyway"_s}));
   EXPECT_TRUE(set.owner.calls.isEmpty());
 }
 

@@ -150,6 +150,15 @@ TEST(LayerMenus, DrillMenuEnablingFollowsTheFilesDepth) {
   EXPECT_FALSE(byTag(&menu, 0)->isVisible());
   EXPECT_TRUE(byTag(&menu, -1)->isVisible());
   EXPECT_FALSE(byTag(&menu, -2)->isVisible());
+  // The "Make all" entries by ShowChange: -1 neither, 0 non-plated, 1 plated, 2 both.
+  const struct { int32_t change; bool plated, nonPlated; } changes[] = {
+      {-1, false, false}, {0, false, true}, {1, true, false}, {2, true, true}};
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    menu.ShowPopup(4, 736, false, false, c.change);
+    EXPECT_EQ(byTag(&menu, -1)->isVisible(), c.plated);
+    EXPECT_EQ(byTag(&menu, -2)->isVisible(), c.nonPlated);
+  }
 }
 
 // ---- the frame's handlers -----------------------------------------------------------------------
@@ -212,6 +221,18 @@ TEST(FileGridFrame, PopupsFitTheFileAndLinkThroughTheModel) {
   emit frame.popLayerOther->aboutToShow();
   EXPECT_EQ(other[0]->text(), u"User layer"_s);
   EXPECT_TRUE(other[8]->isEnabled());
+
+  // An IPC-D-356 netlist is an image file, yet it takes the popup of the non-image targets.
+  grid.AddFile(u"board.ipc"_s, buffer("C  test\r\nP  JOB   board\r\nP  UNITS CUST 1\r\n999\r\n"));
+  ASSERT_EQ(grid.Files(4)->FileType(), ft356);
+  ASSERT_TRUE(grid.Files(4)->IsImage());
+  EXPECT_EQ(frame.LayerPopupFor(4), frame.popLayerOther);
+  frame.SelectIndex(4);
+  emit frame.popLayerOther->aboutToShow();
+  ASSERT_EQ(other[7]->data().toInt(), 4168);
+  EXPECT_TRUE(other[7]->isEnabled());
+  frame.popLayerOtherClick(other[7]);
+  EXPECT_EQ(grid.Files(4)->Layer().ID, 4168);
 
   grid.SetCopperLayers(4);  // the popup is built for the board's copper count as it opens
   frame.popLayerDrill->popup(QPoint(10, 10));

@@ -148,6 +148,8 @@ TEST(LinkFilters, AutoSelect) {
       {"p-02.gbr\r\np-20.gbr\r\np-00.gbr", "Brenvik"},
       {"p---.gbr\r\np-02.gbr\r\np-20.gbr\r\nBoard.gbr", "Brenvik"},
       {"p-02.gbr\r\np-20.gbr\r\nBoard.gbr\r\nCopper top.gbr", "Simple"},
+      // Brenvik knows three of these, Simple two: without the outline the one reaching half still wins.
+      {"p-02.gbr\r\np-20.gbr\r\np-13.gbr\r\nBoard.gbr\r\nCopper top.gbr", "Simple"},
       {"p-02.gbr\r\nBoard.gbr\r\nx.a\r\ny.b", ""},
       // A tie goes to the later filter: both Cadint and Cadint 4.x know these two.
       {"x-Board Outline.GBR\r\nb-Hole Plated T-B.NCD", "Cadint 4.x"},
