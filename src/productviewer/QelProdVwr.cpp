@@ -85,8 +85,6 @@ constexpr int32_t clSilver = 0xC0C0C0;
 
 constexpr int kTopComponents = 4240, kBottomComponents = 4241;
 
-// The layers an assembly view leaves out: drills, inner copper, and the ranges of the
-// manufacturing-only layers.
 bool assemblyHides(const TQelLayerID& id) {
   return id.IsDrill() || id.IsCopperInner() || (id.ID >= 368 && id.ID <= 383) ||
          (id.ID >= 4099 && id.ID <= 4116);
@@ -481,11 +479,15 @@ void TfrmProdVwr::SetVMode(TVwrMode mode) {
     eltTools->hide();
   }
   if (mode == vmAssy && fProd && fProd->IsGraphic() && step) {
-    for (qsizetype i = step->FLayers.Count() - 1; i >= 0; --i)
-      if (assemblyHides(step->FLayers.GetItem(i)->FLayerID)) step->FLayers.Delete(i);
+    RemoveAssemblyHiddenLayers(*step);
     fVwr->PopulateLayerList();
     fVwr->Viewer()->DrawStepItem(true);
   }
+}
+
+void RemoveAssemblyHiddenLayers(TQelStepItem& step) {
+  for (qsizetype i = step.FLayers.Count() - 1; i >= 0; --i)
+    if (assemblyHides(step.FLayers.GetItem(i)->FLayerID)) step.FLayers.Delete(i);
 }
 
 void TfrmProdVwr::CopyProductInfo() {

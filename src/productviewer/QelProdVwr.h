@@ -34,6 +34,12 @@ class TtrnProduct;
 // layers removed) with the component viewer; vmDual: the component viewer beside the whole product.
 enum TVwrMode : uint8_t { vmProd, vmAssy, vmDual };
 
+class TQelStepItem;
+
+// Takes off a step the layers an assembly view leaves out: drills, inner copper, and the ranges of
+// the manufacturing-only layers.
+void RemoveAssemblyHiddenLayers(TQelStepItem& step);
+
 // A quotation sheet that takes a price into its quote grid: the price calculator's "Insert price
 // in quote grid". The sheet tells the user itself when no cell can take the price.
 class QuotePriceTaker {

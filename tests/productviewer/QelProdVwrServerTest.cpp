@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -278,6 +279,20 @@ TEST_F(ProdVwrOnServer, AProductWithoutDataOnTheServerClosesTheWindow) {
       QStringList{
           "Unable to display product 100960 because the product data was not found on the server"});
   EXPECT_EQ(shown, 0);
+}
+
+// The assembly view keeps outer copper, masks, marks and components; it takes away drills, inner
+// copper, the via-protection, press-fit and countersink layers, and the symbol layers.
+TEST(ProdVwrAssemblyView, LeavesOutDrillsInnerCopperAndTheManufacturingLayers) {
+  const QList<int32_t> kept{128, 260, 367, 384, 768, 1280, 1281, 4096, 4098, 4117, 4240, 4241};
+  const QList<int32_t> hidden{766, 512, 1282, 368, 375, 383, 4099, 4113, 4116};
+  TQelBoard board(true);
+  for (const int32_t id : kept + hidden) board.Step()->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+  RemoveAssemblyHiddenLayers(*board.Step());
+  QList<int32_t> left;
+  for (qsizetype i = 0; i < board.Step()->FLayers.Count(); ++i) left << board.Step()->FLayers.GetItem(i)->LayerID();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, kept);
 }
 
 TEST_F(ProdVwrOnServer, AssemblyModes) {
