@@ -455,6 +455,54 @@ TEST(QelViewerPanel, SpaceTurnsTheMovingBoardsAndDropKeepsTheTurn) {
   EXPECT_NEAR(after.height(), before.width(), 2);
 }
 
+// With nothing moving Space turns the board under the mouse by half a turn about its centre, and
+// Shift+Space flips it; the other board stays as it was and nothing starts moving.
+TEST(QelViewerPanel, SpaceTurnsOrFlipsTheBoardUnderTheMouse) {
+  for (const bool shift : {false, true}) {
+    SCOPED_TRACE(shift ? "Shift+Space" : "Space");
+    PanelRig rig(2, 30);
+    const TQelPoint centre = rig.inst(1).BoundBox().GetCenter();
+    const TQelPoint other = rig.inst(0).FLocation;
+    rig.v().MouseMove({}, rig.screen(centre));
+    rig.key(VK_SPACE, shift ? TShiftState{ssShift} : TShiftState{});
+    EXPECT_FALSE(rig.v().InstanceIsMoving());
+    EXPECT_TRUE(rig.m->SelectedInstances().IsEmpty());
+    ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+    const TQelInstanceItem* turned = rig.panel().GetInstanceByLocation(centre);
+    ASSERT_NE(turned, nullptr);
+    EXPECT_EQ(turned->BoundBox().GetCenter(), centre);
+    EXPECT_EQ(turned->FRotation, shift ? 0.f : 180.f);
+    EXPECT_EQ(turned->FStep->Name(), QString::fromLatin1(shift ? "AFlipped" : "A"));
+    const TQelInstanceItem* kept = rig.panel().GetInstanceByLocation(rig.inst(0).BoundBox().GetCenter());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, turned);
+    EXPECT_EQ(kept->FLocation, other);
+    EXPECT_EQ(kept->FRotation, 0.f);
+    EXPECT_EQ(kept->FStep->Name(), QStringLiteral("A"));
+  }
+}
+
+// Space over no board with boards selected takes the last of them by its rout where it runs nearest
+// the board's location: the board starts at its location and the rout's path passes 1.2 mm outside
+// it, so that point lies 1.2 mm west or south of the location.
+TEST(QelViewerPanel, SpaceOverNoBoardHoldsTheSelectionByItsNearestRoutPoint) {
+  PanelRig rig(2, 30);
+  TQelPoint closest;
+  const TQelBox b = rig.inst(1).BoundBox();
+  ASSERT_TRUE(rig.m->SelectInstances(b.SW(), b.NE(), closest, false, false));
+  ASSERT_EQ(rig.m->SelectedInstances().Count(), 1);
+  const TQelPoint location = rig.m->SelectedInstances().Last()->FLocation;
+  const TQelPoint gap{(rig.inst(0).BoundBox().E + b.W) / 2, b.GetCenter().Y};
+  rig.v().MouseMove({}, rig.screen(gap));
+  rig.key(VK_SPACE);
+  const TQelPoint grab = rig.v().GrabLocation();
+  const std::pair<int32_t, int32_t> offset{grab.X - location.X, grab.Y - location.Y};
+  EXPECT_TRUE(offset == std::pair(-mm(1.2), 0) || offset == std::pair(0, -mm(1.2)))
+      << offset.first << ", " << offset.second;
+  EXPECT_EQ(rig.panel().FInstances.Count(), 2);
+  EXPECT_EQ(rig.inst(1).FRotation, 0.f);
+}
+
 TEST(QelViewerPanel, ScrapMarkAndCouponLocation) {
   PanelRig rig;
   const int red = count(rig.v().Picture(), 0xFF0000);

@@ -646,6 +646,30 @@ TEST(QelViewer, LocksAndRelativeZero) {
   EXPECT_EQ(v.LockCursorPos(), (TQelPoint{QelNoLock, QelNoLock}));
 }
 
+// After X every point the mouse gives within one pixel of the snapped feature is that feature's
+// exact location, in both axes; farther away the pixel's own coordinates come back.
+TEST(QelViewer, PointsWithinAPixelOfTheSnappedFeatureAreItsLocation) {
+  ViewerRig rig;
+  TQelViewer& v = rig.v();
+  const QPoint at(300, 200);
+  const int32_t z = rig.zoom();
+  ASSERT_GT(z, 8);
+  const TQelPoint grid = v.ScreenToStepCoordinates(at);
+  const TQelPoint p{grid.X + z / 4, grid.Y - z / 4};  // a quarter pixel off the grid
+  TQelLayerItem& l = rig.b.layer(1280);
+  pad(set(l), shape<TQelShBasic>(l, kMm / 10, ShRound, 0.f), p);
+  rig.b.step().CalculateBoundingBox(true);
+  rig.hover(at);
+  rig.key('X');
+  ASSERT_EQ(v.ClosestFeatureLoc(), p);
+  ASSERT_EQ(rig.zoom(), z);
+  EXPECT_EQ(v.ScreenToStepCoordinates(at), p);
+  EXPECT_EQ(v.ScreenToStepCoordinates(at + QPoint(1, 1)), p);
+  const TQelPoint far = v.ScreenToStepCoordinates(at + QPoint(2, 2));
+  EXPECT_NE(far.X, p.X);
+  EXPECT_NE(far.Y, p.Y);
+}
+
 TEST(QelViewer, ReportsAtAPoint) {
   ViewerRig rig;
   TQelLayerItem& drill = rig.b.layer(766);
@@ -991,6 +1015,35 @@ TEST(QelViewer, ClearanceHighlightAnnouncesTheLayerItZoomedTo) {
   rig.key('N', {}, true);
   EXPECT_EQ(rig.v().ViewMode(), "Normal view");
   EXPECT_EQ(shown, 1);
+}
+
+// D switches the clearance highlight off along with its marks and shows the thinnest lines instead;
+// a second D leaves the plain view.
+TEST(QelViewer, MinimumLineHighlightSwitchesTheClearanceHighlightOff) {
+  ViewerRig rig;
+  const auto highlighted = [&] {
+    int n = 0;
+    const TQelListLayer& layers = rig.b.step().Layers();
+    for (qsizetype l = 0; l < layers.Count(); ++l)
+      for (qsizetype s = 0; s < layers.GetItem(l)->FSets.Count(); ++s) {
+        const TQelListFeature& fl = layers.GetItem(l)->FSets.GetItem(s)->FFeatures;
+        for (qsizetype i = 0; i < fl.Count(); ++i) n += fl.GetItem(i)->TempStr().contains(QLatin1String("HIGHLIGHTME!"));
+      }
+    return n;
+  };
+  TQelLayerItem& np = rig.b.layer(765);
+  np.FLayerID.SetVisible(true);
+  set(np).AddFeature(std::make_unique<TQelFeHoleItem>(mm(50, 22), shape<TQelShDrillTool>(np, kMm, false), false));
+  rig.b.step().CalculateBoundingBox(true);
+  rig.key('N', {}, true);
+  ASSERT_TRUE(rig.v().Visitor()->HighlightMinNPClearance());
+  ASSERT_GT(highlighted(), 0);
+  rig.key('D', {}, true);
+  EXPECT_FALSE(rig.v().Visitor()->HighlightMinNPClearance());
+  EXPECT_EQ(highlighted(), 0);
+  EXPECT_EQ(rig.v().ViewMode(), "Highlight min line");
+  rig.key('D', {}, true);
+  EXPECT_EQ(rig.v().ViewMode(), "Normal view");
 }
 
 // N on a panel whose boards hold the worst clearance: the zoom goes to the first instance's
