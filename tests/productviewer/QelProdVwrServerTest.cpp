@@ -28,8 +28,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <algorithm>
+
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
