@@ -67,8 +67,9 @@ int32_t TFileGrid::performFileLink(qsizetype FileListIndex, int32_t NewLayerID, 
           file->Name() + QStringLiteral(" is already linked to ") + layerName(cur) +
               QLatin1Char('.'),
           MsgKind::Confirm,
+          // "linked": a button people read is written in plain English (nothing matches on it).
           {QStringLiteral("&Relink to ") + layerName(target) + QStringLiteral("\r\nThe file (") +
-               fList[holder]->Name() + QStringLiteral(") previously link to ") +
+               fList[holder]->Name() + QStringLiteral(") previously linked to ") +
                layerName(target) + QStringLiteral(" will be unlinked."),
            QStringLiteral("&Keep linked to ") + layerName(cur) +
                QStringLiteral("\r\nNo changes anyway")});

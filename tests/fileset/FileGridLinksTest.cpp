@@ -111,7 +111,7 @@ TEST(FileGridLinks, ConflictDialogNamesBothFiles) {
   EXPECT_EQ(keep.texts().at(0), u"b.gbr is already linked to "_s + TQelLayerID(1281).LayerName() + u"."_s);
   const QString bottom = TQelLayerID(1281).LayerName();
   EXPECT_EQ(keep.requests().at(0).buttons,
-            (QStringList{u"&Relink to "_s + top + u"\r\nThe file (a.gbr) previously link to "_s + top + u" will be unlinked."_s,
+            (QStringList{u"&Relink to "_s + top + u"\r\nThe file (a.gbr) previously linked to "_s + top + u" will be unlinked."_s,
                          u"&Keep linked to "_s + bottom + u"\r\nNo changes anyway"_s}));
   EXPECT_TRUE(set.owner.calls.isEmpty());
 }
