@@ -13,6 +13,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -494,4 +496,141 @@ TEST(TQelManipulator, AnUnpickedBoardTurnsHalfRoundOrFlips) {
   expectNear(smallPads(panel, 1280), {turned});
   expectNear(smallPads(panel, 1281), {TQelPoint(2 * cb.X - b.X, b.Y)});
   EXPECT_EQ(panel.FEmbeddeds.Count(), 2);  // the board and its mirrored copy
+}
+
+namespace {
+
+// One frame object of every kind the removals know, each in the south frame band with an opening
+// of its own name in the copper fill: a set name, the layer its feature is on, and whether the
+// feature is a drill hole.
+struct FrameKind {
+  const char* set;
+  int32_t layer;
+  bool hole;
+  const char* opening;  // nullptr: no opening
+};
+// clang-format off
+const FrameKind kFrameKinds[] = {
+    {"TOOL",       1280, false, "TOOL SW"},
+    {"BREAK",      766,  true,  "BREAK"},
+    {"TABREMOVAL", 766,  true,  nullptr},
+    {"FID",        1280, false, "FID"},
+    {"BAD",        1280, false, "BAD"},
+    {"ANNOT",      768,  false, "ANNOT"},
+    {"Coupon",     1280, false, "Coupon"},
+    {"ZCoupon",    1281, false, "ZCoupon"},
+    {"BrdCoupon",  1281, false, "BrdCoupon"},
+};
+// clang-format on
+
+std::unique_ptr<TQelBoard> panelWithEveryFrameKind() {
+  auto doc = facadePanel();  // 65 x 45 mm, the south band 10 mm high
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  double x = 5;
+  for (const FrameKind& k : kFrameKinds) {
+    TQelLayerItem& L = *panel.FLayers.GetFirstItemWithLayerID(k.layer);
+    auto shape = std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f);
+    shape->SetName(QString::fromLatin1(k.set));
+    TQelShape* dot = L.FShapes.Add(std::move(shape));
+    TQelSetItem* set = L.GetOrCreateSet(QString::fromLatin1(k.set));
+    if (k.hole)
+      set->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(x, 5), dot, false));
+    else
+      set->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(x, 5), dot));
+    L.CalculateBoundingBox(true);
+    if (k.opening)
+      panel.PlaceFillOpeningsAllCpr(mmPoint(x, 5), mmPoint(2, 2), ShRound,
+                                    QString::fromLatin1(k.opening));
+    x += 6;
+  }
+  return doc;
+}
+
+std::string kindsText(const QStringList& features, const QStringList& openings) {
+  return (features.join(QLatin1Char(' ')) + QStringLiteral(" / openings: ") +
+          openings.join(QLatin1Char(' ')))
+      .toStdString();
+}
+
+// The kinds still on the panel: a feature in the kind's set, an opening of its name in the fill.
+std::string frameKindsLeft(const TQelStepContainer& panel) {
+  QStringList features, openings;
+  const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(1280);
+  for (const FrameKind& k : kFrameKinds) {
+    const TQelSetItem* s = panel.FLayers.GetFirstItemWithLayerID(k.layer)->FSets.GetItemByName(
+        QString::fromLatin1(k.set));
+    if (s && s->FeatureCount() > 0) features << QString::fromLatin1(k.set);
+    if (k.opening && fill->Polygon().CutOuts().GetItemByName(QString::fromLatin1(k.opening)))
+      openings << QString::fromLatin1(k.set);
+  }
+  return kindsText(features, openings);
+}
+
+}  // namespace
+
+// Every removal takes the features of its own sets and the copper-fill openings of its own names,
+// and leaves every other kind of frame object with its opening; a new frame without keeping the
+// frame objects clears drills, marks and fiducials but leaves the coupons and annotation fields,
+// and opens the fill again only where drills stood.
+TEST(TQelManipulator, RemovalsTakeTheirOwnObjectsAndOpeningsOnly) {
+  const QStringList all = {"TOOL", "BREAK", "TABREMOVAL", "FID", "BAD",
+                           "ANNOT", "Coupon", "ZCoupon", "BrdCoupon"};
+  const auto without = [&](const QStringList& gone) {
+    QStringList left;
+    for (const QString& k : all)
+      if (!gone.contains(k)) left << k;
+    return left;
+  };
+  const QStringList withOpenings = without({"TABREMOVAL"});
+  const auto openingsWithout = [&](const QStringList& gone) {
+    QStringList left;
+    for (const QString& k : withOpenings)
+      if (!gone.contains(k)) left << k;
+    return left;
+  };
+  using Remove = std::function<int(TQelManipulator&, const TQelBox&)>;
+  // clang-format off
+  const struct { const char* name; Remove remove; int count; QStringList gone; QStringList openingsGone; } cases[] = {
+      {"FrameDrills",     [](TQelManipulator& m, const TQelBox& b) { return m.RemoveFrameDrills(b.SW(), b.NE()); },
+                          3, {"TOOL", "BREAK", "TABREMOVAL"}, {"TOOL", "BREAK"}},
+      {"Fiducials",       [](TQelManipulator& m, const TQelBox& b) { return m.RemoveFiducials(b.SW(), b.NE()); },
+                          1, {"FID"}, {"FID"}},
+      {"BadMarks",        [](TQelManipulator& m, const TQelBox&) { return m.RemoveBadMarks(); },
+                          1, {"BAD"}, {"BAD"}},
+      // The annotation field keeps its opening.
+      {"AnnotationField", [](TQelManipulator& m, const TQelBox& b) { return m.RemoveAnnotationField(b.SW(), b.NE()); },
+                          1, {"ANNOT"}, {}},
+      {"Coupon",          [](TQelManipulator& m, const TQelBox&) { return m.RemoveCoupon(); },
+                          1, {"Coupon"}, {"Coupon"}},
+      {"ZCoupon",         [](TQelManipulator& m, const TQelBox&) { return m.RemoveZCoupon(); },
+                          1, {"ZCoupon"}, {"ZCoupon"}},
+      {"BrdCoupon",       [](TQelManipulator& m, const TQelBox&) { return m.RemoveBrdCoupon(); },
+                          1, {"BrdCoupon"}, {"BrdCoupon"}},
+      {"NewFrame",        [](TQelManipulator& m, const TQelBox&) { m.SetFrame(mmBox(10, 10, 10, 10), false); return 0; },
+                          0, {"TOOL", "BREAK", "TABREMOVAL", "FID", "BAD"}, {"TOOL", "BREAK"}},
+      {"NewFrameKeeping", [](TQelManipulator& m, const TQelBox&) { m.SetFrame(mmBox(10, 10, 10, 10), true); return 0; },
+                          0, {}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = panelWithEveryFrameKind();
+    TQelStepContainer& panel = panelOf(*doc);
+    ASSERT_EQ(frameKindsLeft(panel), kindsText(all, withOpenings));
+    TQelManipulator m(&panel);
+    EXPECT_EQ(c.remove(m, panel.BoundBox()), c.count);
+    EXPECT_EQ(frameKindsLeft(panel), kindsText(without(c.gone), openingsWithout(c.openingsGone)));
+  }
+  // The coupons' sets go with their shapes; a shape of another name stays.
+  auto doc = panelWithEveryFrameKind();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  m.RemoveZCoupon();
+  const TQelLayerItem& bottom = *panel.FLayers.GetFirstItemWithLayerID(1281);
+  EXPECT_EQ(bottom.FSets.GetItemByName(QStringLiteral("ZCoupon")), nullptr);
+  QStringList shapes;
+  for (qsizetype s = 0; s < bottom.FShapes.Count(); ++s) shapes << bottom.FShapes.GetItem(s)->Name();
+  EXPECT_FALSE(shapes.contains(QStringLiteral("ZCoupon")));
+  EXPECT_TRUE(shapes.contains(QStringLiteral("BrdCoupon")));
 }
