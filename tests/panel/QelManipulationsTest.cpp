@@ -3,6 +3,7 @@
 
 #include "PanelTestKit.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeTab.h"
 #include "board/QelFeText.h"
 #include "panel/QelCoupons.h"
 #include "panel/QelManipulations.h"
@@ -633,4 +634,147 @@ TEST(TQelManipulator, RemovalsTakeTheirOwnObjectsAndOpeningsOnly) {
   for (qsizetype s = 0; s < bottom.FShapes.Count(); ++s) shapes << bottom.FShapes.GetItem(s)->Name();
   EXPECT_FALSE(shapes.contains(QStringLiteral("ZCoupon")));
   EXPECT_TRUE(shapes.contains(QStringLiteral("BrdCoupon")));
+}
+
+// Locking needs two boards that were placed with the checks: with two dropped without them only
+// one would receive the new ID, and it is taken back. Locking a group together a second time
+// dissolves it, and only it.
+TEST(TQelManipulator, LockingTogetherAgainDissolvesTheGroup) {
+  // Three boards in a row whose rout boxes meet, and a fourth far east in group 7.
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddInstance(panel.FEmbeddeds.First(), mmPoint(80, 5), 0, false);
+  panel.FInstances.Last()->FPlacementStatus.SetLockGroupID(7);
+  panel.CalculateBoundingBox(true);
+  const auto groups = [&] {
+    std::vector<int32_t> ids;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      ids.push_back(panel.FInstances.GetItem(i)->FPlacementStatus.LockGroupID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  TQelManipulator m(&panel);
+  TQelPoint closest;
+  const auto pickRow = [&] {
+    EXPECT_TRUE(m.SelectInstances(mmPoint(2, 2), mmPoint(45, 12), closest, false, false));
+    EXPECT_EQ(m.SelectedInstances().Count(), 3);
+  };
+  pickRow();
+  // Two of them dropped without the checks; the one left is the last picked up.
+  for (qsizetype i = 0; i < 2; ++i) m.SelectedInstances().GetItem(i)->FPlacementStatus.TempLoc = true;
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groups(), (std::vector<int32_t>{0, 0, 0, 7}));
+
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    panel.FInstances.GetItem(i)->FPlacementStatus.TempLoc = false;
+  pickRow();
+  m.LockInstancesTogether();
+  const std::vector<int32_t> locked = groups();  // a new ID beside 7, three times
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), 7), 1);
+  EXPECT_NE(locked[3], 0);
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), locked[3]), 3);
+  // Picking one board of the group brings the group; locking it together again dissolves it.
+  TQelInstanceItem* middle = panel.GetInstanceByLocation(mmPoint(23, 7));
+  ASSERT_NE(middle, nullptr);
+  const TQelBox b = middle->BoundBox();
+  ASSERT_TRUE(m.SelectInstances(b.SW(), b.NE(), closest, false, false));
+  EXPECT_EQ(m.SelectedInstances().Count(), 3);
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groups(), (std::vector<int32_t>{0, 0, 0, 7}));
+}
+
+// The listener hears of copper under tab holes when the layers named change to a new text, not
+// again for the same text, and not when the conflicts are gone.
+TEST(TQelManipulator, TabHoleConflictsAreAnnouncedWhenTheyChange) {
+  auto board = makeBoard(QStringLiteral("A"), 10, 5);
+  for (int32_t id : {1280, 1281}) {  // copper along the bottom edge
+    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
+    l.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), l.FShapes.GetItem(0)));
+  }
+  auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  panel.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(0.5), mm(0.25), 0, 0, 0));
+  auto* shape = static_cast<TQelShTab*>(panel.FTabShapes.First());
+  // The tab's holes on the board's side of its rout: over the copper at x 5, clear of it at x 9.
+  const auto tabAt = [&](double x) {
+    for (bool cw : {false, true}) {
+      inst.FTabs.Clear();
+      inst.AddTab(mmPoint(x, -1.2), shape, mm(2.4), 0, cw, true, true, TlCenter, 0, 0, false);
+      const auto* t = static_cast<const TQelFeTabItem*>(inst.FTabs.First());
+      if (t->GetTabHoleLocations(inst.Location()).front().Y >= mm(5)) break;
+    }
+  };
+  TQelManipulator m(&panel);
+  int heard = 0;
+  QString text;
+  m.OnTabHoleCprConflicts = [&](const void* sender) {
+    ++heard;
+    EXPECT_EQ(sender, &m);
+    text = m.TabHoleCprConflicts();  // already the new text
+  };
+  // clang-format off
+  const struct { const char* name; double x; int heard; const char* text; } steps[] = {
+      {"OverCopper",    5, 1, "A-1280 and A-1281"},
+      {"SameAgain",     5, 1, "A-1280 and A-1281"},
+      {"ClearOfIt",     9, 1, ""},
+      {"OverItAgain",   5, 2, "A-1280 and A-1281"},
+  };
+  // clang-format on
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    tabAt(s.x);
+    m.SetTabHoleCprConflicts();
+    EXPECT_EQ(heard, s.heard);
+    EXPECT_EQ(m.TabHoleCprConflicts(), QLatin1String(s.text));
+  }
+  EXPECT_EQ(text, QStringLiteral("A-1280 and A-1281"));
+}
+
+// The test coupon's cursor: on the edge the coupon snaps to, 0.3 mm inside it, 23.848 mm along
+// the edge and 4.6 mm across it; nowhere to go gives (0, 0) and no cursor.
+TEST(TQelManipulator, CouponCursorByEdge) {
+  // A 20 x 10 mm board in a 30 mm frame: the panel runs from (0, 0) to (80, 70) mm.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
+                       mmPoint(5, 5));
+  TQelManipulator m(&panelOf(*doc));
+  constexpr int32_t len = 23848000, across = 4600000;
+  // clang-format off
+  const struct { const char* name; TQelPoint pointer; TQelPoint at; TQelPoint size; } cases[] = {
+      {"West",    mmPoint(-1, 30), mmPoint(0.3, 30),  {across, -len}},
+      {"East",    mmPoint(81, 30), mmPoint(79.7, 30), {-across, -len}},
+      {"South",   mmPoint(30, -1), mmPoint(30, 0.3),  {len, -across}},
+      {"North",   mmPoint(30, 71), mmPoint(30, 69.7), {len, across}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(m.CalculateCouponDimensions(c.pointer), c.at);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
+  // A 2 mm frame holds no coupon.
+  auto narrow = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(2, 2, 2, 2),
+                          mmPoint(5, 5));
+  TQelManipulator n(&panelOf(*narrow));
+  n.CalculateTextDimensions(QStringLiteral("AB"), 1748300, 0, TQelLayerID(769), 0, false);
+  EXPECT_EQ(n.CalculateCouponDimensions(mmPoint(-1, 5)), TQelPoint(0, 0));
+  EXPECT_EQ(n.TextDimensions(), TQelPoint(0, 0));
+}
+
+// A mask drawn in the frame of a panel is removed from its own layer only.
+TEST(TQelManipulator, RemoveMaskTakesTheFramesMaskOfItsLayer) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  const TQelPoint p1 = mmPoint(2, 2), p2 = mmPoint(8, 6);
+  ASSERT_TRUE(m.PlaceMask(0, true, true, p1, p2));     // top, layer 772
+  ASSERT_TRUE(m.PlaceMask(0, false, true, p1, p2));    // bottom, layer 1028
+  EXPECT_EQ(m.RemoveMask(1, true, p1, p2), 0);         // layer 775: none there
+  EXPECT_EQ(m.RemoveMask(0, true, p1, p2), 1);
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(772), nullptr);  // no board has the layer
+  ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(1028), nullptr);
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(1028)->FeatureCount(), 1);
 }
