@@ -458,4 +458,31 @@ TEST(QelPanelPlacement, OccupancyByTheBoardsOutlines) {
   EXPECT_DOUBLE_EQ(panel.Occupancy(), triangles / double(panel.BoundBox().GetArea()));
 }
 
+// Snapping lines a moved board up with a neighbour's outline, not only with its box: a board
+// dropped into the notch of an L-shaped neighbour snaps onto the notch's edge.
+TEST(QelPanelPlacement, SnapFindsTheEdgesOfANeighboursOutline) {
+  // N: 20 x 20 mm with its north-east quarter cut away; its rout runs 1.2 mm outside the L, so
+  // the notch's west edge lies at x 11.2 and its floor at y 11.2.
+  auto n = makeBoard(QStringLiteral("N"), 20, 20);
+  const TQelPoint l[] = {mmPoint(-1.2, -1.2), mmPoint(21.2, -1.2), mmPoint(21.2, 11.2),
+                         mmPoint(11.2, 11.2), mmPoint(11.2, 21.2), mmPoint(-1.2, 21.2)};
+  n->FProfileRoute.Clear();
+  for (TQelPoint p : l) n->FProfileRoute.Add(std::make_unique<TQelPolyStepItem>(p));
+  auto doc = makePanel(std::move(n), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.FInstances.First()->Location(), mmPoint(10, 10));
+  TQelStepItem* m = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("M"), 5, 5)));
+  // M's rout 0.3 mm east of the notch's west edge (10 + 11.2 + 0.3 + 1.2), well above its floor
+  // and clear of every edge of N's box.
+  TQelListInstance moved;
+  moved.Add(std::make_unique<TQelInstanceItem>(m, mmPoint(22.7, 24), 0, false));
+  TQelPoint p1, p2;
+  EXPECT_EQ(panel.Snap(moved, TQelPoint(), TQelBox(), mmPoint(0.5, 0.5), p1, p2), mmPoint(-0.3, 0));
+  // Turned half round, N's notch stands to the south-west: M below and left of it snaps the same.
+  panel.FInstances.First()->SetRotation(180);
+  const TQelBox nb = panel.FInstances.First()->BoundBox();
+  moved.First()->SetLocation(TQelPoint(nb.E - mm(22.7 - 10) - mm(5), nb.N - mm(24 - 10) - mm(5)));
+  EXPECT_EQ(panel.Snap(moved, TQelPoint(), TQelBox(), mmPoint(0.5, 0.5), p1, p2), mmPoint(0.3, 0));
+}
+
 }  // namespace
