@@ -689,12 +689,7 @@ TEST(TQelManipulator, LockingTogetherAgainDissolvesTheGroup) {
 // The listener hears of copper under tab holes when the layers named change to a new text, not
 // again for the same text, and not when the conflicts are gone.
 TEST(TQelManipulator, TabHoleConflictsAreAnnouncedWhenTheyChange) {
-  auto board = makeBoard(QStringLiteral("A"), 10, 5);
-  for (int32_t id : {1280, 1281}) {  // copper along the bottom edge
-    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
-    l.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), l.FShapes.GetItem(0)));
-  }
-  auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  auto doc = makePanelWithCopperAlongTheSouthEdge();
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   panel.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(0.5), mm(0.25), 0, 0, 0));
