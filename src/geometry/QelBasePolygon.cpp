@@ -9,6 +9,7 @@
 #include <polyclipping/clipper.hpp>
 
 #include <QIODevice>
+#include <QStringList>
 
 #include <cmath>
 #include <numbers>
@@ -488,11 +489,15 @@ TQelPoint TQelListPolygon::ClosestPointTo(TQelPoint APoint, int64_t& SqrDist) co
 
 int TQelListPolygon::DeleteInsideSelection(const TQelBox& ASelection, const QString& AName) {
   int deleted = 0;
+  QStringList names = AName.split(QLatin1Char(','));
+  for (QString& n : names) n = n.trimmed();
   for (qsizetype i = 0; i < Count();) {
     QString name = GetItem(i)->Name();
     for (const char* corner : {"SW", "SE", "NE", "NW"}) name.remove(QLatin1String(corner), Qt::CaseInsensitive);
     name = name.trimmed();
-    if (!name.isEmpty() && AName.contains(name, Qt::CaseInsensitive) &&
+    // A whole name of the list: "Coupon" lies inside "ZCoupon", and removing an impedance
+    // coupon must not pour copper over the board coupon's opening.
+    if (!name.isEmpty() && names.contains(name, Qt::CaseInsensitive) &&
         GetItem(i)->CalculateBoundingBox().InterSectsWith(ASelection)) {
       Delete(i);
       ++deleted;

@@ -203,6 +203,14 @@ TEST(QelPolygon, ListOperations) {
   EXPECT_EQ(list.DeleteInsideSelection(TQelBox(500000, 500000, 600000, 600000), QStringLiteral("TAB")), 2);
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.GetItem(0)->Name(), "NW");
+  // Whole names of the list only: "Other" is no part of "Others, Another".
+  EXPECT_EQ(list.DeleteInsideSelection(TQelBox(500000, 500000, 600000, 600000),
+                                       QStringLiteral("Others, Another")),
+            0);
+  EXPECT_EQ(list.DeleteInsideSelection(TQelBox(500000, 500000, 600000, 600000),
+                                       QStringLiteral("Others, other")),
+            1);
+  ASSERT_EQ(list.Count(), 2);
   int64_t d = 0;
   EXPECT_EQ(list.ClosestPointTo(TQelPoint(50999999, 2), d), TQelPoint(51000000, 0));
   EXPECT_EQ(TQelListPolygon().LargestArea(largest), nullptr);

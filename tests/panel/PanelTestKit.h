@@ -103,6 +103,17 @@ inline std::unique_ptr<TQelBoard> makePanel(
   return doc;
 }
 
+// One 10 x 5 mm board in a 5 mm frame, with copper on both outer layers just inside its south
+// edge, where the holes of a tab on that side of the rout would be drilled.
+inline std::unique_ptr<TQelBoard> makePanelWithCopperAlongTheSouthEdge() {
+  auto board = makeBoard(QStringLiteral("A"), 10, 5);
+  for (int32_t id : {1280, 1281}) {
+    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
+    l.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), l.FShapes.GetItem(0)));
+  }
+  return makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+}
+
 inline TQelStepContainer& panelOf(TQelBoard& doc) {
   return static_cast<TQelStepContainer&>(*doc.Step());
 }

@@ -21,6 +21,7 @@ TEST(TZTraceRec, ParsesAndValidates) {
       {"0,4,1,721",     -40, "Trace width must be less than 720µm"},
       {"0,4,1,720",     0,   ""},  // exactly 720 µm is accepted
       {"3,4,1,360,100", 3,   ""},  // a sum of exactly 820 µm too
+      {"3,4,1,361,100", -43, "Sum of trace widths and spacing must be less than 820µm"},  // 822 µm
       {"0,4,0,100",     -30, "Invalid signal layer for microstrip with signal above plane"},
   };
   // clang-format on

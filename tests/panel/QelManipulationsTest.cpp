@@ -3,6 +3,7 @@
 
 #include "PanelTestKit.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeTab.h"
 #include "board/QelFeText.h"
 #include "panel/QelCoupons.h"
 #include "panel/QelManipulations.h"
@@ -13,6 +14,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -494,4 +497,279 @@ TEST(TQelManipulator, AnUnpickedBoardTurnsHalfRoundOrFlips) {
   expectNear(smallPads(panel, 1280), {turned});
   expectNear(smallPads(panel, 1281), {TQelPoint(2 * cb.X - b.X, b.Y)});
   EXPECT_EQ(panel.FEmbeddeds.Count(), 2);  // the board and its mirrored copy
+}
+
+namespace {
+
+// One frame object of every kind the removals know, each in the south frame band with an opening
+// of its own name in the copper fill: a set name, the layer its feature is on, and whether the
+// feature is a drill hole.
+struct FrameKind {
+  const char* set;
+  int32_t layer;
+  bool hole;
+  const char* opening;  // nullptr: no opening
+};
+// clang-format off
+const FrameKind kFrameKinds[] = {
+    {"TOOL",       1280, false, "TOOL SW"},
+    {"BREAK",      766,  true,  "BREAK"},
+    {"TABREMOVAL", 766,  true,  nullptr},
+    {"FID",        1280, false, "FID"},
+    {"BAD",        1280, false, "BAD"},
+    {"ANNOT",      768,  false, "ANNOT"},
+    {"Coupon",     1280, false, "Coupon"},
+    {"ZCoupon",    1281, false, "ZCoupon"},
+    {"BrdCoupon",  1281, false, "BrdCoupon"},
+};
+// clang-format on
+
+std::unique_ptr<TQelBoard> panelWithEveryFrameKind() {
+  auto doc = facadePanel();  // 65 x 45 mm, the south band 10 mm high
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  double x = 5;
+  for (const FrameKind& k : kFrameKinds) {
+    TQelLayerItem& L = *panel.FLayers.GetFirstItemWithLayerID(k.layer);
+    auto shape = std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f);
+    shape->SetName(QString::fromLatin1(k.set));
+    TQelShape* dot = L.FShapes.Add(std::move(shape));
+    TQelSetItem* set = L.GetOrCreateSet(QString::fromLatin1(k.set));
+    if (k.hole)
+      set->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(x, 5), dot, false));
+    else
+      set->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(x, 5), dot));
+    L.CalculateBoundingBox(true);
+    if (k.opening)
+      panel.PlaceFillOpeningsAllCpr(mmPoint(x, 5), mmPoint(2, 2), ShRound,
+                                    QString::fromLatin1(k.opening));
+    x += 6;
+  }
+  return doc;
+}
+
+std::string kindsText(const QStringList& features, const QStringList& openings) {
+  return (features.join(QLatin1Char(' ')) + QStringLiteral(" / openings: ") +
+          openings.join(QLatin1Char(' ')))
+      .toStdString();
+}
+
+// The kinds still on the panel: a feature in the kind's set, an opening of its name in the fill.
+std::string frameKindsLeft(const TQelStepContainer& panel) {
+  QStringList features, openings;
+  const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(1280);
+  for (const FrameKind& k : kFrameKinds) {
+    const TQelSetItem* s = panel.FLayers.GetFirstItemWithLayerID(k.layer)->FSets.GetItemByName(
+        QString::fromLatin1(k.set));
+    if (s && s->FeatureCount() > 0) features << QString::fromLatin1(k.set);
+    if (k.opening && fill->Polygon().CutOuts().GetItemByName(QString::fromLatin1(k.opening)))
+      openings << QString::fromLatin1(k.set);
+  }
+  return kindsText(features, openings);
+}
+
+}  // namespace
+
+// Every removal takes the features of its own sets and the copper-fill openings of its own names,
+// and leaves every other kind of frame object with its opening; a new frame without keeping the
+// frame objects clears drills, marks and fiducials but leaves the coupons and annotation fields,
+// and opens the fill again only where drills stood.
+TEST(TQelManipulator, RemovalsTakeTheirOwnObjectsAndOpeningsOnly) {
+  const QStringList all = {"TOOL", "BREAK", "TABREMOVAL", "FID", "BAD",
+                           "ANNOT", "Coupon", "ZCoupon", "BrdCoupon"};
+  const auto without = [&](const QStringList& gone) {
+    QStringList left;
+    for (const QString& k : all)
+      if (!gone.contains(k)) left << k;
+    return left;
+  };
+  const QStringList withOpenings = without({"TABREMOVAL"});
+  const auto openingsWithout = [&](const QStringList& gone) {
+    QStringList left;
+    for (const QString& k : withOpenings)
+      if (!gone.contains(k)) left << k;
+    return left;
+  };
+  using Remove = std::function<int(TQelManipulator&, const TQelBox&)>;
+  // clang-format off
+  const struct { const char* name; Remove remove; int count; QStringList gone; QStringList openingsGone; } cases[] = {
+      {"FrameDrills",     [](TQelManipulator& m, const TQelBox& b) { return m.RemoveFrameDrills(b.SW(), b.NE()); },
+                          3, {"TOOL", "BREAK", "TABREMOVAL"}, {"TOOL", "BREAK"}},
+      {"Fiducials",       [](TQelManipulator& m, const TQelBox& b) { return m.RemoveFiducials(b.SW(), b.NE()); },
+                          1, {"FID"}, {"FID"}},
+      {"BadMarks",        [](TQelManipulator& m, const TQelBox&) { return m.RemoveBadMarks(); },
+                          1, {"BAD"}, {"BAD"}},
+      // The annotation field keeps its opening.
+      {"AnnotationField", [](TQelManipulator& m, const TQelBox& b) { return m.RemoveAnnotationField(b.SW(), b.NE()); },
+                          1, {"ANNOT"}, {}},
+      {"Coupon",          [](TQelManipulator& m, const TQelBox&) { return m.RemoveCoupon(); },
+                          1, {"Coupon"}, {"Coupon"}},
+      {"ZCoupon",         [](TQelManipulator& m, const TQelBox&) { return m.RemoveZCoupon(); },
+                          1, {"ZCoupon"}, {"ZCoupon"}},
+      {"BrdCoupon",       [](TQelManipulator& m, const TQelBox&) { return m.RemoveBrdCoupon(); },
+                          1, {"BrdCoupon"}, {"BrdCoupon"}},
+      {"NewFrame",        [](TQelManipulator& m, const TQelBox&) { m.SetFrame(mmBox(10, 10, 10, 10), false); return 0; },
+                          0, {"TOOL", "BREAK", "TABREMOVAL", "FID", "BAD"}, {"TOOL", "BREAK"}},
+      {"NewFrameKeeping", [](TQelManipulator& m, const TQelBox&) { m.SetFrame(mmBox(10, 10, 10, 10), true); return 0; },
+                          0, {}, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = panelWithEveryFrameKind();
+    TQelStepContainer& panel = panelOf(*doc);
+    ASSERT_EQ(frameKindsLeft(panel), kindsText(all, withOpenings));
+    TQelManipulator m(&panel);
+    EXPECT_EQ(c.remove(m, panel.BoundBox()), c.count);
+    EXPECT_EQ(frameKindsLeft(panel), kindsText(without(c.gone), openingsWithout(c.openingsGone)));
+  }
+  // The coupons' sets go with their shapes; a shape of another name stays.
+  auto doc = panelWithEveryFrameKind();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  m.RemoveZCoupon();
+  const TQelLayerItem& bottom = *panel.FLayers.GetFirstItemWithLayerID(1281);
+  EXPECT_EQ(bottom.FSets.GetItemByName(QStringLiteral("ZCoupon")), nullptr);
+  QStringList shapes;
+  for (qsizetype s = 0; s < bottom.FShapes.Count(); ++s) shapes << bottom.FShapes.GetItem(s)->Name();
+  EXPECT_FALSE(shapes.contains(QStringLiteral("ZCoupon")));
+  EXPECT_TRUE(shapes.contains(QStringLiteral("BrdCoupon")));
+}
+
+// Locking needs two boards that were placed with the checks: with two dropped without them only
+// one would receive the new ID, and it is taken back. Locking a group together a second time
+// dissolves it, and only it.
+TEST(TQelManipulator, LockingTogetherAgainDissolvesTheGroup) {
+  // Three boards in a row whose rout boxes meet, and a fourth far east in group 7.
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 3, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddInstance(panel.FEmbeddeds.First(), mmPoint(80, 5), 0, false);
+  panel.FInstances.Last()->FPlacementStatus.SetLockGroupID(7);
+  panel.CalculateBoundingBox(true);
+  const auto groups = [&] {
+    std::vector<int32_t> ids;
+    for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+      ids.push_back(panel.FInstances.GetItem(i)->FPlacementStatus.LockGroupID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  TQelManipulator m(&panel);
+  TQelPoint closest;
+  const auto pickRow = [&] {
+    EXPECT_TRUE(m.SelectInstances(mmPoint(2, 2), mmPoint(45, 12), closest, false, false));
+    EXPECT_EQ(m.SelectedInstances().Count(), 3);
+  };
+  pickRow();
+  // Two of them dropped without the checks; the one left is the last picked up.
+  for (qsizetype i = 0; i < 2; ++i) m.SelectedInstances().GetItem(i)->FPlacementStatus.TempLoc = true;
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groups(), (std::vector<int32_t>{0, 0, 0, 7}));
+
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i)
+    panel.FInstances.GetItem(i)->FPlacementStatus.TempLoc = false;
+  pickRow();
+  m.LockInstancesTogether();
+  const std::vector<int32_t> locked = groups();  // a new ID beside 7, three times
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), 7), 1);
+  EXPECT_NE(locked[3], 0);
+  EXPECT_EQ(std::count(locked.begin(), locked.end(), locked[3]), 3);
+  // Picking one board of the group brings the group; locking it together again dissolves it.
+  TQelInstanceItem* middle = panel.GetInstanceByLocation(mmPoint(23, 7));
+  ASSERT_NE(middle, nullptr);
+  const TQelBox b = middle->BoundBox();
+  ASSERT_TRUE(m.SelectInstances(b.SW(), b.NE(), closest, false, false));
+  EXPECT_EQ(m.SelectedInstances().Count(), 3);
+  m.LockInstancesTogether();
+  EXPECT_TRUE(m.SelectedInstances().IsEmpty());
+  EXPECT_EQ(groups(), (std::vector<int32_t>{0, 0, 0, 7}));
+}
+
+// The listener hears of copper under tab holes when the layers named change to a new text, not
+// again for the same text, and not when the conflicts are gone.
+TEST(TQelManipulator, TabHoleConflictsAreAnnouncedWhenTheyChange) {
+  auto doc = makePanelWithCopperAlongTheSouthEdge();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  panel.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(0.5), mm(0.25), 0, 0, 0));
+  auto* shape = static_cast<TQelShTab*>(panel.FTabShapes.First());
+  // The tab's holes on the board's side of its rout: over the copper at x 5, clear of it at x 9.
+  const auto tabAt = [&](double x) {
+    for (bool cw : {false, true}) {
+      inst.FTabs.Clear();
+      inst.AddTab(mmPoint(x, -1.2), shape, mm(2.4), 0, cw, true, true, TlCenter, 0, 0, false);
+      const auto* t = static_cast<const TQelFeTabItem*>(inst.FTabs.First());
+      if (t->GetTabHoleLocations(inst.Location()).front().Y >= mm(5)) break;
+    }
+  };
+  TQelManipulator m(&panel);
+  int heard = 0;
+  QString text;
+  m.OnTabHoleCprConflicts = [&](const void* sender) {
+    ++heard;
+    EXPECT_EQ(sender, &m);
+    text = m.TabHoleCprConflicts();  // already the new text
+  };
+  // clang-format off
+  const struct { const char* name; double x; int heard; const char* text; } steps[] = {
+      {"OverCopper",    5, 1, "A-1280 and A-1281"},
+      {"SameAgain",     5, 1, "A-1280 and A-1281"},
+      {"ClearOfIt",     9, 1, ""},
+      {"OverItAgain",   5, 2, "A-1280 and A-1281"},
+  };
+  // clang-format on
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    tabAt(s.x);
+    m.SetTabHoleCprConflicts();
+    EXPECT_EQ(heard, s.heard);
+    EXPECT_EQ(m.TabHoleCprConflicts(), QLatin1String(s.text));
+  }
+  EXPECT_EQ(text, QStringLiteral("A-1280 and A-1281"));
+}
+
+// The test coupon's cursor: on the edge the coupon snaps to, 0.3 mm inside it, 23.848 mm along
+// the edge and 4.6 mm across it; nowhere to go gives (0, 0) and no cursor.
+TEST(TQelManipulator, CouponCursorByEdge) {
+  // A 20 x 10 mm board in a 30 mm frame: the panel runs from (0, 0) to (80, 70) mm.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(30, 30, 30, 30),
+                       mmPoint(5, 5));
+  TQelManipulator m(&panelOf(*doc));
+  constexpr int32_t len = 23848000, across = 4600000;
+  // clang-format off
+  const struct { const char* name; TQelPoint pointer; TQelPoint at; TQelPoint size; } cases[] = {
+      {"West",    mmPoint(-1, 30), mmPoint(0.3, 30),  {across, -len}},
+      {"East",    mmPoint(81, 30), mmPoint(79.7, 30), {-across, -len}},
+      {"South",   mmPoint(30, -1), mmPoint(30, 0.3),  {len, -across}},
+      {"North",   mmPoint(30, 71), mmPoint(30, 69.7), {len, across}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(m.CalculateCouponDimensions(c.pointer), c.at);
+    EXPECT_EQ(m.TextDimensions(), c.size);
+  }
+  // A 2 mm frame holds no coupon.
+  auto narrow = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(2, 2, 2, 2),
+                          mmPoint(5, 5));
+  TQelManipulator n(&panelOf(*narrow));
+  n.CalculateTextDimensions(QStringLiteral("AB"), 1748300, 0, TQelLayerID(769), 0, false);
+  EXPECT_EQ(n.CalculateCouponDimensions(mmPoint(-1, 5)), TQelPoint(0, 0));
+  EXPECT_EQ(n.TextDimensions(), TQelPoint(0, 0));
+}
+
+// A mask drawn in the frame of a panel is removed from its own layer only.
+TEST(TQelManipulator, RemoveMaskTakesTheFramesMaskOfItsLayer) {
+  auto doc = facadePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelManipulator m(&panel);
+  const TQelPoint p1 = mmPoint(2, 2), p2 = mmPoint(8, 6);
+  ASSERT_TRUE(m.PlaceMask(0, true, true, p1, p2));     // top, layer 772
+  ASSERT_TRUE(m.PlaceMask(0, false, true, p1, p2));    // bottom, layer 1028
+  EXPECT_EQ(m.RemoveMask(1, true, p1, p2), 0);         // layer 775: none there
+  EXPECT_EQ(m.RemoveMask(0, true, p1, p2), 1);
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(772), nullptr);  // no board has the layer
+  ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(1028), nullptr);
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(1028)->FeatureCount(), 1);
 }

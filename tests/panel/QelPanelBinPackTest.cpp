@@ -118,6 +118,33 @@ TEST(QelPanelBinPack, LockedBoardsKeepTheirPlaceWhateverTheirTurn) {
   }
 }
 
+// A board locked at 270 degrees takes exactly its box and keep-out from the packer: the client
+// area is just large enough for it and one more board turned upright beside or below it.
+TEST(QelPanelBinPack, ABoardLockedAtThreeQuartersLeavesExactlyTheRestFree) {
+  // Turned 270 degrees about its location the board stands 80 wide and 100 high south-east of it.
+  // clang-format off
+  const struct { const char* name; double panelW, panelH; TQelPoint at; TQelBox lockedBox, freeBox; } cases[] = {
+      // A client area of 162.4 x 100 mm, the locked board at its east end.
+      {"Beside", 182.4, 120,   mmPoint(92.4, 110),  mmBox(92.4, 10, 172.4, 110), mmBox(10, 10, 90, 110)},
+      // 80 x 202.4 mm, the locked board at its north end.
+      {"Below",  100,   222.4, mmPoint(10, 212.4),  mmBox(10, 112.4, 90, 212.4), mmBox(10, 10, 90, 110)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Batch b;
+    TQelStepItem* big = b.board(100, 80);
+    TQelInstanceItem* locked = b.place(big, c.at, 270);
+    locked->FPlacementStatus.Locked = true;
+    TQelInstanceItem* free = b.place(big);
+    b.finish(c.panelW, c.panelH);
+    ASSERT_EQ(locked->BoundBox(), c.lockedBox);
+    EXPECT_TRUE(b.panel->BinPack(kFrame, nullptr));
+    EXPECT_EQ(locked->BoundBox(), c.lockedBox);
+    EXPECT_EQ(free->BoundBox(), c.freeBox);
+  }
+}
+
 TEST(QelPanelBinPack, TurnedLockGroupKeepsItsLayout) {
   Batch b;
   TQelStepItem* strip = b.board(100, 40);

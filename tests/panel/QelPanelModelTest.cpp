@@ -344,4 +344,100 @@ TEST(QelPanelModel, TurningKeepsTheCentreAndNestedPanelsReachTheirBoards) {
   EXPECT_EQ(outer.BoundBox().GetHeight(), 2 * innerBox.GetHeight() + mm(3));
 }
 
+// An edit drawn over a placed board reaches the board through the board's place and turn, and so
+// every copy of it; a layer the edit makes in a board gets an empty panel layer of that ID.
+TEST(QelPanelModel, EditsOverABoardReachItThroughItsPlaceAndTurn) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(5, 5, 5, 5), mmPoint(3, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& turned = *panel.FInstances.GetItem(1);
+  turned.SetRotation(90);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  TQelLayerItem& top = *board.FLayers.GetFirstItemWithLayerID(1280);
+  // A second pad off the board's centre, so that place and turn both matter.
+  top.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(4, 2), top.FShapes.GetItem(0)));
+  top.CalculateBoundingBox(true);
+  const TQelFeature* offCentre = top.LastFeature();
+  const TQelFeature* centre = top.FSets.Last()->FFeatures.GetItem(0);
+  const int32_t before = offCentre->BoundBox.GetWidth();
+  const TQelBox around = TQelBox::CreateCentered(mm(2), turned.LocalToGlobalPoint(mmPoint(4, 2)));
+  ASSERT_FALSE(around.PointInside(mmPoint(4, 2)));  // not where the pad stands in the board
+
+  panel.ChangeAreaSelectedObjects(around, 50, 1280, 0);  // half as much area again
+  top.CalculateBoundingBox(true);
+  EXPECT_GT(offCentre->BoundBox.GetWidth(), before);
+  EXPECT_EQ(centre->BoundBox.GetWidth(), mm(1));
+
+  ASSERT_EQ(panel.FLayers.GetFirstItemWithLayerID(1282), nullptr);
+  panel.MoveToLayerBySelection(around, 1280, 1282, false, {crSurrounds}, false);
+  const TQelLayerItem* inner = board.FLayers.GetFirstItemWithLayerID(1282);
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->FeatureCount(), 1);
+  EXPECT_EQ(inner->LastFeature()->Location(), mmPoint(4, 2));
+  EXPECT_EQ(top.FeatureCount(), 1);
+  const TQelLayerItem* panelInner = panel.FLayers.GetFirstItemWithLayerID(1282);
+  ASSERT_NE(panelInner, nullptr);
+  EXPECT_EQ(panelInner->FeatureCount(), 0);
+}
+
+// Moving every board keeps their boxes with them.
+TEST(QelPanelModel, MovingAllBoards) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.MoveAllInstances(mmPoint(3, -1));
+  EXPECT_EQ(panel.FInstances.GetItem(0)->Location(), mmPoint(8, 4));
+  EXPECT_EQ(panel.FInstances.GetItem(1)->BoundBox(), mmBox(20, 4, 30, 9));
+}
+
+// With one board left on the panel its product-number layer goes; two boards keep theirs.
+TEST(QelPanelModel, PurgingDropsTheProductNumberOfTheOneBoardLeft) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 10, 5)));
+  panel.AddInstance(b, mmPoint(20, 5), 0, false);
+  for (qsizetype e = 0; e < 2; ++e)
+    panel.FEmbeddeds.GetItem(e)->AddLayerItem(std::make_unique<TQelLayerItem>(4128),
+                                              QStringLiteral("pn%1").arg(e));
+  EXPECT_EQ(panel.PurgeEmbeddeds(), 0);
+  for (qsizetype e = 0; e < 2; ++e)
+    EXPECT_NE(panel.FEmbeddeds.GetItem(e)->FLayers.GetFirstItemWithLayerID(4128), nullptr) << e;
+  panel.FInstances.Delete(1);
+  EXPECT_EQ(panel.PurgeEmbeddeds(), 1);
+  ASSERT_EQ(panel.FEmbeddeds.Count(), 1);
+  EXPECT_EQ(panel.FEmbeddeds.First()->Name(), QStringLiteral("A"));
+  EXPECT_EQ(panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(4128), nullptr);
+  EXPECT_NE(panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
+}
+
+// A board turned on a filled panel takes its copper-fill opening along: the opening that stood
+// around it goes and one around it where it stands now comes, also when the turn makes the frame
+// move every board.
+TEST(QelPanelModel, ATurnedBoardTakesItsFillOpeningAlong) {
+  // Boards (10, 10)-(30, 20) and (35, 10)-(55, 20); the second turned stands from y 5 to 25, so
+  // the frame moves both up by 5 mm.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(1280);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_EQ(fill->Polygon().CutOuts().Count(), 2);
+  TQelInstanceItem& turned = *panel.FInstances.GetItem(1);
+  panel.RotateInstance(&turned, 90, mmBox(10, 10, 10, 10));
+  ASSERT_EQ(turned.BoundBox(), mmBox(40, 10, 50, 30));
+  ASSERT_EQ(fill->Polygon().CutOuts().Count(), 2);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelBox board = panel.FInstances.GetItem(i)->BoundBox();
+    int around = 0;
+    for (qsizetype c = 0; c < 2; ++c)
+      around += fill->Polygon().CutOuts().GetItem(c)->CalculateBoundingBox().Check(board) ==
+                        crSurrounds
+                    ? 1
+                    : 0;
+    EXPECT_EQ(around, 1) << i;
+  }
+}
+
 }  // namespace

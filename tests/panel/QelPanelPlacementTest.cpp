@@ -216,6 +216,22 @@ TEST(QelPanelPlacement, MovementCheckOnlyRejectsStraddlingAndOverlap) {
   EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, false, false));
   mask.FSets.Last()->FFeatures.Clear();
   mask.CalculateBoundingBox(true);
+  // Nor do the fill's dots, drawn with its 2.0002 mm aperture, or anything on the panel's rout.
+  const auto dotAt = [&](int32_t layerID, int32_t width) {
+    TQelLayerItem& L = *panel.FLayers.GetFirstItemWithLayerID(layerID);
+    TQelShape* d = L.FShapes.Add(std::make_unique<TQelShBasic>(width, ShRound, 0.0f));
+    d->CalculateBoundingBox();
+    L.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(29.25, 15), d));
+    L.CalculateBoundingBox(true);
+    return L.FSets.Last();
+  };
+  ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(256), nullptr);
+  TQelSetItem* fillDot = dotAt(1280, 2000200);
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  fillDot->FFeatures.Delete(fillDot->FFeatures.Count() - 1);
+  TQelSetItem* routDot = dotAt(256, mm(1.5));
+  EXPECT_TRUE(panel.ValidMovement(moved, by(29.9, 12.4), edge, true, false));
+  routDot->FFeatures.Delete(routDot->FFeatures.Count() - 1);
 
   // Boxes within 0.02 mm block each other even without contours.
   for (qsizetype e = 0; e < panel.FEmbeddeds.Count(); ++e) {
@@ -273,6 +289,10 @@ TEST(QelPanelPlacement, SnapLinesUpWithinTheSnapDistanceOnly) {
   const TQelPoint movement = mmPoint(-17.3, 3);
   const TQelPoint snapped = panel.Snap(moved, movement, TQelBox(), dist, p1, p2);
   EXPECT_EQ(snapped, TQelPoint(movement.X - mm(0.3), movement.Y));
+  // The snap point on the neighbour's grown east edge, at its grown north end (10 + 5 + 1.2); with
+  // only X snapped the second point lies across it, moved by the correction turned onto Y.
+  EXPECT_EQ(p1, mmPoint(21.2, 16.2));
+  EXPECT_EQ(p2, mmPoint(21.2, 16.2 - 0.3));
   // Nothing within reach: the movement comes back unchanged.
   EXPECT_EQ(panel.Snap(moved, mmPoint(0, 3), TQelBox(), dist, p1, p2), mmPoint(0, 3));
   // A frame edge snaps as well.
@@ -317,6 +337,152 @@ TEST(QelPanelPlacement, SweptNeighbourListsEqualThePlainOnes) {
     links += int(swept.size());
   }
   EXPECT_GT(links, 60);  // the array's boards touch their neighbours
+}
+
+}  // namespace
+
+namespace {
+
+// A dragged box over the bottom row of the 3 x 2 array: with lock groups asked for, once a board
+// of a group is picked the box adds no board of another group or of none; and boards dropped
+// without checks are never picked together with placed ones.
+TEST(QelPanelPlacement, ABoxPicksOnlyBoardsThatBelongTogether) {
+  // The bottom row's boards at x 5, 17.4 and 29.8; picked from the last to the first.
+  // clang-format off
+  const struct { const char* name; std::vector<int32_t> groups; std::vector<bool> tempLoc; bool lockGroup;
+                 std::vector<double> picked; } cases[] = {
+      {"Plain",              {0, 0, 0}, {false, false, false}, true,  {29.8, 17.4, 5}},
+      {"GroupSkipsNoGroup",  {7, 0, 7}, {false, false, false}, true,  {29.8, 5}},
+      {"GroupSkipsOther",    {7, 8, 7}, {false, false, false}, true,  {29.8, 5}},
+      {"GroupsNotAsked",     {7, 0, 7}, {false, false, false}, false, {29.8, 17.4, 5}},
+      {"DroppedApart",       {0, 0, 0}, {false, true, false},  false, {29.8, 5}},
+      {"OnlyTheDropped",     {0, 0, 0}, {true, false, true},   false, {29.8, 5}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = array3x2();
+    TQelStepContainer& panel = panelOf(*doc);
+    for (qsizetype i = 0; i < 3; ++i) {
+      TQelInstPlacementStatus& s = panel.FInstances.GetItem(i)->FPlacementStatus;
+      s.SetLockGroupID(c.groups[size_t(i)]);
+      s.TempLoc = c.tempLoc[size_t(i)];
+    }
+    TQelListInstance picked;
+    TQelPoint closest;
+    panel.GetInstancesByBox(mmBox(3, 3, 42, 9), closest, picked, false, c.lockGroup);
+    std::vector<double> xs;
+    for (qsizetype i = 0; i < picked.Count(); ++i) xs.push_back(picked.GetItem(i)->Location().X / 1e6);
+    EXPECT_EQ(xs, c.picked);
+  }
+}
+
+// Seen from each board, the sides from which no other board lies straight outward.
+TEST(QelPanelPlacement, SidesTowardsTheFrame) {
+  auto doc = array3x2();  // indices 0-2 the bottom row west to east, 3-5 the top row
+  const TQelListInstance& list = panelOf(*doc).FInstances;
+  // clang-format off
+  const struct { qsizetype index; TQuadrant sides; } cases[] = {
+      {0, TQuadrant{0, 3}},  // 0 south, 1 east, 2 north, 3 west
+      {1, TQuadrant{0}},
+      {2, TQuadrant{0, 1}},
+      {3, TQuadrant{2, 3}},
+      {4, TQuadrant{2}},
+      {5, TQuadrant{1, 2}},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_TRUE(list.NextToFrame(c.index) == c.sides) << c.index;
+  EXPECT_THROW(list.NextToFrame(6), std::exception);
+}
+
+// A line meets a placed board when it crosses the board's outline, taken through the board's
+// place and turn; running along an edge is no crossing.
+TEST(QelPanelPlacement, LinesMeetBoardsThroughTheirPlaceAndTurn) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& first = *panel.FInstances.First();  // (5, 5) to (15, 10)
+  // clang-format off
+  const struct { const char* name; TQelPoint a, b; bool meets; } cases[] = {
+      {"Across",          mmPoint(0, 7),      mmPoint(16, 7),      true},
+      {"InTheChannel",    mmPoint(16.2, 0),   mmPoint(16.2, 20),   false},
+      {"Downward",        mmPoint(8, 20),     mmPoint(8, 0),       true},
+      {"AlongTheEdge",    mmPoint(15.01, 0),  mmPoint(15.01, 20),  false},  // no crossing
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(first.IntersectsWithLine(c.a, c.b), c.meets);
+    EXPECT_EQ(panel.FInstances.IntersectsWithLine(c.a, c.b), c.meets);
+  }
+  // Turned a quarter about its centre (10, 7.5) the board stands from 7.5 to 12.5 in x: a line
+  // at x 14 that crossed it upright passes it now.
+  first.Rotate(90, first.BoundBox().GetCenter());
+  EXPECT_FALSE(first.IntersectsWithLine(mmPoint(14, 0), mmPoint(14, 11)));
+  EXPECT_TRUE(first.IntersectsWithLine(mmPoint(12, 0), mmPoint(12, 11)));
+}
+
+// The nearest allowed place is the first allowed movement of a ring whose box reaches the square
+// around the point asked for, not merely the first allowed one.
+TEST(QelPanelPlacement, NearestAllowedPlaceLeansTowardsThePoint) {
+  // A lone board in a wide frame: every movement of the first ring is allowed.
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(30, 30, 30, 30),
+                       TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelListInstance moved;
+  moved.Add(panel.FInstances.ExtractAt(0));
+  const int32_t s = mm(2.4);  // the ring step: the rout width
+  const TQelPoint sw = moved.BoundBox().SW();
+  // clang-format off
+  const struct { const char* name; TQelPoint ref; TQelPoint movement; } cases[] = {
+      {"SouthWest", TQelPoint(sw.X - 3 * s, sw.Y - 3 * s), TQelPoint(-s, -s)},
+      {"West",      TQelPoint(sw.X - 3 * s, sw.Y),         TQelPoint(-s, s)},
+      {"AtTheBox",  sw,                                    TQelPoint(s, s)},
+  };
+  // clang-format on
+  for (const auto& c : cases)
+    EXPECT_EQ(panel.GetNearestValidMovement(moved, c.ref), c.movement) << c.name;
+}
+
+// Occupancy counts the boards' outlines, not their boxes.
+TEST(QelPanelPlacement, OccupancyByTheBoardsOutlines) {
+  auto doc = array3x2();
+  TQelStepContainer& panel = panelOf(*doc);
+  // The board's outline cut to a 10 x 5 mm triangle inside its box.
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  const TQelBox box = board.BoundBox();
+  board.FProfile.Clear();
+  board.FProfile.Add(std::make_unique<TQelPolyStepItem>(box.SW()));
+  board.FProfile.Add(std::make_unique<TQelPolyStepItem>(box.SE()));
+  board.FProfile.Add(std::make_unique<TQelPolyStepItem>(box.NE()));
+  const double triangles = 6 * 0.5 * mm(10) * double(mm(5));
+  EXPECT_DOUBLE_EQ(panel.Occupancy(), triangles / double(panel.BoundBox().GetArea()));
+}
+
+// Snapping lines a moved board up with a neighbour's outline, not only with its box: a board
+// dropped into the notch of an L-shaped neighbour snaps onto the notch's edge.
+TEST(QelPanelPlacement, SnapFindsTheEdgesOfANeighboursOutline) {
+  // N: 20 x 20 mm with its north-east quarter cut away; its rout runs 1.2 mm outside the L, so
+  // the notch's west edge lies at x 11.2 and its floor at y 11.2.
+  auto n = makeBoard(QStringLiteral("N"), 20, 20);
+  const TQelPoint l[] = {mmPoint(-1.2, -1.2), mmPoint(21.2, -1.2), mmPoint(21.2, 11.2),
+                         mmPoint(11.2, 11.2), mmPoint(11.2, 21.2), mmPoint(-1.2, 21.2)};
+  n->FProfileRoute.Clear();
+  for (TQelPoint p : l) n->FProfileRoute.Add(std::make_unique<TQelPolyStepItem>(p));
+  auto doc = makePanel(std::move(n), 1, 1, mmBox(10, 10, 10, 10), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.FInstances.First()->Location(), mmPoint(10, 10));
+  TQelStepItem* m = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("M"), 5, 5)));
+  // M's rout 0.3 mm east of the notch's west edge (10 + 11.2 + 0.3 + 1.2), well above its floor
+  // and clear of every edge of N's box.
+  TQelListInstance moved;
+  moved.Add(std::make_unique<TQelInstanceItem>(m, mmPoint(22.7, 24), 0, false));
+  TQelPoint p1, p2;
+  EXPECT_EQ(panel.Snap(moved, TQelPoint(), TQelBox(), mmPoint(0.5, 0.5), p1, p2), mmPoint(-0.3, 0));
+  // Turned half round, N's notch stands to the south-west: M below and left of it snaps the same.
+  panel.FInstances.First()->SetRotation(180);
+  const TQelBox nb = panel.FInstances.First()->BoundBox();
+  moved.First()->SetLocation(TQelPoint(nb.E - mm(22.7 - 10) - mm(5), nb.N - mm(24 - 10) - mm(5)));
+  EXPECT_EQ(panel.Snap(moved, TQelPoint(), TQelBox(), mmPoint(0.5, 0.5), p1, p2), mmPoint(0.3, 0));
 }
 
 }  // namespace

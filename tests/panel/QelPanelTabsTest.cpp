@@ -206,12 +206,7 @@ TEST(QelPanelTabs, NeighboursShareTabsOnTheirChannel) {
 }
 
 TEST(QelPanelTabs, HoleConflictsWithCopperNameTheLayers) {
-  auto board = makeBoard(QStringLiteral("A"), 10, 5);
-  for (int32_t id : {1280, 1281}) {  // copper along the bottom edge
-    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
-    l.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 0.3), l.FShapes.GetItem(0)));
-  }
-  auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  auto doc = makePanelWithCopperAlongTheSouthEdge();
   TQelStepContainer& panel = panelOf(*doc);
   TQelInstanceItem& inst = *panel.FInstances.First();
   EXPECT_EQ(panel.GetTabHoleCprConflicts(), QString());
