@@ -978,3 +978,96 @@ TEST_F(PanelPages, TheTabHoleDiameterFitsTheGapBetweenTheBoards) {
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->maximum(), d);
   }
 }
+
+// A script's corner sum names nw 1, ne 2, sw 4, se 8: each fiducial and tooling-hole corner takes
+// its own bit.
+TEST_F(PanelPages, ScriptCornerBitsChooseTheirCorners) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  struct Row {
+    int corners;
+    bool nw, ne, sw, se;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {1, true,  false, false, false},
+      {2, false, true,  false, false},
+      {4, false, false, true,  false},
+      {8, false, false, false, true},
+      {5, true,  false, true,  false},
+  };
+  // clang-format on
+  ScriptedMessages msgs;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.corners);
+    TPanelObject fid(posFid);
+    fid.Corners = r.corners;
+    fid.Sides = 1;
+    fid.Size = {2000000, 1000000};
+    fid.Space = 3000000;
+    fid.Pos = {5000000, 5000000};
+    p.ApplyScriptFiducials(fid);
+    EXPECT_EQ(p.CheckBoxFiducialNW->isChecked(), r.nw);
+    EXPECT_EQ(p.CheckBoxFiducialNE->isChecked(), r.ne);
+    EXPECT_EQ(p.CheckBoxFiducialSW->isChecked(), r.sw);
+    EXPECT_EQ(p.CheckBoxFiducialSE->isChecked(), r.se);
+    TPanelObject tool(posTool);
+    tool.Corners = r.corners;
+    tool.Size = {3000000, 3000000};
+    tool.Pos = {5000000, 5000000};
+    p.ApplyScriptToolingHoles(tool);
+    EXPECT_EQ(p.CheckBoxDrillNW->isChecked(), r.nw);
+    EXPECT_EQ(p.CheckBoxDrillNE->isChecked(), r.ne);
+    EXPECT_EQ(p.CheckBoxDrillSW->isChecked(), r.sw);
+    EXPECT_EQ(p.CheckBoxDrillSE->isChecked(), r.se);
+  }
+}
+
+namespace {
+
+// The box of the features in the sets of this name on every layer of the panel.
+TQelBox setBox(TQelStepContainer& panel, const QString& name) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
+    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
+      box.Union(s->CalculateBoundingBox(false));
+  return box;
+}
+
+}  // namespace
+
+// A script's registration coupon goes to a third of the north edge of a wide panel, and a third up
+// the west edge of a tall one.
+TEST_F(PanelPages, AScriptCouponGoesAThirdAlongTheLongerEdge) {
+  struct Row {
+    const char* name;
+    TQelPoint best;
+    bool wide;
+  };
+  for (const Row& r : {Row{"Wide", {300000000, 160000000}, true}, Row{"Tall", {160000000, 300000000}, false}}) {
+    SCOPED_TRACE(r.name);
+    TPanelScript s;
+    s.Mode = 2;
+    s.Best = s.MaxSize = r.best;
+    s.NoRotate = true;
+    s.Coupon = true;
+    ASSERT_TRUE(writeScript(fScripts.path(), QLatin1String(r.name), s));
+    auto form = board();
+    form->Pages()->ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+    ScriptedMessages msgs;
+    form->Pages()->PanelScriptActionExecute(QLatin1String(r.name));
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr) << msgs.texts().join(u'|').toStdString();
+    const TQelBox b = panel->BoundBox();
+    const TQelBox c = setBox(*panel, QStringLiteral("Coupon"));
+    ASSERT_GT(c.GetWidth(), 0);
+    // The coupon starts at the point given and lies along the frame.
+    if (r.wide) {
+      EXPECT_NEAR(c.W, b.E / 3, mm(2));
+      EXPECT_GT(c.S, b.N - mm(10));
+    } else {
+      EXPECT_NEAR(c.S, b.N / 3, mm(2));
+      EXPECT_LT(c.E, b.W + mm(10));
+    }
+  }
+}
