@@ -1071,3 +1071,25 @@ TEST_F(PanelPages, AScriptCouponGoesAThirdAlongTheLongerEdge) {
     }
   }
 }
+
+// Mousebite holes too close to the boards' copper are told once per change, naming the layers as the
+// user knows them.
+TEST_F(PanelPages, MousebiteHolesNearCopperAreTold) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  ScriptedMessages msgs;
+  page(*form, "ActionInsertTabs");
+  p.NumberBoxTabHoleOffset->setValue(-0.5);  // away from the boards: no conflict
+  p.NumberBoxTabHoleDiameter->setValue(0.5);
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(msgs.texts().isEmpty());
+  p.NumberBoxTabHoleOffset->setValue(0.5);
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0],
+            QStringLiteral("There are break-off tabs with holes that have less than 0.15 mm clearance to copper "
+                           "objects on \r\nCopper top, Copper bottom, Inner 1 and Inner 2 layer(s).\r\n\r\n"
+                           "Each conflicting hole is marked with a yellow circle (radius 0.15 mm larger than the "
+                           "hole),\r\nas well as with slightly smaller circles with the same color(s) as the "
+                           "conflicting layer(s).\r\nYou should adjust the tab placement or hole offset to "
+                           "increase the clearance, where necessary."));
+}
