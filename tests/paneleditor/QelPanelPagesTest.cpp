@@ -672,6 +672,40 @@ TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway
   }
 }
 
+// A mask layer the product file already holds is not stored again, nor told as added.
+TEST_F(PanelPages, MaskUpdateSkipsLayersTheProductFileHolds) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  const TQelBox b = form->Board()->Step()->BoundBox();
+  const TQelPoint c{(b.W + b.E) / 2, (b.S + b.N) / 2};
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(3, true, true, {c.X, c.Y}, {c.X + 2000000, c.Y + 5000000}));
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(0, true, true, {c.X, c.Y}, {c.X + 1000000, c.Y + 1000000}));
+  const QString gold = QStringLiteral("123456") + TQelLayerID(771).FileSuffix(false);
+  const QString peel = QStringLiteral("123456") + TQelLayerID(772).FileSuffix(false);
+  ZipArchive held(QByteArray(), ZipArchive::Mode::ReadWrite);
+  held.Add(gold, QByteArray("G04 stored before*\nM02*\n"));
+  held.Add(QStringLiteral("PublishInfo.txt"), QByteArray("Published on 2026-01-01\r\n"));
+  const QByteArray file = held.Commit();
+  QStringList stored;
+  QString info;
+  TtrnProduct record;
+  p.MaskServer.GetProductFile = [&](const QString&) { return file; };
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray& data) {
+    stored << entry;
+    if (entry == QStringLiteral("PublishInfo.txt")) info = QString::fromUtf8(data);
+  };
+  p.MaskServer.UpdateProduct = [](const QString&, const QString&) {};
+  p.MaskServer.UserLine = [] { return QStringLiteral(" by tester (1), Demo"); };
+  p.MaskServer.Product = [&] { return &record; };
+  form->SetProdNr(QStringLiteral("123456"));
+  ScriptedMessages msgs;
+  ASSERT_TRUE(p.UpdateProductMasks());
+  EXPECT_EQ(stored, (QStringList{peel, QStringLiteral("PublishInfo.txt")}));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Published on 2026-01-01\r\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral(" features added to ") + TQelLayerID(772).LayerName()));
+  EXPECT_FALSE(info.contains(QStringLiteral(" features added to ") + TQelLayerID(771).LayerName()));
+}
+
 TEST_F(PanelPages, KeysOfTheWindowReachTheToolsFirst) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();
