@@ -1064,11 +1064,50 @@ TQelBox setBox(TQelStepContainer& panel, const QString& name) {
   TQelBox box = TQelBox::Cleared();
   for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
     if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
-      box.Union(s->CalculateBoundingBox(false));
+      box.Union(s->CalculateBoundingBox(true));
   return box;
 }
 
 }  // namespace
+
+// An annotation field of the defined size: a square one is centred on the release point, another
+// hangs from its north-west corner there.
+TEST_F(PanelPages, AnAnnotationFieldOfTheDefinedSizeSitsAtTheReleasePoint) {
+  struct Row {
+    const char* name;
+    double w, h;
+    double west, north;  // the field's W and N, mm from the point
+  };
+  for (const Row& r : {Row{"square", 5, 5, -2.5, 2.5}, Row{"oblong", 8, 4, 0, 0}}) {
+    SCOPED_TRACE(r.name);
+    auto form = panelized(2, 1);
+    form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameS"))->setValue(14);
+    PanelEditorPages& p = *form->Pages();
+    TQelStepContainer* panel = panelOf(*form);
+    panel->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+    page(*form, "ActionInsertText");
+    p.ComboTextLayer->setCurrentIndex(p.ComboTextLayer->findText(layerName(769)));
+    p.ComboTextLayerChange();
+    p.SetMarkSize({mm(r.w), mm(r.h)});
+    p.rbMarkSize->setChecked(true);
+    p.ButtonPlaceAnnotation->click();
+    ASSERT_TRUE(p.ButtonPlaceAnnotation->isChecked());
+    TQelViewer* v = form->VwrFrame()->Viewer();
+    v->DrawStepItem(true);
+    const TQelBox b = panel->BoundBox();
+    const QPoint at = v->StepToScreenCoordinates({(b.W + b.E) / 2, b.S + mm(8)});
+    const TQelPoint point = v->ScreenToStepCoordinates(at);
+    p.ImageMouseMove({}, at);
+    p.ImageMouseDown(mbLeft, {ssLeft}, at);
+    p.ImageMouseUp(mbLeft, {}, at);
+    const TQelBox f = setBox(*panel, QStringLiteral("ANNOT"));
+    ASSERT_GT(f.GetWidth(), 0);
+    EXPECT_NEAR(f.GetWidth(), mm(r.w), mm(0.01));
+    EXPECT_NEAR(f.GetHeight(), mm(r.h), mm(0.01));
+    EXPECT_NEAR(f.W - point.X, mm(r.west), mm(0.01));
+    EXPECT_NEAR(f.N - point.Y, mm(r.north), mm(0.01));
+  }
+}
 
 // A script's registration coupon goes to a third of the north edge of a wide panel, and a third up
 // the west edge of a tall one.
