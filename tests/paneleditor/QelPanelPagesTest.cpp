@@ -356,6 +356,9 @@ TEST_F(PanelPages, PageControlRules) {
   // Fiducials relative to the boards may lie 10 mm outside; back to the panel, a negative
   // distance becomes 5 mm.
   p.ElRadioGroupFidLocRelTo->SetItemIndex(1);
+  p.ElRadioGroupFidLocRelToClick();
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->minimum(), -10);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosY->minimum(), -10);
   p.NumberBoxFiducialPosX->setValue(-3);
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), -3);
   p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
@@ -383,6 +386,22 @@ TEST_F(PanelPages, PageControlRules) {
   // "Corners" raises the tab length's minimum to rw x (sqrt 2 - 1).
   p.CheckListBoxTabs->item(1)->setCheckState(Qt::Checked);
   EXPECT_NEAR(p.NumberBoxTabLength->minimum(), form->GetRouteWidthMM() * (std::sqrt(2.0) - 1), 1e-4);
+}
+
+// The text page holds texts as tall as the widest frame margin less the rout width.
+TEST_F(PanelPages, TheTallestTextFitsTheWidestFrameMargin) {
+  auto form = panelized(2, 1);
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  rw->setCurrentIndex(rw->findText(QStringLiteral("1.2")));
+  ASSERT_NEAR(form->GetRouteWidthMM(), 1.2, 1e-6);
+  const double margins[] = {8, 11, 9, 7};
+  const char* boxes[] = {"NumberBoxFrameW", "NumberBoxFrameN", "NumberBoxFrameE", "NumberBoxFrameS"};
+  for (int i = 0; i < 4; ++i) form->findChild<QDoubleSpinBox*>(QLatin1String(boxes[i]))->setValue(margins[i]);
+  page(*form, "ActionInsertText");
+  PanelEditorPages& p = *form->Pages();
+  EXPECT_NEAR(p.NumberBoxTextSize->maximum(), 9.8, 1e-6);
+  p.NumberBoxTextSize->setValue(12);
+  EXPECT_NEAR(p.NumberBoxTextSize->value(), 9.8, 1e-6);
 }
 
 TEST_F(PanelPages, AnnotationFieldCancelKeepsThePreviousSize) {
