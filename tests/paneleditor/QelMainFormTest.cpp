@@ -30,6 +30,8 @@
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgAnnotField.h"
 
+#include "product/trnProduct.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -460,6 +462,25 @@ void boardWithOwnRoutTool(std::unique_ptr<TQelBoard>& board, double rw) {
   const TQelLayerItem* rout = step->Layers().GetFirstItemWithLayerID(256);
   rout->LastSet()->FFeatures.First()->Shape()->SetTag(91);  // a predefined outer tool
   board->SetStep(std::move(step));
+}
+
+// A flexible (not rigid-flex) board's own 0.5 mm tool is not questioned: only the laser is offered.
+TEST_F(PanelEditor, AFlexibleBoardWithAFineCutterIsOfferedOnlyTheLaser) {
+  auto form = makeForm();
+  form->FormShow();
+  auto record = std::make_unique<TtrnProduct>();
+  record->SetLayers(2);
+  record->SetProdTypeID(5);  // flexible
+  ASSERT_TRUE(record->IsFlex() && !record->IsRigidFlex());
+  form->SetProduct(std::move(record));
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.5); });
+  ScriptedMessages none;
+  form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+  EXPECT_TRUE(none.texts().isEmpty()) << none.texts().join(u'|').toStdString();
+  EXPECT_FALSE(form->Board()->StepIsEmpty());
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  ASSERT_EQ(rw->count(), 1);
+  EXPECT_EQ(rw->itemText(0), QStringLiteral("Laser"));
 }
 
 TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {

@@ -1185,3 +1185,41 @@ TEST_F(PanelPages, MousebiteHolesNearCopperAreTold) {
                            "conflicting layer(s).\r\nYou should adjust the tab placement or hole offset to "
                            "increase the clearance, where necessary."));
 }
+
+// Scoring protection is on wherever it cannot be edited; turning it off for one direction while the
+// other keeps it warns once.
+TEST_F(PanelPages, ScoringProtectionIsOnUnlessEditedAndItsRemovalWarns) {
+  auto form = panelized(2, 2);
+  auto* scoreX = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"));
+  auto* scoreY = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringY"));
+  auto* protectX = form->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectX"));
+  auto* protectY = form->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectY"));
+  ScriptedMessages msgs;
+  scoreX->click();
+  scoreY->click();
+  ASSERT_TRUE(protectX->isEnabled());
+  protectX->click();
+  EXPECT_FALSE(protectX->isChecked());
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_TRUE(msgs.texts()[0].startsWith(QStringLiteral("You have disabled routing slot protection.")))
+      << msgs.texts()[0].toStdString();
+  // Scoring X off: its protection can no longer be edited and is on again.
+  scoreX->click();
+  EXPECT_FALSE(protectX->isEnabled());
+  EXPECT_TRUE(protectX->isChecked());
+  EXPECT_TRUE(protectY->isChecked());
+  EXPECT_EQ(msgs.texts().size(), 1);
+}
+
+// Reaching the largest count of copies is told once.
+TEST_F(PanelPages, TheLargestCountOfCopiesIsToldOnce) {
+  auto form = panelized(2, 1);
+  auto* x = form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"));
+  ScriptedMessages msgs;
+  x->setValue(x->maximum());
+  EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral(
+                              "You have reached the maximum number of instances supported for a board of this size.")});
+  form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->setValue(12);  // another rebuild
+  EXPECT_EQ(msgs.texts().size(), 1);
+}
+
