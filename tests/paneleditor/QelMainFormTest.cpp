@@ -870,3 +870,40 @@ TEST_F(PanelEditor, EveryWindowFitsA1280x800Screen) {
     expectReachable(field);
   }
 }
+
+// Each page's help: its title in the help panel and its section of the online manual; the panel
+// page tells how to make a multi-product panel while the product chooser is offered.
+TEST_F(PanelEditor, EachPageHasItsHelpTitleAndManualSection) {
+  auto form = makeForm();
+  form->FormShow();
+  struct Row {
+    int page;
+    const char* title;
+    const char* section;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {1, "Panel properties", "/panel"},   {2, "Break-off tabs", "/tabs"},    {3, "Fiducial marks", "/fiducials"},
+      {4, "Drill holes", "/holes"},        {5, "Text and bar codes", "/text"}, {6, "Bad marks", "/badmarks"},
+      {7, "Assembly masks", "/masks"},     {8, "Test coupons", "/coupons"},   {9, "Remarks", "/remarks"},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.page);
+    form->ShowHelpPage(r.page);
+    EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: ") + QLatin1String(r.title));
+    EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example"), r.page),
+              QStringLiteral("https://manual.example/modules/panel") + QLatin1String(r.section));
+  }
+  const QString chooser = QStringLiteral(
+      "<br><br>To create a multi-product panel, press Ctrl+R or select Configure|Product chooser \r\nto open the "
+      "Product Chooser. Then drag and drop additional products into the panel.");
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered);
+    form->Action(QStringLiteral("ActionProdChooser"))->setVisible(offered);
+    form->ShowHelpPage(1);
+    EXPECT_EQ(form->HelpText().endsWith(chooser), offered);
+    form->ShowHelpPage(2);
+    EXPECT_FALSE(form->HelpText().contains(QStringLiteral("multi-product panel")));
+  }
+}

@@ -1223,3 +1223,4 @@ TEST_F(PanelPages, TheLargestCountOfCopiesIsToldOnce) {
   EXPECT_EQ(msgs.texts().size(), 1);
 }
 
+
