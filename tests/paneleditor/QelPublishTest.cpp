@@ -163,6 +163,28 @@ TEST_F(PanelPublish, PublishInfoNamesTheUserAndTheCompany) {
 }
 
 // Publishes as the user's own company: the record, the boards, the package and the app ids.
+// Interactive support is offered to users of sales offices 1 and 3 only.
+TEST_F(PanelPublish, InteractiveSupportFollowsTheSalesOffice) {
+  for (const int office : {1, 2, 3}) {
+    SCOPED_TRACE(office);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("office"));
+      db.setDatabaseName(fServer.DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(QStringLiteral("UPDATE users SET officeid = %1 WHERE username = 'demo'").arg(office)));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("office"));
+    TdmAccessZIV access;
+    login(access, "demo");
+    ASSERT_EQ(access.UserOfficeID(), office);
+    TFormMain form(&access);
+    form.FormShow();
+    EXPECT_EQ(form.Action(QStringLiteral("ActionSupport"))->isVisible(), office != 2);
+  }
+}
+
 // A board still placed without the movement checks (drawn with a red border) keeps the panel from
 // being published until it is placed.
 TEST_F(PanelPublish, RedBordersKeepThePanelFromBeingPublished) {
