@@ -206,6 +206,23 @@ TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
   EXPECT_EQ(back->Layers().Count(), kept);
 }
 
+// "Save As" and the zipped export end a remark under way before their dialog, even when it is
+// cancelled.
+TEST_F(FileCommands, SavingEndsARemarkUnderWay) {
+  const FileNameHandler previous = setFileNameHandler([](const FileNameRequest&) { return QString(); });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
+  for (const char* action : {"FileSaveAs", "FileSaveAsExportGerberZipped"}) {
+    SCOPED_TRACE(action);
+    QAction* remark = fForm->Action(QStringLiteral("ActionRemarkAdd"));
+    ASSERT_TRUE(remark->isEnabled());
+    remark->setChecked(true);
+    fForm->Action(QLatin1String(action))->setVisible(true);  // offered to office users
+    fForm->Action(QLatin1String(action))->setEnabled(true);
+    fForm->Action(QLatin1String(action))->trigger();
+    EXPECT_FALSE(remark->isChecked());
+  }
+}
+
 TEST_F(FileCommands, ASavedPanelOpensAgainThroughOpen) {
   const QString file = fRoot.filePath(QStringLiteral("again.qel"));
   fForm->SaveAs(file);
