@@ -1224,3 +1224,19 @@ TEST_F(PanelPages, TheLargestCountOfCopiesIsToldOnce) {
 }
 
 
+
+// The pages measure in millimetres and say so, except the coupon page.
+TEST_F(PanelPages, EveryPageButTheCouponsSaysItsUnit) {
+  auto form = panelized(2, 1);
+  QLabel* unit = nullptr;
+  for (QLabel* l : form->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("All dimensions in millimeters")) unit = l;
+  ASSERT_NE(unit, nullptr);
+  for (const char* action : {"ActionInsertPanel", "ActionInsertTabs", "ActionInsertFiducials", "ActionInsertHoles",
+                             "ActionInsertText", "ActionInsertBadMarks", "ActionInsertSpecialMasks",
+                             "ActionInsertCoupon"}) {
+    SCOPED_TRACE(action);
+    page(*form, action);
+    EXPECT_EQ(unit->isVisibleTo(form.get()), std::string(action) != "ActionInsertCoupon");
+  }
+}
