@@ -6,8 +6,7 @@
 #include "panel/PanelTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
-#include "board/QelProdFile.h"
-#include "platform/ZipSignature.h"
+#include "SavedProductFile.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -20,10 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -181,13 +178,7 @@ TEST(CouponPagePeer, SaveAsWritesTheProductNumberIntoTheCouponCode) {
     return runPeer(QStringLiteral("dmtxread"), {QStringLiteral("-n"), QStringLiteral("-N1"), png}).out.trimmed();
   };
   EXPECT_EQ(decoded(*panel, QStringLiteral("open")), QByteArray("123456"));
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  QByteArray bytes = f.readAll();
-  RestoreZipSignature(bytes);
-  QBuffer prod(&bytes);
-  prod.open(QIODevice::ReadWrite);
-  std::unique_ptr<TQelBoard> reopened = CreateFromProdFile(prod);
+  const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
   ASSERT_TRUE(reopened);
   auto* saved = dynamic_cast<TQelStepContainer*>(reopened->Step());
   ASSERT_NE(saved, nullptr);

@@ -9,6 +9,7 @@
 #include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
 #include "board/QelFeItems.h"
+#include "SavedProductFile.h"
 #include "board/QelShapes.h"
 #include "drawings/PDFUtils.h"
 #include "panel/PanelDrawingHooks.h"
@@ -736,13 +737,7 @@ TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) 
     EXPECT_EQ(f.value, f.expected) << f.name;
   // The live panel keeps its highlight; the saved one has none.
   EXPECT_EQ(panel->Layers().GetFirstItemWithLayerID(4097)->FeatureCount(), 2);
-  QFile f(file);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  QByteArray bytes = f.readAll();
-  RestoreZipSignature(bytes);
-  QBuffer prod(&bytes);
-  prod.open(QIODevice::ReadWrite);
-  std::unique_ptr<TQelBoard> reopened = CreateFromProdFile(prod);
+  const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
   ASSERT_TRUE(reopened && reopened->Step());
   auto* back = dynamic_cast<TQelStepContainer*>(reopened->Step());
   ASSERT_NE(back, nullptr);
