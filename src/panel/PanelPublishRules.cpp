@@ -15,6 +15,7 @@ int32_t PanelProductType(int32_t baseType, bool severalProducts) {
   }
 }
 
+// One "\n" for each line break: a "\n\r" pair would leave a stray carriage return after each break.
 TabCheck CheckPanelTabs(int minTabCount, bool alternative) {
   const QString advice = alternative ? QStringLiteral(
                                            "\nAlternatively, you may choose to manufacture as "

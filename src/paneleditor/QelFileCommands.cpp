@@ -381,6 +381,7 @@ void TFormMain::connectExports() {
     }
   });
   connect(Action("FileSaveAsExportGerberZipped"), &QAction::triggered, this, [this] {
+    Action("ActionRemarkAdd")->setChecked(false);  // a remark under way ends, as before "Save As"
     const QString name = AskSaveFileName(QStringLiteral("Save As"), QStringLiteral("ZIP (*.zip)"),
                                          Board()->Step() ? Board()->Step()->GetFileNameForExportToGerber() : QString());
     if (name.isEmpty()) return;

@@ -477,14 +477,14 @@ void PanelEditorPages::TabHoleCprConflicts() {
       const QString shown = TQelLayerID(layer->LayerID()).LayerName();
       if (!layer->Name().isEmpty() && !shown.isEmpty()) layers.replace(layer->Name(), shown);
     }
-  // The marks are a fraction of a millimetre: at the whole panel's zoom they are smaller than a pixel.
+  // Line breaks are written "\r\n", as in every message of this window.
   ShowMsg(QStringLiteral("There are break-off tabs with holes that have less than 0.15 mm clearance to copper "
-                         "objects on the layer(s)\r\n") +
+                         "objects on \r\n") +
               layers +
-              QStringLiteral(".\r\n\r\nEach conflicting hole is marked with a yellow circle (radius 0.15 mm "
-                             "larger than the hole),\r\nas well as with slightly smaller circles with the same "
-                             "color(s) as the conflicting layer(s); zoom in on the tabs to see them.\r\nYou should "
-                             "adjust the tab placement or hole offset to increase the clearance, where necessary."),
+              QStringLiteral(" layer(s).\r\n\r\nEach conflicting hole is marked with a yellow circle (radius "
+                             "0.15 mm larger than the hole),\r\nas well as with slightly smaller circles with the "
+                             "same color(s) as the conflicting layer(s).\r\nYou should adjust the tab placement "
+                             "or hole offset to increase the clearance, where necessary."),
           MsgKind::Warning);
 }
 

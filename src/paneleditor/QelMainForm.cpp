@@ -228,6 +228,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   createMenusAndToolBars();
   fPanelPages = std::make_unique<PanelEditorPages>(*this);
 
+  // Spelt right, as every text people read (the spelling check of shown texts holds them).
   LabelShareNotice = new QLabel(
       QStringLiteral("Note: Your partner has shared this product with you for Quotation purposes "
                      "only.\r\nIn order to publish a panel made from this product, your partner "

@@ -306,7 +306,7 @@ void PanelEditorPages::PublishMasks() {
     for (qsizetype i = 0; i < contour->Shapes().Count(); ++i) {
       TQelShape* sh = contour->Shapes().GetItem(i);
       if (sh->Tag() >= 80 && sh->Tag() <= 94)
-        if (auto* prim = dynamic_cast<TQelShPrimitive*>(sh)) prim->SetWidth(100000);
+        if (auto* tool = dynamic_cast<TQelShDrillTool*>(sh)) tool->SetWidth(100000);
     }
   std::unique_ptr<QBuffer> zip = std::make_unique<QBuffer>();
   const QString newNr = login->Publish(*copy, zip, fForm.fraQelVwr->ZipFiles(), name, art, descr + held);

@@ -75,6 +75,8 @@ QString TFormMain::ActionPublishExecute() {
   }
   TQelStepContainer* p = panel();
   if (!p || !fLogin || !fAccess || !fBrowser) return {};
+  // One "\n" for each line break, as in the tab questions: a "\n\r" pair would leave a stray
+  // carriage return after each break.
   if (!p->SizeValidForProduction() &&
       !askContinue(QStringLiteral("A panel as large as you have specified may result in "
                                   "unreasonably high production costs.\nYou are advised to "

@@ -6,6 +6,7 @@
 #include "panel/PanelTestKit.h"
 #include "backend/dmAccessZIV.h"
 #include "board/QelFeItems.h"
+#include "SavedProductFile.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
 #include "platform/AppPaths.h"
@@ -19,6 +20,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -138,4 +140,47 @@ TEST(CouponPagePeer, CouponsAndACodePlacedWithThePointerReachGerbv) {
   const QString legend = render(*flat->Layers().GetFirstItemWithLayerID(769), out.path(), QStringLiteral("legend"));
   const PeerResult code = runPeer(QStringLiteral("dmtxread"), {QStringLiteral("-n"), QStringLiteral("-N1"), legend});
   EXPECT_EQ(code.out.trimmed(), QByteArray("123456"));
+}
+
+// A saved panel's registration coupon carries the product number in its DataMatrix; the panel left
+// open keeps the placeholder.
+TEST(CouponPagePeer, SaveAsWritesTheProductNumberIntoTheCouponCode) {
+  QEL_REQUIRE_PEER("gerbv");
+  QEL_REQUIRE_PEER("dmtxread");
+  QLocale::setDefault(QLocale::c());
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TdmAccessZIV access;
+  access.SetOfflineMode(true);
+  TFormMain form(&access);
+  form.SetProductFetcher(fourLayers);
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("C4"), 0, 0);
+  form.SetProdNrProperty(QStringLiteral("/boards/Q7654321.qel"));
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
+  for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameN", "NumberBoxFrameS"})
+    form.findChild<QDoubleSpinBox*>(QLatin1String(n))->setValue(12);
+  form.Action(QStringLiteral("ActionPanelize"))->trigger();
+  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  ASSERT_NE(panel, nullptr);
+  const TQelBox b = panel->BoundBox();
+  ASSERT_TRUE(form.Manipulator()->PlaceCoupon({b.W + mm(6), (b.S + b.N) / 2}, QStringLiteral("1600=P 18 x 35 x 35 x 18 P")));
+  const QString file = root.filePath(QStringLiteral("Q7654321.qel"));
+  form.SaveAs(file);
+
+  QTemporaryDir out;
+  const auto decoded = [&](TQelStepContainer& p, const QString& name) {
+    std::unique_ptr<TQelStepItem> flat = p.Flatten(false);
+    TQelLayerItem* copper = flat->Layers().GetFirstItemWithLayerID(1280);
+    if (!copper) return QByteArray("no copper");
+    const QString png = render(*copper, out.path(), name);
+    return runPeer(QStringLiteral("dmtxread"), {QStringLiteral("-n"), QStringLiteral("-N1"), png}).out.trimmed();
+  };
+  EXPECT_EQ(decoded(*panel, QStringLiteral("open")), QByteArray("123456"));
+  const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
+  ASSERT_TRUE(reopened);
+  auto* saved = dynamic_cast<TQelStepContainer*>(reopened->Step());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(decoded(*saved, QStringLiteral("saved")), QByteArray("Q7654321"));
 }

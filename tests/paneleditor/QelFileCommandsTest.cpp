@@ -8,6 +8,9 @@
 #include "board/QelData.h"
 #include "opening/QelOpenFiles.h"
 #include "board/QelProdFile.h"
+#include "board/QelFeItems.h"
+#include "SavedProductFile.h"
+#include "board/QelShapes.h"
 #include "drawings/PDFUtils.h"
 #include "panel/PanelDrawingHooks.h"
 #include "panel/QelManipulations.h"
@@ -202,6 +205,23 @@ TEST_F(FileCommands, SavedProductFileReadsBackAndTheModelKeepsItsNames) {
   for (qsizetype i = 0; i < panel()->Layers().Count(); ++i)
     if (panel()->Layers().GetItem(i)->LayerID() > 0) ++kept;
   EXPECT_EQ(back->Layers().Count(), kept);
+}
+
+// "Save As" and the zipped export end a remark under way before their dialog, even when it is
+// cancelled.
+TEST_F(FileCommands, SavingEndsARemarkUnderWay) {
+  const FileNameHandler previous = setFileNameHandler([](const FileNameRequest&) { return QString(); });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(previous); });
+  for (const char* action : {"FileSaveAs", "FileSaveAsExportGerberZipped"}) {
+    SCOPED_TRACE(action);
+    QAction* remark = fForm->Action(QStringLiteral("ActionRemarkAdd"));
+    ASSERT_TRUE(remark->isEnabled());
+    remark->setChecked(true);
+    fForm->Action(QLatin1String(action))->setVisible(true);  // offered to office users
+    fForm->Action(QLatin1String(action))->setEnabled(true);
+    fForm->Action(QLatin1String(action))->trigger();
+    EXPECT_FALSE(remark->isChecked());
+  }
 }
 
 TEST_F(FileCommands, ASavedPanelOpensAgainThroughOpen) {
@@ -637,3 +657,90 @@ TEST_F(FileCommands, AFileWithoutBoardDataIsRefusedAndTheBoardStays) {
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<TQelLayerItem> padLayer(int32_t id, int count) {
+  auto layer = std::make_unique<TQelLayerItem>(id);
+  TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  for (int i = 0; i < count; ++i) layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(10 + 5 * i, 10), pad));
+  return layer;
+}
+
+// A 30 x 20 mm board with holes on each drill layer the product record counts: 3 non-plated holes
+// of 2 tools (the smallest 0.6 mm), 1 blind hole from the top, 2 from the bottom of one tool; a
+// test point on top and 2 below.
+void drilledBoard(std::unique_ptr<TQelBoard>& doc, const QString&) {
+  std::unique_ptr<TQelStepItem> step = makeBoard(QStringLiteral("D"), 30, 20);
+  const auto holes = [&](int32_t id, std::initializer_list<double> diameters) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    QList<TQelShape*> tools;
+    double x = 3;
+    for (const double d : diameters) {
+      TQelShape* tool = nullptr;
+      for (TQelShape* t : tools)
+        if (t->BoundBox.GetWidth() == mm(d)) tool = t;
+      if (!tool) {
+        tool = layer->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(d), false));
+        tool->CalculateBoundingBox();
+        tools << tool;
+      }
+      layer->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(x, 3), tool, false));
+      x += 4;
+    }
+    step->AddLayerItem(std::move(layer), QStringLiteral("D-") + QString::number(id));
+  };
+  holes(765, {0.6, 1.0, 1.0});
+  holes(736, {0.8});
+  holes(720, {0.9, 0.9});
+  step->AddLayerItem(padLayer(1024, 2), QStringLiteral("D-1024"));
+  step->CalculateBoundingBox(true);
+  doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(std::move(step));
+}
+
+}  // namespace
+
+// The saved record counts holes and tools per drill layer over the whole panel, its test points
+// and its smallest hole; the highlight layer is saved empty.
+TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) {
+  QLocale::setDefault(QLocale::c());
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TdmAccessZIV access;
+  access.SetOfflineMode(true);
+  TFormMain form(&access);
+  form.SetProductFetcher(drilledBoard);
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("D"), 0, 0);
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->setValue(1);
+  form.Action(QStringLiteral("ActionPanelize"))->trigger();
+  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_EQ(panel->Instances().Count(), 3);
+  panel->AddLayerItem(padLayer(4097, 2), QStringLiteral("highlight"));  // a highlight
+  const QString file = root.filePath(QStringLiteral("drilled.qel"));
+  form.SaveAs(file);
+  const TtrnProduct* r = form.Product();
+  ASSERT_NE(r, nullptr);
+  struct Field {
+    const char* name;
+    int value, expected;
+  };
+  for (const Field& f : {Field{"HolesPT", r->HolesPT(), 0}, Field{"ToolsPT", r->ToolsPT(), 0},
+                         Field{"HolesNP", r->HolesNP(), 9}, Field{"ToolsNP", r->ToolsNP(), 2},
+                         Field{"HolesBT", r->HolesBT(), 3}, Field{"ToolsBT", r->ToolsBT(), 1},
+                         Field{"HolesBB", r->HolesBB(), 6}, Field{"ToolsBB", r->ToolsBB(), 1},
+                         Field{"TestPtTop", r->TestPtTop(), 3}, Field{"TestPtBot", r->TestPtBot(), 6},
+                         Field{"MinThru", r->MinThru(), 600}, Field{"BrdsOnPanel", r->BrdsOnPanel(), 3}})
+    EXPECT_EQ(f.value, f.expected) << f.name;
+  // The live panel keeps its highlight; the saved one has none.
+  EXPECT_EQ(panel->Layers().GetFirstItemWithLayerID(4097)->FeatureCount(), 2);
+  const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
+  ASSERT_TRUE(reopened && reopened->Step());
+  auto* back = dynamic_cast<TQelStepContainer*>(reopened->Step());
+  ASSERT_NE(back, nullptr);
+  const TQelLayerItem* highlight = back->Layers().GetFirstItemWithLayerID(4097);
+  EXPECT_EQ(highlight ? highlight->FeatureCount() : 0, 0);
+}

@@ -30,6 +30,8 @@
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgAnnotField.h"
 
+#include "product/trnProduct.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -462,6 +464,25 @@ void boardWithOwnRoutTool(std::unique_ptr<TQelBoard>& board, double rw) {
   board->SetStep(std::move(step));
 }
 
+// A flexible (not rigid-flex) board's own 0.5 mm tool is not questioned: only the laser is offered.
+TEST_F(PanelEditor, AFlexibleBoardWithAFineCutterIsOfferedOnlyTheLaser) {
+  auto form = makeForm();
+  form->FormShow();
+  auto record = std::make_unique<TtrnProduct>();
+  record->SetLayers(2);
+  record->SetProdTypeID(5);  // flexible
+  ASSERT_TRUE(record->IsFlex() && !record->IsRigidFlex());
+  form->SetProduct(std::move(record));
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) { boardWithOwnRoutTool(b, 0.5); });
+  ScriptedMessages none;
+  form->AddProductToPanel(form.get(), QStringLiteral("T"), 0, 0);
+  EXPECT_TRUE(none.texts().isEmpty()) << none.texts().join(u'|').toStdString();
+  EXPECT_FALSE(form->Board()->StepIsEmpty());
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  ASSERT_EQ(rw->count(), 1);
+  EXPECT_EQ(rw->itemText(0), QStringLiteral("Laser"));
+}
+
 TEST_F(PanelEditor, ASmallOwnRoutToolIsQuestionedAndLimitsTheList) {
   auto form = makeForm();
   form->FormShow();
@@ -847,5 +868,42 @@ TEST_F(PanelEditor, EveryWindowFitsA1280x800Screen) {
   {
     TdlgAnnotField field;
     expectReachable(field);
+  }
+}
+
+// Each page's help: its title in the help panel and its section of the online manual; the panel
+// page tells how to make a multi-product panel while the product chooser is offered.
+TEST_F(PanelEditor, EachPageHasItsHelpTitleAndManualSection) {
+  auto form = makeForm();
+  form->FormShow();
+  struct Row {
+    int page;
+    const char* title;
+    const char* section;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {1, "Panel properties", "/panel"},   {2, "Break-off tabs", "/tabs"},    {3, "Fiducial marks", "/fiducials"},
+      {4, "Drill holes", "/holes"},        {5, "Text and bar codes", "/text"}, {6, "Bad marks", "/badmarks"},
+      {7, "Assembly masks", "/masks"},     {8, "Test coupons", "/coupons"},   {9, "Remarks", "/remarks"},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.page);
+    form->ShowHelpPage(r.page);
+    EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: ") + QLatin1String(r.title));
+    EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example"), r.page),
+              QStringLiteral("https://manual.example/modules/panel") + QLatin1String(r.section));
+  }
+  const QString chooser = QStringLiteral(
+      "<br><br>To create a multi-product panel, press Ctrl+R or select Configure|Product chooser \r\nto open the "
+      "Product Chooser. Then drag and drop additional products into the panel.");
+  for (const bool offered : {true, false}) {
+    SCOPED_TRACE(offered);
+    form->Action(QStringLiteral("ActionProdChooser"))->setVisible(offered);
+    form->ShowHelpPage(1);
+    EXPECT_EQ(form->HelpText().endsWith(chooser), offered);
+    form->ShowHelpPage(2);
+    EXPECT_FALSE(form->HelpText().contains(QStringLiteral("multi-product panel")));
   }
 }

@@ -12,6 +12,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "board/QelShapes.h"
+#include "board/QelProdFile.h"
 #include "geometry/QelLayers.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
@@ -83,6 +84,15 @@ protected:
     return bytes;
   }
 };
+
+// The widths of the rout tools of a step's contour layer.
+QList<int32_t> routWidths(TQelStepItem& step) {
+  QList<int32_t> widths;
+  if (TQelLayerItem* contour = step.Layers().GetFirstItemWithLayerID(256))
+    for (qsizetype i = 0; i < contour->Shapes().Count(); ++i)
+      if (auto* s = dynamic_cast<TQelShDrillTool*>(contour->Shapes().GetItem(i))) widths << s->Width();
+  return widths;
+}
 
 // The panel page over the same server.
 class EditorOnServer : public MasksOnServer {};
@@ -157,10 +167,8 @@ TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
     return t.startsWith(QStringLiteral("This product already contains data on the Solder mask top layer."));
   }));
   // The board on screen keeps its rout tools whatever the published copy gets.
-  QList<int32_t> widths;
-  if (TQelLayerItem* contour = f->Board()->Step()->Layers().GetFirstItemWithLayerID(256))
-    for (qsizetype i = 0; i < contour->Shapes().Count(); ++i)
-      if (auto* s = dynamic_cast<TQelShPrimitive*>(contour->Shapes().GetItem(i))) widths << s->Width();
+  const QList<int32_t> widths = routWidths(*f->Board()->Step());
+  ASSERT_EQ(widths, QList<int32_t>{2400000});
   p.AskPublishIdentity = [](QString& name, QString&, QString& descr) {
     name = QStringLiteral("Controller with mask");
     descr = QStringLiteral("edited");
@@ -170,9 +178,20 @@ TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
   p.PublishMasks();
   EXPECT_NE(f->ProdNr(), QStringLiteral("100001"));
   EXPECT_FALSE(f->ProdNr().isEmpty());
-  QList<int32_t> after;
-  if (TQelLayerItem* contour = f->Board()->Step()->Layers().GetFirstItemWithLayerID(256))
-    for (qsizetype i = 0; i < contour->Shapes().Count(); ++i)
-      if (auto* s = dynamic_cast<TQelShPrimitive*>(contour->Shapes().GetItem(i))) after << s->Width();
-  EXPECT_EQ(after, widths);
+  EXPECT_EQ(routWidths(*f->Board()->Step()), widths);
+  // The published contour is cut with 0.1 mm rout tools.
+  QByteArray bytes = productFile(f->ProdNr());
+  QBuffer prod(&bytes);
+  prod.open(QIODevice::ReadWrite);
+  const std::unique_ptr<TQelBoard> published = CreateFromProdFile(prod);
+  ASSERT_TRUE(published && published->Step());
+  const TQelLayerItem* contour = published->Step()->Layers().GetFirstItemWithLayerID(256);
+  ASSERT_NE(contour, nullptr);
+  ZipArchive zip(bytes);
+  QByteArray gerber;
+  for (const QString& member : zip.Names())  // the layer is named after its member
+    if (member.endsWith(QStringLiteral(".gbr")) && contour->Name().startsWith(member)) gerber = zip.Read(member);
+  EXPECT_TRUE(gerber.contains("%ADD90C,0.1*%")) << gerber.left(300).toStdString();
+  EXPECT_FALSE(gerber.contains("%ADD90C,2.4*%"));
 }
+

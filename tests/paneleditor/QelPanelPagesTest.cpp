@@ -356,6 +356,9 @@ TEST_F(PanelPages, PageControlRules) {
   // Fiducials relative to the boards may lie 10 mm outside; back to the panel, a negative
   // distance becomes 5 mm.
   p.ElRadioGroupFidLocRelTo->SetItemIndex(1);
+  p.ElRadioGroupFidLocRelToClick();
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->minimum(), -10);
+  EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosY->minimum(), -10);
   p.NumberBoxFiducialPosX->setValue(-3);
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), -3);
   p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
@@ -383,6 +386,22 @@ TEST_F(PanelPages, PageControlRules) {
   // "Corners" raises the tab length's minimum to rw x (sqrt 2 - 1).
   p.CheckListBoxTabs->item(1)->setCheckState(Qt::Checked);
   EXPECT_NEAR(p.NumberBoxTabLength->minimum(), form->GetRouteWidthMM() * (std::sqrt(2.0) - 1), 1e-4);
+}
+
+// The text page holds texts as tall as the widest frame margin less the rout width.
+TEST_F(PanelPages, TheTallestTextFitsTheWidestFrameMargin) {
+  auto form = panelized(2, 1);
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  rw->setCurrentIndex(rw->findText(QStringLiteral("1.2")));
+  ASSERT_NEAR(form->GetRouteWidthMM(), 1.2, 1e-6);
+  const double margins[] = {8, 11, 9, 7};
+  const char* boxes[] = {"NumberBoxFrameW", "NumberBoxFrameN", "NumberBoxFrameE", "NumberBoxFrameS"};
+  for (int i = 0; i < 4; ++i) form->findChild<QDoubleSpinBox*>(QLatin1String(boxes[i]))->setValue(margins[i]);
+  page(*form, "ActionInsertText");
+  PanelEditorPages& p = *form->Pages();
+  EXPECT_NEAR(p.NumberBoxTextSize->maximum(), 9.8, 1e-6);
+  p.NumberBoxTextSize->setValue(12);
+  EXPECT_NEAR(p.NumberBoxTextSize->value(), 9.8, 1e-6);
 }
 
 TEST_F(PanelPages, AnnotationFieldCancelKeepsThePreviousSize) {
@@ -670,6 +689,40 @@ TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Layers stored before the failure: ")));
     EXPECT_FALSE(e.Message().endsWith(QStringLiteral("none")));
   }
+}
+
+// A mask layer the product file already holds is not stored again, nor told as added.
+TEST_F(PanelPages, MaskUpdateSkipsLayersTheProductFileHolds) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  const TQelBox b = form->Board()->Step()->BoundBox();
+  const TQelPoint c{(b.W + b.E) / 2, (b.S + b.N) / 2};
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(3, true, true, {c.X, c.Y}, {c.X + 2000000, c.Y + 5000000}));
+  ASSERT_TRUE(form->Manipulator()->PlaceMask(0, true, true, {c.X, c.Y}, {c.X + 1000000, c.Y + 1000000}));
+  const QString gold = QStringLiteral("123456") + TQelLayerID(771).FileSuffix(false);
+  const QString peel = QStringLiteral("123456") + TQelLayerID(772).FileSuffix(false);
+  ZipArchive held(QByteArray(), ZipArchive::Mode::ReadWrite);
+  held.Add(gold, QByteArray("G04 stored before*\nM02*\n"));
+  held.Add(QStringLiteral("PublishInfo.txt"), QByteArray("Published on 2026-01-01\r\n"));
+  const QByteArray file = held.Commit();
+  QStringList stored;
+  QString info;
+  TtrnProduct record;
+  p.MaskServer.GetProductFile = [&](const QString&) { return file; };
+  p.MaskServer.AddFile = [&](const QString&, const QString& entry, const QByteArray& data) {
+    stored << entry;
+    if (entry == QStringLiteral("PublishInfo.txt")) info = QString::fromUtf8(data);
+  };
+  p.MaskServer.UpdateProduct = [](const QString&, const QString&) {};
+  p.MaskServer.UserLine = [] { return QStringLiteral(" by tester (1), Demo"); };
+  p.MaskServer.Product = [&] { return &record; };
+  form->SetProdNr(QStringLiteral("123456"));
+  ScriptedMessages msgs;
+  ASSERT_TRUE(p.UpdateProductMasks());
+  EXPECT_EQ(stored, (QStringList{peel, QStringLiteral("PublishInfo.txt")}));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Published on 2026-01-01\r\n"))) << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral(" features added to ") + TQelLayerID(772).LayerName()));
+  EXPECT_FALSE(info.contains(QStringLiteral(" features added to ") + TQelLayerID(771).LayerName()));
 }
 
 TEST_F(PanelPages, KeysOfTheWindowReachTheToolsFirst) {
@@ -976,5 +1029,214 @@ TEST_F(PanelPages, TheTabHoleDiameterFitsTheGapBetweenTheBoards) {
     p.NumberBoxTabHoleDiameter->setValue(d);
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->minimum(), -d);
     EXPECT_DOUBLE_EQ(p.NumberBoxTabHoleOffset->maximum(), d);
+  }
+}
+
+// A script's corner sum names nw 1, ne 2, sw 4, se 8: each fiducial and tooling-hole corner takes
+// its own bit.
+TEST_F(PanelPages, ScriptCornerBitsChooseTheirCorners) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  struct Row {
+    int corners;
+    bool nw, ne, sw, se;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {1, true,  false, false, false},
+      {2, false, true,  false, false},
+      {4, false, false, true,  false},
+      {8, false, false, false, true},
+      {5, true,  false, true,  false},
+  };
+  // clang-format on
+  ScriptedMessages msgs;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.corners);
+    TPanelObject fid(posFid);
+    fid.Corners = r.corners;
+    fid.Sides = 1;
+    fid.Size = {2000000, 1000000};
+    fid.Space = 3000000;
+    fid.Pos = {5000000, 5000000};
+    p.ApplyScriptFiducials(fid);
+    EXPECT_EQ(p.CheckBoxFiducialNW->isChecked(), r.nw);
+    EXPECT_EQ(p.CheckBoxFiducialNE->isChecked(), r.ne);
+    EXPECT_EQ(p.CheckBoxFiducialSW->isChecked(), r.sw);
+    EXPECT_EQ(p.CheckBoxFiducialSE->isChecked(), r.se);
+    TPanelObject tool(posTool);
+    tool.Corners = r.corners;
+    tool.Size = {3000000, 3000000};
+    tool.Pos = {5000000, 5000000};
+    p.ApplyScriptToolingHoles(tool);
+    EXPECT_EQ(p.CheckBoxDrillNW->isChecked(), r.nw);
+    EXPECT_EQ(p.CheckBoxDrillNE->isChecked(), r.ne);
+    EXPECT_EQ(p.CheckBoxDrillSW->isChecked(), r.sw);
+    EXPECT_EQ(p.CheckBoxDrillSE->isChecked(), r.se);
+  }
+}
+
+namespace {
+
+// The box of the features in the sets of this name on every layer of the panel.
+TQelBox setBox(TQelStepContainer& panel, const QString& name) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
+    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
+      box.Union(s->CalculateBoundingBox(true));
+  return box;
+}
+
+}  // namespace
+
+// An annotation field of the defined size: a square one is centred on the release point, another
+// hangs from its north-west corner there.
+TEST_F(PanelPages, AnAnnotationFieldOfTheDefinedSizeSitsAtTheReleasePoint) {
+  struct Row {
+    const char* name;
+    double w, h;
+    double west, north;  // the field's W and N, mm from the point
+  };
+  for (const Row& r : {Row{"square", 5, 5, -2.5, 2.5}, Row{"oblong", 8, 4, 0, 0}}) {
+    SCOPED_TRACE(r.name);
+    auto form = panelized(2, 1);
+    form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameS"))->setValue(14);
+    PanelEditorPages& p = *form->Pages();
+    TQelStepContainer* panel = panelOf(*form);
+    panel->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+    page(*form, "ActionInsertText");
+    p.ComboTextLayer->setCurrentIndex(p.ComboTextLayer->findText(layerName(769)));
+    p.ComboTextLayerChange();
+    p.SetMarkSize({mm(r.w), mm(r.h)});
+    p.rbMarkSize->setChecked(true);
+    p.ButtonPlaceAnnotation->click();
+    ASSERT_TRUE(p.ButtonPlaceAnnotation->isChecked());
+    TQelViewer* v = form->VwrFrame()->Viewer();
+    v->DrawStepItem(true);
+    const TQelBox b = panel->BoundBox();
+    const QPoint at = v->StepToScreenCoordinates({(b.W + b.E) / 2, b.S + mm(8)});
+    const TQelPoint point = v->ScreenToStepCoordinates(at);
+    p.ImageMouseMove({}, at);
+    p.ImageMouseDown(mbLeft, {ssLeft}, at);
+    p.ImageMouseUp(mbLeft, {}, at);
+    const TQelBox f = setBox(*panel, QStringLiteral("ANNOT"));
+    ASSERT_GT(f.GetWidth(), 0);
+    EXPECT_NEAR(f.GetWidth(), mm(r.w), mm(0.01));
+    EXPECT_NEAR(f.GetHeight(), mm(r.h), mm(0.01));
+    EXPECT_NEAR(f.W - point.X, mm(r.west), mm(0.01));
+    EXPECT_NEAR(f.N - point.Y, mm(r.north), mm(0.01));
+  }
+}
+
+// A script's registration coupon goes to a third of the north edge of a wide panel, and a third up
+// the west edge of a tall one.
+TEST_F(PanelPages, AScriptCouponGoesAThirdAlongTheLongerEdge) {
+  struct Row {
+    const char* name;
+    TQelPoint best;
+    bool wide;
+  };
+  for (const Row& r : {Row{"Wide", {300000000, 160000000}, true}, Row{"Tall", {160000000, 300000000}, false}}) {
+    SCOPED_TRACE(r.name);
+    TPanelScript s;
+    s.Mode = 2;
+    s.Best = s.MaxSize = r.best;
+    s.NoRotate = true;
+    s.Coupon = true;
+    ASSERT_TRUE(writeScript(fScripts.path(), QLatin1String(r.name), s));
+    auto form = board();
+    form->Pages()->ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+    ScriptedMessages msgs;
+    form->Pages()->PanelScriptActionExecute(QLatin1String(r.name));
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr) << msgs.texts().join(u'|').toStdString();
+    const TQelBox b = panel->BoundBox();
+    const TQelBox c = setBox(*panel, QStringLiteral("Coupon"));
+    ASSERT_GT(c.GetWidth(), 0);
+    // The coupon starts at the point given and lies along the frame.
+    if (r.wide) {
+      EXPECT_NEAR(c.W, b.E / 3, mm(2));
+      EXPECT_GT(c.S, b.N - mm(10));
+    } else {
+      EXPECT_NEAR(c.S, b.N / 3, mm(2));
+      EXPECT_LT(c.E, b.W + mm(10));
+    }
+  }
+}
+
+// Mousebite holes too close to the boards' copper are told once per change, naming the layers as the
+// user knows them.
+TEST_F(PanelPages, MousebiteHolesNearCopperAreTold) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  ScriptedMessages msgs;
+  page(*form, "ActionInsertTabs");
+  p.NumberBoxTabHoleOffset->setValue(-0.5);  // away from the boards: no conflict
+  p.NumberBoxTabHoleDiameter->setValue(0.5);
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  EXPECT_TRUE(msgs.texts().isEmpty());
+  p.NumberBoxTabHoleOffset->setValue(0.5);
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0],
+            QStringLiteral("There are break-off tabs with holes that have less than 0.15 mm clearance to copper "
+                           "objects on \r\nCopper top, Copper bottom, Inner 1 and Inner 2 layer(s).\r\n\r\n"
+                           "Each conflicting hole is marked with a yellow circle (radius 0.15 mm larger than the "
+                           "hole),\r\nas well as with slightly smaller circles with the same color(s) as the "
+                           "conflicting layer(s).\r\nYou should adjust the tab placement or hole offset to "
+                           "increase the clearance, where necessary."));
+}
+
+// Scoring protection is on wherever it cannot be edited; turning it off for one direction while the
+// other keeps it warns once.
+TEST_F(PanelPages, ScoringProtectionIsOnUnlessEditedAndItsRemovalWarns) {
+  auto form = panelized(2, 2);
+  auto* scoreX = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"));
+  auto* scoreY = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringY"));
+  auto* protectX = form->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectX"));
+  auto* protectY = form->findChild<QCheckBox*>(QStringLiteral("ElCheckBoxScoringProtectY"));
+  ScriptedMessages msgs;
+  scoreX->click();
+  scoreY->click();
+  ASSERT_TRUE(protectX->isEnabled());
+  protectX->click();
+  EXPECT_FALSE(protectX->isChecked());
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_TRUE(msgs.texts()[0].startsWith(QStringLiteral("You have disabled routing slot protection.")))
+      << msgs.texts()[0].toStdString();
+  // Scoring X off: its protection can no longer be edited and is on again.
+  scoreX->click();
+  EXPECT_FALSE(protectX->isEnabled());
+  EXPECT_TRUE(protectX->isChecked());
+  EXPECT_TRUE(protectY->isChecked());
+  EXPECT_EQ(msgs.texts().size(), 1);
+}
+
+// Reaching the largest count of copies is told once.
+TEST_F(PanelPages, TheLargestCountOfCopiesIsToldOnce) {
+  auto form = panelized(2, 1);
+  auto* x = form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"));
+  ScriptedMessages msgs;
+  x->setValue(x->maximum());
+  EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral(
+                              "You have reached the maximum number of instances supported for a board of this size.")});
+  form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->setValue(12);  // another rebuild
+  EXPECT_EQ(msgs.texts().size(), 1);
+}
+
+
+
+// The pages measure in millimetres and say so, except the coupon page.
+TEST_F(PanelPages, EveryPageButTheCouponsSaysItsUnit) {
+  auto form = panelized(2, 1);
+  QLabel* unit = nullptr;
+  for (QLabel* l : form->findChildren<QLabel*>())
+    if (l->text() == QStringLiteral("All dimensions in millimeters")) unit = l;
+  ASSERT_NE(unit, nullptr);
+  for (const char* action : {"ActionInsertPanel", "ActionInsertTabs", "ActionInsertFiducials", "ActionInsertHoles",
+                             "ActionInsertText", "ActionInsertBadMarks", "ActionInsertSpecialMasks",
+                             "ActionInsertCoupon"}) {
+    SCOPED_TRACE(action);
+    page(*form, action);
+    EXPECT_EQ(unit->isVisibleTo(form.get()), std::string(action) != "ActionInsertCoupon");
   }
 }

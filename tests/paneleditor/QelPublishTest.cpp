@@ -163,6 +163,52 @@ TEST_F(PanelPublish, PublishInfoNamesTheUserAndTheCompany) {
 }
 
 // Publishes as the user's own company: the record, the boards, the package and the app ids.
+// Interactive support is offered to users of sales offices 1 and 3 only.
+TEST_F(PanelPublish, InteractiveSupportFollowsTheSalesOffice) {
+  for (const int office : {1, 2, 3}) {
+    SCOPED_TRACE(office);
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("office"));
+      db.setDatabaseName(fServer.DbPath());
+      ASSERT_TRUE(db.open());
+      QSqlQuery q(db);
+      ASSERT_TRUE(q.exec(QStringLiteral("UPDATE users SET officeid = %1 WHERE username = 'demo'").arg(office)));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("office"));
+    TdmAccessZIV access;
+    login(access, "demo");
+    ASSERT_EQ(access.UserOfficeID(), office);
+    TFormMain form(&access);
+    form.FormShow();
+    EXPECT_EQ(form.Action(QStringLiteral("ActionSupport"))->isVisible(), office != 2);
+  }
+}
+
+// A board still placed without the movement checks (drawn with a red border) keeps the panel from
+// being published until it is placed.
+TEST_F(PanelPublish, RedBordersKeepThePanelFromBeingPublished) {
+  TdmAccessZIV access;
+  login(access, "demo");
+  TFormMain form(&access);
+  panelize(form);
+  auto* panel = dynamic_cast<TQelStepContainer*>(form.Board()->Step());
+  ASSERT_NE(panel, nullptr);
+  panel->Instances().GetItem(1)->FPlacementStatus.SetTempLoc(true);
+  const qsizetype before = logLines(logPath()).size();
+  bool dialog = false;  // the publish dialog is never reached
+  const auto previous = TDlgPublish::setRunner([&](TDlgPublish&) {
+    dialog = true;
+    return int(QDialog::Rejected);
+  });
+  const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+  ScriptedMessages msgs;
+  EXPECT_TRUE(form.ActionPublishExecute().isEmpty());
+  EXPECT_FALSE(dialog);
+  EXPECT_EQ(msgs.texts(), QStringList{QStringLiteral("Remove red borders")});
+  EXPECT_EQ(logLines(logPath()).size(), before);  // nothing asked of the server
+}
+
 TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   TdmAccessZIV access;
   login(access, "demo");
