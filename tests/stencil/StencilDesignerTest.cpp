@@ -1339,6 +1339,17 @@ TEST(UpdateRatios, SmallestRatiosOverBothSidesWithTheirApertures) {
   EXPECT_EQ(f.d.FAspectMinTag, rectBottom + 1000000) << "bottom apertures are tagged above a million";
   EXPECT_EQ(f.d.FAreaMinTag, roundTop);
   EXPECT_TRUE(f.d.ratios.maxThicknessText.isEmpty());
+
+  // A long narrow opening, 100 x 2000 um: its aspect rule (100 / 1.5 = 67 um) binds before its area
+  // rule (200000 / (4200 * 0.66) = 72 um) and before the round opening.
+  f.pad(StLayerPasteBottom, 2 * kMm, 0, 100000, 2000000);
+  const TQelListShape& bottomShapes = f.layer(StLayerPasteBottom).FShapes;
+  const int32_t narrowBottom = bottomShapes.GetItem(bottomShapes.Count() - 1)->ID();
+  f.d.fStencilThickness = -1;
+  f.d.UpdateRatios();
+  EXPECT_EQ(f.d.ratios.maxThicknessText, QStringLiteral("67 um"));
+  EXPECT_EQ(f.d.FMaxRecStencilAptTag, narrowBottom + 1000000);
+  EXPECT_NEAR((OpeningSize{100, 2000, 200000}.maxThickness()), 66.67, 0.01);
 }
 
 namespace {

@@ -154,6 +154,31 @@ TEST(Fiducials, InferredSetAllAndMergedPanelBoxes) {
             QStringLiteral("Set all Panel fiducials as fiducials."));
 }
 
+// "Delete all possible fiducials" takes the highlighted candidates off the paste layer and forgets
+// them; the other openings stay.
+TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.fisPT = true;
+  auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
+  const TQelFeature* a = f.pad(StLayerPasteTop, 0, 0, kMm, kMm, round());
+  const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
+  f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  for (const TQelFeature* p : {a, b})
+    f.d.fPosFidList.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+
+  ASSERT_EQ(f.d.HighlightFiducialCandidates(true, false, true), 2);
+  f.d.ApplyFiducialCandidates(false, true, StencilDesigner::CandidateAction::DeleteAll);
+  const auto kept = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]->Location(), TQelPoint(30 * kMm, 0));
+  EXPECT_EQ(f.d.fPosFidList.CountSide(true), 0);
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsTop), nullptr) << "deleted, not made fiducials";
+  EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,
+            QStringLiteral("Delete all possible fids."));
+}
+
 // A confirmed undelete empties the store, so a second one brings nothing twice.
 TEST(DeleteUndelete, DeleteThenUndeleteTwiceNeverDuplicates) {
   Fixture f;

@@ -298,6 +298,47 @@ TEST(SplitShapes, TagsOffsetsAndOrientation) {
   }
 }
 
+// A quad package has one user shape for the pads of all four sides; a rectangle, home plate or bow
+// tie made for it lies along each pad, not across the pads of two of the sides.
+TEST(SplitShapes, AQuadPackagesOneShapeLiesAlongThePadsOfEverySide) {
+  for (TStSplitType type : {sstRect, sstHomePlate, sstBowTie}) {
+    PasteFixture f;
+    TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
+    TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
+    std::vector<TQelFeature*> pads;
+    for (int i = -1; i <= 1; ++i) {
+      pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
+      pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
+      pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
+      pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
+    }
+    auto qfp = component(pads);
+    ASSERT_EQ(qfp->fLUserShList.Count(), 1);
+    TStUserShapeItem& u = *qfp->fLUserShList.Items(0);
+    u.FNewSplitType = type;
+    u.FNewParA = 270 * kUm;
+    u.FNewParB = 1200 * kUm;
+    u.FNewParD = type == sstRect ? 0 : 200 * kUm;
+    u.FChanged = true;
+    ASSERT_TRUE(AddSplitPads(f.layer, *qfp, -1));
+    const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < qfp->fLPadLoc.Count(); ++i) {
+      const TStPadLoc* p = qfp->fLPadLoc.Items(i);
+      TQelFeature* drawn = fs.GetItemByID(p->FNewFeatureID);
+      ASSERT_NE(drawn, nullptr);
+      const TQelBox box = drawn->CalculateBoundingBox();
+      const bool upright = p->FDirection == 90 || p->FDirection == 270;
+      const int32_t across = upright ? box.GetWidth() : box.GetHeight();
+      const int32_t along = upright ? box.GetHeight() : box.GetWidth();
+      EXPECT_LE(across, 270 * kUm + 1) << int(type) << " direction " << p->FDirection;
+      EXPECT_GT(along, 1000 * kUm) << int(type) << " direction " << p->FDirection;
+      if (type == sstRect) {
+        EXPECT_EQ(along, 1200 * kUm) << p->FDirection;
+      }
+    }
+  }
+}
+
 TEST(SplitShapes, ArrayPositionsAndOverflow) {
   PasteFixture f;
   TQelShape* s = f.rect(kMm, kMm / 2);
