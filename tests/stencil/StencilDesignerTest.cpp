@@ -1423,6 +1423,35 @@ TEST(SetSelectedAsGMode, SelectiveAdjustmentRebuildsFromTheReference) {
   }
 }
 
+// Under a global reduction a fiducial opening is smaller than its original; picked as a fiducial it
+// gets its original size back and moves to the fiducial layer whole, although the box drawn round
+// the reduced opening does not hold the restored one.
+TEST(SetSelectedAsGMode, AReducedFiducialMovesAtItsOriginalSize) {
+  PasteFixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.FGMode = gmSelectFiducials;
+  f.d.FSelectMode = smSelect;
+  f.d.controls.fiducialPaste.checked.top = true;
+  f.d.fGlobalAdjust = -10;
+  const int32_t reduced = 948683;  // 1 mm less 10 % of its area
+  f.pad(StLayerPasteTop, 0, 0, reduced, reduced);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, reduced, reduced);
+  for (const int x : {0, 5}) f.pad(294, x * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  f.pad(4097, 0, 0, reduced + 2000, reduced + 2000);
+  f.layer(4097).CalculateBoundingBox(true);
+  f.d.SetSelectedAsGMode(&f.step());
+
+  const TQelLayerItem* fids = StencilLayer(*f.board, StLayerFiducialsTop);
+  ASSERT_NE(fids, nullptr);
+  ASSERT_EQ(fids->FeatureCount(), 1);
+  const TQelFeature* fid = fids->LastSet()->FFeatures.GetItem(0);
+  EXPECT_EQ(fid->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(fid->Area(), int64_t(kMm) * kMm) << "the original size";
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "only the other opening stays paste";
+  EXPECT_EQ(f.d.fFidTopCnt, 1);
+}
+
 TEST(SetSelectedAsGMode, SameValueJoinsItsSetAndOtherModesChangeNothing) {
   SelectiveFixture f;
   f.apply(-20, 0);
