@@ -179,6 +179,26 @@ TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
             QStringLiteral("Delete all possible fids."));
 }
 
+// A panel report's fiducial marks find their openings by place and size; a bad mark, or an opening
+// of another size at a mark's place, is no panel fiducial.
+TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
+  Fixture f;
+  f.d.fisPT = true;
+  auto round = [](int32_t d) { return std::make_unique<TQelShBasic>(d, ShRound, 0.0f); };
+  const TQelFeature* mark = f.pad(StLayerPasteTop, 10 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.pad(StLayerPasteTop, 20 * kMm, 5 * kMm, 1200000, 1200000, round(1200000));
+  f.pad(StLayerPasteTop, 30 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.pad(StLayerPasteTop, 40 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.d.LoadPanelReport(QStringLiteral("FID=X10 Y5 SIZE1 ROUND TOP (SW X10 Y5)\n"
+                                     "FID=X20 Y5 SIZE1 ROUND TOP (SW X20 Y5)\n"
+                                     "BAD=X30 Y5 SIZE1 ROUND TOP BOARD (SW X30 Y5)\n"
+                                     "FID=X40 Y5 SIZE1 ROUND BOTTOM (SW X40 Y5)\n"));
+  ASSERT_EQ(f.d.fPanelFidList.Count(), 1);
+  EXPECT_EQ(f.d.fPanelFidList.Items(0)->Location(), TQelPoint(10 * kMm, 5 * kMm));
+  EXPECT_EQ(f.d.fPanelFidList.Items(0)->FeatId(), mark->ID());
+  EXPECT_TRUE(f.d.fPanelFidList.Items(0)->top());
+}
+
 // A confirmed undelete empties the store, so a second one brings nothing twice.
 TEST(DeleteUndelete, DeleteThenUndeleteTwiceNeverDuplicates) {
   Fixture f;
