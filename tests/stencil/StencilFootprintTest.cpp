@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -210,6 +211,119 @@ TEST(FootprintAnalysis, SortKeysActivityAndMirror) {
     const TStPnpItem* c = list.Items(i);
     EXPECT_TRUE(c->fBox.PointInside(c->fLocation));
     EXPECT_EQ(c->fLocation.X, -cx);
+  }
+}
+
+// Each grouping criterion, switched on alone, separates exactly the components that differ in it.
+TEST(FootprintAnalysis, FootprintGroupsByEachCriterion) {
+  PasteFixture f;
+  TQelShape* pad = f.rect(kMm, kMm / 2);
+  TQelShape* bigPad = f.rect(1500 * kUm, 800 * kUm);
+  struct Part {
+    const char* name;
+    QString des;
+    std::vector<int32_t> xs;  // pad centres along X, mm from the component centre
+    TQelShape* shape;
+    float rotation;
+    QString mpn;
+    TQelCompStyleEnum style;
+  };
+  const Part base{"base", QStringLiteral("R1"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef};
+  const auto make = [&f](const Part& p) {
+    std::vector<TQelFeature*> pads;
+    for (const int32_t x : p.xs) pads.push_back(f.pad(p.shape, cx + x * kMm, cy));
+    auto c = std::make_unique<TStPnpItem>(pads.front(), TQelPoint(cx, cy), p.rotation, QString(), p.mpn, true, 0, p.style);
+    for (size_t i = 1; i < pads.size(); ++i) c->AddFeature(pads[i]);
+    c->SetDesignator(p.des);
+    c->AnalysePadList();
+    c->FillShapeLists();
+    return c;
+  };
+  enum Criterion { Type, Pitch, Pins, Properties, Orientation, Mpn };
+  const struct {
+    Part other;
+    std::set<Criterion> differs;
+  } cases[] = {
+      {{"same but for the number", QStringLiteral("R7"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef}, {}},
+      {{"other prefix", QStringLiteral("C1"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef}, {Type}},
+      {{"other pitch", QStringLiteral("R2"), {-2, 2}, pad, 0, QStringLiteral("A"), csUndef}, {Pitch}},
+      {{"one pad more", QStringLiteral("R3"), {-1, 1, 3}, pad, 0, QStringLiteral("A"), csUndef}, {Pins}},
+      {{"larger pads", QStringLiteral("R4"), {-1, 1}, bigPad, 0, QStringLiteral("A"), csUndef}, {Properties}},
+      {{"turned", QStringLiteral("R5"), {-1, 1}, pad, 90, QStringLiteral("A"), csUndef}, {Orientation}},
+      {{"other MPN", QStringLiteral("R6"), {-1, 1}, pad, 0, QStringLiteral("B"), csUndef}, {Mpn}},
+      {{"no MPN", QStringLiteral("R8"), {-1, 1}, pad, 0, QString(), csUndef}, {}},
+  };
+  const auto settingsFor = [](Criterion c) {
+    TStFootprintSettings s;
+    s.SameType = c == Type;
+    s.SamePitch = c == Pitch;
+    s.SamePinNu = c == Pins;
+    s.SameProperties = c == Properties;
+    s.SameOrientation = c == Orientation;
+    s.SameMPN = c == Mpn;
+    return s;
+  };
+  auto model = make(base);
+  for (const auto& c : cases) {
+    auto other = make(c.other);
+    for (const Criterion k : {Type, Pitch, Pins, Properties, Orientation, Mpn})
+      EXPECT_EQ(model->SameFootprintGroup(*other, settingsFor(k)), !c.differs.count(k))
+          << c.other.name << ", criterion " << int(k);
+  }
+
+  // Defined kinds are compared instead of the prefixes.
+  TStFootprintSettings byType;
+  byType.SameType = true;
+  auto r = make({"resistor", QStringLiteral("X1"), {-1, 1}, pad, 0, QString(), csRes});
+  auto alsoR = make({"resistor", QStringLiteral("Y1"), {-1, 1}, pad, 0, QString(), csRes});
+  auto cap = make({"capacitor", QStringLiteral("X2"), {-1, 1}, pad, 0, QString(), csCap});
+  auto unknown = make({"no kind", QStringLiteral("Y2"), {-1, 1}, pad, 0, QString(), csUndef});
+  EXPECT_TRUE(r->SameFootprintGroup(*alsoR, byType));
+  EXPECT_FALSE(r->SameFootprintGroup(*cap, byType));
+  EXPECT_FALSE(r->SameFootprintGroup(*unknown, byType)) << "one kind unknown: the prefixes decide";
+}
+
+// A model's choices copied onto a component of the same pads: A and B change places when the two
+// face other directions, so the openings lie along the pads.
+TEST(FootprintAnalysis, CopiedChoicesTurnWithThePadDirections) {
+  PasteFixture f;
+  TQelShape* wide = f.rect(kMm, kMm / 2);
+  TQelShape* tall = f.rect(kMm / 2, kMm);
+  TQelShape* big = f.rect(2 * kMm, kMm);
+  auto model = component({f.pad(wide, cx - kMm, cy), f.pad(wide, cx + kMm, cy)});
+  TStUserShapeItem& m = *model->fLUserShList.Items(0);
+  m.FNewSplitType = sstRect;
+  m.FNewParA = 400 * kUm;
+  m.FNewParB = 900 * kUm;
+  m.FNewParC = 50 * kUm;
+
+  const struct {
+    const char* name;
+    TQelShape* shape;
+    bool upright;
+    TStSplitType type;
+    int32_t a, b;
+  } cases[] = {
+      {"same directions", wide, false, sstRect, 400 * kUm, 900 * kUm},
+      {"turned a quarter", tall, true, sstRect, 900 * kUm, 400 * kUm},
+      {"larger pads", big, false, sstNone, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto other = c.upright ? component({f.pad(c.shape, cx, cy - kMm), f.pad(c.shape, cx, cy + kMm)})
+                           : component({f.pad(c.shape, cx - kMm, cy), f.pad(c.shape, cx + kMm, cy)});
+    const TStUserShapeItem before = *other->fLUserShList.Items(0);
+    EXPECT_TRUE(other->CopyUserShList(*model));
+    const TStUserShapeItem& u = *other->fLUserShList.Items(0);
+    EXPECT_EQ(u.FNewSplitType, c.type) << c.name;
+    if (c.type == sstNone) {
+      EXPECT_EQ(u.FNewParA, before.FNewParA) << c.name;
+      EXPECT_FALSE(u.FChanged) << c.name;
+      continue;
+    }
+    EXPECT_EQ(u.FNewParA, c.a) << c.name;
+    EXPECT_EQ(u.FNewParB, c.b) << c.name;
+    EXPECT_EQ(u.FNewParC, 50 * kUm) << c.name;
+    EXPECT_TRUE(u.FChanged) << c.name;
   }
 }
 
