@@ -406,6 +406,17 @@ TEST(SplitShapes, TagsOffsetsAndOrientation) {
   u.FNewParA = 300 * kUm;
   u.FNewParB = kMm;
   EXPECT_EQ(dynamic_cast<TQelShRounded*>(along.MakeShape(u).get())->Cut(), 150 * kUm);
+  // Home plate and bow tie are named by their parameters: A, B, D, C, then A and H.
+  u.FNewParA = 300 * kUm;
+  u.FNewParB = 900 * kUm;
+  u.FNewParC = 50 * kUm;
+  u.FNewParD = 100 * kUm;
+  u.FNewParH = 45;
+  for (const auto& [t, name] : {std::pair{sstHomePlate, "sstHomePlate;300000;900000;100000;50000;300000;45"},
+                                std::pair{sstBowTie, "sstBowTie;300000;900000;100000;50000;300000;45"}}) {
+    u.FNewSplitType = t;
+    EXPECT_EQ(along.MakeShape(u)->Name(), QString::fromLatin1(name));
+  }
   for (TStSplitType t : {sstMelf, sstStarBurst, sstNone, sstHatch, sstUnknown}) {
     u.FNewSplitType = t;
     EXPECT_EQ(along.MakeShape(u), nullptr) << int(t);
