@@ -723,6 +723,20 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     EXPECT_EQ(StencilLayer(*board, 2052)->FeatureCount(), 0);
     EXPECT_EQ(dlg.PnpItem()->fLUserShList.GetSplitType(), sstNone) << "no split chosen after Cancel";
   }
+  {
+    opening(1500000, 800000);
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    dlg.chooseType(11);  // Array
+    dlg.findChild<QSpinBox*>(QStringLiteral("seDivideX"))->setValue(3);
+    dlg.findChild<QSpinBox*>(QStringLiteral("seDivideY"))->setValue(2);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit1"))->setValue(0.3);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit2"))->setValue(0.4);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit3"))->setValue(0.05);
+    dlg.replaceOpening();
+    EXPECT_EQ(dlg.Description(),
+              QStringLiteral("OffsetX: 0, offsetY: 0. C: 3, R: 2. SizeX: 0.4, SizeY: 0.3, corner radius: 0.05"));
+  }
   // The options' preferred replacement, by the options' own tags: an offered type starts checked,
   // one the dialog hides or this opening cannot take starts with none.
   const struct {
