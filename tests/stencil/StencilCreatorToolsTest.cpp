@@ -769,11 +769,14 @@ TEST(ShapeSplitter, AComponentsPitchCaptionsAndTheViewRestoredOnClose) {
   const ScopedUserFormat pointFormat{UserFormatSettings{}};
   constexpr int32_t kUm = 1000;
   constexpr int32_t kAt = 20000 * kUm;  // the component's place, off the origin
-  enum Kind { Quad, Chip, OnePad };
+  enum Kind { Quad, Chip, Upright, OnePad };
   const struct {
     Kind kind;
     const char *pitch, *shortSide, *longSide;
-  } cases[] = {{Quad, "0.500 mm", "Short:", "Long:"}, {Chip, "2.000 mm", "Height", "Width"}, {OnePad, "NA", "Height", "Width"}};
+  } cases[] = {{Quad, "0.500 mm", "Short:", "Long:"},
+               {Chip, "2.000 mm", "Height", "Width"},
+               {Upright, "2.000 mm", "Height", "Width"},
+               {OnePad, "NA", "Height", "Width"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pitch);
     std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
@@ -807,6 +810,9 @@ TEST(ShapeSplitter, AComponentsPitchCaptionsAndTheViewRestoredOnClose) {
         pad(tall, i * 500 * kUm, -5000 * kUm);
         pad(tall, i * 500 * kUm, 5000 * kUm);
       }
+    } else if (c.kind == Upright) {
+      pad(tall, 0, -1000 * kUm);
+      pad(tall, 0, 1000 * kUm);
     } else {
       pad(wide, -1000 * kUm, 0);
       if (c.kind == Chip) pad(wide, 1000 * kUm, 0);
@@ -825,6 +831,10 @@ TEST(ShapeSplitter, AComponentsPitchCaptionsAndTheViewRestoredOnClose) {
     EXPECT_EQ(label("labPitch"), QString::fromLatin1(c.pitch));
     EXPECT_EQ(label("labShort"), QString::fromLatin1(c.shortSide));
     EXPECT_EQ(label("labLong"), QString::fromLatin1(c.longSide));
+    // A home plate's cut runs along the pad, up to its length less the two corner radii.
+    dlg.chooseType(24);  // Home plate
+    const auto edit = [&](const char* name) { return dlg.findChild<QDoubleSpinBox*>(QString::fromLatin1(name)); };
+    EXPECT_NEAR(edit("seEdit4")->maximum(), 1.5 - 2 * edit("seEdit3")->value(), 1e-9);
 
     EXPECT_FALSE(StencilLayer(*board, StLayerPasteTop)->FLayerID.Visible) << "only the openings and the copper";
     EXPECT_TRUE(StencilLayer(*board, 1280)->FLayerID.Visible);
