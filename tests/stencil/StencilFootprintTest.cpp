@@ -283,6 +283,34 @@ TEST(FootprintAnalysis, FootprintGroupsByEachCriterion) {
   EXPECT_FALSE(r->SameFootprintGroup(*unknown, byType)) << "one kind unknown: the prefixes decide";
 }
 
+// Pads unlike the main pad, on opposite sides, share one user shape only when their sizes agree.
+TEST(FootprintAnalysis, UnlikePadsOnOppositeSidesShareAShapeOnlyAtTheSameSize) {
+  for (const auto& [rightWidth, userShapes] : {std::pair{800 * kUm, 2}, std::pair{800 * kUm + 20, 3}}) {
+    SCOPED_TRACE(rightWidth);
+    PasteFixture f;
+    TQelShape* tall = f.rect(kMm / 2, kMm);
+    TQelShape* left = f.rect(800 * kUm, 600 * kUm);
+    TQelShape* right = f.rect(rightWidth, 600 * kUm);
+    std::vector<TQelFeature*> pads;
+    for (const int32_t x : {-kMm / 2, kMm / 2})
+      for (const int32_t y : {-2 * kMm, 2 * kMm}) pads.push_back(f.pad(tall, cx + x, cy + y));
+    TQelFeature* l = f.pad(left, cx - 3 * kMm, cy);
+    TQelFeature* r = f.pad(right, cx + 3 * kMm, cy);
+    pads.push_back(l);
+    pads.push_back(r);
+    auto c = component(pads);
+    const auto padOf = [&c](const TQelFeature* x) {
+      for (qsizetype i = 0; i < c->fLPadLoc.Count(); ++i)
+        if (c->fLPadLoc.Items(i)->FPad == x) return c->fLPadLoc.Items(i);
+      return static_cast<TStPadLoc*>(nullptr);
+    };
+    ASSERT_EQ(padOf(l)->FCompare, sscDifferent);
+    ASSERT_EQ(padOf(r)->FCompare, sscDifferent);
+    EXPECT_NE(padOf(l)->FDirection, padOf(r)->FDirection);
+    EXPECT_EQ(c->fLUserShList.Count(), userShapes);
+  }
+}
+
 // A model's choices copied onto a component of the same pads: A and B change places when the two
 // face other directions, so the openings lie along the pads.
 TEST(FootprintAnalysis, CopiedChoicesTurnWithThePadDirections) {
