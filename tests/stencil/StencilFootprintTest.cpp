@@ -151,6 +151,32 @@ TEST(FootprintAnalysis, ShapeCompareClasses) {
   }
 }
 
+// An outline of twelve steps in the box of a rounded rectangle is that rectangle drawn as a polygon:
+// similar; another number of steps is a different pad.
+TEST(FootprintAnalysis, ATwelveStepOutlineIsSimilarToARoundedRectangle) {
+  for (const auto& [extraStep, expected] : {std::pair{false, sscSimilar}, std::pair{true, sscDifferent}}) {
+    SCOPED_TRACE(extraStep);
+    PasteFixture f;
+    auto rounded = std::make_unique<TQelShRounded>(kMm, kMm / 2, 100 * kUm, ShRound, 0.0f, true, true, true, true);
+    rounded->CalculateBoundingBox();
+    TQelShape* r = f.layer.FShapes.Add(std::move(rounded));
+    const auto at = [](double x, double y) { return TQelPoint(cx + int32_t(x * kMm), cy + 2 * kMm + int32_t(y * kMm)); };
+    auto outline = std::make_unique<TQelFePolygonItem>(at(-0.4, -0.25));
+    std::vector<std::pair<double, double>> steps{{0, -0.25},  {0.4, -0.25}, {0.5, -0.15}, {0.5, 0},
+                                                 {0.5, 0.15}, {0.4, 0.25},  {0, 0.25},    {-0.4, 0.25},
+                                                 {-0.5, 0.15}, {-0.5, 0},   {-0.5, -0.15}, {-0.4, -0.25}};
+    if (extraStep) steps.insert(steps.begin() + 1, {0.2, -0.25});
+    for (const auto& [x, y] : steps) outline->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(at(x, y)));
+    outline->CalculateBoundingBox();
+    outline->SetDes(QStringLiteral("U1"));
+    TQelFeature* polygon = outline.get();
+    f.layer.LastSet()->AddFeature(std::move(outline));
+    auto comp = component({f.pad(r, cx - 2 * kMm, cy), f.pad(r, cx + 2 * kMm, cy), polygon});
+    ASSERT_EQ(comp->fLPadLoc.Items(0)->FCompare, sscMain);
+    EXPECT_EQ(comp->fLPadLoc.Items(2)->FCompare, expected);
+  }
+}
+
 TEST(FootprintAnalysis, QuadPackageShapeLists) {
   PasteFixture f;
   TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
