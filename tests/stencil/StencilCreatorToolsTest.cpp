@@ -600,6 +600,10 @@ TEST(CreatorTools, AFocusedComponentIsHighlightedAndZoomedInByATenth) {
   TQelBox box = c->fBox;
   box.Expand(1000000);
   EXPECT_EQ(zoom(), tenthIn(box));
+  // A component whose box is a point: a 3 mm square round its place.
+  c->fBox = TQelBox(c->fLocation, c->fLocation);
+  doubleClick(r260);
+  EXPECT_EQ(zoom(), tenthIn(TQelBox::CreateCentered(3000000, c->fLocation)));
 }
 
 // "Warn for possible fiducials" starts from the stored setting, on when none is stored, and
