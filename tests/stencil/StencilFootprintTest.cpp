@@ -57,6 +57,21 @@ std::unique_ptr<TStPnpItem> component(const std::vector<TQelFeature*>& pads) {
   return c;
 }
 
+// A quad package of three pads a side at a 0.5 mm pitch: unrotated rectangles, wide on the left
+// and right, tall on the top and bottom.
+std::unique_ptr<TStPnpItem> quadPackage(PasteFixture& f) {
+  TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
+  TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
+  std::vector<TQelFeature*> pads;
+  for (int i = -1; i <= 1; ++i) {
+    pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
+  }
+  return component(pads);
+}
+
 std::vector<float> directions(const TStPnpItem& c) {
   std::vector<float> d;
   for (qsizetype i = 0; i < c.fLPadLoc.Count(); ++i) d.push_back(c.fLPadLoc.Items(i)->FDirection);
@@ -179,16 +194,7 @@ TEST(FootprintAnalysis, ATwelveStepOutlineIsSimilarToARoundedRectangle) {
 
 TEST(FootprintAnalysis, QuadPackageShapeLists) {
   PasteFixture f;
-  TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
-  TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
-  std::vector<TQelFeature*> pads;
-  for (int i = -1; i <= 1; ++i) {
-    pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
-    pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
-    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
-    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
-  }
-  auto qfp = component(pads);
+  auto qfp = quadPackage(f);
   const std::vector<float> dirs = directions(*qfp);
   EXPECT_EQ(std::vector<float>(dirs.begin(), dirs.begin() + 4), (std::vector<float>{0, 180, 90, 270}));
   EXPECT_EQ(qfp->fLNewShList.Count(), 4);
@@ -482,16 +488,7 @@ TEST(SplitShapes, TagsOffsetsAndOrientation) {
 TEST(SplitShapes, AQuadPackagesOneShapeLiesAlongThePadsOfEverySide) {
   for (TStSplitType type : {sstRect, sstHomePlate, sstBowTie}) {
     PasteFixture f;
-    TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
-    TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
-    std::vector<TQelFeature*> pads;
-    for (int i = -1; i <= 1; ++i) {
-      pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
-      pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
-      pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
-      pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
-    }
-    auto qfp = component(pads);
+    auto qfp = quadPackage(f);
     ASSERT_EQ(qfp->fLUserShList.Count(), 1);
     TStUserShapeItem& u = *qfp->fLUserShList.Items(0);
     u.FNewSplitType = type;
