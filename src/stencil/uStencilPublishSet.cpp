@@ -225,8 +225,8 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   // One line per value, each under its own label: a supplier reads three "Board Name:" lines, two
   // of them usually empty, as three names.
   s << QStringLiteral("Board Name: ") + F.Name;
-  if (!F.Article.isEmpty()) s << QStringLiteral("Board Article: ") + F.Article;
-  if (!F.Description.isEmpty()) s << QStringLiteral("Board Description: ") + F.Description;
+  s << QStringLiteral("Board Article: ") + F.Article;
+  s << QStringLiteral("Board Description: ") + F.Description;
   if (F.Joined) s << QStringLiteral("Top and bottom data on same stencil.");
   QString adjust = QStringLiteral("Overall reduction: ") + QString::number(F.GlobalAdjust);
   if (F.GlobalAdjust != 0)

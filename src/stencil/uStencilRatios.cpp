@@ -109,9 +109,7 @@ void StencilDesigner::UpdateRatios() {
         }
       };
       if (!thicknessChosen) {
-        lower(s->minSide() / 1.5, FMaxRecStencilThickness, FMaxRecStencilAptTag, FMaxRecStencilAptBottom);
-        lower(s->area / (s->perimeter() * 0.66), FMaxRecStencilThickness, FMaxRecStencilAptTag,
-              FMaxRecStencilAptBottom);
+        lower(s->maxThickness(), FMaxRecStencilThickness, FMaxRecStencilAptTag, FMaxRecStencilAptBottom);
       } else {
         lower(s->aspectRatio(t), FAspectRatio, FAspectMinTag, FAspectMinBottom);
         lower(s->areaRatio(t), FAreaRatio, FAreaMinTag, FAreaMinBottom);

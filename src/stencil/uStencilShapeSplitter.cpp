@@ -124,6 +124,8 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
   auto* ol = new QGridLayout(org);
   labShort = new QLabel(QStringLiteral("Height"));
   labLong = new QLabel(QStringLiteral("Width"));
+  labShort->setObjectName(QStringLiteral("labShort"));
+  labLong->setObjectName(QStringLiteral("labLong"));
   labOrgShort = new QLabel;
   labOrgShort->setObjectName(QStringLiteral("labOrgShort"));
   labOrgLong = new QLabel;

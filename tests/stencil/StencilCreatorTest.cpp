@@ -856,6 +856,56 @@ TEST_F(CreatorWindowTest, PasteLoadDeleteAndCancelRefillTheScriptsMenu) {
   EXPECT_FALSE(script(QStringLiteral("Third"))->isEnabled());
 }
 
+// Deleting a side's paste data with unsaved work asks first, and "No" keeps it; loading the other
+// side's file asks too, and "Cancel" loads nothing.
+TEST_F(CreatorWindowTest, DeletingChangedPasteAndLoadingOneFileTwiceAskFirst) {
+  ScriptedMessages messages;
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.FormShow();
+  CreatorDesigner& d = form.designer();
+  QTemporaryDir dir;
+  const QString paste = dir.filePath(QStringLiteral("paste.gbr"));
+  QFile file(paste);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1*%\nD10*\nX0Y0D03*\nX5000000Y0D03*\nM02*\n");
+  file.close();
+  auto* top = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")));
+  auto* bottom = static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberBottom")));
+  {
+    ScriptedInputs load({}, {paste});
+    top->click();
+  }
+  ASSERT_TRUE(d.fisPT);
+
+  d.fIsProductChange = true;  // an edit not yet published
+  messages.add(mrFirstCommand + 1);  // "Delete file?": No
+  top->click();
+  ASSERT_EQ(messages.requests().back().caption, QStringLiteral("Delete file?"));
+  EXPECT_TRUE(d.fisPT) << "No keeps the data";
+  ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerPasteTop), nullptr);
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, StLayerPasteTop)->FeatureCount(), 2);
+
+  {
+    ScriptedInputs load({}, {paste});
+    messages.add(mrFirstCommand + 1);  // "Same file loaded twice": Cancel
+    bottom->click();
+  }
+  ASSERT_EQ(messages.requests().back().caption, QStringLiteral("Same file loaded twice"));
+  EXPECT_FALSE(d.fisPB) << "Cancel loads nothing";
+  {
+    ScriptedInputs load({}, {paste});
+    messages.add(mrFirstCommand);  // "Same file loaded twice": Continue
+    bottom->click();
+  }
+  EXPECT_TRUE(d.fisPB);
+
+  d.fIsProductChange = true;
+  messages.add(mrFirstCommand);  // "Delete file?": Yes
+  top->click();
+  EXPECT_FALSE(d.fisPT);
+  EXPECT_TRUE(d.fisPB) << "the other side stays";
+}
+
 // The info panel's title carries the shown panel's toolbar icon; the footprint panel without
 // test-pad data warns in a box as well as in the info panel.
 TEST_F(CreatorWindowTest, InfoTitleShowsThePanelIconAndTheFootprintPanelWarnsWithoutTestPads) {

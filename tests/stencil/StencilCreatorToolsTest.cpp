@@ -600,6 +600,10 @@ TEST(CreatorTools, AFocusedComponentIsHighlightedAndZoomedInByATenth) {
   TQelBox box = c->fBox;
   box.Expand(1000000);
   EXPECT_EQ(zoom(), tenthIn(box));
+  // A component whose box is a point: a 3 mm square round its place.
+  c->fBox = TQelBox(c->fLocation, c->fLocation);
+  doubleClick(r260);
+  EXPECT_EQ(zoom(), tenthIn(TQelBox::CreateCentered(3000000, c->fLocation)));
 }
 
 // "Warn for possible fiducials" starts from the stored setting, on when none is stored, and
@@ -723,6 +727,20 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     EXPECT_EQ(StencilLayer(*board, 2052)->FeatureCount(), 0);
     EXPECT_EQ(dlg.PnpItem()->fLUserShList.GetSplitType(), sstNone) << "no split chosen after Cancel";
   }
+  {
+    opening(1500000, 800000);
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    dlg.chooseType(11);  // Array
+    dlg.findChild<QSpinBox*>(QStringLiteral("seDivideX"))->setValue(3);
+    dlg.findChild<QSpinBox*>(QStringLiteral("seDivideY"))->setValue(2);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit1"))->setValue(0.3);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit2"))->setValue(0.4);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit3"))->setValue(0.05);
+    dlg.replaceOpening();
+    EXPECT_EQ(dlg.Description(),
+              QStringLiteral("OffsetX: 0, offsetY: 0. C: 3, R: 2. SizeX: 0.4, SizeY: 0.3, corner radius: 0.05"));
+  }
   // The options' preferred replacement, by the options' own tags: an offered type starts checked,
   // one the dialog hides or this opening cannot take starts with none.
   const struct {
@@ -746,6 +764,93 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.cancel();
   }
   EXPECT_FALSE(TfrmStencilShapeSplitter::developerBuild()) << "\"Show lists\" only in developer builds";
+}
+
+// The dialog on a component's openings: the pitch and the size captions follow the component (a
+// package with pads on four sides names the sides short and long); closing gives every layer its
+// visibility back, and Shift+C shows or hides the side's copper meanwhile.
+TEST(ShapeSplitter, AComponentsPitchCaptionsAndTheViewRestoredOnClose) {
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};
+  constexpr int32_t kUm = 1000;
+  constexpr int32_t kAt = 20000 * kUm;  // the component's place, off the origin
+  enum Kind { Quad, Chip, Upright, OnePad };
+  const struct {
+    Kind kind;
+    const char *pitch, *shortSide, *longSide;
+  } cases[] = {{Quad, "0.500 mm", "Short:", "Long:"},
+               {Chip, "2.000 mm", "Height", "Width"},
+               {Upright, "2.000 mm", "Height", "Width"},
+               {OnePad, "NA", "Height", "Width"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
+    TQelStepItem* step = board->Step();
+    for (const int32_t id : {StLayerPasteTop, 1280, 291, 2051}) {
+      step->AddLayerItem(std::make_unique<TQelLayerItem>(id), QString());
+      step->LastLayer()->AddSetItem(0);
+    }
+    for (const int32_t id : {StLayerPasteTop, 1280}) StencilLayer(*board, id)->FLayerID.SetVisible(true);
+    StencilLayer(*board, 291)->FLayerID.SetVisible(false);
+    // The component's openings on the paste layer, their copies on the dialog's own layer.
+    TQelLayerItem* paste = StencilLayer(*board, StLayerPasteTop);
+    TQelLayerItem* ref = StencilLayer(*board, 2051);
+    const auto wide = std::pair{1500 * kUm, 300 * kUm}, tall = std::pair{300 * kUm, 1500 * kUm};
+    std::vector<TQelFeature*> pads;
+    const auto pad = [&](std::pair<int32_t, int32_t> size, int32_t x, int32_t y) {
+      for (TQelLayerItem* l : {paste, ref}) {
+        auto shape = std::make_unique<TQelShRect>(size.first, size.second, ShRect, 0.0f);
+        shape->CalculateBoundingBox();
+        auto p = std::make_unique<TQelFePadItem>(TQelPoint(kAt + x, kAt + y), l->FShapes.GetOrAddShape(std::move(shape)));
+        p->CalculateBoundingBox();
+        p->SetDes(QStringLiteral("U1"));
+        if (l == paste) pads.push_back(p.get());
+        l->LastSet()->AddFeature(std::move(p));
+      }
+    };
+    if (c.kind == Quad) {
+      for (int i = -1; i <= 1; ++i) {
+        pad(wide, -5000 * kUm, i * 500 * kUm);
+        pad(wide, 5000 * kUm, i * 500 * kUm);
+        pad(tall, i * 500 * kUm, -5000 * kUm);
+        pad(tall, i * 500 * kUm, 5000 * kUm);
+      }
+    } else if (c.kind == Upright) {
+      pad(tall, 0, -1000 * kUm);
+      pad(tall, 0, 1000 * kUm);
+    } else {
+      pad(wide, -1000 * kUm, 0);
+      if (c.kind == Chip) pad(wide, 1000 * kUm, 0);
+    }
+    ref->CalculateBoundingBox(true);
+    TStPnpItem component(pads.front(), TQelPoint(kAt, kAt), 0.0f, QString(), QString(), true, 0, csUndef);
+    for (size_t i = 1; i < pads.size(); ++i) component.AddFeature(pads[i]);
+    component.SetDesignator(QStringLiteral("U1"));
+    component.AnalysePadList();
+    component.FillShapeLists();
+
+    TfrmStencilShapeSplitter dlg(board.get());
+    dlg.SetPnpItem(&component);
+    ASSERT_TRUE(dlg.FormActivate());
+    const auto label = [&](const char* name) { return dlg.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(label("labPitch"), QString::fromLatin1(c.pitch));
+    EXPECT_EQ(label("labShort"), QString::fromLatin1(c.shortSide));
+    EXPECT_EQ(label("labLong"), QString::fromLatin1(c.longSide));
+    // A home plate's cut runs along the pad, up to its length less the two corner radii.
+    dlg.chooseType(24);  // Home plate
+    const auto edit = [&](const char* name) { return dlg.findChild<QDoubleSpinBox*>(QString::fromLatin1(name)); };
+    EXPECT_NEAR(edit("seEdit4")->maximum(), 1.5 - 2 * edit("seEdit3")->value(), 1e-9);
+
+    EXPECT_FALSE(StencilLayer(*board, StLayerPasteTop)->FLayerID.Visible) << "only the openings and the copper";
+    EXPECT_TRUE(StencilLayer(*board, 1280)->FLayerID.Visible);
+    QTest::keyClick(&dlg, Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_FALSE(StencilLayer(*board, 1280)->FLayerID.Visible) << "Shift+C hides the copper";
+    QTest::keyClick(&dlg, Qt::Key_C, Qt::ShiftModifier);
+    EXPECT_TRUE(StencilLayer(*board, 1280)->FLayerID.Visible);
+    dlg.cancel();
+    EXPECT_TRUE(StencilLayer(*board, StLayerPasteTop)->FLayerID.Visible);
+    EXPECT_TRUE(StencilLayer(*board, 1280)->FLayerID.Visible);
+    EXPECT_FALSE(StencilLayer(*board, 291)->FLayerID.Visible) << "a hidden layer stays hidden";
+  }
 }
 
 // Home plates and bow ties offer the quarter turn, other shapes no turn; a right drag to the upper

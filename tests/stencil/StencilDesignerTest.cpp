@@ -1339,6 +1339,17 @@ TEST(UpdateRatios, SmallestRatiosOverBothSidesWithTheirApertures) {
   EXPECT_EQ(f.d.FAspectMinTag, rectBottom + 1000000) << "bottom apertures are tagged above a million";
   EXPECT_EQ(f.d.FAreaMinTag, roundTop);
   EXPECT_TRUE(f.d.ratios.maxThicknessText.isEmpty());
+
+  // A long narrow opening, 100 x 2000 um: its aspect rule (100 / 1.5 = 67 um) binds before its area
+  // rule (200000 / (4200 * 0.66) = 72 um) and before the round opening.
+  f.pad(StLayerPasteBottom, 2 * kMm, 0, 100000, 2000000);
+  const TQelListShape& bottomShapes = f.layer(StLayerPasteBottom).FShapes;
+  const int32_t narrowBottom = bottomShapes.GetItem(bottomShapes.Count() - 1)->ID();
+  f.d.fStencilThickness = -1;
+  f.d.UpdateRatios();
+  EXPECT_EQ(f.d.ratios.maxThicknessText, QStringLiteral("67 um"));
+  EXPECT_EQ(f.d.FMaxRecStencilAptTag, narrowBottom + 1000000);
+  EXPECT_NEAR((OpeningSize{100, 2000, 200000}.maxThickness()), 66.67, 0.01);
 }
 
 namespace {
@@ -1410,6 +1421,35 @@ TEST(SetSelectedAsGMode, SelectiveAdjustmentRebuildsFromTheReference) {
     EXPECT_EQ(f.d.fSelectList->Items(0)->fReduction, c.values[0]);
     EXPECT_TRUE(f.d.fIsProductChange);
   }
+}
+
+// Under a global reduction a fiducial opening is smaller than its original; picked as a fiducial it
+// gets its original size back and moves to the fiducial layer whole, although the box drawn round
+// the reduced opening does not hold the restored one.
+TEST(SetSelectedAsGMode, AReducedFiducialMovesAtItsOriginalSize) {
+  PasteFixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.FGMode = gmSelectFiducials;
+  f.d.FSelectMode = smSelect;
+  f.d.controls.fiducialPaste.checked.top = true;
+  f.d.fGlobalAdjust = -10;
+  const int32_t reduced = 948683;  // 1 mm less 10 % of its area
+  f.pad(StLayerPasteTop, 0, 0, reduced, reduced);
+  f.pad(StLayerPasteTop, 5 * kMm, 0, reduced, reduced);
+  for (const int x : {0, 5}) f.pad(294, x * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  f.pad(4097, 0, 0, reduced + 2000, reduced + 2000);
+  f.layer(4097).CalculateBoundingBox(true);
+  f.d.SetSelectedAsGMode(&f.step());
+
+  const TQelLayerItem* fids = StencilLayer(*f.board, StLayerFiducialsTop);
+  ASSERT_NE(fids, nullptr);
+  ASSERT_EQ(fids->FeatureCount(), 1);
+  const TQelFeature* fid = fids->LastSet()->FFeatures.GetItem(0);
+  EXPECT_EQ(fid->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(fid->Area(), int64_t(kMm) * kMm) << "the original size";
+  EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1) << "only the other opening stays paste";
+  EXPECT_EQ(f.d.fFidTopCnt, 1);
 }
 
 TEST(SetSelectedAsGMode, SameValueJoinsItsSetAndOtherModesChangeNothing) {

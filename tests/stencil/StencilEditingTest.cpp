@@ -154,6 +154,51 @@ TEST(Fiducials, InferredSetAllAndMergedPanelBoxes) {
             QStringLiteral("Set all Panel fiducials as fiducials."));
 }
 
+// "Delete all possible fiducials" takes the highlighted candidates off the paste layer and forgets
+// them; the other openings stay.
+TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
+  Fixture f;
+  f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+  f.d.fisPT = true;
+  auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
+  const TQelFeature* a = f.pad(StLayerPasteTop, 0, 0, kMm, kMm, round());
+  const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
+  f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  for (const TQelFeature* p : {a, b})
+    f.d.fPosFidList.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+
+  ASSERT_EQ(f.d.HighlightFiducialCandidates(true, false, true), 2);
+  f.d.ApplyFiducialCandidates(false, true, StencilDesigner::CandidateAction::DeleteAll);
+  const auto kept = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]->Location(), TQelPoint(30 * kMm, 0));
+  EXPECT_EQ(f.d.fPosFidList.CountSide(true), 0);
+  EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsTop), nullptr) << "deleted, not made fiducials";
+  EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,
+            QStringLiteral("Delete all possible fids."));
+}
+
+// A panel report's fiducial marks find their openings by place and size; a bad mark, or an opening
+// of another size at a mark's place, is no panel fiducial.
+TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
+  Fixture f;
+  f.d.fisPT = true;
+  auto round = [](int32_t d) { return std::make_unique<TQelShBasic>(d, ShRound, 0.0f); };
+  const TQelFeature* mark = f.pad(StLayerPasteTop, 10 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.pad(StLayerPasteTop, 20 * kMm, 5 * kMm, 1200000, 1200000, round(1200000));
+  f.pad(StLayerPasteTop, 30 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.pad(StLayerPasteTop, 40 * kMm, 5 * kMm, kMm, kMm, round(kMm));
+  f.d.LoadPanelReport(QStringLiteral("FID=X10 Y5 SIZE1 ROUND TOP (SW X10 Y5)\n"
+                                     "FID=X20 Y5 SIZE1 ROUND TOP (SW X20 Y5)\n"
+                                     "BAD=X30 Y5 SIZE1 ROUND TOP BOARD (SW X30 Y5)\n"
+                                     "FID=X40 Y5 SIZE1 ROUND BOTTOM (SW X40 Y5)\n"));
+  ASSERT_EQ(f.d.fPanelFidList.Count(), 1);
+  EXPECT_EQ(f.d.fPanelFidList.Items(0)->Location(), TQelPoint(10 * kMm, 5 * kMm));
+  EXPECT_EQ(f.d.fPanelFidList.Items(0)->FeatId(), mark->ID());
+  EXPECT_TRUE(f.d.fPanelFidList.Items(0)->top());
+}
+
 // A confirmed undelete empties the store, so a second one brings nothing twice.
 TEST(DeleteUndelete, DeleteThenUndeleteTwiceNeverDuplicates) {
   Fixture f;

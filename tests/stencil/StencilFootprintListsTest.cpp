@@ -109,6 +109,24 @@ TEST(BuildFootprintLists, StraySinglePadsAndRebuilds) {
   EXPECT_EQ(top.Count(), 4);
 }
 
+// Inside a long component's box, an unnamed opening joins it only within 10 mm of the box centre.
+TEST(BuildFootprintLists, AStrayOpeningJoinsOnlyWithin10MmOfTheBoxCentre) {
+  Board b;
+  b.component(QStringLiteral("J1"), mm(111, 100));
+  b.square(StLayerPasteTop, mm(100, 100), kMm, QStringLiteral("J1"));
+  b.square(StLayerPasteTop, mm(122, 100), kMm, QStringLiteral("J1"));
+  TQelFeature* within = b.square(StLayerPasteTop, mm(101.5, 100.3), 100000);  // 9.5 mm off
+  TQelFeature* beyond = b.square(StLayerPasteTop, mm(121.5, 100.3), 100000);  // 10.5 mm off
+  TStPnpList top, bottom;
+  BuildFootprintLists(b.board, top, bottom, false);
+  const TStPnpItem* j1 = top.GetItemByDes(QStringLiteral("J1"));
+  ASSERT_NE(j1, nullptr);
+  ASSERT_TRUE(j1->fBox.PointInside(beyond->Location()));
+  EXPECT_EQ(within->Des(), QStringLiteral("J1"));
+  EXPECT_TRUE(beyond->Des().isEmpty());
+  EXPECT_EQ(j1->fLPadLoc.Count(), 3);
+}
+
 TEST(BuildFootprintLists, WithoutComponentLayerEveryOpeningIsHighlighted) {
   Board b;
   b.layer(StLayerTestPadsTop);

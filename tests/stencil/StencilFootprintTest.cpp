@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -54,6 +55,21 @@ std::unique_ptr<TStPnpItem> component(const std::vector<TQelFeature*>& pads) {
   c->AnalysePadList();
   c->FillShapeLists();
   return c;
+}
+
+// A quad package of three pads a side at a 0.5 mm pitch: unrotated rectangles, wide on the left
+// and right, tall on the top and bottom.
+std::unique_ptr<TStPnpItem> quadPackage(PasteFixture& f) {
+  TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
+  TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
+  std::vector<TQelFeature*> pads;
+  for (int i = -1; i <= 1; ++i) {
+    pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
+    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
+  }
+  return component(pads);
 }
 
 std::vector<float> directions(const TStPnpItem& c) {
@@ -150,18 +166,35 @@ TEST(FootprintAnalysis, ShapeCompareClasses) {
   }
 }
 
+// An outline of twelve steps in the box of a rounded rectangle is that rectangle drawn as a polygon:
+// similar; another number of steps is a different pad.
+TEST(FootprintAnalysis, ATwelveStepOutlineIsSimilarToARoundedRectangle) {
+  for (const auto& [extraStep, expected] : {std::pair{false, sscSimilar}, std::pair{true, sscDifferent}}) {
+    SCOPED_TRACE(extraStep);
+    PasteFixture f;
+    auto rounded = std::make_unique<TQelShRounded>(kMm, kMm / 2, 100 * kUm, ShRound, 0.0f, true, true, true, true);
+    rounded->CalculateBoundingBox();
+    TQelShape* r = f.layer.FShapes.Add(std::move(rounded));
+    const auto at = [](double x, double y) { return TQelPoint(cx + int32_t(x * kMm), cy + 2 * kMm + int32_t(y * kMm)); };
+    auto outline = std::make_unique<TQelFePolygonItem>(at(-0.4, -0.25));
+    std::vector<std::pair<double, double>> steps{{0, -0.25},  {0.4, -0.25}, {0.5, -0.15}, {0.5, 0},
+                                                 {0.5, 0.15}, {0.4, 0.25},  {0, 0.25},    {-0.4, 0.25},
+                                                 {-0.5, 0.15}, {-0.5, 0},   {-0.5, -0.15}, {-0.4, -0.25}};
+    if (extraStep) steps.insert(steps.begin() + 1, {0.2, -0.25});
+    for (const auto& [x, y] : steps) outline->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(at(x, y)));
+    outline->CalculateBoundingBox();
+    outline->SetDes(QStringLiteral("U1"));
+    TQelFeature* polygon = outline.get();
+    f.layer.LastSet()->AddFeature(std::move(outline));
+    auto comp = component({f.pad(r, cx - 2 * kMm, cy), f.pad(r, cx + 2 * kMm, cy), polygon});
+    ASSERT_EQ(comp->fLPadLoc.Items(0)->FCompare, sscMain);
+    EXPECT_EQ(comp->fLPadLoc.Items(2)->FCompare, expected);
+  }
+}
+
 TEST(FootprintAnalysis, QuadPackageShapeLists) {
   PasteFixture f;
-  TQelShape* wide = f.rect(1500 * kUm, 300 * kUm);
-  TQelShape* tall = f.rect(300 * kUm, 1500 * kUm);
-  std::vector<TQelFeature*> pads;
-  for (int i = -1; i <= 1; ++i) {
-    pads.push_back(f.pad(wide, cx - 5 * kMm, cy + i * 500 * kUm));
-    pads.push_back(f.pad(wide, cx + 5 * kMm, cy + i * 500 * kUm));
-    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy - 5 * kMm));
-    pads.push_back(f.pad(tall, cx + i * 500 * kUm, cy + 5 * kMm));
-  }
-  auto qfp = component(pads);
+  auto qfp = quadPackage(f);
   const std::vector<float> dirs = directions(*qfp);
   EXPECT_EQ(std::vector<float>(dirs.begin(), dirs.begin() + 4), (std::vector<float>{0, 180, 90, 270}));
   EXPECT_EQ(qfp->fLNewShList.Count(), 4);
@@ -210,6 +243,147 @@ TEST(FootprintAnalysis, SortKeysActivityAndMirror) {
     const TStPnpItem* c = list.Items(i);
     EXPECT_TRUE(c->fBox.PointInside(c->fLocation));
     EXPECT_EQ(c->fLocation.X, -cx);
+  }
+}
+
+// Each grouping criterion, switched on alone, separates exactly the components that differ in it.
+TEST(FootprintAnalysis, FootprintGroupsByEachCriterion) {
+  PasteFixture f;
+  TQelShape* pad = f.rect(kMm, kMm / 2);
+  TQelShape* bigPad = f.rect(1500 * kUm, 800 * kUm);
+  struct Part {
+    const char* name;
+    QString des;
+    std::vector<int32_t> xs;  // pad centres along X, mm from the component centre
+    TQelShape* shape;
+    float rotation;
+    QString mpn;
+    TQelCompStyleEnum style;
+  };
+  const Part base{"base", QStringLiteral("R1"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef};
+  const auto make = [&f](const Part& p) {
+    std::vector<TQelFeature*> pads;
+    for (const int32_t x : p.xs) pads.push_back(f.pad(p.shape, cx + x * kMm, cy));
+    auto c = std::make_unique<TStPnpItem>(pads.front(), TQelPoint(cx, cy), p.rotation, QString(), p.mpn, true, 0, p.style);
+    for (size_t i = 1; i < pads.size(); ++i) c->AddFeature(pads[i]);
+    c->SetDesignator(p.des);
+    c->AnalysePadList();
+    c->FillShapeLists();
+    return c;
+  };
+  enum Criterion { Type, Pitch, Pins, Properties, Orientation, Mpn };
+  const struct {
+    Part other;
+    std::set<Criterion> differs;
+  } cases[] = {
+      {{"same but for the number", QStringLiteral("R7"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef}, {}},
+      {{"other prefix", QStringLiteral("C1"), {-1, 1}, pad, 0, QStringLiteral("A"), csUndef}, {Type}},
+      {{"other pitch", QStringLiteral("R2"), {-2, 2}, pad, 0, QStringLiteral("A"), csUndef}, {Pitch}},
+      {{"one pad more", QStringLiteral("R3"), {-1, 1, 3}, pad, 0, QStringLiteral("A"), csUndef}, {Pins}},
+      {{"larger pads", QStringLiteral("R4"), {-1, 1}, bigPad, 0, QStringLiteral("A"), csUndef}, {Properties}},
+      {{"turned", QStringLiteral("R5"), {-1, 1}, pad, 90, QStringLiteral("A"), csUndef}, {Orientation}},
+      {{"other MPN", QStringLiteral("R6"), {-1, 1}, pad, 0, QStringLiteral("B"), csUndef}, {Mpn}},
+      {{"no MPN", QStringLiteral("R8"), {-1, 1}, pad, 0, QString(), csUndef}, {}},
+  };
+  const auto settingsFor = [](Criterion c) {
+    TStFootprintSettings s;
+    s.SameType = c == Type;
+    s.SamePitch = c == Pitch;
+    s.SamePinNu = c == Pins;
+    s.SameProperties = c == Properties;
+    s.SameOrientation = c == Orientation;
+    s.SameMPN = c == Mpn;
+    return s;
+  };
+  auto model = make(base);
+  for (const auto& c : cases) {
+    auto other = make(c.other);
+    for (const Criterion k : {Type, Pitch, Pins, Properties, Orientation, Mpn})
+      EXPECT_EQ(model->SameFootprintGroup(*other, settingsFor(k)), !c.differs.count(k))
+          << c.other.name << ", criterion " << int(k);
+  }
+
+  // Defined kinds are compared instead of the prefixes.
+  TStFootprintSettings byType;
+  byType.SameType = true;
+  auto r = make({"resistor", QStringLiteral("X1"), {-1, 1}, pad, 0, QString(), csRes});
+  auto alsoR = make({"resistor", QStringLiteral("Y1"), {-1, 1}, pad, 0, QString(), csRes});
+  auto cap = make({"capacitor", QStringLiteral("X2"), {-1, 1}, pad, 0, QString(), csCap});
+  auto unknown = make({"no kind", QStringLiteral("Y2"), {-1, 1}, pad, 0, QString(), csUndef});
+  EXPECT_TRUE(r->SameFootprintGroup(*alsoR, byType));
+  EXPECT_FALSE(r->SameFootprintGroup(*cap, byType));
+  EXPECT_FALSE(r->SameFootprintGroup(*unknown, byType)) << "one kind unknown: the prefixes decide";
+}
+
+// Pads unlike the main pad, on opposite sides, share one user shape only when their sizes agree.
+TEST(FootprintAnalysis, UnlikePadsOnOppositeSidesShareAShapeOnlyAtTheSameSize) {
+  for (const auto& [rightWidth, userShapes] : {std::pair{800 * kUm, 2}, std::pair{800 * kUm + 20, 3}}) {
+    SCOPED_TRACE(rightWidth);
+    PasteFixture f;
+    TQelShape* tall = f.rect(kMm / 2, kMm);
+    TQelShape* left = f.rect(800 * kUm, 600 * kUm);
+    TQelShape* right = f.rect(rightWidth, 600 * kUm);
+    std::vector<TQelFeature*> pads;
+    for (const int32_t x : {-kMm / 2, kMm / 2})
+      for (const int32_t y : {-2 * kMm, 2 * kMm}) pads.push_back(f.pad(tall, cx + x, cy + y));
+    TQelFeature* l = f.pad(left, cx - 3 * kMm, cy);
+    TQelFeature* r = f.pad(right, cx + 3 * kMm, cy);
+    pads.push_back(l);
+    pads.push_back(r);
+    auto c = component(pads);
+    const auto padOf = [&c](const TQelFeature* x) {
+      for (qsizetype i = 0; i < c->fLPadLoc.Count(); ++i)
+        if (c->fLPadLoc.Items(i)->FPad == x) return c->fLPadLoc.Items(i);
+      return static_cast<TStPadLoc*>(nullptr);
+    };
+    ASSERT_EQ(padOf(l)->FCompare, sscDifferent);
+    ASSERT_EQ(padOf(r)->FCompare, sscDifferent);
+    EXPECT_NE(padOf(l)->FDirection, padOf(r)->FDirection);
+    EXPECT_EQ(c->fLUserShList.Count(), userShapes);
+  }
+}
+
+// A model's choices copied onto a component of the same pads: A and B change places when the two
+// face other directions, so the openings lie along the pads.
+TEST(FootprintAnalysis, CopiedChoicesTurnWithThePadDirections) {
+  PasteFixture f;
+  TQelShape* wide = f.rect(kMm, kMm / 2);
+  TQelShape* tall = f.rect(kMm / 2, kMm);
+  TQelShape* big = f.rect(2 * kMm, kMm);
+  auto model = component({f.pad(wide, cx - kMm, cy), f.pad(wide, cx + kMm, cy)});
+  TStUserShapeItem& m = *model->fLUserShList.Items(0);
+  m.FNewSplitType = sstRect;
+  m.FNewParA = 400 * kUm;
+  m.FNewParB = 900 * kUm;
+  m.FNewParC = 50 * kUm;
+
+  const struct {
+    const char* name;
+    TQelShape* shape;
+    bool upright;
+    TStSplitType type;
+    int32_t a, b;
+  } cases[] = {
+      {"same directions", wide, false, sstRect, 400 * kUm, 900 * kUm},
+      {"turned a quarter", tall, true, sstRect, 900 * kUm, 400 * kUm},
+      {"larger pads", big, false, sstNone, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto other = c.upright ? component({f.pad(c.shape, cx, cy - kMm), f.pad(c.shape, cx, cy + kMm)})
+                           : component({f.pad(c.shape, cx - kMm, cy), f.pad(c.shape, cx + kMm, cy)});
+    const TStUserShapeItem before = *other->fLUserShList.Items(0);
+    EXPECT_TRUE(other->CopyUserShList(*model));
+    const TStUserShapeItem& u = *other->fLUserShList.Items(0);
+    EXPECT_EQ(u.FNewSplitType, c.type) << c.name;
+    if (c.type == sstNone) {
+      EXPECT_EQ(u.FNewParA, before.FNewParA) << c.name;
+      EXPECT_FALSE(u.FChanged) << c.name;
+      continue;
+    }
+    EXPECT_EQ(u.FNewParA, c.a) << c.name;
+    EXPECT_EQ(u.FNewParB, c.b) << c.name;
+    EXPECT_EQ(u.FNewParC, 50 * kUm) << c.name;
+    EXPECT_TRUE(u.FChanged) << c.name;
   }
 }
 
@@ -292,9 +466,52 @@ TEST(SplitShapes, TagsOffsetsAndOrientation) {
   u.FNewParA = 300 * kUm;
   u.FNewParB = kMm;
   EXPECT_EQ(dynamic_cast<TQelShRounded*>(along.MakeShape(u).get())->Cut(), 150 * kUm);
+  // Home plate and bow tie are named by their parameters: A, B, D, C, then A and H.
+  u.FNewParA = 300 * kUm;
+  u.FNewParB = 900 * kUm;
+  u.FNewParC = 50 * kUm;
+  u.FNewParD = 100 * kUm;
+  u.FNewParH = 45;
+  for (const auto& [t, name] : {std::pair{sstHomePlate, "sstHomePlate;300000;900000;100000;50000;300000;45"},
+                                std::pair{sstBowTie, "sstBowTie;300000;900000;100000;50000;300000;45"}}) {
+    u.FNewSplitType = t;
+    EXPECT_EQ(along.MakeShape(u)->Name(), QString::fromLatin1(name));
+  }
   for (TStSplitType t : {sstMelf, sstStarBurst, sstNone, sstHatch, sstUnknown}) {
     u.FNewSplitType = t;
     EXPECT_EQ(along.MakeShape(u), nullptr) << int(t);
+  }
+}
+
+// A quad package has one user shape for the pads of all four sides; a rectangle, home plate or bow
+// tie made for it lies along each pad, not across the pads of two of the sides.
+TEST(SplitShapes, AQuadPackagesOneShapeLiesAlongThePadsOfEverySide) {
+  for (TStSplitType type : {sstRect, sstHomePlate, sstBowTie}) {
+    PasteFixture f;
+    auto qfp = quadPackage(f);
+    ASSERT_EQ(qfp->fLUserShList.Count(), 1);
+    TStUserShapeItem& u = *qfp->fLUserShList.Items(0);
+    u.FNewSplitType = type;
+    u.FNewParA = 270 * kUm;
+    u.FNewParB = 1200 * kUm;
+    u.FNewParD = type == sstRect ? 0 : 200 * kUm;
+    u.FChanged = true;
+    ASSERT_TRUE(AddSplitPads(f.layer, *qfp, -1));
+    const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+    for (qsizetype i = 0; i < qfp->fLPadLoc.Count(); ++i) {
+      const TStPadLoc* p = qfp->fLPadLoc.Items(i);
+      TQelFeature* drawn = fs.GetItemByID(p->FNewFeatureID);
+      ASSERT_NE(drawn, nullptr);
+      const TQelBox box = drawn->CalculateBoundingBox();
+      const bool upright = p->FDirection == 90 || p->FDirection == 270;
+      const int32_t across = upright ? box.GetWidth() : box.GetHeight();
+      const int32_t along = upright ? box.GetHeight() : box.GetWidth();
+      EXPECT_LE(across, 270 * kUm + 1) << int(type) << " direction " << p->FDirection;
+      EXPECT_GT(along, 1000 * kUm) << int(type) << " direction " << p->FDirection;
+      if (type == sstRect) {
+        EXPECT_EQ(along, 1200 * kUm) << p->FDirection;
+      }
+    }
   }
 }
 

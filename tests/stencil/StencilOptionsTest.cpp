@@ -43,6 +43,27 @@ TEST(StencilOptionsDefaults, FirstStartAndGroupGatedReading) {
   EXPECT_EQ(o.LoadMode, 0);
 }
 
+// Every group switched on with none of its keys stored: each key takes its own default, which for
+// the replacement type and the adjustment is not the form's.
+TEST(StencilOptionsDefaults, SwitchedOnGroupsWithoutTheirKeys) {
+  QTemporaryDir dir;
+  TIniFile ini(dir.filePath("user.ini"));
+  for (const char* key : {"UseSettings", "GrbPreselect", "GrbCornerRounding", "GrbSplitOptions", "GrbMirroring",
+                          "GrbAdjustment", "GrbPlacement"})
+    ini.WriteString("Stencil", key, "1");
+  const TStencilOptions o = ReadStencilOptions(ini);
+  TStencilOptions expected;
+  expected.UseSettings = expected.GrbPreselect = expected.GrbCornerRounding = expected.GrbSplitOptions =
+      expected.GrbMirroring = expected.GrbAdjustment = expected.GrbPlacement = true;
+  expected.NewShapeType = -1;
+  expected.Adjustment = 0;
+  EXPECT_TRUE(o.PlaceCenter);
+  EXPECT_DOUBLE_EQ(o.HighlightPadSize, 2.0);
+  EXPECT_EQ(o.NewShapeType, -1);
+  EXPECT_EQ(o.Adjustment, 0);
+  EXPECT_TRUE(o == expected) << "a key read with another default than its own";
+}
+
 TEST(StencilOptionsWrite, KeysInOrderReadByConfigparser) {
   if (QStandardPaths::findExecutable("python3").isEmpty()) QEL_PEER_MISSING("python3");
   QTemporaryDir dir;

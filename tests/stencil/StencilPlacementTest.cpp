@@ -117,6 +117,24 @@ TEST(StencilPlacement, FrameMovesSoTheDataLiesWhereAsked) {
     EXPECT_EQ(f.*c.edge, c.expected) << c.farthest << c.swap;
     EXPECT_EQ(f.GetCenter().X, kData.GetCenter().X);
   }
+
+  // Horizontal: the frame's left edge lies YT left of the data's far (east) or near edge; with
+  // swap its right edge lies YT right of the data's west or east edge.
+  e.horizontal = true;
+  const Case across[] = {
+      {true, false, &TQelBox::W, kData.E - 30 * kMm},
+      {false, false, &TQelBox::W, kData.W - 30 * kMm},
+      {true, true, &TQelBox::E, kData.W + 30 * kMm},
+      {false, true, &TQelBox::E, kData.E + 30 * kMm},
+  };
+  for (const Case& c : across) {
+    e.farthest = c.farthest;
+    e.swap = c.swap;
+    f = kFrame;
+    f.MoveBy(FrameMoveFor(kFrame, kData, e));
+    EXPECT_EQ(f.*c.edge, c.expected) << "horizontal " << c.farthest << c.swap;
+    EXPECT_EQ(f.GetCenter().Y, kData.GetCenter().Y);
+  }
 }
 
 TEST(StencilPlacement, DefaultEdgeOffsetIsSizePlus50ToTheNearest10TiesToEven) {

@@ -304,12 +304,13 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
   EXPECT_EQ(info[2], "Date: 14.12.2026, time: 22:05");
-  // The name once, the description under its own label, no line for the empty article.
+  // The name, article and description each under its own label, an empty article too.
   EXPECT_EQ(info[3], "Board Name: N");
-  EXPECT_EQ(info[4], "Board Description: D");
-  EXPECT_EQ(info.filter("Board ").size(), 2);
-  EXPECT_EQ(info[5], "Overall reduction: -10. Adjusted with original paste as reference.");
-  EXPECT_EQ(info[6], "Stencil frame ID, name & customer: 55, Generic, Acme");
+  EXPECT_EQ(info[4], "Board Article: ");
+  EXPECT_EQ(info[5], "Board Description: D");
+  EXPECT_EQ(info.filter("Board ").size(), 3);
+  EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with original paste as reference.");
+  EXPECT_EQ(info[7], "Stencil frame ID, name & customer: 55, Generic, Acme");
   EXPECT_TRUE(info.contains("Offset from primary side: 1,50"));
   EXPECT_TRUE(info.contains("Offset from secondary side: 0,00"));
   EXPECT_TRUE(info.contains("Mirroring of bottom data horizontally."));

@@ -157,6 +157,13 @@ TEST(SelectFrameForScript, RowsByIdNameFirstCompanyFrameOrDefine) {
   EXPECT_EQ(SelectFrameForScript(rows, -2, {}, x, y), 1);
   EXPECT_EQ(SelectFrameForScript(rows, 77, {}, x, y), -1);
   EXPECT_EQ(x, "1");
+  // -2 passes over frames of IDs up to 1000.
+  std::vector<FrameTreeRow> numbered(3);
+  for (const auto& [row, id] : {std::pair{0, 500}, std::pair{1, 1000}, std::pair{2, 1300}}) {
+    numbered[row].frame = frames.Items(1);
+    numbered[row].id = id;
+  }
+  EXPECT_EQ(SelectFrameForScript(numbered, -2, {}, x, y), 2);
 
   // No frames of the company's own: the second row at 400 x 325 mm, whatever the script names.
   std::vector<FrameTreeRow> define(3);
