@@ -243,6 +243,7 @@ TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
     step.FLayers.Add(std::move(l));
   };
   addLayer(766, "FRAMEOBJECT", true);
+  addLayer(513, nullptr, true);  // a second plated drill through the board: its own numbered list
   addLayer(737, nullptr, true);  // blind from the top, 2 layers deep
   addLayer(262, nullptr, false);  // tab removal
   step.FBoundBox = TQelBox(0, 0, 200000000, 150000000);
@@ -260,7 +261,12 @@ TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
   QTemporaryDir dir;
   const QString text = layoutText(save(stream->data(), dir.filePath(QStringLiteral("lists.pdf"))));
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("J8-TR\\.rou\\b")))) << text.toStdString();
-  for (const char* shown : {"J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bJ8\\.drl\\b")))) << text.toStdString();
+  // The drill tolerances stand under the tool list's title, the third one left to fill in.
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("Tolerance:\\s+A\u00B10\\.076mm\\s+B\u00B10\\.05mm\\s+C\u00B1_{6}mm"))))
+      << text.toStdString();
+  for (const char* shown : {"J8-1.drl", "J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
                             "Plan dept check by", "Company check by"})
     EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bN\\s+TOOLING\\b")))) << text.toStdString();
