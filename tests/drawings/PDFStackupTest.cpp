@@ -48,10 +48,16 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"Band5300", "5300=18 5264-c 18", "", {"Scale 4:1"},  {"Scale 2:1"}},
       {"Band5301", "5301=18 5265-c 18", "", {"Scale 2:1"},  {"Scale 4:1"}},
       {"OuterCopperWithPlating", "1550=P 18 x 18 P", "", {"18 um Copper layer (ca. 38 um with plating)", "Hole plating",
-                                                           "Nominal thickness: 1.55 mm"}, {"2x Hole plating", "(Core)"}},
+                                                           "Nominal thickness: 1.55 mm",
+                                                           "Copper plating in accordance with IPC-601x Hole Cu plating tables, as applicable"},
+       {"2x Hole plating", "(Core)"}},
+      {"NoPlatingNoPlatingNote", "1550=18 x 18", "", {}, {"Copper plating in accordance"}},
+      // A prepreg given by its thickness alone is called one; a ply count ("1x1080") names itself.
+      {"PrepregByThickness", "1610=P 18 100-p 35 1400-c 35 100-p 18 P", "", {"(Prepreg) "}, {}},
+      {"FlexLayersOfARigidFlexBuild", "1600=P 18 x 35-f 50-cf 35-f x 18 P", "", {"FLEX "}, {}},
       {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
-       {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
+       {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness", "(Prepreg)"}},
       {"FreeDielectricsOfAFourLayerBuild", "1600=P 18 x 35 x 35 x 18 P", "", {"Free thickness "}, {"(Core)"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
       // An aluminium build of a few items names its material under the thickness line.
