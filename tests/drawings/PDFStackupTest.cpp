@@ -190,3 +190,20 @@ TEST(PDFStackup, CopperNumbersAtTheLeftAndTheThicknessDimension) {
     EXPECT_EQ(pdfpeers::find(words, QString::number(c.layers == 4 ? 1.61 : 1.55)).size(), c.thickness);
   }
 }
+
+// In a rigid-flex build the flex items' bands are 100 mm wide, the rigid ones 90 mm: each label
+// starts 2 mm right of its band.
+TEST(PDFStackup, FlexBandsOfARigidFlexBuildAreWider) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const Drawn d = drawn(QStringLiteral("1600=P 18 x 35-f 50-cf 35-f x 18 P"), QString(),
+                        QStringLiteral("rigid-flex.pdf"));
+  const QString file = pdfpeers::save(d.pdf, pdfpeers::scratchPath(QStringLiteral("rigid-flex.pdf")));
+  const QList<pdfpeers::Word> all = pdfpeers::words(file);
+  const QList<pdfpeers::Word> rigid = pdfpeers::find(all, QStringLiteral("Free"));  // the x items
+  const QList<pdfpeers::Word> flex = pdfpeers::find(all, QStringLiteral("FLEX"));
+  ASSERT_EQ(rigid.size(), 2);
+  ASSERT_EQ(flex.size(), 3);  // both flex coppers and the flex core
+  const double tenMm = 10 * 72 / 25.4;
+  for (const pdfpeers::Word& w : flex) EXPECT_NEAR(w.xMin - rigid[0].xMin, tenMm, 0.1) << w.yMin;
+  EXPECT_NEAR(rigid[1].xMin, rigid[0].xMin, 0.1);
+}
