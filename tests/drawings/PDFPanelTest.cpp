@@ -126,7 +126,8 @@ TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
 }
 
 // Tab mode draws the routed contour and the break-off holes of the tab tool: a 0.5 mm hole
-// inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged.
+// inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged. Across the
+// board's edge a 1.35 mm hole is drawn, a 1.4 mm one is too large for a tab hole.
 TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
@@ -135,11 +136,13 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   TQelStepItem& board = *panel.FEmbeddeds.GetItem(0);
   TQelLayerItem* drill = board.FLayers.GetFirstItemWithLayerID(766);
   if (!drill) drill = board.FLayers.GetItem(board.AddLayerItem(std::make_unique<TQelLayerItem>(766), QStringLiteral("drill")));
-  for (double dia : {0.5, 1.0}) {
-    auto tool = std::make_unique<TQelShDrillTool>(mm(dia), false);
+  const struct { double dia; TQelPoint at; } holes[] = {
+      {0.5, mmPoint(40, 40)}, {1.0, mmPoint(60, 40)}, {1.35, mmPoint(0.6, 20)}, {1.4, mmPoint(0.6, 60)}};
+  for (const auto& h : holes) {
+    auto tool = std::make_unique<TQelShDrillTool>(mm(h.dia), false);
     tool->SetName(QStringLiteral("TABTOOL"));
     TQelShape* t = drill->FShapes.Add(std::move(tool));
-    drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(dia == 0.5 ? 40 : 60, 40), t, false));
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(h.at, t, false));
   }
   const qsizetype layers = panel.FLayers.Count();
   const qsizetype boardLayers = board.FLayers.Count();
@@ -149,7 +152,7 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   TPDFPanel q(&pdf, &panel);
   q.Run(QLatin1String(kReport), true, true);
   EXPECT_EQ(panel.FLayers.Count(), layers);
-  EXPECT_EQ(drill->FeatureCount(), 2);
+  EXPECT_EQ(drill->FeatureCount(), 4);
   EXPECT_EQ(board.FLayers.Count(), boardLayers);  // the caller's boards as they were
   EXPECT_EQ(board.FLayers.GetItem(0)->Name(), firstBoardLayer);
   EXPECT_EQ(board.Tag(), 5);
@@ -167,6 +170,8 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   };
   EXPECT_TRUE(dark(50, 50));
   EXPECT_FALSE(dark(70, 50));
+  EXPECT_TRUE(dark(10.6, 30));
+  EXPECT_FALSE(dark(10.6, 70));
 }
 
 // The step and spacing dimensions are drawn only for boards more than 0.3 mm apart; a fiducial's
