@@ -203,3 +203,36 @@ TEST(PDFPanel, StepDimensionsOnlyForRealSpacingAndMarksCarryTheirLetters) {
     EXPECT_TRUE(pdfpeers::find(words, QStringLiteral("BRD")).isEmpty());
   }
 }
+
+// Hole distances from one corner stack outward from the panel's edge, 4 mm for the first and
+// 3 mm more for each further one.
+TEST(PDFPanel, HoleDimensionsStackOutsideTheEdge) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TPdfDoc pdf;
+  TPDFPanel q(&pdf, &panel);
+  q.Run(QStringLiteral("PANEL WIDTH=222\nPANEL HEIGHT=182\n"
+                       "TOOLING-HOLE=X10 Y3 DIA3 (SW X10 Y3)\nTOOLING-HOLE=X30 Y3 DIA3 (SW X30 Y3)\n"),
+        false, false);
+  const QString file = pdfpeers::save(pdf.ToStream(), pdfpeers::scratchPath(QStringLiteral("hole-dims.pdf")));
+  const QString size = pdfpeers::infoValue(pdfpeers::run(QStringLiteral("pdfinfo"), {file}), QStringLiteral("Page size"));
+  const double pageH = size.section(QLatin1Char(' '), 2, 2).toDouble();
+  ASSERT_GT(pageH, 0) << size.toStdString();
+  ASSERT_FALSE(q.FScaled);
+  const auto all = pdfpeers::words(file);
+  constexpr double ptPerMm = 72 / 25.4;
+  const double edge = pageH - q.FOrigin.Y * ptPerMm;  // the panel's lower edge, from the page's top
+  const struct { const char* text; double level; } dims[] = {{"10.0", 4}, {"30.0", 7}};
+  for (const auto& dim : dims) {
+    SCOPED_TRACE(dim.text);
+    // The 10.0 also stands in the frame's and the boards' dimensions: the one below the edge.
+    QList<pdfpeers::Word> below;
+    for (const pdfpeers::Word& w : pdfpeers::find(all, QLatin1String(dim.text)))
+      if (w.yMin > edge) below << w;
+    ASSERT_EQ(below.size(), 1);
+    // The text stands on its dimension line, within half a millimetre of it.
+    const double centre = (below.first().yMin + below.first().yMax) / 2;
+    EXPECT_NEAR((centre - edge) / ptPerMm, dim.level, 0.5);
+  }
+}
