@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 
 namespace {
@@ -1261,6 +1262,36 @@ TEST(QelListLayer, ViewerVisibility) {
   EXPECT_EQ(stencil.SetDefaultViewerVisibility(QStringLiteral("-1")), 2);
   EXPECT_TRUE(stencil.GetItem(0)->FLayerID.Visible);
   EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
+}
+
+// After a mirror the viewer shows the other side's layers; after a real turn it keeps showing the
+// same IDs, which now hold the other physical side.
+TEST(QelListLayer, FlipKeepsTheViewOfTheSideItShouldShow) {
+  for (const bool mirrorOnly : {true, false}) {
+    SCOPED_TRACE(mirrorOnly);
+    TQelListLayer list;
+    const struct { int32_t id; bool visible; } layers[] = {{1280, true}, {1281, false}, {769, true}, {1025, false}};
+    std::map<int32_t, const TQelLayerItem*> before;  // each layer by its side before the flip
+    for (const auto& l : layers) {
+      TQelLayerItem* item = list.Add(std::make_unique<TQelLayerItem>(l.id));
+      item->FLayerID.Visible = l.visible;
+      before[l.id] = item;
+    }
+    list.Flip(0, mirrorOnly, true);
+    const auto shown = [&](int32_t id) { return list.GetFirstItemWithLayerID(id)->FLayerID.Visible; };
+    const auto now = [&](int32_t id) { return list.GetFirstItemWithLayerID(id); };
+    if (mirrorOnly) {
+      EXPECT_EQ(now(1280), before[1280]);  // the layers stay where they are
+      EXPECT_EQ(now(1025), before[1025]);
+    } else {
+      EXPECT_EQ(now(1280), before[1281]);  // the layers have changed sides
+      EXPECT_EQ(now(1025), before[769]);
+    }
+    EXPECT_EQ(shown(1280), !mirrorOnly);
+    EXPECT_EQ(shown(769), !mirrorOnly);
+    EXPECT_EQ(shown(1281), mirrorOnly);
+    EXPECT_EQ(shown(1025), mirrorOnly);
+  }
 }
 
 // The side view shows each layer by its ID, and the default view of a product picks its mode from
