@@ -342,6 +342,47 @@ TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
   EXPECT_FALSE(dark(26.5, 24.5));  // its corner reaches 0.3 mm along an axis only
 }
 
+// A shape turns clockwise on the page by its rotation; a component without a key marks pin 1 with
+// a small cross 0.325 mm left of and above its location, turned with the component.
+TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShRect>(l, mm(4), mm(1), ShRect, 30.0f)));
+  for (const auto& [x, rot] : {std::pair{20, 0.0f}, {30, 90.0f}}) {
+    auto comp = std::make_unique<TQelFeComponent>(mmPt(x, 20));
+    comp->SetRot(rot);
+    l->AddFeature(std::move(comp));
+  }
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-turned"), 400);
+  ASSERT_FALSE(page.image.isNull());
+  const double c = 1.8 * std::cos(30 * M_PI / 180), s = 1.8 * std::sin(30 * M_PI / 180);
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"long axis, turned clockwise", 10 + c, 10 - s, true}, {"long axis, other end", 10 - c, 10 + s, true},
+      {"where a counter-clockwise turn puts it", 10 + c, 10 + s, false},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
+
+  // The cross's strokes are a pixel wide: look for ink within two pixels of its outer arm ends,
+  // which lie beyond the reach of the component's dot.
+  const double px = 25.4 / page.dpi;
+  const auto inkNear = [&](double x, double y) {
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+        if (page.dark(x + dx * px, y + dy * px)) return true;
+    return false;
+  };
+  const auto crossOf = [&](double cx, double x, double y) {
+    return inkNear(cx + x + (x < 0 ? -0.08 : 0.08), 20 + y) && inkNear(cx + x, 20 + y + (y < 0 ? -0.08 : 0.08));
+  };
+  EXPECT_TRUE(crossOf(20, -0.325, 0.325));
+  EXPECT_FALSE(crossOf(20, 0.325, 0.325));
+  EXPECT_TRUE(crossOf(30, -0.325, -0.325));  // turned a quarter counter-clockwise
+  EXPECT_FALSE(crossOf(30, -0.325, 0.325));
+}
+
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
 // hole (3.175 mm) is "3.18" wherever it is listed, not "3.17" where a float held it.
 TEST(PDFTemplate, DiametersRoundOneWayEverywhere) {
