@@ -383,6 +383,38 @@ TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
   EXPECT_FALSE(crossOf(30, -0.325, 0.325));
 }
 
+// Hollow slots keep an outline: the slot is drawn again in white, 6W (2.1 points) narrower than
+// the tool, or a third of it for a thin tool. A 2 mm slot keeps 0.37 mm of ink on each side.
+TEST(PdfQelShapes, HollowSlotsLeaveAnOutline) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 256);
+  for (const auto& [dia, y] : {std::pair{2.0, 10.0}, {0.5, 25.0}}) {
+    auto slot = std::make_unique<TQelFeSlotItem>(mmPt(10, y), shape<TQelShDrillTool>(l, mm(dia), false), false);
+    slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPt(30, y)));
+    l->AddFeature(std::move(slot));
+  }
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.DrawHollowSlots(l);
+  q.EndSheet();
+  const DrawnPage page{QImage(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-hollow")), 400)),
+                       q.FOrigin, 400};
+  ASSERT_FALSE(page.image.isNull());
+  // Across the slots' middles: the white line is 1.26 mm wide for the 2 mm tool
+  // (5.67 - 2.1 points), 0.17 mm for the 0.5 mm one (1.42 / 3 points).
+  // clang-format off
+  const struct { const char* what; double y; bool ink; } kProbes[] = {
+      {"2 mm: centre", 10, false}, {"2 mm: inside the white", 10.55, false}, {"2 mm: other side", 9.45, false},
+      {"2 mm: outline", 10.8, true}, {"2 mm: outline below", 9.2, true}, {"2 mm: outside", 11.15, false},
+      {"0.5 mm: centre", 25, false}, {"0.5 mm: outline", 25.19, true}, {"0.5 mm: outline below", 24.81, true},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(20, p.y), p.ink) << p.what;
+}
+
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
 // hole (3.175 mm) is "3.18" wherever it is listed, not "3.17" where a float held it.
 TEST(PDFTemplate, DiametersRoundOneWayEverywhere) {
