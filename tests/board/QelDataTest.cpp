@@ -285,6 +285,27 @@ TEST(QelListLayer, LooksUpTheLastLayerOfAnID) {
   EXPECT_EQ(list.DeleteByLayerID(1280), 2);
 }
 
+// Clearing a step keeps its rout layers (256 to 259, 262 to 264, 272 to 280) whole and empties
+// every other layer, the outline layer 260 among them.
+TEST(QelStepItem, ClearAllLayersKeepsTheRoutLayers) {
+  TQelStepItem step(nullptr);
+  const struct { int32_t id; bool kept; } layers[] = {
+      {256, true}, {259, true}, {262, true}, {280, true}, {260, false}, {261, false}, {1280, false}, {766, false}};
+  for (const auto& l : layers) {
+    auto layer = std::make_unique<TQelLayerItem>(l.id);
+    addPad(*layer, roundPadShape(*layer, 100000), {0, 0});
+    step.FLayers.Add(std::move(layer));
+  }
+  step.ClearAllLayers();
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    SCOPED_TRACE(layers[i].id);
+    const TQelLayerItem& l = *step.FLayers.GetItem(i);
+    EXPECT_EQ(l.FSets.Count(), layers[i].kept ? 1 : 0);
+    EXPECT_EQ(l.FeatureCount(), layers[i].kept ? 1 : 0);
+    EXPECT_EQ(l.ShapeCount(), 1);  // the apertures stay
+  }
+}
+
 TEST(QelStepItem, BoundBoxesAndCopperCount) {
   TQelStepItem step(nullptr);
   auto cu = std::make_unique<TQelLayerItem>(1281);
