@@ -207,3 +207,40 @@ TEST(PDFStackup, FlexBandsOfARigidFlexBuildAreWider) {
   for (const pdfpeers::Word& w : flex) EXPECT_NEAR(w.xMin - rigid[0].xMin, tenMm, 0.1) << w.yMin;
   EXPECT_NEAR(rigid[1].xMin, rigid[0].xMin, 0.1);
 }
+
+// A blind drill from the top ends in a drill tip on the copper where it stops: the conductor's
+// colour stays in the middle of the column there, where a through drill leaves an open hole.
+TEST(PDFStackup, BlindDrillEndsInATipOnItsLastCopper) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 100;
+  const QString build = QStringLiteral("1610=P 18 1x1080 35 1400-c 35 1x1080 18 P");
+  struct Page { QImage image; double layer2Y; };  // y of copper 2's number, in points from the top
+  auto page = [&](const char* depths, const QString& name) {
+    const QString file = pdfpeers::save(
+        TPDFUtils::ProductStackupDrawing(build, TTitleRec(), QLatin1String(depths))->data(),
+        pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
+    const QString png = pdfpeers::scratchPath(name);
+    pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                                               QStringLiteral("-singlefile"), file, png});
+    double y = -1;
+    for (const pdfpeers::Word& w : pdfpeers::find(pdfpeers::words(file), QStringLiteral("2")))
+      if (w.xMin < 100) y = (w.yMin + w.yMax) / 2;
+    return Page{QImage(png + QStringLiteral(".png")), y};
+  };
+  const Page through = page("766", QStringLiteral("stackup-through4"));
+  const Page blind = page("736", QStringLiteral("stackup-blind"));
+  ASSERT_FALSE(through.image.isNull());
+  ASSERT_FALSE(blind.image.isNull());
+  ASSERT_GT(blind.layer2Y, 0);
+  // Column 1 holds the through drill, column 2 the blind drill from the top (centres at 55 and
+  // 67 mm); copper 2 is the blind drill's last.
+  const auto at = [&](const Page& p, double xMm, double dyPt) {
+    return p.image.pixel(int(xMm * kDpi / 25.4), int((p.layer2Y + dyPt) * kDpi / 72));
+  };
+  const auto white = [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; };
+  const auto copper = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 100 && qGreen(c) < 140 && qBlue(c) < 40; };
+  EXPECT_TRUE(white(at(through, 55, 0)));   // the through hole is open at copper 2
+  EXPECT_TRUE(copper(at(blind, 67, 0)));    // the blind drill's tip leaves copper 2 whole
+  EXPECT_FALSE(white(at(blind, 67, -12)));  // above it the plated tip, never an open hole
+  EXPECT_FALSE(copper(at(blind, 67, -12)));
+}
