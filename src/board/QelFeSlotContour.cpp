@@ -457,7 +457,11 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(
       while (j + 1 < steps.Count() && within(steps.GetItem(j)->EndLocation, A, h) &&
              within(steps.GetItem(j + 1)->EndLocation, A, h))
         ++j;
-      if (j > 0) {
+      // A straight gap end past a short first step only falls back to that step's end (the
+      // nearest step end), which would leave the bridge short: the first step is skipped as well.
+      const bool shortFirst = !arcTab && j + 1 < steps.Count() &&
+                              within(steps.GetItem(0)->EndLocation, A, h);
+      if (j > 0 || shortFirst) {
         const TQelPoint endJ = steps.GetItem(j)->EndLocation;
         F = endJ;
         F.Move(double(Round(h - endJ.DistanceBetween(A))), steps.GetItem(j + 1)->EndLocation);
@@ -484,13 +488,16 @@ std::unique_ptr<TQelFeSlotItem> TQelFeSlotItem::SplitOnTab(
     while (k > 1 && within(steps.GetItem(k)->EndLocation, A, h) &&
            within(steps.GetItem(k - 1)->EndLocation, A, h))
       --k;
-    if (k >= 0 && k < steps.Count() - 1) {
+    // The same for the part before the gap: a last step ending inside the gap is cut back.
+    const bool shortLast =
+        !arcTab && k >= 0 && (k > 0 || !closed) && within(steps.GetItem(k)->EndLocation, A, h);
+    if (k >= 0 && (k < steps.Count() - 1 || shortLast)) {
       const TQelPolyStepItem& sk = *steps.GetItem(k);
+      const TQelPoint before = k > 0 ? steps.GetItem(k - 1)->EndLocation : FLocation;
       kind = sk.PolyStepType();
       center = sk.Center;
       backward = sk.EndLocation;
-      backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))),
-                    steps.GetItem(k - 1)->EndLocation);
+      backward.Move(double(Round(h - sk.EndLocation.DistanceBetween(A))), before);
       while (steps.Count() > k) steps.Delete(steps.Count() - 1);
     }
     steps.Add(std::make_unique<TQelPolyStepItem>(backward, center, kind));

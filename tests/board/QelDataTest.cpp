@@ -18,6 +18,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <optional>
 #include <random>
 
 namespace {
@@ -283,6 +285,27 @@ TEST(QelListLayer, LooksUpTheLastLayerOfAnID) {
   EXPECT_EQ(list.DeleteByLayerID(1280), 2);
 }
 
+// Clearing a step keeps its rout layers (256 to 259, 262 to 264, 272 to 280) whole and empties
+// every other layer, the outline layer 260 among them.
+TEST(QelStepItem, ClearAllLayersKeepsTheRoutLayers) {
+  TQelStepItem step(nullptr);
+  const struct { int32_t id; bool kept; } layers[] = {
+      {256, true}, {259, true}, {262, true}, {280, true}, {260, false}, {261, false}, {1280, false}, {766, false}};
+  for (const auto& l : layers) {
+    auto layer = std::make_unique<TQelLayerItem>(l.id);
+    addPad(*layer, roundPadShape(*layer, 100000), {0, 0});
+    step.FLayers.Add(std::move(layer));
+  }
+  step.ClearAllLayers();
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    SCOPED_TRACE(layers[i].id);
+    const TQelLayerItem& l = *step.FLayers.GetItem(i);
+    EXPECT_EQ(l.FSets.Count(), layers[i].kept ? 1 : 0);
+    EXPECT_EQ(l.FeatureCount(), layers[i].kept ? 1 : 0);
+    EXPECT_EQ(l.ShapeCount(), 1);  // the apertures stay
+  }
+}
+
 TEST(QelStepItem, BoundBoxesAndCopperCount) {
   TQelStepItem step(nullptr);
   auto cu = std::make_unique<TQelLayerItem>(1281);
@@ -464,6 +487,68 @@ TEST(QelListFeature, BinarySearchesAndPadWidths) {
   cu.LastSet()->FFeatures.GetItem(1)->SetLocation({10001, 10001});
   cu.LastSet()->FFeatures.SortByXCoordinate();
   EXPECT_EQ(cu.MaxPadWidthAtPoint({0, 0}, style, 0), 300000);
+}
+
+// Searches by segment end X over a list in that order: a pad among the segments has no end, so
+// it stops the step back to the first match and the widening of a window, and the search for an
+// end point passes over it.
+TEST(QelListFeature, SearchesBySegmentEndsAndWindowsAroundAnInterval) {
+  TQelLayerItem layer(1280);
+  TQelShape* round = roundPadShape(layer, 100000);
+  // nullopt: a pad; otherwise a segment ending at (x, y).
+  const auto listOf = [&](const std::vector<std::optional<TQelPoint>>& ends) {
+    TQelListFeature list;
+    for (const auto& end : ends) {
+      if (end)
+        list.Add(std::make_unique<TQelFeLine>(TQelPoint(0, 0), *end, round));
+      else
+        list.Add(std::make_unique<TQelFePadItem>(TQelPoint(2000, 0), round));
+    }
+    return list;
+  };
+  const std::optional<TQelPoint> pad;
+  TQelListFeature withPadBehind =
+      listOf({TQelPoint(1000, 0), TQelPoint(2000, 1), pad, TQelPoint(2000, 2), TQelPoint(2000, 3),
+              TQelPoint(3000, 0), TQelPoint(4000, 0)});
+  EXPECT_EQ(withPadBehind.BinarySearchByEndLocX(2000, 0), 3);
+  EXPECT_EQ(withPadBehind.BinarySearchByEndLocXFirstItemInList(2000, 0), 3);  // not past the pad
+  EXPECT_EQ(withPadBehind.BinarySearchByEndLocXFirstItemInList(2500, 0), -1);
+  EXPECT_EQ(withPadBehind.BinarySearchByEndLocXFirstItemInList(2500, 500), 3);
+
+  TQelListFeature withPadAhead =
+      listOf({TQelPoint(1000, 0), TQelPoint(2000, 1), TQelPoint(2000, 2), TQelPoint(2000, 3), pad,
+              TQelPoint(2000, 4), TQelPoint(3000, 0), TQelPoint(4000, 0)});
+  EXPECT_EQ(withPadAhead.BinarySearchByEndLocXFirstItemInList(2000, 0), 1);
+  EXPECT_EQ(withPadAhead.BinarySearchByEndLoc(TQelPoint(2000, 2), 0), 2);
+  EXPECT_EQ(withPadAhead.BinarySearchByEndLoc(TQelPoint(2000, 4), 0), 5);  // past the pad
+  EXPECT_EQ(withPadAhead.BinarySearchByEndLoc(TQelPoint(2000, 5), 0), -1);
+  EXPECT_EQ(withPadAhead.BinarySearchByEndLoc(TQelPoint(3000, 1), 1), 6);
+
+  // Windows: [start, end] grows past keys inside the interval and may hold one more each way.
+  const struct { const char* what; std::vector<std::optional<TQelPoint>> ends; int32_t from, to; qsizetype start, end; } kWindows[] = {
+      {"one beyond each bound", {TQelPoint(1000, 0), TQelPoint(2000, 0), TQelPoint(3000, 0), TQelPoint(4000, 0),
+                                 TQelPoint(5000, 0), TQelPoint(6000, 0)}, 2500, 4000, 1, 4},
+      {"equal keys are inside", {TQelPoint(1000, 0), TQelPoint(2000, 0), TQelPoint(3000, 0), TQelPoint(4000, 0),
+                                 TQelPoint(5000, 0), TQelPoint(6000, 0)}, 2000, 5000, 0, 5},
+      {"a pad stops it", {TQelPoint(1000, 0), pad, TQelPoint(3000, 0), TQelPoint(4000, 0), pad,
+                          TQelPoint(6000, 0)}, 0, 9999, 1, 4},
+  };
+  for (const auto& w : kWindows) {
+    SCOPED_TRACE(w.what);
+    TQelListFeature list = listOf(w.ends);
+    qsizetype start = 2, end = 2;
+    list.FindIndexesOfIntervalSegmEndLocX(w.from, w.to, start, end);
+    EXPECT_EQ(start, w.start);
+    EXPECT_EQ(end, w.end);
+  }
+
+  // The same window over locations: pads at 1000 ... 6000.
+  TQelListFeature pads;
+  for (int32_t x = 1000; x <= 6000; x += 1000) pads.Add(std::make_unique<TQelFePadItem>(TQelPoint(x, 0), round));
+  qsizetype start = 2, end = 2;
+  pads.FindIndexesOfIntervalLocX(2500, 4000, start, end);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 4);
 }
 
 // Moving what meets a box into one set, the sums over the sets and the lookups by place.
@@ -1261,6 +1346,36 @@ TEST(QelListLayer, ViewerVisibility) {
   EXPECT_EQ(stencil.SetDefaultViewerVisibility(QStringLiteral("-1")), 2);
   EXPECT_TRUE(stencil.GetItem(0)->FLayerID.Visible);
   EXPECT_FALSE(stencil.GetItem(1)->FLayerID.Visible);
+}
+
+// After a mirror the viewer shows the other side's layers; after a real turn it keeps showing the
+// same IDs, which now hold the other physical side.
+TEST(QelListLayer, FlipKeepsTheViewOfTheSideItShouldShow) {
+  for (const bool mirrorOnly : {true, false}) {
+    SCOPED_TRACE(mirrorOnly);
+    TQelListLayer list;
+    const struct { int32_t id; bool visible; } layers[] = {{1280, true}, {1281, false}, {769, true}, {1025, false}};
+    std::map<int32_t, const TQelLayerItem*> before;  // each layer by its side before the flip
+    for (const auto& l : layers) {
+      TQelLayerItem* item = list.Add(std::make_unique<TQelLayerItem>(l.id));
+      item->FLayerID.Visible = l.visible;
+      before[l.id] = item;
+    }
+    list.Flip(0, mirrorOnly, true);
+    const auto shown = [&](int32_t id) { return list.GetFirstItemWithLayerID(id)->FLayerID.Visible; };
+    const auto now = [&](int32_t id) { return list.GetFirstItemWithLayerID(id); };
+    if (mirrorOnly) {
+      EXPECT_EQ(now(1280), before[1280]);  // the layers stay where they are
+      EXPECT_EQ(now(1025), before[1025]);
+    } else {
+      EXPECT_EQ(now(1280), before[1281]);  // the layers have changed sides
+      EXPECT_EQ(now(1025), before[769]);
+    }
+    EXPECT_EQ(shown(1280), !mirrorOnly);
+    EXPECT_EQ(shown(769), !mirrorOnly);
+    EXPECT_EQ(shown(1281), mirrorOnly);
+    EXPECT_EQ(shown(1025), mirrorOnly);
+  }
 }
 
 // The side view shows each layer by its ID, and the default view of a product picks its mode from

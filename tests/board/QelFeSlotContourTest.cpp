@@ -525,4 +525,97 @@ TEST_F(SplitOnTabTest, ArcTabPastTheStepEndMakesAnOverlapTab) {
   EXPECT_EQ(tabShape.Width(), 3 * mm);  // the caller's shape is untouched
 }
 
+// Step ends that lie strictly inside the gap [from, to] on the X axis: the router would cut
+// into the bridge there.
+std::vector<TQelPoint> endsInsideGap(const TQelFeSlotItem& slot, int32_t from, int32_t to) {
+  std::vector<TQelPoint> inside;
+  for (const TQelPoint p : stepEnds(slot.Segments()))
+    if (p.Y == 0 && p.X > from && p.X < to) inside.push_back(p);
+  return inside;
+}
+
+// Bottom edges drawn in short steps (a rounded or re-drawn outline breaks its edges up): the
+// gap must still be tab width + slot width wide, wherever the tab falls among the steps.
+TEST_F(SplitOnTabTest, ShortStepsAroundTheTabNeverShortenTheBridge) {
+  // closedFrom: where the closed outline starts (a break point; 0 for its corner).
+  const struct {
+    const char* what;
+    std::vector<int32_t> breaks;
+    int32_t tab;
+    int32_t closedFrom = 0;
+  } cases[] = {
+      {"one break just inside the gap ahead", {50 * mm}, 49 * mm},
+      {"one break just inside the gap behind", {50 * mm}, 51 * mm},
+      {"many 1 mm steps, tab mid-step", {46 * mm, 47 * mm, 48 * mm, 49 * mm, 50 * mm, 51 * mm,
+                                         52 * mm, 53 * mm}, 49500000},
+      {"closed outline starting right after the tab", {46 * mm, 47 * mm, 48 * mm, 49 * mm,
+                                                       50 * mm, 51 * mm, 52 * mm, 53 * mm},
+       49500000, 50 * mm},
+      {"0.7 mm steps", {47100000, 47800000, 48500000, 49200000, 49900000, 50600000, 51300000,
+                        52000000, 52700000, 53400000}, 50200000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t from = c.tab - 2500000;
+    const int32_t to = c.tab + 2500000;
+    std::unique_ptr<TQelFeTabItem> overlap;
+    std::unique_ptr<TQelShape> overlapShape;
+
+    // Closed: the rectangle is opened at the tab.
+    std::vector<TQelPoint> ring{{0, 0}};
+    for (const int32_t x : c.breaks) ring.emplace_back(x, 0);
+    ring.insert(ring.end(), {{100 * mm, 0}, {100 * mm, 50 * mm}, {0, 50 * mm}});
+    const auto first = std::find(ring.begin(), ring.end(), TQelPoint(c.closedFrom, 0));
+    std::rotate(ring.begin(), first, ring.end());
+    TQelFeSlotItem board(ring.front(), &router, false);
+    for (size_t n = 1; n <= ring.size(); ++n)
+      board.AddSegment(std::make_unique<TQelPolyStepItem>(ring[n % ring.size()]));
+    board.CalculateBoundingBox();
+    EXPECT_EQ(board.SplitOnTab(straightTab({c.tab, 0}, 0), {0, 0}, overlap, overlapShape), nullptr);
+    EXPECT_EQ(board.Location(), TQelPoint(to, 0));
+    EXPECT_EQ(board.Segments().Last()->EndLocation, TQelPoint(from, 0));
+    EXPECT_GT(board.Segments().First()->EndLocation.X, to);  // no step back into the gap
+    EXPECT_TRUE(endsInsideGap(board, from, to).empty());
+    EXPECT_FALSE(overlap);
+
+    // Open: a route along the X axis is cut in two at the gap's ends.
+    TQelFeSlotItem route({0, 0}, &router, true);
+    for (const int32_t x : c.breaks)
+      route.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(x, 0)));
+    route.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(100 * mm, 0)));
+    route.CalculateBoundingBox();
+    const std::unique_ptr<TQelFeSlotItem> second =
+        route.SplitOnTab(straightTab({c.tab, 0}, 0), {0, 0}, overlap, overlapShape);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(route.Segments().Last()->EndLocation, TQelPoint(from, 0));
+    EXPECT_EQ(second->Location(), TQelPoint(to, 0));
+    EXPECT_TRUE(endsInsideGap(route, from, to).empty());
+    EXPECT_TRUE(endsInsideGap(*second, from, to).empty());
+    for (const TQelFeSlotItem* piece : {&route, second.get()}) {  // never running backwards
+      TQelPoint at = piece->Location();
+      for (const TQelPoint p : stepEnds(piece->Segments())) {
+        EXPECT_GT(p.X, at.X);
+        at = p;
+      }
+    }
+  }
+}
+
+// A tab among the first short steps of an open route: the steps behind it all lie in the gap,
+// so the route before it shrinks to the gap's end.
+TEST_F(SplitOnTabTest, TabAmongTheFirstShortStepsOfAnOpenRoute) {
+  TQelFeSlotItem route({10 * mm, 0}, &router, true);
+  for (const int32_t x : {11 * mm, 12 * mm, 13 * mm, 14 * mm, 30 * mm})
+    route.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(x, 0)));
+  route.CalculateBoundingBox();
+  std::unique_ptr<TQelFeTabItem> overlap;
+  std::unique_ptr<TQelShape> overlapShape;
+  const std::unique_ptr<TQelFeSlotItem> second =
+      route.SplitOnTab(straightTab({12500000, 0}, 0), {0, 0}, overlap, overlapShape);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->Location(), TQelPoint(15 * mm, 0));
+  EXPECT_EQ(stepEnds(second->Segments()), (std::vector<TQelPoint>{{30 * mm, 0}}));
+  EXPECT_EQ(stepEnds(route.Segments()), (std::vector<TQelPoint>{{10 * mm, 0}}));
+}
+
 }  // namespace

@@ -342,6 +342,79 @@ TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
   EXPECT_FALSE(dark(26.5, 24.5));  // its corner reaches 0.3 mm along an axis only
 }
 
+// A shape turns clockwise on the page by its rotation; a component without a key marks pin 1 with
+// a small cross 0.325 mm left of and above its location, turned with the component.
+TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShRect>(l, mm(4), mm(1), ShRect, 30.0f)));
+  for (const auto& [x, rot] : {std::pair{20, 0.0f}, {30, 90.0f}}) {
+    auto comp = std::make_unique<TQelFeComponent>(mmPt(x, 20));
+    comp->SetRot(rot);
+    l->AddFeature(std::move(comp));
+  }
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-turned"), 400);
+  ASSERT_FALSE(page.image.isNull());
+  const double c = 1.8 * std::cos(30 * M_PI / 180), s = 1.8 * std::sin(30 * M_PI / 180);
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"long axis, turned clockwise", 10 + c, 10 - s, true}, {"long axis, other end", 10 - c, 10 + s, true},
+      {"where a counter-clockwise turn puts it", 10 + c, 10 + s, false},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
+
+  // The cross's strokes are a pixel wide: look for ink within two pixels of its outer arm ends,
+  // which lie beyond the reach of the component's dot.
+  const double px = 25.4 / page.dpi;
+  const auto inkNear = [&](double x, double y) {
+    for (int dx = -2; dx <= 2; ++dx)
+      for (int dy = -2; dy <= 2; ++dy)
+        if (page.dark(x + dx * px, y + dy * px)) return true;
+    return false;
+  };
+  const auto crossOf = [&](double cx, double x, double y) {
+    return inkNear(cx + x + (x < 0 ? -0.08 : 0.08), 20 + y) && inkNear(cx + x, 20 + y + (y < 0 ? -0.08 : 0.08));
+  };
+  EXPECT_TRUE(crossOf(20, -0.325, 0.325));
+  EXPECT_FALSE(crossOf(20, 0.325, 0.325));
+  EXPECT_TRUE(crossOf(30, -0.325, -0.325));  // turned a quarter counter-clockwise
+  EXPECT_FALSE(crossOf(30, -0.325, 0.325));
+}
+
+// Hollow slots keep an outline: the slot is drawn again in white, 6W (2.1 points) narrower than
+// the tool, or a third of it for a thin tool. A 2 mm slot keeps 0.37 mm of ink on each side.
+TEST(PdfQelShapes, HollowSlotsLeaveAnOutline) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 256);
+  for (const auto& [dia, y] : {std::pair{2.0, 10.0}, {0.5, 25.0}}) {
+    auto slot = std::make_unique<TQelFeSlotItem>(mmPt(10, y), shape<TQelShDrillTool>(l, mm(dia), false), false);
+    slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPt(30, y)));
+    l->AddFeature(std::move(slot));
+  }
+  TPdfDoc doc;
+  TPdfQel q(&doc, step.get());
+  q.BeginSheet({0, 0}, 0, 0);
+  q.DrawLayer(l, kPdfBlack);
+  q.DrawHollowSlots(l);
+  q.EndSheet();
+  const DrawnPage page{QImage(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("qel-hollow")), 400)),
+                       q.FOrigin, 400};
+  ASSERT_FALSE(page.image.isNull());
+  // Across the slots' middles: the white line is 1.26 mm wide for the 2 mm tool
+  // (5.67 - 2.1 points), 0.17 mm for the 0.5 mm one (1.42 / 3 points).
+  // clang-format off
+  const struct { const char* what; double y; bool ink; } kProbes[] = {
+      {"2 mm: centre", 10, false}, {"2 mm: inside the white", 10.55, false}, {"2 mm: other side", 9.45, false},
+      {"2 mm: outline", 10.8, true}, {"2 mm: outline below", 9.2, true}, {"2 mm: outside", 11.15, false},
+      {"0.5 mm: centre", 25, false}, {"0.5 mm: outline", 25.19, true}, {"0.5 mm: outline below", 24.81, true},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(20, p.y), p.ink) << p.what;
+}
+
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
 // hole (3.175 mm) is "3.18" wherever it is listed, not "3.17" where a float held it.
 TEST(PDFTemplate, DiametersRoundOneWayEverywhere) {

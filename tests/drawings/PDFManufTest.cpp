@@ -243,6 +243,7 @@ TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
     step.FLayers.Add(std::move(l));
   };
   addLayer(766, "FRAMEOBJECT", true);
+  addLayer(513, nullptr, true);  // a second plated drill through the board: its own numbered list
   addLayer(737, nullptr, true);  // blind from the top, 2 layers deep
   addLayer(262, nullptr, false);  // tab removal
   step.FBoundBox = TQelBox(0, 0, 200000000, 150000000);
@@ -260,7 +261,12 @@ TEST(PDFManufTest, TravellerNamesItsListsAndLabelsItsBoxes) {
   QTemporaryDir dir;
   const QString text = layoutText(save(stream->data(), dir.filePath(QStringLiteral("lists.pdf"))));
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("J8-TR\\.rou\\b")))) << text.toStdString();
-  for (const char* shown : {"J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bJ8\\.drl\\b")))) << text.toStdString();
+  // The drill tolerances stand under the tool list's title, the third one left to fill in.
+  EXPECT_TRUE(text.contains(QRegularExpression(
+      QStringLiteral("Tolerance:\\s+A\u00B10\\.076mm\\s+B\u00B10\\.05mm\\s+C\u00B1_{6}mm"))))
+      << text.toStdString();
+  for (const char* shown : {"J8-1.drl", "J8-bt-2.drl", "100.0x80.0", "Created by", "QAE check by",
                             "Plan dept check by", "Company check by"})
     EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\bN\\s+TOOLING\\b")))) << text.toStdString();
@@ -494,4 +500,28 @@ TEST(PDFManufTest, PanelDiagramLiesOnItsLongerSide) {
     EXPECT_LT(longer.xMax, shorter.xMin);  // under the diagram, the other at its right
     EXPECT_GT(longer.yMin, shorter.yMax);
   }
+}
+
+// A second zone of turned panels right of the first (columns first) labels its rows right of the
+// sheet, where they cannot stand on the first zone's labels at its left.
+TEST(PDFManufTest, CutPlanZoneTwoRightOfZoneOneLabelsItsRowsOnTheRight) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  TProductionJobRec job = sixteenStepJob();
+  job.RawMatlPnl.FromString(QStringLiteral("2,3,1,2,0,0,T,F"));  // 2 x 3, then 1 x 2 turned, columns first
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QList<Word> all = words(save(stream->data(), dir.filePath(localName(QStringLiteral("cut2.pdf")))));
+  QList<Word> zone1Rows, zone2Rows;  // row labels: 150 mm rows of zone 1, 200 mm rows of zone 2
+  for (const Word& w : all) {
+    if (w.page != 3 || w.yMin < 200) continue;  // the plan, below the material block
+    if (w.text == QLatin1String("(5.91)")) zone1Rows << w;
+    if (w.text == QLatin1String("(7.87)")) zone2Rows << w;
+  }
+  ASSERT_EQ(zone1Rows.size(), 3);
+  ASSERT_EQ(zone2Rows.size(), 2);
+  for (const Word& w : zone1Rows) EXPECT_LT(w.xMin, 80) << w.yMin;
+  // 95.2 mm from the page's left edge, right of the 610 mm sheet drawn to scale.
+  for (const Word& w : zone2Rows) EXPECT_NEAR(w.xMin, 95.2 * 72 / 25.4, 3.0) << w.yMin;
 }

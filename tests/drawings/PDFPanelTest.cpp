@@ -126,7 +126,8 @@ TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
 }
 
 // Tab mode draws the routed contour and the break-off holes of the tab tool: a 0.5 mm hole
-// inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged.
+// inside a board is drawn, a 1.0 mm one there is not, and the panel is unchanged. Across the
+// board's edge a 1.35 mm hole is drawn, a 1.4 mm one is too large for a tab hole.
 TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto doc = arrayPanel();
@@ -135,11 +136,13 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   TQelStepItem& board = *panel.FEmbeddeds.GetItem(0);
   TQelLayerItem* drill = board.FLayers.GetFirstItemWithLayerID(766);
   if (!drill) drill = board.FLayers.GetItem(board.AddLayerItem(std::make_unique<TQelLayerItem>(766), QStringLiteral("drill")));
-  for (double dia : {0.5, 1.0}) {
-    auto tool = std::make_unique<TQelShDrillTool>(mm(dia), false);
+  const struct { double dia; TQelPoint at; } holes[] = {
+      {0.5, mmPoint(40, 40)}, {1.0, mmPoint(60, 40)}, {1.35, mmPoint(0.6, 20)}, {1.4, mmPoint(0.6, 60)}};
+  for (const auto& h : holes) {
+    auto tool = std::make_unique<TQelShDrillTool>(mm(h.dia), false);
     tool->SetName(QStringLiteral("TABTOOL"));
     TQelShape* t = drill->FShapes.Add(std::move(tool));
-    drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(dia == 0.5 ? 40 : 60, 40), t, false));
+    drill->AddFeature(std::make_unique<TQelFeHoleItem>(h.at, t, false));
   }
   const qsizetype layers = panel.FLayers.Count();
   const qsizetype boardLayers = board.FLayers.Count();
@@ -149,7 +152,7 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   TPDFPanel q(&pdf, &panel);
   q.Run(QLatin1String(kReport), true, true);
   EXPECT_EQ(panel.FLayers.Count(), layers);
-  EXPECT_EQ(drill->FeatureCount(), 2);
+  EXPECT_EQ(drill->FeatureCount(), 4);
   EXPECT_EQ(board.FLayers.Count(), boardLayers);  // the caller's boards as they were
   EXPECT_EQ(board.FLayers.GetItem(0)->Name(), firstBoardLayer);
   EXPECT_EQ(board.Tag(), 5);
@@ -167,6 +170,8 @@ TEST(PDFPanel, TabModeDrawsSmallTabHolesInsideBoards) {
   };
   EXPECT_TRUE(dark(50, 50));
   EXPECT_FALSE(dark(70, 50));
+  EXPECT_TRUE(dark(10.6, 30));
+  EXPECT_FALSE(dark(10.6, 70));
 }
 
 // The step and spacing dimensions are drawn only for boards more than 0.3 mm apart; a fiducial's
@@ -196,5 +201,38 @@ TEST(PDFPanel, StepDimensionsOnlyForRealSpacingAndMarksCarryTheirLetters) {
     EXPECT_EQ(pdfpeers::find(words, QStringLiteral("A")).size(), 2);  // the note and the cross
     EXPECT_TRUE(pdfpeers::find(words, QStringLiteral("BAD")).isEmpty());
     EXPECT_TRUE(pdfpeers::find(words, QStringLiteral("BRD")).isEmpty());
+  }
+}
+
+// Hole distances from one corner stack outward from the panel's edge, 4 mm for the first and
+// 3 mm more for each further one.
+TEST(PDFPanel, HoleDimensionsStackOutsideTheEdge) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TPdfDoc pdf;
+  TPDFPanel q(&pdf, &panel);
+  q.Run(QStringLiteral("PANEL WIDTH=222\nPANEL HEIGHT=182\n"
+                       "TOOLING-HOLE=X10 Y3 DIA3 (SW X10 Y3)\nTOOLING-HOLE=X30 Y3 DIA3 (SW X30 Y3)\n"),
+        false, false);
+  const QString file = pdfpeers::save(pdf.ToStream(), pdfpeers::scratchPath(QStringLiteral("hole-dims.pdf")));
+  const QString size = pdfpeers::infoValue(pdfpeers::run(QStringLiteral("pdfinfo"), {file}), QStringLiteral("Page size"));
+  const double pageH = size.section(QLatin1Char(' '), 2, 2).toDouble();
+  ASSERT_GT(pageH, 0) << size.toStdString();
+  ASSERT_FALSE(q.FScaled);
+  const auto all = pdfpeers::words(file);
+  constexpr double ptPerMm = 72 / 25.4;
+  const double edge = pageH - q.FOrigin.Y * ptPerMm;  // the panel's lower edge, from the page's top
+  const struct { const char* text; double level; } dims[] = {{"10.0", 4}, {"30.0", 7}};
+  for (const auto& dim : dims) {
+    SCOPED_TRACE(dim.text);
+    // The 10.0 also stands in the frame's and the boards' dimensions: the one below the edge.
+    QList<pdfpeers::Word> below;
+    for (const pdfpeers::Word& w : pdfpeers::find(all, QLatin1String(dim.text)))
+      if (w.yMin > edge) below << w;
+    ASSERT_EQ(below.size(), 1);
+    // The text stands on its dimension line, within half a millimetre of it.
+    const double centre = (below.first().yMin + below.first().yMax) / 2;
+    EXPECT_NEAR((centre - edge) / ptPerMm, dim.level, 0.5);
   }
 }

@@ -48,10 +48,16 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"Band5300", "5300=18 5264-c 18", "", {"Scale 4:1"},  {"Scale 2:1"}},
       {"Band5301", "5301=18 5265-c 18", "", {"Scale 2:1"},  {"Scale 4:1"}},
       {"OuterCopperWithPlating", "1550=P 18 x 18 P", "", {"18 um Copper layer (ca. 38 um with plating)", "Hole plating",
-                                                           "Nominal thickness: 1.55 mm"}, {"2x Hole plating", "(Core)"}},
+                                                           "Nominal thickness: 1.55 mm",
+                                                           "Copper plating in accordance with IPC-601x Hole Cu plating tables, as applicable"},
+       {"2x Hole plating", "(Core)"}},
+      {"NoPlatingNoPlatingNote", "1550=18 x 18", "", {}, {"Copper plating in accordance"}},
+      // A prepreg given by its thickness alone is called one; a ply count ("1x1080") names itself.
+      {"PrepregByThickness", "1610=P 18 100-p 35 1400-c 35 100-p 18 P", "", {"(Prepreg) "}, {}},
+      {"FlexLayersOfARigidFlexBuild", "1600=P 18 x 35-f 50-cf 35-f x 18 P", "", {"FLEX "}, {}},
       {"TwoPlatingsAreOneBand", "1550=P P 18 x 18 P", "", {"2x Hole plating"}, {}},
       {"FixedFourLayers", "1610=P 18 1x1080 35 1400-c 35 1x1080 18 P", "766",
-       {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness"}},
+       {"(Core)", "1.61 mm", "Total thickness: 1.61 mm", "(excluding outer copper)", "(1080)"}, {"Dielectric thickness", "(Prepreg)"}},
       {"FreeDielectricsOfAFourLayerBuild", "1600=P 18 x 35 x 35 x 18 P", "", {"Free thickness "}, {"(Core)"}},
       {"OmittedAndUndefinedCopper", "1600=P 0 x -1 P", "", {"omitted", "Copper thickness not defined"}, {}},
       // An aluminium build of a few items names its material under the thickness line.
@@ -183,4 +189,58 @@ TEST(PDFStackup, CopperNumbersAtTheLeftAndTheThicknessDimension) {
     EXPECT_TRUE(column(c.layers + 1).isEmpty());
     EXPECT_EQ(pdfpeers::find(words, QString::number(c.layers == 4 ? 1.61 : 1.55)).size(), c.thickness);
   }
+}
+
+// In a rigid-flex build the flex items' bands are 100 mm wide, the rigid ones 90 mm: each label
+// starts 2 mm right of its band.
+TEST(PDFStackup, FlexBandsOfARigidFlexBuildAreWider) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const Drawn d = drawn(QStringLiteral("1600=P 18 x 35-f 50-cf 35-f x 18 P"), QString(),
+                        QStringLiteral("rigid-flex.pdf"));
+  const QString file = pdfpeers::save(d.pdf, pdfpeers::scratchPath(QStringLiteral("rigid-flex.pdf")));
+  const QList<pdfpeers::Word> all = pdfpeers::words(file);
+  const QList<pdfpeers::Word> rigid = pdfpeers::find(all, QStringLiteral("Free"));  // the x items
+  const QList<pdfpeers::Word> flex = pdfpeers::find(all, QStringLiteral("FLEX"));
+  ASSERT_EQ(rigid.size(), 2);
+  ASSERT_EQ(flex.size(), 3);  // both flex coppers and the flex core
+  const double tenMm = 10 * 72 / 25.4;
+  for (const pdfpeers::Word& w : flex) EXPECT_NEAR(w.xMin - rigid[0].xMin, tenMm, 0.1) << w.yMin;
+  EXPECT_NEAR(rigid[1].xMin, rigid[0].xMin, 0.1);
+}
+
+// A blind drill from the top ends in a drill tip on the copper where it stops: the conductor's
+// colour stays in the middle of the column there, where a through drill leaves an open hole.
+TEST(PDFStackup, BlindDrillEndsInATipOnItsLastCopper) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 100;
+  const QString build = QStringLiteral("1610=P 18 1x1080 35 1400-c 35 1x1080 18 P");
+  struct Page { QImage image; double layer2Y; };  // y of copper 2's number, in points from the top
+  auto page = [&](const char* depths, const QString& name) {
+    const QString file = pdfpeers::save(
+        TPDFUtils::ProductStackupDrawing(build, TTitleRec(), QLatin1String(depths))->data(),
+        pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
+    const QString png = pdfpeers::scratchPath(name);
+    pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-png"),
+                                               QStringLiteral("-singlefile"), file, png});
+    double y = -1;
+    for (const pdfpeers::Word& w : pdfpeers::find(pdfpeers::words(file), QStringLiteral("2")))
+      if (w.xMin < 100) y = (w.yMin + w.yMax) / 2;
+    return Page{QImage(png + QStringLiteral(".png")), y};
+  };
+  const Page through = page("766", QStringLiteral("stackup-through4"));
+  const Page blind = page("736", QStringLiteral("stackup-blind"));
+  ASSERT_FALSE(through.image.isNull());
+  ASSERT_FALSE(blind.image.isNull());
+  ASSERT_GT(blind.layer2Y, 0);
+  // Column 1 holds the through drill, column 2 the blind drill from the top (centres at 55 and
+  // 67 mm); copper 2 is the blind drill's last.
+  const auto at = [&](const Page& p, double xMm, double dyPt) {
+    return p.image.pixel(int(xMm * kDpi / 25.4), int((p.layer2Y + dyPt) * kDpi / 72));
+  };
+  const auto white = [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; };
+  const auto copper = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 100 && qGreen(c) < 140 && qBlue(c) < 40; };
+  EXPECT_TRUE(white(at(through, 55, 0)));   // the through hole is open at copper 2
+  EXPECT_TRUE(copper(at(blind, 67, 0)));    // the blind drill's tip leaves copper 2 whole
+  EXPECT_FALSE(white(at(blind, 67, -12)));  // above it the plated tip, never an open hole
+  EXPECT_FALSE(copper(at(blind, 67, -12)));
 }

@@ -10,6 +10,7 @@
 #include "board/QelFeText.h"
 #include "board/QelProdFile.h"
 #include "board/QelShapes.h"
+#include "board/QelStream.h"
 #include "board/QelSvgStep.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/AppPaths.h"
@@ -657,6 +658,45 @@ TEST_F(QelOpenStream, CacheIsAMarkedProductFile) {
   openBytes(board, QStringLiteral("customer.zip"), *again2, fpAll);
   EXPECT_EQ(QDir(GetAppTempFolder()).entryList(QDir::Files),
             QStringList{QStringLiteral("~100123.tmp")});
+}
+
+// A customer archive opened into a shown panel caches the new board alone, in a board named
+// "CachedWhilePanelized", and the panel keeps it. Opened again, the cache is a board with its rout.
+TEST_F(QelOpenStream, CacheWhilePanelizedHoldsTheNewBoardOnly) {
+  SetQelOpenCacheName(QStringLiteral("100200"));
+  std::unique_ptr<TQelBoard> shown = panelBoard();
+  auto* panel = dynamic_cast<TQelStepContainer*>(shown->Step());
+  ASSERT_NE(panel, nullptr);
+  const auto stream = streamOf(zipOf(camArchive()));
+  openBytes(shown, QStringLiteral("customer.zip"), *stream, fpAll);
+  ASSERT_EQ(shown->Step(), panel);
+  ASSERT_EQ(panel->FEmbeddeds.Count(), 2);
+  TQelStepItem* joined = panel->FEmbeddeds.Last();
+  EXPECT_EQ(joined->Parent(), panel);
+  ASSERT_NE(joined->FLayers.GetFirstItemWithLayerID(260), nullptr);
+
+  const QString path = GetAppTempFolder() + QStringLiteral("~100200.tmp");
+  QFile cached(path);
+  ASSERT_TRUE(cached.open(QIODevice::ReadOnly)) << path.toStdString();
+  QByteArray plain = cached.readAll();
+  cached.close();
+  RestoreZipSignature(plain);
+  QBuffer member;
+  member.setData(ZipArchive(plain).Read(QStringLiteral("board.qel")));
+  member.open(QIODevice::ReadOnly);
+  const std::unique_ptr<TQelBoard> inCache = TQelParser::ParseQel(member);
+  EXPECT_EQ(inCache->Name(), QStringLiteral("CachedWhilePanelized"));
+  ASSERT_NE(inCache->Step(), nullptr);
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(inCache->Step()), nullptr);  // the board, not the panel
+  EXPECT_EQ(layerIds(*inCache->Step()), layerIds(*joined));
+
+  std::unique_ptr<TQelBoard> again;
+  std::unique_ptr<QBuffer> zip;
+  static_cast<void>(TQelOpenFile::OpenFile(again, path, zip));
+  ASSERT_TRUE(again && again->Step());
+  const TQelLayerItem* rout = again->Step()->FLayers.GetFirstItemWithLayerID(256);
+  ASSERT_NE(rout, nullptr);
+  EXPECT_GT(rout->FeatureCount(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------

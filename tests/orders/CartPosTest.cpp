@@ -371,3 +371,47 @@ TEST(CartTotals, ThePositionsLinesRoundedOneByOneAddUpToItsTotal) {
   }
   EXPECT_EQ(CartOrderedTotal(cart), expected);  // 400, where the unrounded positions make 403.8
 }
+
+// The five tables for every retail currency, each at its bound: a fee and a freight one unit
+// above the caps, a cart one unit below and at the small-order limit, and a short-lead stencil
+// pair raised to exactly twice the stencil minimum.
+TEST(RepriceTables, EveryCurrencyAtItsBounds) {
+  const Amount z;
+  // clang-format off
+  const struct { const char* name; int32_t curr; double feeCap, freightCap, smallLimit, smallFreight, stencilMin; } cases[] = {
+      {"NOK", 1, 200, 300, 1200, 400, 1200},
+      {"DKK", 2, 125, 180, 1000, 350,  900},
+      {"SEK", 3, 200, 300, 1300, 450, 2000},
+      {"GBP", 4,  15,  23,  120,  40,  100},
+      {"EUR", 5,  18,  27,  130,  45,  125},
+      {"USD", 6,  20,  30,  150,  50,  130},
+      {"PLN", 7,  70, 105,  600, 200,  700},
+      {"RMB", 8, 125, 180, 1000, 350,  900},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TCartPos> fees = {board(900), pos(36, 500), pos(36, 500)};
+    fees[1].Tarnis = units(c.feeCap + 1);
+    fees[2].Tarnis = units(c.feeCap);
+    Reprice(fees, c.curr, 1.0f);
+    EXPECT_EQ(discounts(fees), (std::vector<Amount>{z, units(c.feeCap), units(c.feeCap)}));
+
+    std::vector<TCartPos> freight = {board(900, 10), board(900, c.freightCap + 1),
+                                     board(900, c.freightCap)};
+    Reprice(freight, c.curr, 1.0f);
+    EXPECT_EQ(discounts(freight),
+              (std::vector<Amount>{z, units(c.freightCap), units(c.freightCap)}));
+
+    std::vector<TCartPos> small = {pos(36, c.smallLimit - 1)};
+    Reprice(small, c.curr, 1.0f);
+    EXPECT_EQ(adjusts(small), std::vector<Amount>{units(c.smallFreight)});
+    small = {pos(36, c.smallLimit)};
+    Reprice(small, c.curr, 1.0f);
+    EXPECT_EQ(adjusts(small), std::vector<Amount>{z});
+
+    std::vector<TCartPos> stencils = {stencil(2, 3, 1, 0)};
+    Reprice(stencils, c.curr, 1.0f);
+    EXPECT_EQ(stencils[0].OrderLinePrice() + stencils[0].ShipAdjust, units(2 * c.stencilMin));
+  }
+}
