@@ -18,9 +18,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTcpSocket>
 #include <QThread>
 #include <QThreadPool>
@@ -33,6 +35,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+
+#include <sqlite3.h>
 
 Q_LOGGING_CATEGORY(lcServer, "qel.server")
 
@@ -283,7 +287,32 @@ bool isBusy(const QSqlError& error) {
 // statement that commits (a transaction's COMMIT, or a write outside a transaction) is where a
 // worker's call commits: a test may hold it there, and nothing is committed for a caller who has
 // gone (nobody would learn that it was stored: a caller who gave up tries again or not at all).
+// A read of the connection still under way when the connection starts to write: its snapshot is
+// older than a commit another connection may have made since, and then SQLite refuses the write
+// however long it waits. The SQL of such a read, or nothing.
+QString lingeringRead(const QSqlQuery& q) {
+  const QVariant connection = q.driver()->handle();
+  if (!connection.isValid() || qstrcmp(connection.typeName(), "sqlite3*") != 0) return {};
+  sqlite3* db = *static_cast<sqlite3* const*>(connection.data());
+  const QVariant own = q.result()->handle();
+  const sqlite3_stmt* self =
+      own.isValid() ? *static_cast<sqlite3_stmt* const*>(own.data()) : nullptr;
+  for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+    if (s != self && sqlite3_stmt_busy(s) && sqlite3_stmt_readonly(s))
+      return QString::fromUtf8(sqlite3_sql(s));
+  return {};
+}
+
 bool execInTurn(QSqlQuery& q, bool keepTurn, bool commits) {
+  // A write that begins a write transaction (its own, or a BEGIN) with a read of the connection
+  // still open could only succeed by luck: that is a fault of the handler, told at once.
+  if (tOpenTransactions == 0) {
+    if (const QString read = lingeringRead(q); !read.isEmpty()) {
+      qCWarning(lcServer) << "a read is still open where the connection writes:" << read
+                          << "before" << q.lastQuery();
+      throw HttpError{500, QStringLiteral("Database error")};
+    }
+  }
   std::optional<TestHold> held;  // settled once the statement has run
   QElapsedTimer waited;
   waited.start();

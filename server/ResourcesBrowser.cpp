@@ -272,6 +272,7 @@ Reply AppServer::publishProduct(Call& call) {
       Exec(call.Db(), QStringLiteral("SELECT 1 FROM companies WHERE id = ?"), {pub.owner});
   if (!company.next())
     throw HttpError{400, QStringLiteral("Unknown owner company %1").arg(pub.owner)};
+  company.finish();  // no read stays open into the writes (AppServer.cpp, lingeringRead)
   for (int rid : pub.relatedIds) VisibleProduct(call, rid);
 
   pub.number = NvpValue(pub.nvps, QStringLiteral("ProductNumber"));
@@ -542,6 +543,7 @@ void AppServer::registerBrowserRoutes() {
     QSqlQuery q = Exec(call.Db(), QStringLiteral("SELECT ownerid FROM shares WHERE id = ?"), {id});
     if (!q.next()) throw HttpError{404, QStringLiteral("Share %1 not found").arg(id)};
     if (q.value(0).toInt() != call.User().TrnCoID || !call.User().Allow(rPublish)) call.Require(rOffice);
+    q.finish();
     Exec(call.Db(), QStringLiteral("DELETE FROM shares WHERE id = ?"), {id});
     return Reply::Result(true);
   });
@@ -565,6 +567,7 @@ void AppServer::registerBrowserRoutes() {
       if (!f.next() || folder < 100) throw HttpError{404, QStringLiteral("Folder %1 not found").arg(folder)};
       if (f.value(0).toInt() != call.User().TrnCoID) call.Require(rOffice);
       else if (!call.User().Allow(rOffice)) call.Require(rPublish);  // the company's folders are the publishers'
+      f.finish();
       VisibleProduct(call, product);
       if (add)
         Exec(call.Db(), QStringLiteral("INSERT OR IGNORE INTO folderproducts VALUES(?, ?)"), {folder, product});

@@ -666,6 +666,7 @@ void AppServer::registerBusinessRoutes() {
     QSqlQuery p = Exec(call.Db(), QStringLiteral("SELECT id FROM products WHERE prodno = ?"), {number});
     if (!p.next()) throw HttpError{404, QStringLiteral("Product %1 not found").arg(number)};
     const ProductRow row = VisibleProduct(call, p.value(0).toInt());
+    p.finish();
     const QStringList ids = suppliers.split(u',', Qt::SkipEmptyParts);
     if (ids.isEmpty()) throw HttpError{400, QStringLiteral("The field \"Suppliers\" names no provider")};
     for (const QString& id : ids) {

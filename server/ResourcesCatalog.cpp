@@ -209,6 +209,7 @@ void AppServer::registerCatalogRoutes() {
     // "Active" is the manager's check box; a client that does not send it leaves it as it was.
     QSqlQuery was = Exec(call.Db(), QStringLiteral("SELECT active FROM stencilframes WHERE id = ?"), {id});
     const bool active = call.BodyBool(QStringLiteral("Active"), false, was.next() && was.value(0).toBool());
+    was.finish();
     Exec(call.Db(),
          QStringLiteral("UPDATE stencilframes SET name = ?, sizex = ?, sizey = ?, defthickness = ?, defreduction = ?, "
                         "licensed = ?, active = ? WHERE id = ?"),

@@ -179,6 +179,7 @@ void seedBoard(QSqlDatabase& db, const QString& folder, int32_t older) {
     spec.SetPublisherID(kPublisher);
     spec.SetPublisherName(publisher.value(0).toString());
   }
+  publisher.finish();
 
   Transaction tx(db);
   if (older > 0) {
@@ -235,8 +236,10 @@ void SeedCorpusBoard(QSqlDatabase& db, const QString& folder) {
   QSqlQuery upgraded =
       Exec(db, QStringLiteral("SELECT 1 FROM settings WHERE key = 'seeded-board-outline'"));
   if (upgraded.next() || !IsSeedPackage(known.value(1).toByteArray())) return;
+  const int id = known.value(0).toInt();
+  known.finish();  // no read stays open into the writes (AppServer.cpp, lingeringRead)
   try {
-    seedBoard(db, folder, known.value(0).toInt());
+    seedBoard(db, folder, id);
   } catch (const HttpError&) {
     // the product stays as it was seeded before
   }

@@ -164,7 +164,9 @@ QString seededQuotePriceList(int listNo) {
 void SeedQuotationData(QSqlDatabase& db, const ServerOptions& options) {
   QSqlQuery seeded =
       Exec(db, QStringLiteral("SELECT value FROM settings WHERE key = 'seeded-quotes'"));
-  if (seeded.next()) {
+  const bool done = seeded.next();
+  seeded.finish();  // no read stays open into the writes (AppServer.cpp, lingeringRead)
+  if (done) {
     upgradeFactoryCosts(db);
     return;
   }
