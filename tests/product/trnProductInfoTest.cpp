@@ -311,6 +311,35 @@ TEST(TtrnProductInfo, FlexAndMetalBaseLines) {
       manufLine("Surface finish", "ENIG gold (Ni/Au) min 1.97u\" Au")));
 }
 
+TEST(TtrnProductInfo, BoardTypeAndFlexibleLayers) {
+  auto mbb = board(1);
+  mbb->SetProdTypeID(13);
+  EXPECT_TRUE(infoLines(*mbb, 1).contains(manufLine("Board type", "Metal-based board (MBB)")));
+  auto rigidFlex = board(4);
+  rigidFlex->SetProdTypeID(9);
+  rigidFlex->SetFlexLayers(2);
+  EXPECT_TRUE(infoLines(*rigidFlex, 1).contains(manufLine("Board type", "Rigid-flex")));
+  EXPECT_TRUE(infoLines(*rigidFlex, 0).contains("Flexible layers: 2"));
+  rigidFlex->SetFlexLayers(0);
+  EXPECT_FALSE(infoLines(*rigidFlex, 0).join(u'\n').contains(u"Flexible layers"));
+}
+
+TEST(TtrnProductInfo, ViaProtectionOfEveryType) {
+  const char* texts[] = {
+      "Tented vias (IPC-4761 Type I)",        "Tented and covered vias (IPC-4761 Type II)",
+      "Plugged vias (IPC-4761 Type III)",     "Plugged and covered vias (IPC-4761 Type IV)",
+      "Filled vias (IPC-4761 Type V)",        "Filled and covered vias (IPC-4761 Type VI)",
+      "Filled and capped vias (IPC-4761 Type VII)",
+  };
+  for (int32_t v = 1; v <= 7; ++v) {
+    SCOPED_TRACE(v);
+    auto p = board(2);
+    p->SetViaFilling(v);
+    EXPECT_TRUE(infoLines(*p, 0).contains(QStringLiteral("Via protection: ") +
+                                          QString::fromLatin1(texts[v - 1])));
+  }
+}
+
 TEST(TtrnProductInfo, AssemblyCountsOnlyShowWhenPresentOrForTheFactory) {
   auto p = product(18);
   p->SetCmpSMT(120);
@@ -379,6 +408,13 @@ TEST(TtrnProductInfo, StencilLines) {
   EXPECT_TRUE(l.contains("Fiducial D-codes: D10"));
   EXPECT_TRUE(l.contains("Fiducials etched on: PCB side"));
   EXPECT_TRUE(infoLines(*p, 1).contains(manufLine("Fiducial D-codes", "D10 (See -fid.gbr file)")));
+  p->SetCoated(true);
+  p->SetPolish(true);
+  p->SetProtectFrame(true);
+  const QStringList finished = infoLines(*p, 0);
+  EXPECT_TRUE(finished.contains("Stencil to be coated: YES"));
+  EXPECT_TRUE(finished.contains("Stencil openings to be polished: YES"));
+  EXPECT_TRUE(finished.contains("Add protective frame: YES"));
 }
 
 // A depanel fixture: the part's size and material, no paint, the fixture's clearance, nozzle and
