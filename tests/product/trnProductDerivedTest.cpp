@@ -490,6 +490,13 @@ TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
   EXPECT_EQ(based.BasedOnPublisherID(), 4321);
   EXPECT_EQ(based.BasedOnPublisherID(), 4321);
   EXPECT_EQ(backend.calls.count("GetProductSpecs 9"), 1);
+  // A cleared record forgets what it looked up: the next base is looked up anew.
+  TtrnProduct reused;
+  reused.fBasedOn = QStringLiteral("P1");
+  EXPECT_EQ(reused.BasedOnPublisherID(), 0);
+  reused.Clear();
+  reused.fBasedOn = QStringLiteral("P9");
+  EXPECT_EQ(reused.BasedOnPublisherID(), 4321);
   TtrnProduct unknown;
   unknown.fBasedOn = QStringLiteral("NOPE");
   EXPECT_EQ(unknown.BasedOnPublisherID(), 0);
