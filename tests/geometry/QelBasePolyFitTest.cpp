@@ -247,3 +247,34 @@ TEST(QelPolyFit, RunVerticesWithin5000nmOfTheCircle) {
     }
   }
 }
+
+// The corner's chords stop at the circle's east point, where X turns back; one more short chord
+// runs on along the circle to a point that, once the list is rotated behind the fitted run, is
+// the first vertex. The arc takes it over when that chord's end and middle lie within 1000 nm of
+// the circle (a sagitta of 343 nm at 3 degrees, 609 nm at 4); at 6 degrees (1370 nm) it stays.
+TEST(QelPolyFit, ArcRunsOnToTheFirstVertex) {
+  for (const double extra : {3.0, 4.0, 6.0}) {
+    SCOPED_TRACE(extra);
+    std::vector<TQelPoint> v{{0, 0}};
+    for (int k = 0; k <= 8; ++k) v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + 90.0 * k / 8));
+    const TQelPoint beyond = onCircle({10 * mm, 1 * mm}, mm, extra);
+    v.push_back(beyond);
+    v.push_back({11 * mm, 10 * mm});
+    v.push_back({0, 10 * mm});
+    auto list = linesThrough(v);
+    list->ConvertLinesToArcs(true);
+    ASSERT_EQ(arcCount(*list), 1);
+    const TQelPolyStepItem* arc = list->Last();
+    ASSERT_TRUE(arc->IsArc());
+    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    if (extra < 5) {
+      EXPECT_EQ(list->Count(), 5);  // the chord is gone
+      EXPECT_EQ(arc->EndLocation, beyond);
+      EXPECT_EQ(list->GetItem(0)->EndLocation, TQelPoint(11 * mm, 10 * mm));
+    } else {
+      EXPECT_EQ(list->Count(), 6);
+      EXPECT_EQ(arc->EndLocation, TQelPoint(11 * mm, 1 * mm));
+      EXPECT_EQ(list->GetItem(0)->EndLocation, beyond);
+    }
+  }
+}
