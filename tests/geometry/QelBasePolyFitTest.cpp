@@ -35,6 +35,18 @@ int arcCount(const TQelListPolyStep& list) {
   return n;
 }
 
+// The arc fitted to the corner of a closed contour through v: the only arc, last in the list,
+// about the corner's centre; nullptr when the fit gave anything else.
+const TQelPolyStepItem* fittedCornerArc(const std::vector<TQelPoint>& v,
+                                        std::unique_ptr<TQelListPolyStep>& list) {
+  list = linesThrough(v);
+  list->ConvertLinesToArcs(true);
+  const TQelPolyStepItem* arc = list->Last();
+  const bool one = arcCount(*list) == 1 && arc->IsArc() &&
+                   arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20);
+  return one ? arc : nullptr;
+}
+
 }  // namespace
 
 TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
@@ -67,12 +79,9 @@ TEST(QelPolyFit, ArcEndThatCrossedAnAxisIsPulledBack) {
     const TQelPoint last = v.back();
     v.push_back({11 * mm, 10 * mm});
     v.push_back({0, 10 * mm});
-    auto list = linesThrough(v);
-    list->ConvertLinesToArcs(true);
-    ASSERT_EQ(arcCount(*list), 1);
-    const TQelPolyStepItem* arc = list->Last();
-    ASSERT_TRUE(arc->IsArc());
-    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    std::unique_ptr<TQelListPolyStep> list;
+    const TQelPolyStepItem* arc = fittedCornerArc(v, list);
+    ASSERT_NE(arc, nullptr);
     if (over > 0) {
       EXPECT_EQ(arc->EndLocation.Y, arc->Center.Y);
       EXPECT_NEAR(arc->EndLocation.X - arc->Center.X, arc->Radius(), 1);
@@ -255,18 +264,12 @@ TEST(QelPolyFit, RunVerticesWithin5000nmOfTheCircle) {
 TEST(QelPolyFit, ArcRunsOnToTheFirstVertex) {
   for (const double extra : {3.0, 4.0, 6.0}) {
     SCOPED_TRACE(extra);
-    std::vector<TQelPoint> v{{0, 0}};
-    for (int k = 0; k <= 8; ++k) v.push_back(onCircle({10 * mm, 1 * mm}, mm, -90 + 90.0 * k / 8));
+    std::vector<TQelPoint> v = roundedCornerOutline(8);
     const TQelPoint beyond = onCircle({10 * mm, 1 * mm}, mm, extra);
-    v.push_back(beyond);
-    v.push_back({11 * mm, 10 * mm});
-    v.push_back({0, 10 * mm});
-    auto list = linesThrough(v);
-    list->ConvertLinesToArcs(true);
-    ASSERT_EQ(arcCount(*list), 1);
-    const TQelPolyStepItem* arc = list->Last();
-    ASSERT_TRUE(arc->IsArc());
-    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    v.insert(v.end() - 2, beyond);  // before (11, 10) mm
+    std::unique_ptr<TQelListPolyStep> list;
+    const TQelPolyStepItem* arc = fittedCornerArc(v, list);
+    ASSERT_NE(arc, nullptr);
     if (extra < 5) {
       EXPECT_EQ(list->Count(), 5);  // the chord is gone
       EXPECT_EQ(arc->EndLocation, beyond);
