@@ -125,6 +125,8 @@ int SegmentArcIntersection(TQelPoint A, TQelPoint B, TQelPoint ArcStart, int Cou
   P = p1;
   if (ok2 && (!ok1 || p2Nearer)) P = p2;
   if (ok1 || ok2) return result;
+  // Segment-only crossings never leave the segment's box (rounding stays between the end points), so
+  // a candidate inside the arc's box was accepted above and P stays Point1 here.
   if (arcBox.PointInside(p2) && (!arcBox.PointInside(p1) || p2Nearer)) P = p2;
   return result + 1;
 }

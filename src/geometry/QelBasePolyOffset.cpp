@@ -181,10 +181,14 @@ QString TQelListPolyStep::Offset(int32_t AOffset, bool KeepSmall) {
         }
         int n = nlci(PrevLine.P1, PrevLine.P2, C2, X, rNext, PrevLine.P2);
         if (n >= 1) {
-          rNext += 25000;
+          // A tangent side that rounding moved a few nm off the circle grows the radius by just
+          // that much, as the arc-to-line join does; a full 25000 nm made every such corner 25 um
+          // too large, depending on how the outline was turned. A circle out of reach gets 25000.
+          const int grow = std::min(n, 25000);
+          rNext += grow;
           n = nlci(PrevLine.P1, PrevLine.P2, C2, X, rNext, PrevLine.P2);
           if (n >= 1) {
-            rNext -= 25000;
+            rNext -= grow;
             PrevLine.P2.Move(-(absOffset / 2), startOf(Index));
             PrevLine.P1 = PrevLine.P2;
             PrevLine.P2.Move(25000, C2);

@@ -97,6 +97,9 @@ int32_t TQelLayerID::GerberFileFunctionToID(const QString& tf) {
     {{"Other,Stencil_fiducials_bottom"}, 298}, {{"Other,Stencil_fiducials"}, 296},
     {{"Drawing,Remarks", "OtherDrawing,Remarks"}, 4096},
     {{"Other,HighLight"}, 4097}, {{"Other,Product number"}, 4128}, {{"Other,Errors"}, 4135},
+    // "Peelablesoldermask" holds "Soldermask": tested after it, a peelable mask would be taken
+    // for the solder mask of its side.
+    {{"Peelablesoldermask,Top"}, 772}, {{"Peelablesoldermask,Bot"}, 1028},
     {{"Soldermask,Top"}, 768}, {{"Legend,Top"}, 769}, {{"Carbonmask,Top"}, 770}, {{"Goldmask,Top"}, 771},
     {{"Peel-off,Top", "Peelablesoldermask,Top", "Peelablemask,Top"}, 772},
     {{"Gluemask,Top", "Glue,Top"}, 773},

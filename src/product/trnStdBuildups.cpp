@@ -18,12 +18,14 @@ struct BuildupRow {
 };
 
 // The rows published with the program. The regular rows of the stack-up selector follow below.
-// Eighteen ids of the catalogue have content that is published nowhere: 1002, 1007, 1011, 1013,
-// 1014, 1017, 2014, 2028, 4005, 4012 and 8003 (build and description) and 1019, 1025 to 1030
-// (description only). None is offered by the selector or chosen by StdBuildupID. They stay empty
-// rather than made up: a product stored with one of these ids would otherwise be priced, checked
-// against and offered a build nobody defined; empty, they read as "no standard build" everywhere.
-// Real rows for them can be supplied through LoadStdBuildups.
+// Eighteen ids of the catalogue carry content whose text is left to the catalogue's data and
+// known to no one here: 1002, 1007, 1011, 1013, 1014, 1017, 2014, 2028, 4005, 4012 and 8003
+// (build and description) and 1019, 1025 to 1030 (description only). They stay empty on purpose.
+// A row written here without that data would be invented, and an invented row is not harmless: a
+// product stored with such an id would be priced by it, checked against it and offered it as a
+// standard build that nobody defined. Empty, each reads as "no standard build" everywhere; none is
+// offered by the selector or chosen by StdBuildupID. The real rows come with the catalogue's data,
+// loaded through LoadStdBuildups.
 // clang-format off
 const BuildupRow kPublishedRows[] = {
     {1, u"1600=x", u"Standard 1.6mm"},

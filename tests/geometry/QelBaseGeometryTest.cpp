@@ -628,9 +628,16 @@ TEST(QelIntersect, ArcCentres) {
   TQelPoint fixed;
   FixArcCenter({0, 0}, {10, 0}, {5, 12}, fixed);
   EXPECT_EQ(fixed, TQelPoint(5, 12));
-  FixArcCenter({0, 0}, {10, 0}, {6, -11}, fixed);  // r1 = 12.53, r2 = 11.70
-  EXPECT_EQ(fixed.X, 5);
-  EXPECT_LT(fixed.Y, 0);
+  // The centre moves onto the chord's bisector at the larger end distance, on the side nearer the
+  // old centre: r = sqrt(157) gives h = sqrt(157 - 25) = 11.49 below the chord's middle.
+  FixArcCenter({0, 0}, {10, 0}, {6, -11}, fixed);
+  EXPECT_EQ(fixed, TQelPoint(5, -11));
+  // Scaled up the rounding no longer hides the radius: h = sqrt(157e6 - 25e6) = 11489.1
+  // (the smaller end distance would give 10583).
+  FixArcCenter({0, 0}, {10000, 0}, {6000, -11000}, fixed);
+  EXPECT_EQ(fixed, TQelPoint(5000, -11489));
+  FixArcCenter({0, 0}, {10000, 0}, {4000, 11000}, fixed);
+  EXPECT_EQ(fixed, TQelPoint(5000, 11489));
   EXPECT_EQ(RoundedMidValue(-3, 0), -2);
   EXPECT_EQ(RoundedMidValue(1, 2), 2);
   EXPECT_EQ(RoundedMidValue(2, 3), 2);

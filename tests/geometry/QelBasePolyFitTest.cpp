@@ -35,6 +35,18 @@ int arcCount(const TQelListPolyStep& list) {
   return n;
 }
 
+// The arc fitted to the corner of a closed contour through v: the only arc, last in the list,
+// about the corner's centre; nullptr when the fit gave anything else.
+const TQelPolyStepItem* fittedCornerArc(const std::vector<TQelPoint>& v,
+                                        std::unique_ptr<TQelListPolyStep>& list) {
+  list = linesThrough(v);
+  list->ConvertLinesToArcs(true);
+  const TQelPolyStepItem* arc = list->Last();
+  const bool one = arcCount(*list) == 1 && arc->IsArc() &&
+                   arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20);
+  return one ? arc : nullptr;
+}
+
 }  // namespace
 
 TEST(QelPolyFit, QuarterCircleOfChordsBecomesOneArc) {
@@ -67,12 +79,9 @@ TEST(QelPolyFit, ArcEndThatCrossedAnAxisIsPulledBack) {
     const TQelPoint last = v.back();
     v.push_back({11 * mm, 10 * mm});
     v.push_back({0, 10 * mm});
-    auto list = linesThrough(v);
-    list->ConvertLinesToArcs(true);
-    ASSERT_EQ(arcCount(*list), 1);
-    const TQelPolyStepItem* arc = list->Last();
-    ASSERT_TRUE(arc->IsArc());
-    EXPECT_TRUE(arc->Center.Colocated(TQelPoint(10 * mm, 1 * mm), 20, 20));
+    std::unique_ptr<TQelListPolyStep> list;
+    const TQelPolyStepItem* arc = fittedCornerArc(v, list);
+    ASSERT_NE(arc, nullptr);
     if (over > 0) {
       EXPECT_EQ(arc->EndLocation.Y, arc->Center.Y);
       EXPECT_NEAR(arc->EndLocation.X - arc->Center.X, arc->Radius(), 1);
@@ -244,6 +253,31 @@ TEST(QelPolyFit, RunVerticesWithin5000nmOfTheCircle) {
     EXPECT_EQ(vertexKept, c.kept);
     if (!c.kept) {
       EXPECT_EQ(list->Count(), 5);  // the whole corner is one arc
+    }
+  }
+}
+
+// The corner's chords stop at the circle's east point, where X turns back; one more short chord
+// runs on along the circle to a point that, once the list is rotated behind the fitted run, is
+// the first vertex. The arc takes it over when that chord's end and middle lie within 1000 nm of
+// the circle (a sagitta of 343 nm at 3 degrees, 609 nm at 4); at 6 degrees (1370 nm) it stays.
+TEST(QelPolyFit, ArcRunsOnToTheFirstVertex) {
+  for (const double extra : {3.0, 4.0, 6.0}) {
+    SCOPED_TRACE(extra);
+    std::vector<TQelPoint> v = roundedCornerOutline(8);
+    const TQelPoint beyond = onCircle({10 * mm, 1 * mm}, mm, extra);
+    v.insert(v.end() - 2, beyond);  // before (11, 10) mm
+    std::unique_ptr<TQelListPolyStep> list;
+    const TQelPolyStepItem* arc = fittedCornerArc(v, list);
+    ASSERT_NE(arc, nullptr);
+    if (extra < 5) {
+      EXPECT_EQ(list->Count(), 5);  // the chord is gone
+      EXPECT_EQ(arc->EndLocation, beyond);
+      EXPECT_EQ(list->GetItem(0)->EndLocation, TQelPoint(11 * mm, 10 * mm));
+    } else {
+      EXPECT_EQ(list->Count(), 6);
+      EXPECT_EQ(arc->EndLocation, TQelPoint(11 * mm, 1 * mm));
+      EXPECT_EQ(list->GetItem(0)->EndLocation, beyond);
     }
   }
 }

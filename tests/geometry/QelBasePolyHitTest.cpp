@@ -147,6 +147,9 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
   rounded.AddBoundBox(TQelBox(0, 0, 20 * mm, 10 * mm), {PCSRounded, mm});
   EXPECT_TRUE(rounded.CircleIntersects(TQelPoint(mm / 4, mm / 4), 150000));
   EXPECT_FALSE(rounded.CircleIntersects(TQelPoint(mm / 10, mm / 10), 100000));
+  // This one meets the corner arc's full circle, at about (1.98, 1.20) and (1.20, 1.98) mm, but only
+  // where the circle runs inside the outline, not on the arc.
+  EXPECT_FALSE(rounded.CircleIntersects(TQelPoint(2 * mm, 2 * mm), 800000));
 
   const TQelBox inner(2 * mm, 2 * mm, 4 * mm, 4 * mm), across(8 * mm, 2 * mm, 12 * mm, 4 * mm);
   EXPECT_FALSE(sq->BoxIntersects(inner));
@@ -154,6 +157,11 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
   EXPECT_TRUE(sq->BoxIntersects(across));
   EXPECT_FALSE(sq->BoxInsidePolygon(across));
   EXPECT_FALSE(sq->BoxIntersects(TQelBox(-mm, -mm, 11 * mm, 11 * mm)));
+  // A U: the box's corners lie in the two arms and its middle in the notch between them.
+  auto u = linesThrough({{0, 0}, {30 * mm, 0}, {30 * mm, 20 * mm}, {20 * mm, 20 * mm}, {20 * mm, 5 * mm},
+                         {10 * mm, 5 * mm}, {10 * mm, 20 * mm}, {0, 20 * mm}});
+  EXPECT_FALSE(u->BoxInsidePolygon(TQelBox(5 * mm, 10 * mm, 25 * mm, 15 * mm)));
+  EXPECT_TRUE(u->BoxInsidePolygon(TQelBox(2 * mm, 10 * mm, 8 * mm, 15 * mm)));
 
   auto other = square(9 * mm, 9 * mm, 2 * mm, true);
   EXPECT_TRUE(sq->SegmentListIntersects(*other));
@@ -258,6 +266,13 @@ TEST(QelPolyHit, CornersAndArcs) {
   EXPECT_EQ(rounded.SmallestRadius(true, false), nullptr);  // every corner's centre lies inside
   EXPECT_NE(rounded.SmallestRadius(true, true), nullptr);
   EXPECT_EQ(square(0, 0, mm, true)->SmallestRadius(false, false), nullptr);
+  // Of equal radii the first arc is the answer.
+  TQelListPolyStep even;
+  even.AddBoundBox(TQelBox(0, 0, 20 * mm, 10 * mm), {PCSRounded, mm});
+  qsizetype firstArc = 0;
+  while (!even.GetItem(firstArc)->IsArc()) ++firstArc;
+  EXPECT_EQ(even.SmallestRadius(false, false), even.GetItem(firstArc));
+  EXPECT_EQ(even.SmallestRadius(true, true), even.GetItem(firstArc));
 }
 
 TEST(QelPolyHit, Rectangles) {

@@ -447,3 +447,24 @@ TEST(QelPolyOffset, ArcsBulgingPastTheirEndsGrowWhole) {
   EXPECT_GT(oval.Area(), before);
   for (qsizetype i = 0; i < oval.Count(); ++i) EXPECT_TRUE(oval.GetItem(i)->IsArc()) << i;
 }
+
+// A rounded rectangle turned off the axes: rounding moves the offset sides a few nm off their
+// corner circles. Every corner keeps the offset radius, in any orientation.
+TEST(QelPolyOffset, TurnedRoundedRectangleKeepsItsOffsetRadius) {
+  for (const double turn : {17.0, 30.0, 33.3, 45.0, 61.0}) {
+    for (const int32_t offset : {500000, 123457, -300000}) {
+      SCOPED_TRACE(std::to_string(turn) + " degrees, offset " + std::to_string(offset));
+      TQelListPolyStep list;
+      list.AddBoundBox(TQelBox(0, 0, 20000000, 10000000), {PCSRounded, 2000000});
+      list.Rotate(turn);
+      list.Offset(offset, false);
+      int arcs = 0;
+      for (qsizetype i = 0; i < list.Count(); ++i) {
+        if (!list.GetItem(i)->IsArc()) continue;
+        ++arcs;
+        EXPECT_NEAR(list.GetItem(i)->Radius(), 2000000.0 + offset, 10) << i;
+      }
+      EXPECT_GE(arcs, 4);
+    }
+  }
+}

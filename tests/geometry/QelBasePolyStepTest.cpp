@@ -59,6 +59,10 @@ TEST(QelPolyStep, AreaAndOrientation) {
   EXPECT_GT(big, 0);
   const double inscribed16 = 16 / 2.0 * 1e12 * std::sin(2 * kPi / 16);
   EXPECT_NEAR(double(big), inscribed16, 1e7);
+  // The limit is an arc of 80000 nm: a quarter of r = 50000 (78540 nm) stays one chord, a quarter
+  // of r = 60000 (94248 nm) becomes four.
+  EXPECT_NEAR(double(circleSteps(50000)->Area()), 2.0 * 50000 * 50000, 1e6);
+  EXPECT_NEAR(double(circleSteps(60000)->Area()), 8.0 * 60000 * 60000 * std::sin(kPi / 8), 1e6);
 
   TQelListPolyStep rect;
   rect.AddBoundBox(TQelBox(0, 0, 2000000, 1000000), TQelPanelCorners());
@@ -74,6 +78,11 @@ TEST(QelPolyStep, AnglesOfArcs) {
   EXPECT_DOUBLE_EQ(ccw.AngleOfEntry(start), 90);
   EXPECT_DOUBLE_EQ(ccw.AngleOfExit(start), 180);
   EXPECT_DOUBLE_EQ(cw.AngleOfEntry(start), -90);
+  EXPECT_DOUBLE_EQ(cw.AngleOfExit(start), 0);
+  // A clockwise quarter from (0, R) to (R, 0) sets off east and arrives heading south.
+  const TQelPolyStepItem cwQuarter(TQelPoint(1000000, 0), TQelPoint(), psCWArc);
+  EXPECT_DOUBLE_EQ(cwQuarter.AngleOfEntry(TQelPoint(0, 1000000)), 0);
+  EXPECT_DOUBLE_EQ(cwQuarter.AngleOfExit(TQelPoint(0, 1000000)), -90);
   EXPECT_FLOAT_EQ(ccw.CentralAngle(start), 90);
   EXPECT_FLOAT_EQ(cw.CentralAngle(start), -270);
   EXPECT_FLOAT_EQ(ccw.CentralAngle(ccw.EndLocation), 0);  // start equals end: no full turn
@@ -143,6 +152,9 @@ TEST(QelPolyStep, ColocatedAndNearestEnd) {
   EXPECT_EQ(list->Colocated(TQelPoint(5, 5)), 0);
   EXPECT_EQ(list->Colocated(TQelPoint(10, 0)), 0);  // only step 0 matches: not searched
   EXPECT_EQ(TQelListPolyStep().Colocated(TQelPoint()), -1);
+  // A figure of eight passes its crossing twice: the later step wins.
+  auto eight = linesThrough({{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}});
+  EXPECT_EQ(eight->Colocated(TQelPoint(5, 5)), 4);
 
   int64_t d = 0;
   EXPECT_EQ(list->ClosestPointTo(TQelPoint(9, 1), d), TQelPoint(10, 0));

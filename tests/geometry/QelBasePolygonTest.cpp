@@ -160,6 +160,35 @@ TEST(QelPolygon, AreaChangeAndReversal) {
   EXPECT_EQ(circle->Segments().GetItem(0)->EndLocation, TQelPoint(1000000, 0));
   EXPECT_EQ(circle->Segments().GetItem(0)->PolyStepType(), psCWArc);
   EXPECT_EQ(circle->EndPoint(), circle->Start);
+
+  // An obround's two ends turn about different centres: each reversed arc keeps its own.
+  const int32_t M = 1000000;
+  TQelPolygon obround(TQelPoint(0, 0));
+  obround.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * M, 0)));
+  obround.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(10 * M, 2 * M), TQelPoint(10 * M, M), psCCWArc));
+  obround.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 2 * M)));
+  obround.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(0, 0), TQelPoint(0, M), psCCWArc));
+  obround.ReverseDirection();
+  EXPECT_EQ(obround.Start, TQelPoint(0, 0));
+  // clang-format off
+  const struct { TQelPoint end, centre; TQelPolyStepType type; } reversed[] = {
+      {{0, 2 * M}, {0, M}, psCWArc},
+      {{10 * M, 2 * M}, {}, psLine},
+      {{10 * M, 0}, {10 * M, M}, psCWArc},
+      {{0, 0}, {}, psLine},
+  };
+  // clang-format on
+  ASSERT_EQ(obround.Segments().Count(), 4);
+  for (qsizetype i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const TQelPolyStepItem& step = *obround.Segments().GetItem(i);
+    EXPECT_EQ(step.EndLocation, reversed[i].end);
+    EXPECT_EQ(step.PolyStepType(), reversed[i].type);
+    if (reversed[i].type != psLine) {
+      EXPECT_EQ(step.Center, reversed[i].centre);
+    }
+  }
+  EXPECT_TRUE(obround.Segments().GetIsClockWise());
 }
 
 TEST(QelPolygon, InsideTests) {
@@ -409,6 +438,8 @@ TEST(QelRegion, TransformsAndMeasuresReachTheCutOuts) {
       {"Offset",   [](TQelPolygonAdv& r) { r.Offset(TQelPoint(M, 2 * M)); }, {M, 2 * M, 11 * M, 12 * M}, {5 * M, 6 * M, 7 * M, 8 * M}},
       {"Rotate90", [](TQelPolygonAdv& r) { r.Rotate90(true); },              {-10 * M, 0, 0, 10 * M},  {-6 * M, 4 * M, -4 * M, 6 * M}},
       {"Scale",    [](TQelPolygonAdv& r) { r.Scale(2, 1); },                 {0, 0, 20 * M, 10 * M},   {8 * M, 4 * M, 12 * M, 6 * M}},
+      // A quarter of the area halves every side, each contour about its own middle.
+      {"ChangeArea", [](TQelPolygonAdv& r) { r.ChangeArea(-75); },           {5 * M / 2, 5 * M / 2, 15 * M / 2, 15 * M / 2}, {9 * M / 2, 9 * M / 2, 11 * M / 2, 11 * M / 2}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -463,6 +494,7 @@ TEST(QelShPolygonShape, EditsAndRecord) {
   EXPECT_EQ(shape.BoundBox, TQelBox(-10100000, -100000, 100000, 10100000));  // recalculated
   shape.Mirror(true);
   EXPECT_EQ(shape.Polygon().CalculateBoundingBox(), TQelBox(-100000, -100000, 10100000, 10100000));
+  EXPECT_EQ(shape.BoundBox, TQelBox(-100000, -100000, 10100000, 10100000));  // turned over with it
   EXPECT_EQ(shape.Polygon().CutOuts().GetItem(0)->CalculateBoundingBox(),
             TQelBox(4100000, 4100000, 5900000, 5900000));
 

@@ -43,6 +43,70 @@ TEST(QelLayerRecognize, FileFunctions) {
   EXPECT_EQ(TQelLayerID("%TF.FileFunction,Copper,L2,Inr*%").ID, 1282);
 }
 
+// Every value and every alternative spelling of the recognition table, each to its layer.
+TEST(QelLayerRecognize, EveryValueOfTheTable) {
+  // clang-format off
+  const struct { const char* tf; int32_t id; } rows[] = {
+      {"Other,Not_selected", -1},              {"Other,Documentation", 128},
+      {"Other,Assembly_Instructions", 144},    {"AssemblyDrawing,Bot", 151},
+      {"AssemblyDrawing,Top", 150},            {"Other,Parts_List", 147},
+      {"Other,Pick&Place_top", 4160},          {"Other,Pick&Place_bottom", 4161},
+      {"Other,Pick&Place", 148},               {"Drillmap", 152},
+      {"Mechanical,1", 260},                   {"FabricationDrawing", 264},
+      {"Profile,NP", 260},                     {"Profile", 260},
+      {"Other,Tarnis_contour_file", 256},      {"NonPlated,1,4,NPTH,Rout", 258},
+      {"Plated,1,4,PTH,Rout", 257},            {"Profile,P", 257},
+      {"Other,Bevel_edge", 281},               {"Other,Rigid/Flex_regions", 284},
+      {"Scoring", 259},                        {"Depthrout,Top", 272},
+      {"Depthrout,Bot", 280},                  {"Other,Scoring", 259},
+      {"Vcut", 259},                           {"Other,Core", 336},
+      {"Other,Prepreg", 352},                  {"Viatenting,Top", 369},
+      {"Viafill", 373},                        {"Other,ViaProtect,1", 369},
+      {"Other,ViaProtect_7", 375},             {"Other,Press-fit", 380},
+      {"Other,Coating_top", 777},              {"Other,Coating_bottom", 1033},
+      {"Other,Countersink_top", 381},          {"Other,Countersink_bottom", 382},
+      {"Other,Cover_layer_top", 384},          {"Other,Cover_layer_bottom", 385},
+      {"Other,Stiffener_top", 393},            {"Other,Stiffener_bottom", 394},
+      {"Other,Stiffener", 392},                {"Other,Ferrite_top", 776},
+      {"Other,Ferrite_bottom", 1032},          {"Other,TestPoints_top", 4168},
+      {"Other,TestPoints_bottom", 4169},       {"Other,TabRemoval", 262},
+      {"Other,Tab removal", 262},              {"Other,Symbol", 4099},
+      {"Other,Stencil_frame_protection", 299}, {"Other,Stencil_fiducial_side_text", 300},
+      {"Other,Stencil_frame", 261},            {"Other,Stencil_fiducials_top", 297},
+      {"Other,Stencil_fiducials_bottom", 298}, {"Other,Stencil_fiducials", 296},
+      {"Drawing,Remarks", 4096},               {"OtherDrawing,Remarks", 4096},
+      {"Other,HighLight", 4097},               {"Other,Product number", 4128},
+      {"Other,Errors", 4135},
+      {"Soldermask,Top", 768},                 {"Soldermask,Bot", 1024},
+      {"Legend,Top", 769},                     {"Legend,Bot", 1025},
+      {"Carbonmask,Top", 770},                 {"Carbonmask,Bot", 1026},
+      {"Goldmask,Top", 771},                   {"Goldmask,Bot", 1027},
+      {"Peel-off,Top", 772},                   {"Peel-off,Bot", 1028},
+      {"Peelablesoldermask,Top", 772},         {"Peelablesoldermask,Bot", 1028},
+      {"Peelablemask,Top", 772},               {"Peelablemask,Bot", 1028},
+      {"Gluemask,Top", 773},                   {"Gluemask,Bot", 1029},
+      {"Glue,Top", 773},                       {"Glue,Bot", 1029},
+      {"Other,Kaptontape_top", 774},           {"Other,Kaptontape_bottom", 1030},
+      {"Other,Kaptontape,Top", 774},           {"Other,Kaptontape,Bot", 1030},
+      {"Paste,Top", 775},                      {"Paste,Bot", 1031},
+      {"Other,TestFixture_ActiveArea", 4176},  {"Other,TestFixture,ActiveArea", 4176},
+      {"Other,TestFixture_Profile", 4177},     {"Other,TestFixture,Profile", 4177},
+      {"Other,TestFixture_Top", 4178},         {"Other,TestFixture,Top", 4178},
+      {"Other,TestFixture_Bottom", 4179},      {"Other,TestFixture,Bot", 4179},
+      {"OtherDrawing,TestFixture_Label", 4182}, {"Drawing,TestFixture", 4183},
+      {"Other,TestFixture_Legend", 4180},      {"Other,TestFixture,Legend", 4180},
+      {"OtherDrawing,TestFixture_Other", 4183}, {"Other,Test_Interface_Board", 4184},
+      {"Other,TestFixture_Material", 4186},    {"Other,TestFixture,Material", 4186},
+      {"Other,TestFixture_Thickness", 4187},   {"Other,TestFixture,Thickness", 4187},
+      {"Other,Engraver_region", 4144},         {"Other,Engraver_text", 4145},
+      {"Drawing,User_layer_1", 1792},          {"Drawing,User_layer_8", 1799},
+  };
+  // clang-format on
+  for (const auto& r : rows) {
+    EXPECT_EQ(TQelLayerID::GerberFileFunctionToID(QString::fromLatin1(r.tf)), r.id) << r.tf;
+  }
+}
+
 TEST(QelLayerRecognize, FileNames) {
   // clang-format off
   const struct { const char* name; int32_t id; } rows[] = {

@@ -167,6 +167,15 @@ TEST(QelLayerID, FlipAndOrder) {
     EXPECT_EQ(l.ID, f.to);
   }
   EXPECT_EQ(TQelLayerID(4609).Flip(4, true), 4609);
+  // Every top/bottom pair turns over both ways.
+  // clang-format off
+  const int32_t pairs[][2] = {{150, 151}, {272, 280}, {289, 290}, {291, 292}, {294, 295}, {384, 385},
+                              {393, 394}, {1280, 1281}, {1536, 1537}, {4160, 4161}, {4168, 4169}, {4240, 4241}};
+  // clang-format on
+  for (const auto& p : pairs) {
+    EXPECT_EQ(TQelLayerID(p[0]).Flip(6, true), p[1]) << p[0];
+    EXPECT_EQ(TQelLayerID(p[1]).Flip(6, true), p[0]) << p[1];
+  }
   EXPECT_EQ(TQelLayerID(1536).ListOrder(), TQelLayerID(1280).ListOrder() + 1);
   // clang-format off
   const int32_t ordered[] = {260, 256, 512, 766, 4609, 769, 768, 1280, 1536, 1282, 1538, 1309, 1281, 1537,
@@ -220,6 +229,14 @@ TEST(QelLayerID, DrillChart) {
   const TQelDwgHoles many("737,738,739,740,741,742", 12);
   EXPECT_TRUE(many.fOverflow);
   EXPECT_FALSE(many.fThru);
+}
+
+TEST(QelLayerID, NamesOfTheAssemblyDocuments) {
+  const char* const names[] = {"Assembly Instructions", "Assembly Drawing", "Assembly Drawing (bottom)",
+                               "Parts List",            "Pick&Place",       "Pick&Place (bottom)",
+                               "Assembly Drawing Top",  "Assembly Drawing Bottom", "Drill Drawing"};
+  for (int32_t id = 144; id <= 152; ++id)
+    EXPECT_EQ(TQelLayerID(id).LayerName(), QString::fromLatin1(names[id - 144])) << id;
 }
 
 TEST(QelLayerID, NamesAndTexts) {

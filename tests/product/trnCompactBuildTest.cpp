@@ -105,6 +105,10 @@ TEST(TCompactBuild, FreeThicknessSharesWhatTheFixedItemsLeave) {
       {"1700=SM P 18 x 35 x 18 P SM", 794},            // (1700 - 111) / 2, masks left out
       {"1600=P 18 1x1080 35 x 35 1x1080 18 P", 1314},  // one free item of a multilayer
       {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", 0},  // no free item
+      // A stiffener second or second-last is skin as well; one further in is not.
+      {"1700=P 18 x 35 x 18 P 200-s SM", 794},
+      {"1700=SM 200-s P 18 x 35 x 18 P 200-s SM", 794},
+      {"1700=SM P 200-s 18 x 35 x 18 P SM", 694},  // (1700 - 311) / 2
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.build);
@@ -150,8 +154,33 @@ TEST(TCompactBuild, CopperWeightTexts) {
   EXPECT_EQ(TCompactBuild(QStringLiteral("1600=x")).GetCuWt(true, true, true), "None");
   // Between the named weights the ounces are computed: 25 µm / 35 = 0.714...
   EXPECT_EQ(TCompactBuild(QStringLiteral("1600=x 25")).GetCuWt(true, true, true), "0.7 oz");
+  // Only a plated outer layer of two or more layers loses its 20 µm of plating when unfinished.
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=x 35")).GetCuWt(false, false, true), "35 µm");
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=35 x 35")).GetCuWt(false, false, true), "15/15 µm");
+  EXPECT_EQ(TCompactBuild(QStringLiteral("1600=P 18 x 35 x 35 x 18 P")).GetCuWt(false, false, false),
+            "35/35 µm");
   EXPECT_EQ(TCompactBuild::CuText(105), "3 oz (105 µm)");
   EXPECT_EQ(TCompactBuild::CuText(25), "25 µm");
+}
+
+// Each named ounce weight at both ends of its band, and the computed weight just outside.
+TEST(TCompactBuild, OunceBandsOfTheCopperWeight) {
+  const struct {
+    int32_t um;
+    const char* oz;
+  } cases[] = {
+      {0, "0"},     {3, "0"},     {4, "1/8"},   {7, "1/8"},   {8, "¼"},     {10, "¼"},
+      {11, "1/3"},  {14, "1/3"},  {15, "½"},    {20, "½"},    {21, "0.6"},  {29, "0.8"},
+      {30, "1"},    {45, "1"},    {46, "1.3"},  {59, "1.7"},  {60, "2"},    {80, "2"},
+      {81, "2.3"},  {89, "2.5"},  {90, "3"},    {120, "3"},   {121, "3.5"}, {125, "4"},
+      {155, "4"},   {156, "4.5"}, {160, "5"},   {190, "5"},   {191, "5.5"}, {195, "6"},
+      {225, "6"},   {226, "6.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.um);
+    const TCompactBuild b(QStringLiteral("1600=x ") + QString::number(c.um));
+    EXPECT_EQ(b.GetCuWt(true, true, true), QString::fromUtf8(c.oz) + QStringLiteral(" oz"));
+  }
 }
 
 TEST(TCompactBuild, LinkLayerIsCarriedOnlyWhenPositive) {
@@ -460,6 +489,8 @@ TEST(TCBDMatl, AliasesMatchWholeLinesInTableOrder) {
   } cases[] = {
       {"FR-4 -- IPC-4101 /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
       {"FR-4 -- IPC-4101B /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
+      {"FR-4 -- IPC-4101C /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
+      {"FR-4 -- IPC-4101d /21", clsDielectric, "[\"FR-4^4101/21^110\"]"},
       {"fr-4 -- IPC-4101 /21", clsDielectric, "[\"Dielectric^^^N^^fr-4 -- IPC-4101 /21\"]"},
       {"FR 4 – VT47", clsDielectric, "[\"VT-47^4101/126^170^N^Ventec\"]"},
       {"Bergquist Aluminium", clsThermal, "[\"HR T30.20^^90^Y^Bergquist^1.5W/mK\"]"},

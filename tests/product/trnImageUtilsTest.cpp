@@ -33,33 +33,40 @@ TEST(TIconSpecs, ShortKeys) {
   EXPECT_TRUE(s.Comment);
 }
 
-// The right end of the last icon that applies, each flag alone on an otherwise empty strip.
-TEST(TIconSpecs, WidthOfTheCanonicalStrip) {
+// Each flag alone on an otherwise empty strip: the right end of its canonical icon, and the
+// canonical pixel that the compact strip's first icon slot (33..48) maps to.
+TEST(TIconSpecs, WidthOfTheCanonicalStripAndTheCompactSlot) {
   const struct {
     std::function<void(TIconSpecs&)> set;
-    int32_t pixels;
+    int32_t pixels, canonical;
   } cases[] = {
-      {[](TIconSpecs&) {}, 32},
-      {[](TIconSpecs& s) { s.Gold = true; }, 49},
-      {[](TIconSpecs& s) { s.PeelOff = true; }, 66},
-      {[](TIconSpecs& s) { s.Scoring = true; }, 83},
-      {[](TIconSpecs& s) { s.DepthRout = true; }, 100},
-      {[](TIconSpecs& s) { s.ShowCmt = true; }, 100},
-      {[](TIconSpecs& s) { s.HoleType = 2; }, 117},
-      {[](TIconSpecs& s) { s.Bevel = true; }, 134},
-      {[](TIconSpecs& s) { s.Sink = true; }, 151},
-      {[](TIconSpecs& s) { s.ViaFill = true; }, 168},
-      {[](TIconSpecs& s) { s.Carbon = true; }, 185},
-      {[](TIconSpecs& s) { s.Kapton = true; }, 202},
-      {[](TIconSpecs& s) { s.MinTol = 124; }, 219},
-      {[](TIconSpecs& s) { s.IPCClass = 3; }, 236},
-      {[](TIconSpecs& s) { s.ImpCtrl = true; }, 253},
+      {[](TIconSpecs&) {}, 32, 32},
+      {[](TIconSpecs& s) { s.Gold = true; }, 49, 36},
+      {[](TIconSpecs& s) { s.PeelOff = true; }, 66, 53},
+      {[](TIconSpecs& s) { s.Scoring = true; }, 83, 70},
+      {[](TIconSpecs& s) { s.DepthRout = true; }, 100, 87},
+      {[](TIconSpecs& s) { s.ShowCmt = true; }, 100, 32},  // no compact slot
+      {[](TIconSpecs& s) { s.HoleType = 2; }, 117, 104},
+      {[](TIconSpecs& s) { s.Bevel = true; }, 134, 121},
+      {[](TIconSpecs& s) { s.Sink = true; }, 151, 138},
+      {[](TIconSpecs& s) { s.ViaFill = true; }, 168, 155},
+      {[](TIconSpecs& s) { s.Carbon = true; }, 185, 172},
+      {[](TIconSpecs& s) { s.Kapton = true; }, 202, 189},
+      {[](TIconSpecs& s) { s.MinTol = 124; }, 219, 206},
+      {[](TIconSpecs& s) { s.IPCClass = 3; }, 236, 223},
+      {[](TIconSpecs& s) { s.ImpCtrl = true; }, 253, 240},
   };
   int32_t i = 0;
   for (const auto& c : cases) {
+    SCOPED_TRACE(i++);
     TIconSpecs s = only(false, false);
     c.set(s);
-    EXPECT_EQ(s.PixelsNeeded(false), c.pixels) << i++;
+    EXPECT_EQ(s.PixelsNeeded(false), c.pixels);
+    EXPECT_EQ(s.ConvertOffset(33), c.canonical);
+    EXPECT_EQ(s.ConvertOffset(48), c.canonical);
+    if (c.canonical != 32) {
+      EXPECT_EQ(s.ConvertOffset(49), 49);  // past the one icon: the strip's end
+    }
   }
 }
 
@@ -78,6 +85,11 @@ TEST(TIconSpecs, SpecificationTextLoadsTheProduct) {
   EXPECT_EQ(s.GetIconHint(160, QString()), "Product has via protection (Type 4)");
   EXPECT_EQ(s.GetIconHint(110, QString()), "Product has blind and buried vias");
   EXPECT_EQ(s.GetIconHint(225, QString()), "Product must conform with IPC class 3");
+  // The smallest feature is the smaller of track and clearance, whichever that is.
+  s.Load(QStringLiteral("ProductTypeID=1\r\nLayers=2\r\nTrackOuter=150\r\nClearOuter=100\r\n"));
+  EXPECT_EQ(s.MinTol, 100);
+  s.Load(QStringLiteral("ProductTypeID=1\r\nLayers=2\r\nTrackOuter=100\r\nClearOuter=150\r\n"));
+  EXPECT_EQ(s.MinTol, 100);
 
   TtrnProduct assy;
   assy.SetProdTypeID(18);

@@ -91,6 +91,49 @@ TEST(TtrnProdLayers, BuildEndingInCopperAndMaskItemsInTheBuild) {
   EXPECT_TRUE(m.Lays.back().IsBottom);
 }
 
+// A mask item of the build takes the colour of its side: the top one before the copper, the
+// bottom one after it.
+TEST(TtrnProdLayers, MaskItemsTakeTheirSidesColour) {
+  auto p = board("1600=SM P 18 x 18 P SM", 2);
+  p->SetSolderTopID(6);
+  p->SetSolderBotID(7);
+  const TtrnProdLayers l(*p);
+  ASSERT_GE(l.Lays.size(), 3u);
+  EXPECT_EQ(l.Lays[1].Style, plsSolder);
+  EXPECT_FALSE(l.Lays[1].IsBottom);
+  EXPECT_EQ(l.Lays[1].AttrID, 6);
+  EXPECT_EQ(l.Lays.back().Style, plsSolder);
+  EXPECT_TRUE(l.Lays.back().IsBottom);
+  EXPECT_EQ(l.Lays.back().AttrID, 7);
+}
+
+// Legend and mask ids 1 and 2 stand for none: only ids above 2 give a layer.
+TEST(TtrnProdLayers, LegendAndMaskLayersOnlyAboveTheNoneIds) {
+  const struct {
+    int32_t id;
+    bool layer;
+  } cases[] = {{1, false}, {2, false}, {3, true}, {5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto p = board("1550=P 18 x 18 P", 2);
+    p->SetLegendTopID(c.id);
+    p->SetLegendBotID(c.id);
+    p->SetSolderTopID(c.id);
+    p->SetSolderBotID(c.id);
+    const TtrnProdLayers l(*p);
+    int32_t legends = 0, masks = 0;
+    for (const TtrnProdLayer& lay : l.Lays) {
+      legends += lay.Style == plsLegend ? 1 : 0;
+      masks += lay.Style == plsSolder ? 1 : 0;
+      if (lay.Style == plsLegend || lay.Style == plsSolder) {
+        EXPECT_EQ(lay.AttrID, c.id);
+      }
+    }
+    EXPECT_EQ(legends, c.layer ? 2 : 0);
+    EXPECT_EQ(masks, c.layer ? 2 : 0);
+  }
+}
+
 TEST(TtrnProdLayers, ClassThreePlatingAndInnerRules) {
   auto p = board("1600=P 18 1x7628 35 1000-c 35 1x7628 18 P", 4);
   p->SetIPCClass(3);

@@ -246,7 +246,8 @@ TEST(TtrnProductDerived, StackupThicknessTexts) {
                {"100=x", ".1 mm", "100 um"},
                {"1600=P 18 1x1080 35 1400 35 1x1080 18 P", "1.7 mm", "1686 um"},
                {"150=P 18 x 18 P", "0.23mm", "226 um"},  // thin free builds add the copper
-               {"300=P 18 x 18 P", "0.3 mm", "300 um"}};
+               {"300=P 18 x 18 P", "0.3 mm", "300 um"},
+               {"0=35 1500", "1.5 mm", "1535 um"}};  // one layer: its copper once
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cbd);
     TtrnProduct p;
@@ -489,6 +490,13 @@ TEST(TtrnProductDerived, PublisherOfTheBaseProductIsLookedUpOnce) {
   EXPECT_EQ(based.BasedOnPublisherID(), 4321);
   EXPECT_EQ(based.BasedOnPublisherID(), 4321);
   EXPECT_EQ(backend.calls.count("GetProductSpecs 9"), 1);
+  // A cleared record forgets what it looked up: the next base is looked up anew.
+  TtrnProduct reused;
+  reused.fBasedOn = QStringLiteral("P1");
+  EXPECT_EQ(reused.BasedOnPublisherID(), 0);
+  reused.Clear();
+  reused.fBasedOn = QStringLiteral("P9");
+  EXPECT_EQ(reused.BasedOnPublisherID(), 4321);
   TtrnProduct unknown;
   unknown.fBasedOn = QStringLiteral("NOPE");
   EXPECT_EQ(unknown.BasedOnPublisherID(), 0);

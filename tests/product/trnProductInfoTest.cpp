@@ -311,6 +311,35 @@ TEST(TtrnProductInfo, FlexAndMetalBaseLines) {
       manufLine("Surface finish", "ENIG gold (Ni/Au) min 1.97u\" Au")));
 }
 
+TEST(TtrnProductInfo, BoardTypeAndFlexibleLayers) {
+  auto mbb = board(1);
+  mbb->SetProdTypeID(13);
+  EXPECT_TRUE(infoLines(*mbb, 1).contains(manufLine("Board type", "Metal-based board (MBB)")));
+  auto rigidFlex = board(4);
+  rigidFlex->SetProdTypeID(9);
+  rigidFlex->SetFlexLayers(2);
+  EXPECT_TRUE(infoLines(*rigidFlex, 1).contains(manufLine("Board type", "Rigid-flex")));
+  EXPECT_TRUE(infoLines(*rigidFlex, 0).contains("Flexible layers: 2"));
+  rigidFlex->SetFlexLayers(0);
+  EXPECT_FALSE(infoLines(*rigidFlex, 0).join(u'\n').contains(u"Flexible layers"));
+}
+
+TEST(TtrnProductInfo, ViaProtectionOfEveryType) {
+  const char* texts[] = {
+      "Tented vias (IPC-4761 Type I)",        "Tented and covered vias (IPC-4761 Type II)",
+      "Plugged vias (IPC-4761 Type III)",     "Plugged and covered vias (IPC-4761 Type IV)",
+      "Filled vias (IPC-4761 Type V)",        "Filled and covered vias (IPC-4761 Type VI)",
+      "Filled and capped vias (IPC-4761 Type VII)",
+  };
+  for (int32_t v = 1; v <= 7; ++v) {
+    SCOPED_TRACE(v);
+    auto p = board(2);
+    p->SetViaFilling(v);
+    EXPECT_TRUE(infoLines(*p, 0).contains(QStringLiteral("Via protection: ") +
+                                          QString::fromLatin1(texts[v - 1])));
+  }
+}
+
 TEST(TtrnProductInfo, AssemblyCountsOnlyShowWhenPresentOrForTheFactory) {
   auto p = product(18);
   p->SetCmpSMT(120);
@@ -379,6 +408,13 @@ TEST(TtrnProductInfo, StencilLines) {
   EXPECT_TRUE(l.contains("Fiducial D-codes: D10"));
   EXPECT_TRUE(l.contains("Fiducials etched on: PCB side"));
   EXPECT_TRUE(infoLines(*p, 1).contains(manufLine("Fiducial D-codes", "D10 (See -fid.gbr file)")));
+  p->SetCoated(true);
+  p->SetPolish(true);
+  p->SetProtectFrame(true);
+  const QStringList finished = infoLines(*p, 0);
+  EXPECT_TRUE(finished.contains("Stencil to be coated: YES"));
+  EXPECT_TRUE(finished.contains("Stencil openings to be polished: YES"));
+  EXPECT_TRUE(finished.contains("Add protective frame: YES"));
 }
 
 // A depanel fixture: the part's size and material, no paint, the fixture's clearance, nozzle and
@@ -615,24 +651,29 @@ TEST(TtrnProductComments, IconHintsOfTheBoardOptions) {
     EXPECT_EQ(b->SpecsHint(119), kVias[v]) << v;
     EXPECT_EQ(b->SpecsHint(134), kVias[v]) << v;
   }
-  // Options set from the bottom side where a side matters.
+  // Options set from the bottom side where a side matters; each slot's hint from its first to its
+  // last pixel, and nothing on the pixel between two slots.
   auto b = board(2);
   const struct {
-    int32_t offset;
+    int32_t first, last;
     std::function<void(TtrnProduct&)> set;
     const char* hint;
   } options[] = {
-      {40, [](TtrnProduct& p) { p.SetGoldAreaBot(1); }, "Product has hard gold"},
-      {60, [](TtrnProduct& p) { p.SetPeelOffBot(true); }, "Product has peel-off"},
-      {70, [](TtrnProduct& p) { p.SetScoring(true); }, "Product has scoring"},
-      {110, [](TtrnProduct& p) { p.SetDepthRoutB(true); }, "Product has depth routing"},
-      {140, [](TtrnProduct& p) { p.SetCarbon(true); }, "Product has carbon print"},
-      {160, [](TtrnProduct& p) { p.SetKapton(true); }, "Product has kapton tape"},
+      {34, 49, [](TtrnProduct& p) { p.SetGoldAreaBot(1); }, "Product has hard gold"},
+      {51, 66, [](TtrnProduct& p) { p.SetPeelOffBot(true); }, "Product has peel-off"},
+      {68, 83, [](TtrnProduct& p) { p.SetScoring(true); }, "Product has scoring"},
+      {102, 117, [](TtrnProduct& p) { p.SetDepthRoutB(true); }, "Product has depth routing"},
+      {136, 151, [](TtrnProduct& p) { p.SetCarbon(true); }, "Product has carbon print"},
+      {153, 168, [](TtrnProduct& p) { p.SetKapton(true); }, "Product has kapton tape"},
   };
   for (const auto& o : options) {
-    EXPECT_EQ(b->SpecsHint(o.offset), "") << o.hint;
+    SCOPED_TRACE(o.hint);
+    EXPECT_EQ(b->SpecsHint(o.first), "");
     o.set(*b);
-    EXPECT_EQ(b->SpecsHint(o.offset), o.hint);
+    EXPECT_EQ(b->SpecsHint(o.first), o.hint);
+    EXPECT_EQ(b->SpecsHint(o.last), o.hint);
+    EXPECT_EQ(b->SpecsHint(o.first - 1), "");
+    EXPECT_EQ(b->SpecsHint(o.last + 1), "");
   }
   auto top = board(2);
   top->SetDepthRoutT(true);
@@ -644,8 +685,23 @@ TEST(TtrnProductComments, IconHintsOfTheBoardOptions) {
   EXPECT_EQ(assy->SpecsHint(40), "");
   assy->SetAssyCoating(QStringLiteral("Acrylic"));
   assy->SetEltest(true);
-  EXPECT_EQ(assy->SpecsHint(40), "Product has conformal coating");
-  EXPECT_EQ(assy->SpecsHint(20), "Function test of all PCBAs required");
+  assy->SetIPCClass(3);
+  assy->SetCmpSMT(1);
+  const struct {
+    int32_t first, last;
+    const char* hint;
+  } assySlots[] = {
+      {1, 15, "SMD components on top side"},
+      {17, 32, "Function test of all PCBAs required"},
+      {34, 49, "Product has conformal coating"},
+      {51, 66, "Must be manufactured in accordance with IPC-601x Class 3"},
+  };
+  for (const auto& a : assySlots) {
+    SCOPED_TRACE(a.hint);
+    EXPECT_EQ(assy->SpecsHint(a.first), a.hint);
+    EXPECT_EQ(assy->SpecsHint(a.last), a.hint);
+    EXPECT_EQ(assy->SpecsHint(a.last + 1), "");
+  }
 }
 
 }  // namespace

@@ -100,6 +100,32 @@ TEST(TtrnProductMerge, MetalBaseAndRigidFlexBuildsMustMatch) {
   EXPECT_FALSE(rigidFlex(2)->IsConflictStackup(*rigidFlex(2)));
 }
 
+// Merged boards keep the most demanding flex layer count and thermal conductivity; a board
+// without a thermal conductivity takes the other's.
+TEST(TtrnProductMerge, MergeKeepsTheLargerFlexLayersAndThermalConductivity) {
+  const struct {
+    int32_t flexThis, flexOther, flex;
+    float tcondThis, tcondOther, tcond;
+  } cases[] = {
+      {1, 2, 2, 0.0f, 2.0f, 2.0f},
+      {2, 1, 2, 2.0f, 0.0f, 2.0f},
+      {0, 0, 0, 1.0f, 2.0f, 2.0f},
+      {3, 0, 3, 3.0f, 2.0f, 3.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flexThis) + "+" + std::to_string(c.flexOther));
+    auto a = board("A", 2001);
+    auto b = board("B", 2001);
+    a->fFlexLayers = c.flexThis;
+    b->fFlexLayers = c.flexOther;
+    a->fMinTCond = c.tcondThis;
+    b->fMinTCond = c.tcondOther;
+    ASSERT_TRUE(a->Merge(*b, true, true));
+    EXPECT_EQ(a->fFlexLayers, c.flex);
+    EXPECT_FLOAT_EQ(a->fMinTCond, c.tcond);
+  }
+}
+
 TEST(TtrnProductMerge, SmallerRulesOfConflictsMergeAndComments) {
   auto a = board("A", 2001);
   auto b = board("B", 2001);

@@ -127,6 +127,12 @@ TEST(TtrnProductOptions, SettingMergesCodesIntoTheFlags) {
 
   p.SetOptionStr(QStringLiteral("IPC3 IPC1"));  // blanks separate too; "IPC3" is tested first
   EXPECT_EQ(p.IPCClass(), 3);
+  // Then "IPC2P" (class 4) before "IPC1", wherever they stand in the text.
+  p.SetOptionStr(QStringLiteral("IPC2P,IPC3"));
+  EXPECT_EQ(p.IPCClass(), 3);
+  p.SetOptionStr(QStringLiteral("IPC1,IPC2P"));
+  EXPECT_EQ(p.IPCClass(), 4);
+  p.SetOptionStr(QStringLiteral("IPC3 IPC1"));
 
   p.SetOptionStr(QStringLiteral("NOXO"));
   p.SetOptionStr(QString());  // sets nothing and clears nothing
@@ -315,6 +321,14 @@ TEST(TtrnProductQuote, ReaderRows) {
       {"StandardLegend", base + "SIT=Standard\r\n", num(&TtrnProduct::LegendTopID), "5"},
       {"BrownUnknown", base + "SIB=Brown\r\n", num(&TtrnProduct::LegendBotID), "10"},
       {"MissingLegend", base, num(&TtrnProduct::LegendBotID), "5"},
+      {"MissingLegendTop", base, num(&TtrnProduct::LegendTopID), "5"},
+      {"MissingLegendTopName", base, [](const TtrnProduct& p) { return p.LegendTopName(); }, "White"},
+      {"MissingLegendBotName", base, [](const TtrnProduct& p) { return p.LegendBotName(); }, "White"},
+      {"MissingMaskTop", base, num(&TtrnProduct::SolderTopID), "6"},
+      {"MissingMaskBot", base, num(&TtrnProduct::SolderBotID), "6"},
+      {"MissingMaskTopName", base, [](const TtrnProduct& p) { return p.SolderTopName(); }, "Green"},
+      {"MissingMaskBotName", base, [](const TtrnProduct& p) { return p.SolderBotName(); }, "Green"},
+      {"MissingFinishName", base, [](const TtrnProduct& p) { return p.FinishName(); }, "Lead-free HASL [2-40um]"},
       {"NonRoHS", base + "SURFACE=HASL (non-RoHS)\r\n", num(&TtrnProduct::FinishID), "10"},
       {"Tin", base + "SURFACE=Immersion tin\r\n", num(&TtrnProduct::FinishID), "5"},
       {"MissingFinish", base, num(&TtrnProduct::FinishID), "6"},

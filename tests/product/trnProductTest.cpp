@@ -296,6 +296,15 @@ TEST(TtrnProduct, RowReadsMixesStencilsAndOptionalFields) {
   EXPECT_EQ(s.fSteps, 2);
   EXPECT_EQ(s.fLayer, "Bottom");
   EXPECT_EQ(s.fSizeX, 0);  // neither size field: unchanged
+  // The mix's lower-case names for the size.
+  MemTable sized = stencil;
+  sized.AddField(QStringLiteral("sizex"), FieldType::Float);
+  sized.AddField(QStringLiteral("sizey"), FieldType::Float);
+  sized.SetFieldValue(QStringLiteral("sizex"), 520.5);
+  sized.SetFieldValue(QStringLiteral("sizey"), 420.0);
+  const TtrnProduct ss(sized);
+  EXPECT_FLOAT_EQ(ss.fSizeX, 520.5f);
+  EXPECT_FLOAT_EQ(ss.fSizeY, 420.0f);
   struct Rereader : TtrnProduct {
     using TtrnProduct::ReadRow;
   };

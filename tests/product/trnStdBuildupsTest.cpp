@@ -151,7 +151,7 @@ TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
       {14001, 14003}, {14101, 14103}, {16001, 16003}, {16101, 16103}, {18001, 18004}, {18101, 18103},
       {20001, 20004}, {20101, 20103}, {22101, 22101}, {24101, 24101}, {26101, 26101}, {28101, 28101},
       {30101, 30101}};
-  // Listed ids whose content is published nowhere; the catalogue leaves them empty.
+  // Listed ids whose content comes only with the catalogue's data: empty until it is loaded.
   const QList<int32_t> unstated{1002, 1007, 1011, 1013, 1014, 1017, 1019, 1025, 1026,
                                 1027, 1028, 1029, 1030, 2014, 2028, 4005, 4012, 8003};
   const QRegularExpression regular(QStringLiteral(R"(^\d+=(x|x \d+|P \d+( x \d+)+ P)(\|.*)?$)"));
