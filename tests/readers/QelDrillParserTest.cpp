@@ -294,7 +294,8 @@ TEST_F(TDrillParserTest, SiebMeyerPrograms) {
       {"%%3009", 3134360},   // inch, trailing omitted, 2 integer digits: 12.34 inch
   };
   for (const auto& f : kFormats) {
-    const Read r = readAs(QByteArray(f.format) + "\nT1\nX1234Y0\n$\nT1C800\n", ftSiebMeyer, "t.drl");
+    const Read r =
+        readAs(QByteArray(f.format) + "\nT1\nX1234Y0\n$\nT1C800\n", ftSiebMeyer, "t.drl");
     ASSERT_TRUE(r.layer) << f.format << ' ' << r.error.toStdString();
     EXPECT_EQ(holes(*r.layer), std::vector<TQelPoint>{TQelPoint(f.x, 0)}) << f.format;
   }
