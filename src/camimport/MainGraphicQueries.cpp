@@ -102,7 +102,11 @@ bool TMainGraphic::HasHalfMoon() const {
       for (qsizetype i = 0; i < fs.Count() && !found; ++i) {
         auto* h = dynamic_cast<TQelFeHoleItem*>(fs.GetItem(i));
         if (!h || !h->Plating() || !h->Shape() || h->Shape()->Name() == QLatin1String("NP")) continue;
-        found = outer->Segments().BoxIntersects(h->BoundBox);
+        // A box that only touches the route counts too. The box test finds crossings of its
+        // edges, so an edge lying on a straight side is not one; a box grown by 1 nm crosses it.
+        TQelBox box = h->BoundBox;
+        box.Expand(1);
+        found = outer->Segments().BoxIntersects(box);
       }
     }
   });

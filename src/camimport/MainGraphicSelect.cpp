@@ -166,6 +166,9 @@ void TMainGraphic::OffsetDrillsToCopper() {
   bool haveDrill = false, haveCopper = false;
   for (qsizetype i = 0; i < layers.Count(); ++i) {
     TQelLayerItem& l = *layers.GetItem(i);
+    // Empty layers carry no position. An empty first drill file (say an unplated one without
+    // hits) would otherwise stop the alignment, leaving the real drills far from the copper,
+    // so the drills are aligned by the first drill layer that has holes.
     if (l.HasNoFeatures()) continue;
     const TQelBox b = l.CalculateBoundingBox(true);
     if (l.FLayerID.IsDrill() && !haveDrill) {

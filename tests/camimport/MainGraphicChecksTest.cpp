@@ -213,15 +213,20 @@ TEST(BoardQueries, LayersAndMarks) {
   EXPECT_TRUE(marks.test(41) && marks.test(52));
 }
 
-// Half-moon holes are plated holes the outer route cuts through; an unplated hole on
-// the edge, or a plated one inside, is none.
+// Half-moon holes are plated holes (flag set, tool not named "NP") whose box the outer route
+// crosses or touches; an unplated hole on the edge, or a plated one inside, is none.
 TEST(BoardQueries, HalfMoonHolesAreCutByTheOuterRoute) {
   // clang-format off
-  const struct { const char* what; TQelPoint at; bool plated; bool halfMoon; } kCases[] = {
-      {"plated on the edge",        mm(50, 20),   true,  true},
-      {"plated reaching the edge",  mm(49.7, 20), true,  true},
-      {"plated inside",             mm(40, 20),   true,  false},
-      {"unplated on the edge",      mm(50, 20),   false, false},
+  const struct { const char* what; TQelPoint at; bool plated; const char* tool; bool halfMoon; } kCases[] = {
+      {"plated on the edge",         mm(50, 20),     true,  "",   true},
+      {"plated reaching the edge",   mm(49.7, 20),   true,  "",   true},
+      {"plated touching the edge",   mm(49.5, 20),   true,  "",   true},
+      {"plated touching a corner",   mm(49.5, 39.5), true,  "",   true},
+      {"plated just off the edge",   mm(49.4, 20),   true,  "",   false},
+      {"plated inside",              mm(40, 20),     true,  "",   false},
+      {"unplated on the edge",       mm(50, 20),     false, "NP", false},
+      {"flag off, tool not NP",      mm(50, 20),     false, "T1", false},
+      {"flag on, tool named NP",     mm(50, 20),     true,  "NP", false},
   };
   // clang-format on
   for (const auto& c : kCases) {
@@ -229,7 +234,9 @@ TEST(BoardQueries, HalfMoonHolesAreCutByTheOuterRoute) {
     TMainGraphic g;
     g.SetDefaultRout(2400000);
     g.Clear();
-    g.LoadImage(1, 512, drillLayer(512, 1.0, {c.at}, c.plated));
+    auto drills = drillLayer(512, 1.0, {c.at}, c.plated);
+    drills->Shapes().GetItem(0)->SetName(QString::fromLatin1(c.tool));
+    g.LoadImage(1, 512, std::move(drills));
     EXPECT_FALSE(g.HasHalfMoon());  // no outer route yet
     auto outline = brushLayer(260);
     addRect(*outline, 0, 0, 50, 40, 1);

@@ -222,6 +222,24 @@ TEST(PlaceMarks, FiducialsOnEveryLayerOfTheSide) {
   EXPECT_TRUE(m.texts()[0].endsWith(QStringLiteral(" is not visible")));
 }
 
+// A new fiducial takes the smallest FID number not yet on the side's component layer.
+TEST(PlaceMarks, FiducialDesignatorFillsTheFirstGap) {
+  TMainGraphic g;
+  markBoard(g);
+  TQelLayerItem* comps = g.Files().LayerByID(4240);
+  static_cast<TQelFeComponent*>(comps->LastFeature())->SetDes(QStringLiteral("FID2"));
+  auto r1 = std::make_unique<TQelFeComponent>(mm(10, 10));
+  r1->SetDes(QStringLiteral("R1"));
+  comps->AddFeature(std::move(r1));
+  g.SetGraphicMode(gmFiducial);
+  for (const char* expected : {"FID1", "FID3"}) {
+    ASSERT_TRUE(g.PlaceFiducial(mm(20, 20)));
+    auto* comp = dynamic_cast<TQelFeComponent*>(g.Files().LayerByID(4240)->LastFeature());
+    ASSERT_NE(comp, nullptr);
+    EXPECT_EQ(comp->Des(), QLatin1String(expected));
+  }
+}
+
 TEST(PlaceMarks, RemarkLinesAndMessageToCAM) {
   TMainGraphic g;
   g.SetMessageToCAM(QStringLiteral("Note"));

@@ -139,12 +139,17 @@ TEST(Alignment, TestPointsInEitherOrder) {
   }
 }
 
-TEST(Alignment, DrillsMoveAndLaterDrillFilesFollow) {
-  TMainGraphic g;
+// Top copper with pads at (10, 10) and (30, 20) mm.
+void loadTwoPadCopper(TMainGraphic& g) {
   auto cu = brushLayer(1280);
   cu->AddFeature(std::make_unique<TQelFePadItem>(mm(10, 10), cu->Shapes().GetItem(0)));
   cu->AddFeature(std::make_unique<TQelFePadItem>(mm(30, 20), cu->Shapes().GetItem(0)));
   g.LoadImage(1, 1280, std::move(cu));
+}
+
+TEST(Alignment, DrillsMoveAndLaterDrillFilesFollow) {
+  TMainGraphic g;
+  loadTwoPadCopper(g);
   // Drill data lying wholly apart is brought to the copper's south-west corner on entering.
   g.LoadImage(2, 512, drillLayer(512, 0.1, {mm(200, 300), mm(220, 310)}));
   g.SetGraphicMode(gmDrillAlign);
@@ -166,6 +171,17 @@ TEST(Alignment, DrillsMoveAndLaterDrillFilesFollow) {
   // Overlapping drill data is left where it is.
   g.SetGraphicMode(gmDrillAlign);
   EXPECT_EQ(g.DrillOffset(), mm(-190, -290));
+}
+
+// An empty first drill layer has no position: the first drill layer with holes is brought over.
+TEST(Alignment, AnEmptyFirstDrillLayerIsPassedOver) {
+  TMainGraphic g;
+  loadTwoPadCopper(g);
+  g.LoadImage(2, 512, drillLayer(512, 0.1, {}));
+  g.LoadImage(3, 513, drillLayer(513, 0.1, {mm(200, 300), mm(220, 310)}));
+  g.SetGraphicMode(gmDrillAlign);
+  EXPECT_EQ(g.Files().LayerByID(513)->CalculateBoundingBox(true).SW(),
+            g.Files().LayerByID(1280)->CalculateBoundingBox(true).SW());
 }
 
 }  // namespace

@@ -230,6 +230,14 @@ TEST_F(TDrillParserTest, RoutedPaths) {
   paths = featuresOf<TQelFeSlotItem>(*afterMove.layer);
   ASSERT_EQ(paths.size(), 2u);
   EXPECT_EQ(paths[1]->Segments().GetItem(0)->Center, TQelPoint(400000, 0));
+  // A radius shorter than half the chord grows to half the chord and stays for the next arc.
+  const Read grown = readAs(head + "G03X20000Y0A2000\nG03X25000Y5000\nM30\n", ftExcellon, "t.rou");
+  ASSERT_TRUE(grown.layer) << grown.error.toStdString();
+  paths = featuresOf<TQelFeSlotItem>(*grown.layer);
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(paths[0]->Segments().Count(), 4);
+  EXPECT_EQ(paths[0]->Segments().GetItem(2)->Center, TQelPoint(150000, 0));
+  EXPECT_EQ(paths[0]->Segments().GetItem(3)->Center, TQelPoint(200000, 50000));
   const Read noHeader = readAs("G00X1000Y1000\nM30\n", ftExcellon, "t.rou");
   EXPECT_TRUE(noHeader.error.contains(
       "ERROR: Parsing of Excellon routing file without header is not supported.\r\n"));
@@ -273,6 +281,24 @@ TEST_F(TDrillParserTest, SiebMeyerPrograms) {
       readAs("%%1000\nT2\nX1000Y1000\n$" + items.join(',').toLatin1() + "\n", ftSiebMeyer, "t.drl");
   ASSERT_TRUE(table.layer) << table.error.toStdString();
   EXPECT_EQ(describe(*featuresOf<TQelFeHoleItem>(*table.layer)[0]->Shape()), "Drill 12000");
+  // The format code's last digits give unit, omitted zeros and digits; X1234 read by each.
+  const struct {
+    const char* format;
+    int32_t x;
+  } kFormats[] = {
+      {"%%3001", 123400},    // mm, leading omitted, 2 decimals: 12.34 mm
+      {"%%3003", 1234000},   // mm, trailing omitted, 3 integer digits: 123.4 mm
+      {"%%3004", 12340000},  // mm, trailing omitted, 4 integer digits: 1234 mm
+      {"%%3007", 313436},    // inch, leading omitted, 3 decimals: 1.234 inch
+      {"%%3008", 31344},     // inch, leading omitted, 4 decimals: 0.1234 inch
+      {"%%3009", 3134360},   // inch, trailing omitted, 2 integer digits: 12.34 inch
+  };
+  for (const auto& f : kFormats) {
+    const Read r =
+        readAs(QByteArray(f.format) + "\nT1\nX1234Y0\n$\nT1C800\n", ftSiebMeyer, "t.drl");
+    ASSERT_TRUE(r.layer) << f.format << ' ' << r.error.toStdString();
+    EXPECT_EQ(holes(*r.layer), std::vector<TQelPoint>{TQelPoint(f.x, 0)}) << f.format;
+  }
   EXPECT_TRUE(readAs("%%30X0\n", ftSiebMeyer, "t.drl")
                   .error.contains("ERROR: Unable to parse Format Statement: %%30X0"));
   EXPECT_TRUE(readAs("%%3000\nG92\n$\n", ftSiebMeyer, "t.drl")
