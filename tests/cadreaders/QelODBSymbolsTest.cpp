@@ -168,6 +168,8 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
       {"a triangle, orientation 3", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 3\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 90"},
       {"a triangle, orientation 5", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 5\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 270"},
       {"a triangle, orientation 8", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 8 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
+      // A thermal's spokes at an odd angle show a mirror that a triangle's symmetry hides.
+      {"a thermal, orientation 4", "U MM\n$0 ths2000x1000x10x4x200\nP 0 0 0 P 0 4\n", "thermal 2000000/1000000 spoke 200000 x4 rot 170"},
       {"a triangle, orientation 9", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 9 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
   };
   for (const Case& c : cases) {

@@ -363,11 +363,11 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
 TEST(PnPParser, CommaSeparatedAltiumReadsAsItsBlankSeparatedTwin) {
   const auto readFile = [](const char* name) {
     QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   };
   const QByteArray csv = readFile("Pick_Place_for_SE_SG_IF_V2.csv");
   const QByteArray text = readFile("Pick_Place_for_SE_SG_IF_V2.txt");
+  if (csv.isEmpty() || text.isEmpty()) QEL_CORPUS_MISSING();
   QBuffer buffer;
   ASSERT_EQ(TPnPParser::Recognize(*bufferOf(buffer, csv)), pptAltium);
   const Parsed fromCsv = parse(csv, pptAltium);

@@ -617,13 +617,18 @@ TEST(LayerExport, WriterAndFirstDCodeFollowTheLayerKind) {
     EXPECT_TRUE(QString::fromUtf8(out->data()).contains(QLatin1String(c.expected)))
         << out->data().left(600).toStdString();
   }
-  // Paste layers always announce their sets; other layers only when asked to.
+  // Paste layers always announce their sets; other layers only when asked to. Both ways of
+  // writing a layer (whole in memory, or straight to the file) follow the rule.
   for (const auto& [layerId, announced] : {std::pair{261, true}, {1040, true}, {1280, false}}) {
     Layer l(layerId);
     Layer::pad(l.set(0, QStringLiteral("stencil")), l.round(kMm), 0, 0);
     const std::unique_ptr<QBuffer> out = l.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->data().contains("G04 LNstencil*"), announced) << layerId;
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ExportLayerToGerber(*l.item, file, CopperLayers{2}, 1, false, false, true, false));
+    EXPECT_EQ(file.data().contains("G04 LNstencil*"), announced) << layerId << " to the file";
   }
   Layer empty(1280);
   EXPECT_EQ(empty.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false),
