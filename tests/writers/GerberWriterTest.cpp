@@ -679,6 +679,40 @@ TEST(GerberWriter, ShapeAttributeTextBeforeItsDefinition) {
   EXPECT_EQ(lines.mid(from, to - from), expected);
 }
 
+// On the outline layer a contour tool carries its diameter before it is corrected, deleted after
+// its definition; a tolerance or depth in force is deleted when a later tool has none, and a
+// tolerance when a shape that is no tool follows.
+TEST(GerberWriter, ToolAttributesAreDeletedWhenNoLongerTrue) {
+  Layer l(256);
+  const auto tool = [&](int32_t width, int32_t origWidth, int32_t tol, int32_t depth, int32_t tag) {
+    auto t = std::make_unique<TQelShDrillTool>(width, false);
+    t->SetOrigWidth(origWidth);
+    t->SetTolPlus(tol);
+    t->SetTolMinus(tol / 2);
+    t->SetDepth(depth);
+    TQelShape* sh = l.shape(std::move(t));
+    sh->SetTag(tag);
+    return sh;
+  };
+  TQelShape* contour = tool(2 * kMm, 2100000, 100000, kMm / 2, 60);
+  TQelShape* plain = tool(kMm, kMm, 0, 0, 61);
+  TQelShape* toleranced = tool(1500000, 1500000, 100000, 0, 62);
+  TQelShape* pad = l.round(800000);
+  pad->SetTag(63);
+  TQelSetItem& s = l.set();
+  for (TQelShape* sh : {contour, plain, toleranced, pad}) Layer::pad(s, sh, 0, 0);
+  const QStringList lines = exportText(l.item.get(), TParserOptions{opoX2}, -1).split("\r\n");
+  const qsizetype from = lines.indexOf("%MOMM*%") + 1, to = lines.indexOf("G75*");
+  ASSERT_GT(to, from);
+  const QStringList expected = {"%TATarnis.ToolDiameter,2.1*%", "%TA.DrillTolerance,0.1,0.05*%",
+                                "%TATarnis.Depth,0.5*%",        "%ADD60C,2.0*%",
+                                "%TDTarnis.ToolDiameter*%",     "%TD.DrillTolerance*%",
+                                "%TDTarnis.Depth*%",            "%ADD61C,1.0*%",
+                                "%TA.DrillTolerance,0.1,0.05*%", "%ADD62C,1.5*%",
+                                "%TD.DrillTolerance*%",         "%ADD63C,0.8*%"};
+  EXPECT_EQ(lines.mid(from, to - from), expected);
+}
+
 // A region carries its own aperture function and "TA|" entries; aperture entries it does not
 // carry are deleted, object entries go on as TO.
 TEST(GerberWriter, RegionCarriesApertureFunctionAndEntries) {
