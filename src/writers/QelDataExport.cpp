@@ -26,6 +26,11 @@ int32_t gerberFirstDCode(const TQelLayerID& id, bool KeepDCodesForlnBoard) {
   return 100;
 }
 
+// Paste layers always announce their sets, whichever way the layer is written.
+TParserOptions gerberOptions(const TQelLayerID& id, int32_t Fmt, bool KeepSets, bool IgnoreDraws, bool KeepBVUL) {
+  return TQelOutParser::GbrOpts(Fmt, KeepSets || id.IsPaste(), IgnoreDraws, KeepBVUL);
+}
+
 }  // namespace
 
 std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(CopperLayers ABoard,
@@ -35,8 +40,7 @@ std::unique_ptr<QBuffer> TQelLayerItem::ExportToGerberStream(CopperLayers ABoard
                                                              bool KeepDCodesForlnBoard,
                                                              bool KeepBVUL) {
   if (FLayerID.IsPnP()) return ExportXYRStream(this);
-  const TParserOptions options =
-      TQelOutParser::GbrOpts(Fmt, KeepSets || FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
+  const TParserOptions options = gerberOptions(FLayerID, Fmt, KeepSets, IgnoreDraws, KeepBVUL);
   return TQelOutParser::ToStream(this, opfGerber, ABoard.count, options,
                                  gerberFirstDCode(FLayerID, KeepDCodesForlnBoard));
 }
@@ -56,8 +60,7 @@ bool ExportLayerToGerber(TQelLayerItem& layer,
       throw EQelExportException(QStringLiteral("Unable to write the file: ") + out.errorString());
     return true;
   }
-  const TParserOptions options =
-      TQelOutParser::GbrOpts(Fmt, KeepSets || layer.FLayerID.IsPaste(), IgnoreDraws, KeepBVUL);
+  const TParserOptions options = gerberOptions(layer.FLayerID, Fmt, KeepSets, IgnoreDraws, KeepBVUL);
   return TQelOutParser::ToDevice(out, &layer, opfGerber, ABoard.count, options,
                                  gerberFirstDCode(layer.FLayerID, KeepDCodesForlnBoard));
 }

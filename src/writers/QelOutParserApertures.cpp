@@ -529,22 +529,25 @@ void GerberApertureTable::moirePrimitives(const TQelShMoire& shape, TQelPoint p)
   // Ring width and gap are radial, as the format and the model's drawing take them: each takes
   // twice its size off the diameter. The ring count caps the rings, as the format's maximum number
   // of rings does and as the board's own drawing (screen and print) shows them; without it the
-  // file would hold rings the board does not. A count of 0 sets no cap: the rings go on until the
-  // diameter is spent.
+  // file would hold rings the board does not. A count of 0 sets no cap. Either way the circles
+  // stop when the next diameter would be smaller than the larger step (ring or gap): what is left
+  // in the middle is no whole ring.
   const int64_t ring = 2 * int64_t(shape.RingWidth());
   const int64_t gap = 2 * int64_t(shape.RingGap());
+  const int64_t least = std::max(ring, gap);
   int64_t d = shape.Width();
   int rings = 0;
   while (d > 0) {
     fOutput.Append(QStringLiteral("1,1,") + outputMm(d) + QLatin1Char(',') + c + rot + QLatin1Char('*'));
     ++rings;
     const int64_t inner = d - ring;
-    if (inner <= 0 || ring <= 0) break;
+    if (inner <= 0 || ring <= 0 || inner < least) break;
     fOutput.Append(QStringLiteral("1,0,") + outputMm(inner) + QLatin1Char(',') + c + rot +
                    QLatin1Char('*'));
     if (shape.RingCount() > 0 && rings >= shape.RingCount()) break;
     if (gap <= 0) break;
     d = inner - gap;
+    if (d < least) break;
   }
   const QString sw = outputMm(shape.SpokeWidth());
   const QString sl = outputMm(shape.SpokeLength());

@@ -52,7 +52,7 @@ for e in doc.modelspace():
     if e.dxftype() == "ARC":
         d["a0"] = e.dxf.start_angle
         d["a1"] = e.dxf.end_angle
-    if e.dxftype() == "CIRCLE":
+    if e.dxftype() in ("CIRCLE", "ARC"):
         d["c"] = [e.dxf.center.x, e.dxf.center.y]
     if e.dxftype() == "LINE":
         d["s"] = [e.dxf.start.x, e.dxf.start.y]
@@ -164,14 +164,19 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
   if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
   const QJsonObject r = ezdxfRead(stream->data());
   EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0);
+  // Where each entity lies: a line's start and end, a circle's or arc's centre (twice).
   struct Want {
     const char* type;
     const char* handle;
     int lw;
     double r;
-  } want[] = {{"CIRCLE", "40", 10, 0.5}, {"LINE", "41", 20, 0},  {"LINE", "42", -3, 0}, {"ARC", "43", 20, 1},
-              {"CIRCLE", "44", 10, 0.1}, {"LINE", "45", 10, 0},  {"LINE", "46", 10, 0}, {"LINE", "47", 10, 0},
-              {"LINE", "48", 10, 0},     {"LINE", "49", 10, 0},  {"ARC", "4A", 10, 5},  {"LINE", "4B", 10, 0}};
+    double at[4];
+  } want[] = {{"CIRCLE", "40", 10, 0.5, {5, 5, 5, 5}},    {"LINE", "41", 20, 0, {0, 0, 10, 0}},
+              {"LINE", "42", -3, 0, {0, 1, 10, 1}},      {"ARC", "43", 20, 1, {0, 0, 0, 0}},
+              {"CIRCLE", "44", 10, 0.1, {20, 20, 20, 20}}, {"LINE", "45", 10, 0, {29, 20.5, 31, 20.5}},
+              {"LINE", "46", 10, 0, {31, 20.5, 31, 19.5}}, {"LINE", "47", 10, 0, {31, 19.5, 29, 19.5}},
+              {"LINE", "48", 10, 0, {29, 19.5, 29, 20.5}}, {"LINE", "49", 10, 0, {0, 0, 10, 0}},
+              {"ARC", "4A", 10, 5, {10, 5, 10, 5}},      {"LINE", "4B", 10, 0, {10, 10, 0, 0}}};
   const QJsonArray ents = r[QStringLiteral("entities")].toArray();
   ASSERT_EQ(ents.size(), qsizetype(std::size(want)));
   for (qsizetype i = 0; i < ents.size(); ++i) {
@@ -181,6 +186,10 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
     EXPECT_EQ(e[QStringLiteral("layer")].toString(), layerName) << i;
     EXPECT_EQ(e[QStringLiteral("lw")].toInt(), want[i].lw) << i;
     if (want[i].r > 0) { EXPECT_NEAR(e[QStringLiteral("r")].toDouble(), want[i].r, 1e-6) << i; }
+    const bool line = QLatin1String(want[i].type) == QLatin1String("LINE");
+    const double at[4] = {coord(e, line ? "s" : "c", 0), coord(e, line ? "s" : "c", 1), coord(e, line ? "e" : "c", 0),
+                          coord(e, line ? "e" : "c", 1)};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(at[k], want[i].at[k], 1e-6) << i << " " << k;
   }
   const QJsonObject slotArc = ents[10].toObject();
   EXPECT_NEAR(slotArc[QStringLiteral("a0")].toDouble(), -90, 1e-6);

@@ -216,6 +216,17 @@ TEST(DxfParser, ReportsWhatItSkipped) {
                          "ATTRIB: 2", "TEXT: 1"}));
 }
 
+// Solids and faces are read but draw nothing on a board layer; the report counts them.
+TEST(DxfParser, SolidsAndFacesAreCountedAsIgnored) {
+  const QByteArray corners = dxfPairs({"10", "0", "20", "0", "11", "1", "21", "0", "12", "1", "22", "1", "13", "0", "23", "1"});
+  const Parsed p = parse(dxfFile(dxfSection(
+      "ENTITIES", dxfPairs({"0", "SOLID", "8", "0"}) + corners + dxfPairs({"0", "3DFACE", "8", "0"}) + corners +
+                      dxfPairs({"0", "3DFACE", "8", "0"}) + corners + kLine)));
+  EXPECT_EQ(p.features().size(), 1u);
+  ASSERT_GE(p.report.size(), 3);
+  EXPECT_EQ(p.report.mid(p.report.size() - 3), (QStringList{"Unsupported entities ignored:", "MESH: 2", "SOLID: 1"}));
+}
+
 TEST(DxfParser, ReaderLimitsAndBadInput) {
   auto lwpolyline = [](int declared, int given) {
     QByteArray body = dxfPairs({"0", "LWPOLYLINE", "8", "0", "90"}) + QByteArray::number(declared) + "\r\n";

@@ -51,6 +51,7 @@ TEST(ODBMatrix, RowsToLayerIDs) {
   const std::vector<Case> cases = {
       {"one copper row stays top", {top}, {1280}},
       {"two copper rows", {top, bot}, {1280, 1281}},
+      {"two copper rows, the last negative", {top, {"bottom", "board", "signal", "negative"}}, {1280, 1537}},
       {"four copper rows, a negative plane", {top, in1, in2, bot}, {1280, 1538, 1283, 1281}},
       {"masks, paste, legend before and after copper",
        {{"sst", "board", "silk_screen"}, {"spt", "board", "solder_paste"}, {"smt", "board", "solder_mask"},

@@ -168,6 +168,8 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
       {"a triangle, orientation 3", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 3\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 90"},
       {"a triangle, orientation 5", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 5\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot 270"},
       {"a triangle, orientation 8", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 8 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
+      // A thermal's spokes at an odd angle show a mirror that a triangle's symmetry hides.
+      {"a thermal, orientation 4", "U MM\n$0 ths2000x1000x10x4x200\nP 0 0 0 P 0 4\n", "thermal 2000000/1000000 spoke 200000 x4 rot 170"},
       {"a triangle, orientation 9", "U MM\n$0 tri1000x2000\nP 0 0 0 P 0 9 30\n", "rect 1000000x2000000 style " + st(ShTriangle) + " rot -30"},
   };
   for (const Case& c : cases) {
@@ -188,6 +190,31 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
   QStringList warnings;
   odbReadUserSymbol(QStringLiteral("r5"), "U MM\nS P 0\nOB 0 0 I\nOS 1 0\nOS 1 1\nOS 0 1\nOS 0 0\nOE\nSE\n", list, warnings);
   EXPECT_EQ(describe(*odbParseSymbol(QStringLiteral("$3 r5"), true, false, &list)), "basic 1000000 style " + st(ShSquare));
+}
+
+// A surface of several contours: a hole cuts into the island before it; a hole with no island
+// before it is dropped with a warning. A text in another font is drawn in the standard one.
+TEST(ODBSymbols, UserSymbolSurfacesOfSeveralContoursAndFonts) {
+  const QByteArray text = "U MM\nS P 0\nOB 5 5 H\nOS 6 5\nOS 6 6\nOS 5 6\nOS 5 5\nOE\n"
+                          "OB 0 0 I\nOS 4 0\nOS 4 4\nOS 0 4\nOS 0 0\nOE\n"
+                          "OB 1 1 H\nOS 2 1\nOS 2 2\nOS 1 2\nOS 1 1\nOE\n"
+                          "OB 10 0 I\nOS 11 0\nOS 11 1\nOS 10 1\nOS 10 0\nOE\nSE\n"
+                          "T 0 0 simplex P 0 1 1 0.1 'x'\n";
+  TQelListShape list;
+  QStringList warnings;
+  odbReadUserSymbol(QStringLiteral("sym"), text, list, warnings);
+  ASSERT_EQ(list.Count(), 1);
+  const auto* user = dynamic_cast<const TQelShUserShape*>(list.GetItem(0));
+  ASSERT_TRUE(user);
+  ASSERT_EQ(user->Prims().Count(), 3);  // two islands and the text
+  std::vector<qsizetype> cutOuts;
+  for (qsizetype i = 0; i < user->Prims().Count(); ++i)
+    if (auto* poly = dynamic_cast<const TQelShPolygonShape*>(user->Prims().GetItem(i)))
+      cutOuts.push_back(poly->Polygon().CutOuts().Count());
+  EXPECT_EQ(cutOuts, (std::vector<qsizetype>{1, 0}));
+  EXPECT_EQ(warnings, (QStringList{"Unable to create surface polygon object. Polygon ignored in sym\n:"
+                                   "OB 5 5 H\nOS 6 5\nOS 6 6\nOS 5 6\nOS 5 5\n",
+                                   "Unsupported text font name: simplex in symbol sym replaced with standard font"}));
 }
 
 TEST(ODBSymbols, UserSymbolElementsThatFail) {

@@ -254,6 +254,26 @@ TEST(PnPParser, MyDataFiducials) {
   }
 }
 
+// A row's trailing words are the part's description; a test point is placed by no machine; the
+// layer made for the rows is shown.
+TEST(PnPParser, DescriptionsTestPointsAndAShownLayer) {
+  const Parsed p = parse("TOP SIDE:\nR1 1 2 90 chip resistor  10k\nTP1 3 4 0\n", pptCadstar3);
+  ASSERT_TRUE(p.top);
+  EXPECT_TRUE(p.top->FLayerID.Visible);
+  std::vector<const TQelFeComponent*> comps;
+  for (qsizetype s = 0; s < p.top->FSets.Count(); ++s)
+    for (qsizetype f = 0; f < p.top->FSets.GetItem(s)->Features().Count(); ++f)
+      if (auto* c = dynamic_cast<const TQelFeComponent*>(p.top->FSets.GetItem(s)->Features().GetItem(f)))
+        comps.push_back(c);
+  ASSERT_EQ(comps.size(), 2u);
+  EXPECT_EQ(comps[0]->Des(), "R1");
+  EXPECT_EQ(comps[0]->Original(), "chip resistor 10k");
+  EXPECT_TRUE(comps[0]->PnP());
+  EXPECT_EQ(comps[1]->Des(), "TP1");
+  EXPECT_EQ(comps[1]->Original(), "");
+  EXPECT_FALSE(comps[1]->PnP());
+}
+
 TEST(PnPParser, CallersLayerIsMergedByDesignator) {
   auto top = std::make_unique<TQelLayerItem>(4240);
   auto r1 = std::make_unique<TQelFeComponent>(TQelPoint(5, 5));
@@ -363,11 +383,11 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
 TEST(PnPParser, CommaSeparatedAltiumReadsAsItsBlankSeparatedTwin) {
   const auto readFile = [](const char* name) {
     QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/") + QLatin1String(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   };
   const QByteArray csv = readFile("Pick_Place_for_SE_SG_IF_V2.csv");
   const QByteArray text = readFile("Pick_Place_for_SE_SG_IF_V2.txt");
+  if (csv.isEmpty() || text.isEmpty()) QEL_CORPUS_MISSING();
   QBuffer buffer;
   ASSERT_EQ(TPnPParser::Recognize(*bufferOf(buffer, csv)), pptAltium);
   const Parsed fromCsv = parse(csv, pptAltium);

@@ -131,6 +131,13 @@ TEST(UnixCompress, BadInputFailsAndKeepsTheBytes) {
   }
 }
 
+// Without block mode (flags bit 7 clear) there is no clear code: 256 is the first entry, "ab".
+TEST(UnixCompress, WithoutBlockModeCode256IsAnEntry) {
+  QByteArray data = pack(0x10, {'a', 'b', 256}, 9);
+  ASSERT_TRUE(UnixUncompress(data));
+  EXPECT_EQ(data, QByteArray("abab"));
+}
+
 TEST(UnixCompress, HandPackedCodesIncludingTheOneBeingDefined) {
   // 257 = "ab", 258 = "ba"; 259 is the code this step defines: "ab" + "a".
   QByteArray data = pack(0x90, {'a', 'b', 257, 259}, 9);

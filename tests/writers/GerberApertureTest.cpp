@@ -145,6 +145,10 @@ const struct { const char* name; ShapeMaker shape; QStringList expected; } kDefi
     {"MoireWithoutRingCount", make<TQelShMoire>(5 * kMm, 500000, 500000, 0, 200000, 6 * kMm, 0.0f),
         {"%AMMOIRE10*", "1,1,5.0,0.0,0.0,0*", "1,0,4.0,0.0,0.0,0*", "1,1,3.0,0.0,0.0,0*", "1,0,2.0,0.0,0.0,0*",
          "1,1,1.0,0.0,0.0,0*", "21,1,0.2,6.0,0.0,0.0,0*", "21,1,6.0,0.2,0.0,0.0,0*%", "%ADD10MOIRE10*%"}},
+    // A width that leaves less than a whole step in the middle ends on the last whole ring.
+    {"MoireStopsBeforeAPartRing", make<TQelShMoire>(5500000, 500000, 500000, 0, 200000, 6 * kMm, 0.0f),
+        {"%AMMOIRE10*", "1,1,5.5,0.0,0.0,0*", "1,0,4.5,0.0,0.0,0*", "1,1,3.5,0.0,0.0,0*", "1,0,2.5,0.0,0.0,0*",
+         "1,1,1.5,0.0,0.0,0*", "21,1,0.2,6.0,0.0,0.0,0*", "21,1,6.0,0.2,0.0,0.0,0*%", "%ADD10MOIRE10*%"}},
     {"DrillTool",         make<TQelShDrillTool>(800000, true), {"%ADD10C,0.8*%"}},
     // Off a plated drill layer nothing needs telling apart: every tool is round.
     {"UnplatedTool",      make<TQelShDrillTool>(800000, false), {"%ADD10C,0.8*%"}},

@@ -617,13 +617,18 @@ TEST(LayerExport, WriterAndFirstDCodeFollowTheLayerKind) {
     EXPECT_TRUE(QString::fromUtf8(out->data()).contains(QLatin1String(c.expected)))
         << out->data().left(600).toStdString();
   }
-  // Paste layers always announce their sets; other layers only when asked to.
+  // Paste layers always announce their sets; other layers only when asked to. Both ways of
+  // writing a layer (whole in memory, or straight to the file) follow the rule.
   for (const auto& [layerId, announced] : {std::pair{261, true}, {1040, true}, {1280, false}}) {
     Layer l(layerId);
     Layer::pad(l.set(0, QStringLiteral("stencil")), l.round(kMm), 0, 0);
     const std::unique_ptr<QBuffer> out = l.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false);
     ASSERT_TRUE(out);
     EXPECT_EQ(out->data().contains("G04 LNstencil*"), announced) << layerId;
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(ExportLayerToGerber(*l.item, file, CopperLayers{2}, 1, false, false, true, false));
+    EXPECT_EQ(file.data().contains("G04 LNstencil*"), announced) << layerId << " to the file";
   }
   Layer empty(1280);
   EXPECT_EQ(empty.item->ExportToGerberStream(CopperLayers{2}, 1, false, false, true, false),
@@ -671,6 +676,40 @@ TEST(GerberWriter, ShapeAttributeTextBeforeItsDefinition) {
                                 "%TATarnis.Lot,B*%",     "%TDTarnis.Kind*%",   "%ADD11C,2.0*%",
                                 "%TATarnis.Depth,0.5*%", "%TDTarnis.Lot*%",    "%ADD12C,3.0*%",
                                 "%TDTarnis.Depth*%",     "%ADD13C,4.0*%"};
+  EXPECT_EQ(lines.mid(from, to - from), expected);
+}
+
+// On the outline layer a contour tool carries its diameter before it is corrected, deleted after
+// its definition; a tolerance or depth in force is deleted when a later tool has none, and a
+// tolerance when a shape that is no tool follows.
+TEST(GerberWriter, ToolAttributesAreDeletedWhenNoLongerTrue) {
+  Layer l(256);
+  const auto tool = [&](int32_t width, int32_t origWidth, int32_t tol, int32_t depth, int32_t tag) {
+    auto t = std::make_unique<TQelShDrillTool>(width, false);
+    t->SetOrigWidth(origWidth);
+    t->SetTolPlus(tol);
+    t->SetTolMinus(tol / 2);
+    t->SetDepth(depth);
+    TQelShape* sh = l.shape(std::move(t));
+    sh->SetTag(tag);
+    return sh;
+  };
+  TQelShape* contour = tool(2 * kMm, 2100000, 100000, kMm / 2, 60);
+  TQelShape* plain = tool(kMm, kMm, 0, 0, 61);
+  TQelShape* toleranced = tool(1500000, 1500000, 100000, 0, 62);
+  TQelShape* pad = l.round(800000);
+  pad->SetTag(63);
+  TQelSetItem& s = l.set();
+  for (TQelShape* sh : {contour, plain, toleranced, pad}) Layer::pad(s, sh, 0, 0);
+  const QStringList lines = exportText(l.item.get(), TParserOptions{opoX2}, -1).split("\r\n");
+  const qsizetype from = lines.indexOf("%MOMM*%") + 1, to = lines.indexOf("G75*");
+  ASSERT_GT(to, from);
+  const QStringList expected = {"%TATarnis.ToolDiameter,2.1*%", "%TA.DrillTolerance,0.1,0.05*%",
+                                "%TATarnis.Depth,0.5*%",        "%ADD60C,2.0*%",
+                                "%TDTarnis.ToolDiameter*%",     "%TD.DrillTolerance*%",
+                                "%TDTarnis.Depth*%",            "%ADD61C,1.0*%",
+                                "%TA.DrillTolerance,0.1,0.05*%", "%ADD62C,1.5*%",
+                                "%TD.DrillTolerance*%",         "%ADD63C,0.8*%"};
   EXPECT_EQ(lines.mid(from, to - from), expected);
 }
 
