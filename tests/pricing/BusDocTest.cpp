@@ -887,6 +887,67 @@ TEST_F(BusDoc, OrderConfirmationOnlinePriceHeadAndFooter) {
   }
 }
 
+// The lines a reader sees in a column of the page (words from xFrom to xTo cm, one line per
+// baseline, top to bottom), each with its top in points.
+QList<std::pair<double, QString>> columnLines(const QList<Word>& all, double xFrom, double xTo) {
+  QList<std::pair<double, QString>> lines;
+  QList<Word> inColumn;
+  for (const Word& w : all)
+    if (w.page == 1 && w.xMin >= xFrom * kPdfPointsPerCm - 2 && w.xMax <= xTo * kPdfPointsPerCm + 2) inColumn << w;
+  std::stable_sort(inColumn.begin(), inColumn.end(), [](const Word& a, const Word& b) {
+    return std::abs(a.yMin - b.yMin) < 2 ? a.xMin < b.xMin : a.yMin < b.yMin;
+  });
+  for (const Word& w : inColumn) {
+    if (!lines.isEmpty() && std::abs(lines.last().first - w.yMin) < 2)
+      lines.last().second += QLatin1Char(' ') + w.text;
+    else
+      lines.append({w.yMin, w.text});
+  }
+  return lines;
+}
+
+// The lines of a column from the one that reads `first`, as many as `expected` has ("<none>"
+// past the column's end; "<not found>" when no line reads `first`).
+QStringList linesFrom(const QList<std::pair<double, QString>>& lines, const QString& first, qsizetype count) {
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].second != first) continue;
+    QStringList r;
+    for (qsizetype j = i; j < i + count; ++j) r << (j < lines.size() ? lines[j].second : QStringLiteral("<none>"));
+    return r;
+  }
+  return {QStringLiteral("<not found>")};
+}
+
+// Addresses break at "##_13_10##" and carry the contact after an empty line; the comments stand
+// under their head and the campaign text breaks at "<BR>" and "#NL#", as the reader sees them.
+TEST_F(BusDoc, OrderConfirmationAddressesCommentsAndCampaign) {
+  TOrderConfRec conf;
+  conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"
+                                        "SHIPATT=Ola Berg\r\nCOMMENT=Deliver to gate B\r\n"
+                                        "CAMPAIGN=Winter offer<br>Free tooling#NL#until March\r\n"))
+                    .replace(QStringLiteral("INVADDR=Box 1"), QStringLiteral("INVADDR=Box 1##_13_10##Floor 2"));
+  const auto all = words(keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-addresses.pdf")));
+
+  const auto ship = columnLines(all, 4.2, 10.5);
+  EXPECT_EQ(linesFrom(ship, QStringLiteral("Dock 2"), 5),
+            (QStringList{"Dock 2", "Gate B", "5003 Bergen", "Norway", "Att: Ola Berg"}));
+  // An empty line stands between the country and the contact.
+  for (qsizetype i = 1; i + 1 < ship.size(); ++i)
+    if (ship[i + 1].second == QLatin1String("Att: Ola Berg")) {
+      const double pitch = ship[i].first - ship[i - 1].first;
+      EXPECT_NEAR(ship[i + 1].first - ship[i].first, 2 * pitch, 2);
+    }
+  const auto invoice = columnLines(all, 13.5, 20.0);
+  // No contact on the invoice address: no "Att:" line either.
+  EXPECT_EQ(linesFrom(invoice, QStringLiteral("Box 1"), 4), (QStringList{"Box 1", "Floor 2", "5001", "Norway"}));
+  for (const auto& l : invoice) EXPECT_FALSE(l.second.startsWith(QLatin1String("Att"))) << qPrintable(l.second);
+
+  EXPECT_EQ(linesFrom(columnLines(all, 1.0, 10.5), QStringLiteral("Additional comments:"), 2),
+            (QStringList{"Additional comments:", "Deliver to gate B"}));
+  EXPECT_EQ(linesFrom(columnLines(all, 10.6, 20.0), QStringLiteral("Winter offer"), 3),
+            (QStringList{"Winter offer", "Free tooling", "until March"}));
+}
+
 // A price that is no number stops the confirmation: the board price of a panel's line and the
 // total of every line are read as numbers.
 TEST_F(BusDoc, OrderConfirmationRefusesPricesThatAreNoNumbers) {
