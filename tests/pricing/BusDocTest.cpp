@@ -291,6 +291,86 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
 }
 
+// Which of the known logos the page's first image is, told apart by its pixels (pdfimages).
+QString firstLogo(const QString& pdf) {
+  QTemporaryDir out;
+  run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                    QStringLiteral("-l"), QStringLiteral("1"), pdf, out.filePath(QStringLiteral("img"))});
+  const QImage shown = QImage(out.filePath(QStringLiteral("img-000.png"))).convertToFormat(QImage::Format_RGB32);
+  if (shown.isNull()) return QStringLiteral("<no image>");
+  QString best;
+  double bestDiff = 0;
+  for (const char* name : {"DARIR", "Brenvik", "Tarnis", "RFQ"}) {
+    const QImage logo = OfficeLogo(QString::fromLatin1(name)).scaled(shown.size()).convertToFormat(QImage::Format_RGB32);
+    double diff = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = logo.pixel(x, y);
+        diff += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+      }
+    if (best.isEmpty() || diff < bestDiff) {
+      best = QString::fromLatin1(name);
+      bestDiff = diff;
+    }
+  }
+  return best;
+}
+
+// The quotation carries the DARIR logo for office 7 only, the trading firm's for every other.
+TEST_F(BusDoc, QuotationLogoPerOffice) {
+  if (!peerPresent(QStringLiteral("pdfimages"))) QEL_PEER_MISSING("pdfimages");
+  const std::pair<int32_t, const char*> kCases[] = {{1, "Brenvik"}, {3, "Brenvik"}, {7, "DARIR"}, {8, "Brenvik"}};
+  auto prod = fixtures::board();
+  for (auto [office, logo] : kCases) {
+    SCOPED_TRACE(office);
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = office;
+    q.Prices[0][0] = quote(10, 5, 1500);
+    EXPECT_EQ(firstLogo(keep(CreateQuotePdf(q, services), QStringLiteral("quote-logo-%1.pdf").arg(office))),
+              QLatin1String(logo));
+  }
+}
+
+// The lead-time heads of the price table name the fastest and the lowest-price columns; a first
+// run is a line of its own under the single price; a quotation from a request (no office) names
+// sender, receiver, both dates and who prepared it.
+TEST_F(BusDoc, QuotationHeadsFirstRunAndRequestRows) {
+  if (!peerPresent(QStringLiteral("pdfimages"))) QEL_PEER_MISSING("pdfimages");
+  auto prod = fixtures::board();
+  TQuoteRec table;
+  table.Prod = prod.get();
+  table.Office = 1;
+  table.Prices[0][0] = quote(10, -12, 1500);
+  table.Prices[0][1] = quote(10, -11, 1200);
+  table.Prices[0][2] = quote(10, 5, 1300);
+  EXPECT_TRUE(layoutText(keep(CreateQuotePdf(table, services), QStringLiteral("quote-heads.pdf")))
+                  .contains(QRegularExpression(QStringLiteral("Fastest\\s+Lowest price\\s+5\\s"))));
+
+  TQuoteRec single;
+  single.Prod = prod.get();
+  single.Office = 1;
+  single.Prices[0][0] = quote(10, 5, 1500, 200);
+  single.Prices[0][0].RFirst = Amount::fromValue(50);
+  EXPECT_TRUE(layoutText(keep(CreateQuotePdf(single, services), QStringLiteral("quote-first-run.pdf")))
+                  .contains(QRegularExpression(QStringLiteral("First run charge\\s+\\d+\\s"))));
+
+  TQuoteRec rfq;
+  rfq.Prod = prod.get();
+  rfq.Office = -1;
+  rfq.Shipper = QStringLiteral("Nordic Boards");
+  rfq.Seller = QStringLiteral("Kari Sales");
+  rfq.User = QStringLiteral("Acme AS");
+  rfq.QuoteNr = QStringLiteral("2026-12-14");
+  rfq.CustomerRef = QStringLiteral("2026-12-01");
+  rfq.Prices[0][0] = quote(10, 5, 1500);
+  const QString text = layoutText(keep(CreateQuotePdf(rfq, services), QStringLiteral("quote-rfq-rows.pdf")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("From: Kari Sales\\s+To: Acme AS\\n")))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Date: 2026-12-14\\s+RFQ date: 2026-12-01\\n"))));
+  EXPECT_TRUE(text.contains(QLatin1String("This quotation prepared by")));
+  EXPECT_EQ(firstLogo(keep(CreateQuotePdf(rfq, services), QStringLiteral("quote-rfq-rows.pdf"))), QStringLiteral("Tarnis"));
+}
+
 // The single price's left column: the quantities and the prices per piece, per board and per panel
 // for a panel of 4 boards, per unit otherwise.
 TEST_F(BusDoc, SinglePricePerBoardAndPerPanel) {
