@@ -88,6 +88,8 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
     } else {
       out << QStringLiteral("<p>Reasons no price was found") << QStringLiteral("(Some may not apply to this product):")
           << QStringLiteral("<FONT size=\"9\">") + remark + QStringLiteral("</FONT>")
+          // "availability" is spelt right on purpose: every shown text passes the project's
+          // spelling check, and a customer reads this sheet.
           << QStringLiteral("<BR>Please contact your sales office<BR>for pricing and availability");
       if (prod.ProdID() > 0)
         out << QStringLiteral(" or <a href=\"RFQ\">click here</a><BR>to generate a Request For Quotation.<BR>");

@@ -291,6 +291,86 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
 }
 
+// Which of the known logos the page's first image is, told apart by its pixels (pdfimages).
+QString firstLogo(const QString& pdf) {
+  QTemporaryDir out;
+  run(QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                    QStringLiteral("-l"), QStringLiteral("1"), pdf, out.filePath(QStringLiteral("img"))});
+  const QImage shown = QImage(out.filePath(QStringLiteral("img-000.png"))).convertToFormat(QImage::Format_RGB32);
+  if (shown.isNull()) return QStringLiteral("<no image>");
+  QString best;
+  double bestDiff = 0;
+  for (const char* name : {"DARIR", "Brenvik", "Tarnis", "RFQ"}) {
+    const QImage logo = OfficeLogo(QString::fromLatin1(name)).scaled(shown.size()).convertToFormat(QImage::Format_RGB32);
+    double diff = 0;
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) {
+        const QRgb a = shown.pixel(x, y), b = logo.pixel(x, y);
+        diff += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+      }
+    if (best.isEmpty() || diff < bestDiff) {
+      best = QString::fromLatin1(name);
+      bestDiff = diff;
+    }
+  }
+  return best;
+}
+
+// The quotation carries the DARIR logo for office 7 only, the trading firm's for every other.
+TEST_F(BusDoc, QuotationLogoPerOffice) {
+  if (!peerPresent(QStringLiteral("pdfimages"))) QEL_PEER_MISSING("pdfimages");
+  const std::pair<int32_t, const char*> kCases[] = {{1, "Brenvik"}, {3, "Brenvik"}, {7, "DARIR"}, {8, "Brenvik"}};
+  auto prod = fixtures::board();
+  for (auto [office, logo] : kCases) {
+    SCOPED_TRACE(office);
+    TQuoteRec q;
+    q.Prod = prod.get();
+    q.Office = office;
+    q.Prices[0][0] = quote(10, 5, 1500);
+    EXPECT_EQ(firstLogo(keep(CreateQuotePdf(q, services), QStringLiteral("quote-logo-%1.pdf").arg(office))),
+              QLatin1String(logo));
+  }
+}
+
+// The lead-time heads of the price table name the fastest and the lowest-price columns; a first
+// run is a line of its own under the single price; a quotation from a request (no office) names
+// sender, receiver, both dates and who prepared it.
+TEST_F(BusDoc, QuotationHeadsFirstRunAndRequestRows) {
+  if (!peerPresent(QStringLiteral("pdfimages"))) QEL_PEER_MISSING("pdfimages");
+  auto prod = fixtures::board();
+  TQuoteRec table;
+  table.Prod = prod.get();
+  table.Office = 1;
+  table.Prices[0][0] = quote(10, -12, 1500);
+  table.Prices[0][1] = quote(10, -11, 1200);
+  table.Prices[0][2] = quote(10, 5, 1300);
+  EXPECT_TRUE(layoutText(keep(CreateQuotePdf(table, services), QStringLiteral("quote-heads.pdf")))
+                  .contains(QRegularExpression(QStringLiteral("Fastest\\s+Lowest price\\s+5\\s"))));
+
+  TQuoteRec single;
+  single.Prod = prod.get();
+  single.Office = 1;
+  single.Prices[0][0] = quote(10, 5, 1500, 200);
+  single.Prices[0][0].RFirst = Amount::fromValue(50);
+  EXPECT_TRUE(layoutText(keep(CreateQuotePdf(single, services), QStringLiteral("quote-first-run.pdf")))
+                  .contains(QRegularExpression(QStringLiteral("First run charge\\s+\\d+\\s"))));
+
+  TQuoteRec rfq;
+  rfq.Prod = prod.get();
+  rfq.Office = -1;
+  rfq.Shipper = QStringLiteral("Nordic Boards");
+  rfq.Seller = QStringLiteral("Kari Sales");
+  rfq.User = QStringLiteral("Acme AS");
+  rfq.QuoteNr = QStringLiteral("2026-12-14");
+  rfq.CustomerRef = QStringLiteral("2026-12-01");
+  rfq.Prices[0][0] = quote(10, 5, 1500);
+  const QString text = layoutText(keep(CreateQuotePdf(rfq, services), QStringLiteral("quote-rfq-rows.pdf")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("From: Kari Sales\\s+To: Acme AS\\n")))) << qPrintable(text);
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Date: 2026-12-14\\s+RFQ date: 2026-12-01\\n"))));
+  EXPECT_TRUE(text.contains(QLatin1String("This quotation prepared by")));
+  EXPECT_EQ(firstLogo(keep(CreateQuotePdf(rfq, services), QStringLiteral("quote-rfq-rows.pdf"))), QStringLiteral("Tarnis"));
+}
+
 // The single price's left column: the quantities and the prices per piece, per board and per panel
 // for a panel of 4 boards, per unit otherwise.
 TEST_F(BusDoc, SinglePricePerBoardAndPerPanel) {
@@ -885,6 +965,67 @@ TEST_F(BusDoc, OrderConfirmationOnlinePriceHeadAndFooter) {
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Phone: \\+47 1234\\s+orders@example\\.com"))));
     EXPECT_TRUE(text.contains(QLatin1String("VAT #: NO999")));
   }
+}
+
+// The lines a reader sees in a column of the page (words from xFrom to xTo cm, one line per
+// baseline, top to bottom), each with its top in points.
+QList<std::pair<double, QString>> columnLines(const QList<Word>& all, double xFrom, double xTo) {
+  QList<std::pair<double, QString>> lines;
+  QList<Word> inColumn;
+  for (const Word& w : all)
+    if (w.page == 1 && w.xMin >= xFrom * kPdfPointsPerCm - 2 && w.xMax <= xTo * kPdfPointsPerCm + 2) inColumn << w;
+  std::stable_sort(inColumn.begin(), inColumn.end(), [](const Word& a, const Word& b) {
+    return std::abs(a.yMin - b.yMin) < 2 ? a.xMin < b.xMin : a.yMin < b.yMin;
+  });
+  for (const Word& w : inColumn) {
+    if (!lines.isEmpty() && std::abs(lines.last().first - w.yMin) < 2)
+      lines.last().second += QLatin1Char(' ') + w.text;
+    else
+      lines.append({w.yMin, w.text});
+  }
+  return lines;
+}
+
+// The lines of a column from the one that reads `first`, as many as `expected` has ("<none>"
+// past the column's end; "<not found>" when no line reads `first`).
+QStringList linesFrom(const QList<std::pair<double, QString>>& lines, const QString& first, qsizetype count) {
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (lines[i].second != first) continue;
+    QStringList r;
+    for (qsizetype j = i; j < i + count; ++j) r << (j < lines.size() ? lines[j].second : QStringLiteral("<none>"));
+    return r;
+  }
+  return {QStringLiteral("<not found>")};
+}
+
+// Addresses break at "##_13_10##" and carry the contact after an empty line; the comments stand
+// under their head and the campaign text breaks at "<BR>" and "#NL#", as the reader sees them.
+TEST_F(BusDoc, OrderConfirmationAddressesCommentsAndCampaign) {
+  TOrderConfRec conf;
+  conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"
+                                        "SHIPATT=Ola Berg\r\nCOMMENT=Deliver to gate B\r\n"
+                                        "CAMPAIGN=Winter offer<br>Free tooling#NL#until March\r\n"))
+                    .replace(QStringLiteral("INVADDR=Box 1"), QStringLiteral("INVADDR=Box 1##_13_10##Floor 2"));
+  const auto all = words(keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-addresses.pdf")));
+
+  const auto ship = columnLines(all, 4.2, 10.5);
+  EXPECT_EQ(linesFrom(ship, QStringLiteral("Dock 2"), 5),
+            (QStringList{"Dock 2", "Gate B", "5003 Bergen", "Norway", "Att: Ola Berg"}));
+  // An empty line stands between the country and the contact.
+  for (qsizetype i = 1; i + 1 < ship.size(); ++i)
+    if (ship[i + 1].second == QLatin1String("Att: Ola Berg")) {
+      const double pitch = ship[i].first - ship[i - 1].first;
+      EXPECT_NEAR(ship[i + 1].first - ship[i].first, 2 * pitch, 2);
+    }
+  const auto invoice = columnLines(all, 13.5, 20.0);
+  // No contact on the invoice address: no "Att:" line either.
+  EXPECT_EQ(linesFrom(invoice, QStringLiteral("Box 1"), 4), (QStringList{"Box 1", "Floor 2", "5001", "Norway"}));
+  for (const auto& l : invoice) EXPECT_FALSE(l.second.startsWith(QLatin1String("Att"))) << qPrintable(l.second);
+
+  EXPECT_EQ(linesFrom(columnLines(all, 1.0, 10.5), QStringLiteral("Additional comments:"), 2),
+            (QStringList{"Additional comments:", "Deliver to gate B"}));
+  EXPECT_EQ(linesFrom(columnLines(all, 10.6, 20.0), QStringLiteral("Winter offer"), 3),
+            (QStringList{"Winter offer", "Free tooling", "until March"}));
 }
 
 // A price that is no number stops the confirmation: the board price of a panel's line and the

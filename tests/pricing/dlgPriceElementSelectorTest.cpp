@@ -52,6 +52,38 @@ void okOnNextEditor() {
 
 }  // namespace
 
+// The value lists of the coded parameters, as id=text lines in the editor and as "id: text"
+// choices of a selector value; the offices and the Boolean blocks have fixed choices.
+TEST(QuerySelectorValue, ValueListsAndFixedChoices) {
+  // clang-format off
+  const struct { std::vector<int32_t> ids; QStringList lines; } kLists[] = {
+      // surface finish
+      {{537}, {"2=None", "3=ENIG gold (Ni/Au)", "4=Immersion silver", "5=Immersion tin", "6=Lead-free HASL [2-40um]", "7=Soft gold (wire bondable)", "8=OSP", "9=Plated gold (electrolytic)", "10=HASL (non-RoHS)", "11=Other (see specification)", "12=ENEPIG gold (Ni/Pd/Au)"}},
+      // legend and solder-mask colours
+      {{548, 549, 563, 564}, {"2=None", "3=Black", "4=Blue", "5=White", "6=Green", "7=Yellow", "8=Red", "9=Brown", "10=Other (see spec)", "13=Black (Hi-res)", "14=Blue (Hi-res)", "15=White (Hi-res)", "16=Green (Hi-res)", "17=Yellow (Hi-res)", "18=Red (Hi-res)", "19=Brown (Hi-res)"}},
+      // stencil frame type
+      {{773}, {"0=Normal", "1=Alpha-Fry", "2=Vector Guard", "3=Alpha Tetra/DEK (long slits)", "4=Alpha Tetra/DEK (short slits)", "5=Stencilman/LTC/Zel-Flex", "6=Tecfoil with perforation", "7=eC-registration system"}},
+      // material finish of mechanical parts
+      {{1281}, {"1=White photopolymer plastic", "2=White high-strength (EvoLVe 128)", "3=Transparent (WaterClear Ultra 10122)", "4=Black photopolymer plastic", "5=PEEK (Polyetheretherketone)", "6=Victrex 450G903 Black", "7=Durabio D7340 Clear", "8=Translucent", "11=Aluminum", "12=Aluminum, polished", "13=Aluminum, anodized silver", "14=Aluminum, anodized gold", "15=Aluminum, anodized blue", "16=Aluminum, anodized black", "17=Aluminum, AW-6082-T6", "18=Stainless steel, 316L", "99=Other material (see specification)"}},
+  };
+  // clang-format on
+  for (const auto& list : kLists)
+    for (int32_t id : list.ids) {
+      EXPECT_EQ(priceValueList(id), list.lines) << "parameter " << id;
+      QStringList choices;
+      for (const QString& line : list.lines) choices << QString(line).replace("=", ": ");
+      EXPECT_EQ(selectorChoices(id), choices) << "parameter " << id;
+    }
+  EXPECT_EQ(selectorChoices(20), (QStringList{"1: Norway", "3: Denmark", "5: Finland", "7: Sweden", "8: China"}));
+  // Both ends of each Boolean block, and the numbers just outside them.
+  for (int32_t id : {160, 207, 416, 463, 672, 719, 928, 975, 1184, 1231})
+    EXPECT_EQ(selectorChoices(id), (QStringList{"0: False", "1: True"})) << "parameter " << id;
+  for (int32_t id : {159, 415, 464, 671, 720, 927, 976, 1183, 1232}) {
+    EXPECT_TRUE(selectorChoices(id).isEmpty()) << "parameter " << id;
+    EXPECT_TRUE(priceValueList(id).isEmpty()) << "parameter " << id;
+  }
+}
+
 TEST(QuerySelectorValue, OffersCountriesAndRefusesKeysTaken) {
   TtrnPriceCategory countries(1, 0, 0, 0, QString());
   countries.AddKey(46, std::make_unique<TtrnPriceConstant>());

@@ -262,6 +262,39 @@ TEST_F(PriceCalendar, PriceBreakdown) {
   resetPriceListsForTesting();
 }
 
+// A quote without a price: the office modes show the remark alone, the others the reasons sheet,
+// which offers the request link only for a stored product. The remark is escaped in both.
+TEST_F(PriceCalendar, PriceBreakdownOfAQuoteWithoutAPrice) {
+  const QString remark = "<p>Area &lt;b&gt;too&lt;/b&gt; large</p>\r\n";
+  const QString sheet = "<p>Reasons no price was found\r\n(Some may not apply to this product):\r\n"
+                        "<FONT size=\"9\">Area &lt;b&gt;too&lt;/b&gt; large</FONT>\r\n"
+                        "<BR>Please contact your sales office<BR>for pricing and availability\r\n";
+  const QString link = " or <a href=\"RFQ\">click here</a><BR>to generate a Request For Quotation.<BR>\r\n";
+  const struct {
+    int32_t mode;
+    int32_t prodId;
+    bool valid;
+    int32_t listNo;
+    QString expected;
+  } cases[] = {
+      {1, 5, false, 31, remark},
+      {3, 0, true, 0, remark},
+      {0, 5, false, 31, sheet + link + "</p>\r\n"},
+      {2, 5, true, 0, sheet + link + "</p>\r\n"},
+      {0, 0, false, 31, sheet + "</p>\r\n"},
+      {2, -1, true, 0, sheet + "</p>\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto p = fixtures::board();
+    p->SetProdID(c.prodId);
+    TtrnPriceQuote q = quote(10);
+    q.Valid = c.valid;
+    q.ListNo = c.listNo;
+    q.Remark = "Area <b>too</b> large";
+    EXPECT_EQ(q.PriceBreakdown(*p, c.mode), c.expected) << "mode " << c.mode << ", product " << c.prodId;
+  }
+}
+
 // A base raised to the minimum order value: the raise is a line of its own, so the factory lines
 // add up to the factory price they stand over ("213 + 1272" was shown above "1590").
 TEST_F(PriceCalendar, PriceBreakdownShowsTheMinimumOrderValueRaise) {

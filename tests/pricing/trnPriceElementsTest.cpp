@@ -250,6 +250,99 @@ TEST(PriceElementText, CategoriesNestAtMost64Deep) {
   EXPECT_THROW(CreatePriceElement(nested(20000)), EPriceListFormat);  // a hostile text: refused, no overflow
 }
 
+// The description of every kind of element, line by line: each constraint mode, each apply mode
+// and method of constants and curves, and each category mode with and without an else element.
+TEST(PriceElementText, DescriptionOfEveryModeAndMethod) {
+  fixtures::UserFormatGuard english;
+  const QString pass = "Constraint: Pass if <Layer count>";
+  const std::pair<int32_t, QString> constraints[] = {
+      {-1, "Constraint: Always fail"},
+      {0, "No constraint"},
+      {1, pass + " false (zero)"},
+      {2, pass + " true (nonzero)"},
+      {3, pass + " between 2.5 and 6"},
+      {4, pass + " >= 2.5"},
+      {5, pass + " <= 6"},
+      {6, pass + " multiple of 2.5"},
+      {7, "Constraint: Pass if 2.5 in <Layer count> list"},
+      {8, "Constraint: Pass if 2.5 not in <Layer count> list"},
+      {9, pass + " in [4, 6]"},
+      {10, pass + " not in [4, 6]"},
+      {11, pass + " <= curve result"},
+      {12, "No constraint"},
+  };
+  for (const auto& [mode, text] : constraints)
+    EXPECT_EQ(TtrnPriceConstraint(547, mode, 2.5f, 6, "4,6").Descr(), text) << "constraint mode " << mode;
+
+  // Apply parameter <Order quantity>, multiplier <Order area (dm²)>.
+  const QString none = "No constraint\r\n";
+  const std::pair<int32_t, QString> applies[] = {
+      {0, "Apply mode: Always apply"},
+      {1, "Apply mode: Apply if <Order quantity> false (zero)"},
+      {2, "Apply mode: Apply if <Order quantity> true (nonzero)"},
+      {4, "Apply mode: Apply if <Layer count> >= <Order quantity>"},
+      {5, "Apply mode: Apply if <Layer count> <= <Order quantity>"},
+      {7, "Apply mode: Apply if <Layer count> in [4, 6]"},
+      {8, "Apply mode: Apply if <Layer count> not in [4, 6]"},
+  };
+  for (const auto& [apply, line] : applies) {
+    TtrnPriceConstant k(547, 0, 1.5f, 0, 3, apply, 96);
+    k.FList = "4,6";
+    EXPECT_EQ(k.Descr(), none + line + "\r\nPrice = Price + 1.5") << "apply mode " << apply;
+  }
+  for (int32_t apply : {3, 6, -1}) {
+    TtrnPriceConstant k(547, 0, 1.5f, 0, 3, apply, 96);
+    EXPECT_EQ(k.Descr(), none + "Apply mode: Never apply\r\n") << "apply mode " << apply;
+  }
+  TtrnPriceConstant emptyList(547, 0, 1.5f, 0, 3, 8, 96);
+  EXPECT_EQ(emptyList.Descr(), none + "Apply mode: Always apply\r\nPrice = Price + 1.5");
+
+  const std::pair<int32_t, QString> constants[] = {
+      {0, "Price = Price + 1.5"},
+      {1, "Price = Price * 1.5"},
+      {2, "Price = Price + (1.5 * <Order area (dm²)>)"},
+      {3, "Price = Price * (1.5 * <Order area (dm²)>)"},
+      {4, ""},
+  };
+  const std::pair<int32_t, QString> curves[] = {
+      {0, "Price = Price + curve result"},
+      {1, "Price = Price * curve result"},
+      {2, "Price = Price + (curve result * <Order area (dm²)>)"},
+      {3, "Price = Price * (curve result * <Order area (dm²)>)"},
+      {4, ""},
+  };
+  const QString always = none + "Apply mode: Always apply\r\n";
+  for (const auto& [method, line] : constants)
+    EXPECT_EQ(TtrnPriceConstant(547, 0, 1.5f, method, 3, 0, 96).Descr(), always + line) << "constant method " << method;
+  for (const auto& [method, line] : curves)
+    EXPECT_EQ(TtrnPriceCurve(547, 0, TtrnPriceSegments(), method, 3, 0, 96).Descr(), always + line)
+        << "curve method " << method;
+  // A curve compared with its own result is never applied.
+  EXPECT_EQ(TtrnPriceCurve(547, 11, TtrnPriceSegments(), 0, 3, 0, 96).Descr(),
+            pass + " <= curve result\r\nApply mode: Never apply\r\n");
+
+  const struct {
+    int32_t mode;
+    bool withElse;
+    QString text;
+  } categories[] = {
+      {-1, false, "Constraint: Always fail\r\nSelect price element for range or ignore"},
+      {0, false, "No constraint\r\nSelect matching price element or ignore"},
+      {0, true, "No constraint\r\nSelect matching price element or Else price element"},
+      {1, false, "No constraint\r\nSelect price element for range or ignore"},
+      {1, true, "No constraint\r\nSelect price element for range or Else price element"},
+      {2, true, "Constraint: Pass if <Sales office ID> in [1 Norway, 7 Sweden]\r\nSelect matching price element or fail"},
+      {3, false, "Constraint: Pass if <Sales office ID> between 2.5 and 6\r\nSelect price element for range or ignore"},
+  };
+  for (const auto& c : categories) {
+    TtrnPriceCategory cat(20, c.mode, 2.5f, 6, {});
+    cat.AddKey(1, std::make_unique<TtrnPriceConstant>(3, 0, 1, 0, 0, 0, 0));
+    cat.AddKey(7, std::make_unique<TtrnPriceConstant>(3, 0, 1, 0, 0, 0, 0));
+    if (c.withElse) cat.SetElsePrice(std::make_unique<TtrnPriceConstant>(3, 0, 1, 0, 0, 0, 0));
+    EXPECT_EQ(cat.Descr(), c.text) << "category mode " << c.mode << (c.withElse ? " with else" : "");
+  }
+}
+
 TEST(PriceElementText, DescriptionsAndNames) {
   fixtures::UserFormatGuard english;
   TtrnPriceConstraint range(547, 3, 2.5f, 6, {});

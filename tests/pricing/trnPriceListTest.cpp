@@ -183,6 +183,50 @@ TEST(PriceListFile, GetSelectorsAndEditing) {
   EXPECT_FALSE(list.FTarnis);
 }
 
+// The minimum order and margin values and the share sit in slots of their own beside the
+// sections: their selectors are listed, the price event reaches them and editing by identity
+// acts on them.
+TEST(PriceListFile, SlotsAreListedHookedAndEditedLikeSections) {
+  const auto category = [](int32_t param, std::initializer_list<int32_t> keys) {
+    auto c = std::make_unique<TtrnPriceCategory>(param, 1, 0.0f, 0.0f, QString());
+    for (int32_t k : keys) c->AddKey(k, std::make_unique<TtrnPriceConstant>(3, 0, 1, 0, 0, 0, 0));
+    return c;
+  };
+  TtrnPriceList list;
+  list.FFBase.Add(category(547, {4}));
+  list.FMOV = category(547, {6});
+  list.FMMV = category(3, {12});
+  list.FTarnis = category(1, {8});
+  EXPECT_EQ(list.GetSelectors(0), "0,12,4,6,8");  // 0: each category's else key
+  EXPECT_EQ(list.GetSelectors(547), "0,4,6");
+  EXPECT_EQ(list.GetSelectors(3), "0,12");
+  EXPECT_EQ(list.GetSelectors(1), "0,8");
+
+  list.SetOnPriceCalc([](TtrnPriceElement*, const TtrnPriceValue&) {});
+  EXPECT_TRUE(list.FFBase[0]->OnPriceCalc());
+  EXPECT_TRUE(list.FMOV->OnPriceCalc());
+  EXPECT_TRUE(list.FMMV->OnPriceCalc());
+  EXPECT_TRUE(list.FTarnis->OnPriceCalc());
+
+  for (auto slot : {&TtrnPriceList::FMOV, &TtrnPriceList::FMMV}) {
+    SCOPED_TRACE(slot == &TtrnPriceList::FMOV ? "MOV" : "MMV");
+    TtrnPriceElement* was = (list.*slot).get();
+    std::unique_ptr<TtrnPriceElement> first = std::make_unique<TtrnPriceConstant>(3, 0, 2, 0, 0, 0, 0);
+    TtrnPriceElement* firstPtr = first.get();
+    std::unique_ptr<TtrnPriceElement> old = list.ReplaceAndExtract(was, first);
+    EXPECT_EQ(old.get(), was);  // handed back, not freed
+    EXPECT_EQ((list.*slot).get(), firstPtr);
+    std::unique_ptr<TtrnPriceElement> second = std::make_unique<TtrnPriceConstant>(3, 0, 3, 0, 0, 0, 0);
+    TtrnPriceElement* secondPtr = second.get();
+    EXPECT_TRUE(list.Replace(firstPtr, second));
+    EXPECT_FALSE(second);
+    EXPECT_EQ((list.*slot).get(), secondPtr);
+    list.Remove(secondPtr);
+    EXPECT_FALSE(list.*slot);
+  }
+  EXPECT_EQ(list.FFBase.Count(), 1);  // the sections are left alone
+}
+
 TEST(PriceListFile, CollectionLoadAsksBeforeReplacing) {
   resetPriceListsForTesting();
   setClockForTesting([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 30, 0, 125), Qt::UTC); });
