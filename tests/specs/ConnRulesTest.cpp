@@ -55,6 +55,7 @@ TEST(ConnRules, VariantGrammarBuildsNameAndDescription) {
 
   // A linked third line follows the pin count and starts again on the group's first option.
   v.SetVariants(u"Pins=10=10 pins|20=20 pins\nPlating=G\n{0}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm"_s);
+  ASSERT_EQ(v.Params().size(), 3u);
   EXPECT_EQ(v.Params()[2].DisplayTexts(), QStringList({u"5 mm"_s, u"6 mm"_s}));
   EXPECT_EQ(v.Name(), u"10 G 5"_s);
   v.Choose(2, 1);
@@ -66,6 +67,7 @@ TEST(ConnRules, VariantGrammarBuildsNameAndDescription) {
 
   // A choice beyond the linked line's groups leaves the line as it was, its choice included.
   v.SetVariants(u"Pins=10=10|20=20|30=30\n{0}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm"_s);
+  ASSERT_EQ(v.Params().size(), 2u);
   v.Choose(0, 1);
   v.Choose(1, 1);
   EXPECT_EQ(v.Name(), u"20 8"_s);
@@ -75,6 +77,7 @@ TEST(ConnRules, VariantGrammarBuildsNameAndDescription) {
 
   // Linked to a later line: group 0 whatever is chosen later.
   v.SetVariants(u"{1}Length=5=5 mm|6=6 mm{}7=7 mm|8=8 mm\nPins=10=10 pins|20=20 pins"_s);
+  ASSERT_EQ(v.Params().size(), 2u);
   v.Choose(1, 1);
   EXPECT_EQ(v.Params()[0].DisplayTexts(), QStringList({u"5 mm"_s, u"6 mm"_s}));
   EXPECT_EQ(v.Name(), u"5 20"_s);

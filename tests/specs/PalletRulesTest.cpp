@@ -17,6 +17,9 @@ TEST(PalletRules, DerivedValues) {
       {"Style2Pocket",   2, 8, 1.6, 4, 8, 2.2, 0.6, 5.8},
       {"Style2Deep",     2, 12, 1.6, 6, 10, 4.7, 3.1, 7.3},   // from 5.5 mm the floor margin is 1.3
       {"OtherStyle",     3, 5, 1.6, 0, 4, 0, -1.6, 5},  // above 1: the floor rule
+      {"Style1Base",     1, 5, 1.75, 0, 4, 3.4, 1.65, 1.6},  // 1.75 + 1.3 mm is above 3 mm
+      {"Style2Base",     2, 8, 1.6, 2.65, 8, 3.55, 1.95, 4.45},  // 2.65 + 1.6 + 1.8 mm: 7, skipped
+      {"Style2Below5.5", 2, 12, 1.6, 5.2, 10, 5.0, 3.4, 7.0},   // below 5.5 mm the margin is 1.8
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -50,6 +53,7 @@ TEST(PalletRules, DepthNormalisation) {
       {{0.4, 0, 3.0},   {3.0, 0, 0}},   // nothing in front: the third moves up
       {{4.0, 3.0, 2.0}, {2.0, 3.0, 4.0}},
       {{2.0, 2.2, 2.4}, {2.4, 0, 0}},   // 0.2 apart counts as one pocket, twice over
+      {{2.0, 2.25, 0},  {2.0, 2.25, 0}},  // further apart: two pockets
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -74,6 +78,10 @@ TEST(PalletRules, StiffenersInTheUsersFormat) {
   // Truncation toward zero: a short side still gets its one hole, a shorter one none.
   EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 50, 42),
             u"horizontal: 8.0 mm, 1 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 95, 0),
+            u"horizontal: 95.0 mm, 1 holes, 6 cm spacing"_s);
+  EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 100, 0),
+            u"horizontal: 100.0 mm, 2 holes, 6 cm spacing"_s);
   EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 10, 42), u"horizontal: "_s);
   EXPECT_EQ(PalletStiffenerText(u"horizontal: "_s, 0, 42), u"horizontal: "_s);
   setUserFormatForTesting(std::nullopt);
@@ -107,6 +115,17 @@ TEST(PalletRules, FirstBrokenRule) {
     p.pcb = c.pcb;
     p.depths = {0.5, c.d1, c.d2, 0};
     EXPECT_EQ(PalletProblem(p), c.message);
+  }
+  // The travel limit lies between 8.1 mm (a floor 6.8 mm deep) and 8.2 mm (6.9 mm deep).
+  for (auto [depth, tooLarge] : {std::pair{6.8, false}, {6.9, true}}) {
+    PalletChoice p;
+    p.style = 2;
+    p.material = 10;
+    p.thick = 12;
+    p.pcb = 1.6;
+    p.depths = {0.5, depth, 0, 0};
+    EXPECT_NEAR(PalletTravel(p), depth + 1.3, 1e-9);
+    EXPECT_EQ(PalletProblem(p) == travel, tooLarge) << depth;
   }
   setUserFormatForTesting(std::nullopt);
 }

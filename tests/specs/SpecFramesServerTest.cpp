@@ -210,6 +210,39 @@ TEST_F(SpecFramesServer, MechanicalPartDocumentTheServerCannotDeliver) {
   EXPECT_TRUE(f.LastOpenedCopy().isEmpty());
 }
 
+// Which product types each link offers: a stencil of either kind, a panel of any panel type.
+TEST_F(SpecFramesServer, AssemblyLinksOfferTheFittingTypes) {
+  const struct {
+    int32_t type;
+    const char* number;
+  } published[] = {{1, "T1"},   {2, "T2"},   {3, "T3"},   {4, "T4"},   {5, "T5"},  {6, "T6"},
+                   {7, "T7"},   {8, "T8"},   {9, "T9"},   {11, "T11"}, {12, "T12"}, {14, "T14"},
+                   {15, "T15"}, {16, "T16"}, {17, "T17"}};
+  std::vector<int32_t> ids;
+  for (const auto& row : published)
+    ASSERT_GT(ids.emplace_back(publish(u"ProductTypeID="_s + QString::number(row.type) + u"\r\nProductNumber="_s +
+                          QString::fromLatin1(row.number) + u"\r\nProductName=Kind"_s,
+                      {}, {3})),
+              0)
+        << row.type;
+  std::unique_ptr<TtrnProduct> p = stored(3);
+  TfraProdSpecAssy f;
+  f.EnableProductControls(true);
+  f.SetProduct(p.get());
+  auto numbers = [&](int tag) {
+    QStringList got;
+    for (const QString& entry : f.LinkCandidates(tag)) got << entry.section(u':', 0, 0);
+    got.sort();
+    return got;
+  };
+  EXPECT_EQ(numbers(2), (QStringList{u"T2"_s, u"T6"_s}));
+  EXPECT_EQ(numbers(3), (QStringList{u"T11"_s, u"T12"_s, u"T15"_s, u"T16"_s, u"T3"_s, u"T4"_s,
+                                     u"T7"_s, u"T8"_s}));
+  // The server is shared by the suite: the next test sees none of these.
+  for (int32_t id : ids)
+    serverDb(server->DbPath(), u"DELETE FROM related WHERE productid = ? OR relatedid = ?"_s, {id, id});
+}
+
 TEST_F(SpecFramesServer, AssemblyLinkChooser) {
   // The seeded assembly 100003 on board 100001; a stencil related to it and to the panel.
   const int32_t stencil =

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QMenu>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -182,6 +183,10 @@ TEST(SpecFrameStencil, VariantModeChoosesTheFoil) {
   EXPECT_TRUE(f.cmbThickness->isVisible());
   EXPECT_FALSE(f.edtThickness->isVisible());
   EXPECT_EQ(f.cmbThickness->currentIndex(), -1);
+  QStringList foils;
+  for (int i = 0; i < f.cmbThickness->count(); ++i) foils << f.cmbThickness->itemText(i);
+  EXPECT_EQ(foils, (QStringList{u"30"_s, u"50"_s, u"80"_s, u"100"_s, u"120"_s, u"130"_s, u"150"_s,
+                                u"180"_s, u"200"_s, u"250"_s}));
   EXPECT_TRUE(f.edtStencilX->isReadOnly());
   EXPECT_EQ(changes, 0);
   f.cmbThickness->setCurrentIndex(f.cmbThickness->findText(u"150"_s));
@@ -599,6 +604,22 @@ TEST(SpecFrameAssy, CountsLinksAndStatus) {
   EXPECT_EQ(f->lblStatus->text(), u"Ready for manufacture"_s);
   e.w.Product();
   EXPECT_EQ(p.AssyStatus(), 70);
+  // Each item of the status menu stores its own code.
+  for (const auto& [text, code] : {std::pair{u"Unrestricted editing"_s, 0},
+                                   {u"No changes by customer"_s, 30},
+                                   {u"Ready for quotation"_s, 50},
+                                   {u"Ready for manufacture"_s, 70},
+                                   {u"No changes permitted"_s, 90}}) {
+    QAction* item = nullptr;
+    for (QAction* a : f->popStatus->actions())
+      if (a->text() == text) item = a;
+    ASSERT_NE(item, nullptr) << text.toStdString();
+    item->trigger();
+    EXPECT_EQ(f->lblStatus->text(), text);
+    e.w.Product();
+    EXPECT_EQ(p.AssyStatus(), code) << text.toStdString();
+  }
+  f->SetStatus(70);
 
   // A bare board in the assembly mode shows the counts only.
   TtrnProduct board(fixture(u"board-2layer.txt"_s));

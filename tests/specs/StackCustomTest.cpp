@@ -102,9 +102,15 @@ TEST(StackCustom, ConstrainedThicknessMirrorAndTolerance) {
     e.cmbTol->setCurrentText(QString::fromLatin1(std));
     EXPECT_FALSE(e.CBD().contains(u'{')) << std;
   }
-  e.cmbTol->setCurrentText(u"5%"_s);
-  EXPECT_FALSE(e.IsStdTol());
-  EXPECT_TRUE(e.CBD().endsWith(u"{5%"_s));
+  // The user picks an item of the list; a non-standard one ends the build text.
+  QStringList items;
+  for (int i = 0; i < e.cmbTol->count(); ++i) items << e.cmbTol->itemText(i);
+  ASSERT_EQ(items, (QStringList{u"STD"_s, u"5%"_s, u"2.5%"_s, u"0.05mm"_s}));
+  for (int i = 1; i < e.cmbTol->count(); ++i) {
+    e.cmbTol->setCurrentIndex(i);
+    EXPECT_FALSE(e.IsStdTol()) << i;
+    EXPECT_TRUE(e.CBD().endsWith(u'{' + items[i])) << e.CBD().toStdString();
+  }
 
   e.Row(6)->SetThick(300);
   EXPECT_FALSE(e.IsSymmetric());
