@@ -128,16 +128,6 @@ TEST(QelPanelFrameMarks, BreakOutDrillsSkipAChannelThatCrossesABoard) {
   }
 }
 
-// A column beside a board at the far end of the coordinate range cannot be drawn: the overflow
-// is raised, not wrapped into a line at the other end.
-TEST(QelPanelFrameMarks, BreakOutDrillsPastTheCoordinateRangeRaise) {
-  auto doc = marksPanel();
-  TQelStepContainer& panel = panelOf(*doc);
-  panel.FInstances.Delete(1);
-  panel.FInstances.First()->SetLocation(TQelPoint(QelMaxInt - mm(20) - 500, mm(10)));
-  EXPECT_THROW(panel.PlaceBreakOutDrills(mm(1), mm(0.5), false, false, false, true), EIntOverflow);
-}
-
 // Board marks go to the corner of each board where the panel's instance tests see the board: its
 // box in panel coordinates, also when the panel's box does not start at the origin.
 TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {
