@@ -307,8 +307,9 @@ namespace {
 // from older documents keep the folders with backslashes, so both separators end a folder. A layer
 // without a file name matches none: an empty text would otherwise be found in every name.
 bool nameHoldsFileOf(const QString& APanelName, const QString& ALayerName) {
-  QString bare = ALayerName.mid(
-      std::max(ALayerName.lastIndexOf(QLatin1Char('/')), ALayerName.lastIndexOf(QLatin1Char('\\'))) + 1);
+  const qsizetype folder =
+      std::max(ALayerName.lastIndexOf(QLatin1Char('/')), ALayerName.lastIndexOf(QLatin1Char('\\')));
+  QString bare = ALayerName.mid(folder + 1);
   if (const qsizetype dot = bare.lastIndexOf(QLatin1Char('.')); dot >= 0) bare.truncate(dot);
   return !bare.isEmpty() && APanelName.contains(bare);
 }

@@ -473,7 +473,8 @@ TEST(QelPanelModel, TurningAboutAPointWrapsTheAngleOnce) {
 // The box of one layer of a placed board bounds that layer's features where the instance puts
 // them: a layer off the board's centre on a turned board too.
 TEST(QelPanelModel, ALayerBoxIsWhereTheLayersFeaturesLand) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(20, 10, 5, 5), TQelPoint());
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(20, 10, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
   TQelStepItem& board = *panel.FEmbeddeds.First();
   auto legend = std::make_unique<TQelLayerItem>(769);
@@ -498,8 +499,8 @@ TEST(QelPanelModel, RenamedPanelLayersTakeTheNameAndTheirSuffix) {
   auto doc =
       makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
-  panel.AddInstance(panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4))),
-                    mmPoint(20, 5), 0, false);
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4)));
+  panel.AddInstance(b, mmPoint(20, 5), 0, false);
   panel.SetName(QStringLiteral("X-panelized"));  // the marker is found in any letter case
   panel.UpdateMultiPanelName();
   EXPECT_EQ(panel.Name(), QStringLiteral("A-B-Panelized"));
