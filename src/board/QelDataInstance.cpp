@@ -201,6 +201,9 @@ TQelBox TQelInstanceItem::CalculateBoundindBox(int32_t ALayerID) const {
   if (!FStep) throw EAssertionFailed();
   const TQelLayerItem* l = FStep->FLayers.GetFirstItemWithLayerID(ALayerID);
   if (!l || l->BoundBox().ZeroExtent()) return TQelBox::Cleared();
+  // Turned about the step's origin like every feature the layer holds. Moving the layer box by
+  // the whole step's turn offset and then turning it about its own centre, as older versions did,
+  // puts a layer that is not centred on the board beside the features it bounds.
   return LocalToGlobalBox(l->BoundBox());
 }
 

@@ -9,7 +9,6 @@
 #include "platform/Checked.h"
 #include "platform/Exception.h"
 
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +301,21 @@ TQelPoint TQelStepContainer::GetCornerOffset(TQelPoint APoint) const {
   }
 }
 
+namespace {
+
+// Whether APanelName holds the bare file name (no folder, no extension) of ALayerName. Names read
+// from older documents keep the folders with backslashes, so both separators end a folder. A layer
+// without a file name matches none: an empty text would otherwise be found in every name.
+bool nameHoldsFileOf(const QString& APanelName, const QString& ALayerName) {
+  const qsizetype folder =
+      std::max(ALayerName.lastIndexOf(QLatin1Char('/')), ALayerName.lastIndexOf(QLatin1Char('\\')));
+  QString bare = ALayerName.mid(folder + 1);
+  if (const qsizetype dot = bare.lastIndexOf(QLatin1Char('.')); dot >= 0) bare.truncate(dot);
+  return !bare.isEmpty() && APanelName.contains(bare);
+}
+
+}  // namespace
+
 void TQelStepContainer::CopyLayerVisibilityToEmbeddeds(const TQelLayerItem& ALayer) {
   const int32_t id = ALayer.LayerID();
   for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e) {
@@ -310,7 +324,7 @@ void TQelStepContainer::CopyLayerVisibilityToEmbeddeds(const TQelLayerItem& ALay
       TQelLayerItem& layer = *step.FLayers.GetItem(l);
       if (layer.LayerID() != id) continue;
       // Layers without a catalogue ID are told apart by their file names.
-      if (id <= 0 && !ALayer.Name().contains(QFileInfo(layer.Name()).completeBaseName())) continue;
+      if (id <= 0 && !nameHoldsFileOf(ALayer.Name(), layer.Name())) continue;
       layer.FLayerID.Visible = ALayer.FLayerID.Visible;
     }
     if (auto* nested = dynamic_cast<TQelStepContainer*>(&step))

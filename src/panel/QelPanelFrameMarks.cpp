@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,9 @@ int TQelStepContainer::PlaceBreakOutDrills(int32_t ADiameter,
       const TQelBox I = inst.BoundBox();
       const int32_t halfRoute = inst.FStep ? inst.FStep->RouteWidth() / 2 : 0;
       const auto tryHole = [&](int64_t x, int64_t y) {
+        // Rows and columns may run past the panel's edges: a place beyond the coordinate range
+        // is an overflow like any other coordinate sum.
+        if (!std::in_range<int32_t>(x) || !std::in_range<int32_t>(y)) throw EIntOverflow();
         const TQelPoint at(static_cast<int32_t>(x), static_cast<int32_t>(y));
         TQelBox square = boxAround(at, ADiameter, ADiameter);
         square.Expand(halfRoute);
@@ -148,12 +152,11 @@ int TQelStepContainer::PlaceBreakOutDrills(int32_t ADiameter,
       };
       const TQuadrant faces = FInstances.NextToFrame(i);
       if (faces.Contains(0)) {  // the south side faces the frame: columns beside the board
-        const int64_t xl = static_cast<int64_t>(I.W) - 1000;
-        const int64_t xr = static_cast<int64_t>(I.E) + 1000;
-        const auto usable = [&](int64_t x) {
-          return !FInstances.IntersectsWithLine(
-              TQelPoint(static_cast<int32_t>(x), checkedSub(P.S, 1000)),
-              TQelPoint(static_cast<int32_t>(x), checkedAdd(P.N, 1000)));
+        const int32_t xl = checkedSub(I.W, 1000);
+        const int32_t xr = checkedAdd(I.E, 1000);
+        const auto usable = [&](int32_t x) {
+          return !FInstances.IntersectsWithLine(TQelPoint(x, checkedSub(P.S, 1000)),
+                                                TQelPoint(x, checkedAdd(P.N, 1000)));
         };
         const bool left = Left && usable(xl);
         const bool right = Right && usable(xr);
@@ -165,12 +168,11 @@ int TQelStepContainer::PlaceBreakOutDrills(int32_t ADiameter,
           }
       }
       if (faces.Contains(3)) {  // the west side faces the frame: rows below and above
-        const int64_t yb = static_cast<int64_t>(I.S) - 1000;
-        const int64_t yt = static_cast<int64_t>(I.N) + 1000;
-        const auto usable = [&](int64_t y) {
-          return !FInstances.IntersectsWithLine(
-              TQelPoint(checkedSub(P.W, 1000), static_cast<int32_t>(y)),
-              TQelPoint(checkedAdd(P.E, 1000), static_cast<int32_t>(y)));
+        const int32_t yb = checkedSub(I.S, 1000);
+        const int32_t yt = checkedAdd(I.N, 1000);
+        const auto usable = [&](int32_t y) {
+          return !FInstances.IntersectsWithLine(TQelPoint(checkedSub(P.W, 1000), y),
+                                                TQelPoint(checkedAdd(P.E, 1000), y));
         };
         const bool bottom = Bottom && usable(yb);
         const bool top = Top && usable(yt);

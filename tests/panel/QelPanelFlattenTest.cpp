@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 qsizetype featureCount(const TQelLayerItem& L) {
@@ -65,6 +69,41 @@ TEST(QelPanelFlatten, ShapesCopiedOncePerBoardAndRotation) {
   // Unturned: all three; 90 and 45 degrees: a turned copy of each rectangle, once per angle.
   EXPECT_EQ(out.ShapeCount(), own + 2 + 2);
   EXPECT_EQ(featureCount(out), 4 * featureCount(cu));
+  // The board's own apertures are marked as the run the turned copies are made from.
+  const QString id = QString::number(panel.FEmbeddeds.First()->ID());
+  EXPECT_EQ(out.FShapes.GetItem(0)->Name(), QStringLiteral("0-RotationStart-") + id);
+  EXPECT_EQ(out.FShapes.GetItem(own - 1)->Name(), QStringLiteral("0-RotationEnd-") + id);
+}
+
+// A board layer with a single aperture marks it as both ends of the run, and a turned copy of
+// the board still gets its turned aperture.
+TEST(QelPanelFlatten, ASingleApertureIsTheWholeRunOfItsBoard) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(20, 20, 20, 20),
+                       mmPoint(15, 15));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  auto inner = std::make_unique<TQelLayerItem>(1282);
+  TQelShape* bar = inner->FShapes.Add(std::make_unique<TQelShRect>(mm(1), mm(3), ShRect, 0.0f));
+  bar->CalculateBoundingBox();
+  inner->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(4, 4), bar));
+  inner->CalculateBoundingBox(true);
+  board.AddLayerItem(std::move(inner), QStringLiteral("A-inner.gbr"));
+  panel.FInstances.GetItem(1)->FRotation = 90;
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem& out = *flat->FLayers.GetFirstItemWithLayerID(1282);
+  ASSERT_EQ(out.ShapeCount(), 2);
+  EXPECT_EQ(out.FShapes.GetItem(0)->Name(),
+            QStringLiteral("0-RotationStartAndEnd-") + QString::number(board.ID()));
+  ASSERT_EQ(out.FeatureCount(), 2);
+  std::vector<std::pair<int32_t, int32_t>> sizes;
+  for (qsizetype f = 0; f < out.LastSet()->FeatureCount(); ++f) {
+    const TQelShape& sh = *out.LastSet()->FFeatures.GetItem(f)->Shape();
+    sizes.push_back({sh.BoundBox.GetWidth(), sh.BoundBox.GetHeight()});
+  }
+  std::sort(sizes.begin(), sizes.end());
+  // The unturned copy keeps the upright bar, the turned one lies on its side.
+  const std::vector<std::pair<int32_t, int32_t>> expected = {{mm(1), mm(3)}, {mm(3), mm(1)}};
+  EXPECT_EQ(sizes, expected);
 }
 
 TEST(QelPanelFlatten, RoutToolsRenumberedForManufacture) {

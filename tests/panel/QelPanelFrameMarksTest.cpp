@@ -81,6 +81,53 @@ TEST(QelPanelFrameMarks, BreakOutDrillsOnlyOnTheChosenSides) {
     EXPECT_TRUE(h.X == mm(10) - 1000 || h.X == mm(33) - 1000) << h.X;
 }
 
+// A channel line that crosses another board gives no holes at all; the board's other side still
+// gets its column, or row, wherever a hole's square (grown by half the cutter) stays off the
+// boards. Rows lie on the board's own south and north edge lines, out in the frame.
+TEST(QelPanelFrameMarks, BreakOutDrillsSkipAChannelThatCrossesABoard) {
+  const auto holesAt = [](TQelStepContainer& panel, TQelPoint second, TQelBox box, bool rows) {
+    panel.AddInstance(panel.FEmbeddeds.First(), second, 0, false);
+    panel.CalculateBoundingBox(true);
+    EXPECT_EQ(panel.BoundBox(), box);
+    panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+    panel.PlaceBreakOutDrills(mm(1), mm(0.5), rows, false, !rows, !rows);
+    std::vector<TQelPoint> holes = featureLocations(panel, 766, QStringLiteral("BREAK"));
+    std::sort(holes.begin(), holes.end(),
+              [](TQelPoint a, TQelPoint b) { return a.X != b.X ? a.X < b.X : a.Y < b.Y; });
+    return holes;
+  };
+  {
+    SCOPED_TRACE("columns");
+    // Boards (10, 10)-(30, 20) and (5, 25)-(25, 35): the first board's left column would run
+    // through the second board; the second board has the first below it, so no columns of its own.
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 15, 25),
+                         TQelPoint());
+    const std::vector<TQelPoint> holes =
+        holesAt(panelOf(*doc), mmPoint(5, 25), mmBox(0, 0, 45, 45), false);
+    // Pitch 1.5 mm over 45 mm from 0.7485 mm up; the square of 3.4 mm meets the first board's
+    // rout (8.8 to 21.2 mm high) for centres from 7.1 to 22.9 mm.
+    std::vector<TQelPoint> expected;
+    for (int k = 0; k < 30; ++k)
+      if (k < 5 || k > 14) expected.push_back(TQelPoint(mm(30) + 1000, 748500 + k * mm(1.5)));
+    EXPECT_EQ(holes, expected);
+  }
+  {
+    SCOPED_TRACE("rows");
+    // Boards (10, 10)-(30, 20) and (35, 16)-(55, 26): the first board's top row would run through
+    // the second board, whose own top row is free.
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(10, 10, 35, 16),
+                         TQelPoint());
+    const std::vector<TQelPoint> holes =
+        holesAt(panelOf(*doc), mmPoint(35, 16), mmBox(0, 0, 65, 36), true);
+    // Pitch 1.5 mm over 65 mm from 0.9995 mm on; the square of 3.4 mm meets the second board's
+    // rout (33.8 to 56.2 mm) for centres from 32.1 to 57.9 mm.
+    std::vector<TQelPoint> expected;
+    for (int k = 0; k < 43; ++k)
+      if (k < 21 || k > 37) expected.push_back(TQelPoint(999500 + k * mm(1.5), mm(26)));
+    EXPECT_EQ(holes, expected);
+  }
+}
+
 // Board marks go to the corner of each board where the panel's instance tests see the board: its
 // box in panel coordinates, also when the panel's box does not start at the origin.
 TEST(QelPanelFrameMarks, BoardMarksSitAtTheBoardsCorners) {

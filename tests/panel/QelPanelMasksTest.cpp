@@ -105,3 +105,109 @@ TEST(QelPanelMasks, DuplicatePadsOverTwoDifferentBoards) {
       {mmPoint(28, 12), mm(1)}, {mmPoint(28, 15), mm(1)}, {mmPoint(36, 15), mm(0.6)}};
   EXPECT_EQ(copied, expected);
 }
+
+namespace {
+
+struct PadOnMask {
+  TQelPoint at;
+  int32_t width;
+  int32_t height;
+};
+
+std::vector<PadOnMask> padsOn(const TQelStepContainer& panel, int32_t id) {
+  std::vector<PadOnMask> pads;
+  const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+  for (qsizetype s = 0; L && s < L->SetCount(); ++s)
+    for (qsizetype f = 0; f < L->FSets.GetItem(s)->FeatureCount(); ++f) {
+      const TQelFeature& pad = *L->FSets.GetItem(s)->FFeatures.GetItem(f);
+      pads.push_back({pad.Location(), pad.Shape()->BoundBox.GetWidth(),
+                      pad.Shape()->BoundBox.GetHeight()});
+    }
+  return pads;
+}
+
+// 2 x 2 boards of 20 x 10 mm, 5 mm apart in a 10 mm frame: boards at (10, 10), (35, 10),
+// (10, 25) and (35, 25) on a 65 x 45 mm panel.
+std::unique_ptr<TQelBoard> fourBoards() {
+  return makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 2, mmBox(10, 10, 10, 10),
+                   mmPoint(5, 5));
+}
+
+}  // namespace
+
+// A rectangle in the frame is one pad of exactly the drawn area, on a new layer named after the
+// panel's boards and the layer's file; a layer of an unusual mask ID needs no board for it.
+TEST(QelPanelMasks, ARectangleInTheFrameIsOnePadOfTheArea) {
+  auto doc = fourBoards();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.BoundBox(), mmBox(0, 0, 65, 45));
+  ASSERT_TRUE(panel.PlaceMask(772, mmBox(2, 2, 8, 6), true));
+  const TQelLayerItem* peel = panel.FLayers.GetFirstItemWithLayerID(772);
+  ASSERT_NE(peel, nullptr);
+  EXPECT_EQ(peel->Name(), QStringLiteral("A-bt.gbr"));
+  EXPECT_TRUE(peel->FLayerID.Visible);
+  const std::vector<PadOnMask> pads = padsOn(panel, 772);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0].at, mmPoint(5, 4));
+  EXPECT_EQ(pads[0].width, mm(6));
+  EXPECT_EQ(pads[0].height, mm(4));
+  EXPECT_TRUE(panel.PlaceMask(800, mmBox(2, 2, 8, 6), true));
+}
+
+// A rectangle inside a board is placed on every copy of that board, at the same place on the
+// board: upright on the copies turned as the first one or half a turn from it, on its side on
+// those turned a quarter.
+TEST(QelPanelMasks, ARectangleInsideABoardRepeatsOnEveryCopy) {
+  auto doc = fourBoards();
+  TQelStepContainer& panel = panelOf(*doc);
+  const float turns[4] = {0, 90, 180, 270};
+  for (qsizetype i = 1; i < 4; ++i) {
+    TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    inst.Rotate(turns[i], inst.BoundBox().GetCenter());
+  }
+  // 4 x 2 mm about (4, 2) on the first board.
+  ASSERT_TRUE(panel.PlaceMask(775, mmBox(12, 11, 16, 13), true));
+  const std::vector<PadOnMask> pads = padsOn(panel, 775);
+  ASSERT_EQ(pads.size(), 4u);
+  for (qsizetype i = 0; i < 4; ++i) {
+    SCOPED_TRACE(turns[i]);
+    const TQelPoint expected = panel.FInstances.GetItem(i)->LocalToGlobalPoint(mmPoint(4, 2));
+    EXPECT_LE(std::abs(pads[size_t(i)].at.X - expected.X), 1);
+    EXPECT_LE(std::abs(pads[size_t(i)].at.Y - expected.Y), 1);
+    const bool upright = i % 2 == 0;
+    EXPECT_EQ(pads[size_t(i)].width, upright ? mm(4) : mm(2));
+    EXPECT_EQ(pads[size_t(i)].height, upright ? mm(2) : mm(4));
+  }
+  EXPECT_EQ(pads[0].at, mmPoint(14, 12));
+}
+
+// Refused masks change nothing. A board involved without a solder mask on the mask's side refuses
+// the whole mask before anything is placed, so no copy is left half done on the boards before it.
+TEST(QelPanelMasks, RefusedMasksLeaveThePanelAsItWas) {
+  auto doc = fourBoards();
+  TQelStepContainer& panel = panelOf(*doc);
+  auto bare = makeBoard(QStringLiteral("B"), 20, 10);
+  bare->FLayers.DeleteByLayerID(768);
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(std::move(bare)));
+  panel.FInstances.Delete(3);
+  panel.AddInstance(b, mmPoint(35, 25), 0, false);  // B in the fourth place
+  panel.CalculateBoundingBox(true);
+  const qsizetype layers = panel.FLayers.Count();
+  // clang-format off
+  const struct { const char* name; int32_t id; TQelBox area; bool rectangle; } cases[] = {
+      {"NotAMaskLayer",         1280, mmBox(2, 2, 8, 6),      true},
+      {"NoArea",                772,  mmBox(2, 2, 2, 6),      true},
+      {"PastThePanel",          772,  mmBox(60, 2, 70, 6),    true},
+      {"NoSourceForTheLayerID", 800,  mmBox(12, 11, 16, 13),  true},
+      {"BoardWithoutMask",      772,  mmBox(37, 27, 41, 29),  true},
+      // Over the first board's copy above it and the bare board beside that: A comes first.
+      {"DuplicateOverBoth",     775,  mmBox(28, 26, 37, 30),  false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(panel.PlaceMask(c.id, c.area, c.rectangle));
+    EXPECT_EQ(panel.FLayers.Count(), layers);
+    EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(c.id == 1280 ? 772 : c.id), nullptr);
+  }
+}

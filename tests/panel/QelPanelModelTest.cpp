@@ -441,3 +441,123 @@ TEST(QelPanelModel, ATurnedBoardTakesItsFillOpeningAlong) {
 }
 
 }  // namespace
+
+namespace {
+
+// A turn by an angle about a point adds the angle, brought back into [0, 360) once, and swings
+// the location about the point; an angle within 0.0001 degrees of zero changes nothing.
+TEST(QelPanelModel, TurningAboutAPointWrapsTheAngleOnce) {
+  // clang-format off
+  const struct { float start; float by; float rotation; TQelPoint location; } cases[] = {
+      {0,   90,       90,  mmPoint(-10, 20)},  // (20, 10) a quarter turn about the origin
+      {270, 180,      90,  mmPoint(-20, -10)},
+      {0,   -90,      270, mmPoint(10, -20)},
+      {90,  270,      0,   mmPoint(10, -20)},
+      {90,  0.00005f, 90,  mmPoint(20, 10)},   // as good as no turn
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " + " << c.by);
+    auto doc =
+        makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+    inst.FRotation = c.start;
+    inst.SetLocation(mmPoint(20, 10));
+    inst.Rotate(c.by, TQelPoint());
+    EXPECT_FLOAT_EQ(inst.Rotation(), c.rotation);
+    EXPECT_LE(std::abs(inst.Location().X - c.location.X), 1);
+    EXPECT_LE(std::abs(inst.Location().Y - c.location.Y), 1);
+  }
+}
+
+// The box of one layer of a placed board bounds that layer's features where the instance puts
+// them: a layer off the board's centre on a turned board too.
+TEST(QelPanelModel, ALayerBoxIsWhereTheLayersFeaturesLand) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(20, 10, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  auto legend = std::make_unique<TQelLayerItem>(769);
+  TQelShape* dot = legend->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  legend->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(8, 1), dot));  // near the SE corner
+  legend->CalculateBoundingBox(true);
+  board.AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
+  TQelInstanceItem& inst = *panel.FInstances.First();
+  ASSERT_EQ(inst.Location(), mmPoint(20, 10));
+  EXPECT_EQ(inst.CalculateBoundindBox(769), mmBox(27.5, 10.5, 28.5, 11.5));
+  inst.FRotation = 90;
+  inst.CalculateBoundingBox(true);
+  // (8, 1) turned a quarter about the board's origin is (-1, 8); at (20, 10) that is (19, 18).
+  ASSERT_EQ(inst.LocalToGlobalPoint(mmPoint(8, 1)), mmPoint(19, 18));
+  EXPECT_EQ(inst.CalculateBoundindBox(769), mmBox(18.5, 17.5, 19.5, 18.5));
+  EXPECT_EQ(panel.CalculateBoundingBox(769), mmBox(18.5, 17.5, 19.5, 18.5));
+  EXPECT_EQ(inst.CalculateBoundindBox(1282), TQelBox::Cleared());  // no such layer
+}
+
+// Renamed after its boards, a panel gives every layer the new name and the layer's file suffix.
+TEST(QelPanelModel, RenamedPanelLayersTakeTheNameAndTheirSuffix) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4)));
+  panel.AddInstance(b, mmPoint(20, 5), 0, false);
+  panel.SetName(QStringLiteral("X-panelized"));  // the marker is found in any letter case
+  panel.UpdateMultiPanelName();
+  EXPECT_EQ(panel.Name(), QStringLiteral("A-B-Panelized"));
+  // clang-format off
+  const struct { int32_t id; const char* name; } layers[] = {
+      {256,  "A-B-Panelized---.gbr"},
+      {260,  "A-B-Panelized-xb.gbr"},
+      {768,  "A-B-Panelized-01.gbr"},
+  };
+  // clang-format on
+  for (const auto& l : layers) {
+    const TQelLayerItem* layer = panel.FLayers.GetFirstItemWithLayerID(l.id);
+    ASSERT_NE(layer, nullptr) << l.id;
+    EXPECT_EQ(layer->Name(), QString::fromLatin1(l.name)) << l.id;
+  }
+}
+
+// Layers without a catalogue ID are matched by their bare file name, folders of either kind and
+// the extension taken off, also on the boards of a panel nested in the panel; a board layer
+// without a name matches nothing.
+TEST(QelPanelModel, VisibilityOfUncataloguedLayersGoesByFileName) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  const auto addLayer = [](TQelStepItem& step, const char* name) {
+    TQelLayerItem* l = step.FLayers.Add(std::make_unique<TQelLayerItem>(0));
+    l->SetName(QString::fromLatin1(name));
+    l->FLayerID.Visible = true;
+    return l;
+  };
+  TQelLayerItem* notes = addLayer(board, "/imports/job/notes.gbr");
+  TQelLayerItem* oldNotes = addLayer(board, "C:\\jobs\\notes.art");
+  TQelLayerItem* drawing = addLayer(board, "/imports/job/drawing.gbr");
+  TQelLayerItem* unnamed = addLayer(board, "");
+  TQelLayerItem* copper = board.FLayers.GetFirstItemWithLayerID(1280);
+  copper->FLayerID.Visible = true;
+  // The panel itself placed inside an outer panel: the call goes on down to its boards.
+  std::unique_ptr<TQelStepItem> taken = doc->SetStep(nullptr);
+  TQelStepContainer outer(nullptr);
+  outer.FEmbeddeds.Add(std::move(taken))->SetParent(&outer);
+
+  TQelLayerItem shown(0);
+  shown.SetName(QStringLiteral("A-Panelized-notes.gbr"));
+  shown.FLayerID.Visible = false;
+  outer.CopyLayerVisibilityToEmbeddeds(shown);
+  EXPECT_FALSE(notes->FLayerID.Visible);
+  EXPECT_FALSE(oldNotes->FLayerID.Visible);
+  EXPECT_TRUE(drawing->FLayerID.Visible);
+  EXPECT_TRUE(unnamed->FLayerID.Visible);
+  EXPECT_TRUE(copper->FLayerID.Visible);  // another layer ID
+
+  TQelLayerItem top(1280);
+  top.FLayerID.Visible = false;
+  outer.CopyLayerVisibilityToEmbeddeds(top);
+  EXPECT_FALSE(copper->FLayerID.Visible);
+  EXPECT_TRUE(drawing->FLayerID.Visible);
+}
+
+}  // namespace
