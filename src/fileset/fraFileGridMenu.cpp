@@ -333,8 +333,8 @@ void TfraFileGrid::mnuContextReplaceClick() {
 void TfraFileGrid::mnuContextUnlinkAllClick() {
   QList<qsizetype> linked;
   for (int r = 0; r < elxGrid->topLevelItemCount(); ++r) {
+    // Rows a linking conflict hides are still rows of the set on screen: they are unlinked too.
     const QTreeWidgetItem* item = elxGrid->topLevelItem(r);
-    if (item->isHidden()) continue;
     const qsizetype i = item->data(0, Qt::UserRole).toLongLong();
     const TImportFile& f = *fGrid->Files(i);
     if (f.IsGerber() && f.Layer().ID > 0) linked << i;

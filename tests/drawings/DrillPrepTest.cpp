@@ -167,4 +167,65 @@ TEST(DrillPrepTest, OrderingAndTestHoles) {
   EXPECT_EQ(static_cast<TQelFeature*>(all.GetItem(2))->Location(), TQelPoint(0, 1000000));
 }
 
+// Only tools tagged 60 to 69 on the contour are plated routs (70 and up are unplated slots). A
+// line rout becomes a plated slot with one line step, a slot rout a copy of itself; a rout whose
+// tool equals a drill tool of the layer is drilled with that tool, not with a second one.
+TEST(DrillPrepTest, PlatedRoutsByTagLinesAndSharedTools) {
+  TQelStepItem step(nullptr);
+  step.FLayers.Add(std::make_unique<TQelLayerItem>(256));
+  TQelLayerItem* contour = step.FLayers.Last();
+  contour->AddSetItem(0);
+  const auto lineRout = [&](int32_t tag, int32_t y) {
+    contour->AddShape(std::make_unique<TQelShPrimitive>(1000000, ShRound, 0.0f));
+    contour->LastShape()->SetTag(tag);
+    contour->AddFeature(std::make_unique<TQelFeLine>(TQelPoint(0, y), TQelPoint(5000000, y + 1000000),
+                                                     contour->LastShape()));
+  };
+  lineRout(59, 0);
+  lineRout(60, 10000000);
+  lineRout(70, 20000000);
+  TQelShDrillTool* slotTool = addTool(*contour, 1200000, true);
+  slotTool->SetTag(69);
+  auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(0, 30000000), slotTool, true);
+  slot->Segments().AddLine(TQelPoint(0, 35000000));
+  slot->CalculateBoundingBox();
+  contour->AddFeature(std::move(slot));
+  EXPECT_EQ(PlatedRoutCount(step), 2);
+
+  TQelLayerItem target(766);
+  TQelShDrillTool* drill = addTool(target, 1000000, true);
+  addHoles(target, drill, 1, true, 0);
+  AddPlatedRoutSlots(target, step);
+  ASSERT_EQ(target.ShapeCount(), 2);  // the drill tool and the slot rout's 1.2 mm tool
+  ASSERT_EQ(target.FeatureCount(), 3);
+  const TQelListFeature& fs = target.LastSet()->FFeatures;
+  const auto* fromLine = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(1));
+  ASSERT_NE(fromLine, nullptr);
+  EXPECT_EQ(fromLine->Shape(), drill);
+  EXPECT_TRUE(fromLine->Plating());
+  EXPECT_EQ(fromLine->Location(), TQelPoint(0, 10000000));
+  ASSERT_EQ(fromLine->Segments().Count(), 1);
+  EXPECT_EQ(fromLine->Segments().GetItem(0)->PolyStepType(), psLine);
+  EXPECT_EQ(fromLine->Segments().GetItem(0)->EndLocation, TQelPoint(5000000, 11000000));
+  const auto* fromSlot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(2));
+  ASSERT_NE(fromSlot, nullptr);
+  EXPECT_EQ(fromSlot->Shape(), target.FShapes.GetItem(1));
+  EXPECT_EQ(static_cast<const TQelShDrillTool*>(fromSlot->Shape())->Width(), 1200000);
+  EXPECT_EQ(fromSlot->Location(), TQelPoint(0, 30000000));
+  ASSERT_EQ(fromSlot->Segments().Count(), 1);
+  EXPECT_EQ(fromSlot->Segments().GetItem(0)->EndLocation, TQelPoint(0, 35000000));
+}
+
+// Frame tools lead whatever their size, in their own size order.
+TEST(DrillPrepTest, FrameToolsLeadInTheirSizeOrder) {
+  TQelLayerItem layer(766);
+  layer.AddSetItem(0);
+  addHoles(layer, addTool(layer, 3000000, true, "FRAMEOBJECTFIRST"), 1, true, 0);
+  addHoles(layer, addTool(layer, 500000, true), 1, true, 1000000);
+  addHoles(layer, addTool(layer, 2000000, true, "FRAMEOBJECTFIRST"), 1, true, 2000000);
+  addHoles(layer, addTool(layer, 1000000, true), 1, true, 3000000);
+  PrepareDrillTools(layer, TQelBox(), QString(), false);
+  expectTools(layer, {{2000000, 1}, {3000000, 1}, {500000, 1}, {1000000, 1}});
+}
+
 }  // namespace

@@ -383,17 +383,52 @@ TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
   EXPECT_FALSE(crossOf(30, -0.325, 0.325));
 }
 
+// The rectangle class's other outlines: a diamond between the side midpoints, an oval with
+// half-round ends, a triangle on its base; a style the class does not know draws nothing and says
+// so once the sheet is done.
+TEST(PdfQelShapes, DiamondOvalAndTriangleOutlines) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShRect>(l, mm(6), mm(4), ShDiamond, 0.0f)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 10), shape<TQelShRect>(l, mm(8), mm(4), ShOval, 0.0f)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 25), shape<TQelShRect>(l, mm(6), mm(4), ShTriangle, 0.0f)));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 25), shape<TQelShRect>(l, mm(4), mm(4), ShRound, 0.0f)));
+  ScriptedMessages messages;
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-rect-styles"), 400);
+  ASSERT_FALSE(page.image.isNull());
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Invalid shape style for TQelShRect; shape ignored")});
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"diamond centre", 10, 10, true}, {"diamond towards its side tip", 12.5, 10, true},
+      {"diamond towards its top tip", 10, 11.6, true}, {"diamond: the box's corner", 12.5, 11.5, false},
+      {"oval flat side", 32, 11.8, true}, {"oval end", 33.8, 10, true},
+      {"oval: the box's corner", 33.8, 11.5, false}, {"oval: below the corner", 33.8, 8.5, false},
+      {"triangle apex", 10, 26.5, true}, {"triangle base corner", 12.5, 23.2, true},
+      {"triangle: the box's top corner", 12.5, 26.5, false}, {"triangle: other top corner", 7.5, 26.5, false},
+      {"unknown style", 30, 25, false},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
+}
+
 // Hollow slots keep an outline: the slot is drawn again in white, 6W (2.1 points) narrower than
 // the tool, or a third of it for a thin tool. A 2 mm slot keeps 0.37 mm of ink on each side.
 TEST(PdfQelShapes, HollowSlotsLeaveAnOutline) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
   TQelLayerItem* l = addLayer(*step, 256);
-  for (const auto& [dia, y] : {std::pair{2.0, 10.0}, {0.5, 25.0}}) {
-    auto slot = std::make_unique<TQelFeSlotItem>(mmPt(10, y), shape<TQelShDrillTool>(l, mm(dia), false), false);
+  const auto addSlot = [&](double dia, double y, int32_t tag) {
+    TQelShape* tool = shape<TQelShDrillTool>(l, mm(dia), false);
+    tool->SetTag(tag);
+    auto slot = std::make_unique<TQelFeSlotItem>(mmPt(10, y), tool, false);
     slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPt(30, y)));
     l->AddFeature(std::move(slot));
-  }
+  };
+  addSlot(2.0, 10, 0);
+  addSlot(0.5, 25, 0);
+  // Inner and outer rout and scoring tools (80 to 95) stay solid.
+  for (const auto& [y, tag] : {std::pair{30.0, 79}, {33.0, 80}, {36.0, 95}, {39.0, 96}}) addSlot(1.0, y, tag);
   TPdfDoc doc;
   TPdfQel q(&doc, step.get());
   q.BeginSheet({0, 0}, 0, 0);
@@ -410,6 +445,8 @@ TEST(PdfQelShapes, HollowSlotsLeaveAnOutline) {
       {"2 mm: centre", 10, false}, {"2 mm: inside the white", 10.55, false}, {"2 mm: other side", 9.45, false},
       {"2 mm: outline", 10.8, true}, {"2 mm: outline below", 9.2, true}, {"2 mm: outside", 11.15, false},
       {"0.5 mm: centre", 25, false}, {"0.5 mm: outline", 25.19, true}, {"0.5 mm: outline below", 24.81, true},
+      {"tag 79: hollow", 30, false}, {"tag 80: solid", 33, true}, {"tag 95: solid", 36, true},
+      {"tag 96: hollow", 39, false},
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(page.dark(20, p.y), p.ink) << p.what;

@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <cmath>
+
 namespace {
 
 struct Drawn {
@@ -243,4 +245,83 @@ TEST(PDFStackup, BlindDrillEndsInATipOnItsLastCopper) {
   EXPECT_TRUE(copper(at(blind, 67, 0)));    // the blind drill's tip leaves copper 2 whole
   EXPECT_FALSE(white(at(blind, 67, -12)));  // above it the plated tip, never an open hole
   EXPECT_FALSE(copper(at(blind, 67, -12)));
+}
+
+namespace {
+
+// The coloured runs down the page at a distance from its left edge: each run of one fill colour
+// at least 1 mm long, with its length in millimetres. White, black and the thin outlines between
+// bands are no runs.
+QList<std::pair<QRgb, double>> bandsDownThePage(const QImage& page, double xMm, double dpi) {
+  QList<std::pair<QRgb, double>> runs;
+  const int x = int(xMm * dpi / 25.4);
+  const auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 30;
+  };
+  const auto plain = [](QRgb c) { return qGray(c) > 245 || qGray(c) < 60; };
+  int y = 0;
+  while (y < page.height()) {
+    const QRgb c = page.pixel(x, y);
+    int end = y + 1;
+    while (end < page.height() && near(page.pixel(x, end), c)) ++end;
+    const double mm = (end - y) * 25.4 / dpi;
+    if (!plain(c) && mm >= 1) runs.append({c, mm});
+    y = end;
+  }
+  return runs;
+}
+
+QImage renderedStackup(const QString& cbd, const QString& depths, const QString& name, double dpi) {
+  const QString file = pdfpeers::save(TPDFUtils::ProductStackupDrawing(cbd, TTitleRec(), depths)->data(),
+                                      pdfpeers::scratchPath(name + QStringLiteral(".pdf")));
+  const QString png = pdfpeers::scratchPath(name);
+  pdfpeers::run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                                             QStringLiteral("-singlefile"), file, png});
+  return QImage(png + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+// A thermal carrier takes the free thickness that the free dielectrics beside it do not: each of
+// those is drawn 40 µm thick (2 mm at 10:1), the carrier gets the rest of two free shares. Here
+// 35 µm of copper and two free shares of (1600 - 35) / 2 = 782 µm: bands of 3.5, 4.0 and 152.4 mm.
+TEST(PDFStackup, ThermalCarrierTakesTheFreeThickness) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 100;
+  const QImage page = renderedStackup(QStringLiteral("1600=35 x x-t"), QString(), QStringLiteral("stackup-carrier"), kDpi);
+  ASSERT_FALSE(page.isNull());
+  const auto bands = bandsDownThePage(page, 40, kDpi);  // 5 mm into the bands, clear of any column
+  ASSERT_EQ(bands.size(), 3);
+  const double kHeights[] = {3.5, 4.0, 152.4};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(bands[i].second, kHeights[i], 0.5) << i;
+  EXPECT_EQ(qRed(bands[2].first), 204);  // the carrier's grey
+  EXPECT_EQ(qBlue(bands[2].first), 204);
+}
+
+// A blind drill from the bottom ends on its last copper in a tip pointing up: plating in the
+// middle of the copper, the copper whole beside the tip's slopes, an open notch under it.
+TEST(PDFStackup, BlindDrillFromBelowEndsInATipUnderItsLastCopper) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 200;
+  const QString build = QStringLiteral("1610=P 18 1x1080 35 1400-c 35 1x1080 18 P");
+  const QImage blind = renderedStackup(build, QStringLiteral("720"), QStringLiteral("stackup-blind-bottom"), kDpi);
+  ASSERT_FALSE(blind.isNull());
+  const QString file = pdfpeers::save(TPDFUtils::ProductStackupDrawing(build, TTitleRec(), QStringLiteral("720"))->data(),
+                                      pdfpeers::scratchPath(QStringLiteral("stackup-blind-bottom-words.pdf")));
+  double layer3Y = -1;  // the middle of copper 3's number, in points from the top
+  for (const pdfpeers::Word& w : pdfpeers::find(pdfpeers::words(file), QStringLiteral("3")))
+    if (w.xMin < 100) layer3Y = (w.yMin + w.yMax) / 2;
+  ASSERT_GT(layer3Y, 0);
+  // Copper 3 is 3.5 mm high at 10:1; its middle lies 1.75 mm above its lower edge. The tip (p = 2 mm)
+  // rises from 1 mm to 3 mm above that edge in the column's middle at 68.5 mm.
+  const auto at = [&](double xMm, double mmAboveMiddle) {
+    return blind.pixel(int(xMm * kDpi / 25.4), int((layer3Y - mmAboveMiddle * 72 / 25.4) * kDpi / 72));
+  };
+  const auto plating = [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 130 && qGreen(c) < 175 && qBlue(c) < 40; };
+  const auto copper = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 100 && qGreen(c) < 140 && qBlue(c) < 40; };
+  const auto white = [](QRgb c) { return qRed(c) > 240 && qGreen(c) > 240 && qBlue(c) > 240; };
+  EXPECT_TRUE(plating(at(68.5, 0)));     // inside the tip
+  EXPECT_TRUE(copper(at(66.5, 1.4)));    // beside its slope, where a straight hole has its wall
+  EXPECT_TRUE(white(at(68.5, -1.25)));   // the notch under it
+  EXPECT_TRUE(copper(at(75, 0)));        // beside the column
 }

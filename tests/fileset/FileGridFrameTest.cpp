@@ -374,6 +374,26 @@ TEST(FileGridFrame, UnlinkAllKeepsDrillLinksAndDeleteAsks) {
   EXPECT_TRUE(messages.texts()[0].contains(u"board-top.gbr"_s)) << messages.texts()[0].toStdString();
 }
 
+// "Unlink all" goes over the grid's rows: rows hidden while a linking conflict is shown are
+// unlinked as well, files that the display options leave out of the grid are not.
+TEST(FileGridFrame, UnlinkAllVisitsTheGridsRows) {
+  for (const bool hideLinked : {false, true}) {
+    SCOPED_TRACE(hideLinked);
+    Fixture f;
+    f.frame->Grid().AddFile(u"board-bot.gbr"_s, buffer(kGerberX));
+    f.frame->Grid().OnLinkFile = [](QBuffer&, const QString&, int32_t, int32_t, int32_t, TFileType,
+                                    bool& success, int32_t&) { success = true; };
+    f.link(0, 1280);
+    f.link(3, 1281);
+    f.frame->Grid().SetHideLinked(hideLinked);
+    f.frame->UpdateGrid();
+    f.frame->HideAllBut(1, -1);  // a conflict on the drill file: only its row is shown
+    f.frame->mnuContextUnlinkAllClick();
+    EXPECT_EQ(f.file(0).Layer().ID > 0, hideLinked);
+    EXPECT_EQ(f.file(3).Layer().ID > 0, hideLinked);
+  }
+}
+
 TEST(FileGridFrame, ReplaceTakesTheChosenFilesBytesAndTellsTheOwner) {
   Fixture f;
   f.frame->UpdateGrid();

@@ -1693,6 +1693,74 @@ TEST(ManufStackup, TrackAndSpaceByCopperThickness) {
   }
 }
 
+// Copper in the file and the track/space checks by layer count: outer copper is checked on any
+// board with layers, inner copper only from four layers on, and a thickness outside the table is
+// reported as not checked.
+TEST(ManufStackup, CopperAndTrackSpaceByLayerCount) {
+  const QString noCopper = QStringLiteral("Warning: There are no copper layers on this board, but surface finish is not "
+                                          "set to None. Please check.!");
+  const QString outerUnchecked = QStringLiteral("Info: Minimum track/space not checked against OUTER copper thickness.");
+  const QString innerUnchecked = QStringLiteral("Info: Minimum track/space not checked against INNER copper thickness.");
+  const QString innerBelow = QStringLiteral("Warning: Minimum INNER track/space is below minimum limit for 25 micron copper.");
+  // clang-format off
+  const struct { const char* name; int32_t layers, finish; const char* cbd; QStringList lines; } kCases[] = {
+      {"NoCopperWithAFinish",   0, 1, "1600=x", {noCopper}},
+      {"NoCopperWithoutFinish", 0, 2, "1600=x", {}},
+      // 25 µm is in no inner row; three layers are not held to the inner table at all.
+      {"InnerOutsideTheTable",  4, 2, "1600=P 18 x 25 x 25 x 18 P", {innerUnchecked}},
+      {"ThreeLayers",           3, 2, "1600=P 18 x 25 x 18 P", {}},
+      {"OuterOutsideTheTable",  2, 2, "1600=P 30 x 30 P", {outerUnchecked}},
+  };
+  // clang-format on
+  const QStringList watched = {noCopper, outerUnchecked, innerUnchecked, innerBelow};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(1, true);
+    TManufProduct& p = *r.m.fProdB;
+    p.SetLayers(c.layers);
+    p.SetStyleID(1);
+    p.SetFinishID(c.finish);
+    p.SetBuildups(0, QString::fromLatin1(c.cbd));
+    for (const auto set : {&TManufProduct::SetClearO, &TManufProduct::SetTrackO, &TManufProduct::SetClearI,
+                           &TManufProduct::SetTrackI})
+      (p.*set)(50);  // below every limit: a checked thickness would warn
+    r.m.CheckStackup(false, false);
+    QStringList seen;
+    for (const QString& line : r.m.fMsgs)
+      if (watched.contains(line)) seen << line;
+    EXPECT_EQ(seen, c.lines) << r.m.LogText().toStdString();
+  }
+}
+
+// A flex board's MANU comment names the construction without a rigid part; a short one is not
+// enough. A board alone is delivered in unit form; a rigid-flex board without flex layers is
+// questioned.
+TEST(ManufStackup, FlexLinesAndTheManuComment) {
+  const QString manu = QStringLiteral("Error: For flex boards, there MUST be a MANU comment with details such as "
+                                      "\"2layer flex board with stiffener bottom and cover layer\".");
+  const QString unit = QStringLiteral("Info:    Delivered in unit form, Neutral packing@3T");
+  const QString noFlexLayers = QStringLiteral("Warning: This board is defined as rigid flex, but flexible layer count is "
+                                              "set to 0. Please check.");
+  // clang-format off
+  const struct { const char* name; int32_t type; const char* comment; QStringList present, absent; } kCases[] = {
+      {"FlexWithoutComment", 5, "",                  {manu, unit}, {noFlexLayers}},
+      {"FlexWithComment",    5, "@MANU: 2L flex/PI", {unit}, {manu}},
+      {"FlexShortComment",   5, "@MANU: flex",       {manu}, {}},
+      {"RigidFlexNoFlex",    9, "@MANU: 2L flex/PI", {noFlexLayers}, {manu}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Offline r(c.type, true);
+    r.m.fProdB->SetLayers(2);
+    r.m.fProdB->SetBrdsOnPanel(0);
+    r.m.fProdB->SetCmtPopup(QString::fromLatin1(c.comment));
+    r.m.CheckStackup(true, false);
+    for (const QString& line : c.present) EXPECT_TRUE(r.m.fMsgs.contains(line)) << line.toStdString() << "\n" << r.m.LogText().toStdString();
+    for (const QString& line : c.absent) EXPECT_FALSE(r.m.fMsgs.contains(line)) << line.toStdString();
+  }
+}
+
 // Lines of the board's kind: single-sided copper on top, metal base, flex panels and the
 // rigid-flex boundary.
 TEST(ManufStackup, LinesOfTheBoardKind) {

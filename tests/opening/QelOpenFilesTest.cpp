@@ -699,6 +699,45 @@ TEST_F(QelOpenStream, CacheWhilePanelizedHoldsTheNewBoardOnly) {
   EXPECT_GT(rout->FeatureCount(), 0);
 }
 
+// A cache written while panelized may hold the board's outline without its rout: opened again,
+// the rout is made anew from the outline's contour codes, as the board got it when it was first
+// read (not traced around the drawing, as a customer's outline without codes would be).
+TEST_F(QelOpenStream, CachedBoardGetsItsRoutFromTheOutline) {
+  const QByteArray contour =
+      "G54D90*\r\nX0Y0D02*\r\nX20000Y0D01*\r\nX20000Y15000D01*\r\nX0Y15000D01*\r\nX0Y0D01*\r\n"
+      "M02*\r\n";
+  const auto package = streamOf(zipOf({{QStringLiteral("1234---.gbr"), contour}}));
+  std::unique_ptr<TQelBoard> original;
+  static_cast<void>(TQelOpenFile::OpenStream(original, QStringLiteral("1234"), *package, true,
+                                             QString(), fpAll, QString(), 0));
+  ASSERT_TRUE(original && original->Step());
+  // The rout's tools by code and width, and its features' box.
+  const auto routOf = [](const TQelStepItem& step) {
+    QStringList lines;
+    TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(256);
+    if (!rout) return lines;
+    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i) {
+      const auto* tool = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i));
+      lines << QStringLiteral("D%1 %2").arg(rout->FShapes.GetItem(i)->Tag()).arg(tool ? tool->Width() : -1);
+    }
+    lines.sort();
+    const TQelBox b = rout->CalculateBoundingBox(false);
+    lines << QStringLiteral("%1 features %2,%3,%4,%5").arg(rout->FeatureCount()).arg(b.W).arg(b.S).arg(b.E).arg(b.N);
+    return lines;
+  };
+  const QStringList rout = routOf(*original->Step());
+  ASSERT_FALSE(rout.isEmpty());
+  EXPECT_TRUE(rout.first().startsWith(QLatin1String("D90 "))) << rout.join(u'|').toStdString();
+  ASSERT_EQ(original->Step()->FLayers.DeleteByLayerID(256), 1);
+  ASSERT_NE(original->Step()->FLayers.GetFirstItemWithLayerID(260), nullptr);
+  original->SetName(QStringLiteral("CachedWhilePanelized"));
+  const auto stream = streamOf(productFileOf(*original, QStringLiteral("ProductTypeID=1")));
+  std::unique_ptr<TQelBoard> board;
+  EXPECT_EQ(openBytes(board, QStringLiteral("100200"), *stream), ftQEL);
+  ASSERT_TRUE(board && board->Step());
+  EXPECT_EQ(routOf(*board->Step()).join(u'|'), rout.join(u'|'));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The server side, answered by a fake backend; tests/backend runs the same over HTTP.
 
