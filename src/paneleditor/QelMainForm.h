@@ -12,6 +12,7 @@
 #include "panel/PanelSettings.h"
 #include "widgets/DocumentRegistry.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -88,6 +89,7 @@ public:
   int HelpPageIndex() const { return fHelpTag; }
   QString HelpTitle() const;
   QString HelpText() const;
+  QImage HelpIcon() const;  // the picture beside the help title
 
   QAction* Action(const QString& name) const;
   // Script manager, remark tools and problem report stay hidden until a handler is installed and
