@@ -25,6 +25,9 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+#include "widgets/OpenDocument.h"
 #include "TestPaths.h"
 #include "panel/GerbvPeer.h"
 #include "panel/PanelTestKit.h"
@@ -44,6 +47,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 
 namespace {
 
@@ -252,32 +256,69 @@ TEST_F(FileCommands, AFailedSaveChangesNothing) {
   EXPECT_FALSE(fForm->IsSaved());
 }
 
-// The title block is dated by the program's clock in the user's short date format, and the
-// publish time stamp comes from the same clock.
-TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
+// The drawing goes to "PanelDrawing.pdf" in the user's temporary folder and opens in the
+// desktop's program; the title block is dated by the program's clock in the user's short date
+// format, and the publish time stamp comes from the same clock.
+TEST_F(FileCommands, PanelDrawingOpensInTheDesktopsProgram) {
+  QByteArray drawing;  // what the drawing hook makes; empty: the title block's text
   PanelDrawingHooks hooks;
-  hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
-    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8();
+  hooks.PanelDrawing = [&drawing](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
+    return drawing.isEmpty() ? QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8()
+                             : drawing;
   };
   const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  QList<QUrl> opened;
+  bool desktopOpens = true;
+  const DocumentLauncher previousLauncher = setDocumentLauncher([&](const QUrl& url) {
+    opened << url;
+    return desktopOpens;
+  });
+  const PdfViewer previousViewer = setPdfViewer([](const QString& path) {
+    ADD_FAILURE() << "shown in the program's own view: " << path.toStdString();
+    return true;
+  });
+  const auto restore = qScopeGuard([&] {
+    setPanelDrawingHooks(previous);
+    setDocumentLauncher(previousLauncher);
+    setPdfViewer(previousViewer);
+  });
   setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0), QTimeZone(3600)); });
   UserFormatSettings dotted;
   dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
   dotted.DateSeparator = QLatin1Char('.');
   setUserFormatForTesting(dotted);
   const QString a = fForm->ActionPanelDrawingExecute();
-  const QString b = fForm->ActionPanelDrawingExecute();
   const QString stamp = fForm->GetPublishInfo().split(QStringLiteral("\r\n")).value(3);
   setUserFormatForTesting(std::nullopt);
   setClockForTesting({});
-  setPanelDrawingHooks(previous);
-  ASSERT_FALSE(a.isEmpty());
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
-  QFile f(a);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
+  const QString expected = GetTempFolder() + QStringLiteral("PanelDrawing.pdf");
+  EXPECT_EQ(a, expected);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(expected));
+  const auto contents = [&] {
+    QFile f(expected);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(contents(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
   EXPECT_EQ(stamp, QStringLiteral("Publish timestamp: 2025-02-03T10:00:00+01:00"));
+
+  // The next drawing takes the same name; a desktop that cannot open it is reported.
+  drawing = QByteArray("%PDF-1.4 second");
+  desktopOpens = false;
+  {
+    ScriptedMessages messages;
+    EXPECT_EQ(fForm->ActionPanelDrawingExecute(), expected);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Unable to display/run ") + expected));
+  }
+  EXPECT_EQ(contents(), drawing);
+  EXPECT_EQ(opened.size(), 2);
+
+  // Something that is no document is neither written nor opened.
+  drawing = QByteArray("\x01\x02\x00\xff\xfe binary", 12);
+  EXPECT_EQ(fForm->ActionPanelDrawingExecute(), QString());
+  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(contents(), QByteArray("%PDF-1.4 second"));
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
