@@ -139,6 +139,8 @@ public:
   void OpenBoard(const ProductFetcher& open, const QString& name);
   // How a product is fetched by number (the server by default); tests install a local one.
   void SetProductFetcher(ProductFetcher fetcher) { fFetchProduct = std::move(fetcher); }
+  // What opens a production mix by its number; unset: the server's mix.
+  void SetMixFetcher(ProductFetcher fetcher) { fFetchMix = std::move(fetcher); }
   void ActionFileNewExecute();
   // "Unpanelize": the panel's board on its own again.
   void ActionUnpanelizeExecute();
@@ -287,6 +289,7 @@ private:
   TApplicationIdZiv FParentAppId = AIENGINEERS;
   std::unique_ptr<TtrnProduct> fProduct;
   ProductFetcher fFetchProduct;
+  ProductFetcher fFetchMix;
   QByteArray fProductStream;
   QBuffer* fWorkStream = nullptr;  // the opener's working stream while an open runs
   std::unique_ptr<PanelEditorPages> fPanelPages;  // freed first: it refers to the controls above

@@ -37,10 +37,12 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -319,6 +321,48 @@ TEST_F(FileCommands, PanelDrawingOpensInTheDesktopsProgram) {
   EXPECT_EQ(fForm->ActionPanelDrawingExecute(), QString());
   EXPECT_EQ(opened.size(), 2);
   EXPECT_EQ(contents(), QByteArray("%PDF-1.4 second"));
+}
+
+// "Find mix" clears the window and opens the mix as a panel of individual boards that keeps the
+// frame it came with: the page's margins do not rebuild it.
+TEST_F(FileCommands, FindMixOpensTheMixAsIndividualBoardsKeepingItsFrame) {
+  QStringList asked;
+  fForm->SetMixFetcher([&asked](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    asked << nr;
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(7, 6, 5, 4), TQelPoint());
+    TQelStepContainer& mix = panelOf(*doc);
+    auto b = makeBoard(QStringLiteral("B"), 20, 10);
+    TQelStepItem* rawB = b.get();
+    mix.AddStepItem(std::move(b));
+    mix.AddInstance(std::make_unique<TQelInstanceItem>(rawB, TQelPoint(mm(29), mm(6)), 0.0f, false));
+    TQelBox box = mix.BoundBox();
+    box.E += mm(22);
+    mix.FRouteBox = box;
+    mix.FKeepOutBox = box;
+    mix.SetBoundBox(box);
+    board = std::move(doc);
+  });
+  auto* search = fForm->findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditMixSearch"));
+  ASSERT_NE(search, nullptr);
+  search->setValue(4711);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  {
+    ScriptedMessages messages;
+    QCoreApplication::sendEvent(search, &enter);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+  }
+  EXPECT_EQ(asked, QStringList{QStringLiteral("4711")});
+  TQelStepContainer* mix = panel();
+  ASSERT_NE(mix, nullptr);
+  ASSERT_EQ(mix->Embeddeds().Count(), 2);  // the mix alone: the hellboard panel went first
+  EXPECT_EQ(mix->Embeddeds().GetItem(0)->Name(), QStringLiteral("A"));
+  EXPECT_EQ(mix->Instances().Count(), 2);
+  EXPECT_EQ(fForm->ProdNr(), QStringLiteral("4711"));
+  EXPECT_EQ(fForm->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->ItemIndex(), 1);
+  const TQelBox frame = mix->GetFrame();
+  EXPECT_EQ(frame.W, mm(7));
+  EXPECT_EQ(frame.N, mm(4));
+  EXPECT_EQ(fForm->VwrFrame()->Viewer()->PanelFrame(), frame);
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {
