@@ -24,6 +24,7 @@
 #include "platform/UserFormat.h"
 #include "platform/ZipHelpers.h"
 #include "platform/ZipSignature.h"
+#include "readers/Recognizer.h"
 #include "product/trnProduct.h"
 #include "widgets/OpenDocument.h"
 #include "viewer/QelViewer.h"
@@ -39,7 +40,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cstdlib>
 
@@ -315,18 +315,28 @@ QString TFormMain::ActionPanelDrawingExecute() {
       QStringLiteral("Include slots and break-off tabs in panel drawing"), QString());
   const QByteArray pdf =
       panelDrawingHooks().PanelDrawing(*p, title, !(o & panelTitleFirstOption), o & panelTitleSecondOption);
-  if (!pdf.startsWith("%PDF")) return {};
-  // A file of its own in the program's private temporary folder: a fixed name in a shared
-  // folder could be read, replaced or still be open in a viewer.
-  QTemporaryFile file(QDir(GetAppTempFolder()).filePath(QStringLiteral("PanelDrawing-XXXXXX.pdf")));
-  file.setAutoRemove(false);
-  if (!file.open() || file.write(pdf) != pdf.size()) {
-    ShowMsg(QStringLiteral("Unable to write the panel drawing"), MsgKind::Error);
+  QBuffer content;
+  content.setData(pdf);
+  content.open(QIODevice::ReadOnly);
+  const TFileType kind = RecognizeFileType(content, false);
+  if (kind != ftText && kind != ftPDF && kind != ftRTF && kind != ftZip) return {};
+  // The user's own temporary folder (mode 0700): the fixed name cannot be taken over by another
+  // user. Written aside and renamed, so a viewer still showing the last drawing keeps it whole.
+  QString path;
+  try {
+    path = GetTempFolder() + QStringLiteral("PanelDrawing.pdf");
+  } catch (const std::exception& e) {
+    ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
     return {};
   }
-  file.close();
-  ShowPdfFile(file.fileName());  // the program's own view; the desktop's viewer is offered there
-  return file.fileName();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+    ShowMsg(QStringLiteral("Unable to write ") + path + QStringLiteral("\r\n") + file.errorString(),
+            MsgKind::Error);
+    return {};
+  }
+  OpenDocumentOnDesktop(path);  // tells the user why when the desktop cannot open it
+  return path;
 }
 
 std::function<QString(QWidget*)>& TFormMain::FolderChooser() {

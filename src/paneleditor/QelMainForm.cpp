@@ -1,4 +1,5 @@
 #include "paneleditor/QelMainForm.h"
+#include "paneleditor/PanelPagePictures.h"
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -275,6 +276,10 @@ void TFormMain::createActions() {
   for (const auto& [name, button] : kButtonCaptions)
     Action(QString::fromLatin1(name))->setIconText(QString::fromLatin1(button));
   Action("FileSaveAsExportGerberZipped")->setToolTip(QStringLiteral("Save As"));
+  // The page buttons carry the pictures the help panel shows for their pages.
+  for (int i = 1; i <= 8; ++i)
+    Action(QString::fromLatin1(kPageActions[i - 1]))->setIcon(QPixmap::fromImage(PanelPagePicture(i)));
+  Action("ActionRemarkAdd")->setIcon(QPixmap::fromImage(PanelPagePicture(9)));
   Action("ActionInsertPanel")->setChecked(true);
   for (const char* n : {"FileSaveAs", "ActionInsertCoupon", "ActionRemarkDel", "ActionPublish",
                         "ActionUnpanelize", "ActionProdChooser"})
@@ -675,6 +680,7 @@ void TFormMain::ShowHelpPage(int Index) {
   pnlHelp->setVisible(Index < 10);
   if (Index < 1 || Index > 9) return;
   fHelpTitle->setText(QStringLiteral("   Info: ") + QString::fromLatin1(kHelpTitles[Index - 1]));
+  fHelpIcon->setPixmap(QPixmap::fromImage(PanelPagePicture(Index)));
   QString text = QString::fromUtf8(kHelpTexts[Index - 1]);
   if (Index == 1 && Action("ActionProdChooser")->isVisible())
     text += QStringLiteral("<br><br>To create a multi-product panel, press Ctrl+R or select "
@@ -685,6 +691,7 @@ void TFormMain::ShowHelpPage(int Index) {
 
 QString TFormMain::HelpTitle() const { return fHelpTitle->text(); }
 QString TFormMain::HelpText() const { return fHelpHtml->text(); }
+QImage TFormMain::HelpIcon() const { return fHelpIcon->pixmap().toImage(); }
 
 void TFormMain::readCustomColors() {
   const TIniFile ini(ConfigIniPath());

@@ -12,6 +12,7 @@
 #include "panel/PanelSettings.h"
 #include "widgets/DocumentRegistry.h"
 
+#include <QImage>
 #include <QMainWindow>
 #include <QSet>
 #include <QString>
@@ -88,6 +89,7 @@ public:
   int HelpPageIndex() const { return fHelpTag; }
   QString HelpTitle() const;
   QString HelpText() const;
+  QImage HelpIcon() const;  // the picture beside the help title
 
   QAction* Action(const QString& name) const;
   // Script manager, remark tools and problem report stay hidden until a handler is installed and
@@ -137,6 +139,8 @@ public:
   void OpenBoard(const ProductFetcher& open, const QString& name);
   // How a product is fetched by number (the server by default); tests install a local one.
   void SetProductFetcher(ProductFetcher fetcher) { fFetchProduct = std::move(fetcher); }
+  // What opens a production mix by its number; unset: the server's mix.
+  void SetMixFetcher(ProductFetcher fetcher) { fFetchMix = std::move(fetcher); }
   void ActionFileNewExecute();
   // "Unpanelize": the panel's board on its own again.
   void ActionUnpanelizeExecute();
@@ -285,6 +289,7 @@ private:
   TApplicationIdZiv FParentAppId = AIENGINEERS;
   std::unique_ptr<TtrnProduct> fProduct;
   ProductFetcher fFetchProduct;
+  ProductFetcher fFetchMix;
   QByteArray fProductStream;
   QBuffer* fWorkStream = nullptr;  // the opener's working stream while an open runs
   std::unique_ptr<PanelEditorPages> fPanelPages;  // freed first: it refers to the controls above

@@ -699,7 +699,7 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
     if (index < 0) {
       ProductFetcher fetch = fFetchProduct;
       if (mix)
-        fetch = [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+        fetch = fFetchMix ? fFetchMix : [this](std::unique_ptr<TQelBoard>& board, const QString& nr) {
           TQelOpenFile::OpenMix(board, nr, *fWorkStream, fpNonGraphic, true);
         };
       else if (!fetch)

@@ -335,7 +335,8 @@ void PanelEditorPages::ImageMouseUp(TMouseButton Button, TShiftState Shift, QPoi
     v->DrawStepItem(false);
     v->SetMouseMovePos(QPoint(0, 0));
     afterAction();
-  } else if (!(remark && Button == mbLeft)) {
+  } else {
+    // Also after a remark: the viewer drew its measuring line during the drag and ends it here.
     EraseMovingOutline();
     v->MouseUp(Button, Shift, P);
   }

@@ -114,18 +114,26 @@ QString StencilFrameFolder(const TIniFile& Ini) {
   return Ini.ReadString(QStringLiteral("Stencil"), QStringLiteral("FrameFolder"), QString());
 }
 
+namespace {
+// The workstation's job folder when it is set and exists: files go there and come from there
+// without a dialog.
+QString existingJobFolder(const QString& Folder) {
+  return !Folder.isEmpty() && QFileInfo(Folder).isDir() ? Folder : QString();
+}
+}  // namespace
+
 QString DownloadManagedFrame(int32_t FrameId, const QString& Folder) {
   std::unique_ptr<QBuffer> file;
   if (!DownloadFrameGerber(FrameId, file) || !file || file->size() == 0) {
-    ShowMsg(
-        QStringLiteral(
-            "No frame file found for this file (%1). Contact you sales office or Tarnis Support.")
-            .arg(StencilFrameFileName(FrameId)),
-        MsgKind::Error);
+    ShowMsg(QStringLiteral("No frame file found for this file. Contact you sales office or Tarnis Support."),
+            MsgKind::Error);
     return QString();
   }
-  const QString path = AskSaveFileName(QStringLiteral("Save your stencil frame."), kGerberFilter,
-                                       StencilFrameFileName(FrameId), Folder);
+  const QString jobFolder = existingJobFolder(Folder);
+  const QString path = !jobFolder.isEmpty()
+                           ? QDir(jobFolder).filePath(StencilFrameFileName(FrameId))
+                           : AskSaveFileName(QStringLiteral("Save your stencil frame."), kGerberFilter,
+                                             StencilFrameFileName(FrameId), QString());
   if (path.isEmpty()) return QString();
   QFile out(path);
   if (!out.open(QIODevice::WriteOnly) || out.write(file->data()) != file->size()) {
@@ -138,17 +146,26 @@ QString DownloadManagedFrame(int32_t FrameId, const QString& Folder) {
 }
 
 bool UploadManagedFrame(int32_t FrameId, const QString& Folder) {
-  const QString path = AskOpenFileName(QStringLiteral("Upload stencil frame"), kGerberFilter,
-                                       StencilFrameFileName(FrameId), Folder);
-  if (path.isEmpty()) return false;
-  if (!QFileInfo(path).fileName().contains(QString::number(FrameId))) {
-    MessageRequest q;
-    q.text = QStringLiteral(
-        "Filename and id of frame does not match. Are you sure you want to upload the frame?");
-    q.kind = MsgKind::Confirm;
-    q.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
-    if (ShowMsg(q) != mrFirstCommand) return false;
+  const QString name = StencilFrameFileName(FrameId);
+  const QString jobFolder = existingJobFolder(Folder);
+  QString path;
+  if (!jobFolder.isEmpty()) {
+    path = QDir(jobFolder).filePath(name);
+  } else if (QFileInfo(QDir::current().filePath(name)).isFile()) {
+    path = QDir::current().filePath(name);
+  } else {
+    path = AskOpenFileName(QStringLiteral("Upload stencil frame"), kGerberFilter, name, QString());
+    if (path.isEmpty()) return false;
+    if (!QFileInfo(path).fileName().contains(QString::number(FrameId))) {
+      MessageRequest q;
+      q.text = QStringLiteral(
+          "Filename and id of frame does not match. Are you sure you want to upload the frame?");
+      q.kind = MsgKind::Confirm;
+      q.buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+      if (ShowMsg(q) != mrFirstCommand) return false;
+    }
   }
+  if (!QFileInfo(path).isFile()) return false;
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly)) {
     ShowMsg(QStringLiteral("The file %1 could not be read: %2")

@@ -41,10 +41,12 @@ void SetManagedFrameActive(TStencilFrameList& Frames, TStencilFrame& Frame, bool
 
 // "<ID>-pf.gbr".
 QString StencilFrameFileName(int32_t FrameId);
-// The folder the download and upload dialogs start in: [Stencil] FrameFolder, empty by default.
+// The workstation's job folder for frame files: [Stencil] FrameFolder, empty (none) by default.
 QString StencilFrameFolder(const TIniFile& Ini);
-// Downloads the frame file and asks where to save it; the saved path, "" when none came or the
-// user cancelled (the user told when none came).
-QString DownloadManagedFrame(int32_t FrameId, const QString& Folder);
-// Asks for the file and replaces the frame's file on the server; false when nothing was sent.
-bool UploadManagedFrame(int32_t FrameId, const QString& Folder);
+// Downloads the frame file into the job folder when it exists, else asks where to save it; the
+// saved path, "" when none came or the user cancelled (the user told when none came).
+QString DownloadManagedFrame(int32_t FrameId, const QString& JobFolder);
+// Replaces the frame's file on the server with "<ID>-pf.gbr" of the job folder when it exists,
+// else of the current folder when it is there, else with the file the user picks (asked when
+// its name lacks the ID); false when nothing was sent.
+bool UploadManagedFrame(int32_t FrameId, const QString& JobFolder);

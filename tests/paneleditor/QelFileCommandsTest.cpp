@@ -25,6 +25,9 @@
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
 #include "product/trnProduct.h"
+#include "viewer/QelViewer.h"
+#include "viewer/fraQelVwr.h"
+#include "widgets/OpenDocument.h"
 #include "TestPaths.h"
 #include "panel/GerbvPeer.h"
 #include "panel/PanelTestKit.h"
@@ -34,16 +37,19 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 
 namespace {
 
@@ -252,32 +258,111 @@ TEST_F(FileCommands, AFailedSaveChangesNothing) {
   EXPECT_FALSE(fForm->IsSaved());
 }
 
-// The title block is dated by the program's clock in the user's short date format, and the
-// publish time stamp comes from the same clock.
-TEST_F(FileCommands, PanelDrawingGoesToAFileOfItsOwn) {
+// The drawing goes to "PanelDrawing.pdf" in the user's temporary folder and opens in the
+// desktop's program; the title block is dated by the program's clock in the user's short date
+// format, and the publish time stamp comes from the same clock.
+TEST_F(FileCommands, PanelDrawingOpensInTheDesktopsProgram) {
+  QByteArray drawing;  // what the drawing hook makes; empty: the title block's text
   PanelDrawingHooks hooks;
-  hooks.PanelDrawing = [](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
-    return QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8();
+  hooks.PanelDrawing = [&drawing](TQelStepContainer&, const PanelTitleBlock& t, bool, bool) {
+    return drawing.isEmpty() ? QByteArray("%PDF-1.4 ") + t.DrawingNr.toUtf8() + ' ' + t.Date.toUtf8()
+                             : drawing;
   };
   const PanelDrawingHooks previous = setPanelDrawingHooks(hooks);
+  QList<QUrl> opened;
+  bool desktopOpens = true;
+  const DocumentLauncher previousLauncher = setDocumentLauncher([&](const QUrl& url) {
+    opened << url;
+    return desktopOpens;
+  });
+  const PdfViewer previousViewer = setPdfViewer([](const QString& path) {
+    ADD_FAILURE() << "shown in the program's own view: " << path.toStdString();
+    return true;
+  });
+  const auto restore = qScopeGuard([&] {
+    setPanelDrawingHooks(previous);
+    setDocumentLauncher(previousLauncher);
+    setPdfViewer(previousViewer);
+  });
   setClockForTesting([] { return QDateTime(QDate(2025, 2, 3), QTime(10, 0), QTimeZone(3600)); });
   UserFormatSettings dotted;
   dotted.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
   dotted.DateSeparator = QLatin1Char('.');
   setUserFormatForTesting(dotted);
   const QString a = fForm->ActionPanelDrawingExecute();
-  const QString b = fForm->ActionPanelDrawingExecute();
   const QString stamp = fForm->GetPublishInfo().split(QStringLiteral("\r\n")).value(3);
   setUserFormatForTesting(std::nullopt);
   setClockForTesting({});
-  setPanelDrawingHooks(previous);
-  ASSERT_FALSE(a.isEmpty());
-  EXPECT_NE(a, b);
-  EXPECT_TRUE(a.startsWith(GetAppTempFolder()));
-  QFile f(a);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
+  const QString expected = GetTempFolder() + QStringLiteral("PanelDrawing.pdf");
+  EXPECT_EQ(a, expected);
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(expected));
+  const auto contents = [&] {
+    QFile f(expected);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(contents(), QByteArray("%PDF-1.4 PNL-hellboard. 03.02.2025"));
   EXPECT_EQ(stamp, QStringLiteral("Publish timestamp: 2025-02-03T10:00:00+01:00"));
+
+  // The next drawing takes the same name; a desktop that cannot open it is reported.
+  drawing = QByteArray("%PDF-1.4 second");
+  desktopOpens = false;
+  {
+    ScriptedMessages messages;
+    EXPECT_EQ(fForm->ActionPanelDrawingExecute(), expected);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Unable to display/run ") + expected));
+  }
+  EXPECT_EQ(contents(), drawing);
+  EXPECT_EQ(opened.size(), 2);
+
+  // Something that is no document is neither written nor opened.
+  drawing = QByteArray("\x01\x02\x00\xff\xfe binary", 12);
+  EXPECT_EQ(fForm->ActionPanelDrawingExecute(), QString());
+  EXPECT_EQ(opened.size(), 2);
+  EXPECT_EQ(contents(), QByteArray("%PDF-1.4 second"));
+}
+
+// "Find mix" clears the window and opens the mix as a panel of individual boards that keeps the
+// frame it came with: the page's margins do not rebuild it.
+TEST_F(FileCommands, FindMixOpensTheMixAsIndividualBoardsKeepingItsFrame) {
+  QStringList asked;
+  fForm->SetMixFetcher([&asked](std::unique_ptr<TQelBoard>& board, const QString& nr) {
+    asked << nr;
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 1, 1, mmBox(7, 6, 5, 4), TQelPoint());
+    TQelStepContainer& mix = panelOf(*doc);
+    auto b = makeBoard(QStringLiteral("B"), 20, 10);
+    TQelStepItem* rawB = b.get();
+    mix.AddStepItem(std::move(b));
+    mix.AddInstance(std::make_unique<TQelInstanceItem>(rawB, TQelPoint(mm(29), mm(6)), 0.0f, false));
+    TQelBox box = mix.BoundBox();
+    box.E += mm(22);
+    mix.FRouteBox = box;
+    mix.FKeepOutBox = box;
+    mix.SetBoundBox(box);
+    board = std::move(doc);
+  });
+  auto* search = fForm->findChild<TProductSearchBox*>(QStringLiteral("ElSpinEditMixSearch"));
+  ASSERT_NE(search, nullptr);
+  search->setValue(4711);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  {
+    ScriptedMessages messages;
+    QCoreApplication::sendEvent(search, &enter);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+  }
+  EXPECT_EQ(asked, QStringList{QStringLiteral("4711")});
+  TQelStepContainer* mix = panel();
+  ASSERT_NE(mix, nullptr);
+  ASSERT_EQ(mix->Embeddeds().Count(), 2);  // the mix alone: the hellboard panel went first
+  EXPECT_EQ(mix->Embeddeds().GetItem(0)->Name(), QStringLiteral("A"));
+  EXPECT_EQ(mix->Instances().Count(), 2);
+  EXPECT_EQ(fForm->ProdNr(), QStringLiteral("4711"));
+  EXPECT_EQ(fForm->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->ItemIndex(), 1);
+  const TQelBox frame = mix->GetFrame();
+  EXPECT_EQ(frame.W, mm(7));
+  EXPECT_EQ(frame.N, mm(4));
+  EXPECT_EQ(fForm->VwrFrame()->Viewer()->PanelFrame(), frame);
 }
 
 TEST_F(FileCommands, ZippedExportIsReadByUnzipAndGerbv) {

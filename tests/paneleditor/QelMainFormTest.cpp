@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -880,18 +882,34 @@ TEST_F(PanelEditor, EachPageHasItsHelpTitleAndManualSection) {
     int page;
     const char* title;
     const char* section;
+    const char* button;  // the page's button, whose picture the help panel shows
   };
   // clang-format off
   const Row rows[] = {
-      {1, "Panel properties", "/panel"},   {2, "Break-off tabs", "/tabs"},    {3, "Fiducial marks", "/fiducials"},
-      {4, "Drill holes", "/holes"},        {5, "Text and bar codes", "/text"}, {6, "Bad marks", "/badmarks"},
-      {7, "Assembly masks", "/masks"},     {8, "Test coupons", "/coupons"},   {9, "Remarks", "/remarks"},
+      {1, "Panel properties", "/panel", "ActionInsertPanel"},
+      {2, "Break-off tabs", "/tabs", "ActionInsertTabs"},
+      {3, "Fiducial marks", "/fiducials", "ActionInsertFiducials"},
+      {4, "Drill holes", "/holes", "ActionInsertHoles"},
+      {5, "Text and bar codes", "/text", "ActionInsertText"},
+      {6, "Bad marks", "/badmarks", "ActionInsertBadMarks"},
+      {7, "Assembly masks", "/masks", "ActionInsertSpecialMasks"},
+      {8, "Test coupons", "/coupons", "ActionInsertCoupon"},
+      {9, "Remarks", "/remarks", "ActionRemarkAdd"},
   };
   // clang-format on
+  QList<QImage> icons;
+  const auto sameImage = [](const QImage& a, const QImage& b) {
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+  };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.page);
     form->ShowHelpPage(r.page);
     EXPECT_EQ(form->HelpTitle(), QStringLiteral("   Info: ") + QLatin1String(r.title));
+    const QImage icon = form->HelpIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_TRUE(sameImage(icon, form->Action(QLatin1String(r.button))->icon().pixmap(icon.size()).toImage()));
+    for (const QImage& other : icons) EXPECT_FALSE(sameImage(icon, other));  // a picture per page
+    icons << icon;
     EXPECT_EQ(PanelQuickHelpUrl(QStringLiteral("https://manual.example"), r.page),
               QStringLiteral("https://manual.example/modules/panel") + QLatin1String(r.section));
   }

@@ -33,6 +33,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,6 +230,55 @@ TEST_F(PanelPages, ARemarkClickDrawsACircleAndTextOnTheRemarksLayer) {
   EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkAdd"))->isChecked());
   EXPECT_EQ(form->HelpPageIndex(), 3);
   EXPECT_TRUE(form->Action(QStringLiteral("ActionRemarkDel"))->isEnabled());
+}
+
+// A dragged remark circles the dragged box; the viewer still gets the release, which ends its
+// measuring line. "Delete remarks" takes every remark and nothing else.
+TEST_F(PanelPages, DraggedRemarksAndDeletingThemAll) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  int asked = 0;
+  const InputMemoHook previous = setInputMemoHook([&asked](TdlgInputMemo& dlg) {
+    dlg.SetText(QStringLiteral("remark %1").arg(++asked));
+    return int(QDialog::Accepted);
+  });
+  const auto restore = qScopeGuard([&] { setInputMemoHook(previous); });
+  TQelStepContainer* panel = panelOf(*form);
+  const auto othersCount = [&] {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < panel->Layers().Count(); ++i)
+      if (panel->Layers().GetItem(i)->LayerID() != 4096) n += panel->Layers().GetItem(i)->FeatureCount();
+    return n;
+  };
+  const qsizetype others = othersCount();
+  form->Action(QStringLiteral("ActionRemarkAdd"))->trigger();
+  p.ImageMouseDown(mbLeft, {ssLeft}, QPoint(100, 100));
+  p.ImageMouseMove({ssLeft}, QPoint(160, 140));
+  EXPECT_EQ(v->MouseMovePos(), QPoint(160, 140));
+  p.ImageMouseUp(mbLeft, {}, QPoint(160, 140));
+  EXPECT_EQ(v->MouseMovePos(), QPoint(0, 0));
+  const TQelLayerItem* remarks = panel->Layers().GetFirstItemWithLayerID(4096);
+  ASSERT_NE(remarks, nullptr);
+  TQelBox circle = TQelBox::Cleared();
+  for (qsizetype i = 0; i < remarks->FSets.GetItem(0)->FeatureCount(); ++i)
+    if (auto* a = dynamic_cast<TQelFeArc*>(remarks->FSets.GetItem(0)->Features().GetItem(i)))
+      circle.Union(a->Location()), circle.Union(a->EndLocation());
+  // The larger side of the 60 by 40 pixel drag is the diameter.
+  const double zoom = v->Visitor()->ZoomFactor();
+  EXPECT_NEAR(circle.GetWidth() / zoom, 60, 2);
+  EXPECT_NEAR(circle.GetHeight() / zoom, 60, 2);
+
+  form->Action(QStringLiteral("ActionRemarkAdd"))->trigger();
+  p.ImageMouseDown(mbLeft, {ssLeft}, QPoint(300, 200));
+  p.ImageMouseUp(mbLeft, {}, QPoint(300, 200));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(remarks->FeatureCount(), 10);  // two circles of four arcs, two one-line texts
+  ASSERT_TRUE(form->Action(QStringLiteral("ActionRemarkDel"))->isEnabled());
+  form->Action(QStringLiteral("ActionRemarkDel"))->trigger();
+  EXPECT_EQ(panel->Layers().GetFirstItemWithLayerID(4096)->FeatureCount(), 0);
+  EXPECT_EQ(othersCount(), others);
+  EXPECT_FALSE(form->Action(QStringLiteral("ActionRemarkDel"))->isEnabled());
 }
 
 TEST_F(PanelPages, TabRemovalWithCtrlStaysInOneInstance) {

@@ -508,7 +508,7 @@ TEST_F(PanelPublish, FindMixAndFindProductOverTheServer) {
     ScriptedMessages arrows;  // mixes cannot be stepped through: told, not thrown
     mix->stepBy(1);
     ASSERT_EQ(arrows.texts().size(), 1);
-    EXPECT_TRUE(arrows.texts()[0].contains(QStringLiteral("NextMix")));
+    EXPECT_EQ(arrows.texts()[0], QStringLiteral("TQelOpenFile.NextMix not yet supported on ZIREvared"));
   }
 
   form.ActionFileNewExecute();

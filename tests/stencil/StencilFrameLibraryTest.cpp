@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -608,16 +609,17 @@ TEST_F(FrameLibraryServerTest, OfficeRowsAndSort) {
   EXPECT_EQ(messages.texts().size(), 1);
 }
 
-TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
+// Without a job folder the user picks where a frame file goes and which file goes up (a file of
+// the frame's name in the current folder goes up unasked); with one, files go and come unasked.
+TEST_F(FrameLibraryServerTest, DownloadAndUploadThroughTheJobFolderOrADialog) {
   login("demo");
   const QString folder = fDir.path();
   {
     ScriptedInputs inputs({}, {path(QStringLiteral("1001-pf.gbr"))});
-    EXPECT_EQ(DownloadManagedFrame(1001, folder), path(QStringLiteral("1001-pf.gbr")));
+    EXPECT_EQ(DownloadManagedFrame(1001, QString()), path(QStringLiteral("1001-pf.gbr")));
     ASSERT_EQ(inputs.fileRequests().size(), 1u);
     EXPECT_EQ(inputs.fileRequests()[0].title, QStringLiteral("Save your stencil frame."));
     EXPECT_EQ(inputs.fileRequests()[0].fileName, QStringLiteral("1001-pf.gbr"));
-    EXPECT_EQ(inputs.fileRequests()[0].folder, folder);
   }
   const QByteArray library = fileBytes(QStringLiteral("1001-pf.gbr"));
   {
@@ -633,6 +635,17 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
     EXPECT_EQ(box.GetWidth(), 584 * kMm);
     EXPECT_EQ(box.GetHeight(), 584 * kMm);
   }
+  {
+    // Into the job folder without a question.
+    QTemporaryDir job;
+    ScriptedInputs inputs;
+    const QString expected = QDir(job.path()).filePath(QStringLiteral("1001-pf.gbr"));
+    EXPECT_EQ(DownloadManagedFrame(1001, job.path()), expected);
+    EXPECT_TRUE(inputs.fileRequests().empty());
+    QFile f(expected);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), library);
+  }
   // A frame of the company's that has no file yet.
   QBuffer empty;
   empty.open(QIODevice::ReadWrite);
@@ -641,29 +654,65 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadAlwaysAsk) {
                                false),
       empty);
   ASSERT_GT(bare, 0);
+  const QString bareName = QString::number(bare) + QStringLiteral("-pf.gbr");
   {
     ScriptedMessages messages;  // the frame has no file: the user is told, nothing asked
     EXPECT_EQ(DownloadManagedFrame(bare, folder), QString());
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QString::number(bare) + QStringLiteral("-pf.gbr")));
+    EXPECT_EQ(messages.texts()[0],
+              QStringLiteral("No frame file found for this file. Contact you sales office or Tarnis Support."));
   }
   {
     // A file whose name lacks the ID: asked; Cancel sends nothing.
     ScriptedInputs inputs({}, {path(QStringLiteral("1001-pf.gbr"))});
     ScriptedMessages messages{mrFirstCommand + 1};
-    EXPECT_FALSE(UploadManagedFrame(bare, folder));
+    EXPECT_FALSE(UploadManagedFrame(bare, QString()));
+    ASSERT_EQ(inputs.fileRequests().size(), 1u);
+    EXPECT_EQ(inputs.fileRequests()[0].fileName, bareName);
     std::unique_ptr<QBuffer> none;
     EXPECT_FALSE(DownloadFrameGerber(bare, none));
+  }
+  const auto upload = [&](const QString& dir, const QByteArray& bytes) {
+    QFile f(QDir(dir).filePath(bareName));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  const auto onServer = [&] {
+    std::unique_ptr<QBuffer> now;
+    return DownloadFrameGerber(bare, now) && now ? now->data() : QByteArray();
+  };
+  {
+    // The frame's own file in the job folder goes up unasked.
+    QTemporaryDir job;
+    upload(job.path(), library);
+    ScriptedInputs inputs;
+    ScriptedMessages messages;
+    EXPECT_TRUE(UploadManagedFrame(bare, job.path()));
+    EXPECT_TRUE(inputs.fileRequests().empty());
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(onServer(), library);
+  }
+  {
+    // Without a job folder the frame's file in the current folder goes up unasked.
+    QTemporaryDir current;
+    const QByteArray other = library + QByteArrayLiteral("G04 second*\n");
+    upload(current.path(), other);
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    ScriptedInputs inputs;
+    const bool sent = UploadManagedFrame(bare, QString());
+    QDir::setCurrent(before);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(inputs.fileRequests().empty());
+    EXPECT_EQ(onServer(), other);
   }
   {
     ScriptedInputs inputs({}, {path(QStringLiteral("1001-pf.gbr"))});
     ScriptedMessages messages{mrFirstCommand};
-    EXPECT_TRUE(UploadManagedFrame(bare, folder));
-    std::unique_ptr<QBuffer> now;
-    ASSERT_TRUE(DownloadFrameGerber(bare, now));
-    EXPECT_EQ(now->data(), library);
+    EXPECT_TRUE(UploadManagedFrame(bare, QString()));
+    EXPECT_EQ(onServer(), library);
   }
-  // The configured folder is empty by default.
+  // The job folder is none by default.
   const QString ini = path(QStringLiteral("settings.ini"));
   EXPECT_EQ(StencilFrameFolder(TIniFile(ini)), QString());
   TIniFile(ini).WriteString(QStringLiteral("Stencil"), QStringLiteral("FrameFolder"), folder);
