@@ -125,7 +125,8 @@ QString existingJobFolder(const QString& Folder) {
 QString DownloadManagedFrame(int32_t FrameId, const QString& Folder) {
   std::unique_ptr<QBuffer> file;
   if (!DownloadFrameGerber(FrameId, file) || !file || file->size() == 0) {
-    ShowMsg(QStringLiteral("No frame file found for this file. Contact you sales office or Tarnis Support."),
+    // "your": the slip of a word in a shown text is mended as a misspelling is.
+    ShowMsg(QStringLiteral("No frame file found for this file. Contact your sales office or Tarnis Support."),
             MsgKind::Error);
     return QString();
   }

@@ -660,7 +660,7 @@ TEST_F(FrameLibraryServerTest, DownloadAndUploadThroughTheJobFolderOrADialog) {
     EXPECT_EQ(DownloadManagedFrame(bare, folder), QString());
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_EQ(messages.texts()[0],
-              QStringLiteral("No frame file found for this file. Contact you sales office or Tarnis Support."));
+              QStringLiteral("No frame file found for this file. Contact your sales office or Tarnis Support."));
   }
   {
     // A file whose name lacks the ID: asked; Cancel sends nothing.
