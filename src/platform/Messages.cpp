@@ -205,8 +205,10 @@ QString AskOpenFileName(const QString& title,
 QString AskSaveFileName(const QString& title,
                         const QString& filters,
                         const QString& fileName,
-                        const QString& folder) {
-  return askFileName({true, title, filters, fileName, folder});
+                        const QString& folder,
+                        int* filterIndex) {
+  if (filterIndex) *filterIndex = 0;
+  return askFileName({true, title, filters, fileName, folder, filterIndex});
 }
 
 void RunReportingErrors(const std::function<void()>& command) {

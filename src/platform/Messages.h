@@ -120,6 +120,9 @@ struct FileNameRequest {
   QString filters;   // "Gerber files (*.gbr *.gtl);;All files (*)"
   QString fileName;  // proposed name
   QString folder;    // starting folder
+  // When set, receives the 0-based index in filters of the file type the user chose; the first
+  // type is preselected.
+  int* filterIndex = nullptr;
 };
 // The chosen path, or "" when the user cancels.
 using FileNameHandler = std::function<QString(const FileNameRequest&)>;
@@ -132,4 +135,5 @@ QString AskOpenFileName(const QString& title,
 QString AskSaveFileName(const QString& title,
                         const QString& filters,
                         const QString& fileName = {},
-                        const QString& folder = {});
+                        const QString& folder = {},
+                        int* filterIndex = nullptr);

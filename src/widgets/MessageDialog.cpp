@@ -272,6 +272,9 @@ QString showFileDialog(const FileNameRequest& request) {
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  if (request.filterIndex)
+    *request.filterIndex =
+        std::max<int>(0, int(request.filters.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
   return dialog.selectedFiles().constFirst();
 }
 

@@ -95,6 +95,10 @@ public:
       }
       const QString answer = fFiles.front();
       fFiles.pop_front();
+      if (!fileTypes.empty()) {
+        if (r.filterIndex) *r.filterIndex = fileTypes.front();
+        fileTypes.pop_front();
+      }
       return answer;
     });
   }
@@ -109,6 +113,8 @@ public:
 
   void addText(std::optional<QString> answer) { fTexts.push_back(std::move(answer)); }
   void addFile(const QString& answer) { fFiles.push_back(answer); }
+  // The file type chosen with each file answer, in order (0-based; the first type when empty).
+  std::deque<int> fileTypes;
   const std::vector<TextRequest>& textRequests() const { return fTextRequests; }
   const std::vector<FileNameRequest>& fileRequests() const { return fFileRequests; }
 

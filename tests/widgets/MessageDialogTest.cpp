@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -318,3 +320,32 @@ TEST(MessageDialogVerification, ReturnsTheBoxState) {
 }
 
 }  // namespace
+
+// A save dialog tells which file type was chosen: the first is preselected, and the one the user
+// picks comes back whatever name was typed.
+TEST(FileDialog, ReturnsTheChosenFileType) {
+  const QTemporaryDir dir;
+  const QString filters = QStringLiteral("G-Code format (*.nc *.cnc);;Gerber format (*.gbr)");
+  for (const int chosen : {0, 1}) {
+    SCOPED_TRACE(chosen);
+    const QString path = dir.filePath(QStringLiteral("out.nc"));
+    QString preselected;
+    QTimer::singleShot(10, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      preselected = dialog->selectedNameFilter();
+      dialog->selectNameFilter(filters.split(QStringLiteral(";;"))[chosen]);
+      dialog->selectFile(path);
+      QMetaObject::invokeMethod(dialog, "accept");  // protected: as the Save button does
+    });
+    int index = -1;
+    FileNameRequest request;
+    request.save = true;
+    request.title = QStringLiteral("Save depanelization program");
+    request.filters = filters;
+    request.filterIndex = &index;
+    EXPECT_EQ(showFileDialog(request), path);
+    EXPECT_EQ(preselected, QStringLiteral("G-Code format (*.nc *.cnc)"));
+    EXPECT_EQ(index, chosen);
+  }
+}
