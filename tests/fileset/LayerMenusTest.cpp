@@ -241,6 +241,33 @@ TEST(FileGridFrame, PopupsFitTheFileAndLinkThroughTheModel) {
   frame.popLayerDrill->hide();
 }
 
+// A board with more copper layers than the Gerber popup offers grows it, two inner layers at a
+// time, up to its 30 layers; it never shrinks.
+TEST(FileGridFrame, CopperLayersGrowTheGerberPopup) {
+  TfraFileGrid frame;
+  TFileGrid& grid = frame.Grid();
+  TGerberMenu& menu = *frame.popLayerGerber;
+  // clang-format off
+  const struct { int32_t copper; int offered; int lastInner; bool more; } kCases[] = {
+      {4,  8,  1287, true},
+      {12, 12, 1291, true},
+      {13, 14, 1293, true},
+      {40, 30, 1309, false},
+      {6,  30, 1309, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.copper);
+    grid.SetCopperLayers(c.copper);
+    EXPECT_EQ(grid.CopperLayers(), c.copper);
+    EXPECT_EQ(menu.CopperCount(), c.offered);
+    EXPECT_EQ(tagsOf(menu.Inner()->actions()), range(1282, c.lastInner) << 0);
+    const QList<int> neg = tagsOf(menu.Neg()->actions());
+    EXPECT_EQ(neg.mid(neg.size() - 2), QList<int>({c.lastInner + 256, 1537}));
+    EXPECT_EQ(menu.MoreEntry()->isEnabled(), c.more);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

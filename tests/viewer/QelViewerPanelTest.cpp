@@ -71,6 +71,11 @@ TQelPoint minus(TQelPoint a, TQelPoint b) {
   return a;
 }
 
+TQelPoint plusPoint(TQelPoint a, TQelPoint b) {
+  a.AddPoint(b);
+  return a;
+}
+
 bool near(TQelPoint a, TQelPoint b, int32_t tol) {
   return std::abs(a.X - b.X) <= tol && std::abs(a.Y - b.Y) <= tol;
 }
@@ -443,16 +448,99 @@ TEST(QelViewerPanel, InsertedBoardFollowsTheMouseAndEscDeletesIt) {
   EXPECT_EQ(rig.panel().FInstances.Count(), 2) << "a cancelled insert leaves nothing behind";
 }
 
+// The board turns a quarter about the point it is held by (on its rout, 1.2 mm above its north
+// edge) and the drop puts it down turned, 8 mm to the left of where it turned.
 TEST(QelViewerPanel, SpaceTurnsTheMovingBoardsAndDropKeepsTheTurn) {
   PanelRig rig(2, 30);
+  const TQelPoint other = rig.inst(0).FLocation;
+  const TQelBox b = rig.inst(1).BoundBox();
   rig.pickUp(1);
+  const TQelPoint g = rig.v().GrabLocation();
+  ASSERT_EQ(g.Y, b.N + mm(1.2));
   const QSize before = rig.v().BmpOfSlctdInst().size();
-  rig.v().MouseMove({}, rig.screen(rig.v().GrabLocation()));
+  rig.v().MouseMove({}, rig.screen(g));
   rig.key(VK_SPACE);
   EXPECT_EQ(rig.m->RotSelInst(), 90);
   const QSize after = rig.v().BmpOfSlctdInst().size();
   EXPECT_NEAR(after.width(), before.height(), 2);
   EXPECT_NEAR(after.height(), before.width(), 2);
+
+  const int32_t z = rig.zoom();
+  const QPoint to = rig.screen(g) - QPoint(int(std::lround(8e6 / z)), 0);
+  rig.v().MouseMove({}, to);
+  rig.v().MouseUp(mbLeft, {}, to);
+  ASSERT_FALSE(rig.v().InstanceIsMoving());
+  ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+  const TQelInstanceItem& turned = *rig.panel().FInstances.Last();
+  EXPECT_EQ(turned.FRotation, 90.f);
+  EXPECT_FALSE(turned.FPlacementStatus.TempLoc);
+  // Counter-clockwise about g: x' = g.X - (y - g.Y), y' = g.Y + (x - g.X); then 8 mm west. The
+  // frame may have grown, so the place is taken against the board that stayed.
+  const TQelPoint shift = minus(rig.inst(0).FLocation, other);
+  const TQelBox now = turned.BoundBox();
+  EXPECT_EQ(now.GetWidth(), b.GetHeight());
+  EXPECT_EQ(now.GetHeight(), b.GetWidth());
+  const TQelPoint sw(g.X - (b.N - g.Y) - mm(8), g.Y + (b.W - g.X));
+  EXPECT_TRUE(near(minus(now.SW(), shift), sw, z)) << now.W - shift.X << ", " << now.S - shift.Y;
+}
+
+// A copy starts on its original, where it may not stay. Moved with Shift onto the other board and
+// then a little further without, it has had no valid place: that move is ignored (nothing drawn,
+// the mouse position kept), and a drop there is refused and leaves it moving, with the panel
+// untouched and the positions kept for the next drag.
+TEST(QelViewerPanel, ACopyWithoutAValidPlaceIgnoresTheMoveAndRefusesTheDrop) {
+  PanelRig rig;
+  rig.pickUp(1, {ssCtrl});
+  ASSERT_TRUE(rig.m->InstanceCopy());
+  const TQelPoint g = rig.v().GrabLocation();
+  const TQelPoint homes[2] = {rig.inst(0).FLocation, rig.inst(1).FLocation};
+  ASSERT_FALSE(rig.m->ValidMovement(TQelPoint(), rig.v().SnapEdge(), true, false));
+  const QPoint onto = rig.screen(plusPoint(g, minus(homes[0], homes[1])));
+  rig.v().MouseMove({ssShift, ssLeft}, onto);
+  ASSERT_EQ(rig.v().MouseMovePos(), onto);
+  const TQelPoint lastValid = rig.v().LastValidSnapMovement();
+  const QImage shown = rig.v().Picture().copy();
+
+  const QPoint further = onto + QPoint(3, 2);
+  rig.v().MouseMove({ssLeft}, further);
+  EXPECT_EQ(rig.v().MouseMovePos(), onto);
+  EXPECT_EQ(rig.v().LastValidSnapMovement(), lastValid);
+  EXPECT_TRUE(rig.v().Picture() == shown) << "nothing is drawn";
+
+  const QPoint down = rig.v().MouseDownPos();
+  rig.v().MouseUp(mbLeft, {}, further);
+  EXPECT_TRUE(rig.v().InstanceIsMoving());
+  EXPECT_EQ(rig.m->SelectedInstances().Count(), 1);
+  ASSERT_EQ(rig.panel().FInstances.Count(), 2);
+  EXPECT_EQ(rig.inst(0).FLocation, homes[0]);
+  EXPECT_EQ(rig.inst(1).FLocation, homes[1]);
+  EXPECT_EQ(rig.v().MouseDownPos(), down);
+  EXPECT_EQ(rig.v().MouseMovePos(), onto);
+  rig.key(VK_ESCAPE);
+  EXPECT_FALSE(rig.v().InstanceIsMoving());
+  EXPECT_EQ(rig.panel().FInstances.Count(), 2) << "the cancelled copy is gone";
+}
+
+// With route directions shown (Shift+P) the render marks each board's rout with arrows, and the
+// pass over the placed boards draws the rout's whole path in the route-direction colour, so it
+// runs along the board's north edge well away from the arrow in its middle.
+TEST(QelViewerPanel, RouteDirectionsDrawTheWholeRoutPathOverTheBoards) {
+  PanelRig rig;
+  constexpr QRgb routeDir = 0xFF4500;  // the route-direction colour as the picture holds it
+  const TQelBox b = rig.inst(0).BoundBox();
+  const QPoint onRout = rig.screen({b.W + mm(1), b.N + mm(1.2)});
+  const auto pathShown = [&] {
+    for (int dy = -2; dy <= 2; ++dy)
+      if ((rig.v().Picture().pixel(onRout + QPoint(0, dy)) & 0xFFFFFF) == routeDir) return true;
+    return false;
+  };
+  EXPECT_FALSE(pathShown());
+  rig.key('P', {ssShift});
+  ASSERT_TRUE(rig.v().Visitor()->ShowRouteDirections());
+  EXPECT_TRUE(pathShown());
+  rig.key('P', {ssShift});
+  EXPECT_FALSE(pathShown());
+  EXPECT_EQ(count(rig.v().Picture(), routeDir), 0);
 }
 
 // With nothing moving Space turns the board under the mouse by half a turn about its centre, and
