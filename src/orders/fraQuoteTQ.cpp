@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -168,11 +167,8 @@ void TdlgQuoteTQ::Execute(TtrnProduct* product) {
   } catch (const Exception& e) {
     ShowMsg(e.Message(), MsgKind::Error);
   }
+  // No cart event is connected: the frame's cart button shows as everywhere else and does nothing.
   dlg.fraQuote->SetProduct(product);
-  // The dialog has no cart: no cart button, and no note of why the cart is out of reach (a panel
-  // of one's own is no product "shared for quotes only").
-  dlg.fraQuote->btnBasket->hide();
-  dlg.fraQuote->lblShared->hide();
   if (testRunner()) {
     testRunner()(&dlg);
     return;

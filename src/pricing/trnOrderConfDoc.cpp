@@ -185,7 +185,7 @@ QString PositionComments(const QString& page, QString& extraInfo, QString& optio
     if (!board)
       a << QString(line).remove(QStringLiteral("@OC: "), Qt::CaseInsensitive);
     else
-      extraInfo += line;
+      extraInfo += line;  // as given, with no separator: each "@OC: " marks where the next code starts
   }
   prod.SetOptionStr(Value(p, QStringLiteral("OPTIONS")));
   QString c = (a.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + prod.OptionsHint(false, true)).trimmed();

@@ -577,9 +577,6 @@ TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
     f.fGrid->SetQtyStr(QStringLiteral("10"));
     f.btnPrice->click();
     quoteNo = f.QuoteNo();
-    // No cart in the dialog, and no word of a share: the panel is the user's own.
-    EXPECT_FALSE(f.btnBasket->isVisibleTo(&f));
-    EXPECT_FALSE(f.lblShared->isVisibleTo(&f));
     shot(*dlg, "9-panel-editor-quote");
     return 0;
   });

@@ -1138,9 +1138,27 @@ TEST_F(QuoteServerTest, DefaultsCartEventAndThePanelEditorsPriceCommand) {
   EXPECT_EQ(registry.Tools()[0].caption, QStringLiteral("Quote from CircuitData file..."));
   ASSERT_TRUE(panelQuoteDialog());
   TtrnProduct* quoted = nullptr;
+  other->SetAllowOrder(true);
   TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
     quoted = dlg->fraQuote->Product();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Price quotation"));
+    // The cart button is there as in the product viewer, but the dialog connects no cart to it:
+    // a click leaves the dialog open and reaches no one.
+    dlg->show();
+    TfraQuot& q = *dlg->fraQuote;
+    q.fGrid->SetDayStr(QStringLiteral("15"));
+    q.fGrid->SetQtyStr(QStringLiteral("20"));
+    q.btnPriceClick();
+    q.fGrid->SelectCell(1, 1);
+    EXPECT_TRUE(q.SelQuote().Valid);
+    EXPECT_TRUE(q.btnBasket->isVisible());
+    EXPECT_TRUE(q.btnBasket->isEnabled());
+    EXPECT_FALSE(q.lblShared->isVisible());
+    QSignalSpy clicked(q.btnBasket, &QPushButton::clicked);
+    q.btnBasket->click();
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 0);
     return 0;
   });
   panelQuoteDialog()(*other);

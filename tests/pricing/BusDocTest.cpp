@@ -894,6 +894,54 @@ TEST(OrderConfTest, InfoAndComments) {
   EXPECT_EQ(options, QStringLiteral("Express handling\r\n"));
 }
 
+// The order mailbox follows the selling office's name, in this order and without regard to case.
+TEST(OrderConfTest, OrderMailboxPerOffice) {
+  // clang-format off
+  const struct { const char* office; const char* mailbox; } kCases[] = {
+      {"Brenvik Aps",          "orders-aps@example.com"},
+      {"BRENVIK APS",          "orders-aps@example.com"},
+      {"Brenvik China Ltd",    "orders-china@example.com"},
+      {"DA RIR China",         "orders-china@example.com"},  // " China" is tested before "DA RIR"
+      {"Da Rir Electronics",   "orders-darir@example.com"},
+      {"Brenvik Norge AS",     "orders-other@example.com"},
+      {"Chinaware AS",         "orders-other@example.com"},  // " China" wants the blank before it
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    TOrderConfRec conf;
+    conf.Pages << confPage(QString()).replace(QStringLiteral("OFF_NAME=Brenvik Norge AS"),
+                                              QStringLiteral("OFF_NAME=") + QLatin1String(c.office));
+    EXPECT_EQ(conf.GetInfo(0).toStdString(), c.mailbox) << c.office;
+    EXPECT_EQ(conf.GetInfo(1).toStdString(), c.office);
+  }
+}
+
+// Order-comment lines lose their "@OC: " or, for the codes the specification block shows by
+// itself, go altogether; the product comment's other "@OC: " lines go into the comments of a
+// non-board position and into the specification block's extra lines of a board.
+TEST(OrderConfTest, OrderCodeLinesOfBothComments) {
+  const QString comment = QStringLiteral(
+      "COMMENT=Deliver to gate B<BR>Rush @OC: now @oc: please<BR>@OC: IMPCTL<BR>@OC: IPC=3<BR>@OC: NOELTEST\r\n");
+  const QStringList excluded = {"IPC=3", "BURIEDDEPTHS=2", "VIAPROT=TENTED", "PLATEDSLOTS", "IMPCTL",
+                                "MICROVIAS", "CARBON", "KAPTON", "NOELTEST", "COUNTERSINK"};
+  QString prodcmt = QStringLiteral("PRODCMT=Plain product note<BR>@OC: Gold fingers 30 deg<BR>");
+  for (const QString& code : excluded) prodcmt += QStringLiteral("@oc: ") + code + QStringLiteral("<BR>");
+  prodcmt += QStringLiteral("@OC: Chamfer edges\r\n");
+
+  QString extra, options;
+  const QString stencil = PositionComments(
+      confPage(comment + prodcmt).replace(QStringLiteral("ProductTypeID=1"), QStringLiteral("ProductTypeID=2")), extra,
+      options);
+  EXPECT_EQ(stencil.toStdString(), "Deliver to gate B\r\nRush now please\r\nGold fingers 30 deg\r\nChamfer edges\r\n");
+  EXPECT_TRUE(extra.isEmpty());
+
+  // A board ("THICK" present): the product comment's lines go to the extra lines unchanged, one
+  // after the other, and not into the comments.
+  const QString board = PositionComments(confPage(comment + prodcmt + QStringLiteral("THICK=1.6\r\n")), extra, options);
+  EXPECT_EQ(board.toStdString(), "Deliver to gate B\r\nRush now please\r\n");
+  EXPECT_EQ(extra.toStdString(), "@OC: Gold fingers 30 deg@OC: Chamfer edges");
+}
+
 TEST_F(BusDoc, OrderConfirmationPages) {
   TOrderConfRec conf;
   EXPECT_TRUE(CreateOrderConfPdf(conf, services).isEmpty());
@@ -933,6 +981,46 @@ TEST_F(BusDoc, OrderConfirmationPages) {
   ASSERT_EQ(pages.size(), 2);
   // "Page 2 of 2" is centred on the page.
   EXPECT_NEAR(pages.first().xMin, 10.5 * kPdfPointsPerCm - 25, 10);
+}
+
+// The logo and the terms-of-sale address follow the selling office: the DARIR logo for a DA RIR
+// office, the Norwegian terms for a "Norge" office before the Danish ones for an office in Denmark.
+TEST_F(BusDoc, OrderConfirmationLogoAndTermsPerOffice) {
+  if (!peerPresent(QStringLiteral("pdfimages"))) QEL_PEER_MISSING("pdfimages");
+  // clang-format off
+  const struct { const char* name; const char* office; const char* country; const char* logo; const char* terms; } kCases[] = {
+      {"darir",    "Da Rir Electronics", "Denmark", "DARIR",   "denmark"},
+      {"danish",   "Brenvik Aps",        "DENMARK", "Brenvik", "denmark"},
+      {"norwegian","Brenvik Norge AS",   "Denmark", "Brenvik", "norway"},
+      {"maker",    "Brenvik China Ltd",  "China",   "Brenvik", "other"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TOrderConfRec conf;
+    conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Boards\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"))
+                      .replace(QStringLiteral("OFF_NAME=Brenvik Norge AS"), QStringLiteral("OFF_NAME=") + QLatin1String(c.office))
+                      .replace(QStringLiteral("OFF_COUNTRY=Norway"), QStringLiteral("OFF_COUNTRY=") + QLatin1String(c.country));
+    const QString path = keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-office-%1.pdf").arg(QLatin1String(c.name)));
+    EXPECT_EQ(firstLogo(path), QLatin1String(c.logo));
+    const QString flat = layoutText(path).simplified();
+    EXPECT_TRUE(flat.contains(QStringLiteral("See https://example.com/terms/%1 for complete terms").arg(QLatin1String(c.terms))))
+        << flat.toStdString();
+  }
+}
+
+// The product comment's order codes of a position with "THICK" go into the specification block:
+// an assembly's shows them under "Additional info", as they came, and not among the comments.
+TEST_F(BusDoc, OrderConfirmationCodesInTheSpecificationBlock) {
+  TOrderConfRec conf;
+  conf.Pages << confPage(QStringLiteral("Q1=10\r\nDESC1=Assemblies\r\nUPRI1=10.00\r\nEPRI1=100\r\nTOTAL=100\r\n"
+                                        "THICK=1.6\r\nBasedOn=nothing\r\nPRODCMT=@OC: Gold fingers<BR>@OC: CARBON\r\n"))
+                    .replace(QStringLiteral("ProductTypeID=1"), QStringLiteral("ProductTypeID=18"));
+  const QString text = layoutText(keep(CreateOrderConfPdf(conf, services), QStringLiteral("orderconf-extra.pdf")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Additional info\\s+@OC: Gold fingers\\s"))))
+      << qPrintable(text);
+  EXPECT_FALSE(text.contains(QLatin1String("Additional comments:")));
+  EXPECT_FALSE(text.contains(QLatin1String("CARBON")));
 }
 
 // An order taken online is confirmed as preliminary; the price column is named after what the

@@ -519,6 +519,68 @@ TEST(PriceCatalogue, ComputedValues) {
                   0.8f * TCompactBuild(fixtures::kFourLayers).CountCuWeightLayers(1) * 3);
 }
 
+// Copper classes from the build-up: plated outer 18 µm (38, 1 oz), 45 (1½ oz), 60 (2 oz), 83 (2½ oz),
+// 170 (5 oz) and two layers above 5 oz in different classes (210 in class 6, 480 in class 14).
+TEST(PriceCatalogue, CopperClassCombinations) {
+  const QString build = QStringLiteral("2400=P 18 1x1080 45 200 60 1x1080 83 200 170 1x1080 210 200 480 1x1080 18 P");
+  const TCompactBuild cb(build);
+  // The fixture itself: one layer per class except 1 oz (the two outer layers).
+  // clang-format off
+  const struct { int32_t cls; int32_t n; } kClasses[] = {{1, 2}, {15, 1}, {2, 1}, {25, 1}, {5, 1}, {6, 1}, {14, 1}, {7, 0}};
+  // clang-format on
+  for (const auto& c : kClasses) ASSERT_EQ(cb.CountCuWeightLayers(c.cls), c.n) << c.cls;
+  auto p = fixtures::board(build);
+  p->SetLayers(8);
+  p->SetSizeX(200);
+  p->SetSizeY(50);  // 1 dm²
+  const TtrnPriceOrderPt o = order(3);
+  // clang-format off
+  const struct { int32_t id; int32_t value; } kCounts[] = {
+      {581, 2}, {585, 1}, {582, 1}, {586, 1}, {588, 1}, {584, 2}, {589, 3}, {590, 2},
+  };
+  const struct { int32_t id; float value; } kAreas[] = {
+      {102, 6}, {108, 3}, {103, 3}, {111, 3}, {113, 3}, {105, 6}, {114, 9}, {115, 6},
+  };
+  // clang-format on
+  for (const auto& v : kCounts) EXPECT_EQ(TtrnPriceParam(v.id, *p, o).AsInt(), v.value) << v.id;
+  for (const auto& v : kAreas) EXPECT_FLOAT_EQ(TtrnPriceParam(v.id, *p, o).FFloat, v.value) << v.id;
+}
+
+// The outline's sides, the side count of depth routing and the quantity-scaled floats.
+TEST(PriceCatalogue, SidesDepthRoutingAndScaledFloats) {
+  auto p = fixtures::board();
+  p->SetSizeX(80);
+  p->SetSizeY(120);
+  EXPECT_EQ(TtrnPriceParam(353, *p, order(1)).FFloat, 120.0f);
+  EXPECT_EQ(TtrnPriceParam(354, *p, order(1)).FFloat, 80.0f);
+  p->SetSizeX(130);
+  EXPECT_EQ(TtrnPriceParam(353, *p, order(1)).FFloat, 130.0f);
+  EXPECT_EQ(TtrnPriceParam(354, *p, order(1)).FFloat, 120.0f);
+
+  // clang-format off
+  const struct { bool bottom, top; int32_t sides; } kDepth[] = {
+      {false, false, 0}, {true, false, 1}, {false, true, 1}, {true, true, 2},
+  };
+  // clang-format on
+  for (const auto& d : kDepth) {
+    p->SetDepthRoutB(d.bottom);
+    p->SetDepthRoutT(d.top);
+    EXPECT_EQ(TtrnPriceParam(536, *p, order(1)).AsInt(), d.sides) << d.bottom << d.top;
+  }
+
+  p->SetBoardArea(1.25f);
+  p->SetGoldAreaTop(2.0f);
+  p->SetGoldAreaBot(0.5f);
+  p->SetRoutLength(0.75f);
+  p->SetWeight(450);
+  const TtrnPriceOrderPt o = order(8);
+  EXPECT_FLOAT_EQ(TtrnPriceParam(99, *p, o).FFloat, 10.0f);
+  EXPECT_FLOAT_EQ(TtrnPriceParam(100, *p, o).FFloat, 20.0f);
+  EXPECT_FLOAT_EQ(TtrnPriceParam(106, *p, o).FFloat, 6.0f);
+  EXPECT_FLOAT_EQ(TtrnPriceParam(107, *p, o).FFloat, 3.6f);  // 3600 g, not rounded up as 98 is
+  EXPECT_FLOAT_EQ(TtrnPriceParam(98, *p, o).FFloat, 4.0f);
+}
+
 TEST(PriceCatalogue, CountsTimesQuantityOverflow) {
   auto p = fixtures::board();
   p->SetHolesPT(100000);
