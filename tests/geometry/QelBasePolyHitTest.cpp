@@ -180,7 +180,9 @@ TEST(QelPolyHit, ArcStepsAreHitWithinThreeMargins) {
   quarter.AddLine({10 * mm, 0});
   quarter.AddArc({0, 10 * mm}, {0, 0}, psCCWArc);
   const TQelPoint start(10 * mm, 0);
-  const auto at45 = [](double radius) { return TQelPoint::CreateFloat(radius / std::sqrt(2.0), radius / std::sqrt(2.0)); };
+  const auto at45 = [](double radius) {
+    return TQelPoint::CreateFloat(radius / std::sqrt(2.0), radius / std::sqrt(2.0));
+  };
   // clang-format off
   const struct { const char* name; TQelPoint p; int32_t margin; bool hit; } cases[] = {
       {"OnTheArc",             at45(10 * mm),          1000,  true},
