@@ -1,6 +1,7 @@
 #include "cadreaders/QelODBCommon.h"
 
 #include "cadreaders/CadText.h"
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
 #include <cmath>
@@ -30,7 +31,7 @@ bool odbIsMetric(const QStringList& lines) {
 int32_t odbToNm(double value, double factor, const QString& text) {
   const double nm = value * factor;
   if (!std::isfinite(nm) || nm > std::numeric_limits<int32_t>::max() || nm < std::numeric_limits<int32_t>::min())
-    odbFail(QStringLiteral("Value out of range: ") + text);
+    throw ERangeError(QStringLiteral("Value out of range: ") + text);
   return static_cast<int32_t>(Round(nm));
 }
 

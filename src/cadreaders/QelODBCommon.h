@@ -22,7 +22,8 @@ bool odbIsMetric(const QStringList& lines);
 
 // Coordinates and text sizes: inch or millimetre numbers to nanometres. Symbol dimensions: mils or
 // microns. Numbers use the decimal point whatever the user's locale; a number that is not one
-// raises EConvertError, a result beyond 32 bits an EODBException.
+// raises EConvertError, a result beyond 32 bits ERangeError (the features reader adds the layer
+// and line to both).
 int32_t odbCoord(const QString& text, bool metric);
 int32_t odbSymbolSize(const QString& text, bool metric);
 int32_t odbToNm(double value, double factor, const QString& text);

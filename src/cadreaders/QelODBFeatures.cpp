@@ -427,11 +427,15 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
   if (lines.isEmpty()) return nullptr;
   fMetric = odbIsMetric(lines);
   // The header ends at the symbol table, the attribute tables or the first record: a layer of
-  // surfaces alone (a bend or flex area, a drawing's filled areas) uses no symbol at all.
-  const auto isRecord = [](const QString& line) {
+  // surfaces alone (a bend or flex area, a drawing's filled areas) uses no symbol at all, and
+  // dropping it would lose that data.
+  const auto needsSymbol = [](const QString& line) {
     const QString type = odbRecordType(line);
-    return type == QLatin1String("L") || type == QLatin1String("P") || type == QLatin1String("A") ||
-           type == QLatin1String("T") || type == QLatin1String("B") || type == QLatin1String("S");
+    return type == QLatin1String("L") || type == QLatin1String("P") || type == QLatin1String("A");
+  };
+  const auto isRecord = [&](const QString& line) {
+    const QString type = odbRecordType(line);
+    return needsSymbol(line) || type == QLatin1String("T") || type == QLatin1String("B") || type == QLatin1String("S");
   };
   qsizetype i = 0;
   while (i < lines.size() && !lines[i].startsWith(QLatin1Char('$')) && !lines[i].startsWith(QLatin1Char('@')) &&
@@ -441,6 +445,9 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
   QStringList symbols;
   for (; i < lines.size() && lines[i].startsWith(QLatin1Char('$')); ++i) symbols << lines[i];
   if (i == lines.size()) return nullptr;
+  // Lines, pads and arcs draw with a symbol: a file that has them but no symbol table gives no
+  // layer, rather than failing the whole job on its first record.
+  if (symbols.isEmpty() && std::any_of(lines.begin() + i, lines.end(), needsSymbol)) return nullptr;
   for (; i < lines.size() && lines[i].startsWith(QLatin1Char('@')); ++i) {
     const QString l = lines[i].mid(1);
     const qsizetype blank = l.indexOf(QLatin1Char(' '));

@@ -84,21 +84,18 @@ void TDrillParser::closingLines() {
 // ---------------------------------------------------------------------------------------------
 // Numbers and positions.
 
+// A text that is no number raises the conversion error, a value beyond 32 bits the range error:
+// neither is a reader error, so they leave the constructor as they are.
 int32_t TDrillParser::number(QString text) {
   text.remove(QLatin1Char('+'));
   text = text.trimmed();
   const double factor = FInch ? kTarnisUnitsPerInch : kTarnisUnitsPerMM;
   double value = 0;
-  auto bad = [&]() -> int32_t {
-    throw EGerberImageException(QStringLiteral("Invalid or unsupported command ignored: ") + text);
-  };
   if (text.contains(QLatin1Char('.'))) {
-    if (!TryStrToFloat(text, value)) return bad();
+    value = StrToFloat(text);
   } else if (FLeading) {
     if (FDigits == 0) FDigits = FInch ? 4 : 3;
-    int64_t n = 0;
-    if (!TryStrToInt64(text, n)) return bad();
-    value = double(n) / std::pow(10.0, FDigits);
+    value = double(StrToInt64(text)) / std::pow(10.0, FDigits);
   } else {
     if (FDigits == 0) FDigits = FInch ? 2 : 3;
     QString sign;
@@ -108,10 +105,9 @@ int32_t TDrillParser::number(QString text) {
     }
     QString padded = text;
     while (padded.size() < FDigits) padded += QLatin1Char('0');
-    if (!TryStrToFloat(sign + padded.left(FDigits) + QLatin1Char('.') + text.mid(FDigits), value))
-      return bad();
+    value = StrToFloat(sign + padded.left(FDigits) + QLatin1Char('.') + text.mid(FDigits));
   }
-  if (!(std::fabs(value * factor) < 2147483647.0)) return bad();
+  if (!(std::fabs(value * factor) < 2147483647.0)) throw ERangeError();
   return RoundUnits(value * factor);
 }
 

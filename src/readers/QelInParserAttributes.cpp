@@ -228,7 +228,9 @@ void TQelInParser::applyToShape(TQelShape& shape) {
         if (!minus.isEmpty()) tool->SetTolMinus(roundToNm(attributeNumberMm(minus) * 1000000));
       } else if (tool && sameName(entry.name, "Tarnis.Plating") &&
                  entry.value.trimmed().compare(QLatin1String("NonPlated"), Qt::CaseInsensitive) == 0) {
-        tool->SetName(QStringLiteral("NP"));  // our writer's mark for the unplated tools of a plated file
+        // Drill files an earlier version of our writer saved mark their unplated tools this way
+        // (round apertures under this attribute); without it those holes would come back plated.
+        tool->SetName(QStringLiteral("NP"));
       } else if (tool && (sameName(entry.name, ".Depth") || sameName(entry.name, "Tarnis.Depth"))) {
         tool->SetDepth(roundToNm(attributeNumberMm(entry.fields.trimmed()) * 1000000));
       } else {

@@ -59,6 +59,11 @@ TEST(ODBFeatures, FilesThatGiveNoLayer) {
   EXPECT_EQ(r.read("# comment only\nU MM\n"), nullptr);
   EXPECT_EQ(r.read("U MM\n$0 r100\n"), nullptr);                     // table to the end
   EXPECT_EQ(r.read("U MM\n$0 r100\n@0 .smd\n#\n"), nullptr);          // no records
+  // Lines, pads and arcs without a symbol table: no layer, and no failure.
+  EXPECT_EQ(r.read("U MM\nL 0 0 1 0 0 P 0\n"), nullptr);
+  EXPECT_EQ(r.read("U MM\n@0 .drill\nA 0 0 1 0 0.5 0 0 P 0 Y\n"), nullptr);
+  EXPECT_EQ(r.read("U MM\nS P 0\nOB 0 0 I\nOS 2 0\nOS 2 1\nOS 0 1\nOS 0 0\nOE\nSE\nP 1 1 0 P 0 0\n", 1792), nullptr);
+  EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join('\n').toStdString();
 }
 
 TEST(ODBFeatures, ALayerOfSurfacesAloneNeedsNoSymbolTable) {
@@ -274,6 +279,23 @@ TEST(ODBFeatures, SurfacesHolesAndNesting) {
   EXPECT_TRUE(r.warnings[0].startsWith(QStringLiteral("Polygon ignored. Unable to create surface H object in layer: TOP\n(Probably")));
   EXPECT_TRUE(r.warnings[1].startsWith(QStringLiteral("Polygon ignored. Unable to create surface X object in layer: TOP\n3 segments")));
   EXPECT_EQ(r.errors->FeatureCount(), 2);
+
+  // Holes with a corner on a corner of the island's outline, at their start and at a later
+  // vertex, are its cut-outs: touching is allowed.
+  Reader touching;
+  const auto touched = touching.read(
+      "U MM\nS P 0\nOB 0 0 I\nOS 10 0\nOS 10 10\nOS 0 10\nOS 0 0\nOE\n"
+      "OB 0 0 H\nOS 4 1\nOS 1 4\nOS 0 0\nOE\n"
+      "OB 6 6 H\nOS 10 10\nOS 5 9\nOS 6 6\nOE\nSE\n");
+  ASSERT_NE(touched, nullptr);
+  const auto islands = all<TQelFePolygonItem>(*touched);
+  ASSERT_EQ(islands.size(), 1U);
+  const TQelListPolygon& holes = islands[0]->Polygon().CutOuts();
+  ASSERT_EQ(holes.Count(), 2);
+  EXPECT_EQ(holes.GetItem(0)->CalculateBoundingBox(), TQelBox(0, 0, 4000000, 4000000));
+  EXPECT_EQ(holes.GetItem(1)->CalculateBoundingBox(), TQelBox(5000000, 6000000, 10000000, 10000000));
+  EXPECT_TRUE(touching.warnings.isEmpty()) << touching.warnings.join('\n').toStdString();
+  EXPECT_EQ(touching.errors->FeatureCount(), 0);
 }
 
 TEST(ODBFeatures, MalformedInputFailsNamingLayerAndLine) {

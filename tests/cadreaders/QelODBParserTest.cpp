@@ -525,6 +525,27 @@ TEST(ODBJob, RowsWithoutRoomKeepTheirDataOnLayerZero) {
   }
 }
 
+// A row whose features file draws lines and pads but has no symbol table is left out, as a row
+// without data is; the other rows are read.
+TEST(ODBJob, RowWithRecordsButNoSymbolTableGivesNoLayer) {
+  Answers none(mrOk);
+  const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=a\n}\n"
+                                                 "LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"
+                                                 "LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=bot\n}\n"},
+                             {"j/steps/a/stephdr", "U=1\n"},
+                             {"j/steps/a/profile", kRect},
+                             {"j/steps/a/layers/top/features", "U MM\nL 0 0 10 0 0 P 0\nP 5 5 1 P 0 0\n"},
+                             {"j/steps/a/layers/bot/features", "U MM\n$0 r1000\nP 5 6 0 P 0 0\n"}}),
+                    QString(), 2);
+  EXPECT_EQ(job.Matrix().GetLayer(0).LayerID, 0);
+  const TQelLayerItem* bot = layerOf(*job.Board()->Step(), job.Matrix().GetLayer(1).LayerID);
+  ASSERT_NE(bot, nullptr);
+  const std::vector<TQelFePadItem*> pads = all<TQelFePadItem>(*bot);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0]->Location(), TQelPoint(5000000, 6000000));
+  EXPECT_EQ(layerOf(*job.Board()->Step(), 1280), nullptr);  // the top row drew nothing
+}
+
 // Two ROUT rows of one span share the layer ID 260: the later row's layer stands in the step,
 // whether or not the step has a profile, and the replacement is reported, not silent.
 TEST(ODBJob, SecondRoutRowReplacesTheFirstWithAWarning) {

@@ -103,7 +103,7 @@ TEST(ODBSymbols, UnsupportedNamesFailWithTheirText) {
     }
   }
   EXPECT_THROW(odbParseSymbol(QStringLiteral("$1 r1,5"), false, false, nullptr), EConvertError);
-  EXPECT_THROW(odbParseSymbol(QStringLiteral("$1 r1e12"), false, false, nullptr), EODBException);
+  EXPECT_THROW(odbParseSymbol(QStringLiteral("$1 r1e12"), false, false, nullptr), ERangeError);
 }
 
 TEST(ODBSymbols, RoundedThermalHasRoundEndsBesideEverySpoke) {

@@ -171,6 +171,58 @@ TEST(QelPolyHit, SegmentsCirclesAndBoxes) {
   EXPECT_FALSE(sq->PointOnSegment(TQelPoint(5 * mm, 25000)));
 }
 
+// An arc step is hit within three margins of its circle, and only inside the box of its ends
+// widened by as much; inside a contour that makes a band of 3000 nm along its arcs.
+TEST(QelPolyHit, ArcStepsAreHitWithinThreeMargins) {
+  // A quarter circle of 10 mm about the origin, from (10, 0) to (0, 10) mm.
+  TQelListPolyStep quarter;
+  quarter.AddLine({0, 0});
+  quarter.AddLine({10 * mm, 0});
+  quarter.AddArc({0, 10 * mm}, {0, 0}, psCCWArc);
+  const TQelPoint start(10 * mm, 0);
+  const auto at45 = [](double radius) {
+    return TQelPoint::CreateFloat(radius / std::sqrt(2.0), radius / std::sqrt(2.0));
+  };
+  // clang-format off
+  const struct { const char* name; TQelPoint p; int32_t margin; bool hit; } cases[] = {
+      {"OnTheArc",             at45(10 * mm),          1000,  true},
+      {"JustWithinOutside",    at45(10 * mm + 2900),   1000,  true},
+      {"JustBeyondOutside",    at45(10 * mm + 3100),   1000,  false},
+      {"JustWithinInside",     at45(10 * mm - 2900),   1000,  true},
+      {"JustBeyondInside",     at45(10 * mm - 3100),   1000,  false},
+      // Past the start, on the circle, within the widened box but not the plain one.
+      {"PastTheStartInBox",    {10 * mm + 2500, -2500}, 1000, true},
+      {"PastTheStartOutOfBox", {10 * mm + 1000, -3500}, 1000, false},
+      // On the circle but far from the arc: the other half of the circle.
+      {"OtherSideOfCircle",    at45(-10 * mm),         1000,  false},
+      {"WideMargin",           at45(10 * mm + 59000),  20000, true},
+      {"BeyondWideMargin",     at45(10 * mm + 61000),  20000, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quarter.PointOnSegment(c.p, 2, start, c.margin), c.hit);
+  }
+  // The one-argument form uses a margin of 20000 nm.
+  EXPECT_TRUE(quarter.PointOnSegment(at45(10 * mm - 59000)));
+  EXPECT_FALSE(quarter.PointOnSegment(at45(10 * mm - 61000)));
+
+  // Inside the contour, a point within 3000 nm of the arc counts as outside; a line keeps 1000 nm.
+  // clang-format off
+  const struct { const char* name; TQelPoint p; bool inside; } inside[] = {
+      {"NearTheArc",     at45(10 * mm - 2900),  false},
+      {"PastTheArcBand", at45(10 * mm - 3100),  true},
+      {"NearTheLine",    {3 * mm, 1500},        true},
+      {"InTheLineBand",  {3 * mm, 900},         false},
+  };
+  // clang-format on
+  for (const auto& c : inside) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quarter.PointInPolygon(c.p), c.inside);
+    EXPECT_EQ(ContourHitTest(quarter).pointInPolygon(c.p), c.inside);
+  }
+}
+
 namespace {
 
 // A closed contour of random lines and arcs on a coarse grid, so that steps often share end
@@ -273,6 +325,38 @@ TEST(QelPolyHit, CornersAndArcs) {
   while (!even.GetItem(firstArc)->IsArc()) ++firstArc;
   EXPECT_EQ(even.SmallestRadius(false, false), even.GetItem(firstArc));
   EXPECT_EQ(even.SmallestRadius(true, true), even.GetItem(firstArc));
+
+  // A counter-clockwise outline with two rounded corners (3 and 2 mm, turning with the outline)
+  // and a bite of 1 mm into its west side, whose two quarter arcs turn against it.
+  TQelListPolyStep bitten;
+  bitten.AddLine({17 * mm, 0});
+  bitten.AddArc({20 * mm, 3 * mm}, {17 * mm, 3 * mm}, psCCWArc);
+  bitten.AddLine({20 * mm, 18 * mm});
+  bitten.AddArc({18 * mm, 20 * mm}, {18 * mm, 18 * mm}, psCCWArc);  // step 3
+  bitten.AddLine({0, 20 * mm});
+  bitten.AddLine({0, 11 * mm});
+  bitten.AddArc({mm, 10 * mm}, {0, 10 * mm}, psCWArc);  // step 6
+  bitten.AddArc({0, 9 * mm}, {0, 10 * mm}, psCWArc);
+  bitten.AddLine({0, 0});
+  ASSERT_FALSE(bitten.GetIsClockWise());
+  EXPECT_EQ(bitten.SmallestRadius(false, false), bitten.GetItem(6));
+  EXPECT_EQ(bitten.SmallestRadius(true, true), bitten.GetItem(3));   // clockwise arcs ignored
+  EXPECT_EQ(bitten.SmallestRadius(true, false), bitten.GetItem(6));  // the first of the two bite arcs
+  // Drawn the other way round every arc turns the other way, and the answers stay with the same arcs.
+  TQelListPolyStep reversed;
+  for (qsizetype i = bitten.Count() - 1; i >= 0; --i) {
+    const TQelPolyStepItem& s = *bitten.GetItem(i);
+    const TQelPoint to = bitten.GetItemPrevious(i)->EndLocation;
+    if (s.IsArc())
+      reversed.AddArc(to, s.Center, s.PolyStepType() == psCWArc ? psCCWArc : psCWArc);
+    else
+      reversed.AddLine(to);
+  }
+  ASSERT_TRUE(reversed.GetIsClockWise());
+  // Step k of the reversed list is step Count - 1 - k of the original, ending where that one starts.
+  ASSERT_EQ(reversed.Count(), 9);
+  EXPECT_EQ(reversed.SmallestRadius(true, true), reversed.GetItem(8 - 3));
+  EXPECT_EQ(reversed.SmallestRadius(true, false), reversed.GetItem(8 - 7));  // first in the new order
 }
 
 TEST(QelPolyHit, Rectangles) {

@@ -186,6 +186,48 @@ TEST_F(TDrillParserTest, RefusedLines) {
   }
 }
 
+// A number that does not read, or does not fit 32 bits, is no reader error: the conversion or
+// range error itself leaves the reader, with no layer, in every reader that takes coordinates.
+TEST_F(TDrillParserTest, NumbersThatDoNotReadRaiseConversionAndRangeErrors) {
+  struct Row {
+    const char* name;
+    QByteArray text;
+    TFileType type;
+    bool range;  // else a conversion error
+  } rows[] = {
+      {"TwoPoints", "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX1.2.3Y0\nM30\n", ftDrill, false},
+      {"LettersLeading", "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX12Y3A\nM30\n", ftDrill, false},
+      {"LettersTrailing", "M48\nMETRIC,LZ\nT1C1.0\n%\nT1\nX12Y3A\nM30\n", ftDrill, false},
+      {"Repeat", "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX0Y0\nR2X1Q\nM30\n", ftDrill, false},
+      {"TooFar", "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX999999.0Y0\nM30\n", ftDrill, true},
+      {"TooFarInRouting", "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X0Y0\nG01X0Y999999.0\nM30\n", ftExcellon, true},
+      {"GerberDrill", "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.02*%\nD10*\nX1Z2Y0D03*\nM02*\n", ftGerber, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    QBuffer buffer;
+    buffer.setData(r.text);
+    buffer.open(QIODevice::ReadOnly);
+    QString report;
+    std::unique_ptr<TQelLayerItem> layer;
+    try {
+      layer = TInputParser::Parse(buffer, QStringLiteral("t.drl"), r.type, report, true);
+      ADD_FAILURE() << "no failure";
+    } catch (const EConvertError& e) {
+      EXPECT_FALSE(r.range) << e.Message().toStdString();
+      EXPECT_TRUE(e.Message().endsWith(QStringLiteral(" is not a valid floating point value")) ||
+                  e.Message().endsWith(QStringLiteral(" is not a valid integer value")))
+          << e.Message().toStdString();
+    } catch (const ERangeError& e) {
+      EXPECT_TRUE(r.range) << e.Message().toStdString();
+      EXPECT_EQ(e.Message(), QStringLiteral("Range check error"));
+    } catch (const Exception& e) {
+      ADD_FAILURE() << "raised as " << e.Message().toStdString();
+    }
+    EXPECT_EQ(layer, nullptr);
+  }
+}
+
 TEST_F(TDrillParserTest, ZeroSuppressionAnswerIsAskedOnceForBothReaders) {
   fAnswer = false;  // trailing zeros omitted
   const QByteArray ambiguous = "M48\nINCH\nT1C0.02\n%\nT1\nX12345Y12345\nM30\n";

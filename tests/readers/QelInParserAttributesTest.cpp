@@ -77,6 +77,29 @@ TEST(QelInParserAttributes, DrillToolsTakeToleranceAndDepth) {
   EXPECT_EQ(d11->Depth(), 2000000);  // a whole number is millimetres, not coordinate digits
 }
 
+// Plated drill files saved by an earlier version of our writer kept their unplated tools round
+// and marked them with a private plating attribute; those holes must come back unplated.
+TEST(QelInParserAttributes, OlderPlatingMarkKeepsHolesUnplated) {
+  const Parsed p = parse(kHead +
+                             "%TF.FileFunction,Plated,1,2,PTH,Drill*%\r\n"
+                             "%TA.AperFunction,ViaDrill*%\r\n%ADD10C,0.3*%\r\n"
+                             "%TATarnis.Plating,NonPlated*%\r\n%ADD11C,1.0998*%\r\n"
+                             "%TDTarnis.Plating*%\r\n%ADD12C,0.8*%\r\n"
+                             "D10*X0Y0D03*D11*X1000000Y0D03*D12*X2000000Y0D03*M02*",
+                         512, true);
+  const auto tool = [&](int dcode) {
+    return dynamic_cast<const TQelShDrillTool*>(p.layer->FShapes.GetItemByTag(dcode));
+  };
+  ASSERT_TRUE(tool(10) && tool(11) && tool(12));
+  EXPECT_EQ(tool(10)->Name(), QString());
+  EXPECT_EQ(tool(11)->Name(), QStringLiteral("NP"));
+  EXPECT_EQ(tool(11)->Attr, QString());  // the mark is taken, not kept as a text to write back
+  EXPECT_EQ(tool(12)->Name(), QString());
+  std::vector<std::pair<int32_t, bool>> holes;
+  for (const auto* hole : featuresOf<TQelFeHoleItem>(*p.layer)) holes.push_back({hole->Location().X, hole->Plating()});
+  EXPECT_EQ(holes, (std::vector<std::pair<int32_t, bool>>{{0, true}, {1000000, false}, {2000000, true}}));
+}
+
 TEST(QelInParserAttributes, TolerancesInInchesAndOnOtherApertures) {
   const Parsed p = parse(
       "%FSLAX24Y24*%%MOIN*%%TA.DrillTolerance,0.001,0.002*%%ADD10C,0.03*%\n"
