@@ -1240,7 +1240,7 @@ public:
   // Panel report and manufacturing queries (src/panel/QelPanelReport.cpp, QelPanelQueries.cpp).
   QString GetPanelReport(const QString& AHeader) const;
   QString GetFresedim() const;
-  QString GetStepRepeatScript(const QString& BatchName);
+  QString GetGenesisScriptInput(const QString& BatchName);
   bool HasBVAndULSet() const;
   void GetCouponTools(std::vector<TQelShape*>& AShapeList, int32_t ALayerID) const;
   QString DrillToolReport(bool WithTags) override;

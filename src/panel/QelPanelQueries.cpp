@@ -53,7 +53,7 @@ QString TQelStepContainer::GetFresedim() const {
   return text.join(QStringLiteral("\r\n"));
 }
 
-QString TQelStepContainer::GetStepRepeatScript(const QString& BatchName) {
+QString TQelStepContainer::GetGenesisScriptInput(const QString& BatchName) {
   if (FInstances.Count() == 0) return QString();  // nothing to step, and no order to change
   FInstances.SortForStepAndRepeat();
   const QString crlf = QStringLiteral("\r\n");

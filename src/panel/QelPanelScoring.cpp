@@ -15,12 +15,15 @@ namespace {
 constexpr int32_t kScoringWidth = 500000;
 constexpr int32_t kTolerance = 20000;
 
-// The first drill tool of exactly 0.5 mm: the scoring tool, whatever tag it was read with.
+// The first drill tool of exactly 0.5 mm: the scoring tool, whatever tag it was read with. It
+// gets tag 95 on the way, as the copper fill and the route table know score lines by that tag.
 TQelShDrillTool* findScoringTool(const TQelLayerItem& rout) {
   for (qsizetype i = 0; i < rout.FShapes.Count(); ++i)
     if (auto* t = dynamic_cast<TQelShDrillTool*>(rout.FShapes.GetItem(i));
-        t && t->Width() == kScoringWidth)
+        t && t->Width() == kScoringWidth) {
+      t->SetTag(95);
       return t;
+    }
   return nullptr;
 }
 
@@ -69,7 +72,9 @@ void TQelStepContainer::RebuildEmbeddedsOuterSlot() {
         if (!t) continue;
         if (!tool || (t->Tag() >= 90 && t->Tag() <= 94)) tool = t;
       }
-    // A board without a drill tool keeps its rout as it is; the boards after it are rebuilt.
+    // A board without a drill tool keeps its rout as it is. The boards after it are still
+    // rebuilt: stopping here would leave them with the rout an earlier scoring cut back, so
+    // they would come out of an unscored panel only partly routed.
     if (!tool) continue;
     auto outer = std::make_unique<TQelFeSlotItem>(step.FProfileRoute, tool);
     outer->SetName(QStringLiteral("Outer"));
@@ -118,7 +123,6 @@ bool TQelStepContainer::SetScoring(bool XDirection,
   TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
   if (!rout) throw EAssertionFailed();
   TQelShDrillTool* tool = findScoringTool(*rout);
-  if (tool) tool->SetTag(95);
   RebuildEmbeddedsOuterSlot();
   FInstances.DeleteAllTabs();
 
@@ -165,6 +169,9 @@ bool TQelStepContainer::SetScoring(bool XDirection,
       const TQelInstanceItem& inst = *FInstances.GetItem(i);
       TQelBox board = inst.AbsoluteBoundBox();
       board.Expand(checkedNeg(checkedAdd(inst.FStep->RouteWidth(), kTolerance)));
+      // A board narrower than twice that margin shrinks to an inside-out box, which holds no
+      // point. Read as a rectangle again it would reach past the board's own sides and stop
+      // the lines along them, so such a board could never be scored.
       if (!board.ZeroExtent() && board.InterSectsWithLine(P, Q)) {
         failed = true;  // the line would cut through a board
         return;

@@ -199,7 +199,7 @@ TEST(QelPanelFlatten, EmptyPanelIsAnAssertion) {
   TQelStepContainer& panel = panelOf(*doc);
   while (panel.FInstances.Count() > 0) panel.FInstances.Delete(0);
   EXPECT_THROW(panel.Flatten(false), EAssertionFailed);
-  EXPECT_EQ(panel.GetStepRepeatScript(QStringLiteral("B")), QString());
+  EXPECT_EQ(panel.GetGenesisScriptInput(QStringLiteral("B")), QString());
 }
 
 TEST(QelPanelFlatten, TurnedCopiesLandWhereTheInstanceTransformPutsThem) {

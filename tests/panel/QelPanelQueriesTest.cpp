@@ -85,6 +85,108 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   EXPECT_EQ(panel.FEmbeddeds.GetItem(0)->FLayers.GetFirstItemWithLayerID(4240)->FeatureCount(), 1);
 }
 
+// Tools are counted on a flat copy of the panel, where the boards' equal tools are one; holes
+// once per placed board, and the tabs' perforation holes are unplated holes.
+TEST(QelPanelQueries, ToolsOfTheFlatPanelAndHolesPerInstance) {
+  auto doc = makePanel(drilledBoard(mm(1), 3), 2, 3, mmBox(10, 10, 10, 30), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_TRUE(panel.PlaceFrameDrills(mm(4), mm(4), mm(1), true, true, true, true, false,
+                                     FPRPPanelXCornerYCorner));
+  // A second board with the same two tools, placed once.
+  TQelStepItem& second = *panel.FEmbeddeds.GetItem(panel.AddStepItem(drilledBoard(mm(1), 2)));
+  second.SetName(QStringLiteral("E"));
+  panel.AddInstance(&second, mmPoint(10, 50), 0.0f, false);
+  // The flat drill layer holds the frame's tool and the boards' unplated and plated tools; the
+  // frame's tool, drawn as a frame object, is not named as unplated.
+  EXPECT_EQ(panel.QtyHolesTools(765, false), 1);
+  EXPECT_EQ(panel.QtyHolesTools(766, false), 2);
+  EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(766)->FShapes.Count(), 1);  // the copy is gone
+  EXPECT_EQ(panel.FInstances.Count(), 7);
+
+  EXPECT_EQ(panel.QtyHolesTools(765, true), 4 + 6 * 3 + 2);
+  // Two tabs of 2 mm on a 2.4 mm rout with 0.5 mm holes 0.3 mm apart: five holes each.
+  TQelShape* tab = panel.FTabShapes.Add(std::make_unique<TQelShTab>(mm(2), mm(0.5), mm(0.3), 0, 0, 0));
+  for (qsizetype i : {0, 6})
+    panel.FInstances.GetItem(i)->FTabs.Add(std::make_unique<TQelFeTabItem>(
+        mmPoint(5, -1.2), tab, mm(2.4), 0.0f, false, true, false, TlCenter, 0, 0, false));
+  EXPECT_EQ(panel.QtyHolesTools(765, true), 4 + 6 * 3 + 2 + 2 * 5);
+  EXPECT_EQ(panel.QtyHolesTools(766, true), 7);
+}
+
+// Copper layers: the most of frame and boards. Drill spans: the frame's first, then the boards'
+// not yet listed, in board and layer order.
+TEST(QelPanelQueries, CopperLayersAndDrillSpansOverFrameAndBoards) {
+  // A layer with one round feature of 0.3 mm.
+  const auto layer = [](int32_t id) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    TQelShape* s = l->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.3), ShRound, 0.0f));
+    l->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(1, 1), s));
+    return l;
+  };
+  auto board = drilledBoard(mm(1), 1);
+  for (int32_t id : {1282, 1283, 721}) board->FLayers.Add(layer(id));
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  // The frame's layers follow the board's, in the frame's order; a spare one comes first.
+  panel.FLayers.Insert(0, layer(765));
+  EXPECT_EQ(panel.GetCopperLayerCount(), 4);
+  auto other = makeBoard(QStringLiteral("F"), 5, 5);
+  for (int32_t id : {1282, 1283, 1284, 1285, 736, 721}) other->FLayers.Add(layer(id));
+  panel.AddStepItem(std::move(other));  // a board of six layers the frame does not follow
+  EXPECT_EQ(panel.GetCopperLayerCount(), 6);
+  EXPECT_EQ(panel.GetDrillDepths(), QStringLiteral("765,721,766,736"));
+}
+
+// The smallest ring of frame and boards, outer in X and inner in Y, while the panel keeps its
+// own; highlighting marks the smallest ring of the frame and of every board.
+TEST(QelPanelQueries, MinimumRingOverFrameAndBoards) {
+  const auto ringAt = [](TQelLayerItem& copper, TQelLayerItem& drill, TQelPoint at, double pad,
+                         double hole) {
+    TQelShape* p = copper.FShapes.Add(std::make_unique<TQelShBasic>(mm(pad), ShRound, 0.0f));
+    copper.AddFeature(std::make_unique<TQelFePadItem>(at, p));
+    TQelShape* t = drill.FShapes.Add(std::make_unique<TQelShDrillTool>(mm(hole), true));
+    drill.AddFeature(std::make_unique<TQelFeHoleItem>(at, t, true));
+    return copper.FSets.Last()->FFeatures.Last();
+  };
+  auto board = makeBoard(QStringLiteral("R"), 20, 10);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelFeature* boardOuter = ringAt(*board->FLayers.GetFirstItemWithLayerID(1280), *drill,
+                                   mmPoint(4, 4), 1, 0.3);  // 0.35 mm
+  TQelFeature* wideOuter = ringAt(*board->FLayers.GetFirstItemWithLayerID(1280), *drill,
+                                  mmPoint(8, 4), 2, 0.3);  // 0.85 mm
+  TQelFeature* boardInner = nullptr;
+  for (int32_t id : {1282, 1283}) {
+    auto inner = std::make_unique<TQelLayerItem>(id);
+    TQelShape* p = inner->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.6), ShRound, 0.0f));
+    inner->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(4, 4), p));  // 0.15 mm
+    if (id == 1282) boardInner = inner->FSets.Last()->FFeatures.Last();
+    board->AddLayerItem(std::move(inner), QStringLiteral("R-%1").arg(id));
+  }
+  board->AddLayerItem(std::move(drill), QStringLiteral("R-drill"));
+  board->CalculateBoundingBox(true);
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem* copper = panel.FLayers.GetFirstItemWithLayerID(1280);
+  if (!copper) copper = panel.FLayers.Add(std::make_unique<TQelLayerItem>(1280));
+  TQelLayerItem* frameDrill = panel.FLayers.GetFirstItemWithLayerID(766);
+  if (!frameDrill) frameDrill = panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+  TQelFeature* frameOuter = ringAt(*copper, *frameDrill, mmPoint(3, 3), 0.8, 0.4);  // 0.2 mm
+
+  panel.HighlightMinRing();  // computes the rings first
+  const auto highlighted = [](const TQelFeature* f) {
+    return f->TempStr().startsWith(QLatin1String("HIGHLIGHTME!"));
+  };
+  EXPECT_TRUE(highlighted(frameOuter));
+  EXPECT_TRUE(highlighted(boardOuter));  // the board's own smallest, though the frame's is smaller
+  EXPECT_TRUE(highlighted(boardInner));
+  EXPECT_FALSE(highlighted(wideOuter));
+  EXPECT_EQ(panel.MinRing(), TQelPoint(mm(0.2), QelMaxInt));
+
+  EXPECT_EQ(panel.MinimumAnnularRing(), TQelPoint(mm(0.2), mm(0.15)));
+  EXPECT_EQ(panel.MinRing(), TQelPoint(mm(0.2), QelMaxInt));
+  EXPECT_EQ(panel.FEmbeddeds.First()->MinRing(), TQelPoint(mm(0.35), mm(0.15)));
+}
+
 TEST(QelPanelQueries, ToolFirstSeenOnABoardIsRoundedTo100nm) {
   auto doc = makePanel(drilledBoard(1000049, 2), 1, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
   const QStringList lines =
@@ -96,8 +198,6 @@ TEST(QelPanelQueries, HoleMinimaAndDrillSpans) {
   auto doc = makePanel(drilledBoard(mm(1), 1), 2, 1, mmBox(10, 10, 10, 10), mmPoint(3, 3));
   TQelStepContainer& panel = panelOf(*doc);
   EXPECT_EQ(panel.MinimumHoleDiameter(DLIDAll), mm(0.3));
-  EXPECT_EQ(panel.GetDrillDepths(), QStringLiteral("766"));
-  EXPECT_GE(panel.GetCopperLayerCount(), 2);
   EXPECT_FALSE(panel.HasBVAndULSet());
   // Tab holes count for every hole and for through holes, never for buried or blind ones (the
   // board has none of those: 10 mm stands for "no hole").
@@ -127,7 +227,7 @@ TEST(QelPanelQueries, StepAndRepeatScript) {
   auto doc = makePanel(makeBoard(QStringLiteral("B1"), 50, 30), 2, 3, mmBox(10, 5, 10, 5),
                        mmPoint(10, 10));
   TQelStepContainer& panel = panelOf(*doc);
-  const QString script = panel.GetStepRepeatScript(QStringLiteral("Batch7"));
+  const QString script = panel.GetGenesisScriptInput(QStringLiteral("Batch7"));
   const QStringList lines = script.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   ASSERT_TRUE(script.endsWith(QStringLiteral("\r\n")));
   EXPECT_EQ(lines.value(0), QStringLiteral("set panel_name=Batch7"));
@@ -142,9 +242,34 @@ TEST(QelPanelQueries, StepAndRepeatScript) {
   // A board turned by 90 degrees starts a block of its own, written as 270; the column it left
   // is no longer a 2 x 3 array.
   panel.FInstances.Last()->FRotation = 90;
-  const QString turned = panel.GetStepRepeatScript(QStringLiteral("B"));
+  const QString turned = panel.GetGenesisScriptInput(QStringLiteral("B"));
   EXPECT_TRUE(turned.contains(QStringLiteral("set num_y=(3 2 1)\r\n")));
   EXPECT_TRUE(turned.contains(QStringLiteral("set angle=(0 0 270)\r\n"))) << turned.toStdString();
+}
+
+// Two boards give two blocks in the order of the step names; the panel's size is given in whole
+// millimetres with halves rounded to even.
+TEST(QelPanelQueries, StepAndRepeatScriptOfTwoBoards) {
+  auto doc = makePanel(makeBoard(QStringLiteral("B1"), 50, 30), 2, 1, mmBox(10.25, 5, 10.25, 6.5),
+                       mmPoint(10, 10));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& a = *panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("A2"), 20, 10)));
+  for (double x : {40.25, 10.25}) panel.AddInstance(&a, mmPoint(x, 45), 0.0f, false);
+  panel.SetBoundBox(mmBox(0, 0, 130.5, 71.5));
+  EXPECT_EQ(panel.GetGenesisScriptInput(QStringLiteral("N")),
+            QStringLiteral("set panel_name=N\r\n"
+                           "set panel_x=130\r\n"
+                           "set panel_y=72\r\n"
+                           "set pcb_names=(A2 B1)\r\n"
+                           "set start_x=(10.25 10.25)\r\n"
+                           "set start_y=(45.0 5.0)\r\n"
+                           "set num_x=(2 2)\r\n"
+                           "set num_y=(1 1)\r\n"
+                           "set dist_x=(30.0 60.0)\r\n"
+                           "set dist_y=(0.0 0.0)\r\n"
+                           "set angle=(0 0)\r\n"));
+  // The instances stay in step-and-repeat order.
+  EXPECT_EQ(panel.FInstances.First()->Location(), mmPoint(10.25, 45));
 }
 
 TEST(QelPanelQueries, PanelRouteTableKeepsTheSmallestCutter) {
