@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -328,16 +329,35 @@ TEST(FileDialog, ReturnsTheChosenFileType) {
   const QString filters = QStringLiteral("G-Code format (*.nc *.cnc);;Gerber format (*.gbr)");
   for (const int chosen : {0, 1}) {
     SCOPED_TRACE(chosen);
-    const QString path = dir.filePath(QStringLiteral("out.nc"));
+    // A name the chosen type lists: the dialog keeps no typed name that its filter hides.
+    const QString path = dir.filePath(chosen == 0 ? QStringLiteral("out.nc") : QStringLiteral("out.gbr"));
     QString preselected;
-    QTimer::singleShot(10, [&] {
+    // Acts once the dialog is up, however long a loaded machine takes to show it; a dialog left
+    // open would hold the test for good.
+    std::function<void(int)> actWhenShown = [&](int attempts) {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
+      if (!dialog || !dialog->isVisible()) {
+        if (attempts > 0) QTimer::singleShot(10, [&, attempts] { actWhenShown(attempts - 1); });
+        else ADD_FAILURE() << "no file dialog appeared";
+        return;
+      }
       preselected = dialog->selectedNameFilter();
       dialog->selectNameFilter(filters.split(QStringLiteral(";;"))[chosen]);
-      dialog->selectFile(path);
-      QMetaObject::invokeMethod(dialog, "accept");  // protected: as the Save button does
-    });
+      // The name typed as a user types it: selectFile goes through the folder model, which
+      // lists the folder on a thread of its own and may drop a name it has not seen yet.
+      dialog->setDirectory(dir.path());
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) {
+        ADD_FAILURE() << "the file dialog has no name field";
+        dialog->reject();
+        return;
+      }
+      name->setText(QFileInfo(path).fileName());
+      // Closed as accepted without QFileDialog's own checks of the typed name, which on some
+      // machines keep the dialog open (a question about the file shown behind it).
+      static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    };
+    QTimer::singleShot(10, [&] { actWhenShown(500); });
     int index = -1;
     FileNameRequest request;
     request.save = true;
