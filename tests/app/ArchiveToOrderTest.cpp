@@ -371,9 +371,12 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
     ASSERT_FALSE(panelNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_TRUE(answers.joined().contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
-    // Offered a name of its own, the panel is published without a question; the editor closes, so
-    // that the main window shows the new product.
-    EXPECT_EQ(answers.questions.mid(asked), QStringList()) << answers.joined().toStdString();
+    // The dialog offers the board's own name, so publishing under it asks about the duplicate
+    // (answered Yes); the editor closes, so that the main window shows the new product.
+    EXPECT_EQ(answers.questions.mid(asked),
+              QStringList{QStringLiteral("A product named hellboard already exists. Are you sure you "
+                                         "wish to create a new product with the same name?")})
+        << answers.joined().toStdString();
     EXPECT_FALSE(form.isVisible());
   }
   {
