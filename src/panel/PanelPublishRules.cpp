@@ -38,26 +38,19 @@ TabCheck CheckPanelTabs(int minTabCount, bool alternative) {
   return {};
 }
 
-CommonOwner FindCommonOwner(const QList<std::pair<int32_t, QString>>& owners, int32_t ownCompany) {
+CommonOwner FindCommonOwner(qsizetype count,
+                            const std::function<ProductOwner(qsizetype)>& ownerOf,
+                            int32_t ownCompany) {
   CommonOwner owner;
-  for (const auto& [id, name] : owners) {
-    if (id <= 0 || id == owner.id) continue;
-    if (owner.id != 0) return {};  // two different owners: none in common
-    owner = {id, name};
+  for (qsizetype i = 0; i < count; ++i) {
+    const ProductOwner found = ownerOf(i);
+    if (!found || found->first == owner.id) continue;
+    // A product without an owner differs from a set candidate as any other owner does.
+    if (owner.id != 0) return {};
+    owner = {found->first, found->second};
   }
   if (owner.id == ownCompany) return {};
   return owner;
-}
-
-QString FreePanelName(const QString& name, const QStringList& taken) {
-  const auto free = [&taken](const QString& candidate) {
-    return !taken.contains(candidate, Qt::CaseInsensitive);
-  };
-  if (name.isEmpty() || free(name)) return name;
-  const QString stem = name + QStringLiteral("-Panelized");
-  QString candidate = stem;
-  for (int n = 2; !free(candidate); ++n) candidate = stem + QStringLiteral("-%1").arg(n);
-  return candidate;
 }
 
 QString QuoteBuildupText(int copperLayers) {

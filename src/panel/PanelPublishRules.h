@@ -6,11 +6,12 @@
 
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class TtrnProduct;
 
@@ -29,19 +30,19 @@ struct TabCheck {
 };
 TabCheck CheckPanelTabs(int minTabCount, bool alternative);
 
-// The owner the products of a panel have in common, in the trading firm's numbering: 0 when they
-// differ or none is found. owners lists each embedded product's owner ID and name (0: the
-// product was not found). The user's own company (ownCompany) counts as none.
+// The owner the products of a panel have in common: 0 when they differ or none is found.
+// ownerOf(i) gives the owner ID and name of the i-th product of the panel, nothing when that
+// product is not found; it is asked in order and no more once two owners differ. Owner IDs are
+// those the server stores with its products, its own company IDs (the user's is UserTrnCoID);
+// the user's own company (ownCompany) counts as none.
 struct CommonOwner {
   int32_t id = 0;
   QString name;
 };
-CommonOwner FindCommonOwner(const QList<std::pair<int32_t, QString>>& owners, int32_t ownCompany);
-
-// The name proposed for a new panel product: its board's name while no product of the company has
-// it, else the first of "<name>-Panelized", "<name>-Panelized-2", ... that none has (names compared
-// without regard to case). A panel of one's own board would otherwise start as a duplicate.
-QString FreePanelName(const QString& name, const QStringList& taken);
+using ProductOwner = std::optional<std::pair<int32_t, QString>>;
+CommonOwner FindCommonOwner(qsizetype count,
+                            const std::function<ProductOwner(qsizetype)>& ownerOf,
+                            int32_t ownCompany);
 
 // The build-up text of a quotation for a board of n copper layers: "x", "x 35", or
 // "P 18 x " + (n - 2) times "35 x " + "18 P".

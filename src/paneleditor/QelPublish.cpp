@@ -111,18 +111,20 @@ QString TFormMain::ActionPublishExecute() {
       descr.truncate(bars);
     }
     // The owner the boards have in common; the window's own record is used for its product.
-    QList<std::pair<int32_t, QString>> owners;
-    for (qsizetype e = 0; e < p->Embeddeds().Count(); ++e) {
-      const int32_t id = fBrowser->GetProductId(p->Embeddeds().GetItem(e)->Name().trimmed());
-      if (id <= 0) continue;
-      if (fProduct && fProduct->ProdID() == id) {
-        owners.append({fProduct->OwnerID(), fProduct->OwnerName()});
-        continue;
-      }
-      const TtrnProduct board(id);
-      owners.append({board.OwnerID(), board.OwnerName()});
-    }
-    const CommonOwner common = FindCommonOwner(owners, fAccess->UserTrnCoID());
+    // Owners are compared in the server's numbering, in which it stores them with its products:
+    // the user's own company is UserTrnCoID there (UserBrvCoID would never match a product).
+    TQelListStep& boards = p->Embeddeds();
+    const CommonOwner common = FindCommonOwner(
+        boards.Count(),
+        [&](qsizetype e) -> ProductOwner {
+          const int32_t id = fBrowser->GetProductId(boards.GetItem(e)->Name().trimmed());
+          if (id <= 0) return std::nullopt;
+          if (fProduct && fProduct->ProdID() == id)
+            return std::pair{fProduct->OwnerID(), fProduct->OwnerName()};
+          const TtrnProduct board(id);
+          return std::pair{board.OwnerID(), board.OwnerName()};
+        },
+        fAccess->UserTrnCoID());
     ownerID = common.id;
     ownerName = common.name;
   }
@@ -132,6 +134,8 @@ QString TFormMain::ActionPublishExecute() {
   QString number;
   {
     WaitCursor wait;
+    // The user's own company as the server numbers the owners of its products (UserTrnCoID), the
+    // numbering the common owner above came in.
     if (PanelEditorIsOfficeUser()) {
       if (selector > 0) {
         ownerID = repositoryCompany(*fBrowser, fAccess->UserOfficeID(), selector, ownerName);
@@ -173,13 +177,6 @@ QString TFormMain::ActionPublishExecute() {
 std::unique_ptr<TtrnProduct> TFormMain::PriceQuotationRecord() {
   Action("ActionRemarkAdd")->setChecked(false);
   TQelStepContainer* p = panel();
-  // The panel as its product holds it, unchanged since: that product is priced, so that the
-  // quotation names it and is found in the product's history. A new "Panelized" record would be
-  // stored under no product, and the user would not find the quotation of the panel they opened.
-  if (p && fIsSaved && !fProdNr.isEmpty() && fBrowser) {
-    const int32_t id = fBrowser->GetProductId(fProdNr);
-    if (id > 0) return std::make_unique<TtrnProduct>(id);
-  }
   if (!p || !fLogin || !fLogin->PopulateProduct(*p)) return nullptr;
   return PanelQuoteRecord(fLogin->FProduct->GetNVPs(), fProdNr, p->GetCopperLayerCount(),
                           PanelEditorIsOfficeUser());

@@ -2,7 +2,6 @@
 
 #include "backend/dmBrowserZIV.h"
 #include "browser/dlgSelectCompany.h"
-#include "panel/PanelPublishRules.h"
 #include "platform/Messages.h"
 
 #include <QApplication>
@@ -123,7 +122,7 @@ bool TDlgPublish::ShowDialog(QString& Name,
                              QString& Descr,
                              TdmBrowserZIV& browser) {
   TDlgPublish dlg(browser, QApplication::activeWindow());
-  dlg.EditName->setText(FreePanelName(Name, dlg.productNames()));
+  dlg.EditName->setText(Name);
   dlg.EditArt->setText(Art);
   dlg.EditDescr->setText(Descr);
   const bool owned = !OwnerName.isEmpty();

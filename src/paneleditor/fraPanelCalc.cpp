@@ -13,11 +13,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <cfloat>
 #include <limits>
 
 namespace {
@@ -25,10 +27,27 @@ namespace {
 const QString kSection = QStringLiteral("PanelPriceCalc");
 constexpr int32_t kNone = 2;  // the colour code "None" of masks and legends
 
-QDoubleSpinBox* numberBox(QWidget* parent, bool readOnly, int decimals = 2) {
-  auto* b = new QDoubleSpinBox(parent);
+// A number box that holds a floating-point number as it is: a plain spin box rounds every value
+// set to its decimals, so a unit price of 0.125 would be written back to the settings as 0.13
+// and each line total would be rounded before the sum. With the most decimals a double has, the
+// box keeps the value exactly, and the text is the shortest one that reads back to it.
+class FloatBox final : public QDoubleSpinBox {
+public:
+  explicit FloatBox(QWidget* parent) : QDoubleSpinBox(parent) {
+    setDecimals(DBL_MAX_10_EXP + DBL_DIG);
+  }
+
+protected:
+  QString textFromValue(double value) const override {
+    QString text = locale().toString(value, 'f', QLocale::FloatingPointShortest);
+    if (!isGroupSeparatorShown()) text.remove(locale().groupSeparator());
+    return text;
+  }
+};
+
+QDoubleSpinBox* numberBox(QWidget* parent, bool readOnly) {
+  auto* b = new FloatBox(parent);
   b->setRange(-1e12, 1e12);  // number boxes without bounds
-  b->setDecimals(decimals);
   b->setButtonSymbols(QAbstractSpinBox::NoButtons);
   b->setAlignment(Qt::AlignRight);
   if (readOnly) {
@@ -54,7 +73,7 @@ TfraPanelCalc::TfraPanelCalc(QWidget* AOwner, const QString& AIniPath)
   grid->addWidget(new QLabel(QStringLiteral("Price calculator"), this), 0, 0, 1, 3);
   grid->addWidget(new QLabel(QStringLiteral("Unit price"), this), 0, 4);
   grid->addWidget(new QLabel(QStringLiteral("Total price"), this), 0, 6);
-  edtArea = numberBox(this, false, 4);
+  edtArea = numberBox(this, false);
   spinPnls = spinEdit(this);
   spinFilms = spinEdit(this);
   spinScreens = spinEdit(this);

@@ -371,9 +371,12 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     ASSERT_NE(panelNr, boardNr) << answers.joined().toStdString();
     ASSERT_FALSE(panelNr.isEmpty()) << answers.joined().toStdString();
     EXPECT_TRUE(answers.joined().contains(QStringLiteral("The new product number is: ") + panelNr)) << answers.joined().toStdString();
-    // Offered a name of its own, the panel is published without a question; the editor closes, so
-    // that the main window shows the new product.
-    EXPECT_EQ(answers.questions.mid(asked), QStringList()) << answers.joined().toStdString();
+    // The dialog offers the board's own name, so publishing under it asks about the duplicate
+    // (answered Yes); the editor closes, so that the main window shows the new product.
+    EXPECT_EQ(answers.questions.mid(asked),
+              QStringList{QStringLiteral("A product named hellboard already exists. Are you sure you "
+                                         "wish to create a new product with the same name?")})
+        << answers.joined().toStdString();
     EXPECT_FALSE(form.isVisible());
   }
   {
@@ -549,9 +552,9 @@ TEST_F(ArchiveToOrder, DrillListsShowThePlatingOfThePublishedHoles) {
 }
 
 // The panel editor's "Price quotation" on the panel as it was published (the standalone editor
-// stays open after publishing) prices the published panel: the dialog names it by its number, and
-// the stored quotation is in the panel's history.
-TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
+// stays open after publishing) prices the panel as it stands, as for any panel: a new record named
+// after the panel's number, with no number of its own, priced in the program's quotation dialog.
+TEST_F(ArchiveToOrder, PanelEditorsQuotationPricesANewRecordOfThePanel) {
   if (HasFatalFailure()) return;
   const QString boardNr = publishedBoard();
   ASSERT_FALSE(boardNr.isEmpty());
@@ -585,14 +588,7 @@ TEST_F(ArchiveToOrder, PanelEditorsQuotationNamesThePanelAndJoinsItsHistory) {
   ASSERT_TRUE(price->isVisible());
   price->trigger();
   EXPECT_EQ(title, QStringLiteral("Price quotation"));
-  EXPECT_EQ(number, panelNr);
-  EXPECT_FALSE(name.startsWith(QStringLiteral("Panelized"))) << name.toStdString();
-  ASSERT_FALSE(quoteNo.isEmpty()) << answers.joined().toStdString();
-  MemTable* history = dmBrowserZIV().GetProdQuotes(dmBrowserZIV().GetProductId(panelNr));
-  ASSERT_TRUE(history);
-  QStringList stored;
-  for (history->First(); !history->Eof(); history->Next())
-    stored << history->FieldByName(QStringLiteral("quotenumber")).AsString();
-  EXPECT_TRUE(stored.contains(QString(quoteNo).remove(u'-')))
-      << stored.join(u' ').toStdString() << " / " << quoteNo.toStdString();
+  EXPECT_EQ(name, QStringLiteral("Panelized ") + panelNr);
+  EXPECT_TRUE(number.isEmpty()) << number.toStdString();
+  EXPECT_FALSE(quoteNo.isEmpty()) << answers.joined().toStdString();
 }

@@ -21,6 +21,7 @@
 #include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "platform/AppPaths.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
@@ -821,6 +822,81 @@ TEST_F(PanelEditor, PublishingChecksSizeThenTabs) {
     if (!r.asks) {
       EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("You must specify at least one break-off tab")));
     }
+  }
+}
+
+// A panel of two products: manufactured as a panel, two tabs on a board ask with the advice to
+// manufacture as individual boards (No stops there) and no tab refuses with that advice;
+// manufactured as individual boards, tabs are not checked and publishing goes on to the boards'
+// records (which this window, offline, cannot fetch).
+TEST_F(PanelEditor, TwoProductsAreTabCheckedOnlyWhenManufacturedAsAPanel) {
+  const QString advice = QStringLiteral(
+      "\nAlternatively, you may choose to manufacture as individual boards (with the button on the "
+      "panel properties page).");
+  struct Row {
+    const char* name;
+    int manufactureAs;  // 0 panel, 1 individual boards
+    int tabs;           // left on the first board
+    QString message;
+  };
+  const Row rows[] = {
+      {"panel, 2 tabs", 0, 2,
+       QStringLiteral("You have not specified enough break-off tabs to give the panel sufficient "
+                      "mechanical strength.\nYou should specify at least 3 tabs per board.") +
+           advice + QStringLiteral("\nContinue anyway?")},
+      {"panel, no tab", 0, 0,
+       QStringLiteral("You must specify at least one break-off tab per board in order for this "
+                      "product to be manufactured as a panel.") +
+           advice},
+      {"individual boards, no tab", 1, 0, QString()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto form = makeForm();
+    form->FormShow();
+    form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+      b = std::make_unique<TQelBoard>(false);
+      b->SetStep(makeBoard(QStringLiteral("A"), 40, 30));
+    });
+    form->AddProductToPanel(form.get(), QStringLiteral("A"), 0, 0);
+    form->Action(QStringLiteral("ActionPanelize"))->trigger();
+    ASSERT_NE(panelOf(*form), nullptr);
+    // The second product joins the panel beside the first, as the user would drop it.
+    form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+      auto* onto = dynamic_cast<TQelStepContainer*>(b->Step());
+      ASSERT_NE(onto, nullptr);
+      std::unique_ptr<TQelStepItem> step = makeBoard(QStringLiteral("B"), 30, 20);
+      step->moveToOrigin();
+      const TQelPoint at(onto->BoundBox().E + 5000000, onto->BoundBox().S);
+      onto->AddInstance(onto->FEmbeddeds.GetItem(onto->AddStepItem(std::move(step))), at, 0, false);
+    });
+    form->AddProductToPanel(form.get(), QStringLiteral("B"), 0, 0);
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_EQ(panel->Embeddeds().Count(), 2);
+    form->Manipulator()->AutoPlaceTabs(2400000, 500000, 400000, 0, true, false, false);
+    ASSERT_GE(panel->GetMinTabCount(), 3);
+    auto& tabs = panel->Instances().GetItem(0)->FTabs;
+    while (tabs.Count() > r.tabs) tabs.Delete(tabs.Count() - 1);
+    ASSERT_EQ(panel->GetMinTabCount(), r.tabs);
+    form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"))->SetItemIndex(r.manufactureAs);
+
+    bool dialog = false;
+    const auto previous = TDlgPublish::setRunner([&](TDlgPublish&) {
+      dialog = true;
+      return int(QDialog::Rejected);
+    });
+    const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+    ScriptedMessages messages;
+    if (r.tabs > 0 && r.manufactureAs == 0) messages.add(mrFirstCommand + 1);  // No
+    QString backend;
+    try {
+      EXPECT_TRUE(form->ActionPublishExecute().isEmpty());
+    } catch (const Exception& e) {
+      backend = e.Message();
+    }
+    EXPECT_EQ(messages.texts(), r.message.isEmpty() ? QStringList() : QStringList{r.message});
+    EXPECT_EQ(backend.contains(QStringLiteral("Offline")), r.message.isEmpty()) << backend.toStdString();
+    EXPECT_FALSE(dialog);
   }
 }
 

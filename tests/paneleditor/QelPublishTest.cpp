@@ -244,10 +244,10 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
       if (++runs > 2) return int(QDialog::Rejected);
       shown = true;
       EXPECT_FALSE(dlg.grpOwner->isVisibleTo(&dlg));  // no owner but the user's company
-      // The board's own name is taken: a free one is proposed. Typed back, the duplicate is asked
-      // about; "No" shows the dialog again.
-      EXPECT_EQ(dlg.EditName->text(), runs == 1 ? QStringLiteral("hellboard-Panelized") : QStringLiteral("hellboard"));
-      dlg.EditName->setText(runs == 1 ? QStringLiteral("hellboard") : QStringLiteral("hellboard-Panelized"));
+      // The record's name, the board's own, is shown; it is taken, so "Publish" asks about the
+      // duplicate, and "No" shows the dialog again with the name as it was.
+      EXPECT_EQ(dlg.EditName->text(), QStringLiteral("hellboard"));
+      if (runs == 2) dlg.EditName->setText(QStringLiteral("hellboard panel"));
       dlg.EditArt->setText(QStringLiteral("PNL-1"));
       return int(QDialog::Accepted);
     });
@@ -268,10 +268,10 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     // Inside the program the editor closes once it has published: the main window shows the new
     // product.
     EXPECT_EQ(closed.count(), 1);
-    // Priced as it was published (the standalone editor stays open), the quotation names the
-    // product and is stored under it.
-    QString quoted, quotedNr;
-    int32_t quotedId = 0;
+    // Priced after publishing, the quotation is, as for any panel, a new record of the panel as
+    // it stands, named after the panel's number, with no number or id of its own.
+    QString quoted, quotedNr = QStringLiteral("unset");
+    int32_t quotedId = -1;
     const PanelQuoteDialog previousQuote = setPanelQuoteDialog([&](TtrnProduct& record) {
       quoted = record.Name();
       quotedNr = record.ProdNr();
@@ -279,9 +279,9 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     });
     form.ActionPriceExecute();
     setPanelQuoteDialog(previousQuote);
-    EXPECT_EQ(quotedNr, number);
-    EXPECT_GT(quotedId, 0);
-    EXPECT_FALSE(quoted.startsWith(QStringLiteral("Panelized "))) << quoted.toStdString();
+    EXPECT_EQ(quoted, QStringLiteral("Panelized ") + number);
+    EXPECT_TRUE(quotedNr.isEmpty()) << quotedNr.toStdString();
+    EXPECT_EQ(quotedId, 0);
   }
   const QStringList during = logLines(logPath()).mid(before);
   ASSERT_FALSE(during.isEmpty());
@@ -296,7 +296,7 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   EXPECT_TRUE(s.nvps.contains(QStringLiteral("Article=PNL-1")));
   EXPECT_EQ(s.owner, 1);  // Demo Electronics AS
   EXPECT_EQ(s.type, 3);   // a panel of one product
-  EXPECT_TRUE(s.nvps.contains(QStringLiteral("ProductName=hellboard-Panelized"))) << s.nvps.toStdString();
+  EXPECT_TRUE(s.nvps.contains(QStringLiteral("ProductName=hellboard panel"))) << s.nvps.toStdString();
 
   // The boards it was made of are its related products.
   {
@@ -453,21 +453,32 @@ TEST(PanelPublishRules, ProductTypeTabsOwnerAndQuotation) {
   EXPECT_TRUE(two.message.endsWith(QStringLiteral("(with the button on the panel properties page).\nContinue anyway?")));
   EXPECT_TRUE(CheckPanelTabs(3, true).message.isEmpty());
 
-  const QString p = QStringLiteral("Partner");
-  EXPECT_EQ(FindCommonOwner({{2, p}, {0, QString()}, {2, p}}, 1).id, 2);
-  EXPECT_EQ(FindCommonOwner({{2, p}, {3, QStringLiteral("Other")}}, 1).id, 0);  // two owners
-  EXPECT_EQ(FindCommonOwner({{1, QStringLiteral("Own")}}, 1).name, QString());   // the user's own
-
+  // The common owner: products not found are passed over, an owner differing from a set one
+  // (none, 0, among them) ends the search with no owner in common, and the user's own company
+  // counts as none.
+  using Owners = QList<ProductOwner>;
+  const ProductOwner partner = std::pair{2, QStringLiteral("Partner")};
+  const ProductOwner other = std::pair{3, QStringLiteral("Other")};
+  const ProductOwner none = std::pair{0, QString()};
+  const ProductOwner own = std::pair{1, QStringLiteral("Own")};
   // clang-format off
-  const struct { const char* name; const char* board; QStringList taken; const char* proposed; } names[] = {
-      {"Free",      "hellboard", {QStringLiteral("other")},                                           "hellboard"},
-      {"BoardsOwn", "hellboard", {QStringLiteral("HELLBOARD")},                                       "hellboard-Panelized"},
-      {"PanelToo",  "hellboard", {QStringLiteral("hellboard"), QStringLiteral("hellboard-panelized")}, "hellboard-Panelized-2"},
-      {"NoName",    "",          {QString()},                                                         ""},
+  const struct { const char* name; Owners owners; int32_t id; const char* owner; qsizetype asked; } owners[] = {
+      {"OnePartner",     {partner, std::nullopt, partner}, 2, "Partner", 3},
+      {"TwoOwners",      {partner, other, partner},        0, "",        2},
+      {"ThenNoOwner",    {partner, none, partner},         0, "",        2},
+      {"NoOwnerFirst",   {none, partner},                  2, "Partner", 2},
+      {"TheUsersOwn",    {own, own},                       0, "",        2},
+      {"NoneFound",      {std::nullopt},                   0, "",        1},
   };
   // clang-format on
-  for (const auto& n : names)
-    EXPECT_EQ(FreePanelName(QString::fromLatin1(n.board), n.taken), QString::fromLatin1(n.proposed)) << n.name;
+  for (const auto& o : owners) {
+    qsizetype asked = 0;
+    const CommonOwner common = FindCommonOwner(
+        o.owners.size(), [&](qsizetype i) { ++asked; return o.owners[i]; }, 1);
+    EXPECT_EQ(common.id, o.id) << o.name;
+    EXPECT_EQ(common.name, QString::fromLatin1(o.owner)) << o.name;
+    EXPECT_EQ(asked, o.asked) << o.name;
+  }
 
   EXPECT_EQ(QuoteBuildupText(0), QStringLiteral("x"));
   EXPECT_EQ(QuoteBuildupText(1), QStringLiteral("x 35"));
@@ -711,7 +722,10 @@ TEST_F(PanelPublish, CancelWhileBuildingPublishesNothing) {
   const int32_t tag = panel->Tag();
   const int before = productCount(fServer.DbPath());
   ASSERT_GT(before, 0);
-  const auto previous = TDlgPublish::setRunner([](TDlgPublish&) { return int(QDialog::Accepted); });
+  const auto previous = TDlgPublish::setRunner([](TDlgPublish& dlg) {
+    dlg.EditName->setText(QStringLiteral("hellboard cancelled"));  // a name not taken
+    return int(QDialog::Accepted);
+  });
   const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
   ScriptedMessages messages;
   EXPECT_EQ(form.ActionPublishExecute(), QString());

@@ -7,6 +7,7 @@
 #include "WindowFit.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
+#include "platform/ScriptedMessages.h"
 #include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,64 @@ TEST_F(Calc, HandEditsStandUntilThePanelCountChanges) {
   EXPECT_FLOAT_EQ(calc.Price(), 3 * 50);
 }
 
+// With a product, Clear recounts films and screens from it: the total is films and screens only.
+TEST_F(Calc, ClearRecountsFilmsAndScreensFromTheProduct) {
+  TfraPanelCalc calc(nullptr, ini());
+  TtrnProduct p;
+  fourLayers(p);
+  calc.SetProduct(&p);
+  calc.SetPanelArea(0.18f);
+  calc.SetBrdsPerPnl(6);
+  calc.SetPanels(10);
+  calc.spinFilms->setValue(3);  // a hand edit, and a product changed since
+  p.SetPeelOffBot(true);
+  calc.Clear();
+  EXPECT_EQ(calc.Area(), 0);
+  EXPECT_EQ(calc.Panels(), 0);
+  EXPECT_EQ(calc.spinBrds->value(), 0);
+  EXPECT_EQ(calc.spinFilms->value(), 8);
+  EXPECT_EQ(calc.spinScreens->value(), 2);
+  EXPECT_FLOAT_EQ(calc.Price(), 8 * 50 + 2 * 40);
+}
+
 TEST_F(Calc, BoardCountBeyond32BitsRaises) {
   TfraPanelCalc calc(nullptr, ini());
   calc.SetBrdsPerPnl(100000);
   EXPECT_THROW(calc.SetPanels(100000), EIntOverflow);
+
+  // The user's panel count: the error is told and nothing is priced from it.
+  calc.SetPanels(1);
+  ASSERT_FLOAT_EQ(calc.Price(), 20);
+  ScriptedMessages messages;
+  calc.spinPnls->setValue(100000);
+  ASSERT_EQ(messages.texts(), QStringList{"Integer overflow"});
+  EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+  EXPECT_EQ(calc.spinBrds->value(), 100000);
+  EXPECT_EQ(calc.edtPricePnlX->value(), 20);
+  EXPECT_FLOAT_EQ(calc.Price(), 20);
+}
+
+// Prices are floating-point numbers: no box rounds them, and the settings keep them as they are.
+TEST_F(Calc, PricesKeepEveryDecimal) {
+  {
+    TIniFile file(ini());
+    file.WriteString("PanelPriceCalc", "PriceBoard", "0.0125");
+    file.WriteString("PanelPriceCalc", "PricePnl", "0.125");
+  }
+  {
+    TfraPanelCalc calc(nullptr, ini());
+    EXPECT_EQ(calc.edtPriceBrd->value(), 0.0125);
+    EXPECT_EQ(calc.edtPricePnl->text(), "0.125");
+    calc.SetBrdsPerPnl(3);
+    calc.SetPanels(1);
+    EXPECT_DOUBLE_EQ(calc.edtPriceBrdX->value(), 0.0375);
+    EXPECT_DOUBLE_EQ(calc.edtPrice->value(), 0.125 + 0.0375);
+    calc.edtPriceScreen->setValue(12.345);
+  }
+  const TIniFile file(ini());
+  EXPECT_EQ(file.ReadString("PanelPriceCalc", "PriceBoard", ""), "0.0125");
+  EXPECT_EQ(file.ReadString("PanelPriceCalc", "PricePnl", ""), "0.125");
+  EXPECT_EQ(file.ReadString("PanelPriceCalc", "PriceScreen", ""), "12.345");
 }
 
 TEST_F(Calc, SettingsPersistAndExportHandsThePriceOver) {
