@@ -470,7 +470,9 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
     fLineNo = i;
     const QString& line = lines[i];
     const QString type = odbRecordType(line);
-    try {
+    // A value that does not convert, or leaves 32 bits, raises the conversion or range error as
+    // it is: the job passes such errors on unchanged.
+    {
       if (type == QLatin1String("S")) {
         QStringList surface;
         const qsizetype first = i;
@@ -486,10 +488,6 @@ std::unique_ptr<TQelLayerItem> FeaturesReader::read(const QByteArray& text) {
       else if (type == QLatin1String("T")) readText(r);
       else if (type == QLatin1String("B"))
         warn(QStringLiteral("Bar code features not yet supported. Bar code ignored in %1\n   %2").arg(fName, line));
-    } catch (const EConvertError& e) {
-      odbFail(QStringLiteral("%1 %2: %3").arg(e.Message(), where(), line));
-    } catch (const ERangeError& e) {
-      odbFail(QStringLiteral("%1 %2: %3").arg(e.Message(), where(), line));
     }
   }
   nestSets();

@@ -302,8 +302,6 @@ TEST(ODBFeatures, MalformedInputFailsNamingLayerAndLine) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"U MM\n$0 r1\nL 0 0 1\n", "in layer TOP, line 3"},
       {"U MM\n$0 r1\nP 0 0 -1 P 0 0\n", "Pad shape resizing in TOP not yet supported: P 0 0 -1 P 0 0"},
-      {"U MM\n$0 r1\nL 0 0 x 1 0 P 0\n", "in layer TOP, line 3"},
-      {"U MM\n$0 r1\nL 0 0 9999 1 0 P 0\n", "Value out of range"},
       {"U MM\n$0 r1\nL 0 0 1 1 7 P 0\n", "Unknown symbol 7 in layer TOP, line 3"},
       {"U MM\n$0 r1\nS P 0\nOB 0 0 I\nOS 1 1\nOE\nSE\n", "Contour of one line segment in layer TOP, line 3"},
       {"U MM\n$0 r1\nS P 0\nOB 0 0 I\nOC 1 1\nOE\nSE\n", "Incomplete contour in layer TOP, line 3"},
@@ -318,6 +316,15 @@ TEST(ODBFeatures, MalformedInputFailsNamingLayerAndLine) {
       EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unable to create ODB++ job: "))) << e.Message().toStdString();
       EXPECT_TRUE(e.Message().contains(QLatin1String(message))) << e.Message().toStdString();
     }
+  }
+  // Values that do not read: the conversion and range errors themselves.
+  {
+    Reader r;
+    EXPECT_THROW(r.read("U MM\n$0 r1\nL 0 0 x 1 0 P 0\n"), EConvertError);
+  }
+  {
+    Reader r;
+    EXPECT_THROW(r.read("U MM\n$0 r1\nL 0 0 9999 1 0 P 0\n"), ERangeError);
   }
   Reader capped;
   capped.ctx.maxFeatures = 2;
