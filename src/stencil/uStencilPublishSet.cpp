@@ -9,7 +9,7 @@ namespace {
 const QString CRLF = QStringLiteral("\r\n");
 
 // The tabs are named as the window's tool bar names them ("Place", "Reduce", "Fiducials"): users
-// asked to be sent to the tab they can find, not to a caption they do not see.
+// asked that a question name the tab as the button they click reads.
 QString placementButton() {
   return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring.");
 }
