@@ -160,9 +160,6 @@ QString TfrmStencilCreator::PublishStencils() {
   }
   f.ThicknessTag = w.thicknessTag;
   f.DataTooLarge = board && d.DataExceedsMaxSize();
-  if (const std::optional<double> area = d.SmallestAreaRatio();
-      area && AreaColour(*area) == RatioColour::Red)
-    f.RedAreaRatio = RatioText(*area);
   f.MirrorBottom = c.mirrorBottomChecked;
   f.MirrorHorizontal = w.mirrorHorizontal;
   f.MirrorVertical = w.mirrorVertical;
@@ -200,11 +197,8 @@ QString TfrmStencilCreator::PublishStencils() {
       f, warned, [](const QString& Caption, const QString& Text, const QStringList& Buttons) {
         return ShowMsg(
             Text,
-            // The questions about the data and its openings are confirmations; the others inform.
-            Caption.startsWith(QLatin1String("Data ")) ||
-                    Caption == QLatin1String("Small area ratio")
-                ? MsgKind::Confirm
-                : MsgKind::Information,
+            // The questions about the data and the frame are confirmations; the others inform.
+            Caption.startsWith(QLatin1String("Data ")) ? MsgKind::Confirm : MsgKind::Information,
             Buttons, false, Caption);
       });
   d.fWarnedNoMirror = warned.NoMirror;

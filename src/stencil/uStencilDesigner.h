@@ -22,7 +22,6 @@
 #include <cfloat>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QBuffer;
@@ -393,9 +392,6 @@ public:
   // Smallest aspect and area ratio over both paste layers' apertures with a thickness chosen,
   // else the recommended maximum thickness; the panel's texts and colours land in ratios.
   virtual void UpdateRatios();
-  // The smallest area ratio of the openings at the chosen thickness, as UpdateRatios finds it but
-  // without changing the board; none without a thickness or an opening of a size.
-  std::optional<double> SmallestAreaRatio() const;
   // The adjustments in force, one row (side, value) per distinct set adjustment of both paste
   // layers and per fiducial layer: "100% Global", "90%", "Fiducial".
   virtual void FillAdjustmentTree();

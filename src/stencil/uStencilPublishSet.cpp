@@ -8,7 +8,8 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The tabs are named as the window's tool bar names them: "Place", "Reduce", "Fiducials".
+// The tabs are named as the window's tool bar names them ("Place", "Reduce", "Fiducials"): users
+// asked that a question name the tab as the button they click reads.
 QString placementButton() {
   return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring.");
 }
@@ -164,21 +165,6 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
              QStringLiteral("&No\r\nI will move the data.")}) != 100)
       return backTo(StPanelPlacement);
   }
-  // Last, once everything else is set: an opening whose area ratio the ratios panel shows red
-  // may keep its paste, and the user hears of it before such a stencil is made.
-  if (!F.RedAreaRatio.isEmpty() &&
-      Ask(QStringLiteral("Small area ratio"),
-          QStringLiteral(
-              "The smallest area ratio of the openings is %1 at a stencil thickness of %2 um. Area "
-              "ratio should, "
-              "as a general rule, be above 0.66: paste may stay in such openings. Continue?")
-              .arg(F.RedAreaRatio)
-              .arg(F.ThicknessTag),
-          {QStringLiteral("&Yes, publish\r\nI accept the area ratio."),
-           QStringLiteral("&No, change the openings\r\nGo to the \"Reduce tab\" to see the "
-                          "openings and change them or the "
-                          "thickness.")}) != 100)
-    return backTo(StPanelReduction);
   return {F.ProductMode ? QStringLiteral("1") : QStringLiteral("2"), 0};
 }
 
@@ -222,11 +208,9 @@ QString BuildPublishInfo(const StencilPublishInfoFacts& F, const TStencilSelecti
   s << QStringLiteral("Current Tarnis build number: ") + F.BuildNumber;
   s << QStringLiteral("Date: ") + DateToStr(F.Now.date(), user) + QStringLiteral(", time: ") +
            FormatDateTime(user.ShortTimeFormat, F.Now, user);
-  // One line per value, each under its own label: a supplier reads three "Board Name:" lines, two
-  // of them usually empty, as three names.
-  s << QStringLiteral("Board Name: ") + F.Name;
-  s << QStringLiteral("Board Article: ") + F.Article;
-  s << QStringLiteral("Board Description: ") + F.Description;
+  // Name, article and description all under "Board Name: ": the information file keeps the
+  // layout its receivers know.
+  for (const QString* v : {&F.Name, &F.Article, &F.Description}) s << QStringLiteral("Board Name: ") + *v;
   if (F.Joined) s << QStringLiteral("Top and bottom data on same stencil.");
   QString adjust = QStringLiteral("Overall reduction: ") + QString::number(F.GlobalAdjust);
   if (F.GlobalAdjust != 0)

@@ -67,9 +67,6 @@ struct StencilPublishFacts {
   bool SizeValid = false;  // the size fields gave a positive X and Y
   int32_t ThicknessTag = 0;
   bool DataTooLarge = false;
-  // The smallest area ratio of the openings at the chosen thickness as the ratios panel shows it,
-  // when it shows it red (below 0.66); empty otherwise.
-  QString RedAreaRatio;
   bool MirrorBottom = true, MirrorHorizontal = true, MirrorVertical = false;
   bool CheckConfiguredAdjustment = false;  // "UseSettings" and "GrbAdjustment"
   int32_t ConfiguredAdjustment = 0, GlobalAdjust = 0;

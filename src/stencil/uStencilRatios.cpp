@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <unordered_set>
 
 double OpeningSize::maxThickness() const {
   const int p = perimeter();
@@ -58,28 +57,6 @@ RatioColour AreaColour(double Area) {
 QString RatioText(double Value) {
   // Two significant digits ("0.66", "1.2"), written in the user's number format.
   return FormatFloat(QStringLiteral("0.##########"), QString::number(Value, 'g', 2).toDouble(), userFormat());
-}
-
-std::optional<double> StencilDesigner::SmallestAreaRatio() const {
-  if (!(fisPT || fisPB) || !StencilBoard || fStencilThickness < 2) return std::nullopt;
-  std::optional<double> smallest;
-  for (const int32_t id : {StLayerPasteTop, StLayerPasteBottom}) {
-    const TQelLayerItem* paste = StencilLayer(*StencilBoard, id);
-    if (!paste) continue;
-    // The apertures the openings use: those UpdateRatios keeps after purging the others.
-    std::unordered_set<const TQelShape*> used;
-    for (qsizetype s = 0; s < paste->SetCount(); ++s)
-      for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i)
-        if (const TQelShape* sh = paste->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape())
-          used.insert(sh);
-    for (const TQelShape* sh : used) {
-      const std::optional<OpeningSize> size = OpeningSizeOf(*sh);
-      if (!size || size->perimeter() <= 0) continue;
-      const double ratio = size->areaRatio(fStencilThickness);
-      if (!smallest || ratio < *smallest) smallest = ratio;
-    }
-  }
-  return smallest;
 }
 
 void StencilDesigner::UpdateRatios() {

@@ -296,7 +296,10 @@ TEST_F(ModulesMake, StencilOpeningsLieInsideTheirFrameCentredOnThePaste) {
         << info.toStdString();
     EXPECT_TRUE(info.contains(
         QStringLiteral("\r\nStencil placement off-set by paste data: x: 0.00; y: 0.00\r\n")));
-    EXPECT_EQ(info.count(QStringLiteral("Board Name: ")), 1) << info.toStdString();
+    // Name, article and description, each under "Board Name: ".
+    EXPECT_EQ(info.count(QStringLiteral("\r\nBoard Name: ")), 3) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("\r\nBoard Name: Far top\r\nBoard Name: ")))
+        << info.toStdString();
     EXPECT_TRUE(
         info.contains(QStringLiteral("\r\nApertures top side: %1\r\n").arg(paste->FeatureCount())))
         << info.toStdString();

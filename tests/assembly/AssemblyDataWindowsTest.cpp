@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -482,6 +483,47 @@ TEST(dlgBOMImport, CorpusBomAppliesToTheImportedPlacements) {
   // Every designator matched: the report had nothing to say.
   for (const QString& q : script.asked)
     EXPECT_FALSE(q.startsWith(QStringLiteral("Do you wish to copy")));
+}
+
+// The do-not-place panel names its suspects; OK reports designators found on one side only and,
+// on Yes, leaves the report on the clipboard.
+TEST(dlgBOMImport, DoNotPlacePanelAndTheReportOnTheClipboard) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString bom = writeBom(
+      dir, "Designator\tManuf part #\tDescription\nC1\tCC-1\tCap\nR1\tRC-1\tnot fitted\nR2\tRC-2\tDNP\n");
+  ASSERT_FALSE(bom.isEmpty());
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  addComp(top, {"C1", 5, 5});
+  addComp(top, {"U9", 6, 6});
+  TCompLayers lays;
+  lays.Top = &top;
+  TdlgBOMImport dlg;
+  dlg.SetLayers(&lays, TQelPoint(0, 0));
+  dlg.SetFileName(bom);
+  dlg.mapColumn(1, QStringLiteral("Designator"));
+  dlg.mapColumn(2, QStringLiteral("Manuf part #"));
+  dlg.mapColumn(3, QStringLiteral("Description"));
+  dlg.headerRows()->setValue(1);
+  dlg.flushTimer();
+  EXPECT_FALSE(dlg.dnpPanel()->isHidden());
+  EXPECT_EQ(dlg.dnpPanel()->text(),
+            QStringLiteral("The following component(s) look like they should not be placed. Please "
+                           "enter \"True\" in the DNP column as necessary for: R1,R2"));
+
+  QGuiApplication::clipboard()->clear();
+  script.answers = {mrYes, mrYes};  // save without a mounting style; copy the report
+  dlg.okButton()->click();
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  const QString report = QStringLiteral(
+      "The following component designators were not found in the imported BOM data:\r\nU9\r\n\r\n\r\n"
+      "The following designators in the imported BOM data were not found among existing "
+      "components:\r\nR1\r\nR2");
+  ASSERT_FALSE(script.asked.isEmpty());
+  EXPECT_EQ(script.asked.last(),
+            QStringLiteral("Do you wish to copy this message to the clipboard?\r\n") + report);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
 }
 
 TEST(dlgBOMImport, GridMenuCommands) {

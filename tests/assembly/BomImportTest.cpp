@@ -105,6 +105,9 @@ TEST(BomImport, MountingSuppliersDnpAndMissingDesignators) {
   // empty cells used to mark every row.
   EXPECT_EQ(column(b, 8), (QStringList{"", "", "True", "", "", "True"}));
   EXPECT_EQ(b.DnpSuspects, QStringList{"R2"});  // R1 is marked already; DNPX is no word
+  EXPECT_EQ(b.DnpText(),
+            QStringLiteral("The following component(s) look like they should not be placed. Please "
+                           "enter \"True\" in the DNP column as necessary for: R2"));
   EXPECT_EQ(b.NoDesignatorRows, QStringList{"7"});
   EXPECT_EQ(b.NoDesignatorText(),
             QStringLiteral("The following component row(s) do not have a designator: 7. These "
@@ -118,6 +121,42 @@ TEST(BomImport, MountingSuppliersDnpAndMissingDesignators) {
   mnt.Source = grid({"Designator", "Value"}, {{"R1", "10k"}});
   mnt.BuildParsedBom();
   EXPECT_EQ(column(mnt, 7), QStringList{QString()});  // "None"
+}
+
+// Rows whose first cell starts with the ignore text are skipped, whatever the case; the text in
+// any other cell does not count. Several source columns of one kind feed one parsed column.
+TEST(BomImport, IgnoredRowsAndColumnsOfOneKindJoined) {
+  BomImport b;
+  b.Source = grid({"Designator", "Value", "Value", "Supplier name", "Supplier SKU", "Supplier name",
+                   "Supplier SKU", "Alternate MPN", "Alternate manuf", "Alternate MPN"},
+                  {{"R1", "10k", "1%", "Dist A", "A-1;A-2", "Dist B", "B-1", "X-1/X-2", "Maker X", ""},
+                   {"#R2", "22k", "", "", "", "", "", "", "", ""},
+                   {"R3", "#47k", "", "", "", "", "", "", "", "Y-1"},
+                   {"note R4", "1k", "", "", "", "", "", "", "", ""}});
+  b.Options.Ignore = QStringLiteral(" #r ");  // trimmed; compared in any case
+  b.Options.DesSep = QStringLiteral(",");
+  b.Options.SKUSep = QStringLiteral(";");
+  b.Options.AltSep = QStringLiteral("/");
+  b.BuildParsedBom();
+  EXPECT_EQ(column(b, 1), (QStringList{"R1", "R3", "noteR4"}));
+  EXPECT_EQ(column(b, 4), (QStringList{"10k 1%", "#47k", "1k"}));
+  const QStringList& r1 = b.Parsed.at(1);
+  EXPECT_EQ(r1.at(11), QStringLiteral("Dist A | Dist B"));
+  EXPECT_EQ(r1.at(12), QStringLiteral("A-1 | A-2 | B-1"));   // the delimiter becomes " | "
+  EXPECT_EQ(r1.at(13), QStringLiteral("X-1 | X-2"));         // an empty second column adds nothing
+  EXPECT_EQ(r1.at(14), QStringLiteral("Maker X"));
+  EXPECT_EQ(b.Parsed.at(2).at(13), QStringLiteral("Y-1"));  // the second column alone
+  // The joined lists become the component's name=value pairs, first with first.
+  QStringList suppliers;
+  BomImport::AddPairs(r1.at(11), r1.at(12), suppliers);
+  EXPECT_EQ(suppliers, (QStringList{"Dist A=A-1", "Dist B=A-2"}));
+
+  // A name column ending in the delimiter loses the trailing " | ".
+  BomImport t;
+  t.Source = grid({"Designator", "Supplier name"}, {{"C1", "Dist A;"}});
+  t.Options.SKUSep = QStringLiteral(";");
+  t.BuildParsedBom();
+  EXPECT_EQ(t.Parsed.at(1).at(11), QStringLiteral("Dist A"));
 }
 
 TEST(BomImport, ValidateDesignatorsAndMountStyle) {

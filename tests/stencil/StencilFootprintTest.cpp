@@ -579,3 +579,83 @@ TEST(SplitShapes, AnEditReplacesOnlyTheComponentsOwnOpenings) {
     EXPECT_NE(f.layer.LastSet()->FFeatures.GetItemByID(a->fLPadLoc.Items(i)->FNewFeatureID), nullptr) << i;
   EXPECT_TRUE(onLayer(b1) && onLayer(b2));
 }
+
+// The splitter's preview of an unsplit kind: an index draws that user shape's pads with its
+// original rectangle, even with no split type, and leaves the other kinds and the component as
+// they were.
+TEST(SplitShapes, AnIndexShowsOneKindAsItsOriginalRectangle) {
+  PasteFixture f;
+  TQelShape* chipPad = f.rect(kMm, kMm / 2);
+  TQelShape* square = f.rect(600 * kUm, 600 * kUm);
+  auto c = component({f.pad(chipPad, cx - kMm, cy), f.pad(chipPad, cx + kMm, cy),
+                      f.pad(square, cx, cy + 3 * kMm)});
+  ASSERT_EQ(c->fLUserShList.Count(), 2);
+  qsizetype chipShape = -1;
+  for (qsizetype i = 0; i < c->fLUserShList.Count(); ++i)
+    if (c->fLUserShList.Items(i)->FOrgArea == int64_t(kMm) * (kMm / 2)) chipShape = i;
+  ASSERT_GE(chipShape, 0);
+  for (qsizetype i = 0; i < c->fLUserShList.Count(); ++i) {
+    TStUserShapeItem* u = c->fLUserShList.Items(i);
+    u->FNewSplitType = i == chipShape ? sstNone : sstRound;
+    u->FNewParA = 200 * kUm;
+    u->FChanged = false;
+  }
+
+  EXPECT_TRUE(AddSplitPads(f.layer, *c, static_cast<int32_t>(chipShape)));
+  EXPECT_FALSE(c->FSplitted);  // a preview splits nothing
+  const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+  int shown = 0;
+  for (qsizetype i = 0; i < c->fLPadLoc.Count(); ++i) {
+    const TStPadLoc* p = c->fLPadLoc.Items(i);
+    const bool ofChip = c->GetUserShFromNewShIndex(p->FNewShIndex) == c->fLUserShList.Items(chipShape);
+    EXPECT_EQ(p->FPadDrawn, ofChip) << i;
+    if (!ofChip) continue;
+    const TQelFeature* drawn = fs.GetItemByID(p->FNewFeatureID);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(drawn->Shape(), nullptr);
+    EXPECT_GE(drawn->Shape()->Tag(), 100);
+    EXPECT_EQ(TQelBox(drawn->BoundBox), TQelBox(p->FPad->BoundBox)) << i;  // the original opening
+    ++shown;
+  }
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(fs.Count(), 3 + 2);
+}
+
+// A second split of a component already drawn reshapes its openings in place: same features, the
+// new aperture, the new offset, and the old aperture gone from the layer.
+TEST(SplitShapes, ASecondSplitReshapesAndMovesTheDrawnOpenings) {
+  PasteFixture f;
+  TQelShape* s = f.rect(kMm, kMm / 2);
+  auto chip = component({f.pad(s, cx - kMm, cy), f.pad(s, cx + kMm, cy)});
+  TStUserShapeItem& u = *chip->fLUserShList.Items(0);
+  u.FNewSplitType = sstRect;
+  u.FNewParA = 400 * kUm;
+  u.FNewParB = 900 * kUm;
+  u.FChanged = true;
+  ASSERT_TRUE(AddSplitPads(f.layer, *chip, -1));
+  const int32_t firstTag = chip->fLNewShList.Items(0)->FShapeTag;
+  QList<int32_t> ids;
+  for (qsizetype i = 0; i < chip->fLPadLoc.Count(); ++i) ids << chip->fLPadLoc.Items(i)->FNewFeatureID;
+
+  u.FNewParA = 300 * kUm;
+  u.FNewParB = 700 * kUm;
+  u.FNewParI = 50 * kUm;
+  chip->SetUserShapeChanged();
+  ASSERT_TRUE(AddSplitPads(f.layer, *chip, -1));
+  const TQelListFeature& fs = f.layer.LastSet()->FFeatures;
+  EXPECT_EQ(fs.Count(), 2 + 2);  // nothing drawn twice
+  for (qsizetype i = 0; i < chip->fLPadLoc.Count(); ++i) {
+    const TStPadLoc* p = chip->fLPadLoc.Items(i);
+    EXPECT_EQ(p->FNewFeatureID, ids.at(i));
+    EXPECT_FALSE(p->FChanged);
+    const TQelFeature* drawn = fs.GetItemByID(p->FNewFeatureID);
+    ASSERT_NE(drawn, nullptr);
+    const int32_t dx = p->FDirection == 180 ? -50 * kUm : 50 * kUm;
+    const TQelPoint at(p->Location().X + dx, p->Location().Y);
+    EXPECT_EQ(drawn->Location(), at) << p->FDirection;
+    EXPECT_EQ(TQelBox(drawn->BoundBox), TQelBox(at.X - 350 * kUm, at.Y - 150 * kUm, at.X + 350 * kUm, at.Y + 150 * kUm))
+        << p->FDirection;
+  }
+  EXPECT_FALSE(u.FChanged);
+  EXPECT_EQ(f.layer.FShapes.GetItemByTag(firstTag), nullptr);  // unused now, purged
+}

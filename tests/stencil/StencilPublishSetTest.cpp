@@ -219,10 +219,6 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
          f.BotInsideKeepIn = false;
        },
        100, "1", 0, "Data extends the stencil frame"},
-      {"red area ratio, change", [](auto& f) { f.RedAreaRatio = "0.41"; }, 101, "-1",
-       StPanelReduction, "Small area ratio"},
-      {"red area ratio, accepted", [](auto& f) { f.RedAreaRatio = "0.41"; }, 100, "1", 0,
-       "Small area ratio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,17 +231,6 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
     EXPECT_EQ(r.Panel, c.panel);
     ASSERT_EQ(a.captions.size(), 1);
     EXPECT_EQ(a.captions.front(), c.caption);
-  }
-  {
-    StencilPublishFacts f = passing();
-    f.RedAreaRatio = QStringLiteral("0.41");
-    StencilWarnedFlags w;
-    Answers a{100, {}, {}};
-    CheckBeforePublish(f, w, a.bind());
-    ASSERT_EQ(a.texts.size(), 1);
-    EXPECT_TRUE(a.texts[0].startsWith(QStringLiteral(
-        "The smallest area ratio of the openings is 0.41 at a stencil thickness of 120 um.")))
-        << a.texts[0].toStdString();
   }
   // Flags stay set whatever was answered.
   StencilPublishFacts f = passing();
@@ -304,10 +289,10 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   EXPECT_EQ(info[0], "Stencil created based on PCB product number: 4711");
   EXPECT_EQ(info[1], "Current Tarnis build number: 812");
   EXPECT_EQ(info[2], "Date: 14.12.2026, time: 22:05");
-  // The name, article and description each under its own label, an empty article too.
+  // The name, article and description all under one label, an empty article too.
   EXPECT_EQ(info[3], "Board Name: N");
-  EXPECT_EQ(info[4], "Board Article: ");
-  EXPECT_EQ(info[5], "Board Description: D");
+  EXPECT_EQ(info[4], "Board Name: ");
+  EXPECT_EQ(info[5], "Board Name: D");
   EXPECT_EQ(info.filter("Board ").size(), 3);
   EXPECT_EQ(info[6], "Overall reduction: -10. Adjusted with original paste as reference.");
   EXPECT_EQ(info[7], "Stencil frame ID, name & customer: 55, Generic, Acme");

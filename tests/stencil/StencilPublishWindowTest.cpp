@@ -70,9 +70,6 @@ QByteArray nativeBytes(const TQelBoard& Board) {
 class CaptionAnswers {
 public:
   explicit CaptionAnswers(std::map<QString, int> Answers) : fAnswers(std::move(Answers)) {
-    // The protel board's smallest openings are red at 120 um: publishing goes on unless a test
-    // answers otherwise.
-    fAnswers.emplace(QStringLiteral("Small area ratio"), mrFirstCommand);
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       requests.push_back(r);
       if (onMessage) onMessage(r);
@@ -880,25 +877,11 @@ TEST_F(PublishWindowTest, PadsDrawnAsStrokesAreOneOpeningEachFromClickToPublish)
     reduced += f->Area();
   }
 
-  // A stencil so thick that the SO-8 openings' area ratio is red: publishing asks first.
-  form->SelectThickness(300);
   check(*form, true, true);
-  {
-    CaptionAnswers answers({{QStringLiteral("Small area ratio"), mrFirstCommand + 1}});
-    EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
-    EXPECT_TRUE(std::any_of(
-        answers.requests.begin(), answers.requests.end(),
-        [](const MessageRequest& r) { return r.caption == QLatin1String("Small area ratio"); }));
-    EXPECT_EQ(form->panel(3),
-              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
-  }
-  form->SelectThickness(120);
   {
     CaptionAnswers answers({});
     EXPECT_EQ(form->PublishStencils(), QStringLiteral("0"))
         << answers.texts().join('\n').toStdString();
-    for (const MessageRequest& r : answers.requests)
-      EXPECT_NE(r.caption, QStringLiteral("Small area ratio"));
   }
 
   // The published paste: one flash per pad, no strokes, and gerbv sees 150 separate openings of
