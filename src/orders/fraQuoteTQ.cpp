@@ -137,9 +137,7 @@ TdlgQuoteTQ::Runner TdlgQuoteTQ::SetRunnerForTesting(Runner runner) {
 TdlgQuoteTQ::TdlgQuoteTQ(QWidget* parent, TdmAccessZIV* access, TdmBrowserZIV* browser)
     : QDialog(parent) {
   setObjectName(QStringLiteral("dlgQuoteTQ"));
-  // Named after the panel editor's command that opens it: a file-history caption on a price
-  // quotation would tell the user he opened something else.
-  setWindowTitle(QStringLiteral("Price quotation"));
+  setWindowTitle(QStringLiteral("QEL file history"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   fraQuote = new TfraQuot(this, access, browser);

@@ -587,7 +587,7 @@ TEST_F(ArchiveToOrder, PanelEditorsQuotationPricesANewRecordOfThePanel) {
   QAction* price = editor->Action(QStringLiteral("ActionPrice"));
   ASSERT_TRUE(price->isVisible());
   price->trigger();
-  EXPECT_EQ(title, QStringLiteral("Price quotation"));
+  EXPECT_EQ(title, QStringLiteral("QEL file history"));
   EXPECT_EQ(name, QStringLiteral("Panelized ") + panelNr);
   EXPECT_TRUE(number.isEmpty()) << number.toStdString();
   EXPECT_FALSE(quoteNo.isEmpty()) << answers.joined().toStdString();

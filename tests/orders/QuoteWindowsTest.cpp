@@ -1141,7 +1141,7 @@ TEST_F(QuoteServerTest, DefaultsCartEventAndThePanelEditorsPriceCommand) {
   other->SetAllowOrder(true);
   TdlgQuoteTQ::SetRunnerForTesting([&](TdlgQuoteTQ* dlg) {
     quoted = dlg->fraQuote->Product();
-    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Price quotation"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("QEL file history"));
     // The cart button is there as in the product viewer, but the dialog connects no cart to it:
     // a click leaves the dialog open and reaches no one.
     dlg->show();
