@@ -321,13 +321,16 @@ TEST(MessageDialogVerification, ReturnsTheBoxState) {
 
 }  // namespace
 
-// A save dialog tells which file type was chosen: the first is preselected, and the one the user
-// picks comes back whatever name was typed.
+// A save dialog tells which file type was chosen: the one asked for is preselected (the first when
+// none or one out of range), and the one the user picks comes back whatever name was typed.
 TEST(FileDialog, ReturnsTheChosenFileType) {
   const QTemporaryDir dir;
   const QString filters = QStringLiteral("G-Code format (*.nc *.cnc);;Gerber format (*.gbr)");
-  for (const int chosen : {0, 1}) {
-    SCOPED_TRACE(chosen);
+  const struct { int ask, chosen; const char* preselected; } cases[] = {
+      {0, 0, "G-Code format (*.nc *.cnc)"}, {0, 1, "G-Code format (*.nc *.cnc)"},
+      {1, 0, "Gerber format (*.gbr)"}, {7, 1, "G-Code format (*.nc *.cnc)"}};
+  for (const auto& [ask, chosen, expected] : cases) {
+    SCOPED_TRACE(ask * 10 + chosen);
     const QString path = dir.filePath(QStringLiteral("out.nc"));
     QString preselected;
     QTimer::singleShot(10, [&] {
@@ -344,8 +347,9 @@ TEST(FileDialog, ReturnsTheChosenFileType) {
     request.title = QStringLiteral("Save depanelization program");
     request.filters = filters;
     request.filterIndex = &index;
+    request.selectedFilter = ask;
     EXPECT_EQ(showFileDialog(request), path);
-    EXPECT_EQ(preselected, QStringLiteral("G-Code format (*.nc *.cnc)"));
+    EXPECT_EQ(preselected, QLatin1String(expected));
     EXPECT_EQ(index, chosen);
   }
 }
