@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kSpinCaptions[] = {"Designator", "Description", "X position",
@@ -319,19 +321,17 @@ void TdlgPnPExport::okClicked() {
   static const QString kFilters = QStringLiteral(
       "XYR files (*.xyr);;Mount files (*.mnt);;Pick and place files (*.p_p);;Text files "
       "(*.txt);;All files (*.*)");
-  QString path = AskSaveFileName(QStringLiteral("Export Pick and Place Data"), kFilters, fProdNr);
+  // The dialog opens on the type chosen last; the type chosen now decides the extension.
+  int type = fPnPFormat.Filter >= 1 && fPnPFormat.Filter <= 5 ? fPnPFormat.Filter - 1 : 0;
+  const QString path =
+      AskSaveFileName(QStringLiteral("Export Pick and Place Data"), kFilters, fProdNr, {}, &type);
   if (path.isEmpty()) return;
-  QFileInfo fi(path);
-  QString ext = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
-  int type = 5;
-  for (int t = 0; t < 4; ++t)
-    if (ext.compare(QLatin1String(kExtensions[t]), Qt::CaseInsensitive) == 0) type = t + 1;
-  if (ext.isEmpty() && fPnPFormat.Filter >= 1 && fPnPFormat.Filter <= 4) {
-    type = fPnPFormat.Filter;
-    ext = QLatin1String(kExtensions[type - 1]);
-  }
-  fPnPFormat.Filter = type;
-  const QString base = ext.isEmpty() ? path : path.left(path.size() - ext.size());
+  type = std::clamp(type, 0, 4);
+  const QFileInfo fi(path);
+  const QString typed = fi.suffix().isEmpty() ? QString() : QStringLiteral(".") + fi.suffix();
+  fPnPFormat.Filter = type + 1;
+  const QString ext = type < 4 ? QLatin1String(kExtensions[type]) : typed;
+  const QString base = path.left(path.size() - typed.size());
   try {
     WritePnPFiles(fPnPFormat, fLayT, fLayB, chkTop->isChecked(), chkBot->isChecked(), base, ext);
   } catch (const Exception& e) {

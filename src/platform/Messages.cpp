@@ -207,8 +207,8 @@ QString AskSaveFileName(const QString& title,
                         const QString& fileName,
                         const QString& folder,
                         int* filterIndex) {
-  if (filterIndex) *filterIndex = 0;
-  return askFileName({true, title, filters, fileName, folder, filterIndex});
+  const int preselected = filterIndex ? *filterIndex : 0;
+  return askFileName({true, title, filters, fileName, folder, preselected, filterIndex});
 }
 
 void RunReportingErrors(const std::function<void()>& command) {

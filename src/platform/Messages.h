@@ -120,8 +120,8 @@ struct FileNameRequest {
   QString filters;   // "Gerber files (*.gbr *.gtl);;All files (*)"
   QString fileName;  // proposed name
   QString folder;    // starting folder
-  // When set, receives the 0-based index in filters of the file type the user chose; the first
-  // type is preselected.
+  int selectedFilter = 0;  // 0-based index in filters of the type preselected; out of range: the first
+  // When set, receives the 0-based index in filters of the file type the user chose.
   int* filterIndex = nullptr;
 };
 // The chosen path, or "" when the user cancels.
@@ -132,6 +132,7 @@ QString AskOpenFileName(const QString& title,
                         const QString& filters,
                         const QString& fileName = {},
                         const QString& folder = {});
+// With filterIndex: on entry the index of the type to preselect, on return the type chosen.
 QString AskSaveFileName(const QString& title,
                         const QString& filters,
                         const QString& fileName = {},

@@ -270,11 +270,13 @@ QString showFileDialog(const FileNameRequest& request) {
   QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder, request.filters);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const QStringList types = request.filters.split(QStringLiteral(";;"));
+  if (request.selectedFilter > 0 && request.selectedFilter < types.size())
+    dialog.selectNameFilter(types.at(request.selectedFilter));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (request.filterIndex)
-    *request.filterIndex =
-        std::max<int>(0, int(request.filters.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
+    *request.filterIndex = std::max<int>(0, int(types.indexOf(dialog.selectedNameFilter())));
   return dialog.selectedFiles().constFirst();
 }
 

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -224,6 +225,8 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
     EXPECT_EQ(r.title, QStringLiteral("Export Pick and Place Data"));
     EXPECT_EQ(r.fileName, QStringLiteral("12345"));
+    EXPECT_EQ(r.selectedFilter, 0);  // the remembered type: 1, XYR files
+    if (r.filterIndex) *r.filterIndex = 1;
     return dir.filePath(QStringLiteral("12345.mnt"));
   });
   dlg.saveBox()->setChecked(false);
@@ -246,6 +249,62 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   TPnPFormat back;
   back.Load(3);
   EXPECT_EQ(back.UnitID, 3);
+}
+
+// The save dialog opens on the file type chosen last; the type chosen now gives the extension
+// whatever the name typed, and "All files" keeps the typed one. Top and bottom go to files apart.
+TEST(dlgPnPExport, TheFileTypeChosenNamesTheFiles) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"}).GuessStyle();
+  addComp(bottom, {"C1", 1, 2, 0, "1u", "0805"}).GuessStyle();
+  const struct {
+    int remembered;  // Filter before
+    int chosen;      // 0-based type picked in the dialog
+    const char* typed;
+    const char* files;  // the two files written, without the side
+  } cases[] = {
+      {1, 1, "board", "board.mnt"},      // Mount files, no extension typed
+      {4, 0, "board.txt", "board.xyr"},  // the type wins over the typed extension
+      {2, 2, "board.mnt", "board.p_p"},
+      {3, 3, "b.c.d", "b.c.txt"},
+      {2, 4, "board.csv", "board.csv"},  // All files: the typed extension
+      {5, 4, "board", "board"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TdlgPnPExport dlg(nullptr, &top, &bottom);
+    dlg.SetProdNr(QStringLiteral("12345"));
+    TPnPFormat f;
+    f.Cols = {1, 6, 3, 4, 5, 0};
+    f.Combine = false;
+    f.Filter = c.remembered;
+    dlg.SetPnPFormat(f);
+    dlg.saveBox()->setChecked(false);
+    QTemporaryDir dir;
+    int preselected = -1;
+    const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
+      preselected = r.selectedFilter;
+      EXPECT_NE(r.filterIndex, nullptr);
+      if (r.filterIndex) *r.filterIndex = c.chosen;
+      return dir.filePath(QLatin1String(c.typed));
+    });
+    dlg.okButton()->click();
+    setFileNameHandler(was);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(preselected, c.remembered - 1);
+    EXPECT_EQ(dlg.PnPFormat().Filter, c.chosen + 1);
+    const QFileInfo name(QLatin1String(c.files));
+    const QString ext = name.suffix().isEmpty() ? QString() : QStringLiteral(".") + name.suffix();
+    const QString base = dir.filePath(name.completeBaseName());
+    QFile topFile(base + QStringLiteral("Top") + ext), botFile(base + QStringLiteral("Bottom") + ext);
+    ASSERT_TRUE(topFile.open(QIODevice::ReadOnly)) << topFile.fileName().toStdString();
+    ASSERT_TRUE(botFile.open(QIODevice::ReadOnly)) << botFile.fileName().toStdString();
+    EXPECT_TRUE(topFile.readAll().startsWith("R1\t"));
+    EXPECT_TRUE(botFile.readAll().startsWith("C1\t"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+  }
 }
 
 // A file whose first line names its columns opens described; the rotation rules stay the user's.

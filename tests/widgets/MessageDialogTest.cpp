@@ -322,13 +322,16 @@ TEST(MessageDialogVerification, ReturnsTheBoxState) {
 
 }  // namespace
 
-// A save dialog tells which file type was chosen: the first is preselected, and the one the user
-// picks comes back whatever name was typed.
+// A save dialog tells which file type was chosen: the one asked for is preselected (the first when
+// none or one out of range), and the one the user picks comes back.
 TEST(FileDialog, ReturnsTheChosenFileType) {
   const QTemporaryDir dir;
   const QString filters = QStringLiteral("G-Code format (*.nc *.cnc);;Gerber format (*.gbr)");
-  for (const int chosen : {0, 1}) {
-    SCOPED_TRACE(chosen);
+  const struct { int ask, chosen; const char* preselected; } cases[] = {
+      {0, 0, "G-Code format (*.nc *.cnc)"}, {0, 1, "G-Code format (*.nc *.cnc)"},
+      {1, 0, "Gerber format (*.gbr)"}, {7, 1, "G-Code format (*.nc *.cnc)"}};
+  for (const auto& [ask, chosen, expected] : cases) {
+    SCOPED_TRACE(ask * 10 + chosen);
     // A name the chosen type lists: the dialog keeps no typed name that its filter hides.
     const QString path = dir.filePath(chosen == 0 ? QStringLiteral("out.nc") : QStringLiteral("out.gbr"));
     QString preselected;
@@ -364,8 +367,9 @@ TEST(FileDialog, ReturnsTheChosenFileType) {
     request.title = QStringLiteral("Save depanelization program");
     request.filters = filters;
     request.filterIndex = &index;
+    request.selectedFilter = ask;
     EXPECT_EQ(showFileDialog(request), path);
-    EXPECT_EQ(preselected, QStringLiteral("G-Code format (*.nc *.cnc)"));
+    EXPECT_EQ(preselected, QLatin1String(expected));
     EXPECT_EQ(index, chosen);
   }
 }
