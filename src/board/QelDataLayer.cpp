@@ -710,18 +710,17 @@ std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewe
       e.Text = catalogue;
     } else {
       // A layer read from a file is named after the path it was opened by: the folder is no
-      // part of its name. Only the extension goes: files that differ after an inner dot
-      // ("board.group1.gbr", "board.group2.gbr") must not show as the same layer.
+      // part of its name (a "." or "-" in a folder would garble it).
       QString n = fileNameOf(e.Layer->Name());
-      const qsizetype dot = n.lastIndexOf(QLatin1Char('.'));
+      const qsizetype dot = n.indexOf(QLatin1Char('.'));
       if (dot >= 0) n.truncate(dot);
       const qsizetype dash = n.indexOf(QLatin1Char('-'));
       if (dash >= 0) n = n.mid(dash + 1);
       e.Text = n;
     }
   }
-  // Files that differ only in their extension ("uno.gtl", "uno.gbl") or before the dash would
-  // show as one name for different layers: those show their whole file name.
+  // Files that differ only after their first dot ("uno.gtl", "uno.gbl", "board.group1.gbr") or
+  // before the dash would show as one name for different layers: those show their whole file name.
   QHash<QString, int> uses;
   for (const ViewerEntry& e : *entries) ++uses[e.Text];
   for (ViewerEntry& e : *entries)

@@ -46,7 +46,7 @@ TfraFileGrid::TfraFileGrid(QWidget* parent) : QWidget(parent), fGrid(std::make_u
   elxGrid->setRootIsDecorated(false);
   elxGrid->setHeaderLabels({QStringLiteral("File name"), QStringLiteral("File type"),
                             QStringLiteral("Side"), QStringLiteral("Style"),
-                            QStringLiteral("Layer"), QStringLiteral("Linked by")});
+                            QStringLiteral("Layer")});
   layout->addWidget(elxGrid);
   elxGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   elxGrid->setUniformRowHeights(true);

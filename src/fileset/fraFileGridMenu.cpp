@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int kLayerColumn = 4;
-constexpr int kMethodColumn = 5;  // the rule that linked the file automatically
 constexpr int kRowHeight = 18;
 
 bool isTextViewerType(TFileType ft) {
@@ -103,7 +102,6 @@ void TfraFileGrid::UpdateGrid() {
       item->setFont(kLayerColumn, link);
       item->setForeground(kLayerColumn, elxGrid->palette().color(QPalette::Link));
       if (f.Layer().ID > 0) item->setBackground(kLayerColumn, goodGroundColour(elxGrid->palette()));
-      item->setText(kMethodColumn, f.LinkMethod);
       if (sideStyle) {
         item->setText(2, GridSideText(f.Side));
         item->setText(3, GridStyleText(f.Style));

@@ -1456,7 +1456,7 @@ TEST(QelListLayer, SideViewAndDefaultViewModes) {
 TEST(QelListLayer, ViewerNamesOfFileLayers) {
   TQelListLayer list;
   for (const char* name : {"/home/a-b/job/top_copper.GTL", "C:\\cam\\arduino-uno.gtl", "/cam/arduino-uno.gbl",
-                           "/cam/board.group1.gbr"}) {
+                           "/cam/board.group1.gbr", "/cam/hell.group1.gbr", "/cam/hell.group2.gbr"}) {
     TQelLayerItem* l = list.Add(std::make_unique<TQelLayerItem>(0));
     l->SetName(QString::fromUtf8(name));
   }
@@ -1465,7 +1465,8 @@ TEST(QelListLayer, ViewerNamesOfFileLayers) {
   QStringList texts;
   for (const auto& e : *entries) texts << e.Text;
   texts.sort();
-  EXPECT_EQ(texts, (QStringList{"arduino-uno.gbl", "arduino-uno.gtl", "board.group1", "top_copper"}));
+  EXPECT_EQ(texts, (QStringList{"arduino-uno.gbl", "arduino-uno.gtl", "board", "hell.group1.gbr",
+                                 "hell.group2.gbr", "top_copper"}));
 }
 
 TEST(QelListFeature, SplitsArcsAtQuadrantBorders) {

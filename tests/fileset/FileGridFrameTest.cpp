@@ -64,8 +64,8 @@ struct Fixture {
   }
 };
 
-// With the program's style and a desktop font, names linking (all six columns): every caption is
-// whole ("File type", not "File typ"), no layer name or link rule is clipped, and every column is
+// With the program's style and a desktop font, names linking (all five columns): every caption is
+// whole ("File type", not "File typ"), no layer name is clipped, and every column is
 // in view without scrolling sideways, the frame holding out for the room that takes.
 TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   QWidget parent;
@@ -77,7 +77,6 @@ TEST(FileGridFrame, ColumnsFitTheirContentAndThePane) {
   frame->Grid().AddFile(u"hellboard-copper-bottom-layer.gbl"_s, buffer(kGerberX));
   frame->Grid().AddFile(u"board.drl"_s, buffer(kDrill));
   frame->Grid().Files(0)->SetLayer(TQelLayerID(1281));
-  frame->Grid().Files(0)->LinkMethod = u"Filename analysis"_s;
   frame->Grid().SetNameLinking(true);  // side and style shown too
   frame->UpdateGrid();
   parent.show();
@@ -286,6 +285,70 @@ TEST(FileGridFrame, ClicksShowFilesAndOpenTheFittingPopup) {
   ASSERT_EQ(empty.requests().size(), 1u);
   EXPECT_EQ(empty.requests()[0].text, u"Nothing to report"_s);
   EXPECT_EQ(empty.requests()[0].caption, u"Parsing report for board-top.gbr"_s);
+}
+
+// The grid's five columns and the context menu as the user sees it: its entries in order, the
+// "Change File Type" entries each giving its own type, and the entries the window never shows.
+TEST(FileGridFrame, ColumnsAndContextMenuEntries) {
+  Fixture f;
+  f.frame->UpdateGrid();
+  QStringList captions;
+  for (int c = 0; c < f.frame->elxGrid->columnCount(); ++c) captions << f.frame->elxGrid->headerItem()->text(c);
+  EXPECT_EQ(captions, (QStringList{u"File name"_s, u"File type"_s, u"Side"_s, u"Style"_s, u"Layer"_s}));
+
+  struct Entry {
+    QString text;
+    bool visible, enabled;
+    bool operator==(const Entry&) const = default;
+  };
+  std::vector<Entry> entries;
+  for (QAction* a : f.frame->popContext->actions()) {
+    const bool visible = a->isVisible();
+    a->setVisible(true);  // a hidden action reads as disabled: its own flag shows once it is visible
+    entries.push_back({a->isSeparator() ? u"-"_s : a->text(), visible, a->isEnabled()});
+    a->setVisible(visible);
+  }
+  const std::vector<Entry> expected{
+      {u"&View file as text"_s, true, true},
+      {u"View file's &import report"_s, true, true},
+      {u"Change File &Type"_s, true, true},
+      {u"Du&plicate file"_s, true, true},
+      {u"&Replace file"_s, true, true},
+      {u"-"_s, true, true},
+      {u"&Unlink all files"_s, true, true},
+      {u"Re-&link files"_s, true, true},
+      {u"-"_s, false, true},
+      {u"&Delete File"_s, false, true},
+      {u"&Clear File List"_s, false, true},
+      {u"-"_s, false, true},
+      {u"Choose &Filter"_s, false, false},
+      {u"R&e-load drill files (to choose a different zero suppression)"_s, false, false},
+      {u"-"_s, false, true},
+      {u"File linking as JSON"_s, false, true},
+      {u"File linking as NVPs"_s, false, true},
+  };
+  ASSERT_EQ(entries.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(entries[i].text, expected[i].text) << i;
+    EXPECT_EQ(entries[i].visible, expected[i].visible) << expected[i].text.toStdString();
+    EXPECT_EQ(entries[i].enabled, expected[i].enabled) << expected[i].text.toStdString();
+  }
+
+  // Each type entry, chosen from the menu on the unlinked text file, makes the file of its type.
+  f.frame->Grid().OnShowImage = [](QBuffer&, const QString&, int32_t, TFileType, bool& viewed) { viewed = true; };
+  const std::pair<QString, TFileType> types[] = {
+      {u"&Gerber"_s, ftXGerber}, {u"&Drill"_s, ftDrill}, {u"&Excellon (with routing)"_s, ftExcellon},
+      {u"&Text"_s, ftText},      {u"&HP-GL"_s, ftHpgl},  {u"IPC-D-356"_s, ft356},
+      {u"&Unused"_s, ftUnused}};
+  const QList<QAction*> typeEntries = f.frame->mnuChangeType->actions();
+  ASSERT_EQ(typeEntries.size(), std::size(types));
+  for (qsizetype i = 0; i < typeEntries.size(); ++i) {
+    SCOPED_TRACE(types[i].first.toStdString());
+    EXPECT_EQ(typeEntries[i]->text(), types[i].first);
+    f.frame->SelectIndex(2);
+    typeEntries[i]->trigger();
+    EXPECT_EQ(f.file(2).FileType(), types[i].second);
+  }
 }
 
 TEST(FileGridFrame, ChangeTypeRefusesLinkedFilesAndAsksOnlyToDraw) {
@@ -509,14 +572,10 @@ TEST(FileGridFrame, CorpusProtelSetAddedAndLinked) {
   frame->UpdateGrid();
   ASSERT_GE(frame->elxGrid->topLevelItemCount(), 20);
   QStringList linked;
-  QString gtlRule;
   for (int r = 0; r < frame->elxGrid->topLevelItemCount(); ++r) {
     const QTreeWidgetItem* item = frame->elxGrid->topLevelItem(r);
     if (item->background(4).color() == goodGroundColour(frame->elxGrid->palette())) linked << item->text(0);
-    if (item->text(0) == u"SE_SG_IF_V2.GTL"_s) gtlRule = item->text(5);
   }
-  EXPECT_EQ(frame->elxGrid->headerItem()->text(5), u"Linked by"_s);
-  EXPECT_EQ(gtlRule, u"Filename analysis"_s);
   EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GTL"_s)) << linked.join(u' ').toStdString();
   EXPECT_TRUE(linked.contains(u"SE_SG_IF_V2.GBL"_s));
   const int help = parent.property("helpContext").toInt();

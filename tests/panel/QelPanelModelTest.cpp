@@ -411,6 +411,85 @@ TEST(QelPanelModel, PurgingDropsTheProductNumberOfTheOneBoardLeft) {
   EXPECT_NE(panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
 }
 
+// Moving a board: the only board of a panel whose frame is not static is placed by the new
+// margins, not by the movement; with a static frame the board moves by the movement, the panel
+// keeps its box and the copper-fill opening is drawn again around the board where it stands now.
+TEST(QelPanelFrame, MovingABoardAndTheFrameThatPlacesIt) {
+  {
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelInstanceItem& only = *panel.FInstances.First();
+    panel.MoveInstance(&only, mmPoint(7, 3), mmBox(2, 4, 6, 8), false);
+    EXPECT_EQ(only.Location(), mmPoint(2, 4));
+    EXPECT_EQ(panel.BoundBox(), mmBox(0, 0, 18, 17));
+    EXPECT_EQ(panel.GetFrame(), mmBox(2, 4, 6, 8));
+  }
+  {
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.AddCopperFill(true, false, false, mm(0.3));
+    TQelInstanceItem& only = *panel.FInstances.First();
+    panel.MoveInstance(&only, mmPoint(3, -2), mmBox(2, 4, 6, 8), true);
+    EXPECT_EQ(only.Location(), mmPoint(8, 3));
+    EXPECT_EQ(only.BoundBox(), mmBox(8, 3, 18, 8));
+    EXPECT_EQ(panel.BoundBox(), mmBox(0, 0, 20, 15));
+    const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(1280);
+    ASSERT_NE(fill, nullptr);
+    ASSERT_EQ(fill->Polygon().CutOuts().Count(), 1);
+    EXPECT_EQ(fill->Polygon().CutOuts().GetItem(0)->CalculateBoundingBox().Check(only.BoundBox()), crSurrounds);
+    EXPECT_NE(fill->Polygon().CutOuts().GetItem(0)->CalculateBoundingBox().Check(mmBox(5, 5, 15, 10)),
+              crSurrounds);
+  }
+  {
+    // With two boards the moved one moves, then the frame is set again around both.
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelInstanceItem& right = *panel.FInstances.GetItem(1);
+    panel.MoveInstance(&right, mmPoint(3, 6), mmBox(5, 5, 5, 5), false);
+    EXPECT_EQ(right.Location(), mmPoint(20.4, 11));
+    EXPECT_EQ(panel.FInstances.First()->Location(), mmPoint(5, 5));
+    EXPECT_EQ(panel.BoundBox(), mmBox(0, 0, 35.4, 21));
+  }
+}
+
+// After a move the tabs of the moved board and of its neighbours are set again: partners on the
+// shared channel meet half-way where the boards now stand, and a tab that has no partner on a
+// channel it shares is removed, also from a neighbour that did not move.
+TEST(QelPanelFrame, MovingABoardSetsTheTabsOfItsNeighbours) {
+  TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
+  const auto twoBoards = [] {
+    return makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2.4, 0));
+  };
+  {
+    auto doc = twoBoards();
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelInstanceItem& left = *panel.FInstances.GetItem(0);
+    TQelInstanceItem& right = *panel.FInstances.GetItem(1);
+    ASSERT_TRUE(left.AddTab(mmPoint(11.2, 2.5), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0, false));
+    ASSERT_TRUE(right.AddTab(mmPoint(-1.2, 3), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0, false));
+    // The right board goes up 0.4 mm: its tab stands at y 8.4 mm, the left one's at 7.5 mm.
+    panel.MoveInstance(&right, mmPoint(0, 0.4), panel.GetFrame(), true);
+    EXPECT_EQ(left.FTabs.First()->Location(), mmPoint(11.2, 2.95));
+    EXPECT_EQ(right.FTabs.First()->Location(), mmPoint(-1.2, 2.55));
+  }
+  // clang-format off
+  const struct { const char* what; TQelPoint movement; int leftTabs; } cases[] = {
+      {"still on the shared channel", mmPoint(0, 0.4), 0},
+      {"far away: no channel shared", mmPoint(30, 0), 1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = twoBoards();
+    TQelStepContainer& panel = panelOf(*doc);
+    TQelInstanceItem& left = *panel.FInstances.GetItem(0);
+    TQelInstanceItem& right = *panel.FInstances.GetItem(1);
+    ASSERT_TRUE(left.AddTab(mmPoint(11.2, 2.5), &shape, mm(2.4), 90, false, true, true, TlCenter, 0, 0, false));
+    panel.MoveInstance(&right, c.movement, panel.GetFrame(), true);
+    EXPECT_EQ(left.TabCount(), c.leftTabs);
+  }
+}
+
 // A board turned on a filled panel takes its copper-fill opening along: the opening that stood
 // around it goes and one around it where it stands now comes, also when the turn makes the frame
 // move every board.

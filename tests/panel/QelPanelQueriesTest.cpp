@@ -348,3 +348,53 @@ TEST(QelPanelQueries, HoleClearanceMarkStaysWhereTheMinimumLies) {
     EXPECT_EQ(marked(*panel.FEmbeddeds.First()), r.boardMarked);
   }
 }
+
+// Deleting inside a selection on a panel: the panel's own features in the box, then, on each board
+// the box meets, the features at the box brought into that board's coordinates. The board's step
+// is shared, so every copy of it loses them.
+TEST(QelPanelQueries, DeletingInsideASelectionReachesTheTurnedBoardsStep) {
+  auto board = makeBoard(QStringLiteral("A"), 10, 5);
+  TQelLayerItem& top = *board->FLayers.GetFirstItemWithLayerID(1280);
+  for (TQelPoint at : {mmPoint(1, 1), mmPoint(9, 4)})
+    top.AddFeature(std::make_unique<TQelFePadItem>(at, top.FShapes.GetItem(0)));
+  TQelLayerItem& bottom = *board->FLayers.GetFirstItemWithLayerID(1281);
+  bottom.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(9, 4), bottom.FShapes.GetItem(0)));
+  // Copies at (5, 5) and (35, 5); the second, turned a quarter about its centre (40, 7.5), stands
+  // on (37.5, 2.5)-(42.5, 12.5) with its local (1, 1) at (41.5, 3.5) and its local (9, 4) at
+  // (38.5, 11.5).
+  auto doc = makePanel(std::move(board), 2, 1, mmBox(5, 5, 5, 5), mmPoint(20, 0));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& turned = *panel.FInstances.GetItem(1);
+  turned.SetRotation(90);
+  ASSERT_EQ(turned.BoundBox(), mmBox(37.5, 2.5, 42.5, 12.5));
+  auto frame = std::make_unique<TQelLayerItem>(1282);
+  TQelShape* dot = frame->FShapes.Add(std::make_unique<TQelShBasic>(mm(0.2), ShRound, 0.0f));
+  for (TQelPoint at : {mmPoint(41.5, 3.5), mmPoint(38.5, 11.5), mmPoint(2, 2)})
+    frame->AddFeature(std::make_unique<TQelFePadItem>(at, dot));
+  panel.AddLayerItem(std::move(frame), QStringLiteral("frame-dots"));
+  const TQelStepItem& step = *panel.FEmbeddeds.First();
+  const auto padsAt = [](const TQelStepItem& s, int32_t layerID, TQelPoint at) {
+    const TQelBox near = TQelBox::CreateCentered(mm(0.4), at);
+    return s.FLayers.GetFirstItemWithLayerID(layerID)->FSets.FeatureCountInBox(
+        near, {crSurrounds, crSurroundedBy, crOverlap, crIdentical});
+  };
+  const auto around = [](double x, double y) { return TQelBox::CreateCentered(mm(0.4), mmPoint(x, y)); };
+  ASSERT_EQ(padsAt(step, 1280, mmPoint(1, 1)), 1);
+
+  // Every layer: the frame's dot and the turned board's pad at its local (1, 1).
+  EXPECT_EQ(panel.DeleteInsideSelection(around(41.5, 3.5), {}, QString(), 0), 2);
+  EXPECT_EQ(padsAt(panel, 1282, mmPoint(41.5, 3.5)), 0);
+  EXPECT_EQ(padsAt(step, 1280, mmPoint(1, 1)), 0);
+  EXPECT_EQ(padsAt(step, 1280, mmPoint(9, 4)), 1);
+  // Only the copper top: the board's pad at its local (9, 4) goes; the one on the bottom and the
+  // frame's dot there stay.
+  EXPECT_EQ(panel.DeleteInsideSelection(around(38.5, 11.5), {}, QString(), 1280), 1);
+  EXPECT_EQ(padsAt(step, 1280, mmPoint(9, 4)), 0);
+  EXPECT_EQ(padsAt(step, 1281, mmPoint(9, 4)), 1);
+  EXPECT_EQ(padsAt(panel, 1282, mmPoint(38.5, 11.5)), 1);
+  // A box that meets no board deletes only what the frame holds there.
+  EXPECT_EQ(panel.DeleteInsideSelection(around(2, 2), {}, QString(), 0), 1);
+  EXPECT_EQ(padsAt(panel, 1282, mmPoint(2, 2)), 0);
+  EXPECT_EQ(padsAt(step, 1280, mmPoint(5, 2.5)), 1);
+  EXPECT_EQ(padsAt(step, 1281, mmPoint(5, 2.5)), 1);
+}
