@@ -391,7 +391,7 @@ TEST_F(ModulesMake, PalletProductHoldsItsMachiningProgram) {
   const TPalletDesigner& d = w.designer();
   ASSERT_TRUE(d.FPalletProd);
   ASSERT_TRUE(d.FParams.Rotation % 360 == 0 && !d.FParams.XInvert && !d.FParams.YInvert);
-  PalletStock plate(d.FParams, d.FPalletProd->SizeX(), d.FPalletProd->SizeY());
+  PalletStock plate(d.FParams, *d.FPalletProd);
   for (const QString& name :
        {board + QStringLiteral("_pallet.nc"), board + QStringLiteral("_pallet-bot.nc")}) {
     SCOPED_TRACE(name.toStdString());
