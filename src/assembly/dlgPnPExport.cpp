@@ -8,6 +8,7 @@
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -95,12 +96,20 @@ TdlgPnPExport::TdlgPnPExport(QWidget* parent, const TQelLayerItem* lt, const TQe
   rbCCW = new QRadioButton(QStringLiteral("CCW (90°=West)"), this);
   left->addWidget(rbCW, row, 0);
   left->addWidget(rbCCW, row++, 1);
+  // Each pair is a choice of its own: radio buttons of one parent would otherwise make the
+  // rotation sense and the column mode one choice of four.
+  auto* sense = new QButtonGroup(this);
+  sense->addButton(rbCW);
+  sense->addButton(rbCCW);
   chkRot = new QCheckBox(QStringLiteral("Rotate bottom opposite"), this);
   left->addWidget(chkRot, row++, 0, 1, 2);
   rbDelim = new QRadioButton(QStringLiteral("Delimited"), this);
   rbFixed = new QRadioButton(QStringLiteral("Fixed-width"), this);
   left->addWidget(rbDelim, row, 0);
   left->addWidget(rbFixed, row++, 1);
+  auto* columns = new QButtonGroup(this);
+  columns->addButton(rbDelim);
+  columns->addButton(rbFixed);
   lblCols = new QLabel(QStringLiteral("Delimiters:"), this);
   left->addWidget(lblCols, row++, 0, 1, 2);
   cmbSep = new QComboBox(this);

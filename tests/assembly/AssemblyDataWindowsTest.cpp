@@ -251,6 +251,42 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   EXPECT_EQ(back.UnitID, 3);
 }
 
+// The rotation sense and the column mode are two choices: a click on one pair leaves the other's
+// choice as it was, and the profile keeps both.
+TEST(dlgPnPExport, RotationSenseAndColumnModeAreChosenApart) {
+  TdlgPnPExport edit(nullptr, nullptr, nullptr);
+  edit.SetEditMode(true);
+  TPnPFormat f;
+  f.ID = 4;
+  f.CCW = true;
+  f.Fixed = false;
+  edit.SetPnPFormat(f);
+  const auto button = [&](const QString& text) {
+    for (QRadioButton* b : edit.findChildren<QRadioButton*>())
+      if (b->text() == text) return b;
+    ADD_FAILURE() << text.toStdString();
+    return static_cast<QRadioButton*>(nullptr);
+  };
+  QRadioButton *cw = button(QStringLiteral("CW (90°=East)")), *ccw = button(QStringLiteral("CCW (90°=West)"));
+  QRadioButton *delim = button(QStringLiteral("Delimited")), *fixed = button(QStringLiteral("Fixed-width"));
+  ASSERT_TRUE(cw && ccw && delim && fixed);
+  EXPECT_TRUE(ccw->isChecked());
+  EXPECT_TRUE(delim->isChecked());
+  cw->click();
+  EXPECT_TRUE(cw->isChecked());
+  EXPECT_FALSE(ccw->isChecked());
+  EXPECT_TRUE(delim->isChecked());
+  fixed->click();
+  EXPECT_TRUE(fixed->isChecked());
+  EXPECT_FALSE(delim->isChecked());
+  EXPECT_TRUE(cw->isChecked());
+  edit.okButton()->click();
+  TPnPFormat back;
+  back.Load(4);
+  EXPECT_FALSE(back.CCW);
+  EXPECT_TRUE(back.Fixed);
+}
+
 // The save dialog opens on the file type chosen last; the type chosen now gives the extension
 // whatever the name typed, and "All files" keeps the typed one. Top and bottom go to files apart.
 TEST(dlgPnPExport, TheFileTypeChosenNamesTheFiles) {
