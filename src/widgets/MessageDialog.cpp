@@ -269,12 +269,16 @@ std::optional<QString> showTextDialog(const TextRequest& request) {
 QString showFileDialog(const FileNameRequest& request) {
   QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder, request.filters);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const bool several = request.multiple && !request.save;
+  dialog.setFileMode(request.save   ? QFileDialog::AnyFile
+                     : several      ? QFileDialog::ExistingFiles
+                                    : QFileDialog::ExistingFile);
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (request.filterIndex)
     *request.filterIndex =
         std::max<int>(0, int(request.filters.split(QStringLiteral(";;")).indexOf(dialog.selectedNameFilter())));
+  if (several && request.files) *request.files = dialog.selectedFiles();
   return dialog.selectedFiles().constFirst();
 }
 
