@@ -404,29 +404,33 @@ void TFormMain::connectExports() {
 }
 
 void TFormMain::OpenFiles(const QStringList& files) {
-  // Each file goes through the opener on a copy of the board, joining a panel when there is one.
-  for (const QString& file : files) {
-    OpenBoard(
-        [this](std::unique_ptr<TQelBoard>& board, const QString& name) {
+  if (files.isEmpty()) return;
+  // The files chosen together go through the opener in order into one board, joining a panel when
+  // there is one: a board imported as a Gerber file per layer is whole only with all of them.
+  OpenBoard(
+      [this, &files](std::unique_ptr<TQelBoard>& board, const QString&) {
+        for (const QString& file : files) {
           std::unique_ptr<QBuffer> zip;
-          const TQelOpened opened = TQelOpenFile::OpenFile(board, name, zip);
+          const TQelOpened opened = TQelOpenFile::OpenFile(board, file, zip);
           if (zip && fWorkStream) fWorkStream->setData(zip->data());
-          ShowOpenWarnings(opened, name);
-        },
-        file);
-    const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
-    SetProdNr(stepName.isEmpty() ? file : stepName);
-  }
+          ShowOpenWarnings(opened, file);
+        }
+      },
+      files.join(QStringLiteral(", ")));
+  const QString stepName = Board()->Step() ? Board()->Step()->Name() : QString();
+  SetProdNr(stepName.isEmpty() ? files.constLast() : stepName);
   if (fPanelPages) fPanelPages->ProductOpened();
   boardChanged();
 }
 
 void TFormMain::connectOpeners() {
+  // A board often comes as several files (a Gerber file per layer): every file chosen is opened,
+  // in order.
   const auto ask = [this](const QString& title, const QString& filters) {
-    const QString file = AskOpenFileName(title, filters);
-    if (file.isEmpty()) return;
+    const QStringList files = AskOpenFileNames(title, filters);
+    if (files.isEmpty()) return;
     try {
-      OpenFiles({file});
+      OpenFiles(files);
     } catch (const std::exception& e) {
       ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
     }

@@ -59,6 +59,18 @@ QString askFileName(FileNameRequest request) {
   return {};
 }
 
+// The list lives on the thread that runs the handler: a relayed question hands back a copy.
+QStringList askFileNames(FileNameRequest request) {
+  if (tRelay) return relayed(QStringList(), [request] { return askFileNames(request); });
+  QStringList files;
+  request.multiple = true;
+  request.files = &files;
+  const QString first = askFileName(request);
+  if (first.isEmpty()) return {};
+  if (files.isEmpty()) files << first;
+  return files;
+}
+
 int dispatch(const MessageRequest& request) {
   if (tRelay) return relayed(mrCancel, [request] { return dispatch(request); });
   MessageHandler handler;
@@ -200,6 +212,13 @@ QString AskOpenFileName(const QString& title,
                         const QString& fileName,
                         const QString& folder) {
   return askFileName({false, title, filters, fileName, folder});
+}
+
+QStringList AskOpenFileNames(const QString& title,
+                             const QString& filters,
+                             const QString& fileName,
+                             const QString& folder) {
+  return askFileNames({false, title, filters, fileName, folder});
 }
 
 QString AskSaveFileName(const QString& title,

@@ -123,8 +123,12 @@ struct FileNameRequest {
   int selectedFilter = 0;  // 0-based index in filters of the type preselected; out of range: the first
   // When set, receives the 0-based index in filters of the file type the user chose.
   int* filterIndex = nullptr;
+  // An open question that lets the user choose several files; the handler puts them all, in the
+  // order chosen, into files and returns the first. A handler that leaves files alone chose one.
+  bool multiple = false;
+  QStringList* files = nullptr;
 };
-// The chosen path, or "" when the user cancels.
+// The chosen path (the first of several), or "" when the user cancels.
 using FileNameHandler = std::function<QString(const FileNameRequest&)>;
 FileNameHandler setFileNameHandler(FileNameHandler handler);
 // "" when cancelled or when nobody can be asked.
@@ -132,6 +136,11 @@ QString AskOpenFileName(const QString& title,
                         const QString& filters,
                         const QString& fileName = {},
                         const QString& folder = {});
+// The files chosen in one open question, in their order; empty when cancelled.
+QStringList AskOpenFileNames(const QString& title,
+                             const QString& filters,
+                             const QString& fileName = {},
+                             const QString& folder = {});
 // With filterIndex: on entry the index of the type to preselect, on return the type chosen.
 QString AskSaveFileName(const QString& title,
                         const QString& filters,

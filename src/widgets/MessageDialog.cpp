@@ -269,7 +269,10 @@ std::optional<QString> showTextDialog(const TextRequest& request) {
 QString showFileDialog(const FileNameRequest& request) {
   QFileDialog dialog(QApplication::activeWindow(), request.title, request.folder, request.filters);
   dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const bool several = request.multiple && !request.save;
+  dialog.setFileMode(request.save   ? QFileDialog::AnyFile
+                     : several      ? QFileDialog::ExistingFiles
+                                    : QFileDialog::ExistingFile);
   const QStringList types = request.filters.split(QStringLiteral(";;"));
   if (request.selectedFilter > 0 && request.selectedFilter < types.size())
     dialog.selectNameFilter(types.at(request.selectedFilter));
@@ -277,6 +280,7 @@ QString showFileDialog(const FileNameRequest& request) {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   if (request.filterIndex)
     *request.filterIndex = std::max<int>(0, int(types.indexOf(dialog.selectedNameFilter())));
+  if (several && request.files) *request.files = dialog.selectedFiles();
   return dialog.selectedFiles().constFirst();
 }
 

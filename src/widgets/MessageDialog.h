@@ -15,7 +15,8 @@ int showMessageDialog(const MessageRequest& request);
 
 // The text question as a modal input box; nothing when cancelled.
 std::optional<QString> showTextDialog(const TextRequest& request);
-// The file-name questions as the platform's file dialog; "" when cancelled.
+// The file-name questions as the platform's file dialog; "" when cancelled. An open question for
+// several files lets the user select several and puts them all into request.files.
 QString showFileDialog(const FileNameRequest& request);
 
 // Routes ShowMsg, AskYesNo, InputQuery and the file-name questions to these dialogs for the rest

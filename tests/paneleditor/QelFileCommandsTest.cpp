@@ -829,3 +829,36 @@ TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) 
   const TQelLayerItem* highlight = back->Layers().GetFirstItemWithLayerID(4097);
   EXPECT_EQ(highlight ? highlight->FeatureCount() : 0, 0);
 }
+
+// "&Open..." and "Import from Gerber" let the user choose several files, and every one of them
+// joins the board in the order chosen: a board imported as a Gerber file per layer arrives whole.
+TEST_F(FileCommands, OpenAndImportTakeEveryChosenFileInOrder) {
+  const QString dir = corpusDir() + QStringLiteral("/gerbv/example/hellboard/hellboard.");
+  const QString front = dir + QStringLiteral("front.gbr"), back = dir + QStringLiteral("back.gbr");
+  struct Case {
+    const char* action;
+    QStringList files;
+  };
+  for (const Case& c : {Case{"FileOpenImportGerber", {front, back}}, Case{"FileOpenQel", {back, front}}}) {
+    SCOPED_TRACE(c.action);
+    TFormMain other(&fAccess);
+    other.FormShow();
+    {
+      ScriptedInputs inputs;
+      inputs.addFiles(c.files);
+      other.Action(QLatin1String(c.action))->setVisible(true);
+      other.Action(QLatin1String(c.action))->trigger();
+      ASSERT_EQ(inputs.fileRequests().size(), 1U);
+      EXPECT_TRUE(inputs.fileRequests()[0].multiple);
+    }
+    TQelStepItem* step = other.Board()->Step();
+    ASSERT_NE(step, nullptr);
+    QStringList layers;
+    for (qsizetype i = 0; i < step->Layers().Count(); ++i) {
+      layers << step->Layers().GetItem(i)->Name();
+      EXPECT_GT(step->Layers().GetItem(i)->FeatureCount(), 0) << layers.constLast().toStdString();
+    }
+    EXPECT_EQ(layers.join(u'\n').toStdString(), c.files.join(u'\n').toStdString());
+    EXPECT_EQ(other.ProdNr().toStdString(), c.files.constLast().toStdString());
+  }
+}

@@ -172,6 +172,24 @@ TEST(Messages, PasswordEchoAndFileQuestionsReachTheHandler) {
   EXPECT_TRUE(inputs.fileRequests()[1].save);
 }
 
+// An open question for several files hands back all of them in the order chosen; a handler that
+// answers with one file, and a cancel, still give what they mean.
+TEST(Messages, SeveralFilesComeBackInTheOrderChosen) {
+  ScriptedInputs inputs;
+  inputs.addFiles({"/tmp/b.gbr", "/tmp/a.gbr", "/tmp/c.drl"});
+  inputs.addFile("/tmp/one.gbr");
+  inputs.addFile("");
+  EXPECT_EQ(AskOpenFileNames("Import", "All Files (*.*)", "", "/tmp"),
+            QStringList({"/tmp/b.gbr", "/tmp/a.gbr", "/tmp/c.drl"}));
+  EXPECT_EQ(AskOpenFileNames("Import", "All Files (*.*)"), QStringList{"/tmp/one.gbr"});
+  EXPECT_EQ(AskOpenFileNames("Import", "All Files (*.*)"), QStringList());
+  ASSERT_EQ(inputs.fileRequests().size(), 3u);
+  const FileNameRequest& first = inputs.fileRequests()[0];
+  EXPECT_TRUE(first.multiple);
+  EXPECT_FALSE(first.save);
+  EXPECT_EQ(first.folder, "/tmp");
+}
+
 TEST(Messages, TextAndFileQuestionsWithoutHandlerAreCancelled) {
   const TextHandler savedText = setTextHandler({});
   const FileNameHandler savedFile = setFileNameHandler({});

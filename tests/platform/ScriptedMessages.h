@@ -68,7 +68,8 @@ private:
 
 // Answers text and file-name questions from scripts, as ScriptedMessages does for messages: a
 // text answer of std::nullopt is Cancel, a file answer of "" is Cancel. Questions beyond the
-// script, and answers left unused, fail the test.
+// script, and answers left unused, fail the test; so does a choice of several files (addFiles)
+// for a question that takes one.
 //
 //   ScriptedInputs inputs({"first try", std::nullopt}, {"/tmp/out.pdf"});
 // (parentheses: with braces the two lists would become one list of text answers)
@@ -76,7 +77,8 @@ class ScriptedInputs {
 public:
   ScriptedInputs(std::initializer_list<std::optional<QString>> texts = {},
                  std::initializer_list<QString> files = {})
-      : fTexts(texts), fFiles(files) {
+      : fTexts(texts) {
+    for (const QString& file : files) fFiles.push_back({file});
     fPreviousText = setTextHandler([this](const TextRequest& r) -> std::optional<QString> {
       fTextRequests.push_back(r);
       if (fTexts.empty()) {
@@ -93,13 +95,16 @@ public:
         ADD_FAILURE() << "Unscripted file question: " << r.title.toStdString();
         return QString();
       }
-      const QString answer = fFiles.front();
+      const QStringList answer = fFiles.front();
       fFiles.pop_front();
       if (!fileTypes.empty()) {
         if (r.filterIndex) *r.filterIndex = fileTypes.front();
         fileTypes.pop_front();
       }
-      return answer;
+      if (answer.size() > 1 && !r.multiple)
+        ADD_FAILURE() << "Several files chosen for a one-file question: " << r.title.toStdString();
+      if (r.multiple && r.files) *r.files = answer;
+      return answer.value(0);
     });
   }
   ~ScriptedInputs() {
@@ -112,7 +117,9 @@ public:
   ScriptedInputs& operator=(const ScriptedInputs&) = delete;
 
   void addText(std::optional<QString> answer) { fTexts.push_back(std::move(answer)); }
-  void addFile(const QString& answer) { fFiles.push_back(answer); }
+  void addFile(const QString& answer) { fFiles.push_back({answer}); }
+  // Several files chosen at once, in this order.
+  void addFiles(const QStringList& answer) { fFiles.push_back(answer); }
   // The file type chosen with each file answer, in order (0-based; the first type when empty).
   std::deque<int> fileTypes;
   const std::vector<TextRequest>& textRequests() const { return fTextRequests; }
@@ -120,7 +127,7 @@ public:
 
 private:
   std::deque<std::optional<QString>> fTexts;
-  std::deque<QString> fFiles;
+  std::deque<QStringList> fFiles;
   std::vector<TextRequest> fTextRequests;
   std::vector<FileNameRequest> fFileRequests;
   TextHandler fPreviousText;

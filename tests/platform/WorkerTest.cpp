@@ -15,7 +15,7 @@ namespace {
 
 // Answers every question and notes the thread it was asked on: a message with mrYes to a
 // confirmation and mrFirstCommand + 1 otherwise, a text question with "Panel 2", a file name
-// with "/jobs/a.tgz".
+// with "/jobs/a.tgz" (followed by "/jobs/b.tgz" where several may be chosen).
 struct Answerer {
   Answerer() {
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
@@ -31,6 +31,7 @@ struct Answerer {
     fPreviousFile = setFileNameHandler([this](const FileNameRequest& r) {
       threads.push_back(std::this_thread::get_id());
       texts << r.title;
+      if (r.multiple && r.files) *r.files = QStringList({"/jobs/a.tgz", "/jobs/b.tgz"});
       return QStringLiteral("/jobs/a.tgz");
     });
   }
@@ -52,6 +53,7 @@ TEST(Worker, AsksTheWorksQuestionsOnTheOwnersThread) {
   bool yes = false;
   QString name;
   QString file;
+  QStringList files;
   Worker worker([&] {
     choice = ShowMsg(QStringLiteral("Which step?"), MsgKind::Confirm, {"a", "b"});
     yes = AskYesNo(QStringLiteral("Go on?"));
@@ -60,16 +62,18 @@ TEST(Worker, AsksTheWorksQuestionsOnTheOwnersThread) {
     text.prompt = QStringLiteral("Name:");
     if (!InputQuery(text, name)) name = QStringLiteral("none");
     file = AskOpenFileName(QStringLiteral("Open job"), QString());
+    files = AskOpenFileNames(QStringLiteral("Open jobs"), QString());
   });
   EXPECT_TRUE(worker.Finish());
   EXPECT_EQ(answerer.texts, QStringList({"Which step?", "Go on?", "Two rows are on no layer",
-                                         "Name:", "Open job"}));
-  ASSERT_EQ(answerer.threads.size(), 5u);
+                                         "Name:", "Open job", "Open jobs"}));
+  ASSERT_EQ(answerer.threads.size(), 6u);
   for (std::thread::id id : answerer.threads) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(choice, mrYes);  // a Confirm: the handler's answer came back
   EXPECT_TRUE(yes);
   EXPECT_EQ(name, QStringLiteral("Panel 2"));
   EXPECT_EQ(file, QStringLiteral("/jobs/a.tgz"));
+  EXPECT_EQ(files, QStringList({"/jobs/a.tgz", "/jobs/b.tgz"}));
   // Outside a worker nothing is relayed.
   EXPECT_EQ(ShowMsg(QStringLiteral("Here"), MsgKind::Information), mrFirstCommand + 1);
   EXPECT_EQ(answerer.threads.back(), std::this_thread::get_id());

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -371,5 +372,45 @@ TEST(FileDialog, ReturnsTheChosenFileType) {
     EXPECT_EQ(showFileDialog(request), path);
     EXPECT_EQ(preselected, QLatin1String(expected));
     EXPECT_EQ(index, chosen);
+  }
+}
+
+// An open question for several files lets the user select more than one and hands back every
+// file, in the order chosen; a question for one file keeps the dialog to one.
+TEST(FileDialog, AnOpenQuestionForSeveralFilesReturnsThemAll) {
+  const QTemporaryDir dir;
+  for (const char* name : {"a.gbr", "b.gbr"}) {
+    QFile f(dir.filePath(QLatin1String(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  for (const bool several : {true, false}) {
+    SCOPED_TRACE(several);
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    QTimer::singleShot(10, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      mode = dialog->fileMode();
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(several ? QStringLiteral("\"b.gbr\" \"a.gbr\"") : QStringLiteral("a.gbr"));  // as typed
+      QMetaObject::invokeMethod(dialog, "accept");  // protected: as the Open button does
+    });
+    QStringList files{QStringLiteral("left over")};
+    FileNameRequest request;
+    request.title = QStringLiteral("Import");
+    request.filters = QStringLiteral("All Files (*.*)");
+    request.folder = dir.path();
+    request.multiple = several;
+    request.files = &files;
+    const QString first = showFileDialog(request);
+    if (several) {
+      EXPECT_EQ(mode, QFileDialog::ExistingFiles);
+      EXPECT_EQ(first, dir.filePath(QStringLiteral("b.gbr")));
+      EXPECT_EQ(files, QStringList({dir.filePath(QStringLiteral("b.gbr")), dir.filePath(QStringLiteral("a.gbr"))}));
+    } else {
+      EXPECT_EQ(mode, QFileDialog::ExistingFile);
+      EXPECT_EQ(first, dir.filePath(QStringLiteral("a.gbr")));
+      EXPECT_EQ(files, QStringList{QStringLiteral("left over")});
+    }
   }
 }
