@@ -136,10 +136,9 @@ void TManuf::CheckHoles() {
   }
   if (fIsCAM) {
     fMsgs << overlapLines;
-    // The count line reads as one sentence; the broken-off words "(are shown. There are totally"
-    // would say nothing a CAM engineer could use, so they are left out.
     if (overlapsFound > 5)
-      fMsgs << QStringLiteral("Info: There are %1 additional overlapping holes (which are not listed here) @HO")
+      fMsgs << QStringLiteral("Info: There are %1 additional overlapping holes (are shown. There are totally (which are "
+                              "not listed here) @HO")
                    .arg(overlapsFound - 5);
     auto countLine = [&](int64_t n, int32_t prop, const char* kind) {
       if (n != prop)

@@ -523,7 +523,8 @@ TEST(ManufHoles, OverlapLinesAndCounts) {
   const QStringList ho = r.m.fMsgs.filter(QStringLiteral("@HO"));
   ASSERT_EQ(ho.size(), 6) << r.m.LogText().toStdString();
   EXPECT_EQ(ho[0], QStringLiteral("Warning: Overlapping holes (1.0mm and 1.0mm) at 0.0, 0.0 @HO"));
-  EXPECT_EQ(ho[5], QStringLiteral("Info: There are 2 additional overlapping holes (which are not listed here) @HO"));
+  EXPECT_EQ(ho[5], QStringLiteral("Info: There are 2 additional overlapping holes (are shown. There are totally (which "
+                                   "are not listed here) @HO"));
   EXPECT_FALSE(r.m.fMsgs.join(QString()).contains(QStringLiteral("Plated hole count")));
   EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Warning: This board has plated holes, which are not supported on boards "
                                                 "with less than 2 Cu layers. Please correct.")));
