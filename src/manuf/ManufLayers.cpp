@@ -133,6 +133,7 @@ void TManuf::CheckBoardLayers() {
     l->PurgeShapes();
     const TQelLayerID& lid = l->FLayerID;
     const QString catalogue = lid.LayerName();
+    // An empty layer has no box to compare: its cleared box would read as lying outside the board.
     if (fIsCAM && lid.IsProductionFile() && l->FeatureCount() > 0) {
       const TQelBoxCheckResult r = B.Check(box);
       if (r == crSurroundedBy || r == crOverlap || r == crSeparate)
@@ -146,6 +147,8 @@ void TManuf::CheckBoardLayers() {
       for (qsizetype k = 0; k < fs.Count(); ++k) {
         const auto* seg = dynamic_cast<const TQelFeSegment*>(fs.GetItem(k));
         if (!seg || !seg->Shape() || seg->Shape()->ShapeStyle() == ShsBrush) continue;
+        // A ring (or thermal) counts even when its form is round or square: swept along a draw it covers its
+        // own hole, so the copper drawn is not what the aperture names.
         const auto* prim = dynamic_cast<const TQelShPrimitive*>(seg->Shape());
         if (prim && !dynamic_cast<const TQelShDonut*>(prim) && (prim->Style() == ShRound || prim->Style() == ShSquare))
           continue;
@@ -182,7 +185,6 @@ void TManuf::CheckBoardLayers() {
         } else if (!dynamic_cast<TQelShPrimitive*>(s) && !dynamic_cast<TQelShDrillTool*>(s) && !font) {
           fMsgs << QStringLiteral("Error: Undefined shape D") + QString::number(s->Tag()) + QStringLiteral(" on layer ") +
                        catalogue + QStringLiteral(": ") + s->ClassName();
-          continue;
         }
         const int64_t size = apertureSize(*s);
         if (size < 0) continue;

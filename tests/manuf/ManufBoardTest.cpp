@@ -183,12 +183,13 @@ TEST(ManufBoardLayers, OuterProfileFollowsTheRoutPath) {
 
 // In CAM mode a production layer whose objects reach more than 1.3 mm beyond the outline is named.
 TEST(ManufBoardLayers, ObjectsOutsideTheContour) {
-  const struct { int32_t layer; double x; bool named; } kCases[] = {
+  const struct { int32_t layer; double x; bool named; bool empty = false; } kCases[] = {
       {1280, 10, false},    // inside
       {1280, 20.7, false},  // its edge 1.2 mm beyond the outline
       {1280, 21.0, true},   // its edge 1.5 mm beyond
       {1281, -3, true},
       {1792, 40, false},    // a user layer is not delivered
+      {1281, 0, false, true},  // an empty layer has nothing outside
   };
   for (const auto& c : kCases) {
     TManuf m;
@@ -200,7 +201,7 @@ TEST(ManufBoardLayers, ObjectsOutsideTheContour) {
     step->AddLayerItem(std::move(rout), QStringLiteral("12345---.gbr"));
     auto layer = std::make_unique<TQelLayerItem>(c.layer);
     TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
-    layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(c.x, 5), pad));
+    if (!c.empty) layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(c.x, 5), pad));
     step->AddLayerItem(std::move(layer), QStringLiteral("12345-layer.gbr"));
     auto doc = std::make_unique<TQelBoard>(false);
     doc->SetStep(std::move(step));

@@ -5,6 +5,7 @@
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
 #include "platform/Messages.h"
+#include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 
@@ -1204,9 +1205,14 @@ TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
   for (int i = 0; i < 30; ++i) cu.pad(padShape, {i * mm, 20 * mm});
   LayerKit legend(r.m, 769, QStringLiteral("12345-03.gbr"));
   legend.pad(legend.round(12, 120000), {5 * mm, 5 * mm});
+  legend.pad(legend.round(13, 130000), {6 * mm, 5 * mm});
+  legend.pad(legend.round(14, 95000), {7 * mm, 5 * mm});
   LayerKit cu2(r.m, 1281, QStringLiteral("12345-13.gbr"));
   cu2.pad(cu2.round(12, 120000), {5 * mm, 5 * mm});
+  // The smallest size is written in the user's number format.
+  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
   r.m.CheckBoardLayers();
+  setUserFormatForTesting(std::nullopt);
   EXPECT_EQ(paste.l.LayerID(), 1031);
   EXPECT_EQ(paste.l.Name(), QStringLiteral("12345-pb.gbr"));
   EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Error: Draw with non round/square shape D11")).size(), 15);
@@ -1215,12 +1221,57 @@ TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
   EXPECT_EQ(r.m.fMsgs.filter(TQelLayerID(1280).LayerName() + QStringLiteral(" might be a negative layer")).size(), 1);
   // One pad and nothing drawn also counts (more pads than 1.5 x the segments).
   EXPECT_EQ(r.m.fMsgs.filter(TQelLayerID(1281).LayerName() + QStringLiteral(" might be a negative layer")).size(), 1);
-  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("very small apertures")).size(), 1) << r.m.LogText().toStdString();
-  EXPECT_TRUE(r.m.fMsgs.filter(QStringLiteral("very small apertures")).value(0).contains(TQelLayerID(769).LayerName()));
+  EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("very small apertures")),
+            QStringList{QStringLiteral("Warning: There are very small apertures (down to 0,095) on layer ") +
+                        TQelLayerID(769).LayerName() + QStringLiteral(" with D-codes: 12,14")})
+      << r.m.LogText().toStdString();
   TQelLayerItem* contour = r.m.fLayers->GetFirstItemWithLayerID(256);
   ASSERT_TRUE(contour);
   EXPECT_EQ(contour->Name(), QStringLiteral("12345---.gbr"));
   EXPECT_EQ(r.m.fLayers->GetFirstItemWithLayerID(260), nullptr);
+}
+
+// Only plain round and square apertures (and rout tools) may draw; a ring may not, whatever its form.
+TEST(ManufBoardLayers, DrawsWithAperturesThatCannotDraw) {
+  using Make = std::function<std::unique_ptr<TQelShape>()>;
+  const struct { const char* name; Make make; bool bad; } kCases[] = {
+      {"round", [] { return std::make_unique<TQelShBasic>(200000, ShRound, 0.0f); }, false},
+      {"square", [] { return std::make_unique<TQelShBasic>(200000, ShSquare, 0.0f); }, false},
+      {"rout tool", [] { return std::make_unique<TQelShDrillTool>(200000, true); }, false},
+      {"round ring", [] { return std::make_unique<TQelShDonut>(400000, 200000, ShRound, 0.0f); }, true},
+      {"square ring", [] { return std::make_unique<TQelShDonut>(400000, 200000, ShSquare, 0.0f); }, true},
+      {"rectangle", [] { return std::make_unique<TQelShRect>(500000, 300000, ShRect, 0.0f); }, true},
+  };
+  for (const auto& c : kCases) {
+    Offline r(1, true);
+    outline(r.m, {});
+    LayerKit cu(r.m, 1280, QStringLiteral("12345-02.gbr"));
+    auto s = c.make();
+    s->SetTag(20);
+    cu.line(cu.l.FShapes.Add(std::move(s)), {3 * mm, 5 * mm}, {9 * mm, 5 * mm});
+    r.m.CheckBoardLayers();
+    const QString line = QStringLiteral("Error: Draw with non round/square shape D20 in layer 12345-02.gbr at ") +
+                         TQelPoint{3 * mm, 5 * mm}.AsText();
+    EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Error: Draw")), c.bad ? QStringList{line} : QStringList{}) << c.name;
+  }
+}
+
+// A shape of no known kind is reported and still sized for the very-small list.
+TEST(ManufBoardLayers, UndefinedShapesAreSized) {
+  Offline r(1, true);
+  outline(r.m, {});
+  LayerKit cu(r.m, 1280, QStringLiteral("12345-02.gbr"));
+  auto tab = std::make_unique<TQelShTab>(mm, 0, 0, 0, 0, 0);
+  tab->SetTag(17);
+  tab->BoundBox = TQelBox{-40000, -500000, 40000, 500000};
+  cu.pad(cu.l.FShapes.Add(std::move(tab)), {5 * mm, 5 * mm});
+  cu.line(cu.round(10, 300000), {mm, mm}, {mm, 2 * mm});
+  r.m.CheckBoardLayers();
+  const QString name = TQelLayerID(1280).LayerName();
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Error: Undefined shape D17 on layer ") + name + QStringLiteral(": TQelShTab")));
+  EXPECT_TRUE(r.m.fMsgs.contains(QStringLiteral("Warning: There are very small apertures (down to 0.08) on layer ") + name +
+                                 QStringLiteral(" with D-codes: 17")))
+      << r.m.LogText().toStdString();
 }
 
 TEST(ManufBoardLayers, ScratchSetOnTheLegend) {
@@ -1471,11 +1522,6 @@ TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
                                      QStringLiteral(", which is not sufficient for manufacture.\r\n")});
 }
 
-}  // namespace
-
-#include "platform/UserFormat.h"
-
-namespace {
 
 // Millimetres in messages follow the user's number format, not the program's locale.
 TEST(ManufChecks, RangesAndReceptaclesInTheUsersNumberFormat) {
