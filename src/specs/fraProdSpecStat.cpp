@@ -132,7 +132,7 @@ TfraProdSpecStat::TfraProdSpecStat(QWidget* parent) : ProdSpecTypeFrame(parent) 
   {
     auto* r = new QHBoxLayout(rowRingO);
     r->setContentsMargins(0, 0, 0, 0);
-    r->addWidget(label(rowRingO, u"Min ring"_s));
+    r->addWidget(lblRing = label(rowRingO, u"Min ring"_s));
     r->addWidget(edtRingO = edit(rowRingO));
   }
   g->addWidget(rowRingO, 3, 0, 1, 2);
@@ -233,6 +233,7 @@ void TfraProdSpecStat::SetMinUnit(int32_t unit) {
   const QString note = u"\r\nNote: A small value may lead to increased cost."_s;
   edtRingO->setToolTip(u"Minimum annular ring ("_s + how + u") for outer layers."_s + note);
   edtRingI->setToolTip(u"Minimum annular ring ("_s + how + u") for inner layers."_s + note);
+  lblRing->setToolTip(u"Minimum annular ring ("_s + how + u")."_s + note);
 }
 
 void TfraProdSpecStat::SetOstrelMode(bool v) {
@@ -260,6 +261,8 @@ void TfraProdSpecStat::loadProduct() {
                                                    {edtHoleTop, p.HolesBT()}, {edtHoleBot, p.HolesBB()},
                                                    {edtToolTop, p.ToolsBT()}, {edtToolBot, p.ToolsBB()}};
   for (const auto& [e, v] : counts) e->setText(QString::number(v));
+  // Up to three decimals: the value is kept in whole µm, and two decimals would turn 235 µm into
+  // 240 µm when an unchanged form is saved.
   edtMinHole->setText(userFloat(u"0.00#"_s, p.MinThru() / 1000.0));
   edtMinBlind->setText(userFloat(u"0.00#"_s, p.MinBlind() / 1000.0));
   edtMinBuried->setText(userFloat(u"0.00#"_s, p.MinBuried() / 1000.0));

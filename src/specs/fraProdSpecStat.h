@@ -42,7 +42,7 @@ public:
   QLineEdit *edtPerPnl, *edtProdPnl, *edtBoxArea, *edtBrdArea, *edtWeight, *edtTestTop, *edtTestBot;
   QWidget *pnlMin, *pnlInner, *pnlBlind, *pnlThru, *pnlHoleStat, *pnlBuried, *pnlRout, *pnlPanel,
       *pnlArea, *pnlWeight, *pnlTest, *rowMinHole, *rowRingO, *rowHoleClear, *rowProdPnl;
-  QLabel *lblMinHole, *lblPerPnl, *lblProdPnl, *lblEstimateInfo;
+  QLabel *lblMinHole, *lblRing, *lblPerPnl, *lblProdPnl, *lblEstimateInfo;
   QList<QLabel*> lblUnits;
   QMenu* popUnit;
   QList<QAction*> unitActions;

@@ -755,6 +755,105 @@ TEST(ProdSpecStat, BoardWithoutLayersWritesTheDefaultMinimums) {
   EXPECT_EQ(p.RingO(), 251);
 }
 
+// The unit chosen from the context menu is remembered per mode and read by the next frame; the
+// ring hints say how a ring is measured in that unit.
+TEST(ProdSpecStat, ChosenUnitIsRememberedAndRingHintsFollowIt) {
+  TIniFile ini(ConfigIniPath());
+  const auto cleanup = qScopeGuard([&ini] {
+    ini.DeleteKey(u"Main"_s, u"MinUnit"_s);
+    ini.DeleteKey(u"Main"_s, u"MinUnitMP"_s);
+  });
+  {
+    TfraProdSpecStat stat;
+    stat.unitActions[muMil]->trigger();
+    EXPECT_EQ(stat.MinUnit(), muMil);
+    EXPECT_EQ(stat.lblUnits[0]->text(), u"mil"_s);
+  }
+  EXPECT_EQ(ini.ReadInteger(u"Main"_s, u"MinUnit"_s, -1), muMil);
+  EXPECT_EQ(TfraProdSpecStat().MinUnit(), muMil);
+  {
+    TfraProdSpecStat stat;
+    stat.SetOstrelMode(true);
+    EXPECT_EQ(stat.MinUnit(), muUMDiaDia);  // the default of the other key
+    stat.unitActions[muUM]->trigger();
+  }
+  EXPECT_EQ(ini.ReadInteger(u"Main"_s, u"MinUnitMP"_s, -1), muUM);
+  EXPECT_EQ(ini.ReadInteger(u"Main"_s, u"MinUnit"_s, -1), muMil);
+  TfraProdSpecStat stat;
+  stat.SetOstrelMode(true);
+  EXPECT_EQ(stat.MinUnit(), muUM);
+
+  const QString note = u"\r\nNote: A small value may lead to increased cost."_s;
+  stat.unitActions[muUMDiaDia]->trigger();
+  EXPECT_EQ(stat.lblRing->toolTip(), u"Minimum annular ring (Pad diameter minus hole diameter)."_s + note);
+  EXPECT_EQ(stat.edtRingI->toolTip(), u"Minimum annular ring (Pad diameter minus hole diameter) for inner layers."_s + note);
+  stat.SetMinUnit(muMM);
+  EXPECT_EQ(stat.lblRing->toolTip(), u"Minimum annular ring (Pad radius minus hole radius)."_s + note);
+  EXPECT_EQ(stat.edtRingO->toolTip(), u"Minimum annular ring (Pad radius minus hole radius) for outer layers."_s + note);
+}
+
+// Minimum holes are shown to the micrometre, so an unchanged form saves them unchanged.
+TEST(ProdSpecStat, MinimumHolesKeepTheirMicrometres) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  p.SetMinThru(235);
+  p.SetMinBlind(105);
+  p.SetMinBuried(155);
+  TfraProdSpecStat stat;
+  stat.SetShowAdv(true);
+  stat.SetProduct(&p);
+  EXPECT_EQ(stat.edtMinHole->text(), u"0.235"_s);
+  stat.Product();
+  EXPECT_EQ(p.MinThru(), 235);
+  EXPECT_EQ(p.MinBlind(), 105);
+  EXPECT_EQ(p.MinBuried(), 155);
+  setUserFormatForTesting(std::nullopt);
+}
+
+// In import mode only the minimums follow Editable and the panel counts follow PanelEditable;
+// elsewhere every number field follows Editable except the box area, and the hole density except
+// in a quotation.
+TEST(ProdSpecStat, WhichFieldsTheEditSwitchReaches) {
+  setUserFormatForTesting(UserFormatSettings{});
+  TtrnProduct p(fixture(u"board-2layer.txt"_s));
+  const auto writable = [](const QLineEdit* e) { return !e->isReadOnly(); };
+  const QColor window = QPalette().color(QPalette::Base), frame = QPalette().color(QPalette::Window);
+  {
+    TfraProdSpecStat stat;
+    stat.SetImportMode(true);
+    stat.SetShowAdv(true);
+    stat.SetProduct(&p);
+    for (const auto& [editable, panel] : {std::pair{true, false}, std::pair{false, true}}) {
+      SCOPED_TRACE(editable);
+      stat.EnableProductControls(editable, panel);
+      for (QLineEdit* e : {stat.edtTrackO, stat.edtClearI, stat.edtRingO, stat.edtHoleClear})
+        EXPECT_EQ(writable(e), editable);
+      EXPECT_FALSE(writable(stat.edtHoleP));
+      EXPECT_FALSE(writable(stat.edtWeight));
+      EXPECT_EQ(writable(stat.edtPerPnl), panel);
+      EXPECT_EQ(writable(stat.edtProdPnl), panel);
+      EXPECT_EQ(stat.pnlPanel->isVisibleTo(&stat), panel);
+      EXPECT_EQ(stat.rowProdPnl->isVisibleTo(&stat), panel);
+    }
+  }
+  for (ProdSpecHost host : {ProdSpecHost::Plain, ProdSpecHost::Quote}) {
+    TfraProdSpecStat stat;
+    stat.SetHost(host);
+    stat.SetProduct(&p);
+    stat.EnableProductControls(true);
+    for (QLineEdit* e : {stat.edtHoleP, stat.edtMinHole, stat.edtTrackO, stat.edtPerPnl, stat.edtWeight})
+      EXPECT_TRUE(writable(e));
+    EXPECT_EQ(stat.edtHoleP->palette().color(QPalette::Base), window);
+    EXPECT_FALSE(writable(stat.edtBoxArea));
+    EXPECT_EQ(stat.edtBoxArea->palette().color(QPalette::Base), frame);
+    EXPECT_EQ(writable(stat.edtHoleDensity), host == ProdSpecHost::Quote);
+    stat.EnableProductControls(false);
+    EXPECT_FALSE(writable(stat.edtHoleP));
+    EXPECT_EQ(stat.edtHoleP->palette().color(QPalette::Base), frame);
+  }
+  setUserFormatForTesting(std::nullopt);
+}
+
 // --- options -----------------------------------------------------------------------------------
 
 TEST(ProdSpecOpt, ClassAndAssemblyRows) {
