@@ -28,17 +28,6 @@ const QString kConstrained = u"Constrained builds"_s;
 const QString kCommon = u"Common builds"_s;
 const QString kCustom = u"Custom build"_s;
 constexpr int kLineHeight = 20;
-// A catalogue row whose stack-up no source tells is still listed; it says why it cannot be taken
-// rather than leaving an empty viewer and a disabled OK to explain themselves.
-const QString kNoStackup = u" (no stack-up defined: cannot be chosen)"_s;
-
-// The row's catalogue fragment, with the note before its line break when it has no stack-up.
-QString rowText(const TStackRec& rec) {
-  QString text = rec.DisplayText();
-  if (StdBuildupCBD(rec.ID).isEmpty())
-    text.insert(text.lastIndexOf(u"<br>"_s), u"<i>"_s + kNoStackup + u"</i>"_s);
-  return text;
-}
 
 TfraStackSelector::CompanyBuildsFn& companyOverride() {
   static TfraStackSelector::CompanyBuildsFn fn;
@@ -140,10 +129,7 @@ void TfraStackSelector::SetShowAll(bool v) {
   lbl->setText(legend);
 }
 
-void TfraStackSelector::SetBrvCo(int32_t v) {
-  if (v != fBrvCo) fCompanyBuilds.reset();
-  fBrvCo = v;
-}
+void TfraStackSelector::SetBrvCo(int32_t v) { fBrvCo = v; }
 
 void TfraStackSelector::SetLayers(int32_t v) {
   {
@@ -212,7 +198,7 @@ void TfraStackSelector::FillBuilds() {
       lastThk = rec->Thk;
     }
     const int c = 1 + int(columns.indexOf(rec->CuText()));
-    item->setText(c, item->text(c) + rowText(*rec));
+    item->setText(c, item->text(c) + rec->DisplayText());
     const int n = ++lines[c];
     const int h = std::max(item->sizeHint(0).height(), n * (kLineHeight - 6) + 6);
     item->setSizeHint(0, QSize(55, std::max(h, kLineHeight)));
@@ -226,34 +212,32 @@ void TfraStackSelector::FillBuilds() {
 
 void TfraStackSelector::FillCompanyBuilds() {
   eltCust->clear();
-  if (!fCompanyBuilds) {
-    ++fCompanyCalls;
-    fCompanyBuilds.emplace();
-    try {
-      *fCompanyBuilds = companyOverride() ? companyOverride()(fBrvCo) : backendCompanyBuilds(fBrvCo);
-    } catch (const Exception& e) {
-      ShowMsg(e.Message(), MsgKind::Error);
-    }
-    for (const CompanyBuild& b : *fCompanyBuilds) {
-      const TCompactBuild build(b.first.trimmed());
-      if (build.fThk > 0) fCust->AddMaterial(build.fDefMatl);
-    }
+  std::vector<CompanyBuild> builds;
+  try {
+    builds = companyOverride() ? companyOverride()(fBrvCo) : backendCompanyBuilds(fBrvCo);
+  } catch (const Exception& e) {
+    ShowMsg(e.Message(), MsgKind::Error);
   }
-  for (const CompanyBuild& b : *fCompanyBuilds) {
+  for (const CompanyBuild& b : builds) {
     const QString text = b.first.trimmed();
     const TCompactBuild build(text);
     if (build.fThk <= 0) continue;
     auto* item = new QTreeWidgetItem(eltCust, {FormatFloat(u"0.000"_s, build.fThk / 1000.0, userFormat()) + u" mm"_s,
                                                 build.fDefMatlRec.Details(), b.second, text});
     item->setData(0, Qt::UserRole, build.fLay);
+    // The list is fetched again on every refill and the editor lists every material it is offered:
+    // offered each time, a material would stand in its lists once more after every tab change.
+    if (!fOfferedMatls.contains(build.fDefMatl)) {
+      fOfferedMatls.insert(build.fDefMatl);
+      fCust->AddMaterial(build.fDefMatl);
+    }
   }
 }
 
 void TfraStackSelector::eltLinkClick(const QString& link) {
   int32_t id = 0;
   if (!TryStrToInt(link, id)) return;
-  const QString cbd = StdBuildupCBD(id);
-  emit OnShowBuild(cbd.isEmpty() ? StdBuildupDescr(id) + kNoStackup : StdBuildupDescr(id), cbd, id);
+  emit OnShowBuild(StdBuildupDescr(id), StdBuildupCBD(id), id);
 }
 
 void TfraStackSelector::ShowCustom(bool b, const QString& CBD) {

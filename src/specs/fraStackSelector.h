@@ -2,12 +2,12 @@
 
 #include "specs/StackCatalogue.h"
 
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,7 +27,7 @@ class TfraStackSelector final : public QWidget {
 public:
   // A company build: the build text ("Buildup") and the products that use it ("prods").
   using CompanyBuild = std::pair<QString, QString>;
-  // Where the company builds come from (nothing set: the backend, once per selector).
+  // Where the company builds come from (nothing set: the backend), asked on every refill of the table.
   using CompanyBuildsFn = std::function<std::vector<CompanyBuild>(int32_t company)>;
   static CompanyBuildsFn SetCompanyBuildsForTesting(CompanyBuildsFn fn);
 
@@ -50,8 +50,6 @@ public:
   void eltCustItemFocused(QTreeWidgetItem* item);
   // The catalogue table again (tests and benchmarks time it).
   void FillBuilds();
-  // The table's rows shown now, for tests: each cell's text by column (column 0 the thickness).
-  int32_t CompanyCalls() const { return fCompanyCalls; }
   bool CustomTabSelected() const;
 
   QTabBar* tab;
@@ -76,6 +74,5 @@ private:
   int32_t fBrvCo = 0;
   int32_t fLayers = -1;
   bool fShowAll = false;
-  std::optional<std::vector<CompanyBuild>> fCompanyBuilds;  // one server call per selector
-  int32_t fCompanyCalls = 0;
+  QSet<QString> fOfferedMatls;  // company materials already offered to the editor
 };

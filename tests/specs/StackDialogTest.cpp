@@ -54,13 +54,15 @@ int clickOk(TdlgSelectStackup& dlg) {
   return r;
 }
 
+// The company's builds as the backend returns them now; a test may change them between calls.
 struct CompanyBuilds {
-  explicit CompanyBuilds(std::vector<TfraStackSelector::CompanyBuild> builds) {
-    previous = TfraStackSelector::SetCompanyBuildsForTesting([this, builds](int32_t) {
+  explicit CompanyBuilds(std::vector<TfraStackSelector::CompanyBuild> list) : builds(std::move(list)) {
+    previous = TfraStackSelector::SetCompanyBuildsForTesting([this](int32_t) {
       ++calls;
       return builds;
     });
   }
+  std::vector<TfraStackSelector::CompanyBuild> builds;
   ~CompanyBuilds() { TfraStackSelector::SetCompanyBuildsForTesting(std::move(previous)); }
   int calls = 0;
   TfraStackSelector::CompanyBuildsFn previous;
@@ -81,7 +83,7 @@ TEST(StackSelector, TabsFollowTheLayerCount) {
   EXPECT_EQ(tabs(s).last(), u"Custom build");
   EXPECT_EQ(s.tab->currentIndex(), 0);
   EXPECT_EQ(s.Cust()->RowCount(), 13);
-  EXPECT_EQ(none.calls, 1);  // one server call for every layer and tab change
+  EXPECT_EQ(none.calls, 3);  // the company builds are asked for on every layer change
 }
 
 TEST(StackSelector, CatalogueTable) {
@@ -106,9 +108,7 @@ TEST(StackSelector, CatalogueTable) {
   EXPECT_FALSE(tableText(s).contains(u">4060<"_s));
   s.SetShowAll(true);
   s.FillBuilds();
-  // A fixed build no source tells, described only: the row says it cannot be taken.
-  EXPECT_TRUE(tableText(s).contains(u">4060</a> * buried<i> (no stack-up defined: cannot be chosen)</i><br>"_s));
-  EXPECT_FALSE(tableText(s).contains(u">4136</a> Hi-Tg<i>"_s)) << "rows with a stack-up carry no note";
+  EXPECT_TRUE(tableText(s).contains(u">4060</a> * buried<br>"_s));
   EXPECT_FALSE(tableText(s).contains(u">4055<"_s));
   s.tab->setCurrentIndex(0);
   EXPECT_TRUE(tableText(s).contains(u">4001</a> <b>Std </b>"_s));  // "=x": a free build
@@ -118,7 +118,13 @@ TEST(StackSelector, CatalogueTable) {
   for (int i = 0; i < s.elt->topLevelItemCount(); ++i)
     if (s.elt->topLevelItem(i)->text(0) == u"1,6 mm") mm16 = s.elt->topLevelItem(i);  // the user's format
   ASSERT_TRUE(mm16);
-  EXPECT_TRUE(mm16->text(1).startsWith(u"<html>"_s));
+  EXPECT_EQ(s.elt->headerItem()->text(1), u"½oz/1oz");
+  EXPECT_EQ(mm16->text(1), u"<html><a href=\"4063\">4063</a> <br><a href=\"4066\">4066</a> <br>"
+                           u"<a href=\"4163\">4163</a> Hi-Tg<br><a href=\"4166\">4166</a> Hi-Tg<br></html>"_s);
+  // The tallest cell, 1oz/1oz, holds the 13 free builds of 1.6 mm: 13 lines of 20 - 6 plus 6.
+  EXPECT_EQ(s.elt->headerItem()->text(2), u"1oz/1oz");
+  EXPECT_EQ(mm16->text(2).count(u"<br>"_s), 13);
+  EXPECT_EQ(mm16->sizeHint(0).height(), 13 * 14 + 6);
 
   QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
   s.eltLinkClick(u"0020"_s);
@@ -173,7 +179,59 @@ TEST(StackSelector, CompanyBuildsOfTheLayerCount) {
   s.SetLayers(6);
   s.tab->setCurrentIndex(2);
   EXPECT_TRUE(s.eltCust->isHidden());  // no company build of six layers
-  EXPECT_EQ(company.calls, 1);
+  // Every refill asks the backend again: a build stored meanwhile is listed at the next change,
+  // and its material is offered to the editor once only.
+  company.builds.push_back({u"1200=P 35 x 35 x 35 x 35 P|[\"Company laminate^4101/99^180\"]"_s, u"1"_s});
+  s.SetLayers(4);
+  EXPECT_EQ(company.calls, 3);
+  EXPECT_EQ(s.eltCust->topLevelItemCount(), 3);
+  EXPECT_EQ(s.eltCust->topLevelItem(2)->text(0), u"1,200 mm");
+  EXPECT_EQ(s.Cust()->OfferedMaterials().count(u"[\"Company laminate^4101/99^180\"]"_s), 1);
+}
+
+// An edit in the editor reports the custom build while the custom tab is the one shown, and only then.
+TEST(StackSelector, EditorChangesReportTheCustomBuild) {
+  CompanyBuilds none({});
+  TfraStackSelector s;
+  s.SetLayers(4);
+  s.ShowCustom(true, u"1600=P 35 x 35 x 35 x 35 P"_s);
+  ASSERT_TRUE(s.CustomTabSelected());
+  ASSERT_EQ(s.tab->currentIndex(), s.tab->count() - 1);
+  QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
+  s.Cust()->cmbTol->setCurrentText(u"5%"_s);
+  s.Cust()->Flush();
+  ASSERT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toString(), u"4021: Custom build");
+  EXPECT_TRUE(spy.at(0).at(1).toString().endsWith(u"{5%"_s)) << spy.at(0).at(1).toString().toStdString();
+  EXPECT_EQ(spy.at(0).at(1).toString(), s.Cust()->CBD());
+  EXPECT_EQ(spy.at(0).at(2).toInt(), 4021);
+
+  s.tab->setCurrentIndex(0);
+  spy.clear();
+  s.Cust()->cmbTol->setCurrentText(u"2.5%"_s);
+  s.Cust()->Flush();
+  EXPECT_EQ(spy.count(), 0);
+}
+
+// Focusing a company build loads it into the editor, as loading its text directly would, and
+// shows the custom tab with that build reported.
+TEST(StackSelector, FocusedCompanyBuildGoesToTheEditor) {
+  const QString company = u"1600=P 18 x 35 x 35 x 18 P|[\"Company laminate^4101/99^180\"]"_s;
+  CompanyBuilds builds({{u"1000=P 35 x 35 P"_s, u"1"_s}, {company, u"3"_s}});
+  TfraStackSelector s;
+  s.SetLayers(4);
+  s.ShowCustom(true, {});
+  ASSERT_FALSE(s.CustomTabSelected());
+  TfraStackCustom direct;
+  direct.SetLayers(4);
+  direct.SetCBD(company);
+  QSignalSpy spy(&s, &TfraStackSelector::OnShowBuild);
+  s.eltCust->setCurrentItem(s.eltCust->topLevelItem(1));
+  EXPECT_TRUE(s.CustomTabSelected());
+  EXPECT_EQ(s.Cust()->CBD(), direct.CBD());
+  ASSERT_GE(spy.count(), 1);
+  EXPECT_EQ(spy.last().at(0).toString(), u"4021: Custom build");
+  EXPECT_EQ(spy.last().at(1).toString(), direct.CBD());
 }
 
 TEST(StackDialog, LayerBoxMapping) {
@@ -217,13 +275,12 @@ TEST(StackDialog, PreselectedStandardBuild) {
   EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
 
   // A catalogue row the product model has no build text for is listed, but OK stays off: the
-  // product would be left without a build. The viewer's title says why.
+  // product would be left without a build.
   DialogRun check([](TdlgSelectStackup& dlg) {
     dlg.show();
     dlg.FStackChoose->eltLinkClick(u"4060"_s);
     EXPECT_FALSE(dlg.btnOK->isEnabled());
-    EXPECT_TRUE(dlg.FStackVwr->Title().endsWith(u"(no stack-up defined: cannot be chosen)"_s))
-        << dlg.FStackVwr->Title().toStdString();
+    EXPECT_EQ(dlg.FStackVwr->Title(), StdBuildupDescr(4060));
     dlg.FStackChoose->eltLinkClick(u"4001"_s);
     EXPECT_TRUE(dlg.btnOK->isEnabled());
     return int(QDialog::Rejected);
