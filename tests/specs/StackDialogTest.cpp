@@ -289,6 +289,49 @@ TEST(StackDialog, PreselectedStandardBuild) {
   TdlgSelectStackup::ChooseStackup(4, descr, cbd, false, 0, u"766"_s);
 }
 
+// A new layer count in the box starts over: the selector on its first tab with that count, the
+// viewer empty and OK off until a build of the new count is picked.
+TEST(StackDialog, ChangingTheLayerCountStartsOver) {
+  CompanyBuilds none({});
+  DialogRun run([](TdlgSelectStackup& dlg) {
+    dlg.show();
+    EXPECT_TRUE(dlg.btnOK->isEnabled());  // the preselected 4001
+    for (const auto& [index, layers] : {std::pair{4, 6}, std::pair{16, 30}, std::pair{1, 1}}) {
+      SCOPED_TRACE(layers);
+      dlg.FStackChoose->tab->setCurrentIndex(dlg.FStackChoose->tab->count() - 1);  // the custom tab
+      dlg.cmbLayer->setCurrentIndex(index);
+      EXPECT_EQ(dlg.FStackChoose->Layers(), layers);
+      EXPECT_EQ(dlg.FStackChoose->tab->currentIndex(), 0);
+      EXPECT_FALSE(dlg.FStackChoose->CustomTabSelected());
+      EXPECT_TRUE(dlg.FStackVwr->Title().isEmpty());
+      EXPECT_FALSE(dlg.btnOK->isEnabled());
+    }
+    dlg.cmbLayer->setCurrentIndex(4);
+    dlg.FStackChoose->eltLinkClick(u"6001"_s);
+    EXPECT_TRUE(dlg.btnOK->isEnabled());
+    dlg.btnOK->click();
+    return dlg.result();
+  });
+  QString descr = u"4001"_s, cbd;
+  EXPECT_EQ(TdlgSelectStackup::ChooseStackup(-4, descr, cbd, false, 0, u"766"_s), 6001);
+  EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(6001)).fCBD);
+}
+
+// Showing a standard stack-up: the viewer holds its title and build, with the plain through drill.
+TEST(StackDialog, ShowStackupDisplaysTheStandardBuild) {
+  bool ran = false;
+  DialogRun run([&](TdlgSelectStackup& dlg) {
+    ran = true;
+    EXPECT_EQ(dlg.StackupID(), 4001);
+    EXPECT_EQ(dlg.FStackVwr->ProdDrills(), u"766");
+    EXPECT_EQ(dlg.FStackVwr->Title(), u"4001: Standard 1.6mm 1oz");
+    EXPECT_EQ(dlg.FStackVwr->Buildup(), TCompactBuild(StdBuildupCBD(4001)).fCBD);
+    return int(QDialog::Rejected);
+  });
+  TdlgSelectStackup::ShowStackup(4001);
+  EXPECT_TRUE(ran);
+}
+
 TEST(StackDialog, ClosingQuestionsInOrder) {
   CompanyBuilds none({});
   // Asymmetric and with a 5% tolerance: the symmetry question first; No ends the attempt.
