@@ -94,11 +94,6 @@ void PanelEditorPages::setPlaceMaskEnabled() {
 
 void PanelEditorPages::RadioGroupMaskLayerClick(const QObject* Sender) {
   const auto finish = qScopeGuard([this] { fForm.RefreshComponentsStatus(); });
-  if (fForm.MasksMode() && !fMaskFlagsSet) {
-    // Which layers the opened product already had, once per masks-mode window.
-    SetMasksModeFlags(fForm.fProduct.get());
-    fMaskFlagsSet = true;
-  }
   const int layer = RadioGroupMaskLayer->ItemIndex();
   if (Sender != RadioGroupMaskMethod) {
     const bool legend = layer == 6;

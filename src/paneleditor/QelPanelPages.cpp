@@ -377,7 +377,12 @@ int PanelEditorPages::productLayerCount() const {
 }
 
 void PanelEditorPages::ProductOpened() {
-  if (fForm.MasksMode()) return;
+  if (fForm.MasksMode()) {
+    SetMasksModeFlags();
+    fMaskExists = false;
+    fMustPublish = false;
+    return;
+  }
   if (fForm.fProduct && fForm.fProduct->IsMBB()) {
     // A metal base takes larger mousebite holes; kept also while the holes are off.
     fTabHoleDiaTag = 1000000;
@@ -388,22 +393,15 @@ void PanelEditorPages::ProductOpened() {
   if (layers > 1) FillZLayers(layers);
 }
 
-void PanelEditorPages::SetMasksModeFlags(const TtrnProduct* product) {
-  for (auto& side : fMaskHas)
-    for (bool& has : side) has = false;
-  // What the opened board holds tells first; the product record adds what it knows.
-  if (TQelStepItem* s = step())
-    for (int kind = 0; kind < 8; ++kind)
-      for (int side : {0, 1})
-        if (const TQelLayerItem* l = s->Layers().GetFirstItemWithLayerID(TQelManipulator::MaskLayerID(int8_t(kind), side == 0)))
-          fMaskHas[side][kind] = l->FeatureCount() > 0;
-  if (!product) return;
-  const TtrnProduct& p = *product;
-  // Peel off, paste, glue, hard gold, carbon print, polyimide tape, legend, solder mask.
-  fMaskHas[0][0] |= p.PeelOffTop(), fMaskHas[1][0] |= p.PeelOffBot();
-  fMaskHas[0][3] |= p.GoldAreaTop() > 0, fMaskHas[1][3] |= p.GoldAreaBot() > 0;
-  fMaskHas[0][4] |= p.Carbon(), fMaskHas[1][4] |= p.Carbon();
-  fMaskHas[0][5] |= p.Kapton(), fMaskHas[1][5] |= p.Kapton();
+void PanelEditorPages::SetMasksModeFlags() {
+  // A layer the board has counts even when it is empty: the product then holds a file for it,
+  // which an update in place does not replace, so data added there needs a new product.
+  TQelStepItem* s = step();
+  for (int kind = 0; kind < 8; ++kind)
+    for (int side : {0, 1}) {
+      const int32_t id = TQelManipulator::MaskLayerID(int8_t(kind), side == 0);
+      fMaskHas[side][kind] = s && s->Layers().GetFirstItemWithLayerID(id);
+    }
 }
 
 #include "moc_QelPanelPages.cpp"

@@ -63,9 +63,10 @@ public:
   void ReadSettings(const TPanelSettings& s);
   void WriteSettings(TPanelSettings& s) const;
   void FormShow();                  // the demo script and the script menu
-  void SetMasksModeFlags(const class TtrnProduct* product);  // which mask layers the product has
-  // After a product was opened: a metal-base product's mousebite holes, and the impedance
-  // coupon offered only to a product of more than one layer.
+  void SetMasksModeFlags();         // which mask layers the opened board already has
+  // After a product was opened: in masks mode the mask layers it already has; otherwise a
+  // metal-base product's mousebite holes, and the impedance coupon offered only to a product of
+  // more than one layer.
   void ProductOpened();
   QGroupBox* GroupBoxZCoupon = nullptr;
 
@@ -205,8 +206,7 @@ private:
   TBrdCouponRec fBrdCouponRec;
   bool fMaskExists = false;
   bool fMustPublish = false;
-  bool fMaskHas[2][8] = {};
-  bool fMaskFlagsSet = false;  // [top, bottom][kind]: the opened product had that mask layer
+  bool fMaskHas[2][8] = {};  // [top, bottom][kind]: the opened product had that mask layer
 
  public:
   // Tabs page.

@@ -2,12 +2,17 @@
 // corners, and a DataMatrix that cannot be drawn.
 
 #include "PanelTestKit.h"
+#include "board/QelFeText.h"
 #include "platform/Exception.h"
+#include "writers/QelBarCode.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -268,4 +273,145 @@ TEST(QelPanelFrameMarks, ARefusedAnnotationFieldLeavesTheCopperFillWhole) {
   const TQelPolygon* opening = fill->Polygon().CutOuts().GetItemByName(QStringLiteral("ANNOT"));
   ASSERT_NE(opening, nullptr);
   EXPECT_EQ(opening->CalculateBoundingBox(), mmBox(1.7, 1.7, 8.3, 6.3));
+}
+
+namespace {
+
+// One opening of a copper fill: its layer, name, extent and outline, 'C' for a circle of four
+// arcs, 'R' for straight sides only, 'O' for the rest (an oval).
+struct Cut {
+  int32_t layer;
+  QString name;
+  TQelBox box;
+  char outline;
+  bool operator==(const Cut&) const = default;
+  bool operator<(const Cut& o) const {
+    return std::tie(layer, name, box.W, box.S, box.E, box.N) <
+           std::tie(o.layer, o.name, o.box.W, o.box.S, o.box.E, o.box.N);
+  }
+};
+
+void PrintTo(const Cut& c, std::ostream* os) {
+  *os << c.layer << " \"" << c.name.toStdString() << "\" (" << c.box.W << ", " << c.box.S << ", "
+      << c.box.E << ", " << c.box.N << ") " << c.outline;
+}
+
+// The marks panel with a copper fill on both outer layers and on an inner one.
+std::unique_ptr<TQelBoard> filledPanel() {
+  auto doc = marksPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  auto inner = std::make_unique<TQelLayerItem>(1282);
+  inner->AddFeature(std::make_unique<TQelFePolygonItem>(panel.BoundBox().SW()));
+  panel.FLayers.Add(std::move(inner));
+  return doc;
+}
+
+// The named openings of the fills; the boards' own openings have no name.
+std::vector<Cut> namedCuts(const TQelStepContainer& panel) {
+  std::vector<Cut> cuts;
+  for (int32_t id : {1280, 1281, 1282}) {
+    const TQelFePolygonItem* fill = panel.GetCopperFillPolygon(id);
+    if (!fill) continue;
+    const TQelListPolygon& openings = fill->Polygon().CutOuts();
+    for (qsizetype i = 0; i < openings.Count(); ++i) {
+      const TQelPolygon& o = *openings.GetItem(i);
+      if (o.Name().isEmpty()) continue;
+      int arcs = 0;
+      for (qsizetype k = 0; k < o.Segments().Count(); ++k) arcs += o.Segments().GetItem(k)->IsArc();
+      const char outline = arcs == 0 ? 'R' : arcs == o.Segments().Count() ? 'C' : 'O';
+      cuts.push_back({id, o.Name(), o.CalculateBoundingBox(), outline});
+    }
+  }
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+std::vector<Cut> onLayers(std::initializer_list<int32_t> ids,
+                          const QString& name,
+                          TQelBox box,
+                          char outline) {
+  std::vector<Cut> cuts;
+  for (int32_t id : ids) cuts.push_back({id, name, box, outline});
+  return cuts;
+}
+
+}  // namespace
+
+// Every frame object cuts its opening into the copper fill, of its size grown by the backoff, in
+// its style and under the name by which it is carried along and removed: tooling holes and slots
+// and single frame drills through every copper layer, a fiducial's clear zone only on its side,
+// a bad mark on the copper it is drawn on, a text on the top mask on the top copper, and bar
+// codes drawn on copper through every copper layer.
+TEST(QelPanelFrameMarks, FrameObjectsCutTheirOpeningsIntoTheCopperFill) {
+  const std::initializer_list<int32_t> all = {1280, 1281, 1282};
+  const QString text = QStringLiteral("AB");
+  const TQelBox textBox =
+      TQelFeTextItem::PreCalculateBoundingBox(mmPoint(2, 24), text, mm(2), 0, false);
+  const TQelPoint bar = TQelBarCode::BarCode128Extent(QStringLiteral("12"), 200000);
+  const int32_t dm = TQelBarCode::DatamatrixExtent(QStringLiteral("12"), 300000).X;
+  const auto grown = [](TQelBox b, int32_t by) {
+    b.Expand(by);
+    return b;
+  };
+  const auto both = [](std::vector<Cut> a, const std::vector<Cut>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const TQelPoint none(QelMaxInt, QelMaxInt);
+  // clang-format off
+  const struct { const char* name; std::function<bool(TQelStepContainer&)> place; std::vector<Cut> cuts; } cases[] = {
+      {"ToolingHoles", [](TQelStepContainer& p) {
+         return p.PlaceFrameDrills(mm(3), mm(3), mm(3), true, false, true, false, false, FPRPPanelXCornerYCorner); },
+       both(onLayers(all, "TOOL SW", mmBox(1.1, 1.1, 4.9, 4.9), 'C'),
+            onLayers(all, "TOOL NE", mmBox(58.1, 25.1, 61.9, 28.9), 'C'))},
+      {"ToolingSlot", [](TQelStepContainer& p) {
+         return p.PlaceFrameSlots(mm(3), mm(3), mm(3), mm(1.5), false, true, false, false, false, FPRPPanelXCornerYCorner); },
+       onLayers(all, "TOOL SE", mmBox(58.1, 1.85, 61.9, 4.15), 'O')},
+      {"FrameDrill", [](TQelStepContainer& p) { return p.PlaceFrameDrill(mmPoint(4, 26), mm(2), 766, false); },
+       onLayers(all, "TOOL SW", mmBox(2.6, 24.6, 5.4, 27.4), 'C')},
+      {"TopFiducial", [](TQelStepContainer& p) {
+         return p.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(4), ShRound, ShRound,
+                                      false, false, false, true, true, false, false, FPRPPanelXCornerYCorner); },
+       onLayers({1280}, "FID NW", mmBox(1, 25, 5, 29), 'C')},
+      {"BottomSquareFiducial", [](TQelStepContainer& p) {
+         return p.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(4), ShRound, ShSquare,
+                                      false, true, false, false, false, true, false, FPRPPanelXCornerYCorner); },
+       onLayers({1281}, "FID SE", mmBox(58, 1, 62, 5), 'R')},
+      {"BadMark", [none](TQelStepContainer& p) {
+         return p.PlaceBadMarks(mmPoint(8, 3), none, mm(1.5), ShRound, 2, 0, true, false, false); },
+       onLayers({1280}, "BAD", mmBox(53.7, 25.7, 56.3, 28.3), 'C')},
+      {"TextOnTheTopMask", [text](TQelStepContainer& p) {
+         return p.PlaceText(TQelLayerID(768), mmPoint(2, 24), text, mm(2), 0, false, false); },
+       onLayers({1280}, "Text", grown(textBox, mm(0.3)), 'R')},
+      {"BarCodeOnCopper", [](TQelStepContainer& p) {
+         return p.PlaceBarCode(TQelLayerID(1280), mmPoint(2, 22), QStringLiteral("12"), false, true).Outcome ==
+                TQelStepContainer::BarCodePlacement::Placed; },
+       onLayers(all, "BARCODE", grown(TQelBox(mm(2), mm(22), mm(2) + bar.X, mm(22) + bar.Y), mm(0.9)), 'R')},
+      {"DataMatrixOnCopper", [](TQelStepContainer& p) {
+         return p.PlaceDataMatrix(TQelLayerID(1281), mmPoint(5, 25), QStringLiteral("12"), true); },
+       onLayers(all, "DataMatrix", grown(TQelBox(mm(5) - dm / 2, mm(25) - dm / 2, mm(5) + dm - dm / 2, mm(25) + dm - dm / 2), mm(0.9)), 'R')},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = filledPanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    ASSERT_TRUE(c.place(panel));
+    std::vector<Cut> expected = c.cuts;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namedCuts(panel), expected);
+  }
+
+  // Break-out drills: one round opening of the diameter plus 0.8 mm about every hole, on every
+  // copper layer.
+  auto doc = filledPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_GT(panel.PlaceBreakOutDrills(mm(1), mm(0.5), true, true, true, true), 0);
+  std::vector<Cut> expected;
+  for (const TQelPoint& h : featureLocations(panel, 766, QStringLiteral("BREAK")))
+    for (int32_t id : all)
+      expected.push_back({id, QStringLiteral("BREAK"), TQelBox::CreateCentered(mm(1.8), h), 'C'});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namedCuts(panel), expected);
 }

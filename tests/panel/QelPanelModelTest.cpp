@@ -390,25 +390,49 @@ TEST(QelPanelModel, MovingAllBoards) {
   EXPECT_EQ(panel.FInstances.GetItem(1)->BoundBox(), mmBox(20, 4, 30, 9));
 }
 
-// With one board left on the panel its product-number layer goes; two boards keep theirs.
-TEST(QelPanelModel, PurgingDropsTheProductNumberOfTheOneBoardLeft) {
+// A second board brings its own layers into the panel's frame, named after the panel, and the
+// product-number layers. Purged back to one board, the board left loses its product number, and
+// the panel every frame layer that no board left has; two boards keep theirs.
+TEST(QelPanelModel, PurgingDropsTheProductNumberAndTheLayersOfTheBoardsGone) {
   auto doc =
       makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
   TQelStepContainer& panel = panelOf(*doc);
-  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(makeBoard(QStringLiteral("B"), 10, 5)));
+  std::unique_ptr<TQelStepItem> second = makeBoard(QStringLiteral("B"), 10, 5);
+  for (const auto& [id, name] : {std::pair{1282, "job-inner1.gbr"}, std::pair{1283, "inner2"}}) {
+    auto inner = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = inner->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    inner->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 2.5), pad));
+    second->AddLayerItem(std::move(inner), QString::fromLatin1(name));
+  }
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(std::move(second)));
   panel.AddInstance(b, mmPoint(20, 5), 0, false);
+  panel.AddFrameLayers();
+  // The panel's name without "-Panelized", then the board layer's name from its first "-".
+  const auto frameLayerName = [&](int32_t id) {
+    const TQelLayerItem* l = panel.FLayers.GetFirstItemWithLayerID(id);
+    return l ? l->Name() : QStringLiteral("(none)");
+  };
+  EXPECT_EQ(frameLayerName(1282), QStringLiteral("A-inner1.gbr"));
+  EXPECT_EQ(frameLayerName(1283), QStringLiteral("inner2"));
+  ASSERT_NE(panel.FLayers.GetFirstItemWithLayerID(4128), nullptr);
   for (qsizetype e = 0; e < 2; ++e)
-    panel.FEmbeddeds.GetItem(e)->AddLayerItem(std::make_unique<TQelLayerItem>(4128),
-                                              QStringLiteral("pn%1").arg(e));
+    ASSERT_NE(panel.FEmbeddeds.GetItem(e)->FLayers.GetFirstItemWithLayerID(4128), nullptr) << e;
+
   EXPECT_EQ(panel.PurgeEmbeddeds(), 0);
+  for (int32_t id : {4128, 1282, 1283})
+    EXPECT_NE(panel.FLayers.GetFirstItemWithLayerID(id), nullptr) << id;
   for (qsizetype e = 0; e < 2; ++e)
     EXPECT_NE(panel.FEmbeddeds.GetItem(e)->FLayers.GetFirstItemWithLayerID(4128), nullptr) << e;
+
   panel.FInstances.Delete(1);
   EXPECT_EQ(panel.PurgeEmbeddeds(), 1);
   ASSERT_EQ(panel.FEmbeddeds.Count(), 1);
   EXPECT_EQ(panel.FEmbeddeds.First()->Name(), QStringLiteral("A"));
   EXPECT_EQ(panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(4128), nullptr);
-  EXPECT_NE(panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280), nullptr);
+  for (int32_t id : {4128, 1282, 1283})
+    EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(id), nullptr) << id;
+  for (int32_t id : {256, 260, 1280, 1281, 768})
+    EXPECT_NE(panel.FLayers.GetFirstItemWithLayerID(id), nullptr) << id;
 }
 
 // Moving a board: the only board of a panel whose frame is not static is placed by the new

@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QProcess>
@@ -146,6 +147,33 @@ TEST_F(FileCommands, TabChecksBeforeSaving) {
   }
   fForm->Manipulator()->AutoPlaceTabs(2400000, 500000, 400000, 0, true, false, false);
   ASSERT_GE(panel()->GetMinTabCount(), 3);
+  {
+    ScriptedMessages none;
+    EXPECT_TRUE(fForm->FileSaveAsBeforeExecute());
+  }
+  // One board with two tabs: the user is warned and asked; No ends the command.
+  TQelInstanceItem& first = *panel()->Instances().GetItem(0);
+  while (first.TabCount() > 2) first.FTabs.Delete(first.FTabs.Count() - 1);
+  ASSERT_EQ(panel()->GetMinTabCount(), 2);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    ScriptedMessages asked{yes ? mrFirstCommand : mrFirstCommand + 1};
+    EXPECT_EQ(fForm->FileSaveAsBeforeExecute(), yes);
+    ASSERT_EQ(asked.requests().size(), 1u);
+    const MessageRequest& q = asked.requests()[0];
+    EXPECT_EQ(
+        q.text,
+        QStringLiteral("You have not specified enough break-off tabs to give the panel sufficient "
+                       "mechanical strength.\nYou should specify at least 3 tabs per board.\n"
+                       "Continue anyway?"));
+    EXPECT_EQ(q.kind, MsgKind::Warning);
+    EXPECT_EQ(q.buttons, (QStringList{QStringLiteral("&Yes"), QStringLiteral("&No")}));
+  }
+  // A scored panel is saved without the tab checks, even with no tab at all.
+  fForm->Manipulator()->RemoveTabsAll();
+  fForm->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"))->click();
+  ASSERT_TRUE(panel()->GetHasScoring());
+  ASSERT_EQ(panel()->GetMinTabCount(), 0);
   ScriptedMessages none;
   EXPECT_TRUE(fForm->FileSaveAsBeforeExecute());
 }
@@ -442,10 +470,19 @@ TEST_F(FileCommands, APlainBoardExportsItsFilesAndItsLayers) {
 // in millimetres as the user writes numbers.
 TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
   const auto lines = [&] { return fForm->GetPublishInfo().split(QStringLiteral("\r\n")); };
+  const QString title = QGuiApplication::applicationDisplayName();
+  const auto restore = qScopeGuard([&] { QGuiApplication::setApplicationDisplayName(title); });
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Quorvane"));
+  fAccess.ConnectionInfo.BuildNumber = 4711;
+  fForm->Board()->Step()->SetName(QStringLiteral("123456-Panelized"));
   QStringList plain = lines();
   ASSERT_EQ(plain.size(), 8);  // seven lines and the empty rest after the last CR LF
-  EXPECT_TRUE(plain[0].startsWith(QStringLiteral("Publishing info for ")));
+  EXPECT_EQ(plain[0], QStringLiteral("Publishing info for 123456-Panelized"));
+  EXPECT_EQ(plain[1], QStringLiteral("Application name: Quorvane"));
+  EXPECT_EQ(plain[2], QStringLiteral("Application build number: 4711"));
   EXPECT_TRUE(plain[3].startsWith(QStringLiteral("Publish timestamp: ")));
+  EXPECT_EQ(plain[4], QStringLiteral("Published by:  (0)"));  // offline: no user signed in
+  EXPECT_EQ(plain[5], QStringLiteral("Publisher company: "));
   EXPECT_EQ(plain[6], QString(39, QLatin1Char('-')));
   for (const QString& l : plain) EXPECT_FALSE(l.startsWith(QStringLiteral("Board thickness")));
 
@@ -658,6 +695,82 @@ TEST_F(ReplaceBoard, TheReplacedBoardTurnsItsCopies) {
   RestoreZipSignature(bytes);
   const ZipArchive zip(bytes, ZipArchive::Mode::Read);
   EXPECT_TRUE(zip.Names().contains(QStringLiteral("fresedim.txt"))) << zip.Names().join(u',').toStdString();
+}
+
+namespace {
+
+// The extent of every rout path of a step's contour layer, its arcs taken by their end points.
+std::vector<TQelBox> routPathBoxes(const TQelStepItem& step) {
+  std::vector<TQelBox> boxes;
+  const TQelLayerItem* rout = step.FLayers.GetFirstItemWithLayerID(256);
+  if (!rout || rout->FSets.IsEmpty()) return boxes;
+  const TQelListFeature& fs = rout->FSets.Last()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    const auto* slot = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+    if (!slot) continue;
+    TQelBox b(slot->Location().X, slot->Location().Y, slot->Location().X, slot->Location().Y);
+    for (qsizetype k = 0; k < slot->Segments().Count(); ++k) {
+      const TQelPoint p = slot->Segments().GetItem(k)->EndLocation;
+      b = TQelBox(std::min(b.W, p.X), std::min(b.S, p.Y), std::max(b.E, p.X), std::max(b.N, p.Y));
+    }
+    boxes.push_back(b);
+  }
+  return boxes;
+}
+
+}  // namespace
+
+// With scoring on, the replacement's rout is cut where the score lines run: scored in X, its
+// sides along X go and its two sides along Y stay; a board that lies turned on the panel has its
+// directions swapped. Without scoring its rout stays whole.
+TEST_F(ReplaceBoard, AScoredPanelSplitsTheReplacementsRout) {
+  const auto saveBoard = [&](const char* name, double w, double h) {
+    TQelBoard board(false);
+    board.SetStep(makeBoard(QString::fromLatin1(name), w, h));
+    const std::unique_ptr<QBuffer> zip =
+        WriteToZipArchive(board, csPanel, QString(), QString(), QString(), QString());
+    return writeTestFile(fRoot.filePath(QString::fromLatin1(name) + QStringLiteral(".qel")),
+                         zip->data());
+  };
+  const auto replaced = [&](const char* name) -> const TQelStepItem& {
+    auto* panel = dynamic_cast<TQelStepContainer*>(fForm->Board()->Step());
+    EXPECT_NE(panel, nullptr);
+    const qsizetype at = panel->Embeddeds().IndexOfName(QString::fromLatin1(name));
+    EXPECT_GE(at, 0) << name;
+    return *panel->Embeddeds().GetItem(std::max<qsizetype>(at, 0));
+  };
+  {
+    ScriptedMessages none;
+    ASSERT_TRUE(fForm->FileReplaceBoardAccept(saveBoard("Whole", 100, 50)));
+    const std::vector<TQelBox> paths = routPathBoxes(replaced("Whole"));
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_GT(paths[0].GetWidth(), mm(100));
+    EXPECT_GT(paths[0].GetHeight(), mm(50));
+  }
+  {
+    ScriptedMessages none;
+    fForm->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"))->click();
+  }
+  // clang-format off
+  const struct { const char* name; double w, h; bool alongY; } cases[] = {
+      {"Upright", 100, 50, true},   // as the board lies: two pieces along Y, 50 mm long
+      {"Turned",   50, 100, false}, // a quarter turn: its two sides along X (50 mm) stay
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages none;
+    ASSERT_TRUE(fForm->FileReplaceBoardAccept(saveBoard(c.name, c.w, c.h)));
+    const std::vector<TQelBox> paths = routPathBoxes(replaced(c.name));
+    ASSERT_EQ(paths.size(), 2u);
+    for (const TQelBox& b : paths) {
+      const int32_t along = c.alongY ? b.GetHeight() : b.GetWidth();
+      const int32_t across = c.alongY ? b.GetWidth() : b.GetHeight();
+      EXPECT_LE(along, mm(50) + mm(3));
+      EXPECT_GE(along, mm(40));
+      EXPECT_LE(across, mm(3));
+    }
+  }
 }
 
 // A replacement whose copper file was cut short takes the board's place, as far as it could be

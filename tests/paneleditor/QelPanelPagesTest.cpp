@@ -956,6 +956,55 @@ TEST_F(PanelPages, TheOpenedProductSetsMousebitesAndTheImpedanceCoupon) {
   }
 }
 
+// In masks mode the board as opened tells which masks the product already has: a layer counts
+// also when it is empty, and the product record's flags add nothing of their own.
+TEST_F(PanelPages, MasksModeKnowsTheMaskLayersTheOpenedBoardHas) {
+  auto form = std::make_unique<TFormMain>(&fAccess);
+  form->SetProductFetcher([](std::unique_ptr<TQelBoard>& b, const QString&) {
+    b = std::make_unique<TQelBoard>(false);
+    b->SetStep(makeBoard(QStringLiteral("B"), 30, 20));  // with a solder mask on the top
+    b->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(772),
+                            QStringLiteral("B-peel"));  // empty
+    auto glue = std::make_unique<TQelLayerItem>(1029);
+    TQelShape* pad = glue->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    glue->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(5, 5), pad));
+    b->Step()->AddLayerItem(std::move(glue), QStringLiteral("B-glue"));
+  });
+  auto record = std::make_unique<TtrnProduct>();
+  record->SetCarbon(true);
+  record->SetPeelOffBot(true);
+  form->SetProduct(std::move(record));
+  form->SetMasksMode(true);
+  form->SetProdNrProperty(QStringLiteral("100001"));
+  form->resize(1200, 800);
+  form->FormShow();
+  ASSERT_FALSE(form->Board()->StepIsEmpty());
+  PanelEditorPages& p = *form->Pages();
+  // clang-format off
+  const struct { int kind; int side; const char* told; } cases[] = {
+      {0, 0, "Peel off top"}, {2, 1, "Glue bottom"}, {7, 0, "Solder mask top"},
+      {2, 0, nullptr}, {4, 0, nullptr}, {4, 1, nullptr}, {0, 1, nullptr}, {7, 1, nullptr}};
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << "/" << c.side);
+    p.RadioGroupMaskLayer->SetItemIndex(-1);
+    p.RadioGroupMaskLayerSide->SetItemIndex(c.side);
+    ScriptedMessages msgs;
+    p.RadioGroupMaskLayer->SetItemIndex(c.kind);
+    if (!c.told) {
+      EXPECT_EQ(msgs.texts(), QStringList());
+      EXPECT_FALSE(p.MaskExists());
+      continue;
+    }
+    EXPECT_EQ(msgs.texts(),
+              QStringList{QStringLiteral("This product already contains data on the ") +
+                          QLatin1String(c.told) +
+                          QStringLiteral(" layer.\r\nIf you add data to this layer, the "
+                                         "product will be published with a new product number")});
+    EXPECT_TRUE(p.MaskExists());
+  }
+}
+
 // "Manufacture as: individual boards" on a panel of two products: no frame and no tabs, the
 // automatic entries unticked so that the rebuild does not place them again (their list is hidden
 // then), and the viewer shows the boards apart; back to "panel" it shows the panel again.
