@@ -46,8 +46,9 @@ struct TPnPFormat {
 
   QString Coord(int32_t n) const;  // nanometres in the profile's unit
   QString Rot(float f, bool b) const;
-  // A delimited field. Quote characters inside are doubled; without quoting, a field holding the
-  // separator or a double quote is put in double quotes, so machines do not split it.
+  // A delimited field. Within double quotes or apostrophes the quote character is doubled; without
+  // quoting, a field holding the separator is put in double quotes (its double quotes doubled), so
+  // machines do not split it. Any other unquoted field stands as it is, double quotes and all.
   QString Quoted(const QString& s) const;
   QString SepChar() const;
   int MaxCol() const;

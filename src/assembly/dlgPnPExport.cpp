@@ -228,10 +228,11 @@ void TdlgPnPExport::controlsToFormat() {
   f.SepID = f.Fixed ? 0 : cmbSep->currentIndex();
   f.QuoteID = f.Fixed ? 0 : cmbQuote->currentIndex();
   f.Combine = chkCombine->isChecked();
+  // A line break that ends the memo's text ends its last line; it starts no empty one.
+  QStringList lines = memHdr->toPlainText().split(u'\n');
+  if (lines.last().isEmpty()) lines.removeLast();
   QString hdr;
-  const QString text = memHdr->toPlainText();
-  for (const QString& l : text.split(u'\n'))
-    if (!text.isEmpty()) hdr += l + QStringLiteral("\r\n");
+  for (const QString& l : lines) hdr += l + QStringLiteral("\r\n");
   f.Hdr = hdr;
   f.Widths.clear();
   if (f.Fixed)

@@ -43,6 +43,13 @@ public:
   QPushButton* okButton() const { return btnOK; }
   QSpinBox* columnSpin(int i) const { return fSpins[i]; }
   QLineEdit* topTextEdit() const { return edtTop; }
+  QLineEdit* bottomTextEdit() const { return edtBot; }
+  QCheckBox* rotateBottomBox() const { return chkRot; }
+  QComboBox* separatorList() const { return cmbSep; }
+  QComboBox* quoteList() const { return cmbQuote; }
+  QLabel* columnsLabel() const { return lblCols; }
+  QTableWidget* widthGrid() const { return gridWidths; }
+  QPlainTextEdit* headerMemo() const { return memHdr; }
   QTimer* textTimer() const { return fTextTimer; }
   QCheckBox* combineBox() const { return chkCombine; }
   QCheckBox* saveBox() const { return chkSave; }

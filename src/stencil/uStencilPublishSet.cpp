@@ -8,10 +8,11 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// The tabs are named as the window's tool bar names them ("Place", "Reduce", "Fiducials"): users
-// asked that a question name the tab as the button they click reads.
+// The questions name the tool panels by their titles ("Placement", "Shape manipulation"), which the
+// user sees above the panel. The fiducial questions say "Fiducials tab", the caption of that
+// panel's command.
 QString placementButton() {
-  return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring.");
+  return QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring.");
 }
 
 QString selectModeText(TSelectMode Mode) {
@@ -102,7 +103,7 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
     if (Ask(QStringLiteral("Adjustment of pads?"), text,
             {QStringLiteral("&Yes, the selected is correct\r\nContinue"),
              QStringLiteral(
-                 "&No, change the adjustment\r\nGo to the \"Reduce tab\" and set the global or "
+                 "&No, change the adjustment\r\nGo to the \"Shape manipulations tab\" and set the global or "
                  "local adjustment.")}) == 101)
       return backTo(StPanelReduction);
   }
@@ -110,7 +111,7 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
     Ask(mirrorCaption,
         QStringLiteral("Paste data for bottom side set to be mirrored, but the direction of the "
                        "mirroring is not chosen."),
-        {QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Place tab\" to specify mirroring. "
+        {QStringLiteral("&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring. "
                         "(Or un-check the "
                         "mirror option)")});
     return backTo(StPanelPlacement);
@@ -119,7 +120,7 @@ StencilCheckResult CheckBeforePublish(const StencilPublishFacts& F, StencilWarne
     if (Ask(QStringLiteral("Board overlap?"),
             QStringLiteral("It seems like the pasta data or the contours of top and bottom is "
                            "overlapping. Continue?"),
-            {QStringLiteral("&Yes, change positioning\r\nGo to the \"Place tab\" to change the "
+            {QStringLiteral("&Yes, change positioning\r\nGo to the \"Placement tab\" to change the "
                             "position of the data."),
              QStringLiteral("&No\r\nThe position is fine.")}) == 100)
       return backTo(StPanelPlacement);

@@ -19,6 +19,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -36,9 +38,13 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <functional>
+#include <tuple>
 
 TEST(fraCompList, FilterTimerTogglesCountersAndGrid) {
   TQelStepItem step(nullptr);
@@ -217,9 +223,6 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   EXPECT_TRUE(dlg.okButton()->isEnabled());
   dlg.columnSpin(5)->setValue(0);  // no side column: files apart
   EXPECT_FALSE(dlg.combineBox()->isChecked());
-  // Side texts wait for the typing to stop.
-  dlg.topTextEdit()->setText(QStringLiteral("T"));
-  dlg.Preview();
 
   QTemporaryDir dir;
   const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
@@ -249,6 +252,138 @@ TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   TPnPFormat back;
   back.Load(3);
   EXPECT_EQ(back.UnitID, 3);
+}
+
+// Typing in a side text starts one 600 ms single-shot timer; the preview keeps the old text until
+// the timer runs out, then shows the new one.
+TEST(dlgPnPExport, SideTextsRefreshThePreviewWhenTheTypingStops) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"});
+  addComp(bottom, {"C1", 1, 2, 0, "1u", "0805"});
+  TdlgPnPExport dlg(nullptr, &top, &bottom);
+  dlg.SetPnPFormat(TPnPFormat());
+  QTimer* timer = dlg.textTimer();
+  EXPECT_EQ(timer->interval(), 600);
+  EXPECT_TRUE(timer->isSingleShot());
+  const auto sideCell = [&](int row) { return dlg.previewGrid()->item(row, 2)->text(); };
+  for (const auto& [edit, row, was, typed] :
+       {std::tuple{dlg.topTextEdit(), 0, "TOP", "Oben"},
+        std::tuple{dlg.bottomTextEdit(), 1, "BOTTOM", "Unten"}}) {
+    SCOPED_TRACE(typed);
+    edit->selectAll();
+    QTest::keyClicks(edit, QLatin1String(typed));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(sideCell(row), QLatin1String(was));
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));  // as when the 600 ms run out
+    EXPECT_EQ(sideCell(row), QLatin1String(typed));
+    EXPECT_FALSE(timer->isActive());
+  }
+}
+
+namespace {
+
+QRadioButton* radioButton(QWidget& w, const QString& text) {
+  for (QRadioButton* b : w.findChildren<QRadioButton*>())
+    if (b->text() == text) return b;
+  ADD_FAILURE() << "no radio button " << text.toStdString();
+  return nullptr;
+}
+
+}  // namespace
+
+// What is chosen in the dialog is what the written file holds, line for line: rotation sense,
+// bottom rotation rule, separator and quotes or fixed widths, side texts and header lines; the
+// profile saved with it writes the same bytes again.
+TEST(dlgPnPExport, TheChoicesReachTheWrittenFile) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"});
+  addComp(bottom, {"C1", 20.75, 8.5, 90, "1u", "0805"});
+  struct Case {
+    const char* name;
+    std::function<void(TdlgPnPExport&)> choose;
+    QByteArray file;
+  };
+  const Case cases[] = {
+      {"semicolons, double quotes, clockwise, header ending in a line break",
+       [](TdlgPnPExport& d) {
+         radioButton(d, QStringLiteral("CW (90°=East)"))->click();
+         d.separatorList()->setCurrentIndex(2);
+         d.quoteList()->setCurrentIndex(1);
+         d.bottomTextEdit()->setText(QStringLiteral("BOT"));
+         d.headerMemo()->setPlainText(QStringLiteral("Made by us\nSecond line\n"));
+       },
+       "Made by us\r\nSecond line\r\n"
+       "\"R1\";\"TOP\";\"12.5\";\"3.25\";\"270\";\"10K 0603\"\r\n"
+       "\"C1\";\"BOT\";\"20.75\";\"8.5\";\"90\";\"1u 0805\"\r\n"},
+      {"blanks, apostrophes, bottom not turned opposite",
+       [](TdlgPnPExport& d) {
+         d.rotateBottomBox()->setChecked(false);
+         d.separatorList()->setCurrentIndex(3);
+         d.quoteList()->setCurrentIndex(2);
+         d.topTextEdit()->setText(QStringLiteral("Top side"));
+       },
+       "'R1' 'Top side' '12.5' '3.25' '90' '10K 0603'\r\n"
+       "'C1' 'BOTTOM' '20.75' '8.5' '90' '1u 0805'\r\n"},
+      {"commas and parentheses, bottom turned opposite",
+       [](TdlgPnPExport& d) {
+         d.separatorList()->setCurrentIndex(1);
+         d.quoteList()->setCurrentIndex(3);
+       },
+       "(R1),(TOP),(12.5),(3.25),(90),(10K 0603)\r\n"
+       "(C1),(BOTTOM),(20.75),(8.5),(270),(1u 0805)\r\n"},
+      {"exclamation marks, clockwise, bottom not turned opposite",
+       [](TdlgPnPExport& d) {
+         radioButton(d, QStringLiteral("CW (90°=East)"))->click();
+         d.rotateBottomBox()->setChecked(false);
+         d.separatorList()->setCurrentIndex(4);
+       },
+       "R1!TOP!12.5!3.25!270!10K 0603\r\n"
+       "C1!BOTTOM!20.75!8.5!270!1u 0805\r\n"},
+      {"fixed widths",
+       [](TdlgPnPExport& d) {
+         radioButton(d, QStringLiteral("Fixed-width"))->click();
+         EXPECT_EQ(d.columnsLabel()->text(), QStringLiteral("Column widths"));
+         EXPECT_TRUE(d.separatorList()->isHidden());
+         QTableWidget* g = d.widthGrid();
+         EXPECT_FALSE(g->isHidden());
+         ASSERT_EQ(g->rowCount(), 6);
+         const int widths[] = {4, 8, 8, 8, 5, 20};
+         for (int r = 0; r < 6; ++r) {
+           EXPECT_EQ(g->item(r, 0)->text(), QString::number(r + 1));
+           g->item(r, 1)->setText(QString::number(widths[r]));
+         }
+       },
+       // Positions and rotations right-aligned, texts left-aligned.
+       "R1  TOP         12.5    3.25   9010K 0603            \r\n"
+       "C1  BOTTOM     20.75     8.5  2701u 0805             \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TdlgPnPExport dlg(nullptr, &top, &bottom);
+    dlg.SetProdNr(QStringLiteral("12345"));
+    dlg.SetPnPFormat(TPnPFormat());
+    EXPECT_EQ(dlg.columnsLabel()->text(), QStringLiteral("Delimiters:"));
+    c.choose(dlg);
+    QTemporaryDir dir;
+    const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
+      if (r.filterIndex) *r.filterIndex = 3;
+      return dir.filePath(QStringLiteral("board.txt"));
+    });
+    dlg.okButton()->click();
+    setFileNameHandler(was);
+    QFile file(dir.filePath(QStringLiteral("board.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    EXPECT_EQ(written.toStdString(), c.file.toStdString());
+    std::unique_ptr<QBuffer> bot;
+    const std::unique_ptr<QBuffer> again = TdlgPnPExport::MakePnP(&top, &bottom, 0, bot);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->data().toStdString(), written.toStdString());
+  }
 }
 
 // The rotation sense and the column mode are two choices: a click on one pair leaves the other's

@@ -184,6 +184,54 @@ TEST(QelPanelScoring, TheBoardsRoutIsCutBackAlongItsScoredSides) {
             (std::vector<std::string>{"(-1.2, 0.0) > (-1.2, 5.0)", "(11.2, 5.0) > (11.2, 0.0)"}));
 }
 
+// The runs kept along the scored sides stop short of the board's corners unless the outside limit
+// reaches the route width; then they run on to the rout's own corners. That limit is the spacing, raised to the route width on the side whose
+// protection is skipped (vertical lines take Y: spacing Y, raised when the X protection is
+// skipped), and for a board turned by 90 degrees its X and Y change places with the directions.
+TEST(QelPanelScoring, TheCutBackLimitIsTheSpacingRaisedWhereAProtectionIsSkipped) {
+  const std::vector<std::string> shortSN = {"(0.05, 6.2) > (9.95, 6.2)",
+                                            "(9.95, -1.2) > (0.05, -1.2)"};
+  const std::vector<std::string> fullSN = {"(-1.2, 6.2) > (11.2, 6.2)",
+                                           "(11.2, -1.2) > (-1.2, -1.2)"};
+  const std::vector<std::string> shortEW = {"(-1.2, 0.05) > (-1.2, 4.95)",
+                                            "(11.2, 4.95) > (11.2, 0.05)"};
+  const std::vector<std::string> fullEW = {"(-1.2, -1.2) > (-1.2, 6.2)",
+                                           "(11.2, 6.2) > (11.2, -1.2)"};
+  const struct {
+    const char* name;
+    bool turned;
+    TQelPoint spacing;
+    bool skipX, skipY;
+    std::vector<std::string> runs;
+  } cases[] = {
+      {"no spacing, no skipping", false, TQelPoint(), false, false, shortSN},
+      {"X protection skipped", false, TQelPoint(), true, false, fullSN},
+      {"Y protection skipped", false, TQelPoint(), false, true, shortSN},
+      {"spacing in Y", false, mmPoint(0, 2.5), false, false, fullSN},
+      {"spacing in X", false, mmPoint(2.5, 0), false, false, shortSN},
+      {"turned, spacing in Y", true, mmPoint(0, 2.5), false, false, fullEW},
+      {"turned, spacing in X", true, mmPoint(2.5, 0), false, false, shortEW},
+      {"turned, X protection skipped", true, TQelPoint(), true, false, fullEW},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two boards side by side, scored with vertical lines; turned, each sits 90 degrees round.
+    auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5),
+                         mmPoint(2.4, 2.4));
+    TQelStepContainer& panel = panelOf(*doc);
+    if (c.turned) {
+      for (qsizetype i = 0; i < 2; ++i) {
+        TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+        inst.SetRotation(90);
+        inst.SetLocation(mmPoint(10 + i * 7.4, 5));
+      }
+      panel.SetBoundBox(mmBox(0, 0, 22.4, 20));
+    }
+    ASSERT_TRUE(panel.SetScoring(false, true, c.spacing, c.skipX, c.skipY));
+    EXPECT_EQ(routRuns(*panel.FEmbeddeds.First()), c.runs);
+  }
+}
+
 // Every change of the lines refreshes the frame's copper fill: its score-line openings follow.
 TEST(QelPanelScoring, CopperFillOpeningsFollowTheLines) {
   auto doc = scoringPanel();

@@ -130,14 +130,15 @@ StencilPublishFacts passing() {
   return f;
 }
 
-// Answers every question with Answer and records the captions asked.
+// Answers every question with Answer and records the captions, texts and buttons asked.
 struct Answers {
   int answer = 0;
-  QStringList captions, texts;
+  QStringList captions, texts, buttons;
   StencilAsk bind() {
-    return [this](const QString& Caption, const QString& Text, const QStringList&) {
+    return [this](const QString& Caption, const QString& Text, const QStringList& Buttons) {
       captions << Caption;
       texts << Text;
+      buttons << Buttons;
       return answer;
     };
   }
@@ -183,28 +184,38 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
     QString result;
     int panel;
     QString caption;
+    QString goButton = {};  // the button that sends the user to a panel, naming it
   };
+  const QString toMirroring =
+      "&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring.";
   const Case cases[] = {
       {"no mirroring, go", [](auto& f) { f.MirrorBottom = false; }, 100, "-1", StPanelPlacement,
-       "Specify mirroring of bottom data?"},
+       "Specify mirroring of bottom data?", toMirroring},
       {"no mirroring, continue", [](auto& f) { f.MirrorBottom = false; }, 101, "1", 0,
        "Specify mirroring of bottom data?"},
       {"no direction: always back", [](auto& f) { f.MirrorVertical = true; }, 100, "-1",
-       StPanelPlacement, "Specify mirroring of bottom data?"},
+       StPanelPlacement, "Specify mirroring of bottom data?",
+       "&Yes, specify mirroring\r\nGo to the \"Placement tab\" to specify mirroring. (Or "
+       "un-check the mirror option)"},
       {"configured adjustment differs",
        [](auto& f) {
          f.CheckConfiguredAdjustment = true;
          f.ConfiguredAdjustment = -10;
        },
-       101, "-1", StPanelReduction, "Adjustment of pads?"},
+       101, "-1", StPanelReduction, "Adjustment of pads?",
+       "&No, change the adjustment\r\nGo to the \"Shape manipulations tab\" and set the global or "
+       "local adjustment."},
       {"overlap, go",
        [](auto& f) {
          f.IndividualLocation = true;
          f.ContoursSeparate = false;
        },
-       100, "-1", StPanelPlacement, "Board overlap?"},
+       100, "-1", StPanelPlacement, "Board overlap?",
+       "&Yes, change positioning\r\nGo to the \"Placement tab\" to change the position of the "
+       "data."},
       {"fiducials on bottom", [](auto& f) { f.BotFiducialCandidates = true; }, 100, "-1",
-       StPanelFiducials, "Specify fiducials?"},
+       StPanelFiducials, "Specify fiducials?",
+       "&Yes, specify fiducials\r\nGo to the \"Fiducials tab\" to specify fiducials."},
       {"bottom outside frame: same question as top", [](auto& f) { f.BotInsideFrame = false; }, 101,
        "-1", 0, "Data extends the stencil frame"},
       {"top outside keep-in",
@@ -225,12 +236,15 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
     StencilPublishFacts f = passing();
     c.change(f);
     StencilWarnedFlags w;
-    Answers a{c.answer, {}, {}};
+    Answers a{c.answer, {}, {}, {}};
     const StencilCheckResult r = CheckBeforePublish(f, w, a.bind());
     EXPECT_EQ(r.Result, c.result);
     EXPECT_EQ(r.Panel, c.panel);
     ASSERT_EQ(a.captions.size(), 1);
     EXPECT_EQ(a.captions.front(), c.caption);
+    if (!c.goButton.isEmpty()) {
+      EXPECT_TRUE(a.buttons.contains(c.goButton)) << a.buttons.join(" | ").toStdString();
+    }
   }
   // Flags stay set whatever was answered.
   StencilPublishFacts f = passing();
@@ -239,7 +253,7 @@ TEST(PublishChecks, QuestionsOpenTheirPanelOrSetWarnedFlags) {
   f.ContoursSeparate = false;
   f.TopFiducialCandidates = true;
   StencilWarnedFlags w;
-  Answers a{101, {}, {}};
+  Answers a{101, {}, {}, {}};
   EXPECT_EQ(CheckBeforePublish(f, w, a.bind()).Result, "1");
   EXPECT_TRUE(w.NoMirror && w.BoardOverlap && w.Fiducials);
 }
