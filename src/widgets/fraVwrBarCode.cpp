@@ -63,10 +63,19 @@ TBarCodeRender renderDatamatrix(const QString& text, float size) {
   dm.SetMargin(1);
   dm.doCode();
   QImage img(dm.XSize() + 2, dm.YSize() + 2, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  for (int c = 0; c < dm.XSize(); ++c)
-    for (int row = 0; row < dm.YSize(); ++row)
-      if (dm.Bitmap()[size_t(c)][size_t(row)]) img.setPixel(c + 1, row + 1, qRgb(0, 0, 0));
+  {
+    QPainter p(&img);
+    dm.paintBarcode(&p);
+  }
+  // The last module's outline spills one pixel over the right and bottom margin.
+  for (int x = 0; x < img.width(); ++x) {
+    img.setPixel(x, 0, qRgb(255, 255, 255));
+    img.setPixel(x, img.height() - 1, qRgb(255, 255, 255));
+  }
+  for (int y = 0; y < img.height(); ++y) {
+    img.setPixel(0, y, qRgb(255, 255, 255));
+    img.setPixel(img.width() - 1, y, qRgb(255, 255, 255));
+  }
   r.image = img;
   r.w = img.width() * double(size);
   r.h = img.height() * double(size);

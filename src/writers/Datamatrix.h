@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class QPainter;
+
 // The encodation requested; E_NONE takes the character codes as codewords unchanged.
 enum TEncoding : uint8_t { E_ASCII, E_C40, E_TEXT, E_BASE256, E_NONE, E_AUTO };
 
@@ -44,8 +46,7 @@ const DatamatrixSize& datamatrixSize(TFormat format);
 constexpr int kDatamatrixMaxData = 1558;  // data codewords of the 144 by 144 symbol
 
 // Encodes a text as a DataMatrix ECC200 symbol (ISO/IEC 16022). Created per use: given a text,
-// encoded once with doCode, read and freed. Painting belongs to the windows that show it; they
-// read Bitmap() and the colours, and know for themselves where their picture ends.
+// encoded once with doCode (or painted with paintBarcode), read and freed.
 class TDatamatrix {
 public:
   TDatamatrix();
@@ -55,6 +56,12 @@ public:
   // checked as codewords); a text that no symbol size holds raises EDatamatrixCapacity.
   void doCode();
 
+  // Encodes first when rebuild() is set; without a canvas that is all. Then fills the canvas's
+  // clip rectangle with BackColor and paints each module as a PixelsDot square from (Margin,
+  // Margin), and sets CurrentX/CurrentY to the right and bottom edge of the symbol. Defined in
+  // DatamatrixPaint.cpp (target writersdraw), so the engine itself needs no QtGui.
+  void paintBarcode(QPainter* canvas);
+
   int PixelsDot() const { return FPixelsDot; }
   void SetPixelsDot(int v) { FPixelsDot = v; }
   const QString& Code() const { return FCode; }
@@ -63,6 +70,8 @@ public:
   void SetRebuild(bool v) { FreBuild = v; }
   const T2DArray& Bitmap() const { return FBitmap; }
   int XSize() const { return cols; }
+  int CurrentX() const { return FCurrentX; }
+  int CurrentY() const { return FCurrentY; }
   int YSize() const { return rows; }
   int Margin() const { return FMargin; }
   void SetMargin(int v) { FMargin = v; }
@@ -97,6 +106,7 @@ private:
   int totaldata = 0;
   int totalerr = 0;
   int reeddata = 0, reederr = 0, reedblocks = 0;
+  int FCurrentX = 0, FCurrentY = 0;  // right and bottom edge of the last painting, in pixels
   int C49rest = 0;  // C40/Text values pending at the end of the data
   T2DArray FBitmap;
   bool FreBuild = true;

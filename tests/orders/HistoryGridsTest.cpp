@@ -10,6 +10,10 @@
 
 #include <QDate>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 class HistoryGridsTest : public testing::Test {
@@ -314,6 +318,231 @@ TEST_F(HistoryGridsTest, PropertySheetPages) {
   EXPECT_EQ(sheetValue(grid, QStringLiteral("Order options not selected")), QStringLiteral("Disallow manuf. marking"));
   EXPECT_EQ(grid.Rows.back()[1], QStringLiteral("Prevent price quotes"));  // continued below, without a label
   EXPECT_EQ(grid.Rows.back()[0], QString());
+}
+
+// The rule rows of the statistics page: holes and tools as a pair, diameters beyond 9999 µm as
+// "NA", the track, clearance and ring rows by the layer count, and panel counts only above 1.
+TEST_F(HistoryGridsTest, PropertySheetStatistics) {
+  const struct {
+    int layers;
+    // label, value; "<missing>": no such row
+    std::vector<std::pair<const char*, const char*>> rows;
+  } cases[] = {
+      {0,
+       {{"Min track:", "<missing>"},
+        {"Min clearance:", "<missing>"},
+        {"Min ann.ring:", "<missing>"}}},
+      {1,
+       {{"Min track:", "0.1 mm"}, {"Min clearance:", "0.12 mm"}, {"Min ann.ring:", "<missing>"}}},
+      {2,
+       {{"Min track:", "0.1 mm"},
+        {"Min ann.ring:", "0.15 mm"},
+        {"Min outer/inner track:", "<missing>"}}},
+      {4,
+       {{"Min outer/inner track:", "0.1 mm / 0.075 mm"},
+        {"Min outer/inner clearance:", "0.12 mm / 0.09 mm"},
+        {"Min outer/inner ann.ring:", "0.15 mm / 0.125 mm"},
+        {"Min track:", "<missing>"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layers);
+    TtrnProduct p;
+    p.SetProdTypeID(1);
+    p.SetLayers(c.layers);
+    p.SetTrackO(100);
+    p.SetTrackI(75);
+    p.SetClearO(120);
+    p.SetClearI(90);
+    p.SetRingO(150);
+    p.SetRingI(125);
+    p.SetHolesPT(1200);
+    p.SetToolsPT(14);
+    p.SetMinThru(10000);
+    p.SetMinBlind(9999);
+    p.SetBrdsOnPanel(1);
+    p.SetProdsOnPanel(3);
+    HistoryGrid grid;
+    FillProductPropertiesGrid(grid, p, QStringLiteral("  Statistics  "), false, {});
+    for (const auto& [label, value] : c.rows)
+      EXPECT_EQ(sheetValue(grid, QString::fromUtf8(label)), QString::fromUtf8(value)) << label;
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Plated holes/tools:")), QStringLiteral("1200 / 14"));
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Min. through hole dia.:")), QStringLiteral("NA"));
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Min. blind hole dia.:")),
+              QStringLiteral("9.999 mm"));
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Boards per panel:")), QStringLiteral("<missing>"));
+    EXPECT_EQ(sheetValue(grid, QStringLiteral("Qty different products:")), QStringLiteral("3"));
+  }
+}
+
+// The rows that depend on the kind of product and on its values, on the specification and the
+// options page.
+TEST_F(HistoryGridsTest, PropertySheetRowsByKind) {
+  const struct {
+    const char* name;
+    int type;
+    std::function<void(TtrnProduct&)> setup;
+    const char* page;
+    // label, value; "<missing>": no such row; an empty label: the last row, continuing a list
+    std::vector<std::pair<const char*, const char*>> rows;
+  } cases[] = {
+      {"stencil",
+       2,
+       [](TtrnProduct& p) { p.SetStyleID(50000); },
+       "Spec",
+       {{"Stencil frame type:", "Stencilman/LTC/Zel-Flex"},
+        {"Stepped thicknesses:", "None"},
+        {"Fiducial D-codes:", "None"},
+        {"Fiducials etched on:", "<missing>"}}},
+      {"stencil with fiducials",
+       6,
+       [](TtrnProduct& p) {
+         p.SetStyleID(7);
+         p.SetSteps(2);
+         p.SetFiducials(QStringLiteral("D12"));
+         p.SetFidSide(true);
+       },
+       "Spec",
+       {{"Stencil frame type:", "Alpha-Fry"},
+        {"Stepped thicknesses:", "2"},
+        {"Fiducial D-codes:", "D12"},
+        {"Fiducials etched on:", "Both sides"}}},
+      {"mechanical part of its own material",
+       25,
+       [](TtrnProduct& p) {
+         p.SetStyleID(99);
+         p.SetStyleName(QStringLiteral("Aluminium"));
+         p.SetMatlCmt(QStringLiteral("PEEK"));
+         p.SetMechColor(-1);
+         p.SetMechColorName(QStringLiteral("Blue"));
+       },
+       "Spec",
+       {{"Material:", "PEEK"}, {"Paint color:", "None"}, {"Anti-static:", "<missing>"}}},
+      {"painted mechanical part",
+       25,
+       [](TtrnProduct& p) {
+         p.SetStyleID(3);
+         p.SetStyleName(QStringLiteral("Aluminium"));
+         p.SetMatlCmt(QStringLiteral("PEEK"));
+         p.SetMechColor(2);
+         p.SetMechColorName(QStringLiteral("Blue"));
+       },
+       "Spec",
+       {{"Material:", "Aluminium"}, {"Paint color:", "Blue"}}},
+      {"depanel fixture",
+       26,
+       [](TtrnProduct& p) {
+         p.SetStyleID(3);
+         p.SetStyleName(QStringLiteral("POM"));
+         p.SetCoated(true);
+       },
+       "Spec",
+       {{"Material:", "POM"}, {"Anti-static:", "Yes"}, {"Paint color:", "<missing>"}}},
+      {"pallet",
+       23,
+       [](TtrnProduct& p) {
+         p.SetStyleName(QStringLiteral("Durostone"));
+         p.SetJigThickness(5000);
+         p.SetWeight(1200);
+       },
+       "Spec",
+       {{"Pallet material:", "Durostone"},
+        {"Pallet thickness:", "5.0 mm"},
+        {"Estimated weight:", "1.2 kg"}}},
+      {"test fixture",
+       24,
+       [](TtrnProduct& p) {
+         p.SetStyleName(QStringLiteral("Flat 2-stage"));
+         p.SetSizeX(210);
+       },
+       "Spec",
+       {{"Fixture style:", "Flat 2-stage"},
+        {"Fixture X dimension:", "210.0 mm"},
+        {"X dimension:", "<missing>"}}},
+      {"connector",
+       35,
+       [](TtrnProduct& p) {
+         p.SetStyleName(QStringLiteral("Pin header 2.54"));
+         p.SetOTSCategory(QStringLiteral("Headers"));
+       },
+       "Spec",
+       {{"Connector style:", "Pin header 2.54"},
+        {"Category:", "<missing>"},
+        {"Product description:", "None"}}},
+      {"other off-the-shelf product",
+       30,
+       [](TtrnProduct& p) {
+         p.SetOTSCategory(QStringLiteral("Screws"));
+         p.SetOTSText(QStringLiteral("M3 x 6\r\n\r\nSteel"));
+       },
+       "Spec",
+       {{"Category:", "Screws"},
+        {"Connector style:", "<missing>"},
+        {"Product description:", "M3 x 6"},
+        {"", "Steel"}}},
+      {"flex board",
+       5,
+       [](TtrnProduct& p) {
+         p.SetCoverLayerTop(2);
+         p.SetCoverLayerBot(4);
+         p.SetCoverLayerTopName(QStringLiteral("Polyimide 12"));
+         p.SetCoverLayerBotName(QStringLiteral("Polyimide 25"));
+         p.SetViaFilling(3);
+       },
+       "Spec",
+       {{"Cover layer, top / bottom:", "No / Polyimide 25"},
+        {"Via fill type:", "III: Plugged"},
+        {"Flex layer count:", "<missing>"}}},
+      {"rigid-flex board",
+       9,
+       [](TtrnProduct& p) {
+         p.SetCoverLayerTop(3);
+         p.SetCoverLayerBot(3);
+         p.SetCoverLayerTopName(QStringLiteral("Polyimide 12"));
+         p.SetCoverLayerBotName(QStringLiteral("Polyimide 25"));
+         p.SetFlexLayers(2);
+         p.SetViaFilling(7);
+       },
+       "Spec",
+       {{"Cover layer, top / bottom:", "Yes / Yes"},
+        {"Flex layer count:", "2"},
+        {"Via fill type:", "VII: Filled/capped"}}},
+      {"rigid board",
+       1,
+       [](TtrnProduct&) {},
+       "Spec",
+       {{"Cover layer, top / bottom:", "<missing>"}, {"Via fill type:", "None"}}},
+      {"board of class 2+",
+       1,
+       [](TtrnProduct& p) { p.SetIPCClass(4); },
+       "Option",
+       {{"Performance class:", "2+"}}},
+      {"assembly of class 3",
+       18,
+       [](TtrnProduct& p) { p.SetIPCClass(3); },
+       "Option",
+       {{"Performance class:", "3"}}},
+      {"stencil without a class",
+       2,
+       [](TtrnProduct& p) { p.SetIPCClass(4); },
+       "Option",
+       {{"Performance class:", "<missing>"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TtrnProduct p;
+    p.SetProdTypeID(c.type);
+    c.setup(p);
+    HistoryGrid grid;
+    FillProductPropertiesGrid(grid, p, QString::fromLatin1(c.page), false, {});
+    for (const auto& [label, value] : c.rows) {
+      if (*label == 0) {
+        ASSERT_FALSE(grid.Rows.empty());
+        EXPECT_EQ(grid.Rows.back(), (QStringList{QString(), QString::fromUtf8(value)}));
+      } else {
+        EXPECT_EQ(sheetValue(grid, QString::fromUtf8(label)), QString::fromUtf8(value)) << label;
+      }
+    }
+  }
 }
 
 TEST(SendRfqCodes, ClassAndOptionText) {

@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 #include "platform/UserFormat.h"
 #include "widgets/fraVwrBarCode.h"
+#include "writers/Datamatrix.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,16 @@ TEST_F(BarCodePreviewTest, RegionsAndRotation) {
 TEST_F(BarCodePreviewTest, DatamatrixFieldSize) {
   const TBarCodeRender dm = renderDatamatrix(QStringLiteral("123456"), 0.3f);
   EXPECT_EQ(dm.image.size(), QSize(12, 12));
+  // One pixel a module inside a white border of one pixel.
+  TDatamatrix symbol;
+  symbol.SetCode(QStringLiteral("123456"));
+  symbol.doCode();
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) {
+      const bool dark =
+          x > 0 && y > 0 && x < 11 && y < 11 && symbol.Bitmap()[size_t(x - 1)][size_t(y - 1)];
+      EXPECT_EQ(dm.image.pixel(x, y), dark ? qRgb(0, 0, 0) : qRgb(255, 255, 255)) << x << "," << y;
+    }
   EXPECT_NEAR(dm.w, 3.6, 1e-6);
   EXPECT_NEAR(dm.h, 3.6, 1e-6);
   TfraVwrBarCode frame;
