@@ -418,6 +418,8 @@ void TtrnFileMapper::nameAnalysisStep() {
     }
   }
 
+  // An eighth reading, of Protel's letter extensions: a drill drawing named "<board>.GD1" holds
+  // no layer word and no filter line names it, so every other reading leaves it unused.
   constexpr int kModes = kProtelMode + 1;
   TtrnLinkAttempt attempts[kModes];
   for (int mode = 0; mode < kModes; ++mode) {

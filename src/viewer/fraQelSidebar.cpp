@@ -613,6 +613,10 @@ QIODevice* TfraQelSidebar::ZipStream() const {
   return FZipStream ? &FZipStream->Stream() : nullptr;
 }
 
+void TfraQelSidebar::addFileRow(const QString& name) {
+  (new QListWidgetItem(name, lbFiles))->setSizeHint(QSize(0, kRowHeight));
+}
+
 void TfraQelSidebar::releaseZip() {
   for (const QString& path : std::as_const(fWrittenFiles)) QFile::remove(path);
   fWrittenFiles.clear();
@@ -649,7 +653,7 @@ void TfraQelSidebar::SetZipStream(QIODevice* Value) {
         const QString name = FZipStream->FileName(i);
         std::unique_ptr<QBuffer> member = FZipStream->Files(i);
         const TFileType type = member ? RecognizeFileType(*member, true) : ftOther;
-        if (ShowFileInList(name, type, FFileMode, FProdTypeID)) lbFiles->addItem(name);
+        if (ShowFileInList(name, type, FFileMode, FProdTypeID)) addFileRow(name);
       }
     } catch (const Exception& e) {
       ShowMsg(e.Message(), MsgKind::Error);
@@ -667,8 +671,9 @@ void TfraQelSidebar::PopulateFilesList(QIODevice* files, int32_t prodtype) {
     files->seek(0);
     QTextStream in(files);
     while (!in.atEnd()) {
+      // A blank line names no file: a row for it could only fail when opened or saved.
       const QString line = in.readLine();
-      if (!line.isEmpty()) lbFiles->addItem(line);
+      if (!line.isEmpty()) addFileRow(line);
     }
   }
   sizeFilesList();
@@ -682,18 +687,18 @@ std::optional<QByteArray> TfraQelSidebar::memberContent(const QString& name) {
   };
   // The panel editor reads the package it holds (its panel may not be on the server yet).
   if (dmAccessZIV && dmAccessZIV->ConnectionInfo.AppId == AIPANEL) return fromPackage();
+  // A package opened from a file has no product number: no product on the server holds its
+  // members, so its own copies are the only ones there are.
+  if (FProductNr.trimmed().isEmpty()) return fromPackage();
   // Otherwise the server's files are the product's own: a document replaced there since the
-  // package was read ("Add file...") opens as it is now, not as the package held it. Without a
-  // session, or offline, the package is all there is.
-  if (!FProductNr.isEmpty() && dmAccessZIV && !dmAccessZIV->OfflineMode()) {
-    TdmBrowserZIV& browser = dmBrowserZIV();
-    const int32_t id = browser.GetProductId(FProductNr);
-    if (id >= 1)
-      if (std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name))
-        return content->data();
-  }
-  // A package opened from a file, or a member the server does not hold: the package's copy.
-  return fromPackage();
+  // package was read ("Add file...") opens as it is now. A member the server does not hold has
+  // no content.
+  TdmBrowserZIV& browser = dmBrowserZIV();
+  const int32_t id = browser.GetProductId(FProductNr);
+  if (id < 1) return std::nullopt;
+  std::unique_ptr<QBuffer> content = browser.GetProductContent(id, name);
+  if (!content) return std::nullopt;
+  return content->data();
 }
 
 void TfraQelSidebar::showText(const QString& title, const QByteArray& bytes) {
@@ -715,14 +720,16 @@ void TfraQelSidebar::FileOpen(int row) {
   try {
     const std::optional<QByteArray> bytes = memberContent(name);
     if (!bytes) return;
-    QString written;
-    const bool opened = OpenDocumentCopy(name, *bytes, &written);
-    if (!written.isEmpty()) fWrittenFiles << written;
-    if (opened || !written.isEmpty()) return;
     QBuffer probe;
     probe.setData(*bytes);
     probe.open(QIODevice::ReadOnly);
     const TFileType type = RecognizeFileType(probe, true);
+    // CAM data goes to the desktop's text program, whatever the member's extension says.
+    const QString copyName = isCam(type) ? QStringLiteral("TQData.txt") : name;
+    QString written;
+    const bool opened = OpenDocumentCopy(copyName, *bytes, &written);
+    if (!written.isEmpty() && !fWrittenFiles.contains(written)) fWrittenFiles << written;
+    if (opened || !written.isEmpty()) return;
     if (isCam(type) || type == ftText) {
       showText(name, *bytes);
     } else if (AskYesNo(name + QStringLiteral(" cannot be opened here. Do you wish to save it?"))) {
@@ -809,7 +816,7 @@ void TfraQelSidebar::addFile(const QString& path) {
   const int32_t id = browser.GetProductId(FProductNr);
   if (id < 1) return;
   browser.AddFileToProductFile(id, name, file);
-  if (!listed) lbFiles->addItem(name);
+  if (!listed) addFileRow(name);
 }
 
 #include "moc_fraQelSidebar.cpp"

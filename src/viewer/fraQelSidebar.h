@@ -141,6 +141,7 @@ private:
   void layerSelected();
   void afterLayerChange();
   void releaseZip();
+  void addFileRow(const QString& name);
   void sizeFilesList();
   std::optional<QByteArray> memberContent(const QString& name);
   void showText(const QString& title, const QByteArray& bytes);

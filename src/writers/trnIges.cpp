@@ -489,9 +489,12 @@ TPoint3D onCircle(TPoint3D c, TPoint3D r0, TPoint3D b, double R, double angle) {
   return add(c, add(scale(r0, R * std::cos(angle)), scale(b, R * std::sin(angle))));
 }
 
-std::unique_ptr<TIgesEntity> parameterRectangle(double p, double q) {
+// u runs along the generating curve over its own parameter range (0 to 1 on a line), v is the
+// angle of rotation.
+std::unique_ptr<TIgesEntity> parameterRectangle(double p, double q, double u0 = 0, double u1 = 1) {
   auto c = TIgesEntCntnr::CreateCurve();
-  const TPoint3D a{0, float(p), 0}, b{1, float(p), 0}, d{1, float(q), 0}, e{0, float(q), 0};
+  const TPoint3D a{float(u0), float(p), 0}, b{float(u1), float(p), 0}, d{float(u1), float(q), 0},
+      e{float(u0), float(q), 0};
   c->AddChild(std::make_unique<TIgesEntLine>(a, b));
   c->AddChild(std::make_unique<TIgesEntLine>(b, d));
   c->AddChild(std::make_unique<TIgesEntLine>(d, e));
@@ -525,11 +528,12 @@ std::unique_ptr<TIgesEntity> revolutionBoundary(TPoint3D S, TPoint3D n, TPoint3D
 }
 
 std::unique_ptr<TIgesEntSfcTrim> trimmedRevolution(std::unique_ptr<TIgesEntSfcRev> sfc, std::unique_ptr<TIgesEntity> model,
-                                                   double p, double q, bool full) {
+                                                   double p, double q, bool full, double u0 = 0,
+                                                   double u1 = 1) {
   // A full turn is the whole surface: its seam, written twice in a boundary, makes receivers see
   // a wire that crosses itself, so the face is left to the surface's own domain.
   if (full) return std::make_unique<TIgesEntSfcTrim>(std::move(sfc), nullptr);
-  auto cos = std::make_unique<TIgesEntCrvOnSfc>(sfc.get(), std::move(model), parameterRectangle(p, q));
+  auto cos = std::make_unique<TIgesEntCrvOnSfc>(sfc.get(), std::move(model), parameterRectangle(p, q, u0, u1));
   return std::make_unique<TIgesEntSfcTrim>(std::move(sfc), std::move(cos));
 }
 
@@ -590,12 +594,26 @@ std::unique_ptr<TIgesEntSfcTrim> IgesCylinderWall(TPoint3D S, TIgesOrient Orient
 std::unique_ptr<TIgesEntSfcTrim> IgesRevolvedFace(TPoint3D S, std::unique_ptr<TIgesEntity> Curve, TIgesOrient Orient,
                                                   float Sweep, float StartAngle) {
   TPoint3D E, F;
+  double u0 = 0, u1 = 1;
   if (auto* l = dynamic_cast<TIgesEntLine*>(Curve.get())) {
     E = l->Start;
     F = l->EndPt;
-  } else if (auto* a = dynamic_cast<TIgesEntArc*>(Curve.get()); a && !a->Xfrm()) {
-    E = a->Start;
-    F = a->EndPt;
+  } else if (auto* a = dynamic_cast<TIgesEntArc*>(Curve.get())) {
+    // An arc lies in its own plane Z = centre.Z; one that does not lie in the XY plane (every
+    // arc about an X or Y axis, every clockwise one) is carried there by its transformation, so
+    // its ends are taken through it to the model space the axis is measured in.
+    const auto model = [a](TPoint3D p) {
+      const TPoint3D local{p.X, p.Y, a->Center.Z};
+      return a->Xfrm() ? a->Xfrm()->Apply(local) : local;
+    };
+    E = model(a->Start);
+    F = model(a->EndPt);
+    // An arc's parameter is its angle in radians, counter-clockwise from start to end: a
+    // rectangle over 0 to 1 would trim another piece of the surface than the one built.
+    u0 = std::atan2(double(a->Start.Y) - a->Center.Y, double(a->Start.X) - a->Center.X);
+    if (u0 < 0) u0 += 2 * 3.14159265358979323846;
+    u1 = std::atan2(double(a->EndPt.Y) - a->Center.Y, double(a->EndPt.X) - a->Center.X);
+    while (u1 <= u0 + 1e-9) u1 += 2 * 3.14159265358979323846;
   } else {
     return nullptr;
   }
@@ -611,7 +629,7 @@ std::unique_ptr<TIgesEntSfcTrim> IgesRevolvedFace(TPoint3D S, std::unique_ptr<TI
   auto axis = std::make_unique<TIgesEntLine>(S, T);
   auto sfc = std::make_unique<TIgesEntSfcRev>(std::move(axis), std::move(Curve), 0.0f, kTwoPiF);
   auto model = revolutionBoundary(S, n, radial, r, R1, R2, p, q, Sweep == 360);
-  return trimmedRevolution(std::move(sfc), std::move(model), p, q, Sweep == 360);
+  return trimmedRevolution(std::move(sfc), std::move(model), p, q, Sweep == 360, u0, u1);
 }
 
 std::unique_ptr<TIgesEntSfcTrim> IgesConnectPlanes(TIgesEntity* A, TIgesEntity* B, TPoint3D P, float Radius) {

@@ -43,6 +43,9 @@ const char* const kEzdxfScript = R"PY(
 import ezdxf, json, sys
 doc = ezdxf.readfile(sys.argv[1])
 out = {"layers": [], "entities": []}
+hdr = doc.header
+out["header"] = {"extmin": list(hdr.get("$EXTMIN", (0, 0, 0)))[:2], "extmax": list(hdr.get("$EXTMAX", (0, 0, 0)))[:2],
+                 "insunits": hdr.get("$INSUNITS", -1), "lunits": hdr.get("$LUNITS", -1)}
 for l in doc.layers:
     out["layers"].append({"name": l.dxf.name, "handle": l.dxf.handle, "color": l.dxf.color})
 for e in doc.modelspace():
@@ -202,6 +205,39 @@ TEST(DxfOutTest, LayerToDxfReadsBack) {
   auto read = TDxfParser::Parse(again, QStringLiteral("drawing.dxf"), report);
   ASSERT_TRUE(read) << report.toStdString();
   EXPECT_GE(read->FeatureCount(), 12) << report.toStdString();
+}
+
+// A layer well away from the origin: the drawing's extents are the layer's box grown by 1 mm, east
+// and north in $EXTMAX, west and south in $EXTMIN, and its unit is the millimetre, as a reader
+// takes them from the header.
+TEST(DxfOutTest, LayerExtentsAndUnitsAwayFromTheOrigin) {
+  TQelLayerItem layer(1280);
+  layer.AddShape(std::make_unique<TQelShBasic>(200000, ShRound, 0.0f));
+  layer.AddFeature(
+      std::make_unique<TQelFeLine>(mmPoint(150, 40), mmPoint(230, 90), layer.LastShape()));
+  layer.CalculateBoundingBox(true);
+  ASSERT_EQ(layer.BoundBox(), TQelBox(mmPoint(149.9, 39.9), mmPoint(230.1, 90.1)));
+  const auto stream = TDxfOutParser::LayerToDxf(&layer);
+  const QString t = text(stream);
+  EXPECT_TRUE(t.contains(QStringLiteral(
+      "  9\r\n$EXTMAX\r\n 10\r\n231.1\r\n 20\r\n91.1\r\n"
+      "  9\r\n$EXTMIN\r\n 10\r\n148.9\r\n 20\r\n38.9\r\n"
+      "  9\r\n$INSUNITS\r\n 70\r\n4\r\n  9\r\n$LUNITS\r\n 70\r\n4\r\n")))
+      << t.left(400).toStdString();
+
+  if (!haveEzdxf()) QEL_PEER_MISSING("python3-ezdxf");
+  const QJsonObject r = ezdxfRead(stream->data());
+  EXPECT_EQ(r[QStringLiteral("errors")].toInt(), 0);
+  const QJsonObject h = r[QStringLiteral("header")].toObject();
+  EXPECT_NEAR(coord(h, "extmin", 0), 148.9, 1e-6);
+  EXPECT_NEAR(coord(h, "extmin", 1), 38.9, 1e-6);
+  EXPECT_NEAR(coord(h, "extmax", 0), 231.1, 1e-6);
+  EXPECT_NEAR(coord(h, "extmax", 1), 91.1, 1e-6);
+  EXPECT_EQ(h[QStringLiteral("insunits")].toInt(), 4);  // millimetres
+  EXPECT_EQ(h[QStringLiteral("lunits")].toInt(), 4);
+  const QJsonObject line = r[QStringLiteral("entities")].toArray()[0].toObject();
+  EXPECT_NEAR(coord(line, "s", 0), 150, 1e-6);
+  EXPECT_NEAR(coord(line, "e", 1), 90, 1e-6);
 }
 
 // Forty layers keep every handle unique; a line break in a layer name does not break the file.

@@ -1,6 +1,8 @@
 #include "fileset/trnFileMapper.h"
 
+#include "platform/AppPaths.h"
 #include "platform/Exception.h"
+#include "platform/IniFile.h"
 #include "platform/ZipHelpers.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <array>
 #include <list>
@@ -95,6 +98,60 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
                                            "Filename analysis: 1 files\r\n"));
 }
 
+// A built-in filter other than the three that go first only links what the name analysis left:
+// ".MNT" is no layer word, so the Eagle filter takes it after the analysis linked the rest.
+TEST_F(FileMapper, OtherBuiltInFiltersRunAfterTheNameAnalysis) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Eagle"), true);
+  for (const char* ext : {"cmp", "sol", "stc", "mnt"})
+    add(QStringLiteral("board.") + QLatin1String(ext), kGerber);
+  mapper.Process();
+  setAppPathsRootForTesting({});
+  EXPECT_EQ(layerOf(QStringLiteral("board.cmp")), 1280);
+  EXPECT_EQ(layerOf(QStringLiteral("board.sol")), 1281);
+  EXPECT_EQ(layerOf(QStringLiteral("board.stc")), 768);
+  EXPECT_EQ(layerOf(QStringLiteral("board.mnt")), 4160);
+  EXPECT_EQ(mapper.FMethod,
+            QStringLiteral("Filename analysis: 3 files\r\nFilter Eagle: 1 files\r\n"));
+}
+
+// Protel's letter extensions: the filter knows the copper and mask layers, and the drill drawing
+// ".GD1", which neither the filter nor any reading of words knows, still reaches the drawing layer.
+TEST_F(FileMapper, ProtelDrillDrawingLinksByItsLetterExtension) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TIniFile(ConfigIniPath())
+      .WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Protel"), true);
+  for (const char* ext : {"GTL", "GBL", "GTS", "GD1"})
+    add(QStringLiteral("PCB1.") + QLatin1String(ext), kGerber);
+  mapper.Process();
+  setAppPathsRootForTesting({});
+  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GTL")), 1280);
+  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GBL")), 1281);
+  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GTS")), 768);
+  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GD1")), 1792);
+  EXPECT_EQ(mapper.FMethod,
+            QStringLiteral("Filter Protel: 3 files\r\nFilename analysis: 1 files\r\n"));
+}
+
+// A drill file that nothing else linked goes to the through drill: its name reads as a rout in
+// every reading, and a drill file is not linked to a rout layer by its name.
+TEST_F(FileMapper, ADrillFileNoStepLinkedGoesToTheThroughDrill) {
+  add(QStringLiteral("top.gbr"), kGerber);
+  add(QStringLiteral("bottom.gbr"), kGerber);
+  add(QStringLiteral("board-holes.drl"), kDrill);
+  add(QStringLiteral("board-outline.rou"), kDrill);
+  mapper.Process();
+  EXPECT_EQ(layerOf(QStringLiteral("top.gbr")), 1280);
+  EXPECT_EQ(layerOf(QStringLiteral("bottom.gbr")), 1281);
+  EXPECT_EQ(layerOf(QStringLiteral("board-holes.drl")), 512);
+  EXPECT_EQ(layerOf(QStringLiteral("board-outline.rou")), 766);
+  EXPECT_EQ(mapper.FMethod,
+            QStringLiteral("Filename analysis: 3 files\r\nDrill file type: 1 files\r\n"));
+}
+
 // A set linked completely by X2 runs no further linking step; an empty set reports nothing.
 TEST_F(FileMapper, ProcessStopsOnceAllAreLinked) {
   TtrnFileMapper empty;
@@ -148,8 +205,8 @@ TEST_F(FileMapper, SwapAndOutOfRange) {
 namespace {
 
 // A job file as the Gerber job format describes it: a header, the general specs and one entry of
-// "FilesAttributes" per file (path, function, polarity).
-QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
+// "FilesAttributes" per file (path, function, polarity, and the format when given).
+QByteArray makeJobFile(const std::vector<std::array<const char*, 4>>& files) {
   QByteArray json =
       "{\n  \"Header\": {\"GenerationSoftware\": {\"Vendor\": \"Test\", \"Application\": \"gen\", "
       "\"Version\": \"1\"}, \"CreationDate\": \"2024-01-01T00:00:00Z\"},\n"
@@ -158,7 +215,9 @@ QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
       "\"LayerNumber\": 4},\n  \"FilesAttributes\": [\n";
   for (size_t i = 0; i < files.size(); ++i) {
     json += QByteArray("    {\"Path\": \"") + files[i][0] + "\", \"FileFunction\": \"" +
-            files[i][1] + "\", \"FilePolarity\": \"" + files[i][2] + "\"}";
+            files[i][1] + "\", \"FilePolarity\": \"" + files[i][2] + "\"";
+    if (files[i][3]) json += QByteArray(", \"FileFormat\": \"") + files[i][3] + "\"";
+    json += "}";
     json += i + 1 < files.size() ? ",\n" : "\n";
   }
   return json + "  ]\n}\n";
@@ -168,11 +227,12 @@ QByteArray makeJobFile(const std::vector<std::array<const char*, 3>>& files) {
 
 // A job file that names every layer file links them all; no filter is fetched, no other step runs.
 TEST_F(FileMapper, JobFileLinksEverything) {
-  add(QStringLiteral("job.gbrjob"), makeJobFile({{{"out/a.gbr", "Copper,L1,Top", "Positive"}},
-                                                 {{"b.gbr", "Copper,L2,Inr", "Negative"}},
-                                                 {{"C.GBR", "Copper,L4,Bot", "Positive"}},
-                                                 {{"d.gbr", "Soldermask,Top", "Negative"}},
-                                                 {{"e.txt", "Plated,1,4,PTH", ""}}}));
+  add(QStringLiteral("job.gbrjob"),
+      makeJobFile({{{"out/a.gbr", "Copper,L1,Top", "Positive", nullptr}},
+                   {{"b.gbr", "Copper,L2,Inr", "Negative", nullptr}},
+                   {{"C.GBR", "Copper,L4,Bot", "Positive", nullptr}},
+                   {{"d.gbr", "Soldermask,Top", "Negative", nullptr}},
+                   {{"e.txt", "Plated,1,4,PTH", "", nullptr}}}));
   add(QStringLiteral("a.gbr"), kGerber);
   add(QStringLiteral("b.gbr"), kGerber);
   add(QStringLiteral("c.gbr"), kGerber);
@@ -187,6 +247,32 @@ TEST_F(FileMapper, JobFileLinksEverything) {
   EXPECT_EQ(layerOf(QStringLiteral("e.txt")),
             TQelLayerID::GerberFileFunctionToID("Plated,1,4,PTH"));
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber Job file: 5 files\r\n"));
+}
+
+// A file whose content says nothing takes its type from the job file's format of it; a file typed
+// by its content keeps its type.
+TEST_F(FileMapper, JobFileFormatsTypeUnknownFiles) {
+  // clang-format off
+  const struct { const char* name; const char* format; TFileType before, after; } cases[] = {
+      {"a.dat", "Gerber", ftOther,   ftGerber},
+      {"b.dat", "XNC",    ftUnused,  ftDrill},
+      {"c.dat", "nc",     ftOther,   ftDrill},
+      {"d.dat", "SM",     ftOther,   ftSiebMeyer},
+      {"e.dat", "IPC356", ftOther,   ft356},
+      {"f.dat", "Other",  ftUnused,  ftOther},
+      {"g.dat", "Gerber", ftText,    ftText},
+      {"h.dat", "Odd",    ftOther,   ftOther},
+  };
+  // clang-format on
+  std::vector<std::array<const char*, 4>> entries;
+  for (const auto& c : cases) entries.push_back({c.name, "Copper,L1,Top", "Positive", c.format});
+  add(QStringLiteral("job.gbrjob"), makeJobFile(entries));
+  for (const auto& c : cases) mapper.Add(QString::fromLatin1(c.name), nullptr, c.before);
+  mapper.Process();
+  for (const auto& c : cases) {
+    const TtrnFile& f = mapper.GetFile(mapper.IndexOf(QString::fromLatin1(c.name)));
+    EXPECT_EQ(f.FileType, c.after) << c.name;
+  }
 }
 
 // Functions our writer puts into ".FileFunction" link back under names that say nothing. The

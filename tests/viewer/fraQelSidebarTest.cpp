@@ -71,6 +71,16 @@ struct SidebarRig {
 const TShiftState kCtrl{ssCtrl};
 const TShiftState kShift{ssShift};
 
+TQelLayerItem* rowLayer(QListWidget* list, int row) {
+  return reinterpret_cast<TQelLayerItem*>(list->item(row)->data(Qt::UserRole).value<quintptr>());
+}
+
+int rowOf(QListWidget* list, int32_t id) {
+  for (int i = 0; i < list->count(); ++i)
+    if (const TQelLayerItem* l = rowLayer(list, i); l && l->LayerID() == id) return i;
+  return -1;
+}
+
 TEST(TfraQelSidebar, CopperMenusFollowTheBoardsLayers) {
   // clang-format off
   const struct {
@@ -124,6 +134,120 @@ TEST(TfraQelSidebar, ViewAndToggleKeys) {
       EXPECT_EQ(item->checkState() == Qt::Checked, layer->FLayerID.Visible);
     }
   }
+}
+
+// Ctrl+T and Ctrl+B (and ShowSide 0 and 1, as the viewer frame calls it) show one side as the
+// viewer draws it: with the stencil layers in stencil mode, the component layers when shown.
+TEST(TfraQelSidebar, SidesFollowTheViewersStencilAndComponentModes) {
+  // clang-format off
+  const struct {
+    const char* name; bool stencil, comps; int side; std::vector<int32_t> after;
+  } cases[] = {
+      {"TopWithComponents",  false, true,  0, {256, 768, 1280, 4240}},
+      {"BottomWithComps",    false, true,  1, {256, 1024, 1281, 4241}},
+      {"TopStencil",         true,  false, 0, {256, 297, 1280}},
+      {"BottomStencil",      true,  false, 1, {256, 298, 1281}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool byKey : {true, false}) {
+      SidebarRig rig({256, 297, 298, 768, 1024, 1280, 1281, 4240, 4241});
+      rig.viewer->SetStencilMode(c.stencil);
+      rig.viewer->SetShowComps(c.comps);
+      rig.key('H', kCtrl);
+      if (byKey)
+        rig.key(c.side == 0 ? 'T' : 'B', kCtrl);
+      else
+        rig.bar.ShowSide(c.side);
+      EXPECT_EQ(rig.visible(), c.after) << byKey;
+      // The check list shows the side.
+      QListWidget* list = rig.bar.LayerList();
+      const int top = rowOf(list, c.side == 0 ? 1280 : 1281);
+      ASSERT_GE(top, 0);
+      EXPECT_EQ(list->item(top)->checkState(), Qt::Checked);
+    }
+  }
+}
+
+// "View with etch compensation" is offered only when allowed, with more than two rows and a
+// copper row selected; it tells the host.
+TEST(TfraQelSidebar, EtchCompensationEntry) {
+  // clang-format off
+  const struct {
+    const char* name; std::vector<int32_t> ids; bool enable; int32_t selected; bool offered;
+  } cases[] = {
+      {"CopperRow",       {1280, 1281, 768}, true,  1281, true},
+      {"NotAllowed",      {1280, 1281, 768}, false, 1281, false},
+      {"MaskRow",         {1280, 1281, 768}, true,  768,  false},
+      {"NoRowSelected",   {1280, 1281, 768}, true,  -1,   false},
+      {"TwoRows",         {1280, 1281},      true,  1280, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SidebarRig rig({});
+    for (int32_t id : c.ids) rig.b.layer(id, true);
+    rig.bar.PopulateLayerList();
+    rig.bar.SetEnableComp(c.enable);
+    int asked = 0;
+    rig.bar.OnViewCompensate = [&] { ++asked; };
+    if (c.selected > 0) {
+      rig.bar.LayerList()->setCurrentRow(rowOf(rig.bar.LayerList(), c.selected));
+      ASSERT_EQ(rig.bar.SelectedLayerID(), c.selected);
+    }
+    rig.bar.popLayersPopup();
+    EXPECT_EQ(rig.bar.mnuCompensate->isVisible(), c.offered);
+    EXPECT_EQ(rig.bar.mnuColor->isEnabled(), c.selected > 0);
+    if (c.offered) {
+      rig.bar.mnuCompensate->trigger();
+      EXPECT_EQ(asked, 1);
+    }
+  }
+}
+
+// On a panel the boards it holds show what the panel shows: the list copies each layer's
+// visibility to them when it fills, and again when a row is checked or unchecked.
+TEST(TfraQelSidebar, PanelVisibilityReachesItsBoards) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  auto board = std::make_unique<TQelBoard>(false);
+  auto owned = std::make_unique<TQelStepContainer>(board.get());
+  TQelStepContainer* panel = owned.get();
+  board->SetStep(std::move(owned));
+  const auto add = [](TQelStepItem& step, int32_t id, bool visible) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    l->FLayerID.SetVisible(visible);
+    pad(set(*l), shape<TQelShBasic>(*l, kMm, ShRound, 0.f), mm(5, 5));
+    step.FLayers.Add(std::move(l));
+  };
+  add(*panel, 1280, true);
+  add(*panel, 1281, false);
+  auto pcb = std::make_unique<TQelStepItem>(panel);
+  add(*pcb, 1280, false);
+  add(*pcb, 1281, true);
+  pcb->CalculateBoundingBox(true);
+  TQelStepItem& inner = *panel->FEmbeddeds.GetItem(panel->AddStepItem(std::move(pcb)));
+  const auto shown = [&](int32_t id) {
+    return inner.FLayers.GetFirstItemWithLayerID(id)->FLayerID.Visible;
+  };
+  {
+    TQelImage image;
+    image.resize(200, 200);
+    TQelViewer viewer(&image);
+    viewer.SetBoard(board.get());
+    TfraQelSidebar bar;
+    bar.SetViewer(&viewer);
+    bar.PopulateLayerList();
+    EXPECT_TRUE(shown(1280));
+    EXPECT_FALSE(shown(1281));
+    QListWidget* list = bar.LayerList();
+    list->item(rowOf(list, 1280))->setCheckState(Qt::Unchecked);
+    list->item(rowOf(list, 1281))->setCheckState(Qt::Checked);
+    EXPECT_FALSE(shown(1280));
+    EXPECT_TRUE(shown(1281));
+  }
+  setAppPathsRootForTesting({});
 }
 
 TEST(TfraQelSidebar, NextLayerCyclesThroughTheRows) {
@@ -266,6 +390,8 @@ TEST(TfraQelSidebar, ListsAPackageByItsModeAndProductType) {
 }
 
 TEST(TfraQelSidebar, OpensMembersFromACopyAndDeletesOnlyItsOwnCopies) {
+  const QByteArray kCam =
+      "G04 top*\n%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0100*%\nD10*\nX0Y0D02*\nX1000Y0D01*\nM02*\n";
   SidebarRig rig({1280});
   std::vector<QString> launched;
   const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
@@ -282,11 +408,12 @@ TEST(TfraQelSidebar, OpensMembersFromACopyAndDeletesOnlyItsOwnCopies) {
   stream.setData(package({{"../x.pdf", "%PDF-1.4\n%%EOF\n"},
                           {"x.txt", "other"},
                           {"install.sh", "#!/bin/sh\nrm -rf ~\n"},
-                          {"setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(256, 0)}}));
+                          {"setup.exe", QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8) + QByteArray(256, 0)},
+                          {"top.gbr", kCam}}));
   stream.open(QIODevice::ReadOnly);
   rig.bar.SetFileMode(fmAll);
   rig.bar.SetZipStream(&stream);
-  ASSERT_EQ(rig.bar.FilesList()->count(), 4);
+  ASSERT_EQ(rig.bar.FilesList()->count(), 5);
 
   rig.bar.FileOpen(0);
   ASSERT_EQ(launched.size(), 1u);
@@ -301,8 +428,18 @@ TEST(TfraQelSidebar, OpensMembersFromACopyAndDeletesOnlyItsOwnCopies) {
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith("setup.exe cannot be opened here"));
   }
-  rig.bar.SetZipStream(nullptr);  // releasing the package deletes the copy it wrote
+  // CAM data goes to the desktop as a text file.
+  rig.bar.FileOpen(4);
+  ASSERT_EQ(launched.size(), 2u);
+  EXPECT_EQ(launched[1], documentCopyFolder() + "TQData.txt");
+  {
+    QFile copy(launched[1]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), kCam);
+  }
+  rig.bar.SetZipStream(nullptr);  // releasing the package deletes the copies it wrote
   EXPECT_FALSE(QFile::exists(documentCopyFolder() + "x.pdf"));
+  EXPECT_FALSE(QFile::exists(documentCopyFolder() + "TQData.txt"));
   EXPECT_TRUE(QFile::exists(bystander));
   QFile::remove(bystander);
   setDocumentLauncher(old);

@@ -11,6 +11,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
@@ -295,6 +296,93 @@ TEST_F(FrameOnServer, AReplacedDocumentOpensAsTheServerHoldsIt) {
   QFile copy(launched[0]);
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(copy.readAll(), now);
+}
+
+}  // namespace
+
+namespace {
+
+// "Save as..." writes the server's copy of the member to the chosen file; the dialog opens in
+// [Paths] DocPath, or SavePath when that is empty, and proposes the name with the product number
+// in front unless the name holds it already.
+TEST_F(FrameOnServer, SaveAsWritesTheServersCopy) {
+  const QByteArray notes = "%PDF-1.4\n% notes on the server\n%%EOF\n";
+  const QByteArray report = "%PDF-1.4\n% numbered report\n%%EOF\n";
+  QByteArray zip = [&] {
+    ZipArchive z(QByteArray(), ZipArchive::Mode::ReadWrite);
+    z.Add(QStringLiteral("Assembly notes.pdf"), notes);
+    z.Add(QStringLiteral("100779 report.pdf"), report);
+    return z.Commit();
+  }();
+  QBuffer published(&zip);
+  published.open(QIODevice::ReadOnly);
+  ASSERT_GT(dmBrowserZIV().PublishProduct(
+                "ProductTypeID=1\r\nProductNumber=100779\r\nProductName=Documents", 0, &published, {}),
+            0);
+  TfraQelSidebar bar;
+  bar.SetProductNr("100779");
+  QBuffer list;
+  list.setData("Assembly notes.pdf\r\n100779 report.pdf\r\n");
+  list.open(QIODevice::ReadOnly);
+  bar.PopulateFilesList(&list, 1);
+  ASSERT_EQ(bar.FilesList()->count(), 2);
+
+  QTemporaryDir dir;
+  const QString doc = dir.filePath("doc"), save = dir.filePath("save");
+  // clang-format off
+  const struct { const char* name; QString docPath; int row; QString proposed; QByteArray bytes; } cases[] = {
+      {"SavePath", "",  0, "100779-Assembly notes.pdf", notes},
+      {"DocPath",  doc, 0, "100779-Assembly notes.pdf", notes},
+      {"Numbered", "",  1, "100779 report.pdf",         report},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TIniFile ini(ConfigIniPath());
+    ini.WriteString("Paths", "DocPath", c.docPath);
+    ini.WriteString("Paths", "SavePath", save);
+    bar.FilesList()->setCurrentRow(c.row);
+    const QString target = dir.filePath(QStringLiteral("%1.pdf").arg(c.name));
+    ScriptedInputs inputs({}, {target});
+    bar.mnuFileSaveClick();
+    ASSERT_EQ(inputs.fileRequests().size(), 1u);
+    const FileNameRequest& asked = inputs.fileRequests()[0];
+    EXPECT_TRUE(asked.save);
+    EXPECT_EQ(asked.title, "Save file as...");
+    EXPECT_EQ(asked.folder, c.docPath.isEmpty() ? save : doc);
+    EXPECT_EQ(asked.fileName, c.proposed);
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), c.bytes);
+  }
+}
+
+// A product's member the server does not hold opens nothing, silently, even when the package the
+// side bar was given still holds a copy.
+TEST_F(FrameOnServer, AMemberTheServerLacksOpensNothing) {
+  TfraQelSidebar bar;
+  QByteArray zip = [] {
+    ZipArchive z(QByteArray(), ZipArchive::Mode::ReadWrite);
+    z.Add(QStringLiteral("Only here.pdf"), "%PDF-1.4\n% only in the package\n%%EOF\n");
+    z.Add(QStringLiteral("readme.txt"), "padding so that the package is more than 64 bytes long\r\n");
+    return z.Commit();
+  }();
+  QBuffer stream(&zip);
+  stream.open(QIODevice::ReadOnly);
+  bar.SetFileMode(fmAll);
+  bar.SetZipStream(&stream);
+  bar.SetProductNr("100001");
+  ASSERT_EQ(bar.FilesList()->item(0)->text(), "Only here.pdf");
+  std::vector<QString> launched;
+  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
+    launched.push_back(url.toLocalFile());
+    return true;
+  });
+  ScriptedMessages messages;
+  bar.FileOpen(0);
+  setDocumentLauncher(old);
+  EXPECT_TRUE(launched.empty());
+  EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 }  // namespace

@@ -203,6 +203,18 @@ TEST_F(IgesTest, BuildersRefuseWhatTheyCannotBuild) {
   EXPECT_TRUE(up->Children().empty());
   EXPECT_TRUE(side->Children().empty());
   EXPECT_EQ(IgesRevolvedFace({0, 0, 0}, TIgesEntCntnr::CreateCurve(), ioZ, 360, 0), nullptr);
+  // A plane whose normal is slanted takes no hole; planes facing opposite ways are not connected.
+  auto slanted = std::make_unique<TIgesEntSfcTrim>(
+      std::make_unique<TIgesEntPlane>(1.0f, TPoint3D{0.6f, 0, 0.8f}), nullptr);
+  IgesAddHole(slanted.get(), {0, 0, 1.25f}, 1);
+  EXPECT_TRUE(slanted->Children().empty());
+  auto below = IgesDisc({0, 0, 0}, ioZ, 5);
+  auto facingDown = std::make_unique<TIgesEntSfcTrim>(
+      std::make_unique<TIgesEntPlane>(-3.0f, TPoint3D{0, 0, -1}), nullptr);
+  EXPECT_EQ(IgesConnectPlanes(below.get(), facingDown.get(), {0, 0, 0}, 1), nullptr);
+  EXPECT_EQ(IgesConnectPlanes(facingDown.get(), below.get(), {0, 0, 0}, 1), nullptr);
+  EXPECT_TRUE(below->Children().empty());
+  EXPECT_TRUE(facingDown->Children().empty());
   auto trim = IgesRectFace({0, 0, 0}, ioZ, 10, 10);
   trim->AddCutout(std::make_unique<TIgesEntArc>(TPoint3D{5, 5, 0}, TPoint3D{6, 5, 0}, TPoint3D{5, 6, 0}, false));
   EXPECT_TRUE(trim->Children().empty());  // an open arc is no cut-out
@@ -255,10 +267,20 @@ TEST_F(IgesTest, PartialWallsLieWhereTheyWereBuilt) {
        },
        {30, 35, 5, 34, 39, 7}},
       {"negative sweep along Z", [] { return IgesCylinderWall({5, 5, 1}, ioZ, -90, 90, 2, 3); }, {2, 5, 1, 5, 8, 3}},
+      // A quarter round flaring from radius 5 at z 2 to radius 7 at z 4: the generating arc lies
+      // in the XZ plane, where only its transformation puts it.
+      {"quarter flare from a turned arc",
+       [] {
+         auto arc = std::make_unique<TIgesEntArc>(TPoint3D{105, 50, 4}, 2.0f, 270.0f, 90.0f, ioY);
+         return IgesRevolvedFace({100, 50, 2}, std::move(arc), ioZ, 90, 0);
+       },
+       {100, 50, 2, 107, 57, 4}},
   };
   for (const auto& c : cases) {
     TIgesDoc doc;
-    doc.Items.push_back(c.face());
+    auto face = c.face();
+    ASSERT_TRUE(face) << c.name;
+    doc.Items.push_back(std::move(face));
     const Draw d = occt(doc.ToString(), QStringLiteral("puts [checkshape m]; puts [bounding m]"));
     EXPECT_TRUE(d.output.contains(QStringLiteral("This shape seems to be valid"))) << c.name << d.output.toStdString();
     const QStringList last = d.output.trimmed().split('\n').last().simplified().split(' ');
