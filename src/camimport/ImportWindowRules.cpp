@@ -150,7 +150,6 @@ QuickHelpText QuickHelpFor(int helpContext, const QString& keyword) {
       {2902, {"Select contour objects", "Left-click and draw a selection rectangle around any portion of a segment on the active layer.<br>Selected segments be added to the set of highlighted segments.<br>Press Ctrl+Alt while selecting to open advanced contour editor."}},
       {2903, {"Select contour objects", "Left-click and draw a selection rectangle around any portion of a segment on the active layer.<br>Selected segments be removed from the set of highlighted segments.<br>Press Ctrl+Alt while selecting to open advanced contour editor."}},
       {2910, {"Select contour objects", "Continue selecting segments or click on a button in the Contour tab to create contour objects from the highlighted segments.<br>Press Ctrl+Alt while selecting to open advanced contour editor."}},
-      {2911, {"Quick rectangle", "The rectangle you dragged is now the selection, not the outline inside it: <i>Outer</i> makes the rectangle itself the board contour.<br>To take the board's drawn outline instead, release <i>Quick</i> and select its segments."}},
       {3000, {"Visible layers", "Use check boxes to show/hide layers."}},
       {4300, {"Drill tools", "Use these buttons, if necessary, to scale all drill files to the same size as the Gerber files. Choose a unit for displaying tool diameters."}},
       {5000, {"Select contour objects", "Select line or arc segments on the active (blue) layer to create contour objects."}},

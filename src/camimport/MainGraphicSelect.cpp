@@ -109,10 +109,11 @@ void TMainGraphic::SelectInRect(const TQelBox& box, bool padsOnly) {
     }
   } else if (!picked.empty()) {
     while (selection.ShapeCount()) FLayHighlight->FShapes.Add(selection.FShapes.ExtractAt(0));
-    for (qsizetype s = 0; s < selection.SetCount(); ++s) {
+    // Taken last first: the highlight lists the selection in reverse order.
+    for (qsizetype s = selection.SetCount() - 1; s >= 0; --s) {
       TQelListFeature& fs = selection.FSets.GetItem(s)->Features();
       while (fs.Count()) {
-        std::unique_ptr<TQelObject> o = fs.ExtractAt(0);
+        std::unique_ptr<TQelObject> o = fs.ExtractAt(fs.Count() - 1);
         auto* f = static_cast<TQelFeature*>(o.get());
         // Segments already made routes are not offered again.
         if (std::find(FContourIDs.begin(), FContourIDs.end(), f->Tag()) != FContourIDs.end()) continue;

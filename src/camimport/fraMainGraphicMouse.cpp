@@ -477,9 +477,7 @@ bool TfraMainGraphic::routeSelectUp(TShiftState Shift, QPoint P) {
     fGraphic->Redraw();
     if (!editContour || fGraphic->EditContour(hl, EditContourDialog) != 4) break;
   }
-  // A quick rectangle replaces whatever the drag went round; the Info pane says so before "Outer"
-  // turns it into the contour.
-  fGraphic->SetHelpContext(btnQuick->isChecked() ? 2911 : 2910);
+  fGraphic->SetHelpContext(2910);
   return true;
 }
 

@@ -62,14 +62,30 @@ TEST(Ipc609Dialog, MakeStringPresetsComposesAndRefuses) {
     EXPECT_EQ(messages.texts(), QStringList{"/21A is not a valid slash sheet identifier"});
   }
   {
-    ScriptedMessages messages{mrFirstCommand + 4, mrFirstCommand + 9};
-    Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
-      d.ChooseBase();  // "Flex (Kapton or Polyimide) (4202/1)"
-      d.ChooseBase();  // "Cancel": no change
+    // The "..." button's typical values, each written to the slash-sheet field; "Cancel" keeps it.
+    const QStringList choices{"FR-4 Standard Tg>110° (/21)", "FR-4 Medium Tg>150° (/24)",
+                              "FR-4 High Tg>170° (/129)", "Polyimide (/41)",
+                              "Flex (Kapton or Polyimide) (4202/1)", "Rogers 4003C (4103/10)",
+                              "Rogers 4350B (4103/11)", "CEM-1 (/10)", "CEM-3 (/12)", "Cancel"};
+    const QStringList sheets{"/21", "/24", "/129", "/41", "4202/1", "4103/10", "4103/11", "/10", "/12", "/99"};
+    ScriptedMessages messages;
+    Hook<TdlgIPC609> hook([&](TdlgIPC609& d) {
+      for (int i = 0; i < int(sheets.size()); ++i) {
+        d.edtBase->setText("/99");
+        messages.add(mrFirstCommand + i);
+        d.ChooseBase();
+        EXPECT_EQ(d.edtBase->text(), sheets[i]) << choices[i].toStdString();
+      }
+      EXPECT_EQ(d.edtOut->text(), QStringLiteral("[/99 b1]"));
       return int(QDialog::Rejected);
     });
     EXPECT_EQ(TdlgIPC609::MakeString("", 1), QString());
-    EXPECT_EQ(messages.requests()[0].buttons.size(), 10);
+    ASSERT_EQ(messages.requests().size(), 10u);
+    const MessageRequest& asked = messages.requests()[0];
+    EXPECT_EQ(asked.text, QStringLiteral("Select a base material"));
+    EXPECT_EQ(asked.caption, QStringLiteral("Typical base material values"));
+    EXPECT_EQ(asked.kind, MsgKind::Information);
+    EXPECT_EQ(asked.buttons, choices);
   }
   Hook<TdlgIPC609> hook([](TdlgIPC609& d) {
     d.btnBase->setEnabled(true);

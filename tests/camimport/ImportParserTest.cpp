@@ -329,6 +329,15 @@ TEST_F(ImportParserTest, ReaderErrorsAreShownAndGiveNoLayer) {
   ASSERT_EQ(messages.requests().size(), 1u);
   EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
   EXPECT_EQ(busy, 0);  // the hourglass went off again
+
+  // Content no reader takes is named with its file.
+  const int32_t notes = add(QStringLiteral("notes.txt"), "Some words about the board\r\n");
+  bool cancelled = false;
+  EXPECT_FALSE(parser.ParseFileForLayer(grid.FileByID(notes)->Stream(), ftText, 1280, cancelled, notes,
+                                        QStringLiteral("notes.txt")));
+  ASSERT_EQ(messages.requests().size(), 2u);
+  EXPECT_EQ(messages.requests()[1].text, QStringLiteral("Unsupported file format: notes.txt"));
+  EXPECT_EQ(messages.requests()[1].kind, MsgKind::Error);
 }
 
 TEST_F(ImportParserTest, DrillHistoryTransformsDrillTargets) {

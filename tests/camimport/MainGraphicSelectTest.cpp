@@ -81,6 +81,12 @@ TEST_F(SelectFixture, ModesAndKinds) {
   g.SelectInRect(region, false);
   EXPECT_EQ(highlightTags(g), std::multiset<int32_t>({regionID, regionID, regionID, regionID}));
   EXPECT_EQ(g.SelectionSize(), 100000);
+  // The outline's pieces keep their direction and are highlighted last first.
+  std::vector<std::pair<TQelPoint, TQelPoint>> pieces;
+  for (const TQelFeature* f : featuresOf(*g.LayHighlight()))
+    pieces.emplace_back(f->Location(), static_cast<const TQelFeSegment*>(f)->EndLocation());
+  EXPECT_EQ(pieces, (std::vector<std::pair<TQelPoint, TQelPoint>>{
+                        {mm(40, 4), mm(40, 0)}, {mm(44, 4), mm(40, 4)}, {mm(44, 0), mm(44, 4)}, {mm(40, 0), mm(44, 0)}}));
   g.SelectInRect(pads, true);
   EXPECT_EQ(highlightTags(g), std::multiset<int32_t>({roundPadID}));
   EXPECT_EQ(g.SelectionSize(), int32_t(0.2 * kMm));  // a pad counts by its full width

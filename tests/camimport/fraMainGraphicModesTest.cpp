@@ -6,7 +6,6 @@
 #include "TestPaths.h"
 #include "board/QelFeComponent.h"
 #include "cadreaders/QelPnPParser.h"
-#include "camimport/ImportWindowRules.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
@@ -120,24 +119,44 @@ TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
   EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
 }
 
-// "Quick" turns a drag into a rectangle that stands for the selection, whatever it went round; the
-// Info pane says that "Outer" would make that rectangle the contour.
-TEST_F(GraphicModes, QuickRectangleSaysWhatOuterWillTake) {
+// "Draw" adds a line from the press to the release point; "Quick" replaces the highlight by the
+// dragged box's edges, west, north, east, south. Both draw with one 0.05 mm brush named "DRAW".
+TEST_F(GraphicModes, DrawAndQuickConstructionLines) {
+  using Segments = std::vector<std::pair<TQelPoint, TQelPoint>>;
+  const auto drawn = [&] {
+    Segments r;
+    for (const TQelFeature* f : featuresOf(*g().LayHighlight())) {
+      EXPECT_EQ(f->Shape()->Name(), QStringLiteral("DRAW"));
+      EXPECT_EQ(static_cast<const TQelShBasic*>(f->Shape())->Width(), 50000);
+      r.emplace_back(f->Location(), static_cast<const TQelFeSegment*>(f)->EndLocation());
+    }
+    return r;
+  };
+  const auto at = [&](QPoint p) { return frame.Viewer()->ScreenToStepCoordinates(p); };
   g().SetActiveLayer(260);
   frame.SetGraphicMode(gmRouteSelect);
-  frame.btnQuick->setChecked(true);
   const TQelBox board = g().BoardSize();
   ASSERT_FALSE(board.ZeroExtent());
-  dragBox(TQelBox(TQelPoint(board.W - 3 * kMm, board.S - 2 * kMm),
-                  TQelPoint(board.E + 3 * kMm, board.N + 2 * kMm)));
-  const TQelBox selected = g().LayHighlight()->CalculateBoundingBox(false);
-  EXPECT_GT(selected.GetWidth(), board.GetWidth() + 5 * kMm);  // the rectangle, not the outline
-  EXPECT_EQ(frame.HelpContext(), 2911);
-  const QuickHelpText hint = QuickHelpFor(frame.HelpContext(), QString());
-  EXPECT_TRUE(hint.html.contains(
-      QStringLiteral("<i>Outer</i> makes the rectangle itself the board contour")))
-      << hint.html.toStdString();
-  EXPECT_TRUE(frame.btnQuick->toolTip().contains(QStringLiteral("rectangle itself")));
+
+  frame.btnDraw->setChecked(true);
+  const QPoint a = screen(board.SW()), b = screen(board.GetCenter()), c = screen(board.NE());
+  drag(a, b);
+  drag(b, c);
+  EXPECT_EQ(drawn(), (Segments{{at(a), at(b)}, {at(b), at(c)}}));
+  int brushes = 0;
+  for (qsizetype i = 0; i < g().LayHighlight()->ShapeCount(); ++i)
+    brushes += g().LayHighlight()->Shapes().GetItem(i)->Name() == QLatin1String("DRAW");
+  EXPECT_EQ(brushes, 1);
+  EXPECT_EQ(frame.HelpContext(), 2910);
+
+  frame.btnQuick->setChecked(true);
+  EXPECT_FALSE(frame.btnDraw->isChecked());
+  const QPoint nw = screen(TQelPoint(board.W - 3 * kMm, board.N + 2 * kMm));
+  const QPoint se = screen(TQelPoint(board.E + 3 * kMm, board.S - 2 * kMm));
+  drag(nw, se);
+  const TQelPoint NW = at(nw), SE = at(se), SW(NW.X, SE.Y), NE(SE.X, NW.Y);
+  EXPECT_EQ(drawn(), (Segments{{SW, NW}, {NW, NE}, {NE, SE}, {SE, SW}}));
+  EXPECT_EQ(frame.HelpContext(), 2910);
 }
 
 // A layer shifted away, picked object to target and target to object: both orders move it back.
@@ -225,6 +244,32 @@ TEST_F(GraphicModes, RightButtonDropsTheFirstPick) {
   EXPECT_TRUE(g().AlignAnchored());
   EXPECT_EQ(frame.GraphicMode(), gmDrillAlign);
   EXPECT_EQ(g().DrillFromPt(), pick.object);
+}
+
+// Pad-stack mode: a box round one hole gives its report, round several the error, round none
+// nothing.
+TEST_F(GraphicModes, PadstackReportOfTheBoxesHole) {
+  QStringList shown;
+  frame.ShowPadstackDialog = [&](const QString& report) { shown << report; };
+  frame.SetGraphicMode(gmPadstack);
+  ScriptedMessages messages;
+  const Pick pick = isolatedPick(g(), 512);
+  dragBox(TQelBox::CreateCentered(1500000, pick.object));
+  const TQelFeature* hole = nullptr;
+  for (const TQelFeature* f : featuresOf(*g().Files().LayerByID(512)))
+    if (f->Location() == pick.object) hole = f;
+  ASSERT_NE(hole, nullptr);
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(QStringLiteral("512=%1\r\n").arg(hole->Shape()->BoundBox.GetWidth())))
+      << shown[0].toStdString();
+  EXPECT_TRUE(messages.texts().isEmpty());
+
+  dragBox(g().BoardSize());
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Please select only one drill hole")});
+  QTest::mouseClick(img(), Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));  // beside the board
+  EXPECT_EQ(shown.size(), 1);
+  EXPECT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(frame.GraphicMode(), gmPadstack);
 }
 
 INSTANTIATE_TEST_SUITE_P(, GraphicAlign,

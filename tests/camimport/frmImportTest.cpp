@@ -1,6 +1,7 @@
 #include "GraphicFixture.h"
 #include "PeerRequired.h"
 #include "TestPaths.h"
+#include "assembly/CompLayers.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
@@ -526,11 +527,11 @@ namespace {
 
 // A 10 mm square of pads and a drill file whose holes sit on them, written in inches but declared
 // millimetres: the drill data comes out 25.4 times too large.
-void writeInchMixUp(const QString& dir) {
+void writeInchMixUp(const QString& dir, const QString& drillName = QStringLiteral("sensor.plated-drill.cnc")) {
   QFile gtl(dir + QStringLiteral("/sensor.front.gbr"));
   ASSERT_TRUE(gtl.open(QIODevice::WriteOnly));
   gtl.write("%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.1*%\nD10*\n");
-  QFile drl(dir + QStringLiteral("/sensor.plated-drill.cnc"));
+  QFile drl(dir + u'/' + drillName);
   ASSERT_TRUE(drl.open(QIODevice::WriteOnly));
   drl.write("M48\nMETRIC,TZ\nT1C0.800\n%\nT1\n");
   for (int i = 0; i <= 10; ++i)
@@ -568,6 +569,148 @@ TEST_F(ImportWindowTest, DrillDataInTheWrongUnitIsBroughtBackAfterAdding) {
   const TQelBox zoom = w->Graphic()->Viewer()->ZoomBox();
   EXPECT_LT(zoom.GetWidth(), 12000000) << zoom.GetWidth();
   EXPECT_GT(zoom.GetWidth(), 10000000) << zoom.GetWidth();
+}
+
+// The drill data is left as it came where a file asks for that (a layer named NOSCALE), where a
+// scale was applied already, and where Gerber data sits on a drill layer; the three-file output of
+// one CAD program always takes two format steps.
+TEST_F(ImportWindowTest, TheDrillFormatIsLeftAloneWhereItWasSettled) {
+  ScriptedMessages messages;
+  const auto firstDrill = [](TfrmImport& w) -> TQelLayerItem* {
+    TQelStepItem* step = w.Graphic()->Graphic().Board()->Step();
+    for (int32_t id = 512; id <= 543; ++id)
+      if (TQelLayerItem* l = step->Layers().GetFirstItemWithLayerID(id)) return l;
+    return nullptr;
+  };
+  const auto width = [](TQelLayerItem* l) { return l ? l->CalculateBoundingBox(false).GetWidth() : -1; };
+  const QString front = root.filePath(QStringLiteral("sensor.front.gbr"));
+  const QString back = root.filePath(QStringLiteral("sensor.back.gbr"));
+  const QString inner = root.filePath(QStringLiteral("sensor.inner.gbr"));
+  {
+    SCOPED_TRACE("a NOSCALE drill file");
+    writeInchMixUp(root.path(), QStringLiteral("sensor-noscale.cnc"));
+    QFile::copy(front, inner);
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles({front, back, root.filePath(QStringLiteral("sensor-noscale.cnc"))}));
+    TQelLayerItem* drill = firstDrill(*w);
+    ASSERT_TRUE(drill);
+    EXPECT_NEAR(width(drill), 254000000, 200000);
+    EXPECT_EQ(w->DrillTab()->Files().HistoryScale, 1.0);
+    EXPECT_TRUE(w->Parser().NoAutoScaleDrill);
+    EXPECT_FALSE(drill->Name().contains(QStringLiteral("noscale"), Qt::CaseInsensitive)) << drill->Name().toStdString();
+    EXPECT_TRUE(drill->Name().endsWith(QStringLiteral("sensor-.cnc"))) << drill->Name().toStdString();
+  }
+  {
+    SCOPED_TRACE("a scale applied already");
+    writeInchMixUp(root.path());
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles({front, back}));
+    // 0.45 brings the drills to 11.43 times the copper: a format step would be due otherwise.
+    w->DrillTab()->Files().HistoryScale = 0.45;
+    ASSERT_TRUE(w->AddFiles({root.filePath(QStringLiteral("sensor.plated-drill.cnc"))}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    ASSERT_EQ(grid.FileCount(), 3);
+    grid.PerformFileLink(2, 512, true);
+    ASSERT_NEAR(width(firstDrill(*w)), 114300000, 200000);
+    ASSERT_TRUE(w->AddFiles({inner}));  // what follows adding runs again
+    EXPECT_NEAR(width(firstDrill(*w)), 114300000, 200000);
+    EXPECT_DOUBLE_EQ(w->DrillTab()->Files().HistoryScale, 0.45);
+  }
+  {
+    SCOPED_TRACE("Gerber data on a drill layer");
+    QByteArray holes = "%FSLAX36Y36*%\n%MOMM*%\n%ADD10C,0.8*%\nD10*\n";
+    for (int i = 0; i <= 10; ++i)
+      for (int j = 0; j <= 10; ++j)
+        holes += "X" + QByteArray::number(i * 25400000) + "Y" + QByteArray::number(j * 25400000) + "D03*\n";
+    const QString gerberHoles = writeFile(QStringLiteral("sensor.holes.gbr"), holes + "M02*\n");
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles({front, back, gerberHoles}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    ASSERT_EQ(grid.FileCount(), 3);
+    grid.PerformFileLink(2, 512, true);
+    ASSERT_EQ(grid.Files(2)->Layer().ID, 512) << messages.texts().join(u'|').toStdString();
+    ASSERT_TRUE(w->AddFiles({inner}));
+    EXPECT_NEAR(width(firstDrill(*w)), 254000000, 200000);
+    EXPECT_EQ(w->DrillTab()->Files().HistoryScale, 1.0);
+  }
+  {
+    SCOPED_TRACE("the three-file CAD output");
+    const QStringList files{
+        writeFile(QStringLiteral("cadint.txt"), "Board cadint\r\n"),
+        writeFile(QStringLiteral("cadint.cmp"), "R1 10 10\r\n"),
+        writeFile(QStringLiteral("cadint-B.GBR"),
+                  "%FSLAX34Y34*%\r\n%MOMM*%\r\n%ADD10C,0.1*%\r\nD10*\r\nX0Y0D03*\r\nX100000Y0D03*\r\nM02*\r\n")};
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles(files));
+    ASSERT_TRUE(w->FileGrid()->Grid().IsCadint380());
+    EXPECT_NEAR(w->DrillTab()->Files().HistoryScale, 0.01, 1e-9);
+  }
+}
+
+// The placement and BOM dialogs' answers decide the link: cancelled fails it; closed without a
+// layer counts as done; one side gives that side's layer (a bottom layer for the top goes to the
+// bottom); both sides give the file the top and a duplicate of it the bottom.
+TEST_F(ImportWindowTest, PlacementDialogAnswersDecideTheLink) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  const QString file = writeFile(QStringLiteral("place.txt"), "Designator X Y Rotation\r\nR1 10 10 0\r\n");
+  const struct {
+    const char* what;
+    TFileType type;
+    int answer;
+    std::vector<int32_t> fileLayers;  // of the file and its duplicate; 0: unlinked
+    std::vector<int32_t> loaded;      // component layers on the board
+  } cases[] = {
+      {"cancelled", ftPnP, -1, {0}, {}},
+      {"closed without a layer", ftPnP, 0, {4240}, {}},
+      {"top", ftPnP, 1, {4240}, {4240}},
+      {"a BOM's bottom", ftBOM, 2, {4241}, {4241}},
+      {"both sides", ftPnP, 3, {4240, 4241}, {4240, 4241}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedMessages messages;
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles({file}));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    grid.Files(0)->SetFileType(c.type);
+    int asked = 0;
+    // Each side made holds one component, as the dialogs would make it.
+    const auto answer = [&](TCompLayers& lays) {
+      ++asked;
+      for (const bool bottom : {false, true}) {
+        lays.ensure(bottom);
+        TQelLayerItem& l = *(bottom ? lays.Bottom : lays.Top);
+        l.AddShape(std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+        l.AddFeature(std::make_unique<TQelFePadItem>(mm(10, 10), l.Shapes().GetItem(0)));
+      }
+      return c.answer;
+    };
+    w->Parser().PnPImport = [&](QIODevice&, TCompLayers& lays, TQelPoint, bool) { return answer(lays); };
+    w->Parser().BOMImport = [&](QIODevice&, TCompLayers& lays, TQelPoint) { return answer(lays); };
+    grid.PerformFileLink(0, 4240, true);
+    EXPECT_EQ(asked, 1);
+    std::vector<int32_t> fileLayers;
+    for (qsizetype i = 0; i < grid.FileCount(); ++i) {
+      EXPECT_EQ(grid.Files(i)->Name(), QStringLiteral("place.txt"));
+      fileLayers.push_back(std::max(grid.Files(i)->Layer().ID, 0));
+    }
+    EXPECT_EQ(fileLayers, c.fileLayers);
+    const TQelListLayer& layers = w->Graphic()->Graphic().Board()->Step()->Layers();
+    for (const int32_t id : {4240, 4241}) {
+      const bool expected = std::find(c.loaded.begin(), c.loaded.end(), id) != c.loaded.end();
+      const TQelLayerItem* l = layers.GetFirstItemWithLayerID(id);
+      EXPECT_EQ(l != nullptr, expected) << id;
+      if (l) {
+        EXPECT_EQ(l->FeatureCount(), 1) << id;
+      }
+      EXPECT_EQ(w->Sidebar()->IsLinked(id), expected) << id;
+    }
+    for (const MessageRequest& r : messages.requests()) EXPECT_NE(r.kind, MsgKind::Error) << r.text.toStdString();
+  }
 }
 
 // Unlinking a solder mask sets the product's mask back to "None".
@@ -962,6 +1105,7 @@ TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
   EXPECT_TRUE(w->Sidebar()->IsLinked(1280));
   EXPECT_EQ(w->Product()->StyleID(), 6001);  // two copper files do not undo the specification's stack-up
   EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->edtStackup->text(), QStringLiteral("6001: Standard 1.6mm 1oz"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Imported compressed file: clock"));
 }
 
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
