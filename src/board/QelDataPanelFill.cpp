@@ -408,6 +408,9 @@ QString TQelStepContainer::RotateAndMoveInstanceCprFill(TQelInstanceItem* AInsta
     if (!layer.FLayerID.IsCopperPos()) continue;
     TQelFePolygonItem* p = fillPolygon(layer);
     if (!p || p->Polygon().Outer().Segments().IsEmpty() || p->BoundBox.ZeroExtent()) continue;
+    // The edge is redrawn with the margin the fill was made with, not a fixed 0.3 mm: a frame
+    // set's fill keeps the user's outer backoff, and the edge stays where the fill's box (from
+    // which a refresh reads the margin) says it is.
     const int32_t margin = checkedSub(p->BoundBox.W, FBoundBox.W);
     TQelBox b = FBoundBox;
     b.Expand(checkedNeg(margin));

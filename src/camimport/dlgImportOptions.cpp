@@ -98,18 +98,7 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
     grid->addWidget(lPwd, 2, 1);
     edit = new QLineEdit(g);
     edit->setObjectName(QStringLiteral("edt") + side + QStringLiteral("User"));
-    auto* browse = new QToolButton(g);
-    browse->setText(QStringLiteral("..."));
-    connect(browse, &QToolButton::clicked, this, [this, edit] {
-      if (edit->isReadOnly()) return;
-      const QString dir =
-          QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), edit->text());
-      if (!dir.isEmpty()) edit->setText(withSeparator(dir));
-    });
-    auto* row = new QHBoxLayout;
-    row->addWidget(edit);
-    row->addWidget(browse);
-    grid->addLayout(row, 3, 1);
+    grid->addLayout(directoryEdit(edit), 3, 1);
     layout->addWidget(g);
     return g;
   };
@@ -204,7 +193,7 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
   il->addWidget(new QLabel(QStringLiteral("Output path for Test menu:"), grpInternal), 0, 0);
   edtTestPath = new QLineEdit(grpInternal);
   edtTestPath->setObjectName(QStringLiteral("edtTestPath"));
-  il->addWidget(edtTestPath, 0, 1);
+  il->addLayout(directoryEdit(edtTestPath), 0, 1);
   chkShowWarnings =
       new QCheckBox(QStringLiteral("Show warnings from Gerber file parsing"), grpInternal);
   il->addWidget(chkShowWarnings, 1, 0, 1, 2);
@@ -227,6 +216,22 @@ TdlgImportOptions::TdlgImportOptions(const QString& mruPath,
   FormShow();
   for (QLabel* l : {lblInMRU, lblOutMRU}) l->setText(mruPath), l->setToolTip(mruPath);
   fitToScreen();
+}
+
+QHBoxLayout* TdlgImportOptions::directoryEdit(QLineEdit* edit) {
+  auto* browse = new QToolButton(edit->parentWidget());
+  browse->setObjectName(edit->objectName() + QStringLiteral("Browse"));
+  browse->setText(QStringLiteral("..."));
+  connect(browse, &QToolButton::clicked, this, [this, edit] {
+    if (edit->isReadOnly()) return;
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Directory"), edit->text());
+    if (!dir.isEmpty()) edit->setText(withSeparator(dir));
+  });
+  auto* row = new QHBoxLayout;
+  row->addWidget(edit);
+  row->addWidget(browse);
+  return row;
 }
 
 void TdlgImportOptions::fitToScreen() {
@@ -356,12 +361,9 @@ void TdlgImportOptions::SaveSettings() {
   Settings().Write(ini, grpInternal->isVisibleTo(this));
 }
 
-void TdlgImportOptions::Execute(const QString& AMRUPath, const QString& saveMruPath) {
+void TdlgImportOptions::Execute(const QString& AMRUPath) {
   const bool office = dmAccessZIV && dmAccessZIV->AllowOffice();
   TdlgImportOptions dlg(AMRUPath, ConfigIniPath(), office, QApplication::activeWindow());
-  dlg.lblOutMRU->setText(saveMruPath);
-  dlg.lblOutMRU->setToolTip(saveMruPath);
-  dlg.fitToScreen();
   if (const QScreen* screen = dlg.screen())
     dlg.move(screen->availableGeometry().center() - dlg.rect().center());
   if (execHook())

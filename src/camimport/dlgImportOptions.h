@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,10 +23,9 @@ class QSpinBox;
 class TdlgImportOptions final : public QDialog {
   Q_OBJECT
 public:
-  // Shows the dialog over the session's configuration file; AMRUPath and saveMruPath are the
-  // folders shown beside "Most recently used folder" for opening and for saving. The caller reads
-  // the settings again afterwards.
-  static void Execute(const QString& AMRUPath, const QString& saveMruPath);
+  // Shows the dialog over the session's configuration file; AMRUPath is the folder shown beside
+  // both "Most recently used folder" choices. The caller reads the settings again afterwards.
+  static void Execute(const QString& AMRUPath);
   // Tests answer the modal dialog: the hook gets it once shown and returns its result.
   static void setExecHookForTesting(std::function<int(TdlgImportOptions&)> hook);
 
@@ -87,6 +87,8 @@ private:
   bool FormCloseQuery();
   void rbUserClick(QRadioButton* sender);
   bool checkFolder(QLineEdit* edit, bool mustExist);
+  // The edit with its "Select Directory" button, which works while the edit is editable.
+  QHBoxLayout* directoryEdit(QLineEdit* edit);
   // As wide as the groups need and as tall as they are, up to the screen's height.
   void fitToScreen();
 

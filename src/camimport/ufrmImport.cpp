@@ -100,7 +100,6 @@ TfrmImport::TfrmImport(ImportWindowServices services, QWidget* parent)
   setWindowTitle(QStringLiteral("Tarnis Quorvane Product Import "));
   fWorkingDir = QDir::currentPath();
   fMRUPath = fWorkingDir;
-  fMRUSavePath = fWorkingDir;
   TdmToolBar::SelectStyle(7);
   buildPanes();
   buildActions();
@@ -815,10 +814,9 @@ void TfrmImport::FormShow() {
 void TfrmImport::ReadSettings() {
   TIniFile ini(ConfigIniPath());
   const ImportSettings s = ImportSettings::Read(ini, fWorkingDir);
-  // Opening and saving remember their folders apart: the folder a customer's files came from is
-  // never where the work files go.
-  fMRUPath = IsMruFolderMode(s.LoadMode) ? s.LoadPath : fWorkingDir;
-  fMRUSavePath = IsMruFolderMode(s.SaveMode) ? s.SavePath : fWorkingDir;
+  fMRUPath = IsMruFolderMode(s.LoadMode)   ? s.LoadPath
+             : IsMruFolderMode(s.SaveMode) ? s.SavePath
+                                           : fWorkingDir;
   TFileGrid& grid = fg->Grid();
   grid.SetNameLinking(s.NameLinking);
   bool autoLink = s.AutoLink;
@@ -850,9 +848,8 @@ void TfrmImport::ReadDefaults() {
 }
 
 QString TfrmImport::DefaultFolder(bool save) const {
-  const QString& mru = save ? fMRUSavePath : fMRUPath;
-  const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), mru);
-  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, mru,
+  const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), fMRUPath);
+  return DefaultFolderFor(save ? s.SaveMode : s.LoadMode, save ? s.SavePath : s.LoadPath, fMRUPath,
                           fWorkingDir, GetDocumentsFolder());
 }
 
@@ -981,7 +978,7 @@ void TfrmImport::closeEvent(QCloseEvent* event) {
   if (ini.ReadInteger(kImport, QStringLiteral("LoadMode"), 1) == 1)
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), fMRUPath);
   if (ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1)
-    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUSavePath);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), fMRUPath);
   event->accept();
   emit closed();
 }
@@ -1019,7 +1016,7 @@ void TfrmImport::FileOpen() {
 }
 
 void TfrmImport::ConfigOptions() {
-  TdlgImportOptions::Execute(fMRUPath, fMRUSavePath);
+  TdlgImportOptions::Execute(fMRUPath);
   ReadDefaults();
   const ImportSettings s = ImportSettings::Read(TIniFile(ConfigIniPath()), fWorkingDir);
   fg->Grid().SetAutoLink(s.AutoLink);

@@ -355,8 +355,7 @@ private:
   bool fEstimating = false;  // the minimum values are being measured off the window's thread
   int32_t fMinFeatureState = -1;
   int32_t fMinHoleClearState = -1;
-  QString fMRUPath;      // the folder files were opened from last
-  QString fMRUSavePath;  // the folder work was saved to last
+  QString fMRUPath;  // the folder files were opened from or saved to last
   QString fWorkingDir;
   QString fMRPProdNr;
   QString fRemarks;

@@ -512,7 +512,7 @@ void TfrmImport::FileSave() {
                                        QStringLiteral("TQ Import files (*.tqi *.TQI);;All files (*)"),
                                        SafeFileName(name) + QStringLiteral(".tqi"), DefaultFolder(true));
   if (file.isEmpty()) return;
-  fMRUSavePath = QFileInfo(file).absolutePath();
+  fMRUPath = QFileInfo(file).absolutePath();
   pnlSaveTo->setText(QStringLiteral("Save files to: ") + DefaultFolder(true));
   const QString base = name.isEmpty() ? QFileInfo(file).completeBaseName() : name;
   SaveWork(file, base);

@@ -98,6 +98,8 @@ TEST(TFreseDim, RebuildsAgainstTheRoutLayer) {
        "Error: d70 not 2.4 mm as it is supposed to b. Please change to d7x or d70=2.4"},
       {"RenumberedTool",     {82, 2400000}, "72=1.0", true,  "82=1.0\r\n",
        "Warning: Fresedim from d7x has been used to d8x."},
+      // The table and the layer disagree: the entry is not confirmed, so nothing is written.
+      {"DiameterDiffers",    {72, 1200000}, "72=1.0", true,  "",          nullptr},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -113,6 +115,34 @@ TEST(TFreseDim, RebuildsAgainstTheRoutLayer) {
     // Only a rout tool without a diameter reaches the user, and it does even without warnings.
     const QStringList shown = c.origWidth ? QStringList() : QStringList{QStringLiteral("OrigWidth undefined. 73")};
     EXPECT_EQ(messages.texts(), shown);
+  }
+}
+
+// A slot code whose file diameter differs from the layer's tool: the entry stays unused, automatic
+// creation of rout tools is refused, and the error is logged only when warnings are asked for.
+TEST(TFreseDim, AFileDiameterTheLayerContradicts) {
+  const QString error = QStringLiteral(
+      "Error: Diameter of dcode: 72 is not the same in fresedim (1000000) and in gerber file "
+      "(1200000)! Please correct.");
+  for (bool addWarn : {true, false}) {
+    SCOPED_TRACE(addWarn);
+    QStringList log;
+    TFreseDim table = readTable(QStringLiteral("72=1.0"), log);
+    EXPECT_EQ(table.GetMinRouteDia(), 1000000);
+    auto layer = routLayer({{72, 1200000}});
+    EXPECT_TRUE(table.CheckRouteImage(*layer, false, log, addWarn));
+    EXPECT_EQ(log.contains(error), addWarn) << log.join('|').toStdString();
+    EXPECT_FALSE(table.AllowAutoCreate());
+    EXPECT_EQ(table.GetMinRouteDia(), -1);
+    EXPECT_TRUE(table.IsErrors());
+    EXPECT_EQ(table.MakeFresedimTxt(), QString());
+    // The same diameter confirms the entry.
+    QStringList quiet;
+    TFreseDim agreeing = readTable(QStringLiteral("72=1.0"), quiet);
+    auto same = routLayer({{72, 1000000}});
+    agreeing.CheckRouteImage(*same, false, quiet, addWarn);
+    EXPECT_TRUE(agreeing.AllowAutoCreate());
+    EXPECT_EQ(agreeing.MakeFresedimTxt(), QStringLiteral("72=1.0\r\n"));
   }
 }
 

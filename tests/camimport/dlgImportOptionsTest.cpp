@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -108,6 +109,9 @@ TEST_F(ImportOptionsTest, OfficeUsersSetTheTestFolderAndWarnings) {
   TdlgImportOptions plain(QString(), ini(), false, nullptr);
   TdlgImportOptions office(QString(), ini(), true, nullptr);
   EXPECT_TRUE(office.grpInternal->isVisibleTo(&office));
+  // The test folder is a directory edit like the user folders: typed or chosen.
+  EXPECT_FALSE(office.edtTestPath->isReadOnly());
+  EXPECT_NE(office.findChild<QToolButton*>(QStringLiteral("edtTestPathBrowse")), nullptr);
   EXPECT_LT(plain.sizeHint().height(), office.sizeHint().height());  // shorter without the group
   office.edtTestPath->setText(dir.path());
   office.chkShowWarnings->setChecked(true);

@@ -1284,23 +1284,21 @@ TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
             QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
 }
 
-// Opening a customer's files moves the open folder only: "Save files to:", the options' save folder
-// and the [Paths] SavePath the other modules save to stay where work was saved last.
-TEST_F(ImportWindowTest, OpeningFilesLeavesTheSaveFolder) {
+// Opening and saving share one last folder: after a customer's files are opened, saving starts
+// there, the options show it beside both "Most recently used folder" choices, and closing stores it
+// as both remembered folders.
+TEST_F(ImportWindowTest, OpenAndSaveShareTheLastFolder) {
   const QString work = root.filePath(QStringLiteral("work"));
   ASSERT_TRUE(QDir().mkpath(work));
   TIniFile(ConfigIniPath()).WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), work);
   ScriptedMessages messages;
   auto w = shown();
-  const QString saveTo = QStringLiteral("Save files to: ") + work + u'/';
-  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
 
   const QString customer = QFileInfo(hellboard()[0]).absolutePath();
   w->FileGrid()->Grid().View.AskOpenFiles = [](const QString&) { return hellboard(); };
   w->Action(QStringLiteral("actFileOpen"))->trigger();
   ASSERT_EQ(w->FileGrid()->Grid().FileCount(), 3);
   EXPECT_EQ(w->pnlOpenFrom->text(), QStringLiteral("Open files from: ") + customer + u'/');
-  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
 
   QString shownIn, shownOut;
   TdlgImportOptions::setExecHookForTesting([&](TdlgImportOptions& dlg) {
@@ -1311,13 +1309,14 @@ TEST_F(ImportWindowTest, OpeningFilesLeavesTheSaveFolder) {
   const auto unhook = qScopeGuard([] { TdlgImportOptions::setExecHookForTesting({}); });
   w->Action(QStringLiteral("actConfigOptions"))->trigger();
   EXPECT_EQ(shownIn, customer);
-  EXPECT_EQ(shownOut, work);
-  EXPECT_EQ(w->pnlSaveTo->text(), saveTo);
+  EXPECT_EQ(shownOut, customer);
+  EXPECT_EQ(w->pnlSaveTo->text(), QStringLiteral("Save files to: ") + customer + u'/');
 
   w->SetUnsaved(false);
   EXPECT_TRUE(w->close());
   const TIniFile ini(ConfigIniPath());
-  EXPECT_EQ(ini.ReadString(QStringLiteral("Paths"), QStringLiteral("SavePath"), QString()), work);
+  EXPECT_EQ(ini.ReadString(QStringLiteral("Paths"), QStringLiteral("SavePath"), QString()),
+            customer);
   EXPECT_EQ(ini.ReadString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), QString()), customer);
 }
 

@@ -329,3 +329,71 @@ TEST(QelPanelFill, FillOutlivesTheMarksPlacedBeforeIt) {
   panel.SetBoundBox(grown);
   EXPECT_EQ(panel.HasCopperFill(), "OUTER");
 }
+
+// Corner openings: named after the object and the corner, in the order SW, SE, NE, NW, at the
+// panel's corners or once per board, 0.3 mm larger than the object, on the chosen layers only.
+TEST(QelPanelFill, CornerOpeningsOfThePanelAndOfEveryBoard) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox pb = panel.BoundBox();
+  const auto around = [](TQelPoint at, int32_t half) {
+    return TQelBox(at.X - half, at.Y - half, at.X + half, at.Y + half);
+  };
+  // Without fill the chosen layers still answer true; without a corner nothing is asked.
+  EXPECT_TRUE(panel.PlaceCornerFillOpenings(mm(3), mm(2), mmPoint(2, 2), ShRound, true, false,
+                                            false, false, true, false, false,
+                                            QStringLiteral("FID"), FPRPPanelXCornerYCorner));
+  EXPECT_FALSE(panel.PlaceCornerFillOpenings(mm(3), mm(2), mmPoint(2, 2), ShRound, false, false,
+                                             false, false, true, true, true,
+                                             QStringLiteral("FID"), FPRPPanelXCornerYCorner));
+  panel.AddCopperFill(true, false, true, mm(0.3));
+  const TQelFePolygonItem& top = *panel.GetCopperFillPolygon(1280);
+  const TQelFePolygonItem& bottom = *panel.GetCopperFillPolygon(1281);
+  ASSERT_EQ(top.Polygon().CutOuts().Count(), 0);
+
+  // NW and SW asked, top only: SW comes first; panel points measure inward.
+  EXPECT_TRUE(panel.PlaceCornerFillOpenings(mm(3), mm(2), mmPoint(2, 2), ShRound, true, false,
+                                            false, true, true, false, false,
+                                            QStringLiteral("FID"), FPRPPanelXCornerYCorner));
+  const TQelListPolygon& t = top.Polygon().CutOuts();
+  ASSERT_EQ(t.Count(), 2);
+  EXPECT_EQ(t.GetItem(0)->Name(), QStringLiteral("FID SW"));
+  EXPECT_EQ(t.GetItem(0)->CalculateBoundingBox(),
+            around(TQelPoint(pb.W + mm(3), pb.S + mm(2)), mm(1.3)));
+  EXPECT_EQ(t.GetItem(1)->Name(), QStringLiteral("FID NW"));
+  EXPECT_EQ(t.GetItem(1)->CalculateBoundingBox(),
+            around(TQelPoint(pb.W + mm(3), pb.N - mm(2)), mm(1.3)));
+  EXPECT_EQ(bottom.Polygon().CutOuts().Count(), 0);
+
+  // Board points measure outward, once for each of the six boards, bottom only.
+  EXPECT_TRUE(panel.PlaceCornerFillOpenings(mm(1), mm(1), mmPoint(1, 1), ShSquare, false, true,
+                                            false, false, false, true, false,
+                                            QStringLiteral("TOOL"), FPRPBoardsXCornerYCorner));
+  EXPECT_EQ(t.Count(), 2);
+  const TQelListPolygon& b = bottom.Polygon().CutOuts();
+  ASSERT_EQ(b.Count(), 6);
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TQelBox board = panel.FInstances.GetItem(i)->BoundBox();
+    EXPECT_EQ(b.GetItem(i)->Name(), QStringLiteral("TOOL SE"));
+    EXPECT_EQ(b.GetItem(i)->CalculateBoundingBox(),
+              around(TQelPoint(board.E + mm(1), board.S - mm(1)), mm(0.8)));
+  }
+}
+
+// Turning a board redraws the fill's edge with the margin the fill was made with (here a frame
+// set's wider backoff), the one a later refresh reads back from it.
+TEST(QelPanelFill, TurningABoardKeepsTheFillsMargin) {
+  auto doc = fillPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(1.5));
+  panel.RotateInstance(panel.FInstances.GetItem(4), 90, panel.GetFrame());
+  TQelBox inside = panel.BoundBox();
+  inside.Expand(-mm(1.5));
+  for (int32_t id : {1280, 1281}) {
+    SCOPED_TRACE(id);
+    const TQelFePolygonItem& fill = *panel.GetCopperFillPolygon(id);
+    EXPECT_EQ(fill.Polygon().Outer().Segments().BoundBox(), inside);
+    EXPECT_EQ(fill.BoundBox, inside);
+  }
+}

@@ -292,3 +292,186 @@ TEST(QelPanelFlatten, OuterFillSetNamedOnTheOuterCopperLayers) {
     }
   }
 }
+
+namespace {
+
+// A 2 mm inner rout tool (D80) with one slot on the board's contour layer.
+void addInnerRout(TQelStepItem& board) {
+  TQelLayerItem& rout = *board.FLayers.GetFirstItemWithLayerID(256);
+  auto tool = std::make_unique<TQelShDrillTool>(mm(2), false);
+  tool->SetTag(80);
+  TQelShape* t = rout.FShapes.Add(std::move(tool));
+  auto slot = std::make_unique<TQelFeSlotItem>(mmPoint(2, 2), t, false);
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(mmPoint(2, 3)));
+  slot->CalculateBoundingBox();
+  rout.AddFeature(std::move(slot));
+}
+
+}  // namespace
+
+// Two different boards: the second board's tools join the numbers the first board's took, on the
+// contour and on the outline layer, and the outline loses every feature named like the outer rout.
+TEST(QelPanelFlatten, ASecondBoardsToolsJoinTheFirstBoards) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.FInstances.Delete(2);
+  const qsizetype b = panel.AddStepItem(makeBoard(QStringLiteral("B"), 8, 4));
+  panel.AddInstance(panel.FEmbeddeds.GetItem(b), mmPoint(51, 5), 0, false);
+  // A scoring tool on the panel keeps contour and outline in their places.
+  auto scoring = std::make_unique<TQelShDrillTool>(500000, false);
+  scoring->SetTag(95);
+  panel.FLayers.GetFirstItemWithLayerID(256)->FShapes.Add(std::move(scoring));
+  ASSERT_TRUE(panel.GetHasScoring());
+  for (qsizetype e = 0; e < panel.FEmbeddeds.Count(); ++e) {
+    TQelStepItem& board = *panel.FEmbeddeds.GetItem(e);
+    addInnerRout(board);
+    TQelLayerItem& outline = *board.FLayers.GetFirstItemWithLayerID(260);
+    outline.FShapes.GetItem(0)->SetTag(91);
+    if (e == 0) {  // a feature the outline must not keep, whatever the case of its name
+      auto extra = std::make_unique<TQelFeSlotItem>(mmBox(1, 1, 4, 4), outline.FShapes.GetItem(0));
+      extra->SetName(QStringLiteral("board outer"));
+      outline.AddFeature(std::move(extra));
+    }
+  }
+  panel.CalculateBoundingBox(true);
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+
+  const TQelLayerItem& contour = *flat->FLayers.GetFirstItemWithLayerID(256);
+  const TQelShape* t71 = shapeNamed(contour, QStringLiteral("71"));
+  ASSERT_TRUE(t71);
+  EXPECT_EQ(static_cast<const TQelShDrillTool*>(t71)->Width(), mm(2));
+  EXPECT_FALSE(shapeNamed(contour, QStringLiteral("72")));
+  int on71 = 0;
+  for (qsizetype f = 0; f < contour.LastSet()->FeatureCount(); ++f)
+    on71 += contour.LastSet()->FFeatures.GetItem(f)->Shape() == t71;
+  EXPECT_EQ(on71, 3);  // A twice, B once
+
+  const TQelLayerItem& outline = *flat->FLayers.GetFirstItemWithLayerID(260);
+  const TQelShape* t91 = shapeNamed(outline, QStringLiteral("91"));
+  ASSERT_TRUE(t91);
+  int named91 = 0;
+  for (qsizetype s = 0; s < outline.ShapeCount(); ++s)
+    named91 += outline.FShapes.GetItem(s)->Name() == QStringLiteral("91");
+  EXPECT_EQ(named91, 1);
+  // The boards' three outlines remain, all on the one tool; "board outer" and the frame's
+  // "Outer" are gone.
+  ASSERT_EQ(outline.FeatureCount(), 3);
+  for (qsizetype f = 0; f < outline.LastSet()->FeatureCount(); ++f)
+    EXPECT_EQ(outline.LastSet()->FFeatures.GetItem(f)->Shape(), t91);
+}
+
+// A product-number marker (D50) on a board turned a quarter becomes D51, moved by a text cell, and
+// every board turned alike shares the one turned tool.
+TEST(QelPanelFlatten, AMarkerOnATurnedBoardTakesTheTurnedCode) {
+  auto doc = threeInARow();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelLayerItem& rout = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
+  auto marker = std::make_unique<TQelShBasic>(mm(0.1), ShRound, 0.0f);
+  marker->SetTag(50);
+  marker->SetName(QStringLiteral("50"));
+  TQelShape* m = rout.FShapes.Add(std::move(marker));
+  rout.LastSet()->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(3, 2), m));
+  panel.FInstances.GetItem(1)->FRotation = 90;
+  panel.FInstances.GetItem(2)->FRotation = 90;
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const TQelLayerItem& L = *flat->FLayers.GetFirstItemWithLayerID(256);
+  const TQelShape* d50 = shapeNamed(L, QStringLiteral("50"));
+  const TQelShape* d51 = shapeNamed(L, QStringLiteral("51"));
+  ASSERT_TRUE(d50 && d51);
+  EXPECT_EQ(d51->BoundBox.GetWidth(), mm(0.1));
+  int named51 = 0;
+  for (qsizetype s = 0; s < L.ShapeCount(); ++s)
+    named51 += L.FShapes.GetItem(s)->Name() == QStringLiteral("51");
+  EXPECT_EQ(named51, 1);
+
+  std::vector<std::pair<int32_t, int32_t>> at50, at51;
+  for (qsizetype f = 0; f < L.LastSet()->FeatureCount(); ++f) {
+    const TQelFeature& feature = *L.LastSet()->FFeatures.GetItem(f);
+    const std::pair<int32_t, int32_t> p{feature.Location().X, feature.Location().Y};
+    if (feature.Shape() == d50) at50.push_back(p);
+    if (feature.Shape() == d51) at51.push_back(p);
+  }
+  const TQelPoint l0 = panel.FInstances.GetItem(0)->FLocation;
+  EXPECT_EQ(at50, (std::vector<std::pair<int32_t, int32_t>>{{l0.X + mm(3), l0.Y + mm(2)}}));
+  ASSERT_EQ(at51.size(), 2u);
+  // (3, 2) turned a quarter about the board's origin is (-2, 3); then the instance's place and
+  // the marker's shift of one text cell (-1.7483, 0).
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    const TQelPoint l = panel.FInstances.GetItem(i)->FLocation;
+    const TQelPoint expected(l.X - mm(2) - 1748300, l.Y + mm(3));
+    int64_t best = INT64_MAX;
+    for (const auto& [x, y] : at51)
+      best = std::min(best, TQelPoint(x, y).SqrDistanceBetween(expected));
+    EXPECT_LE(best, 32 * 32) << expected.AsText().toStdString();
+  }
+}
+
+// A panel of panels (the stencil's two stacked copies): each nested panel is flattened with the
+// same marking choice, keeps its product-number layer until the top level drops it, and places
+// its boards through both instances.
+TEST(QelPanelFlatten, NestedPanelsFlattenThroughBothLevels) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(5, 5, 5, 5),
+                       mmPoint(3, 3));
+  TQelStepItem& board = *panelOf(*doc).FEmbeddeds.First();
+  auto legend = std::make_unique<TQelLayerItem>(769);
+  TQelShape* dot = legend->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+  legend->GetOrCreateSet(QStringLiteral("BV/UL"))
+      ->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(2, 2), dot));
+  board.AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
+  std::unique_ptr<TQelStepItem> own = doc->SetStep(nullptr);
+  doc->SetStep(TQelStepContainer::MakeTopAndBottomStencilPanel(
+      std::unique_ptr<TQelStepContainer>(static_cast<TQelStepContainer*>(own.release()))));
+  TQelStepContainer& outer = panelOf(*doc);
+  ASSERT_EQ(outer.FEmbeddeds.Count(), 2);
+  // Embedding trimmed the nested panels' empty frame layers: each gets a layer for every layer
+  // of its boards again, and a product-number layer.
+  for (qsizetype e = 0; e < outer.FEmbeddeds.Count(); ++e) {
+    auto& copy = dynamic_cast<TQelStepContainer&>(*outer.FEmbeddeds.GetItem(e));
+    copy.AddFrameLayers();
+    copy.FLayers.Add(std::make_unique<TQelLayerItem>(4128));
+  }
+  auto& nested = dynamic_cast<TQelStepContainer&>(*outer.FEmbeddeds.First());
+
+  // Below the top level the product-number layer stays; the top level drops it.
+  EXPECT_TRUE(nested.Flatten(false)->FLayers.GetFirstItemWithLayerID(4128));
+  const std::unique_ptr<TQelStepItem> flat = outer.Flatten(false);
+  EXPECT_FALSE(flat->FLayers.GetFirstItemWithLayerID(4128));
+  const TQelLayerItem* legendOut = flat->FLayers.GetFirstItemWithLayerID(769);
+  ASSERT_TRUE(legendOut);
+  EXPECT_FALSE(legendOut->FSets.GetItemByName(QStringLiteral("BV/UL")));
+  const std::unique_ptr<TQelStepItem> kept = outer.Flatten(true);
+  const TQelSetItem* marking =
+      kept->FLayers.GetFirstItemWithLayerID(769)->FSets.GetItemByName(QStringLiteral("BV/UL"));
+  ASSERT_TRUE(marking);
+  EXPECT_EQ(marking->FeatureCount(), 4);  // two boards in each of the two copies
+
+  // Each board's pad at outer place + inner place + the pad's place on the board.
+  const TQelPoint centre =
+      board.FLayers.GetFirstItemWithLayerID(1280)->LastSet()->FFeatures.First()->Location();
+  std::vector<std::pair<int32_t, int32_t>> expected, got;
+  for (qsizetype o = 0; o < outer.FInstances.Count(); ++o) {
+    const TQelInstanceItem& oi = *outer.FInstances.GetItem(o);
+    const auto& step = dynamic_cast<const TQelStepContainer&>(*oi.FStep);
+    for (qsizetype i = 0; i < step.FInstances.Count(); ++i) {
+      const TQelPoint l = step.FInstances.GetItem(i)->FLocation;
+      expected.push_back({oi.FLocation.X + l.X + centre.X, oi.FLocation.Y + l.Y + centre.Y});
+    }
+  }
+  const TQelLayerItem& cu = *flat->FLayers.GetFirstItemWithLayerID(1280);
+  for (qsizetype s = 0; s < cu.SetCount(); ++s)
+    for (qsizetype f = 0; f < cu.FSets.GetItem(s)->FeatureCount(); ++f) {
+      const TQelFeature& feature = *cu.FSets.GetItem(s)->FFeatures.GetItem(f);
+      if (feature.Shape() && feature.Shape()->BoundBox.GetWidth() == mm(1))
+        got.push_back({feature.Location().X, feature.Location().Y});
+    }
+  std::sort(expected.begin(), expected.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, expected);
+
+  // A board layer the nested panel has no layer for would leave the flat steps unequal.
+  auto stray = std::make_unique<TQelLayerItem>(1282);
+  stray->SetName(QStringLiteral("A-inner.gbr"));
+  board.FLayers.Add(std::move(stray));
+  EXPECT_THROW(outer.Flatten(false), EAssertionFailed);
+}
