@@ -75,11 +75,10 @@ void TPdfQel::BeginSheet(TPointF TableSize, int32_t LayerID, float Margin) {
   const SheetRow row = chooseSheet(sx + 2 * Margin, sy + 2 * Margin, tw, th);
   FPdfDoc->AddPage(row.size, row.landscape);
   FScaled = row.half;
+  // A layer's box is in the same coordinates as its features, so only the box's own corner is
+  // taken off: taking the step's corner off too would shift a fitted layer by the step's distance
+  // from the origin, off the sheet for a board far from it.
   double ox = nmToMm(box.W), oy = nmToMm(box.S);
-  if (layer) {
-    ox -= nmToMm(FStep->BoundBox().W);
-    oy -= nmToMm(FStep->BoundBox().S);
-  }
   if (FScaled) sx /= 2, sy /= 2, ox /= 2, oy /= 2;
   const TMargins& page = FPdfDoc->Page();
   double cx, cy;

@@ -34,9 +34,10 @@ int64_t boundingArea(const std::vector<TQelBox>& v) {
   return width64(r) * height64(r);
 }
 
-// The one rule by which every stage ranks placements: more boards placed, then the smaller
-// bounding box of them all. A panel is ordered by the number of boards it carries, so four small
-// boards beat three large ones though the three fill more of the frame.
+// How the greedy stage ranks its six results: more boards placed, then the smaller bounding box
+// of them all. A panel is ordered by the number of boards it carries, so four small boards beat
+// three large ones though the three fill more of the frame. The order search ranks by the count
+// alone.
 bool placesMore(const std::vector<TQelBox>& a, const std::vector<TQelBox>& b) {
   return a.size() > b.size() || (a.size() == b.size() && boundingArea(a) < boundingArea(b));
 }
@@ -363,7 +364,9 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
           PlaceBox(s.Box);
           continue;
         }
-        if (placesMore(FUsedRects, best)) {
+        // An attempt that places as many boxes as the best takes its place: the dialog then
+        // shows the placement the search last reached.
+        if (FUsedRects.size() >= best.size()) {
           PublishBestFit();
           SwapWithBest(best);
           result = ruleOf(h);
@@ -383,7 +386,7 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
         stopped = true;
         break;
       }
-      if (placesMore(FUsedRects, best)) SwapWithBest(best);
+      SwapWithBest(best);
       CountIteration();
       ResetBin();
     }
@@ -393,7 +396,9 @@ TQelFreeRectChoiceHeuristic TQelMaxRectsBinPack::SearchPermutations(TQelListBox&
       SuspendThread();
     }
   }
-  if (!placesMore(FUsedRects, best)) FUsedRects = std::move(best);
+  // On equal counts the working list stays: after a stop on a complete placement it is the one
+  // the dialog was shown last.
+  if (best.size() > FUsedRects.size()) FUsedRects = std::move(best);
   usedChanged();
   return result;
 }

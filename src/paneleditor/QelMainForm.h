@@ -267,6 +267,15 @@ private:
   QCheckBox* CheckBoxCopperFillInside = nullptr;
   QCheckBox* CheckBoxRot90 = nullptr;
   TQelRadioGroup* RadioGroupManufactureAs = nullptr;
+  // Labels that follow their controls' visible or enabled state.
+  QLabel* LabelInstances = nullptr;
+  QLabel* LabelInstancesX = nullptr;
+  QLabel* LabelInstancesY = nullptr;
+  QLabel* LabelInstanceSpace = nullptr;
+  QLabel* LabelInstanceSpaceX = nullptr;
+  QLabel* LabelInstanceSpaceY = nullptr;
+  QLabel* LabelRouteWidth = nullptr;
+  QLabel* LabelFrame = nullptr;
 
   TPanelSettings fSettings;  // what was read; keys without a control here are written back as read
   QString fProdNr;

@@ -50,8 +50,9 @@ constexpr int32_t kMaxPanelExtent = 860000000;  // 860 mm: the largest board tha
 
 void TFormMain::createPanelPage(QWidget* page) {
   auto* g = new QGridLayout(page);
-  const auto label = [&](const QString& text, int r, int c) {
+  const auto label = [&](const QString& text, int r, int c, const char* name = nullptr) {
     auto* l = new QLabel(text);
+    if (name) l->setObjectName(QString::fromLatin1(name));
     g->addWidget(l, r, c);
     return l;
   };
@@ -64,9 +65,9 @@ void TFormMain::createPanelPage(QWidget* page) {
     b->setValue(value);
     return b;
   };
-  label(QStringLiteral("Instances (x * y)"), 0, 0);
-  label(QStringLiteral("X"), 0, 1);
-  label(QStringLiteral("Y"), 0, 2);
+  LabelInstances = label(QStringLiteral("Instances (x * y)"), 0, 0, "LabelInstances");
+  LabelInstancesX = label(QStringLiteral("X"), 0, 1, "LabelInstancesX");
+  LabelInstancesY = label(QStringLiteral("Y"), 0, 2, "LabelInstancesY");
   NumberBoxInstancesX = new QSpinBox;
   NumberBoxInstancesY = new QSpinBox;
   NumberBoxInstancesX->setObjectName(QStringLiteral("NumberBoxInstancesX"));
@@ -77,42 +78,44 @@ void TFormMain::createPanelPage(QWidget* page) {
   }
   g->addWidget(NumberBoxInstancesX, 1, 1);
   g->addWidget(NumberBoxInstancesY, 1, 2);
-  label(QStringLiteral("Instance Spacing"), 2, 0);
+  LabelInstanceSpace = label(QStringLiteral("Instance Spacing"), 2, 0, "LabelInstanceSpace");
+  LabelInstanceSpaceX = label(QStringLiteral("X"), 2, 1, "LabelInstanceSpaceX");
+  LabelInstanceSpaceY = label(QStringLiteral("Y"), 2, 2, "LabelInstanceSpaceY");
   NumberBoxInstanceSpaceX = new TDynMinSpinBox(QStringLiteral("NumberBoxInstanceSpaceX"));
   NumberBoxInstanceSpaceY = new TDynMinSpinBox(QStringLiteral("NumberBoxInstanceSpaceY"));
   for (TDynMinSpinBox* b : {NumberBoxInstanceSpaceX, NumberBoxInstanceSpaceY}) {
     b->setRange(0, 99.99);
     b->setValue(2.4);
   }
-  g->addWidget(NumberBoxInstanceSpaceX, 2, 1);
-  g->addWidget(NumberBoxInstanceSpaceY, 2, 2);
-  label(QStringLiteral("Rout Width"), 3, 0);
+  g->addWidget(NumberBoxInstanceSpaceX, 3, 1);
+  g->addWidget(NumberBoxInstanceSpaceY, 3, 2);
+  LabelRouteWidth = label(QStringLiteral("Rout Width"), 4, 0, "LabelRouteWidth");
   ComboBoxRouteWidth = new QComboBox;
   ComboBoxRouteWidth->setObjectName(QStringLiteral("ComboBoxRouteWidth"));
-  g->addWidget(ComboBoxRouteWidth, 3, 1);
-  label(QStringLiteral("Frame"), 4, 0);
+  g->addWidget(ComboBoxRouteWidth, 4, 1);
+  LabelFrame = label(QStringLiteral("Frame"), 5, 0, "LabelFrame");
   NumberBoxFrameN = numberBox("NumberBoxFrameN", 0, 99.99, 10);
   NumberBoxFrameE = numberBox("NumberBoxFrameE", 0, 99.99, 10);
   NumberBoxFrameW = numberBox("NumberBoxFrameW", 0, 99.99, 10);
   NumberBoxFrameS = numberBox("NumberBoxFrameS", 0, 99.99, 10);
-  g->addWidget(NumberBoxFrameN, 4, 1, 1, 2, Qt::AlignHCenter);
-  g->addWidget(NumberBoxFrameW, 5, 1);
-  g->addWidget(NumberBoxFrameE, 5, 2);
-  g->addWidget(NumberBoxFrameS, 6, 1, 1, 2, Qt::AlignHCenter);
-  label(QStringLiteral("Outer dimension"), 7, 0);
+  g->addWidget(NumberBoxFrameN, 5, 1, 1, 2, Qt::AlignHCenter);
+  g->addWidget(NumberBoxFrameW, 6, 1);
+  g->addWidget(NumberBoxFrameE, 6, 2);
+  g->addWidget(NumberBoxFrameS, 7, 1, 1, 2, Qt::AlignHCenter);
+  label(QStringLiteral("Outer dimension"), 8, 0);
   NumberBoxOuterDimensionX = new TDynMinSpinBox(QStringLiteral("NumberBoxOuterDimensionX"));
   NumberBoxOuterDimensionY = new TDynMinSpinBox(QStringLiteral("NumberBoxOuterDimensionY"));
   for (TDynMinSpinBox* b : {NumberBoxOuterDimensionX, NumberBoxOuterDimensionY})
     b->setRange(0, 999.99);
-  g->addWidget(NumberBoxOuterDimensionX, 7, 1);
-  g->addWidget(NumberBoxOuterDimensionY, 7, 2);
+  g->addWidget(NumberBoxOuterDimensionX, 8, 1);
+  g->addWidget(NumberBoxOuterDimensionY, 8, 2);
   RadioGroupCorners = new TQelRadioGroup(
       QStringLiteral("RadioGroupCorners"), QStringLiteral("Corners"),
       {QStringLiteral("Square"), QStringLiteral("Rounded"), QStringLiteral("Side chamf."),
        QStringLiteral("Top chamf.")},
       2);
-  g->addWidget(RadioGroupCorners, 8, 0, 1, 3);
-  label(QStringLiteral("Scoring:"), 9, 0);
+  g->addWidget(RadioGroupCorners, 9, 0, 1, 3);
+  label(QStringLiteral("Scoring:"), 10, 0);
   const auto check = [](const char* name, const QString& caption, bool checked) {
     auto* c = new QCheckBox(caption);
     c->setObjectName(QString::fromLatin1(name));
@@ -127,22 +130,22 @@ void TFormMain::createPanelPage(QWidget* page) {
   ElCheckBoxScoringProtectY = check("ElCheckBoxScoringProtectY", QStringLiteral("protect"), true);
   ElCheckBoxScoringProtectX->setToolTip(protectHint);
   ElCheckBoxScoringProtectY->setToolTip(protectHint);
-  g->addWidget(CheckBoxScoringX, 9, 1);
-  g->addWidget(CheckBoxScoringY, 9, 2);
-  g->addWidget(ElCheckBoxScoringProtectX, 10, 1);
-  g->addWidget(ElCheckBoxScoringProtectY, 10, 2);
-  label(QStringLiteral("Copper fill:"), 11, 0);
+  g->addWidget(CheckBoxScoringX, 10, 1);
+  g->addWidget(CheckBoxScoringY, 10, 2);
+  g->addWidget(ElCheckBoxScoringProtectX, 11, 1);
+  g->addWidget(ElCheckBoxScoringProtectY, 11, 2);
+  label(QStringLiteral("Copper fill:"), 12, 0);
   CheckBoxCopperFillOutside = check("CheckBoxCopperFillOutside", QStringLiteral("Outer"), false);
   CheckBoxCopperFillInside = check("CheckBoxCopperFillInside", QStringLiteral("Inner"), false);
-  g->addWidget(CheckBoxCopperFillOutside, 11, 1);
-  g->addWidget(CheckBoxCopperFillInside, 11, 2);
+  g->addWidget(CheckBoxCopperFillOutside, 12, 1);
+  g->addWidget(CheckBoxCopperFillInside, 12, 2);
   CheckBoxRot90 = check("CheckBoxRot90", QStringLiteral("Rot. 90°"), false);
-  g->addWidget(CheckBoxRot90, 12, 0);
+  g->addWidget(CheckBoxRot90, 13, 0);
   RadioGroupManufactureAs =
       new TQelRadioGroup(QStringLiteral("RadioGroupManufactureAs"), QStringLiteral("Manufacture as"),
                          {QStringLiteral("panel"), QStringLiteral("individual boards")}, 1);
   RadioGroupManufactureAs->hide();
-  g->addWidget(RadioGroupManufactureAs, 13, 0, 1, 3);
+  g->addWidget(RadioGroupManufactureAs, 14, 0, 1, 3);
   // The labels keep their full captions: the number boxes take what is left beside them.
   g->setColumnStretch(0, 1);
   for (QAbstractSpinBox* b : page->findChildren<QAbstractSpinBox*>()) b->setMaximumWidth(95);
@@ -152,8 +155,8 @@ void TFormMain::createPanelPage(QWidget* page) {
   auto* unpanelize = new QToolButton;
   unpanelize->setObjectName(QStringLiteral("ButtonUnpanelize"));
   unpanelize->setDefaultAction(Action("ActionUnpanelize"));
-  g->addWidget(panelize, 14, 1);
-  g->addWidget(unpanelize, 14, 2);
+  g->addWidget(panelize, 15, 1);
+  g->addWidget(unpanelize, 15, 2);
 
   const auto changed = [this](QObject* sender) { return [this, sender] { PanelChange(sender); }; };
   for (QSpinBox* b : {NumberBoxInstancesX, NumberBoxInstancesY})
@@ -533,16 +536,17 @@ void TFormMain::RefreshComponentsStatus() {
   if (!ElCheckBoxScoringProtectX->isEnabled()) ElCheckBoxScoringProtectX->setChecked(true);
   if (!ElCheckBoxScoringProtectY->isEnabled()) ElCheckBoxScoringProtectY->setChecked(true);
   const bool countsShown = !manufactureOffered;
-  for (QWidget* w : {static_cast<QWidget*>(NumberBoxInstancesX), static_cast<QWidget*>(NumberBoxInstancesY),
-                     static_cast<QWidget*>(CheckBoxRot90)})
+  for (QWidget* w : std::initializer_list<QWidget*>{NumberBoxInstancesX, NumberBoxInstancesY, LabelInstances,
+                                                    LabelInstancesX, LabelInstancesY, CheckBoxRot90})
     w->setVisible(countsShown);
-  NumberBoxInstanceSpaceX->setEnabled(countsShown);
-  NumberBoxInstanceSpaceY->setEnabled(countsShown);
+  for (QWidget* w : std::initializer_list<QWidget*>{NumberBoxInstanceSpaceX, NumberBoxInstanceSpaceY,
+                                                    LabelInstanceSpace, LabelInstanceSpaceX, LabelInstanceSpaceY})
+    w->setEnabled(countsShown);
+  LabelRouteWidth->setEnabled(ComboBoxRouteWidth->isEnabled());
   const bool asPanel = RadioGroupManufactureAs->ItemIndex() != 1;
-  for (QWidget* w : {static_cast<QWidget*>(NumberBoxFrameN), static_cast<QWidget*>(NumberBoxFrameE),
-                     static_cast<QWidget*>(NumberBoxFrameW), static_cast<QWidget*>(NumberBoxFrameS),
-                     static_cast<QWidget*>(CheckBoxCopperFillOutside),
-                     static_cast<QWidget*>(CheckBoxCopperFillInside)})
+  for (QWidget* w : std::initializer_list<QWidget*>{LabelFrame, NumberBoxFrameN, NumberBoxFrameE, NumberBoxFrameW,
+                                                    NumberBoxFrameS, CheckBoxCopperFillOutside,
+                                                    CheckBoxCopperFillInside})
     w->setEnabled(asPanel);
   ToolBar(QStringLiteral("Internal use only"))->setVisible(PanelEditorIsOfficeUser());
   if (NumberBoxInstancesX->property("atMax").toBool()) {
@@ -677,8 +681,10 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
       RadioGroupManufactureAs->SetItemIndex(1);
     } else if (!isPanel() && Board()->Step() && Board()->Step()->Layers().Count() > 0 &&
                !Board()->StepIsEmpty()) {
+      // Neither remembered automatic tabs nor scoring may come back on the first rebuild.
       CheckBoxScoringX->setChecked(false);
       CheckBoxScoringY->setChecked(false);
+      if (fPanelPages) fPanelPages->UncheckAutoTabs();
       FManip->Initialize(Board()->Step());
       FManip->Panelize(1, 1, GetRouteWidth(),
                        TQelBox(nm(NumberBoxFrameW->value()), nm(NumberBoxFrameS->value()),

@@ -92,10 +92,8 @@ DrawnPage drawnPage(TQelStepItem& step, TQelLayerItem* l, const QString& name, i
   return {QImage(render(doc.ToStream(), pdfpeers::scratchPath(name), dpi)), q.FOrigin, dpi};
 }
 
-// A picture in grey levels cut to its ink, so that a page and gerbv's picture of the same artwork
-// line up.
-QImage inkOf(const QImage& picture) {
-  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+// The pixels that hold ink; empty when there is none.
+QRect inkRect(const QImage& grey) {
   int left = grey.width(), right = -1, top = grey.height(), bottom = -1;
   for (int y = 0; y < grey.height(); ++y) {
     const uchar* line = grey.constScanLine(y);
@@ -107,7 +105,15 @@ QImage inkOf(const QImage& picture) {
       bottom = std::max(bottom, y);
     }
   }
-  return right < 0 ? QImage() : grey.copy(left, top, right - left + 1, bottom - top + 1);
+  return right < 0 ? QRect() : QRect(left, top, right - left + 1, bottom - top + 1);
+}
+
+// A picture in grey levels cut to its ink, so that a page and gerbv's picture of the same artwork
+// line up.
+QImage inkOf(const QImage& picture) {
+  const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+  const QRect ink = inkRect(grey);
+  return ink.isNull() ? QImage() : grey.copy(ink);
 }
 
 // Percent of the reference's ink that differs from ours (brought to the reference's size) by more
@@ -593,6 +599,7 @@ TEST(PDFLayerPage, FixtureLayerPagesFitThatLayer) {
     TQelShape* pin = shape<TQelShBasic>(fixture, mm(4), ShRound, 0.0f);
     fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(300, 200), pin));
     fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(340, 240), pin));
+    fixture->CalculateBoundingBox(true);
   }
   // clang-format off
   const struct { const char* ids; const char* sheet; } kCases[] = {
@@ -606,6 +613,35 @@ TEST(PDFLayerPage, FixtureLayerPagesFitThatLayer) {
       EXPECT_EQ(TPDFLayer::Draw(&a, step.get(), ids.toInt()), QLatin1String(c.sheet)) << c.ids;
     }
     EXPECT_EQ(TPDFLayer::Draw(&b, step.get(), ids, false), QLatin1String(c.sheet)) << c.ids;
+  }
+}
+
+// A fitted fixture layer sits centred on its A4 sheet wherever the board lies: its 44 mm square
+// spans 88 to 132 mm across the 180 mm drawing area (left margin 20 mm) and 143 to 187 mm up the
+// band of 244 mm above the title block (bottom margin 10 mm).
+TEST(PDFLayerPage, AFittedLayerIsCentredWhereverTheBoardLies) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const int dpi = 100;
+  for (const double at : {0.0, 50.0, 150.0, -200.0}) {
+    SCOPED_TRACE(at);
+    auto step = plainStep(600, 400);
+    step->SetBoundBox({mm(at), mm(at), mm(at + 600), mm(at + 400)});
+    TQelLayerItem* fixture = addLayer(*step, 4182);
+    TQelShape* pin = shape<TQelShBasic>(fixture, mm(4), ShRound, 0.0f);
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(at + 300, at + 200), pin));
+    fixture->AddFeature(std::make_unique<TQelFePadItem>(mmPt(at + 340, at + 240), pin));
+    fixture->CalculateBoundingBox(true);
+    TPdfDoc doc;
+    ASSERT_EQ(TPDFLayer::Draw(&doc, step.get(), 4182), QLatin1String("A4\r\n1:1"));
+    const QImage page(render(doc.ToStream(), pdfpeers::scratchPath(QStringLiteral("fitted-%1").arg(at)), dpi));
+    ASSERT_FALSE(page.isNull());
+    const QRect ink = inkRect(page.convertToFormat(QImage::Format_Grayscale8));
+    ASSERT_FALSE(ink.isNull());
+    const double px = 25.4 / dpi;
+    EXPECT_NEAR(ink.left() * px, 88, 1);
+    EXPECT_NEAR((ink.right() + 1) * px, 132, 1);
+    EXPECT_NEAR(297 - (ink.bottom() + 1) * px, 143, 1);
+    EXPECT_NEAR(297 - ink.top() * px, 187, 1);
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 using H = TQelFreeRectChoiceHeuristic;
 
@@ -386,47 +388,93 @@ TEST(TQelMaxRectsBinPack, ContactScoreOfManyPlacedBoxesMatchesAWalk) {
   EXPECT_EQ(p.ScoreBox(40, 40, H::RectContactPointRule).Score1, -160);  // a gap in the grid: four sides
 }
 
-// Every stage ranks placements by one rule: more boxes, then the smaller bounding box. The
-// search that runs on never swaps the best placement for one of fewer boxes that covers more of
-// the bin, nor for an equal count in a larger bounding box.
-TEST(TQelMaxRectsBinPack, SearchKeepsTheMostBoxesAsTheGreedyStageDoes) {
-  const auto rank = [](const TQelListBox& l) {
-    TQelBox r = TQelBox::Cleared();
-    for (qsizetype i = 0; i < l.Count(); ++i) r.Union(l.GetBox(i));
-    const int64_t box = l.Count() == 0 ? 0 : int64_t(r.E - r.W) * (r.N - r.S);
-    return std::pair<qsizetype, int64_t>(l.Count(), -box);  // more boxes, then the smaller box
+namespace {
+
+std::vector<TQelBox> sorted(std::vector<TQelBox> v) {
+  std::sort(v.begin(), v.end(), [](const TQelBox& a, const TQelBox& b) {
+    return std::tie(a.W, a.S, a.E, a.N) < std::tie(b.W, b.S, b.E, b.N);
+  });
+  return v;
+}
+
+int64_t boundingArea(const std::vector<TQelBox>& v) {
+  TQelBox r = TQelBox::Cleared();
+  for (const TQelBox& b : v) r.Union(b);
+  return v.empty() ? 0 : int64_t(r.E - r.W) * (r.N - r.S);
+}
+
+// Runs the packer on a worker until it is stopped (by stopWhen, called with each handed-over
+// placement) or has tried every order; returns every placement handed over, in order.
+std::vector<std::vector<TQelBox>> packUntilStopped(TQelMaxRectsBinPack& p, TQelListBox input,
+                                                   const std::function<bool(const TQelBinPackControl&)>& stopWhen) {
+  TQelBinPackControl t;
+  std::vector<std::vector<TQelBox>> published;
+  t.OnNewBestFit = [&](TQelMaxRectsBinPack&) {  // called on the worker, holding the hand-off
+    published.push_back(boxesOf(t.UsedRects));
+    if (stopWhen(t)) t.RequestStop();
   };
+  std::thread worker([&] { p.BinPack(input, t); });
+  while (!t.Interrupt && !(t.AllCombinationsTried && t.Suspended()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  t.RequestStop();
+  worker.join();
+  return published;
+}
+
+}  // namespace
+
+// The greedy stage ranks by boxes placed, then the smaller bounding box; the order search by the
+// count alone. An attempt of the search that places as many boxes as the best replaces it, and so
+// does every complete placement, so the search ends on the placement it handed over last.
+TEST(TQelMaxRectsBinPack, SearchEndsOnThePlacementItHandedOverLast) {
   // clang-format off
   // The first set fits four boxes (48 x 69, 27 x 63 and 12 x 65 side by side, 39 x 16 above:
   // 6417 of area), while three of them cover more (the 41 x 69 in place of the two small ones).
-  const struct { const char* name; TQelListBox sizes; qsizetype boxes; } kSets[] = {
+  // The second never fits all four; its attempts of three boxes come in several bounding boxes.
+  const struct { const char* name; TQelListBox sizes; size_t boxes; } kSets[] = {
       {"four small beat three large", listOf({{0, 0, 48, 69}, {0, 0, 39, 16}, {0, 0, 12, 65}, {0, 0, 27, 63}, {0, 0, 41, 69}}), 4},
-      {"equal counts",                listOf({{0, 0, 67, 31}, {0, 0, 54, 22}, {0, 0, 50, 30}, {0, 0, 66, 57}}), 0},
+      {"equal counts",                listOf({{0, 0, 67, 31}, {0, 0, 54, 22}, {0, 0, 50, 30}, {0, 0, 66, 57}}), 3},
   };
   // clang-format on
   for (const auto& c : kSets) {
     SCOPED_TRACE(c.name);
     TQelMaxRectsBinPack p(100, 100);
-    TQelBinPackControl t;
-    TQelListBox input = c.sizes;
-    std::pair<qsizetype, int64_t> bestPublished{0, 0};
-    bool published = false;
-    t.OnNewBestFit = [&](TQelMaxRectsBinPack&) {  // called while the packer holds the hand-off
-      bestPublished = published ? std::max(bestPublished, rank(t.UsedRects)) : rank(t.UsedRects);
-      published = true;
-    };
-    std::thread worker([&] { p.BinPack(input, t); });
-    while (!t.Interrupt && !(t.AllCombinationsTried && t.Suspended()))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(t.AllCombinationsTried) << "the set must need the search";
-    t.RequestStop();
-    worker.join();
-    const TQelListBox used = p.UsedRects();
-    expectSoundPacking(boxesOf(used), 100, 100, boxesOf(c.sizes));
-    ASSERT_TRUE(published);
-    EXPECT_EQ(rank(used), bestPublished);
-    if (c.boxes > 0) {
-      EXPECT_EQ(used.Count(), c.boxes);
-    }
+    const auto published = packUntilStopped(p, c.sizes, [](const TQelBinPackControl&) { return false; });
+    const auto used = boxesOf(p.UsedRects());
+    expectSoundPacking(used, 100, 100, boxesOf(c.sizes));
+    EXPECT_EQ(used.size(), c.boxes);
+    ASSERT_FALSE(published.empty());
+    EXPECT_EQ(sorted(used), sorted(published.back()));
+    // An equal count in a larger bounding box was still handed over.
+    bool equalCountLargerBox = false;
+    for (size_t i = 1; i < published.size(); ++i)
+      equalCountLargerBox |= published[i].size() == published[i - 1].size() &&
+                             boundingArea(published[i]) > boundingArea(published[i - 1]);
+    EXPECT_TRUE(equalCountLargerBox);
+  }
+  // Stopped right after the k-th complete placement of the search, the packer returns that one,
+  // also when an earlier one had a smaller bounding box. The greedy stage leaves one of these
+  // four out; the search places all four in bounding boxes of 8051 and 8633.
+  const TQelListBox sizes = listOf({{0, 0, 25, 54}, {0, 0, 29, 35}, {0, 0, 59, 56}, {0, 0, 72, 20}});
+  std::vector<std::vector<TQelBox>> complete;
+  {
+    TQelMaxRectsBinPack p(100, 100);
+    for (const auto& placed : packUntilStopped(p, sizes, [](const TQelBinPackControl&) { return false; }))
+      if (placed.size() == 4) complete.push_back(placed);
+    ASSERT_GE(complete.size(), 2u);
+    EXPECT_EQ(sorted(boxesOf(p.UsedRects())), sorted(complete.back()));  // run through every order
+  }
+  bool largerAfterSmaller = false;
+  for (size_t k = 1; k < complete.size(); ++k)
+    largerAfterSmaller |= boundingArea(complete[k]) > boundingArea(complete[k - 1]);
+  ASSERT_TRUE(largerAfterSmaller) << "the set must show a later, larger complete placement";
+  for (size_t k = 0; k < complete.size(); ++k) {
+    SCOPED_TRACE(k);
+    TQelMaxRectsBinPack p(100, 100);
+    size_t seen = 0;
+    packUntilStopped(p, sizes, [&](const TQelBinPackControl& t) {
+      return t.UsedRects.Count() == 4 && seen++ == k;
+    });
+    EXPECT_EQ(sorted(boxesOf(p.UsedRects())), sorted(complete[k]));
   }
 }

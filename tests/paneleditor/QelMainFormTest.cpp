@@ -53,10 +53,14 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -322,6 +326,51 @@ TEST_F(PanelEditor, OuterDimensionSplitsTheDifferenceBetweenMargins) {
   EXPECT_NEAR(number("NumberBoxFrameE", *form)->value(), 11, 1e-6);
   const TQelBox b = panelOf(*form)->BoundBox();
   EXPECT_NEAR((double(b.E) - b.W) / 1e6, width + 4, 0.01);
+}
+
+// A spacing or outer dimension typed below the box's bound changes nothing while it is typed;
+// leaving the box raises it to the bound, and the panel is rebuilt with that.
+TEST_F(PanelEditor, ValuesTypedBelowTheBoundWaitUntilTheBoxIsLeft) {
+  auto form = panelized(2, 1);
+  auto* rw = form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"));
+  rw->setCurrentIndex(rw->findText(QStringLiteral("1.2")));
+  auto* sx = static_cast<TDynMinSpinBox*>(number("NumberBoxInstanceSpaceX", *form));
+  sx->setValue(3);
+  const auto gap = [&] {  // between the two boards, in mm
+    TQelStepContainer* panel = panelOf(*form);
+    const TQelBox a = panel->Instances().GetItem(0)->AbsoluteBoundBox();
+    const TQelBox b = panel->Instances().GetItem(1)->AbsoluteBoundBox();
+    return (std::max(a.W, b.W) - double(std::min(a.E, b.E))) / 1e6;
+  };
+  const auto typeAndLeave = [](QDoubleSpinBox* box, const QString& text, const std::function<void()>& whileTyped) {
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    whileTyped();
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+  };
+  const double atThree = gap();
+  typeAndLeave(sx, QStringLiteral("0.5"), [&] {
+    EXPECT_DOUBLE_EQ(sx->value(), 0.5);
+    EXPECT_DOUBLE_EQ(gap(), atThree);  // not rebuilt
+  });
+  EXPECT_NEAR(sx->value(), 1.2, 1e-9);
+  EXPECT_NEAR(gap(), atThree - 1.8, 1e-6);
+
+  auto* outer = static_cast<TDynMinSpinBox*>(number("NumberBoxOuterDimensionX", *form));
+  const TQelBox before = panelOf(*form)->BoundBox();
+  const double frames = number("NumberBoxFrameW", *form)->value() + number("NumberBoxFrameE", *form)->value();
+  const double width = (double(before.E) - before.W) / 1e6;
+  typeAndLeave(outer, QStringLiteral("5"), [&] {
+    EXPECT_DOUBLE_EQ(outer->value(), 5);
+    EXPECT_EQ(panelOf(*form)->BoundBox(), before);
+  });
+  // The least outer width is the boards' own extent: both side margins become 0.
+  EXPECT_NEAR(outer->value(), width - frames, 0.001);
+  EXPECT_NEAR(number("NumberBoxFrameW", *form)->value(), 0, 0.001);
+  EXPECT_NEAR(number("NumberBoxFrameE", *form)->value(), 0, 0.001);
+  const TQelBox after = panelOf(*form)->BoundBox();
+  EXPECT_NEAR((double(after.E) - after.W) / 1e6, width - frames, 0.01);
 }
 
 TEST_F(PanelEditor, CommandStatesFollowTheBoard) {

@@ -849,6 +849,31 @@ TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
   }
 }
 
+// A board that becomes a panel of one again does not bring back the automatic tabs chosen for
+// the panel it was taken out of.
+TEST_F(PanelPages, AOneByOnePanelStartsWithoutAutomaticTabs) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertTabs");
+  p.CheckListBoxTabs->item(1)->setCheckState(Qt::Checked);
+  ASSERT_GT(tabCount(*panelOf(*form)), 0);
+  form->Action(QStringLiteral("ActionUnpanelize"))->trigger();
+  ASSERT_EQ(panelOf(*form), nullptr);
+  ASSERT_EQ(p.CheckListBoxTabs->item(1)->checkState(), Qt::Checked);
+  {
+    ScriptedMessages msgs;
+    form->AddProductToPanel(form.get(), QStringLiteral("hellboard"), 0, 0);
+  }
+  ASSERT_NE(panelOf(*form), nullptr);
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  if (v->InstanceIsMoving()) v->MouseUp(mbLeft, {}, v->MouseDownPos());
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(p.CheckListBoxTabs->item(1)->checkState(), Qt::Unchecked);
+  form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(3);  // a rebuild
+  ASSERT_EQ(panelOf(*form)->Instances().Count(), 3);
+  EXPECT_EQ(tabCount(*panelOf(*form)), 0);
+}
+
 // "Clear all" takes the page's own objects off the whole panel; only when something went do the
 // automatic-tab entries switch off, so that a rebuild does not bring the tabs back.
 TEST_F(PanelPages, ClearAllTakesThePagesObjectsAndSwitchesAutomaticTabsOff) {
@@ -1055,6 +1080,18 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   ASSERT_EQ(panelOf(*form)->Embeddeds().Count(), 2);
   auto* as = form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupManufactureAs"));
   ASSERT_FALSE(as->isHidden()) << "offered for a panel of two products";
+  // The counts go with their labels; the spacing and the rout width (fixed for two products)
+  // are greyed with theirs.
+  const auto label = [&](const char* name) { return form->findChild<QLabel*>(QLatin1String(name)); };
+  for (const char* name : {"LabelInstances", "LabelInstancesX", "LabelInstancesY", "LabelInstanceSpace",
+                           "LabelInstanceSpaceX", "LabelInstanceSpaceY", "LabelRouteWidth", "LabelFrame"})
+    ASSERT_NE(label(name), nullptr) << name;
+  for (const char* name : {"LabelInstances", "LabelInstancesX", "LabelInstancesY"})
+    EXPECT_TRUE(label(name)->isHidden()) << name;
+  for (const char* name : {"LabelInstanceSpace", "LabelInstanceSpaceX", "LabelInstanceSpaceY", "LabelRouteWidth"})
+    EXPECT_FALSE(label(name)->isEnabled()) << name;
+  EXPECT_FALSE(form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"))->isEnabled());
+  EXPECT_TRUE(label("LabelFrame")->isEnabled());
   page(*form, "ActionInsertTabs");
   p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
   ASSERT_GT(tabCount(*panelOf(*form)), 0);
@@ -1070,6 +1107,7 @@ TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   EXPECT_FALSE(corners->isEnabled());
   EXPECT_EQ(corners->ItemIndex(), 0);
   EXPECT_FALSE(form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameW"))->isEnabled());
+  EXPECT_FALSE(label("LabelFrame")->isEnabled());
   EXPECT_FALSE(
       form->findChild<QCheckBox*>(QStringLiteral("CheckBoxCopperFillOutside"))->isEnabled());
   EXPECT_TRUE(p.CheckListBoxTabs->isHidden());

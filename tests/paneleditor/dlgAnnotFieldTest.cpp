@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -110,6 +111,40 @@ TEST_F(AnnotField, CancelReturnsNothingButKeepsTheEntries) {
   EXPECT_EQ(ini.ReadString(QStringLiteral("AnnotFld"), QStringLiteral("Text"), {}), QStringLiteral("AB-12"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("AnnotFld"), QStringLiteral("Mode"), -1), 3);
   EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("AnnotFld"), QStringLiteral("Size"), 0), 0.4);
+}
+
+// OK (its button or Enter, the default) hands back the preview's size and keeps the entries;
+// Cancel hands back no size.
+TEST_F(AnnotField, OkReturnsThePreviewsSize) {
+  enum class Close { OkButton, Enter, Cancel };
+  // clang-format off
+  const struct { Close close; bool vertical; TQelPoint size; } kCases[] = {
+      {Close::OkButton, false, {19781000, 6234000}},
+      {Close::Enter,    true,  {6234000, 19781000}},
+      {Close::Cancel,   false, {0, 0}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(int(c.close));
+    QFile::remove(ConfigIniPath());
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<TdlgAnnotField*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->edtText->setText(QStringLiteral("123456"));  // typed again: the preview follows
+      if (c.vertical) d->chkVert->click();
+      if (c.close == Close::OkButton) d->btnOK->click();
+      if (c.close == Close::Enter) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(d->edtText, &enter);
+      }
+      if (c.close == Close::Cancel) d->btnCancel->click();
+    });
+    EXPECT_EQ(TdlgAnnotField::AnnotFieldSize(), c.size);
+    const TIniFile ini(ConfigIniPath());
+    EXPECT_EQ(ini.ReadString(QStringLiteral("AnnotFld"), QStringLiteral("Text"), {}), QStringLiteral("123456"));
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("AnnotFld"), QStringLiteral("Mode"), -1), 0);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(QStringLiteral("AnnotFld"), QStringLiteral("Size"), 0), 12);
+  }
 }
 
 TEST_F(AnnotField, TwoDimensionalPreviewsDecode) {
