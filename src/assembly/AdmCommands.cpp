@@ -349,6 +349,7 @@ void AssemblyDataManager::ToggleAlerts() {
     } else if (fList.IsInstance(i) && fList.Row(i).comp) {
       TQelFeComponent* c = fList.Row(i).comp;
       c->SetAlert(!c->Alert());
+      fList.SetOwnStyle(i, c->Alert());
     }
   }
   fList.PropagateAlerts();

@@ -395,6 +395,10 @@ void CompList::SetSelected(int idx, bool on) {
   if (Valid(idx)) fRows[size_t(idx)].selected = on;
 }
 
+void CompList::SetOwnStyle(int idx, bool on) {
+  if (IsInstance(idx)) fRows[size_t(idx)].ownStyle = on;
+}
+
 int CompList::SelectedCount() const {
   int n = 0;
   for (const CompListRow& r : fRows) n += r.selected ? 1 : 0;

@@ -127,6 +127,8 @@ public:
   bool FocusedIsComponent() const { return IsComponent(fFocused); }
   bool FocusedIsInstance() const { return IsInstance(fFocused); }
   void SetSelected(int idx, bool on);
+  // An instance row's own red text (its alert); PropagateAlerts carries it to the rows above.
+  void SetOwnStyle(int idx, bool on);
   bool Selected(int idx) const { return Valid(idx) && Row(idx).selected; }
   int SelectedCount() const;
   bool SelectedParent(int idx) const { return Valid(idx) && Selected(Row(idx).parent); }

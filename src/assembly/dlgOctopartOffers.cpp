@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -82,6 +83,24 @@ QString money(double v) {
 
 QString count(double v) {
   return FormatFloat(QStringLiteral("### ### ###"), v, userFormat()).trimmed();
+}
+
+// A plain badge with the service's name: no picture of its own is shipped.
+QPixmap serviceLogo() {
+  QPixmap pm(84, 22);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 92, 168));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 83, 21), 5, 5);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPixelSize(13);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRect(0, 0, 84, 22), Qt::AlignCenter, QStringLiteral("Octopart"));
+  return pm;
 }
 
 QString supplierKey(const QString& name) {
@@ -177,10 +196,20 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
       QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
       this);
   connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
+  // The service's logo beside it opens the same home page.
+  auto* logo = new QToolButton(this);
+  logo->setObjectName(QStringLiteral("imgLogo"));
+  logo->setAutoRaise(true);
+  logo->setCursor(Qt::PointingHandCursor);
+  logo->setToolTip(QLatin1String(kOctopartSite));
+  logo->setIcon(QIcon(serviceLogo()));
+  logo->setIconSize(serviceLogo().size());
+  connect(logo, &QToolButton::clicked, this, [this] { openWebPage(QLatin1String(kOctopartSite)); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   auto* btnOK = new QPushButton(QStringLiteral("OK"), this);
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   buttons->addWidget(powered);
+  buttons->addWidget(logo);
   buttons->addWidget(btnTerms);
   buttons->addStretch(1);
   buttons->addWidget(btnOK);
@@ -261,6 +290,8 @@ void TdlgOctopartOffers::SetCompList(const QString& s) {
   QStringList ids;
   QHash<QString, QString> queries;  // UID -> query
   QHash<QString, int> counts;
+  // A part named on two lines (two rows of the list linked to one part) is priced for the
+  // instances of both: the first line's count alone would leave the others out of the total.
   const auto addPart = [&](const QString& id, const QString& query, const QString& qty) {
     if (!counts.contains(id)) ids << id;
     queries.insert(id, query);

@@ -157,6 +157,9 @@ private:
   void gridDblClick(int row);
   bool canClose();
   void statusCommand(QAction* item);
+  // The approval items' pictures: mark approved (BOM 17, Place 18), remove the approval (22, 23).
+  static constexpr int kImgApproveBom = 17, kImgApprovePlace = 18, kImgRemoveBom = 22, kImgRemovePlace = 23;
+  void setApprovalImage(QAction* a, int image);
   void classCommand(int style);
   void editMode(int mode);
   void rotate(bool cw);

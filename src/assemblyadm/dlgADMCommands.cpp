@@ -538,6 +538,8 @@ void TdlgADM::buildPopup() {
     QAction* a = addMenu(popComp, QString::fromLatin1(name), QString::fromUtf8(caption));
     connect(a, &QAction::triggered, this, [this, a] { guarded([&] { statusCommand(a); }); });
   }
+  setApprovalImage(action(QStringLiteral("mnuApproveBOM")), kImgApproveBom);
+  setApprovalImage(action(QStringLiteral("mnuApprovePlace")), kImgApprovePlace);
   popComp->addSeparator();
   QMenu* cls = popComp->addMenu(QStringLiteral("Change component class to"));
   cls->menuAction()->setObjectName(QStringLiteral("mnuClass"));
@@ -575,6 +577,14 @@ void TdlgADM::buildPopup() {
     }
 }
 
+void TdlgADM::setApprovalImage(QAction* a, int image) {
+  if (!a) return;
+  a->setProperty("imageIndex", image);
+  // The list's own status marks: approved BOM green, approved placement blue, not approved orange.
+  const int code = image == kImgApproveBom ? csBomApproved : image == kImgApprovePlace ? csPnpApproved : csNotApproved;
+  a->setIcon(TfraCompList::statusIcon(code));
+}
+
 void TdlgADM::PopupOpening() {
   const PopupState p = ComputePopupState(*fList);
   const auto en = [this](const char* n, bool on) {
@@ -603,8 +613,8 @@ void TdlgADM::PopupOpening() {
   en("mnuDelOut", p.delOut);
   action(QStringLiteral("mnuApproveBOM"))->setText(p.bomApproved ? QStringLiteral("Remove BOM approval") : QStringLiteral("Mark BOM status as approved"));
   action(QStringLiteral("mnuApprovePlace"))->setText(p.placeApproved ? QStringLiteral("Remove Place approval") : QStringLiteral("Mark Place status as approved"));
-  action(QStringLiteral("mnuApproveBOM"))->setProperty("remove", p.bomApproved);
-  action(QStringLiteral("mnuApprovePlace"))->setProperty("remove", p.placeApproved);
+  setApprovalImage(action(QStringLiteral("mnuApproveBOM")), p.bomApproved ? kImgRemoveBom : kImgApproveBom);
+  setApprovalImage(action(QStringLiteral("mnuApprovePlace")), p.placeApproved ? kImgRemovePlace : kImgApprovePlace);
   TQelViewer* v = fProdVwr->Viewer();
   const double z = fZoomSize / 10000.0;
   const double f = v && v->GetViewSize().height() > 0 ? double(v->GetViewSize().width()) / v->GetViewSize().height() : 1.0;
@@ -624,7 +634,9 @@ void TdlgADM::statusCommand(QAction* a) {
     if (n != QString::fromLatin1(name)) continue;
     bool v = cmd == StatusCmd::Approve || cmd == StatusCmd::ApproveBom || cmd == StatusCmd::ApprovePlace || cmd == StatusCmd::Dnp ||
              cmd == StatusCmd::PnP;
-    if ((cmd == StatusCmd::ApproveBom || cmd == StatusCmd::ApprovePlace) && a->property("remove").toBool()) v = false;
+    // The picture tells which way the item points: the remove pictures take the approval away.
+    const int image = a->property("imageIndex").toInt();
+    if ((cmd == StatusCmd::ApproveBom && image == kImgRemoveBom) || (cmd == StatusCmd::ApprovePlace && image == kImgRemovePlace)) v = false;
     fAdm->ApplyStatus(cmd, v);
   }
   fEditor->SetComp(fList->FocusedComp());

@@ -177,6 +177,34 @@ TEST(AdmCommands, ApprovalsFollowTheRowKind) {
   EXPECT_FALSE(b.c1->OkPnp());
 }
 
+// Do-not-place and pick-and-place flags go to instance rows only, and mark a side only where the
+// flag changes.
+TEST(AdmCommands, FlagsReachInstanceRowsOnly) {
+  // clang-format off
+  const struct { const char* name; StatusCmd cmd; bool v; bool dnp, pnp; } kCases[] = {
+    {"Dnp",   StatusCmd::Dnp,   true,  true,  true},
+    {"UnDnp", StatusCmd::UnDnp, false, false, true},
+    {"PnP",   StatusCmd::PnP,   true,  false, true},
+    {"UnPnP", StatusCmd::UnPnP, false, false, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ListBoard b;
+    for (TQelFeComponent* x : {b.c1, b.c2, b.c3}) x->SetPnP(true);
+    // The part's row and a bottom instance: the flag reaches the instance alone.
+    b.selectOnly({b.list.Row(b.rowOf(b.c1)).parent, b.rowOf(b.c3)});
+    b.adm.ApplyStatus(c.cmd, c.v);
+    EXPECT_EQ(b.c3->DNP(), c.dnp);
+    EXPECT_EQ(b.c3->PnP(), c.pnp);
+    EXPECT_FALSE(b.c1->DNP() || b.c2->DNP());
+    EXPECT_TRUE(b.c1->PnP() && b.c2->PnP());
+    // Nothing on the top side moved: only the bottom side is marked, and only when c3 changed.
+    EXPECT_FALSE(b.adm.FModTop);
+    EXPECT_EQ(b.adm.FModBot, c.dnp || !c.pnp);
+  }
+}
+
 TEST(AdmCommands, EquivalentsAndAlternates) {
   ListBoard b;
   b.c1->Alts() = QStringList{QStringLiteral("Maker=ALT-1")};
@@ -193,6 +221,23 @@ TEST(AdmCommands, EquivalentsAndAlternates) {
   b.adm.ApplyStatus(StatusCmd::UnEquiv, false);
   EXPECT_EQ(b.c1->Alts(), QStringList{QStringLiteral("Maker=ALT-1")});
   EXPECT_TRUE(b.c2->Alts().isEmpty());
+
+  // "Remove all alternate part #s" empties every instance of a part that has alternates.
+  b.c2->Alts() = QStringList{QStringLiteral("Maker=ALT-2"), QStringLiteral("Other=ALT-3")};
+  b.c3->Alts() = QStringList{QStringLiteral("Maker=ALT-4")};
+  b.refresh();
+  b.adm.SetModified(-1);
+  b.selectOnly({b.list.Row(b.rowOf(b.c1)).parent, b.list.Row(b.rowOf(b.d1)).parent});
+  b.adm.ApplyStatus(StatusCmd::UnAlt, false);
+  for (TQelFeComponent* c : {b.c1, b.c2, b.c3}) EXPECT_TRUE(c->Alts().isEmpty()) << c->Des().toStdString();
+  EXPECT_TRUE(b.adm.FModTop && b.adm.FModBot);
+  // A part without alternates is left alone and marks nothing.
+  b.d1->Alts().clear();
+  b.refresh();
+  b.adm.SetModified(-1);
+  b.selectOnly({b.list.Row(b.rowOf(b.d1)).parent});
+  b.adm.ApplyStatus(StatusCmd::UnAlt, false);
+  EXPECT_FALSE(b.adm.AnyModified());
 }
 
 TEST(AdmCommands, RotationsBySide) {
@@ -277,6 +322,15 @@ TEST(AdmCommands, KeyPinDeletionKeepsRealPins) {
   EXPECT_FALSE(four.HasKey());
   EXPECT_EQ(lone.Pins().Count(), 0);
   EXPECT_FALSE(lone.HasKey());
+
+  // Outlines: all four kinds go, the pins stay.
+  for (const char* kind : {"Body", "Courtyard", "Footprint", "L2L"})
+    four.SetOutline(QString::fromLatin1(kind), TQelPolygon::CreateRectangle(TQelBox(mm(-1), mm(-1), mm(1), mm(1))));
+  b.adm.SetModified(-1);
+  b.adm.DeleteKeyPinsOrOutlines(false, {&four});
+  EXPECT_FALSE(four.HasOutline());
+  EXPECT_EQ(four.Pins().Count(), 4);
+  EXPECT_TRUE(b.adm.FModTop);
 }
 
 TEST(AdmCommands, ClearKeepsTheTestPointCopy) {
@@ -345,9 +399,17 @@ TEST(AdmCommands, AlertsToggleOnInstancesAndAPartsFirstInstance) {
   b.adm.ToggleAlerts();
   for (TQelFeComponent* c : {b.c1, b.c2, b.c3, b.d1})
     EXPECT_EQ(c->Alert(), c == first) << c->Des().toStdString();
-  b.selectOnly({b.rowOf(first)});
+  // The row turns red at once, and so do its part and class rows above it.
+  const int firstRow = b.rowOf(first);
+  EXPECT_TRUE(b.list.Row(firstRow).redBold);
+  EXPECT_TRUE(b.list.Row(part).redBold);
+  EXPECT_TRUE(b.list.Row(b.list.Row(part).parent).redBold);
+  EXPECT_FALSE(b.list.Row(b.rowOf(b.d1)).redBold);
+  b.selectOnly({firstRow});
   b.adm.ToggleAlerts();
   EXPECT_FALSE(first->Alert());
+  EXPECT_FALSE(b.list.Row(firstRow).redBold);
+  EXPECT_FALSE(b.list.Row(part).redBold);
   EXPECT_FALSE(b.adm.AnyModified()) << "alerts are not saved";
 }
 

@@ -11,6 +11,7 @@
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
+#include "widgets/OpenDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +25,14 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
 namespace {
 
@@ -656,6 +660,127 @@ TEST_F(WindowTest, EstimatorLeavesUnlinkedPartsUnpriced) {
   EXPECT_EQ(missing->text(0), QStringLiteral("Parts not found:"));
   EXPECT_EQ(childTexts(missing, 0), (QStringList{QStringLiteral("Maker KRC0603-10K"), QStringLiteral("Resistor 10K")}));
   EXPECT_EQ(childTexts(missing, 2), (QStringList{QStringLiteral("3"), QStringLiteral("4")}));
+}
+
+namespace {
+
+// One part sold by an authorized distributor (3.00 each), a stocking distributor (5.00) and a
+// broker (1.00), ten per board.
+std::vector<TOctoPart> threeSellerPart(const QString& tag) {
+  return {part(QStringLiteral("70100"), QStringLiteral("KRC0603-10K"), QStringLiteral("Kestrel"),
+               {seller(QStringLiteral("Auth ") + tag, true, false, {offer(QStringLiteral("A"), 100, 3.0)}),
+                seller(QStringLiteral("Stock ") + tag, false, false, {offer(QStringLiteral("S"), 100, 5.0)}),
+                seller(QStringLiteral("Broker ") + tag, false, true, {offer(QStringLiteral("B"), 100, 1.0)})})};
+}
+
+}  // namespace
+
+// The supplier commands tick exactly their class of sellers, and the total follows the ticks.
+TEST(PricingEstimator, SupplierCommandsTickTheirClassAndReprice) {
+  ScriptedMessages none;
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);
+  TdlgOctopartOffers dlg;
+  const std::vector<TOctoPart> parts = threeSellerPart(QStringLiteral("Cmd"));
+  dlg.PartsSource = [&](const QString&, int32_t, const TOctoArgs&) { return parts; };
+  dlg.SetQuantities(QString());
+  dlg.SetMethod(TdlgOctopartOffers::mAll);
+  dlg.SetCompList(QStringLiteral("70100=KRC0603-10K|10"));
+  QTreeWidget* supp = dlg.supplierList();
+  ASSERT_EQ(supp->topLevelItemCount(), 3);
+  const auto ticked = [&] {
+    QStringList out;
+    for (int i = 0; i < supp->topLevelItemCount(); ++i)
+      if (supp->topLevelItem(i)->checkState(0) == Qt::Checked) out << supp->topLevelItem(i)->text(0).section(u' ', 0, 0);
+    return out;
+  };
+  // clang-format off
+  const struct { TdlgOctopartOffers::SupplierCheck cmd; QStringList ticked; double total; } kCases[] = {
+    {TdlgOctopartOffers::scAll,        {"Auth", "Stock", "Broker"}, 30.0},  // (30 + 50 + 10) / 3
+    {TdlgOctopartOffers::scAuthorized, {"Auth"},                    30.0},
+    {TdlgOctopartOffers::scNoBrokers,  {"Auth", "Stock"},           40.0},
+    {TdlgOctopartOffers::scSelected,   {"Broker"},                  10.0},
+    {TdlgOctopartOffers::scNone,       {},                          0.0},
+  };
+  // clang-format on
+  supp->setCurrentItem(supp->topLevelItem(2));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ticked.join(u',').toStdString());
+    dlg.CheckSuppliers(c.cmd);
+    EXPECT_EQ(ticked(), c.ticked);
+    EXPECT_DOUBLE_EQ(dlg.Total(), c.total);
+  }
+}
+
+// Closing keeps the method and every supplier's tick under its name with blanks as "_".
+TEST(PricingEstimator, ClosingStoresMethodAndTicks) {
+  ScriptedMessages none;
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);
+  const std::vector<TOctoPart> parts = threeSellerPart(QStringLiteral("Kept Ltd"));
+  {
+    TdlgOctopartOffers dlg;
+    dlg.PartsSource = [&](const QString&, int32_t, const TOctoArgs&) { return parts; };
+    dlg.SetCompList(QStringLiteral("70100=KRC0603-10K|1"));
+    dlg.SetMethod(TdlgOctopartOffers::mLowest5);
+    dlg.CheckSuppliers(TdlgOctopartOffers::scNoBrokers);
+    dlg.reject();
+  }
+  const TIniFile ini(ConfigIniPath());
+  EXPECT_EQ(ini.ReadInteger(QStringLiteral("ADM"), QStringLiteral("Method"), -1), 2);
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Octopart"), QStringLiteral("Auth_Kept_Ltd"), false));
+  EXPECT_TRUE(ini.ReadBool(QStringLiteral("Octopart"), QStringLiteral("Stock_Kept_Ltd"), false));
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Octopart"), QStringLiteral("Broker_Kept_Ltd"), true));
+  // The next estimator opens with them.
+  TdlgOctopartOffers again;
+  again.PartsSource = [&](const QString&, int32_t, const TOctoArgs&) { return parts; };
+  again.SetCompList(QStringLiteral("70100=KRC0603-10K|1"));
+  ASSERT_EQ(again.supplierList()->topLevelItemCount(), 3);
+  EXPECT_EQ(again.supplierList()->topLevelItem(1)->checkState(0), Qt::Checked);
+  EXPECT_EQ(again.supplierList()->topLevelItem(2)->checkState(0), Qt::Unchecked);
+  EXPECT_EQ(again.tree()->topLevelItem(0)->text(2), QStringLiteral("1"));
+}
+
+// The count per board: a part named on two lines counts both; a part that came back under another
+// id is found by its older id.
+TEST(PricingEstimator, CountsPerBoardByIdAndOlderId) {
+  ScriptedMessages none;
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);
+  const ScopedUserFormat pointFormat{UserFormatSettings{}};
+  std::vector<TOctoPart> parts = threeSellerPart(QStringLiteral("Count"));
+  TdlgOctopartOffers dlg;
+  dlg.PartsSource = [&](const QString&, int32_t, const TOctoArgs&) { return parts; };
+  dlg.SetQuantities(QStringLiteral("2"));
+  dlg.SetCompList(QStringLiteral("70100=KRC0603-10K|2\r\n70100=KRC0603-10K|3"));
+  EXPECT_EQ(dlg.tree()->topLevelItem(0)->text(2), QStringLiteral("10"));  // 2 boards x (2 + 3)
+  ASSERT_EQ(dlg.tree()->topLevelItemCount(), 1);
+
+  parts.front().id = QStringLiteral("new-id");
+  parts.front().v3uid = QStringLiteral("70100");
+  dlg.SetCompList(QStringLiteral("70100=KRC0603-10K|4"));
+  EXPECT_EQ(dlg.tree()->topLevelItem(0)->text(2), QStringLiteral("8"));
+}
+
+// The "Powered by" link and the logo both open the service's home page.
+TEST(PricingEstimator, LogoAndLinkOpenTheHomePage) {
+  ScriptedMessages none;
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);
+  QStringList opened;
+  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  TdlgOctopartOffers dlg;
+  auto* logo = dlg.findChild<QToolButton*>(QStringLiteral("imgLogo"));
+  ASSERT_TRUE(logo);
+  EXPECT_FALSE(logo->icon().isNull());
+  logo->click();
+  QLabel* powered = nullptr;
+  for (QLabel* l : dlg.findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("Powered by"))) powered = l;
+  ASSERT_TRUE(powered);
+  const QString href = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(powered->text()).captured(1);
+  emit powered->linkActivated(href);
+  setDocumentLauncher(old);
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://octopart.com"), QStringLiteral("https://octopart.com")}));
 }
 
 // --- pictures -----------------------------------------------------------------------------------

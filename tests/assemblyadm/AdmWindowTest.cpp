@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -1010,5 +1011,181 @@ TEST(AdmWindow, EveryToolBarCommandIsOnTheScreen) {
       EXPECT_TRUE(window.contains(QRect(note->mapTo(&w.dlg, QPoint(0, 0)), note->size())));
       EXPECT_GE(note->width(), note->sizeHint().width());
     }
+  }
+}
+
+namespace {
+
+// Focuses the row captioned focus and selects the rows captioned in rows, then opens the popup.
+void selectRows(Window& w, const QString& focus, const QStringList& rows) {
+  const CompList& list = w.dlg.Comps()->List();
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.Row(i).caption == focus) w.dlg.Comps()->Focus(i);
+  QTreeWidget* tree = w.dlg.Comps()->tree();
+  tree->clearSelection();
+  for (const QString& r : rows)
+    for (QTreeWidgetItem* item : tree->findItems(r, Qt::MatchExactly | Qt::MatchRecursive, 0)) item->setSelected(true);
+  w.dlg.PopupOpening();
+}
+
+QCheckBox* padsBox(Window& w) {
+  for (QCheckBox* b : w.dlg.findChildren<QCheckBox*>())
+    if (b->text() == QStringLiteral("Highlight instance pads")) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+// The BOM and Place approval items show what they will do, in caption and picture, and the remove
+// form takes the approval away again.
+TEST(AdmWindow, ApprovalItemsTurnIntoTheirRemoveForm) {
+  Window w(0, {true, false, true});
+  TQelFeComponent *r10 = w.comp("R10"), *r11 = w.comp("R11");
+  const auto image = [&](const char* n) { return w.a(n)->property("imageIndex").toInt(); };
+  // clang-format off
+  const struct { const char* item; const char* focus; const char* caption; int img; bool after; } kSteps[] = {
+    {"mnuApproveBOM",   "RC-10K", "Mark BOM status as approved",   17, true},
+    {"mnuApproveBOM",   "RC-10K", "Remove BOM approval",           22, false},
+    {"mnuApprovePlace", "R10",    "Mark Place status as approved", 18, true},
+    {"mnuApprovePlace", "R10",    "Remove Place approval",         23, false},
+  };
+  // clang-format on
+  for (const auto& s : kSteps) {
+    SCOPED_TRACE(s.caption);
+    const QString focus = QString::fromLatin1(s.focus);
+    selectRows(w, focus, {focus});
+    EXPECT_EQ(w.a(s.item)->text(), QString::fromLatin1(s.caption));
+    EXPECT_EQ(image(s.item), s.img);
+    EXPECT_FALSE(w.a(s.item)->icon().isNull());
+    ASSERT_TRUE(w.a(s.item)->isEnabled());
+    w.a(s.item)->trigger();
+    r10 = w.comp("R10"), r11 = w.comp("R11");
+    if (QByteArray(s.item) == "mnuApproveBOM") {
+      EXPECT_EQ(r10->OkBom(), s.after);
+      EXPECT_EQ(r11->OkBom(), s.after);
+    } else {
+      EXPECT_EQ(r10->OkPnp(), s.after);
+      EXPECT_FALSE(r11->OkPnp());
+    }
+  }
+}
+
+// The zoom item names the area a double click shows: the zoom size across the shorter side of the
+// viewer, stretched by its aspect across the longer one.
+TEST(AdmWindow, ZoomItemNamesTheAreaShown) {
+  Window w(0, {true, false, true});
+  const QRegularExpression re(QStringLiteral("^Change double-click zoom size \\(from ([0-9.]+)x([0-9.]+) cm\\)$"));
+  bool narrowSeen = false, wideSeen = false;
+  for (const QSize size : {QSize(1400, 900), QSize(2400, 600)}) {
+    w.dlg.resize(size);
+    QApplication::processEvents();
+    const QSize view = w.dlg.Viewer()->Viewer()->GetViewSize();
+    const bool narrow = view.width() < view.height();
+    (narrow ? narrowSeen : wideSeen) = true;
+    selectRows(w, QStringLiteral("R10"), {QStringLiteral("R10")});
+    const QRegularExpressionMatch m = re.match(w.a("mnuZoom")->text());
+    ASSERT_TRUE(m.hasMatch()) << w.a("mnuZoom")->text().toStdString();
+    // The zoom size across the shorter side.
+    const double z = w.dlg.ZoomSize() / 10000.0;
+    EXPECT_NEAR(m.captured(narrow ? 1 : 2).toDouble(), z, 0.006);
+    const double longer = z * std::max(view.width(), view.height()) / std::min(view.width(), view.height());
+    EXPECT_NEAR(m.captured(narrow ? 2 : 1).toDouble(), longer, 0.006);
+  }
+  EXPECT_TRUE(narrowSeen && wideSeen);
+}
+
+// Key pins and outlines: one question whose words follow the rows chosen, and the deletion reaches
+// exactly the components that question named.
+TEST(AdmWindow, KeyPinAndOutlineQuestionsNameTheComponents) {
+  const QString tail = QStringLiteral("\r\nThis operation can not be undone.");
+  // clang-format off
+  const struct { const char* name; const char* item; const char* focus; QStringList rows; int answer; const char* question; bool r10, r11; } kCases[] = {
+    {"PartRow",     "mnuDelPins", "RC-10K", {"RC-10K"},     mrYes, "Are you sure you wish to delete the key pin from 2 components?",  true,  true},
+    {"InstanceRow", "mnuDelOut",  "R10",    {"R10"},        mrYes, "Are you sure you wish to delete outlines from the selected component?", true, false},
+    {"TwoRows",     "mnuDelOut",  "R10",    {"R10", "R11"}, mrYes, "Are you sure you wish to delete outlines from all selected components?", true, true},
+    {"TwoRowsNo",   "mnuDelPins", "R10",    {"R10", "R11"}, mrNo,  "Are you sure you wish to delete the key pin from all selected components?", false, false},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    const bool pins = QByteArray(c.item) == "mnuDelPins";
+    for (const char* des : {"R10", "R11"}) {
+      TQelFeComponent* x = w.comp(des);
+      for (int i = 0; i < 2; ++i) x->Pins().Add(std::make_unique<TQelFePadItem>(mmPt(i, 0), nullptr));
+      x->SetHasKey(true);
+      x->SetOutline(QStringLiteral("Body"), TQelPolygon::CreateRectangle(TQelBox(mm(-1), mm(-1), mm(1), mm(1))));
+    }
+    selectRows(w, QString::fromLatin1(c.focus), c.rows);
+    ScriptedMessages msgs;
+    msgs.answers = {c.answer};
+    w.a(c.item)->trigger();
+    EXPECT_EQ(msgs.asked, QStringList{QString::fromLatin1(c.question) + tail});
+    for (const auto& [des, hit] : {std::pair{"R10", c.r10}, std::pair{"R11", c.r11}}) {
+      TQelFeComponent* x = w.comp(des);
+      EXPECT_EQ(pins ? !x->HasKey() : !x->HasOutline(), hit) << des;
+      EXPECT_TRUE(pins ? x->HasOutline() : x->HasKey()) << des;
+    }
+    EXPECT_EQ(w.dlg.Model().FModTop, c.r10);
+  }
+}
+
+// The buttons beside the list follow the focused row; the pad box needs the test points of the
+// component's own side.
+TEST(AdmWindow, FocusEnablesTheHighlightButtons) {
+  Window w(0, {true, false, true});
+  addComp(shownLayer(*w.dlg.Model().Step(), LayCompBot), {"R20", 15, 15, 0, "1k", "0603", "RC-1K"});
+  w.dlg.RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  QPushButton *zoom = nullptr, *zoomAll = nullptr;
+  for (QPushButton* b : w.dlg.findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("Highlight instance")) zoom = b;
+    if (b->text() == QStringLiteral("Highlight all instances")) zoomAll = b;
+  }
+  ASSERT_TRUE(zoom && zoomAll && padsBox(w));
+  const auto focus = [&](const QString& caption) {
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).caption == caption) return w.dlg.Comps()->Focus(i);
+    FAIL() << caption.toStdString();
+  };
+  focus(QStringLiteral("Resistor"));  // a class row: no component
+  EXPECT_FALSE(zoom->isEnabled() || zoomAll->isEnabled() || padsBox(w)->isEnabled());
+  EXPECT_TRUE(w.a("btnOctopart")->isEnabled());
+  focus(QStringLiteral("R10"));
+  EXPECT_TRUE(zoom->isEnabled() && zoomAll->isEnabled());
+  EXPECT_FALSE(padsBox(w)->isEnabled());  // no test points yet
+  shownLayer(*w.dlg.Model().Step(), LayTestTop);
+  focus(QStringLiteral("R11"));
+  EXPECT_TRUE(padsBox(w)->isEnabled());
+  focus(QStringLiteral("R20"));  // bottom: its side has no test points
+  EXPECT_TRUE(zoom->isEnabled());
+  EXPECT_FALSE(padsBox(w)->isEnabled());
+}
+
+// With the pad box ticked, "Highlight instance" fills the test-point pads of that designator (any
+// case) and no other pad.
+TEST(AdmWindow, HighlightFillsThePadsOfTheDesignator) {
+  Window w(0, {true, false, true});
+  TQelLayerItem& tp = shownLayer(*w.dlg.Model().Step(), LayTestTop);
+  addPad(tp, 10.5, 10, 0.4, "r10", "1");
+  addPad(tp, 14, 12, 0.4, "R11", "1");
+  const CompList& list = w.dlg.Comps()->List();
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  QPushButton* zoom = nullptr;
+  for (QPushButton* b : w.dlg.findChildren<QPushButton*>())
+    if (b->text() == QStringLiteral("Highlight instance")) zoom = b;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.Row(i).caption == QStringLiteral("R10")) w.dlg.Comps()->Focus(i);
+  ASSERT_TRUE(zoom && padsBox(w)->isEnabled());
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+    padsBox(w)->setChecked(ticked);
+    zoom->click();
+    const QImage marked = v->Picture().copy();
+    v->DrawStepItem(true);
+    const QImage plain = v->Picture();
+    const QPoint own = w.screen(mmPt(10.5, 10)), other = w.screen(mmPt(14, 12));
+    EXPECT_EQ(marked.pixel(own) != plain.pixel(own), ticked);
+    EXPECT_EQ(marked.pixel(other), plain.pixel(other));
   }
 }

@@ -1007,6 +1007,39 @@ TEST_F(CreatorWindowTest, PanelSwitchLetsGoOfTheFocusedAdjustmentRow) {
   }
 }
 
+// Showing a panel reveals a hidden selection that holds something instead of dropping it; a shown
+// selection is emptied.
+TEST_F(CreatorWindowTest, PanelSwitchRevealsAHiddenSelectionAndClearsAShownOne) {
+  ViewerRig rig;
+  CreatorDesigner& d = rig.form.designer();
+  TQelStepItem* step = d.StencilBoard->Step();
+  TQelLayerItem* selection = StencilLayer(*d.StencilBoard, 4097);
+  if (!selection) {
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(4097), QString());
+    selection = step->LastLayer();
+  }
+  StencilLayer(*d.StencilBoard, StLayerPasteTop)->CopyLayerTo(*selection, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+  const int held = selection->FeatureCount();
+  ASSERT_GT(held, 0);
+  selection->FLayerID.SetVisible(false);
+  for (const int n : {10, 2}) {  // the footprint panel and another one
+    SCOPED_TRACE(n);
+    selection->FLayerID.SetVisible(false);
+    rig.form.InsertPanelExecute(n);
+    EXPECT_TRUE(selection->FLayerID.Visible);
+    EXPECT_EQ(selection->FeatureCount(), held);
+  }
+  int redraws = 0;
+  const auto redraw = d.onRedraw;
+  d.onRedraw = [&](const TQelBox& box) {
+    ++redraws;
+    redraw(box);
+  };
+  rig.form.InsertPanelExecute(3);
+  EXPECT_EQ(selection->FeatureCount(), 0);
+  EXPECT_GT(redraws, 0);
+}
+
 // Shift and Alt with a left click outside any mode show the viewer's report of the objects there.
 TEST_F(CreatorWindowTest, ShiftAltClickShowsTheObjectReport) {
   ViewerRig rig;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -1134,6 +1135,45 @@ TEST(ShowLayers, VisibilityZoomAndDisplayLayers) {
   f.d.ShowLayers({StLayerPasteBottom}, 1, true, -1);
   EXPECT_EQ(redraws, before);
   EXPECT_FALSE(f.layer(StLayerPasteBottom).FLayerID.Visible);
+}
+
+// Modes 3, 4 and 5 act on every layer of the step whatever the list holds; with no side shown the
+// display layers keep what they showed.
+TEST(ShowLayers, WholeStepModesAndNoVisibleSide) {
+  PasteFixture f;
+  f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(StLayerPasteBottom, 30 * kMm, 10 * kMm, kMm, kMm);
+  f.pad(2054, 1 * kMm, 1 * kMm, kMm, kMm);
+  f.pad(2055, 50 * kMm, 1 * kMm, kMm, kMm);
+  f.layer(StLayerContour);
+  f.d.ShowLayers({StLayerPasteTop, StLayerContour}, 0, false, -1);
+  ASSERT_EQ(f.layer(StLayerContour).FeatureCount(), 1);  // the top copy
+  const auto visible = [&] {
+    QList<int32_t> ids;
+    for (qsizetype i = 0; i < f.step().FLayers.Count(); ++i)
+      if (f.step().FLayers.GetItem(i)->FLayerID.Visible) ids << f.step().FLayers.GetItem(i)->LayerID();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  QList<int32_t> all;
+  for (qsizetype i = 0; i < f.step().FLayers.Count(); ++i) all << f.step().FLayers.GetItem(i)->LayerID();
+  std::sort(all.begin(), all.end());
+  QList<int32_t> rest = all;
+  rest.removeAll(StLayerPasteTop);
+  rest.removeAll(StLayerContour);
+
+  f.d.ShowLayers({StLayerPasteTop}, 5, false, -1);  // inverted: the listed layer is not singled out
+  EXPECT_EQ(visible(), rest);
+  f.d.individualLocation = true;
+  f.d.ShowLayers({StLayerPasteTop}, 4, false, -1);
+  EXPECT_EQ(visible(), all);
+  f.d.ShowLayers({StLayerPasteTop}, 3, false, -1);
+  EXPECT_TRUE(visible().isEmpty());
+  // Nothing shown: the contour keeps both copies it got while everything was shown, although the
+  // top copy has gone meanwhile.
+  f.layer(2054).Clear();
+  f.d.ShowLayers({}, 1, false, -1);
+  EXPECT_EQ(f.layer(StLayerContour).FeatureCount(), 2);
 }
 
 namespace {
