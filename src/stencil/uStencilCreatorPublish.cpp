@@ -368,7 +368,7 @@ QString TfrmStencilCreator::PublishStencils() {
         "the same settings. Notice: Fiducials can not be selected from scripts. You can go to the "
         "Script Manager to edit the "
         "script");
-    ask.kind = MsgKind::Confirm;
+    ask.kind = MsgKind::Information;
     ask.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
     ask.verificationText = QStringLiteral("Do not show this message again");
     ask.verificationChecked = &ticked;

@@ -68,6 +68,34 @@ TEST(PnPFormat, DefaultRowsOfBothSides) {
   EXPECT_EQ(PnPExportRows(f, &compLayer(step, false), false).size(), 1);
 }
 
+// The description names the part by maker and part number where it has one, else by its class;
+// then value and package (its name, or its description when it has no name).
+TEST(PnPFormat, DescriptionOfEachKindOfPart) {
+  struct Case {
+    TQelCompStyleEnum style;
+    const char *maker, *mpn, *value, *pkg, *pkgDescr, *original, *want;
+  };
+  const Case cases[] = {
+      {csRes, "Maker", "PN-1", "10K", "0603", "", "", "Maker PN-1 10K 0603"},
+      {csRes, "", "PN-1", "10K", "0603", "", "", "PN-1 10K 0603"},
+      {csRes, "", "", "10K", "", "Thick film chip", "", "Resistor 10K Thick film chip"},
+      {csRes, "", "", "10K", "0603", "Thick film chip", "", "Resistor 10K 0603"},
+      {csOther, "", "", "", "SOT-23", "", "", "SOT-23"},
+      {csUndef, "", "", "", "", "", "free text", "free text"},
+  };
+  TQelStepItem step(nullptr);
+  TPnPFormat f;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.want);
+    TQelFeComponent& c = addComp(compLayer(step, false), {"U1", 1, 2, 0, k.value, k.pkg, k.mpn});
+    c.SetStyle(k.style);
+    c.SetManufName(QString::fromUtf8(k.maker));
+    c.SetPkgDescr(QString::fromUtf8(k.pkgDescr));
+    c.SetOriginal(QString::fromUtf8(k.original));
+    EXPECT_EQ(f.ExportRow(c, false).section(u'\t', 5).toStdString(), k.want);
+  }
+}
+
 TEST(PnPFormat, CoordinatesRotationsAndFixedWidths) {
   TPnPFormat f;
   // clang-format off

@@ -2050,6 +2050,47 @@ TEST(ManufBoardLayers, LayerAndProductFindings) {
   }
 }
 
+// The layers of a board tell the stack-up check whether it has the flex/rigid area (by name,
+// ignoring case, or by its layer) and whether it has the cover layers or stiffeners of a flex board.
+TEST(ManufBoardLayers, FlexAreaAndCoverLayersReachTheStackupCheck) {
+  const QString noArea = QStringLiteral("Error: Rigid flex PCB MUST contain info about flex/rigid area. Include a "
+                                        "gerber-file called \"-FlexArea.gbr\" or \"-RigidArea.gbr\".");
+  const QString notFlex = QStringLiteral("Warning: This board has layers for flex/rigid-flex boards, but is not set as such.");
+  // clang-format off
+  const struct { int32_t type; int32_t layer; const char* name; bool cam; QStringList present, absent; } kCases[] = {
+      {9, 0,    "",                   true,  {noArea}, {}},
+      {9, 4096, "12345-FLEX.gbr",     true,  {}, {noArea}},
+      {9, 4096, "12345-Area.gbr",     true,  {}, {noArea}},
+      {9, 4096, "12345-rigid.gbr",    true,  {}, {noArea}},
+      {9, 284,  "12345-21.gbr",       true,  {}, {noArea}},
+      {1, 0,    "",                   true,  {}, {notFlex}},
+      {1, 384,  "12345-cvt.gbr",      true,  {notFlex}, {}},
+      {1, 385,  "12345-cvb.gbr",      true,  {notFlex}, {}},
+      {1, 393,  "12345-stt.gbr",      true,  {notFlex}, {}},
+      {1, 394,  "12345-stb.gbr",      true,  {notFlex}, {}},
+      {1, 272,  "12345-drt.gbr",      true,  {}, {notFlex}},
+      {9, 393,  "12345-stt.gbr",      true,  {noArea}, {notFlex}},
+      // Outside CAM mode the board is not held against its stack-up.
+      {9, 0,    "",                   false, {}, {noArea}},
+      {1, 393,  "12345-stt.gbr",      false, {}, {notFlex}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.layer) + " " + c.name + (c.cam ? " CAM" : ""));
+    Offline r(c.type, c.cam);
+    plainBoard(r.m);
+    r.m.fProdB->SetLayers(2);
+    r.m.fProdB->SetFlexLayers(c.type == 9 ? 2 : 0);
+    if (c.layer) {
+      LayerKit k(r.m, c.layer, QString::fromLatin1(c.name));
+      k.pad(k.round(10, mm), {mm, mm});
+    }
+    r.m.CheckBoardLayers();
+    for (const QString& line : c.present) EXPECT_TRUE(r.m.fMsgs.contains(line)) << r.m.LogText().toStdString();
+    for (const QString& line : c.absent) EXPECT_FALSE(r.m.fMsgs.contains(line)) << line.toStdString();
+  }
+}
+
 // The opening check reads at most 10,001 holes and says that it stopped.
 TEST(ManufBoardLayers, SolderMaskOpeningsStopAfterTenThousandHoles) {
   Offline r(1, true);

@@ -368,6 +368,8 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
   for (const MessageRequest& r : answers.requests)
     if (r.caption == QLatin1String("Create stencil script from current product?")) {
       offered = true;
+      EXPECT_EQ(r.kind, MsgKind::Information);
+      EXPECT_EQ(r.buttons, (QStringList{"&Yes", "&No"}));
       EXPECT_EQ(r.verificationText, QStringLiteral("Do not show this message again"));
       EXPECT_EQ(r.text, QStringLiteral("Do you want to create a stencil script based on the "
                                        "settings for the recently published stencil?"));
