@@ -434,6 +434,10 @@ void TQelStepItem::SortLayersForDrawing(bool ImportMode) {
 
 void TQelStepItem::DeleteOutsideBoundBox() {
   if (FParent && FParent->Tag() == -1) return;
+  // A panel's layers stand for the layers of its boards, most of them empty frame layers: a
+  // panel embedded in a panel keeps every one, or the outer panel would get no frame layer for
+  // them and the two levels could not be flattened together.
+  const bool keepLayers = dynamic_cast<const TQelStepContainer*>(this) != nullptr;
   TQelBox limit = FBoundBox;
   limit.Expand(250000);
   auto inside = [&limit](const TQelBox& b) {
@@ -465,7 +469,7 @@ void TQelStepItem::DeleteOutsideBoundBox() {
       }
       if (fl.IsEmpty()) layer.FSets.Delete(s);
     }
-    if (layer.FSets.IsEmpty()) FLayers.Delete(l);
+    if (layer.FSets.IsEmpty() && !keepLayers) FLayers.Delete(l);
   }
 }
 

@@ -3,6 +3,7 @@
 // refusal of a flat step no machine could hold.
 
 #include "PanelTestKit.h"
+#include "panel/QelManipulations.h"
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -407,30 +408,43 @@ TEST(QelPanelFlatten, AMarkerOnATurnedBoardTakesTheTurnedCode) {
   }
 }
 
-// A panel of panels (the stencil's two stacked copies): each nested panel is flattened with the
-// same marking choice, keeps its product-number layer until the top level drops it, and places
-// its boards through both instances.
+// A panel of panels (the stencil's two stacked copies), made as the panel page makes it: a panel
+// panelized again. Each nested panel is flattened with the same marking choice, keeps its
+// product-number layer until the top level drops it, and places its boards through both instances.
 TEST(QelPanelFlatten, NestedPanelsFlattenThroughBothLevels) {
-  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(5, 5, 5, 5),
-                       mmPoint(3, 3));
-  TQelStepItem& board = *panelOf(*doc).FEmbeddeds.First();
+  auto doc = std::make_unique<TQelBoard>(false);
+  doc->SetStep(makeBoard(QStringLiteral("A"), 20, 10));
   auto legend = std::make_unique<TQelLayerItem>(769);
   TQelShape* dot = legend->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
   legend->GetOrCreateSet(QStringLiteral("BV/UL"))
       ->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(2, 2), dot));
-  board.AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
-  std::unique_ptr<TQelStepItem> own = doc->SetStep(nullptr);
-  doc->SetStep(TQelStepContainer::MakeTopAndBottomStencilPanel(
-      std::unique_ptr<TQelStepContainer>(static_cast<TQelStepContainer*>(own.release()))));
+  doc->Step()->AddLayerItem(std::move(legend), QStringLiteral("A-legend"));
+  TQelManipulator m(doc->Step());
+  for (const bool doubleEmbed : {false, true}) {
+    m.Initialize(doc->Step());
+    m.Panelize(2, 1, mm(2.4), mmBox(5, 5, 5, 5), mmPoint(3, 3), false, false, false, false,
+               PCSNormal, false, false, doubleEmbed, false, false);
+  }
   TQelStepContainer& outer = panelOf(*doc);
   ASSERT_EQ(outer.FEmbeddeds.Count(), 2);
-  // Embedding trimmed the nested panels' empty frame layers: each gets a layer for every layer
-  // of its boards again, and a product-number layer.
-  for (qsizetype e = 0; e < outer.FEmbeddeds.Count(); ++e) {
-    auto& copy = dynamic_cast<TQelStepContainer&>(*outer.FEmbeddeds.GetItem(e));
-    copy.AddFrameLayers();
-    copy.FLayers.Add(std::make_unique<TQelLayerItem>(4128));
-  }
+  TQelStepItem& board =
+      *dynamic_cast<TQelStepContainer&>(*outer.FEmbeddeds.First()).FEmbeddeds.First();
+  // Both copies keep a frame layer for every layer of their boards, and so does the outer panel.
+  const auto ids = [](const TQelStepItem& step) {
+    std::vector<int32_t> out;
+    for (qsizetype l = 0; l < step.FLayers.Count(); ++l)
+      out.push_back(step.FLayers.GetItem(l)->LayerID());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<int32_t> boardIDs = ids(board);
+  ASSERT_GE(boardIDs.size(), 5u);
+  EXPECT_EQ(ids(outer), boardIDs);
+  for (qsizetype e = 0; e < outer.FEmbeddeds.Count(); ++e)
+    EXPECT_EQ(ids(*outer.FEmbeddeds.GetItem(e)), boardIDs);
+  // A panel of several boards carries a product-number layer.
+  for (qsizetype e = 0; e < outer.FEmbeddeds.Count(); ++e)
+    outer.FEmbeddeds.GetItem(e)->FLayers.Add(std::make_unique<TQelLayerItem>(4128));
   auto& nested = dynamic_cast<TQelStepContainer&>(*outer.FEmbeddeds.First());
 
   // Below the top level the product-number layer stays; the top level drops it.

@@ -466,6 +466,88 @@ TEST_F(FileCommands, APlainBoardExportsItsFilesAndItsLayers) {
   drawnByGerbv(unzipped);
 }
 
+// Panelizing a panel again makes the top-and-bottom stencil panel: two copies of the panel at one
+// place. It saves, reopens with both copies and their boards where they were, and exports
+// Gerber files that gerbv draws as the single panel's, each copy's features once.
+TEST_F(FileCommands, ATopAndBottomStencilPanelSavesReopensAndExports) {
+  QEL_REQUIRE_PEER("gerbv");
+  const QDir single(fRoot.filePath(QStringLiteral("single")));
+  fForm->ExportGerber(single.path());
+  // The panel page's panelizing of a panel (its button is off once there is a panel; a script
+  // panelizes through the same handler).
+  fForm->PanelChange(fForm->Action(QStringLiteral("ActionPanelize")));
+  TQelStepContainer* outer = panel();
+  ASSERT_NE(outer, nullptr);
+  ASSERT_EQ(outer->Instances().Count(), 2);
+  ASSERT_EQ(outer->Instances().GetItem(0)->Location(), outer->Instances().GetItem(1)->Location());
+
+  const QString file = fRoot.filePath(QStringLiteral("stencil.qel"));
+  fForm->SaveAs(file);
+  EXPECT_TRUE(fForm->IsSaved());
+  const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
+  ASSERT_TRUE(reopened && reopened->Step());
+  auto* back = dynamic_cast<TQelStepContainer*>(reopened->Step());
+  ASSERT_NE(back, nullptr);
+  ASSERT_EQ(back->Instances().Count(), 2);
+  for (qsizetype o = 0; o < 2; ++o) {
+    SCOPED_TRACE(o);
+    const TQelInstanceItem& was = *outer->Instances().GetItem(o);
+    const TQelInstanceItem& is = *back->Instances().GetItem(o);
+    EXPECT_EQ(is.Location(), was.Location());
+    const auto* inner = dynamic_cast<const TQelStepContainer*>(is.FStep);
+    ASSERT_NE(inner, nullptr);
+    const auto& wasInner = dynamic_cast<const TQelStepContainer&>(*was.FStep);
+    ASSERT_EQ(inner->FInstances.Count(), 4);
+    for (qsizetype i = 0; i < 4; ++i)
+      EXPECT_EQ(inner->FInstances.GetItem(i)->Location(),
+                wasInner.FInstances.GetItem(i)->Location());
+    EXPECT_EQ(inner->FLayers.Count(), wasInner.FLayers.Count());
+  }
+  // It flattens to what the live panel flattens to; opened through "Open", to the same layers.
+  const std::unique_ptr<TQelStepItem> flatLive = outer->Flatten(false);
+  const std::unique_ptr<TQelStepItem> flatBack = back->Flatten(false);
+  TFormMain other(&fAccess);
+  other.FormShow();
+  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest&) { return file; });
+  other.Action(QStringLiteral("FileOpenQel"))->setVisible(true);
+  other.Action(QStringLiteral("FileOpenQel"))->trigger();
+  setFileNameHandler(previous);
+  auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
+  ASSERT_NE(opened, nullptr);
+  const std::unique_ptr<TQelStepItem> flatOpened = opened->Flatten(false);
+  ASSERT_EQ(flatBack->FLayers.Count(), flatLive->FLayers.Count());
+  ASSERT_EQ(flatOpened->FLayers.Count(), flatLive->FLayers.Count());
+  for (qsizetype l = 0; l < flatLive->FLayers.Count(); ++l) {
+    const TQelLayerItem& was = *flatLive->FLayers.GetItem(l);
+    EXPECT_EQ(flatBack->FLayers.GetItem(l)->LayerID(), was.LayerID());
+    EXPECT_EQ(flatBack->FLayers.GetItem(l)->FeatureCount(), was.FeatureCount()) << was.LayerID();
+    EXPECT_EQ(flatOpened->FLayers.GetItem(l)->LayerID(), was.LayerID());
+  }
+
+  const QDir stencil(fRoot.filePath(QStringLiteral("stencil")));
+  fForm->ExportGerber(stencil.path());
+  int compared = 0;
+  for (const QString& name : single.entryList(QDir::Files)) {
+    QFile one(single.filePath(name)), two(stencil.filePath(name));
+    if (!one.open(QIODevice::ReadOnly) || !one.readAll().contains("%FS")) continue;
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly)) << name.toStdString();
+    const QByteArray text = two.readAll();
+    one.seek(0);
+    const QByteArray was = one.readAll();
+    if (was.count("D03*") == 0) continue;  // the flashes tell the copies apart
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(text.count("D03*"), 2 * was.count("D03*"));
+    const int ink =
+        gerbvInkedPixels(single.filePath(name), fRoot.filePath(name + QStringLiteral("-1.png")));
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(
+        gerbvInkedPixels(stencil.filePath(name), fRoot.filePath(name + QStringLiteral("-2.png"))),
+        ink);
+    ++compared;
+  }
+  EXPECT_GE(compared, 2);
+}
+
 // The publish information: its lines in order, and the board thickness only with a build-up,
 // in millimetres as the user writes numbers.
 TEST_F(FileCommands, PublishInfoTellsTheThicknessOfTheBuildUp) {
