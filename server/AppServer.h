@@ -319,7 +319,6 @@ private:
   QHash<QByteArray, Session> fSessions;
   LoginThrottle fLoginThrottle;
   std::deque<std::shared_ptr<PendingLogin>> fLogins;  // waiting for their turn, in order
-  QHash<const QTcpSocket*, int> fAnswering;           // connections whose answer is being made
   QHash<const QTcpSocket*, int> fConnectionUser;      // the licence of a connection's last call
   FairPool* fDbPool = nullptr;                        // children: database work that may take long,
   FairPool* fUnpackPool = nullptr;                    // large members unpacked,
