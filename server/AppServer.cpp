@@ -735,8 +735,9 @@ Reply AppServer::onWorker(std::function<Reply(QSqlDatabase&)> job,
     tCommitting = false;
     const auto done = qScopeGuard([] { tCallerGone = nullptr; });
     *answer = errorReply([&] { return job(ThreadDatabase(dbPath)); });
-    // A call that wrote nothing (a read) is held at its end, its answer made.
-    if (!tCommitting) {
+    // A call that wrote nothing (a read) is held at its end, its answer made. One whose answer
+    // later work makes (a board built, then stored) is held where that work commits or ends.
+    if (!tCommitting && !answer->start && !answer->work) {
       const TestHold held(commitHold());
     }
   };

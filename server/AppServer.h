@@ -212,7 +212,7 @@ struct ServerOptions {
   QString requestLog;
   // Tests only: while this file exists, a worker's call waits where it commits (a transaction's
   // commit, or a write outside one), holding its write turn; a call that committed nothing waits
-  // at its end.
+  // at its end, or, when later work makes its answer, where that work commits or ends.
   QString holdCommits;
   // Tests only: while this file exists, an uploaded archive's check waits.
   QString holdArchiveChecks;

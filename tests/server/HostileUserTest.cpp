@@ -1565,6 +1565,7 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
       {"Publish", "POST", "browser/publishproduct",
        R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-1\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo,
        QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-1")}},
+      // Held where its board, once built, is stored: the build comes after the call's own work.
       {"PublishBoard", "POST", "browser/publishproduct",
        R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-2\r\nProductTypeID=1","Zip":")" + board.toBase64() + R"("})", demo,
        QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-2")}},
