@@ -571,7 +571,6 @@ quint16 AppServer::Listen(quint16 port) {
     const auto it = fSessions.constFind(token);
     return it == fSessions.cend() ? 0 : it->licenseId;
   };
-  guard.answering = [this](const QTcpSocket* socket) { return fAnswering.contains(socket); };
   auto* tcp = new GuardedTcpServer(std::move(guard), this);
   if (!tcp->listen(QHostAddress::LocalHost, port)) {
     qCWarning(lcServer) << "cannot listen:" << tcp->errorString();
@@ -736,8 +735,9 @@ Reply AppServer::onWorker(std::function<Reply(QSqlDatabase&)> job,
     tCommitting = false;
     const auto done = qScopeGuard([] { tCallerGone = nullptr; });
     *answer = errorReply([&] { return job(ThreadDatabase(dbPath)); });
-    // A call that wrote nothing (a read) is held at its end, its answer made.
-    if (!tCommitting) {
+    // A call that wrote nothing (a read) is held at its end, its answer made. One whose answer
+    // later work makes (a board built, then stored) is held where that work commits or ends.
+    if (!tCommitting && !answer->start && !answer->work) {
       const TestHold held(commitHold());
     }
   };
@@ -801,8 +801,7 @@ bool AppServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket*
   // The connection's next request waits for this answer (the guard holds it); a connection gone
   // meanwhile gets no answer.
   const auto connection = std::make_shared<QPointer<QTcpSocket>>(socket);
-  const QTcpSocket* key = socket;  // only a key: the socket may be gone when the answer is made
-  ++fAnswering[key];
+  GuardedTcpServer::AnswerBegun(socket);
   const bool heavy = reply.heavy;
   const int user = reply.heavyUser;
   if (heavy) ++fHeavyCalls[user];
@@ -813,13 +812,15 @@ bool AppServer::handleRequest(const QHttpServerRequest& httpRequest, QTcpSocket*
   if (reply.callerGone)
     closed = connect(socket, &QAbstractSocket::disconnected, this,
                      [gone = reply.callerGone] { *gone = true; });
-  answer.give = [this, connection, key, request, heavy, user, given, closed](Reply done) {
+  answer.give = [this, connection, request, heavy, user, given, closed](Reply done) {
     if (*given) return;
     *given = true;
     disconnect(closed);
-    if (--fAnswering[key] <= 0) fAnswering.remove(key);
     if (heavy && --fHeavyCalls[user] <= 0) fHeavyCalls.remove(user);
-    if (*connection) send(*connection, *request, std::move(done));
+    if (QTcpSocket* socket = *connection) {
+      GuardedTcpServer::AnswerMade(socket);
+      send(socket, *request, std::move(done));
+    }
   };
   answer.wanted = [connection] { return !connection->isNull(); };
   if (reply.callerGone)

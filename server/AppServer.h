@@ -212,7 +212,7 @@ struct ServerOptions {
   QString requestLog;
   // Tests only: while this file exists, a worker's call waits where it commits (a transaction's
   // commit, or a write outside one), holding its write turn; a call that committed nothing waits
-  // at its end.
+  // at its end, or, when later work makes its answer, where that work commits or ends.
   QString holdCommits;
   // Tests only: while this file exists, an uploaded archive's check waits.
   QString holdArchiveChecks;
@@ -319,7 +319,6 @@ private:
   QHash<QByteArray, Session> fSessions;
   LoginThrottle fLoginThrottle;
   std::deque<std::shared_ptr<PendingLogin>> fLogins;  // waiting for their turn, in order
-  QHash<const QTcpSocket*, int> fAnswering;           // connections whose answer is being made
   QHash<const QTcpSocket*, int> fConnectionUser;      // the licence of a connection's last call
   FairPool* fDbPool = nullptr;                        // children: database work that may take long,
   FairPool* fUnpackPool = nullptr;                    // large members unpacked,

@@ -269,6 +269,9 @@ public:
     connect(fSocket, &QTcpSocket::readyRead, this, [this] { afterHttpLayer(); });
   }
 
+  void AnswerBegun() { ++fAnswersBeingMade; }
+  void AnswerMade() { fAnswersBeingMade = std::max(0, fAnswersBeingMade - 1); }
+
   void AnswerWritten() {
     if (fRefused) return;
     if (fSocket->bytesToWrite() > 0 && !fWriteClock.isValid()) {
@@ -280,9 +283,7 @@ public:
   }
 
 private:
-  bool busy() const {
-    return fSocket->bytesToWrite() > 0 || (fOptions.answering && fOptions.answering(fSocket));
-  }
+  bool busy() const { return fSocket->bytesToWrite() > 0 || fAnswersBeingMade > 0; }
 
   void beforeHttpLayer() {
     if (fRefused) return;
@@ -457,6 +458,7 @@ private:
   qint64 fFedAhead = 0;  // not holding: bytes at the front of the socket's buffer already fed
   qint64 fAvailableBeforeHttp = 0;
   int fRequestSeen = 0;  // HttpFraming::RequestsBegun() when the deadline was set
+  int fAnswersBeingMade = 0;
   QElapsedTimer fRequestClock;
   QElapsedTimer fWriteClock;  // valid while an answer is being read
   qint64 fWriteTotal = 0;
@@ -487,6 +489,14 @@ void GuardedTcpServer::connectionsTaken() {
   for (QTcpSocket* socket : std::as_const(fNewSockets))
     if (ConnectionGuard* guard = guardOf(socket)) guard->FollowHttpLayer();
   fNewSockets.clear();
+}
+
+void GuardedTcpServer::AnswerBegun(QTcpSocket* socket) {
+  if (ConnectionGuard* guard = socket ? guardOf(socket) : nullptr) guard->AnswerBegun();
+}
+
+void GuardedTcpServer::AnswerMade(QTcpSocket* socket) {
+  if (ConnectionGuard* guard = socket ? guardOf(socket) : nullptr) guard->AnswerMade();
 }
 
 void GuardedTcpServer::AnswerWritten(QTcpSocket* socket) {

@@ -73,9 +73,6 @@ struct GuardOptions {
   int idleTimeoutMs = 15000;
   // The licence a session token is of; 0 when the server knows no such session.
   std::function<int(const QByteArray& token)> sessionOwner;
-  // Whether an answer to a request of this connection is still being made (work off the serving
-  // thread, a login waiting for its turn).
-  std::function<bool(const QTcpSocket* socket)> answering;
 };
 
 // Parses the framing of a stream of HTTP/1.1 requests as the bytes come; the guard's state.
@@ -157,8 +154,14 @@ public:
   // Called once the HTTP layer is bound to this server: from then on the guard also sees what
   // the HTTP layer took of each connection.
   void FollowHttpLayer();
-  // An answer was written to the connection, or its making has ended: the guard watches it being
-  // read, and lets the next request through once it is.
+  // An answer to a request of the connection is being made (work off the serving thread, a login
+  // waiting for its turn): the connection's next request waits until it is made. The count is the
+  // connection's own and goes with it: a connection opened later at the same address in memory
+  // does not wait for the answer of one that has gone.
+  static void AnswerBegun(QTcpSocket* socket);
+  static void AnswerMade(QTcpSocket* socket);
+  // An answer was written to the connection: the guard watches it being read, and lets the next
+  // request through once it is.
   static void AnswerWritten(QTcpSocket* socket);
 
 protected:

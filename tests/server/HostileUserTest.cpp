@@ -1565,6 +1565,7 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
       {"Publish", "POST", "browser/publishproduct",
        R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-1\r\nProductTypeID=24","Zip":")" + stream + R"("})", demo,
        QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-1")}},
+      // Held where its board, once built, is stored: the build comes after the call's own work.
       {"PublishBoard", "POST", "browser/publishproduct",
        R"({"NVPs":"ProductName=Gone\r\nProductNumber=GONE-2\r\nProductTypeID=1","Zip":")" + board.toBase64() + R"("})", demo,
        QStringLiteral("SELECT count(*) FROM products WHERE prodno = ?"), {QStringLiteral("GONE-2")}},
@@ -1599,6 +1600,35 @@ TEST(HeldWrites, AWriteWhoseCallerHasGoneIsNotStored) {
     ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), false));
     EXPECT_EQ(serverDb(server.DbPath(), c.stored, c.values).rows.value(0).toInt(), 0);
   }
+}
+
+// A connection closed while its answer is still being made (a write waiting behind one held at
+// its commit) holds up no connection opened after it: the server once kept "an answer is being
+// made" by the connection's address in memory, and a new connection given that address waited
+// for the closed one's answer. Each close is followed at once by a few pings, the connections
+// most likely to be given the address freed.
+TEST(HeldWrites, AConnectionClosedBeforeItsAnswerHoldsUpNoLaterOne) {
+  QTemporaryDir dir;
+  const QString hold = dir.filePath(QStringLiteral("hold"));
+  ServerProcess server({QStringLiteral("--hold-commits"), hold});
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  const quint16 port = server.Port();
+  const QByteArray partner = "X-Session-Token: " + login(port, QStringLiteral("partner")) + "\r\n";
+  ASSERT_TRUE(QFile(hold).open(QIODevice::WriteOnly));
+  for (int closed = 0; closed < 50; ++closed) {
+    {
+      QTcpSocket write;
+      sendRequest(write, port, "POST", "browser/insertmquotation",
+                  quotationRows(1, 89500000 + closed), partner);
+      if (closed == 0) {
+        ASSERT_TRUE(fileBecomes(hold + QStringLiteral(".held"), true));
+      }
+      write.disconnectFromHost();
+    }
+    for (int ping = 0; ping < 5; ++ping)
+      ASSERT_EQ(call(port, "GET", "general/ping").status, 200) << "after " << closed + 1;
+  }
+  QFile::remove(hold);
 }
 
 // The largest publish the server takes (a body of nearly its bound) is parsed, decoded, checked
