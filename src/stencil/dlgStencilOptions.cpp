@@ -20,6 +20,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QDoubleSpinBox* distance(double Min) {
@@ -200,19 +202,29 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
   gl->addWidget(rbHorizontal, r, 0);
   gl->addWidget(rbVertical, r, 1);
   gl->addWidget(rbAuto, r++, 2);
-  gl->addWidget(rbBoard, r, 0);
-  gl->addWidget(rbPaste, r++, 1);
-  const std::pair<const char*, QDoubleSpinBox*> fields[] = {{"Spacing between boards", seSpacing}, {"X offset", seOffsetX},
-                                                            {"Y offset", seOffsetY}, {"Frame edge X offset", seFrameX},
-                                                            {"Frame edge top offset", seFrameTop},
-                                                            {"Frame edge bottom offset", seFrameBottom}};
-  for (const auto& [t, s] : fields) {
-    auto* label = new QLabel(QString::fromLatin1(t));
-    label->setBuddy(s);  // shown, hidden and greyed with its field
-    gl->addWidget(label, r, 0);
-    gl->addWidget(s, r++, 1);
-  }
-  gl->addWidget(cbFarthest, r++, 0);
+  // Spacing applies to both placements; the offsets to one of them, in its own box.
+  const auto field = [](QGridLayout* Grid, int Row, const QString& Text, QDoubleSpinBox* Field) {
+    auto* label = new QLabel(Text);
+    label->setBuddy(Field);  // greyed with its field
+    Grid->addWidget(label, Row, 0);
+    Grid->addWidget(Field, Row, 1);
+    return label;
+  };
+  field(gl, r++, QStringLiteral("Spacing between boards"), seSpacing);
+  gbCenterPlace = new QGroupBox(QStringLiteral("Data placement (from CENTER of frame)"));
+  auto* centerGrid = new QGridLayout(gbCenterPlace);
+  centerGrid->addWidget(rbBoard, 0, 0);
+  centerGrid->addWidget(rbPaste, 0, 1);
+  field(centerGrid, 1, QStringLiteral("X offset"), seOffsetX);
+  field(centerGrid, 2, QStringLiteral("Y offset"), seOffsetY);
+  gl->addWidget(gbCenterPlace, r++, 0, 1, 3);
+  gbEdgePlace = new QGroupBox(QStringLiteral("Data placement (from EDGE of frame)"));
+  auto* edgeGrid = new QGridLayout(gbEdgePlace);
+  lblFrameX = field(edgeGrid, 0, QString(), seFrameX);
+  lblFrameTop = field(edgeGrid, 1, QString(), seFrameTop);
+  lblFrameBottom = field(edgeGrid, 2, QString(), seFrameBottom);
+  edgeGrid->addWidget(cbFarthest, 3, 0, 1, 2);
+  gl->addWidget(gbEdgePlace, r++, 0, 1, 3);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -367,17 +379,21 @@ void TdlgStencilOptions::UpdateEnabling() {
   seSpacing->setEnabled(individual);
   seFrameBottom->setEnabled(individual);
   const bool center = rbCenter->isChecked();
-  for (QWidget* w : {static_cast<QWidget*>(seOffsetX), static_cast<QWidget*>(seOffsetY), static_cast<QWidget*>(rbBoard),
-                     static_cast<QWidget*>(rbPaste)})
-    w->setVisible(center);
-  for (QWidget* w : {static_cast<QWidget*>(seFrameX), static_cast<QWidget*>(seFrameTop), static_cast<QWidget*>(seFrameBottom),
-                     static_cast<QWidget*>(cbFarthest)})
-    w->setVisible(!center);
+  gbCenterPlace->setVisible(center);
+  gbEdgePlace->setVisible(!center);
+  // Side by side both data share one Y offset and each keeps its own X offset from its side of the
+  // frame; one above the other it is the reverse. Swapping exchanges the sides the fields name.
+  const bool sideBySide = rbHorizontal->isChecked();
+  QString first = QStringLiteral("top"), second = QStringLiteral("bottom");
+  if (sideBySide) first = QStringLiteral("left"), second = QStringLiteral("right");
+  if (cbSwap->isChecked()) std::swap(first, second);
+  const QString common = sideBySide ? QStringLiteral("Y offset") : QStringLiteral("X offset");
+  const QString each = sideBySide ? QStringLiteral("X offset\n") : QStringLiteral("Y offset\n");
+  lblFrameX->setText(common);
+  lblFrameTop->setText(each + first);
+  lblFrameBottom->setText(each + second);
   for (QLabel* l : gbPlacement->findChildren<QLabel*>())
-    if (QWidget* field = l->buddy()) {
-      l->setVisible(!field->isHidden());
-      l->setEnabled(field->isEnabled());
-    }
+    if (QWidget* field = l->buddy()) l->setEnabled(field->isEnabled());
 }
 
 bool TdlgStencilOptions::CanClose() {

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -45,6 +46,8 @@ public:
   QRadioButton *rbCenter, *rbEdge, *rbIndividual, *rbSame, *rbHorizontal, *rbVertical, *rbAuto, *rbBoard, *rbPaste;
   QCheckBox *cbTwoOnOne, *cbIndicator, *cbSwap, *cbFarthest;
   QDoubleSpinBox *seSpacing, *seOffsetX, *seOffsetY, *seFrameX, *seFrameTop, *seFrameBottom;
+  QGroupBox *gbCenterPlace, *gbEdgePlace;  // one shown, by "center" or "frame edge"
+  QLabel *lblFrameX, *lblFrameTop, *lblFrameBottom;
 
 private:
   QStringList fThicknesses;

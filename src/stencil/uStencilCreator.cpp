@@ -1331,8 +1331,7 @@ void TfrmStencilCreator::FormShow() {
     d.fCompName = fAccess->UserTrnCoName();
     // The footprint tools: office users, and those the configuration lets in.
     const bool footprints =
-        d.allowOffice || settingFromIni(QStringLiteral("FootprintTools"))
-                                 .compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        d.allowOffice || d.settingBool(QStringLiteral("FootprintTools"));
     fPanelActions[9]->setVisible(footprints);
     d.controls.pnpListVisible = footprints;  // "PnP list" goes with the footprint panel
   }

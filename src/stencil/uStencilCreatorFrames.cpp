@@ -392,9 +392,8 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     }
   }
   f.roundEnabled = frame->AllowRounding();
-  if (d.readSetting && d.readSetting(QStringLiteral("UseSettings")) == QLatin1String("true") &&
-      d.readSetting(QStringLiteral("GrbPlacement")) == QLatin1String("true") &&
-      d.readSetting(QStringLiteral("PlaceCenter")) != QLatin1String("true"))
+  if (d.settingBool(QStringLiteral("UseSettings")) && d.settingBool(QStringLiteral("GrbPlacement")) &&
+      !d.settingBool(QStringLiteral("PlaceCenter")))
     c.placeCenter = false;
   syncControls();
   calcBoth(nullptr);

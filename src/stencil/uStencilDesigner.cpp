@@ -14,10 +14,15 @@ StencilDesigner::StencilDesigner() {
 
 StencilDesigner::~StencilDesigner() = default;
 
-bool StencilDesigner::settingBool(const QString& Key) const {
-  if (!readSetting) return false;
+bool StencilDesigner::settingBool(const QString& Key, bool Def) const {
+  if (!readSetting) return Def;
   const QString v = readSetting(Key).trimmed().toLower();
-  return v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes");
+  bool number = false;
+  const int n = v.toInt(&number);
+  if (number) return n != 0;
+  if (v == QLatin1String("true") || v == QLatin1String("yes")) return true;
+  if (v == QLatin1String("false") || v == QLatin1String("no")) return false;
+  return Def;
 }
 
 int StencilDesigner::settingInt(const QString& Key) const {

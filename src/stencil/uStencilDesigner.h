@@ -572,8 +572,10 @@ public:
   // Appends an entry to the operation log.
   void LogSelection(const TQelBox& Box, const QString& Layer, const QString& Type);
 
-  // A setting of section "Stencil" as a switch ("1", "true", "yes") or a whole number.
-  bool settingBool(const QString& Key) const;
+  // A setting of section "Stencil" as a switch or a whole number. The options dialog writes
+  // switches as "1"/"0"; any other whole number counts as on, "true"/"false" are read as well,
+  // and a missing or unreadable value gives Def.
+  bool settingBool(const QString& Key, bool Def = false) const;
   int settingInt(const QString& Key) const;
 
 protected:

@@ -130,7 +130,7 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
     fDisableClick = true;
     controls.copperAsReferenceEnabled = true;
     controls.copperAsReference =
-        !(settingBool(QStringLiteral("GrbAdjustment")) && readSetting && readSetting(QStringLiteral("AdjustByCopper")).trimmed().toLower() == QLatin1String("false"));
+        !settingBool(QStringLiteral("GrbAdjustment")) || settingBool(QStringLiteral("AdjustByCopper"), true);
     EnsureWorkLayers();
     for (const bool top : {true, false})
       if (top ? fisPT : fisPB) MakePasteWorkCopies(step, top);

@@ -65,6 +65,7 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
   if (b("GrbPlacement", false)) {
     if (D.fisPT && D.fisPB) c.joinTopBottom = b("Place2On2", false);
     w.dataIndicator = b("PlaceDataIndicator", true);
+    D.addIndicatorsChecked = w.dataIndicator;
     c.sameLocation = b("PlaceSameLocation", true);
     D.individualLocation = !c.sameLocation;
     if (!b("PlaceAuto", true)) c.dualHorizontal = b("PlaceHorizontal", true);

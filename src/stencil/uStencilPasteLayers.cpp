@@ -339,7 +339,7 @@ void StencilDesigner::SetIsPB(bool Value) {
   c.mirrorBottomEnabled = c.mirrorDirectionsEnabled = Value;
   if (settingBool(QStringLiteral("UseSettings")) && settingBool(QStringLiteral("GrbMirroring"))) {
     c.mirrorBottomChecked = settingBool(QStringLiteral("MirrorBottom"));
-    if (c.mirrorBottomChecked) c.mirrorHorizontal = settingBool(QStringLiteral("MirrorHorizontal"));
+    if (c.mirrorBottomChecked) c.mirrorHorizontal = settingBool(QStringLiteral("MirrorHorizontal"), true);
   } else {
     c.mirrorBottomChecked = c.mirrorHorizontal = true;
   }

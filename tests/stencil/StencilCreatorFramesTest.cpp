@@ -6,6 +6,8 @@
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmLumethZIV.h"
 #include "board/QelFeSegment.h"
+#include "platform/IniFile.h"
+#include "stencil/dlgStencilOptions.h"
 #include "stencil/uStencilFrameManager.h"
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
@@ -608,5 +610,40 @@ TEST(CreatorFrames, TheStatusLineShowsThePointersPositionWhole) {
     ASSERT_EQ(pos.text(), QStringLiteral("X: 123.4567   Y: 14.045"));
     EXPECT_GE(pos.contentsRect().width(), pos.fontMetrics().horizontalAdvance(pos.text()));
     EXPECT_EQ(img->pnlExtra1->text(), QStringLiteral("Frame chosen: Library 400x300"));
+  }
+}
+
+// The placement preference as the options dialog stores it ("1"/"0") decides the placement a
+// chosen frame starts with: frame edge only with the settings in use, the placement group on and
+// "center" off or missing.
+TEST(CreatorFrames, StoredFrameEdgePlacementIsTakenWhenAFrameIsChosen) {
+  const struct {
+    bool use, group, center, dropCenter, frameEdge;
+  } cases[] = {
+      {true, true, false, false, true},  {true, true, true, false, false}, {true, true, true, true, true},
+      {false, true, false, false, false}, {true, false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.use << c.group << c.center << c.dropCenter);
+    FrameWindow w;
+    TdlgStencilOptions dialog({QString(), QStringLiteral("100")});
+    (c.use ? dialog.rbUseSettings : dialog.rbUseDefaults)->setChecked(true);
+    dialog.gbPlacement->setChecked(c.group);
+    (c.center ? dialog.rbCenter : dialog.rbEdge)->setChecked(true);
+    TIniFile ini(ConfigIniPath());
+    WriteStencilOptions(ini, dialog.options());
+    ASSERT_EQ(ini.ReadString(QStringLiteral("Stencil"), QStringLiteral("PlaceCenter"), QString()),
+              c.center ? QStringLiteral("1") : QStringLiteral("0"));
+    if (c.dropCenter) ini.DeleteKey(QStringLiteral("Stencil"), QStringLiteral("PlaceCenter"));
+
+    const TQelPoint data = w.d().GetDataBox(false).GetCenter();
+    w.messages.add(mrOk);  // the adopted reduction's deviation warning
+    w.choose(kLibrary);
+    ASSERT_NE(w.frame(), nullptr) << w.said().join('|').toStdString();
+    EXPECT_EQ(w.d().controls.placeCenter, !c.frameEdge);
+    // Frame-edge placement moves the data away from the frame's centre.
+    const TQelPoint frame = w.frameBox().GetCenter();
+    EXPECT_EQ(std::abs(frame.X - data.X) > kMm || std::abs(frame.Y - data.Y) > kMm, c.frameEdge)
+        << frame.X - data.X << " " << frame.Y - data.Y;
   }
 }

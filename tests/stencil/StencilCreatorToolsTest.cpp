@@ -11,6 +11,7 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
+#include "stencil/uStencilOptions.h"
 #include "widgets/SmokeyQuartzKamri.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
@@ -625,6 +626,38 @@ TEST(CreatorTools, FiducialWarningBoxStartsFromAndStoresItsSetting) {
     EXPECT_EQ(stored(), QStringLiteral("1"));
     box->click();
     EXPECT_EQ(stored(), QStringLiteral("0"));
+  }
+}
+
+// The stored groups reach the window's own controls when it starts: the preselected thickness
+// entry and stencil options, the large-pad size and the data indicator; with "Use Tarnis default
+// settings" none of them does.
+TEST(CreatorTools, StoredOptionsReachTheWindowsControls) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  const struct {
+    bool use, indicator;
+  } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.use << c.indicator);
+    TStencilOptions o;
+    o.UseSettings = c.use;
+    o.GrbPreselect = o.GrbSplitOptions = o.GrbPlacement = true;
+    o.Thickness = 30;  // the entry "30*"
+    o.OptionCoated = o.OptionProtctFrame = true;
+    o.HighlightPadSize = 3.5;
+    o.PlaceDataIndicator = c.indicator;
+    TIniFile ini(ConfigIniPath());
+    WriteStencilOptions(ini, o);
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.FormShow();
+    auto* thickness = form.findChild<QComboBox*>(QStringLiteral("cbThickness"));
+    EXPECT_EQ(thickness->currentText(), c.use ? QStringLiteral("30*") : QStringLiteral("Choose stencil thickness"));
+    EXPECT_EQ(form.findChild<QCheckBox*>(QStringLiteral("cbCoated"))->isChecked(), c.use);
+    EXPECT_EQ(form.findChild<QCheckBox*>(QStringLiteral("cbProtect"))->isChecked(), c.use);
+    EXPECT_DOUBLE_EQ(form.findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger"))->value(), c.use ? 3.5 : 2.0);
+    EXPECT_EQ(form.findChild<QCheckBox*>(QStringLiteral("cbAddTopBotIndicator"))->isChecked(), c.use && c.indicator);
   }
 }
 

@@ -5,10 +5,12 @@
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ZipBombs.h"
 #include "stencil/uStencilDesigner.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilFrameTree.h"
+#include "stencil/uStencilOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -668,6 +670,28 @@ void expectReferencesUnlisted(TQelStepItem& step) {
 }
 
 }  // namespace
+
+// The adjustment's reference as the options store it in the settings file ("1"/"0"): the paste
+// data as loaded only with the adjustment group on and copper off.
+TEST(LoadProductBoard, AdjustmentReferenceFollowsTheStoredOptions) {
+  const struct {
+    bool group, copper, copperChosen;
+  } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.group << c.copper);
+    QTemporaryDir dir;
+    TIniFile ini(dir.filePath(QStringLiteral("user.ini")));
+    TStencilOptions o;
+    o.UseSettings = true;
+    o.GrbAdjustment = c.group;
+    o.AdjustByCopper = c.copper;
+    WriteStencilOptions(ini, o);
+    ProbeDesigner d;
+    d.readSetting = [&ini](const QString& key) { return ini.ReadString(QStringLiteral("Stencil"), key, QString()); };
+    ASSERT_TRUE(d.LoadProductBoard(productBoard(30), QStringLiteral("Widget"), QStringLiteral("Main/4711.qel")));
+    EXPECT_EQ(d.controls.copperAsReference, c.copperChosen);
+  }
+}
 
 TEST(LoadProductBoard, PreparesBothSidesAndFindsFiducialCandidates) {
   ProbeDesigner d;

@@ -12,9 +12,13 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 const QStringList kThicknesses = {"", "100", "120", "30*"};
@@ -86,4 +90,66 @@ TEST(StencilOptionsDialog, ClosingChecksAndWrittenKeys) {
   again.LoadStencilOptions(ReadStencilOptions(ini));
   EXPECT_EQ(again.cbThickness->currentIndex(), 3);
   EXPECT_TRUE(again.rbMirrorV->isChecked());
+}
+
+// The placement group shows the offsets of the chosen placement under their caption, and the
+// frame-edge labels name the sides the fields belong to.
+TEST(StencilOptionsDialog, PlacementOffsetsFollowTheChosenPlacement) {
+  TdlgStencilOptions d(kThicknesses);
+  d.rbUseSettings->setChecked(true);
+  d.gbPlacement->setChecked(true);
+  d.show();
+  d.rbCenter->setChecked(true);
+  EXPECT_TRUE(d.gbCenterPlace->isVisible());
+  EXPECT_FALSE(d.gbEdgePlace->isVisible());
+  EXPECT_EQ(d.gbCenterPlace->title(), "Data placement (from CENTER of frame)");
+  d.rbEdge->setChecked(true);
+  EXPECT_FALSE(d.gbCenterPlace->isVisible());
+  EXPECT_TRUE(d.gbEdgePlace->isVisible());
+  EXPECT_EQ(d.gbEdgePlace->title(), "Data placement (from EDGE of frame)");
+  const struct {
+    QRadioButton* direction;
+    bool swap;
+    const char *common, *top, *bottom;
+  } cases[] = {
+      {d.rbHorizontal, false, "Y offset", "X offset\nleft", "X offset\nright"},
+      {d.rbHorizontal, true, "Y offset", "X offset\nright", "X offset\nleft"},
+      {d.rbVertical, false, "X offset", "Y offset\ntop", "Y offset\nbottom"},
+      {d.rbAuto, true, "X offset", "Y offset\nbottom", "Y offset\ntop"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.top);
+    c.direction->setChecked(true);
+    d.cbSwap->setChecked(c.swap);
+    EXPECT_EQ(d.lblFrameX->text(), c.common);
+    EXPECT_EQ(d.lblFrameTop->text(), c.top);
+    EXPECT_EQ(d.lblFrameBottom->text(), c.bottom);
+  }
+  // Same location has no bottom distance of its own: its label is greyed with it.
+  d.cbTwoOnOne->setChecked(false);
+  d.rbSame->setChecked(true);
+  EXPECT_FALSE(d.lblFrameBottom->isEnabled());
+  d.rbIndividual->setChecked(true);
+  EXPECT_TRUE(d.lblFrameBottom->isEnabled());
+}
+
+// Ticking the adjustment group tells the user that the value is only filled in.
+TEST(StencilOptionsDialog, AdjustmentGroupSwitchedOnShowsItsNote) {
+  TdlgStencilOptions d(kThicknesses);
+  d.rbUseSettings->setChecked(true);
+  d.show();
+  QStyleOptionGroupBox box;
+  box.initFrom(d.gbAdjustment);
+  box.subControls = QStyle::SC_GroupBoxCheckBox;
+  const QRect tick = d.gbAdjustment->style()->subControlRect(QStyle::CC_GroupBox, &box, QStyle::SC_GroupBoxCheckBox, d.gbAdjustment);
+  ScriptedMessages messages;
+  QTest::mouseClick(d.gbAdjustment, Qt::LeftButton, {}, tick.center());
+  ASSERT_TRUE(d.gbAdjustment->isChecked());
+  ASSERT_EQ(messages.texts().size(), 1);
+  EXPECT_EQ(messages.texts()[0],
+            "NOTE: This option only fills out the correct value. Remember to go to the Shape Manipulation tab and apply the "
+            "pre-selected adjustment value.");
+  QTest::mouseClick(d.gbAdjustment, Qt::LeftButton, {}, tick.center());
+  EXPECT_FALSE(d.gbAdjustment->isChecked());
+  EXPECT_EQ(messages.texts().size(), 1) << "switching off says nothing";
 }
