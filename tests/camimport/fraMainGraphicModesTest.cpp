@@ -129,9 +129,13 @@ TEST_F(GraphicModes, RouteSelectionModifiers) {
   frame.SetGraphicMode(gmRouteSelect);
   frame.btnSelect->trigger();
   const TQelBox copper = g().Files().LayerByID(1280)->CalculateBoundingBox(false);
-  const TQelBox middle = TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter());
+  const TQelBox middle =
+      TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter());
   int editorOpened = 0;
-  frame.EditContourDialog = [&](const QString&) { ++editorOpened; return QString(); };
+  frame.EditContourDialog = [&](const QString&) {
+    ++editorOpened;
+    return QString();
+  };
   const struct {
     Qt::KeyboardModifiers mods;
     bool pads;
@@ -164,7 +168,9 @@ TEST_F(GraphicModes, RouteSelectionModifiers) {
     return r;
   };
   int after = 0;
-  g().OnAfterSelection = [&](void*, TChainTypes types, int) { after += types != TChainTypes().set(ctEmpty); };
+  g().OnAfterSelection = [&](void*, TChainTypes types, int) {
+    after += types != TChainTypes().set(ctEmpty);
+  };
   QStringList shown;
   frame.EditContourDialog = [&](const QString& text) {
     shown << text;

@@ -1370,8 +1370,8 @@ TEST_F(ImportWindowTest, TwoFilesAreShownTogether) {
   auto first = gerber(head + "X10000000Y10000000D03*\nM02*\n");
   auto second = gerber(head + "X40000000Y20000000D03*\nM02*\n");
   bool viewed = false;
-  grid.OnShowTwoImages(*first, *second, QStringLiteral("a.gbr"), QStringLiteral("b.gbr"), 1, 2, ftGerber,
-                       ftGerber, viewed);
+  grid.OnShowTwoImages(*first, *second, QStringLiteral("a.gbr"), QStringLiteral("b.gbr"), 1, 2,
+                       ftGerber, ftGerber, viewed);
   EXPECT_TRUE(viewed);
   TQelBoard* preview = w->Graphic()->Graphic().PreviewBoard();
   ASSERT_TRUE(preview);
@@ -1392,14 +1392,15 @@ TEST_F(ImportWindowTest, TwoFilesAreShownTogether) {
     auto a = gerber(head + "X10000000Y10000000D03*\nM02*\n");
     auto b = gerber(head + "X40000000Y20000000D03*\nM02*\n");
     viewed = false;
-    grid.OnShowTwoImages(*a, *b, QStringLiteral("a.gbr"), QStringLiteral("b.x"), 1, 3, c.first, c.second, viewed);
+    grid.OnShowTwoImages(*a, *b, QStringLiteral("a.gbr"), QStringLiteral("b.x"), 1, 3, c.first,
+                         c.second, viewed);
     EXPECT_FALSE(viewed);
     EXPECT_EQ(w->Graphic()->Graphic().PreviewBoard(), preview);  // the two shown before stay
   }
 }
 
 // Linking a copper or drill layer makes the minimum values stale, so the next update of the
-// product measures them again; other layers do not, and with estimates disabled nothing is measured.
+// product measures them again; other layers do not, and with estimates off nothing is measured.
 TEST_F(ImportWindowTest, LinkingCopperOrDrillMeasuresTheMinimaAgain) {
   {
     TIniFile ini(ConfigIniPath());
@@ -1409,14 +1410,19 @@ TEST_F(ImportWindowTest, LinkingCopperOrDrillMeasuresTheMinimaAgain) {
   const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n";
   const QByteArray copper = head + "D11*\nX10000000Y10000000D02*\nX80000000Y10000000D01*\nM02*\n";
   const QByteArray outline =
-      head + "D10*\nX0Y0D02*\nX96500000Y0D01*\nX96500000Y39100000D01*\nX0Y39100000D01*\nX0Y0D01*\nM02*\n";
-  const QStringList files{writeFile(QStringLiteral("board.GTL"), copper), writeFile(QStringLiteral("board.MIL"), outline),
+      head +
+      "D10*\nX0Y0D02*\nX96500000Y0D01*\nX96500000Y39100000D01*\nX0Y39100000D01*\nX0Y0D01*\nM02*\n";
+  const QStringList files{writeFile(QStringLiteral("board.GTL"), copper),
+                          writeFile(QStringLiteral("board.MIL"), outline),
                           writeFile(QStringLiteral("board.GTO"), copper),
-                          writeFile(QStringLiteral("board.TXT"), "M48\nMETRIC,TZ\nT1C0.800\n%\nT1\nX20.000Y20.000\nM30\n"),
-                          writeFile(QStringLiteral("board.GBL"), copper), writeFile(QStringLiteral("board.G1"), copper)};
+                          writeFile(QStringLiteral("board.TXT"),
+                                    "M48\nMETRIC,TZ\nT1C0.800\n%\nT1\nX20.000Y20.000\nM30\n"),
+                          writeFile(QStringLiteral("board.GBL"), copper),
+                          writeFile(QStringLiteral("board.G1"), copper)};
   for (const bool disabled : {false, true}) {
     SCOPED_TRACE(disabled);
-    TIniFile(ConfigIniPath()).WriteBool(QStringLiteral("Import"), QStringLiteral("DisableEstimates"), disabled);
+    TIniFile(ConfigIniPath())
+        .WriteBool(QStringLiteral("Import"), QStringLiteral("DisableEstimates"), disabled);
     ScriptedMessages messages;
     auto w = shown();
     ASSERT_TRUE(w->AddFiles(files));
