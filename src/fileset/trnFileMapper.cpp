@@ -418,8 +418,9 @@ void TtrnFileMapper::nameAnalysisStep() {
     }
   }
 
-  // An eighth reading, of Protel's letter extensions: a drill drawing named "<board>.GD1" holds
-  // no layer word and no filter line names it, so every other reading leaves it unused.
+  // An eighth reading, of Protel's letter extensions. Customers' archives hold drill drawings
+  // named "<board>.GD1": no layer word and no filter line names them, so every other reading
+  // leaves them unused, and the user would have to link them by hand or lose them from the order.
   constexpr int kModes = kProtelMode + 1;
   TtrnLinkAttempt attempts[kModes];
   for (int mode = 0; mode < kModes; ++mode) {

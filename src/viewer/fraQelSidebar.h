@@ -121,6 +121,8 @@ public:
   QWidget* pnlContent;  // the layers, files and message lines of "Contents"
   QScrollArea* scroll;  // the help of "Viewer help"
   QLabel* pnlHelp;
+  QLabel* pnlMsg;  // the load stage, hidden while empty
+  QLabel* pnlUL;   // the UL marks, hidden while there are none
 
   // Menu commands, as the menus and keys run them.
   void ViewClick(QAction* item);
@@ -162,6 +164,4 @@ private:
   QListWidget* clbLayers;
   QSplitter* split;
   QListWidget* lbFiles;
-  QLabel* pnlMsg;
-  QLabel* pnlUL;
 };

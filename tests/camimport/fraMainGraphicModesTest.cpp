@@ -5,6 +5,8 @@
 #include "GraphicFixture.h"
 #include "TestPaths.h"
 #include "board/QelFeComponent.h"
+#include "board/QelFeItems.h"
+#include "board/QelFeSegment.h"
 #include "cadreaders/QelPnPParser.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
@@ -117,6 +119,70 @@ TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
   EXPECT_TRUE(frame.btnSubtract->isChecked());
   dragBox(middle);
   EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
+}
+
+// A drag with Ctrl alone picks the routable pads; with another key beside Ctrl, or none, it picks
+// lines. Ctrl and Alt together open the contour editor on the highlight, and again after each
+// edit it takes, until it is closed without one.
+TEST_F(GraphicModes, RouteSelectionModifiers) {
+  g().SetActiveLayer(1280);
+  frame.SetGraphicMode(gmRouteSelect);
+  frame.btnSelect->trigger();
+  const TQelBox copper = g().Files().LayerByID(1280)->CalculateBoundingBox(false);
+  const TQelBox middle =
+      TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter());
+  int editorOpened = 0;
+  frame.EditContourDialog = [&](const QString&) {
+    ++editorOpened;
+    return QString();
+  };
+  const struct {
+    Qt::KeyboardModifiers mods;
+    bool pads;
+    int editor;
+  } cases[] = {{Qt::ControlModifier, true, 0},
+               {Qt::ControlModifier | Qt::ShiftModifier, false, 0},
+               {Qt::ControlModifier | Qt::AltModifier, false, 1},
+               {Qt::NoModifier, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.mods));
+    editorOpened = 0;
+    dragBox(middle, c.mods);
+    int pads = 0, lines = 0;
+    for (const TQelFeature* f : featuresOf(*g().LayHighlight())) {
+      if (dynamic_cast<const TQelFePadItem*>(f)) ++pads;
+      if (dynamic_cast<const TQelFeSegment*>(f)) ++lines;
+    }
+    EXPECT_GT(c.pads ? pads : lines, 0);
+    EXPECT_EQ(c.pads ? lines : pads, 0);
+    EXPECT_EQ(editorOpened, c.editor);
+  }
+
+  // The editor deletes the first segment it lists, then is closed: it was shown twice, the host
+  // heard of the selection after each (besides the clearing before it), and the second listing is
+  // the first without that segment.
+  const auto ids = [](const QString& text) {
+    QStringList r;
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+      r << line.section(QLatin1Char('='), 0, 0).remove(QLatin1Char('-'));
+    return r;
+  };
+  int after = 0;
+  g().OnAfterSelection = [&](void*, TChainTypes types, int) {
+    after += types != TChainTypes().set(ctEmpty);
+  };
+  QStringList shown;
+  frame.EditContourDialog = [&](const QString& text) {
+    shown << text;
+    return shown.size() == 1 ? ids(text).value(0) : QString();
+  };
+  dragBox(middle, Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_EQ(after, 2);
+  QStringList expected = ids(shown[0]);
+  ASSERT_GT(expected.size(), 1);
+  expected.removeFirst();
+  EXPECT_EQ(ids(shown[1]), expected);
 }
 
 // "Draw" adds a line from the press to the release point; "Quick" replaces the highlight by the

@@ -25,6 +25,7 @@
 #include "product/trnProduct.h"
 #include "server/ServerProcess.h"
 #include "specs/fraProdSpecBrd.h"
+#include "specs/fraProdSpecStat.h"
 #include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/dlgQelInspector.h"
@@ -660,15 +661,18 @@ TEST_F(ImportWindowTest, PlacementDialogAnswersDecideTheLink) {
   const struct {
     const char* what;
     TFileType type;
+    int32_t target;
     int answer;
     std::vector<int32_t> fileLayers;  // of the file and its duplicate; 0: unlinked
     std::vector<int32_t> loaded;      // component layers on the board
   } cases[] = {
-      {"cancelled", ftPnP, -1, {0}, {}},
-      {"closed without a layer", ftPnP, 0, {4240}, {}},
-      {"top", ftPnP, 1, {4240}, {4240}},
-      {"a BOM's bottom", ftBOM, 2, {4241}, {4241}},
-      {"both sides", ftPnP, 3, {4240, 4241}, {4240, 4241}},
+      {"cancelled", ftPnP, 4240, -1, {0}, {}},
+      {"closed without a layer", ftPnP, 4240, 0, {4240}, {}},
+      {"top", ftPnP, 4240, 1, {4240}, {4240}},
+      {"a BOM's bottom", ftBOM, 4240, 2, {4241}, {4241}},
+      {"both sides", ftPnP, 4240, 3, {4240, 4241}, {4240, 4241}},
+      // Put on the documentation layer, the file goes to the component layer it was read as.
+      {"documentation layer, read as the bottom", ftPnP, 147, 2, {4241}, {4241}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -691,7 +695,7 @@ TEST_F(ImportWindowTest, PlacementDialogAnswersDecideTheLink) {
     };
     w->Parser().PnPImport = [&](QIODevice&, TCompLayers& lays, TQelPoint, bool) { return answer(lays); };
     w->Parser().BOMImport = [&](QIODevice&, TCompLayers& lays, TQelPoint) { return answer(lays); };
-    grid.PerformFileLink(0, 4240, true);
+    grid.PerformFileLink(0, c.target, true);
     EXPECT_EQ(asked, 1);
     std::vector<int32_t> fileLayers;
     for (qsizetype i = 0; i < grid.FileCount(); ++i) {
@@ -1348,6 +1352,117 @@ TEST_F(ImportWindowTest, TextAndImagesAreShown) {
   QBuffer other;
   grid.OnShowImage(other, QStringLiteral("notes.pdf"), 99, ftPDF, viewed);
   EXPECT_FALSE(viewed);  // not an image
+}
+
+// Two files of drawable types are shown together, the first on the bottom copper's colour and the
+// second on the top's; nothing is shown when either is of another type.
+TEST_F(ImportWindowTest, TwoFilesAreShownTogether) {
+  ScriptedMessages messages;
+  auto w = shown();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  const auto gerber = [](const QByteArray& bytes) {
+    auto b = std::make_unique<QBuffer>();
+    b->setData(bytes);
+    b->open(QIODevice::ReadOnly);
+    return b;
+  };
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.000000*%\nD10*\n";
+  auto first = gerber(head + "X10000000Y10000000D03*\nM02*\n");
+  auto second = gerber(head + "X40000000Y20000000D03*\nM02*\n");
+  bool viewed = false;
+  grid.OnShowTwoImages(*first, *second, QStringLiteral("a.gbr"), QStringLiteral("b.gbr"), 1, 2,
+                       ftGerber, ftGerber, viewed);
+  EXPECT_TRUE(viewed);
+  TQelBoard* preview = w->Graphic()->Graphic().PreviewBoard();
+  ASSERT_TRUE(preview);
+  const auto centre = [&](int32_t id) {
+    const TQelLayerItem* l = preview->Step()->Layers().GetFirstItemWithLayerID(id);
+    return l ? l->BoundBox().GetCenter() : TQelPoint(-1, -1);
+  };
+  EXPECT_EQ(centre(1281), mm(10, 10));
+  EXPECT_EQ(centre(1280), mm(40, 20));
+
+  const struct {
+    const char* what;
+    TFileType second;
+    TFileType first;
+  } refused[] = {{"a document second", ftPDF, ftGerber}, {"a document first", ftGerber, ftPDF}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    auto a = gerber(head + "X10000000Y10000000D03*\nM02*\n");
+    auto b = gerber(head + "X40000000Y20000000D03*\nM02*\n");
+    viewed = false;
+    grid.OnShowTwoImages(*a, *b, QStringLiteral("a.gbr"), QStringLiteral("b.x"), 1, 3, c.first,
+                         c.second, viewed);
+    EXPECT_FALSE(viewed);
+    EXPECT_EQ(w->Graphic()->Graphic().PreviewBoard(), preview);  // the two shown before stay
+  }
+}
+
+// Linking a copper or drill layer makes the minimum values stale, so the next update of the
+// product measures them again; other layers do not, and with estimates off nothing is measured.
+TEST_F(ImportWindowTest, LinkingCopperOrDrillMeasuresTheMinimaAgain) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n";
+  const QByteArray copper = head + "D11*\nX10000000Y10000000D02*\nX80000000Y10000000D01*\nM02*\n";
+  const QByteArray outline =
+      head +
+      "D10*\nX0Y0D02*\nX96500000Y0D01*\nX96500000Y39100000D01*\nX0Y39100000D01*\nX0Y0D01*\nM02*\n";
+  const QStringList files{writeFile(QStringLiteral("board.GTL"), copper),
+                          writeFile(QStringLiteral("board.MIL"), outline),
+                          writeFile(QStringLiteral("board.GTO"), copper),
+                          writeFile(QStringLiteral("board.TXT"),
+                                    "M48\nMETRIC,TZ\nT1C0.800\n%\nT1\nX20.000Y20.000\nM30\n"),
+                          writeFile(QStringLiteral("board.GBL"), copper),
+                          writeFile(QStringLiteral("board.G1"), copper)};
+  for (const bool disabled : {false, true}) {
+    SCOPED_TRACE(disabled);
+    TIniFile(ConfigIniPath())
+        .WriteBool(QStringLiteral("Import"), QStringLiteral("DisableEstimates"), disabled);
+    ScriptedMessages messages;
+    auto w = shown();
+    ASSERT_TRUE(w->AddFiles(files));
+    TFileGrid& grid = w->FileGrid()->Grid();
+    TtrnProduct& p = *w->Product();
+    const auto link = [&](const QString& name, int32_t layer) {
+      qsizetype at = grid.FileCount() - 1;
+      while (at >= 0 && grid.Files(at)->Name() != name) --at;
+      ASSERT_GE(at, 0) << name.toStdString();
+      grid.PerformFileLink(at, layer, true);
+      ASSERT_EQ(grid.Files(at)->Layer().ID, layer) << name.toStdString();
+    };
+    // Measured: the 0.2 mm track. The value is then taken back out of the product and its form,
+    // so that only a new measurement brings it again.
+    auto* form = w->findChild<TfraProdSpecStat*>();
+    ASSERT_TRUE(form);
+    const auto measured = [&] {
+      w->UpdateProductFromBoard();
+      const bool m = p.TrackO() == 200;
+      p.SetTrackO(0);
+      form->SetProduct(&p);
+      return m;
+    };
+    link(QStringLiteral("board.GTL"), 1280);
+    link(QStringLiteral("board.GBL"), 1281);
+    link(QStringLiteral("board.MIL"), 260);
+    w->Graphic()->Graphic().AutoContour();
+    EXPECT_EQ(measured(), !disabled);
+    EXPECT_FALSE(measured());  // measured once until the layers change
+    const struct {
+      const char* file;
+      int32_t layer;
+      bool stale;
+    } links[] = {{"board.GTO", 769, false}, {"board.TXT", 512, true}, {"board.G1", 1282, true}};
+    for (const auto& l : links) {
+      SCOPED_TRACE(l.file);
+      link(QString::fromLatin1(l.file), l.layer);
+      EXPECT_EQ(measured(), l.stale && !disabled);
+    }
+  }
 }
 
 namespace {

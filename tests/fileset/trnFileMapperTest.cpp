@@ -117,21 +117,22 @@ TEST_F(FileMapper, OtherBuiltInFiltersRunAfterTheNameAnalysis) {
             QStringLiteral("Filename analysis: 3 files\r\nFilter Eagle: 1 files\r\n"));
 }
 
-// Protel's letter extensions: the filter knows the copper and mask layers, and the drill drawing
-// ".GD1", which neither the filter nor any reading of words knows, still reaches the drawing layer.
+// Protel's letter extensions, named as in a customer's archive: the filter knows the copper and
+// mask layers, and the drill drawing ".GD1", which neither the filter nor any reading of words
+// knows, still reaches the drawing layer instead of being left unused.
 TEST_F(FileMapper, ProtelDrillDrawingLinksByItsLetterExtension) {
   QTemporaryDir root;
   setAppPathsRootForTesting(root.path());
   TIniFile(ConfigIniPath())
       .WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Protel"), true);
   for (const char* ext : {"GTL", "GBL", "GTS", "GD1"})
-    add(QStringLiteral("PCB1.") + QLatin1String(ext), kGerber);
+    add(QStringLiteral("SE_SG_IF_V2.") + QLatin1String(ext), kGerber);
   mapper.Process();
   setAppPathsRootForTesting({});
-  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GTL")), 1280);
-  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GBL")), 1281);
-  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GTS")), 768);
-  EXPECT_EQ(layerOf(QStringLiteral("PCB1.GD1")), 1792);
+  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GTL")), 1280);
+  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GBL")), 1281);
+  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GTS")), 768);
+  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GD1")), 1792);
   EXPECT_EQ(mapper.FMethod,
             QStringLiteral("Filter Protel: 3 files\r\nFilename analysis: 1 files\r\n"));
 }

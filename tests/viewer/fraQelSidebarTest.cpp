@@ -482,16 +482,41 @@ TEST(TfraQelSidebar, AddFileRefusalsAndQuestionsComeBeforeAnyUpload) {
 
 TEST(TfraQelSidebar, ULMarksReadBackFromTheirText) {
   TfraQelSidebar bar;
-  bar.SetULLayer({41, 43});
-  EXPECT_EQ(bar.ULText(), "UL-mark on: SMT, SMB");
-  EXPECT_EQ(bar.ULLayer(), (QList<int>{41, 43}));
+  EXPECT_TRUE(bar.pnlUL->isHidden());
+  bar.SetULLayer({43, 40, 41});
+  EXPECT_EQ(bar.ULText(), "UL-mark on: NT, SMT, SMB");
+  EXPECT_EQ(bar.pnlUL->toolTip(),
+            "UL mark on layers: Notation Top, Solder Mask Top, Solder Mask Bottom");
+  EXPECT_FALSE(bar.pnlUL->isHidden());
+  EXPECT_EQ(bar.ULLayer(), (QList<int>{40, 41, 43}));
+  bar.SetULLayer({42});
+  EXPECT_EQ(bar.pnlUL->toolTip(), "UL mark on layers: Notation Bottom");
   bar.SetULLayer({});
   EXPECT_TRUE(bar.ULText().isEmpty());
+  EXPECT_TRUE(bar.pnlUL->toolTip().isEmpty());
+  EXPECT_TRUE(bar.pnlUL->isHidden());
   bar.SetMsgText("Downloading 100001");
   EXPECT_EQ(bar.MsgText(), "Downloading 100001");
   bar.SetCustomHlp("<br>Extra");
   EXPECT_TRUE(bar.pnlHelp->text().endsWith("<br>Extra"));
   EXPECT_TRUE(bar.pnlHelp->text().startsWith("<b>Zoom in</b>"));
+}
+
+// Filling the layers makes the side bar hear the board's load stages: each change shows in the
+// message line, which hides again once the board is idle.
+TEST(TfraQelSidebar, TheMessageLineFollowsTheBoardsLoadStage) {
+  SidebarRig rig({1280});
+  EXPECT_TRUE(rig.bar.pnlMsg->isHidden());
+  rig.b.step().SetLoadStage(LSParsing);
+  EXPECT_EQ(rig.bar.MsgText(), "Parsing..");
+  EXPECT_FALSE(rig.bar.pnlMsg->isHidden());
+  rig.b.step().SetLoadStageInfo("layer 3 of 8");
+  EXPECT_EQ(rig.bar.MsgText(), "Parsing: layer 3 of 8");
+  rig.b.step().SetLoadStage(LSDrawing);
+  EXPECT_EQ(rig.bar.MsgText(), "Drawing..");
+  rig.b.step().SetLoadStage(LSIdle);
+  EXPECT_TRUE(rig.bar.MsgText().isEmpty());
+  EXPECT_TRUE(rig.bar.pnlMsg->isHidden());
 }
 
 // "Viewer help" shows the help in place of the layers and files, "Contents" brings them back;
