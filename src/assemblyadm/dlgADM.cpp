@@ -835,8 +835,7 @@ void TdlgADM::keyPressEvent(QKeyEvent* e) {
   } else if ((e->modifiers() & Qt::AltModifier) && (key == Qt::Key_A || key == Qt::Key_E || key == Qt::Key_C)) {
     guarded([&] {
       if (key == Qt::Key_A) {
-        fAdm->ToggleAlerts();
-        fComps->PropagateAlerts();
+        toggleAlerts();
       } else {
         ExpandFocused(key == Qt::Key_E);
       }

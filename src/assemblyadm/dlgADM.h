@@ -162,6 +162,7 @@ private:
   void setApprovalImage(QAction* a, int image);
   void classCommand(int style);
   void editMode(int mode);
+  void toggleAlerts();
   void rotate(bool cw);
   void deleteComponents();
   void swapLayer();

@@ -562,11 +562,7 @@ void TdlgADM::buildPopup() {
   item("mnuDelPins", QStringLiteral("Delete key pin"), [this] { deletePinsOrOutlines(true); });
   item("mnuDelOut", QStringLiteral("Delete outline"), [this] { deletePinsOrOutlines(false); });
   popComp->addSeparator();
-  item("mnuAlert", QStringLiteral("Toggle alert"), [this] {
-    ReleaseTools();
-    fAdm->ToggleAlerts();
-    fComps->PropagateAlerts();
-  }, QKeySequence(Qt::ALT | Qt::Key_A));
+  item("mnuAlert", QStringLiteral("Toggle alert"), [this] { toggleAlerts(); }, QKeySequence(Qt::ALT | Qt::Key_A));
   item("mnuExpand", QStringLiteral("Expand"), [this] { ExpandFocused(true); }, QKeySequence(Qt::ALT | Qt::Key_E));
   item("mnuCollapse", QStringLiteral("Collapse"), [this] { ExpandFocused(false); }, QKeySequence(Qt::ALT | Qt::Key_C));
   // The shortcuts work while the list has the focus, not only with the menu open.
@@ -641,6 +637,12 @@ void TdlgADM::statusCommand(QAction* a) {
   }
   fEditor->SetComp(fList->FocusedComp());
   UpdateButtons();
+}
+
+void TdlgADM::toggleAlerts() {
+  ReleaseTools();
+  fAdm->ToggleAlerts();
+  fComps->PropagateAlerts();
 }
 
 void TdlgADM::classCommand(int style) {

@@ -1189,3 +1189,68 @@ TEST(AdmWindow, HighlightFillsThePadsOfTheDesignator) {
     EXPECT_EQ(marked.pixel(other), plain.pixel(other));
   }
 }
+
+// The entry into editing decides what the editor's OK later copies: the mode by the focused row's
+// kind, and for mounting style, height and solder the part (or the class's first instance) shown.
+// Cancel leaves editing with the viewing mode of the focused row (a class row shows no component).
+TEST(AdmWindow, EditingStartsByTheFocusedRowAndCancelReturnsToViewing) {
+  // clang-format off
+  const struct { const char* name; const char* focus; QStringList rows; const char* command; int mode; const char* shown; int cancelMode; } kCases[] = {
+    {"EditPart",       "RC-10K",   {"RC-10K"},           "ctrlE",       1, "R10",   0},
+    {"EditInstance",   "R11",      {"R11"},              "mnuCompEdit", 3, "R11",   2},
+    {"EditClass",      "Resistor", {"Resistor"},         "ctrlE",       0, nullptr, -1},
+    {"MountInstance",  "R11",      {"R10", "R11"},       "mnuMount",    4, "R10",   2},
+    {"HeightPart",     "RC-10K",   {"RC-10K", "R11"},    "mnuHeight",   5, "R10",   0},
+    {"SolderClass",    "Resistor", {"Resistor", "R11"},  "mnuSldr",     6, "R10",   0},
+    {"MountNoFocus",   "",         {"R10", "R11"},       "mnuMount",    0, nullptr, -1},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    selectRows(w, QString::fromLatin1(c.focus), c.rows);
+    if (!*c.focus) {
+      w.dlg.Comps()->Focus(QString(), false);
+      w.dlg.PopupOpening();
+    }
+    if (QByteArray(c.command) == "ctrlE") {
+      QTest::keyClick(&w.dlg, Qt::Key_E, Qt::ControlModifier);
+    } else {
+      ASSERT_TRUE(w.a(c.command)->isEnabled());
+      w.a(c.command)->trigger();
+    }
+    EXPECT_EQ(w.dlg.Editor()->Mode(), c.mode);
+    EXPECT_EQ(w.dlg.Editor()->Comp(), c.shown ? w.comp(c.shown) : nullptr);
+    EXPECT_EQ(w.dlg.Editing(), c.cancelMode >= 0);
+    if (c.cancelMode < 0) continue;
+    w.dlg.Editor()->Cancel();
+    EXPECT_EQ(w.dlg.Editor()->Mode(), c.cancelMode);
+    EXPECT_FALSE(w.dlg.Editing());
+  }
+}
+
+// The list is disabled while editing: a command that would start editing anew leaves the edit in
+// progress alone.
+TEST(AdmWindow, EditingIsNotRestartedWhileItRuns) {
+  Window w(0, {true, false, true});
+  selectRows(w, QStringLiteral("R11"), {QStringLiteral("R10"), QStringLiteral("R11")});
+  w.a("mnuMount")->trigger();
+  ASSERT_TRUE(w.dlg.Editing());
+  ASSERT_TRUE(w.a("mnuHeight")->isEnabled());
+  w.a("mnuHeight")->trigger();
+  EXPECT_EQ(w.dlg.Editor()->Mode(), 4);
+  EXPECT_TRUE(w.dlg.Editing());
+}
+
+// Alt+A toggles the focused instance's alert and, as the menu item does, releases a pressed tool.
+TEST(AdmWindow, AlertKeyReleasesTheTools) {
+  Window w(0, {true, false, true});
+  w.a("btnPnPAdd")->trigger();
+  ASSERT_EQ(w.dlg.CurrentTool(), toolAdd);
+  selectRows(w, QStringLiteral("R11"), {QStringLiteral("R11")});
+  w.dlg.setFocus();
+  QTest::keyClick(&w.dlg, Qt::Key_A, Qt::AltModifier);
+  EXPECT_TRUE(w.comp("R11")->Alert());
+  EXPECT_FALSE(w.comp("R10")->Alert());
+  EXPECT_EQ(w.dlg.CurrentTool(), 0);
+}
