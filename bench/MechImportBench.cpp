@@ -82,7 +82,7 @@ void BM_MechImportPublishZip20MB(benchmark::State& state) {
   p.SetName(QStringLiteral("bench"));
   p.SetStyleID(11);
   const TPublishContext c{QStringLiteral("Tarnis"), QStringLiteral("1"), QStringLiteral("u"), QStringLiteral("1"),
-                          QStringLiteral("c"), {}, {}, {}, {}};
+                          QStringLiteral("c"), {}, {}, {}, {}, {}, {}};
   for (auto _ : state) benchmark::DoNotOptimize(BuildPublishZip(s, QStringLiteral("12345"), p, c));
   state.SetBytesProcessed(state.iterations() * s.Stl.size());
 }
