@@ -426,6 +426,9 @@ void TFormMain::PanelChange(const QObject* Sender) {
         CheckBoxScoringX->setChecked(false);
         CheckBoxScoringY->setChecked(false);
       }
+      // Setting scoring takes every tab off the panel; without this the ticked automatic tabs
+      // would be gone from a hand-edited panel until the next rebuild.
+      if (fPanelPages) fPanelPages->TabChange(Sender);
       fraQelVwr->ShowBound();
     } else if (isFill && p) {
       p->RemoveCopperFill();
@@ -463,6 +466,8 @@ void TFormMain::PanelChange(const QObject* Sender) {
       if (zoomed && Action("ActionUnpanelize")->isEnabled()) viewer->SetZoomBox(zoomBox);
       viewer->SetPanelFrame(margins);
       viewer->DrawStepItem(true);
+      // The automatic tabs follow a rebuild or a new frame.
+      if (fPanelPages) fPanelPages->TabChange(Sender);
     }
   } catch (const std::exception& e) {
     fPanelizing = false;
@@ -472,8 +477,6 @@ void TFormMain::PanelChange(const QObject* Sender) {
   fPanelizing = false;
   fraQelVwr->PopulateLayerList();
   if (!isOuter) UpdateOuterDimensions();
-  // The automatic tabs follow every rebuild (the tab page's handler with this sender).
-  if (fPanelPages && isPanel()) fPanelPages->TabChange(Sender);
   boardChanged();
   if (Sender != ComboBoxRouteWidth) UpdateSingleProductState();
   Action("FileReplaceBoard")->setEnabled(Action("FileReplaceBoard")->isVisible() && isPanel());

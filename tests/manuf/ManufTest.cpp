@@ -1274,25 +1274,37 @@ TEST(ManufBoardLayers, UndefinedShapesAreSized) {
       << r.m.LogText().toStdString();
 }
 
+// The single mask set goes onto the legend of each side, unless that side has a cover layer.
 TEST(ManufBoardLayers, ScratchSetOnTheLegend) {
-  for (bool twoSets : {false, true})
-    for (bool cam : {false, true}) {
-      Offline r(1, cam);
-      r.m.fTarget = mtManuf;
-      outline(r.m, {});
-      LayerKit mask(r.m, 768, QStringLiteral("12345-05.gbr"));
-      mask.pad(mask.round(10, mm), {mm, mm});
-      if (twoSets) mask.l.AddSetItem(QelClearColor);
-      LayerKit legend(r.m, 769, QStringLiteral("12345-03.gbr"));
-      r.m.CheckBoardLayers();
-      const bool warned = !r.m.fMsgs.filter(QStringLiteral("Can not create scratch data for layer Legend top")).isEmpty();
-      EXPECT_EQ(warned, twoSets && cam);
-      EXPECT_EQ(legend.l.SetCount(), twoSets ? 1 : 2);
-      if (!twoSets) {
-        EXPECT_EQ(legend.l.LastSet()->Color(), QelClearColor);
-        EXPECT_EQ(legend.l.LastSet()->FeatureCount(), 1);
-      }
-    }
+  struct Side {
+    int32_t mask, legend, cover;
+    const char* warning;
+  };
+  for (const Side& side : {Side{768, 769, 384, "Can not create scratch data for layer Legend top"},
+                           Side{1024, 1025, 385, "Can not create scratch data for layer Legend bottom"}})
+    for (bool cover : {false, true})
+      for (bool twoSets : {false, true})
+        for (bool cam : {false, true}) {
+          SCOPED_TRACE(testing::Message() << side.mask << (cover ? " cover" : "") << (twoSets ? " two sets" : "")
+                                          << (cam ? " cam" : ""));
+          Offline r(1, cam);
+          r.m.fTarget = mtManuf;
+          outline(r.m, {});
+          LayerKit mask(r.m, side.mask, QStringLiteral("12345-05.gbr"));
+          mask.pad(mask.round(10, mm), {mm, mm});
+          if (twoSets) mask.l.AddSetItem(QelClearColor);
+          LayerKit legend(r.m, side.legend, QStringLiteral("12345-03.gbr"));
+          if (cover) LayerKit::add(r.m, side.cover, QStringLiteral("12345-40.gbr"));
+          r.m.CheckBoardLayers();
+          const bool warned = !r.m.fMsgs.filter(QLatin1String(side.warning)).isEmpty();
+          EXPECT_EQ(warned, twoSets && cam && !cover);
+          const bool copied = !twoSets && !cover;
+          EXPECT_EQ(legend.l.SetCount(), copied ? 2 : 1);
+          if (copied) {
+            EXPECT_EQ(legend.l.LastSet()->Color(), QelClearColor);
+            EXPECT_EQ(legend.l.LastSet()->FeatureCount(), 1);
+          }
+        }
 }
 
 TEST(ManufBoardLayers, SolderMaskOpenings) {
@@ -2089,6 +2101,38 @@ TEST(ManufBoardLayers, FlexAreaAndCoverLayersReachTheStackupCheck) {
     for (const QString& line : c.present) EXPECT_TRUE(r.m.fMsgs.contains(line)) << r.m.LogText().toStdString();
     for (const QString& line : c.absent) EXPECT_FALSE(r.m.fMsgs.contains(line)) << line.toStdString();
   }
+}
+
+// The bottom side pairs its own copper and mask, and past 15 findings of a kind only the count is told.
+TEST(ManufBoardLayers, SolderMaskOpeningsOfTheBottomSideStopAtFifteen) {
+  Offline r(1, true);
+  std::vector<std::tuple<int, int32_t, int32_t>> holes;
+  for (int32_t i = 0; i < 16; ++i) holes.emplace_back(0, i * 3 * mm, 0);
+  TQelLayerItem& drill = drillLayer(*r.m.fBoard->Step(), {{1, 1000000, ""}}, holes);
+  for (qsizetype i = 0; i < 16; ++i)
+    dynamic_cast<TQelFeMech*>(drill.FSets.GetItem(0)->FFeatures.GetItem(i))->SetPlating(false);
+  LayerKit cu(r.m, 1281, QStringLiteral("12345-09.gbr"));
+  LayerKit mask(r.m, 1024, QStringLiteral("12345-07.gbr"));
+  LayerKit topMask(r.m, 768, QStringLiteral("12345-05.gbr"));  // openings on the wrong side count for nothing
+  TQelShape* p = cu.round(10, 1500000);
+  TQelShape* m = topMask.round(10, 1600000);
+  for (int32_t i = 0; i < 16; ++i) {
+    cu.pad(p, {i * 3 * mm, 50 * mm});
+    topMask.pad(m, {i * 3 * mm, 50 * mm});
+    topMask.pad(m, {i * 3 * mm, 0});
+  }
+  r.m.CheckSolderMaskOpenings();
+  const QString name = TQelLayerID(1281).LayerName();
+  QStringList expected;
+  for (int i = 0; i < 15; ++i)
+    expected << QStringLiteral("Warning: Possible missing SM opening for PAD on ") + name +
+                    QStringLiteral(" at: (%1.0, 50.0) @SPB").arg(i * 3);
+  expected << QStringLiteral("Info: Only the first 15 of 16 missing SM openings warnings are listed. @SPB");
+  for (int i = 0; i < 15; ++i)
+    expected << QStringLiteral("Warning: Possible missing SM opening for NP-HOLE on ") + name +
+                    QStringLiteral(" at: (%1.0, 0.0) @SHB").arg(i * 3);
+  expected << QStringLiteral("Info: Only the first 15 of 16 missing SM openings warnings are listed. @SHB");
+  EXPECT_EQ(r.m.fMsgs, expected);
 }
 
 // The opening check reads at most 10,001 holes and says that it stopped.

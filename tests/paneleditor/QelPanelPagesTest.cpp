@@ -815,6 +815,34 @@ int tabCount(const TQelStepContainer& panel) {
 }
 }  // namespace
 
+// Automatic tabs are placed again where the panel's tabs went: a copper-fill change keeps the tabs
+// as the user left them, while scoring a hand-edited panel takes every tab off and so brings the
+// ticked automatic tabs back.
+TEST_F(PanelPages, CopperFillKeepsTheTabsAndScoringAHandEditedPanelPlacesThemAgain) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertTabs");
+  p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+  TQelStepContainer* panel = panelOf(*form);
+  const int all = tabCount(*panel);
+  ASSERT_GT(all, 1);
+  panel->FInstances.GetItem(0)->FTabs.Delete(0);  // one tab taken off by hand
+  auto* fill = form->findChild<QCheckBox*>(QStringLiteral("CheckBoxCopperFillOutside"));
+  ASSERT_TRUE(fill->isEnabled());
+  fill->click();
+  ASSERT_EQ(panelOf(*form), panel);  // not rebuilt
+  EXPECT_EQ(tabCount(*panel), all - 1);
+
+  panel->Instances().GetItem(1)->SetRotation(180);  // hand-edited
+  {
+    ScriptedMessages msgs;
+    form->findChild<QCheckBox*>(QStringLiteral("CheckBoxScoringX"))->click();
+  }
+  ASSERT_TRUE(panelOf(*form)->GetHasScoring());
+  EXPECT_FLOAT_EQ(panelOf(*form)->Instances().GetItem(1)->Rotation(), 180);
+  EXPECT_GT(tabCount(*panelOf(*form)), 0);
+}
+
 // A board added to a panel meets neither old score lines nor old automatic tabs: both are
 // switched off and taken away first.
 TEST_F(PanelPages, AnAddedBoardMeetsNoOldScoringOrTabs) {
