@@ -1060,7 +1060,8 @@ public:
   // The box as a saved panel holds it: the box, and for a panel directly under the board the route
   // box (the panel's size when its box is calculated again) and the keep-out contour, which is
   // never saved. No saved outline is redrawn and no frame object moved: they were saved where they
-  // were drawn. True when the route box was taken.
+  // were drawn. A nested panel gets back the route and keep-out boxes its nesting gave it. True
+  // when the route box was taken from the box.
   bool RestoreBoundBox(const TQelBox& ABox);
   void MoveAllInstances(TQelPoint AMovement);
   void FlipInstance(TQelInstanceItem* AInstance, bool MirrorOnly, bool XFlip);
@@ -1424,6 +1425,9 @@ public:
   void AddProfileKeepOut(int32_t AKeepOutDistance) override;
   bool GetIsRectangular() const override;
   std::unique_ptr<TQelStepItem> Clone() const override;
+
+ private:
+  void restoreNestingRout();
 };
 
 // ---------------------------------------------------------------------------------------------

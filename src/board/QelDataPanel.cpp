@@ -5,6 +5,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
+#include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/Checked.h"
 #include "platform/Exception.h"
@@ -181,15 +182,42 @@ void TQelStepContainer::SetOuterSlot(int32_t ALayerID) {
 
 bool TQelStepContainer::RestoreBoundBox(const TQelBox& ABox) {
   TQelStepItem::SetBoundBox(ABox);
-  if (!dynamic_cast<TQelBoard*>(FParent) || ABox.ZeroExtent()) return false;
+  if (ABox.ZeroExtent()) return false;
+  if (dynamic_cast<TQelStepContainer*>(FParent)) {
+    restoreNestingRout();
+    return false;
+  }
+  if (!dynamic_cast<TQelBoard*>(FParent)) return false;
   FRouteBox = ABox;
   FProfileKeepOut.AddBoundBox(ABox, FCorners);  // never saved: drawn from the box
   return true;
 }
 
+void TQelStepContainer::restoreNestingRout() {
+  // Nesting grew the route box by half the rout tool (tag 90) on every side and the keep-out box
+  // by half a tool more; the saved box and tool give both back.
+  int32_t half = 0;
+  if (const TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256))
+    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
+      if (auto* t = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i));
+          t && t->Tag() == 90) {
+        half = t->Width() / 2;
+        break;
+      }
+  TQelBox route = FBoundBox;
+  route.Expand(half);
+  FRouteBox = route;
+  FProfileKeepOut.AddBoundBox(route, FCorners);  // never saved: drawn from the route box
+  route.Expand(half);
+  FKeepOutBox = route;
+}
+
 void TQelStepContainer::SetBoundBox(const TQelBox& ABox) {
   const TQelBox old = FBoundBox;
-  const bool onBoard = RestoreBoundBox(ABox);
+  // A nested panel's route box was set by its nesting: a new box leaves it.
+  const bool nested = dynamic_cast<TQelStepContainer*>(FParent) != nullptr;
+  if (nested) TQelStepItem::SetBoundBox(ABox);
+  const bool onBoard = !nested && RestoreBoundBox(ABox);
   AdjustFrameObjectLocations(old);  // the frame objects follow the box's edges
   if (!onBoard) return;
   SetOuterSlot(256);
@@ -496,11 +524,18 @@ void TQelStepContainer::AcceptQelObjectVisitor(TQelObjectVisitor& Visitor) {
 TQelBox TQelStepContainer::CalculateBoundingBox(bool IncludeShapeSizes) {
   // The frame layers' own box is not the panel's: the panel is its route box and its boards.
   const TQelBox route = FRouteBox;
+  const TQelBox box = FBoundBox;
   TQelStepItem::CalculateBoundingBox(true);
   FRouteBox = route;
   FBoundBox = FRouteBox;
   const bool empty = FRouteBox.ZeroExtent();
   if (empty) FBoundBox.Clear();
+  // A nested panel's box is made once, from its boards, when it has no route box yet; from then
+  // on its box and route box stand (its nesting set them around its frame) and only its boards
+  // are recalculated: grown again by its west edge, it would change on every calculation.
+  const bool nested = dynamic_cast<TQelStepContainer*>(FParent) != nullptr;
+  const bool settled = nested && !empty && !box.ZeroExtent();
+  if (settled) FBoundBox = box;
   for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e)
     FEmbeddeds.GetItem(e)->CalculateBoundingBox(IncludeShapeSizes);
   for (qsizetype i = 0; i < FInstances.Count(); ++i) {
@@ -512,7 +547,7 @@ TQelBox TQelStepContainer::CalculateBoundingBox(bool IncludeShapeSizes) {
     board->TQelCollection::SetBoundBox(FBoundBox);
   if (empty) FRouteBox = FBoundBox;
   const TQelBox result = FBoundBox;
-  if (dynamic_cast<TQelStepContainer*>(FParent) && !FBoundBox.ZeroExtent()) {
+  if (nested && !settled && !FBoundBox.ZeroExtent()) {
     const int32_t w = FBoundBox.W;
     FRouteBox.Expand(checkedNeg(w));
     FBoundBox.Expand(w);

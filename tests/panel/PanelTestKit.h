@@ -16,6 +16,12 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
+
+// Boxes in failure messages as edges, found by the printer through the box's own namespace.
+inline void PrintTo(const TQelBox& b, std::ostream* os) {
+  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
+}
 
 inline int32_t mm(double v) {
   return static_cast<int32_t>(std::llround(v * 1e6));

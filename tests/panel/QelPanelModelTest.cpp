@@ -310,6 +310,38 @@ TEST(QelPanelModel, PanelsRoundTripTheStreamAfterEachOperation) {
   EXPECT_EQ(copy->Step()->BoundBox(), panel.BoundBox());
 }
 
+// A panel of panels (the stencil's two stacked copies): each nested panel has the box, route box
+// and keep-out box its nesting gave it, read back too, and calculating the boxes again, as opening
+// a file does, moves none of them. Before, the reader left the route box empty and every
+// calculation grew the boxes again by the nested panel's west edge.
+TEST(QelPanelModel, NestedPanelsKeepTheirBoxesReadBackAndRecalculated) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 10, 5), 2, 1, mmBox(5, 5, 5, 5), mmPoint(2, 0));
+  std::unique_ptr<TQelStepItem> single = doc->SetStep(nullptr);
+  doc->SetStep(TQelStepContainer::MakeTopAndBottomStencilPanel(
+      std::unique_ptr<TQelStepContainer>(static_cast<TQelStepContainer*>(single.release()))));
+  TQelStepContainer& outer = panelOf(*doc);
+  ASSERT_EQ(outer.FEmbeddeds.Count(), 2);
+  const auto boxesOf = [](const TQelStepContainer& p) {
+    std::vector<TQelBox> boxes;
+    for (qsizetype e = 0; e < p.FEmbeddeds.Count(); ++e) {
+      const TQelStepItem& nested = *p.FEmbeddeds.GetItem(e);
+      boxes.insert(boxes.end(), {nested.BoundBox(), nested.RouteBox(), nested.KeepOutBox()});
+    }
+    return boxes;
+  };
+  const std::vector<TQelBox> live = boxesOf(outer);
+
+  const std::unique_ptr<TQelBoard> back = readBack(streamBytes(*doc));
+  EXPECT_EQ(boxesOf(panelOf(*back)), live);
+  for (TQelBoard* d : {doc.get(), back.get()}) {
+    SCOPED_TRACE(d == doc.get() ? "live" : "read back");
+    d->CalculateBoundingBox(true);
+    d->CalculateBoundingBox(true);
+    EXPECT_EQ(boxesOf(panelOf(*d)), live);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -52,6 +52,8 @@
 #include <QTimeZone>
 #include <QUrl>
 
+#include <vector>
+
 namespace {
 
 void openHellboard(std::unique_ptr<TQelBoard>& board, const QString&) {
@@ -480,6 +482,16 @@ TEST_F(FileCommands, ATopAndBottomStencilPanelSavesReopensAndExports) {
   ASSERT_NE(outer, nullptr);
   ASSERT_EQ(outer->Instances().Count(), 2);
   ASSERT_EQ(outer->Instances().GetItem(0)->Location(), outer->Instances().GetItem(1)->Location());
+  // The boxes of the two inner panels: bound, route and keep-out box of each.
+  const auto innerBoxes = [](TQelStepContainer& p) {
+    std::vector<TQelBox> boxes;
+    for (qsizetype o = 0; o < p.Instances().Count(); ++o) {
+      const TQelStepItem& inner = *p.Instances().GetItem(o)->FStep;
+      boxes.insert(boxes.end(), {inner.BoundBox(), inner.RouteBox(), inner.KeepOutBox()});
+    }
+    return boxes;
+  };
+  const std::vector<TQelBox> liveBoxes = innerBoxes(*outer);
 
   const QString file = fRoot.filePath(QStringLiteral("stencil.qel"));
   fForm->SaveAs(file);
@@ -503,7 +515,12 @@ TEST_F(FileCommands, ATopAndBottomStencilPanelSavesReopensAndExports) {
                 wasInner.FInstances.GetItem(i)->Location());
     EXPECT_EQ(inner->FLayers.Count(), wasInner.FLayers.Count());
   }
-  // It flattens to what the live panel flattens to; opened through "Open", to the same layers.
+  EXPECT_EQ(innerBoxes(*back), liveBoxes);
+  // A calculation again moves no box: "Open" calculates the boxes more than once.
+  reopened->CalculateBoundingBox(true);
+  EXPECT_EQ(innerBoxes(*back), liveBoxes);
+  // It flattens to what the live panel flattens to, also opened through "Open", which trims the
+  // last copy to its box: every layer with the same features where the live one has them.
   const std::unique_ptr<TQelStepItem> flatLive = outer->Flatten(false);
   const std::unique_ptr<TQelStepItem> flatBack = back->Flatten(false);
   TFormMain other(&fAccess);
@@ -514,14 +531,21 @@ TEST_F(FileCommands, ATopAndBottomStencilPanelSavesReopensAndExports) {
   setFileNameHandler(previous);
   auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
   ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(innerBoxes(*opened), liveBoxes);
   const std::unique_ptr<TQelStepItem> flatOpened = opened->Flatten(false);
-  ASSERT_EQ(flatBack->FLayers.Count(), flatLive->FLayers.Count());
-  ASSERT_EQ(flatOpened->FLayers.Count(), flatLive->FLayers.Count());
-  for (qsizetype l = 0; l < flatLive->FLayers.Count(); ++l) {
-    const TQelLayerItem& was = *flatLive->FLayers.GetItem(l);
-    EXPECT_EQ(flatBack->FLayers.GetItem(l)->LayerID(), was.LayerID());
-    EXPECT_EQ(flatBack->FLayers.GetItem(l)->FeatureCount(), was.FeatureCount()) << was.LayerID();
-    EXPECT_EQ(flatOpened->FLayers.GetItem(l)->LayerID(), was.LayerID());
+  for (TQelStepItem* flat : {flatLive.get(), flatBack.get(), flatOpened.get()})
+    flat->CalculateBoundingBox(true);
+  for (const TQelStepItem* flat : {flatBack.get(), flatOpened.get()}) {
+    SCOPED_TRACE(flat == flatBack.get() ? "read back" : "opened");
+    ASSERT_EQ(flat->FLayers.Count(), flatLive->FLayers.Count());
+    for (qsizetype l = 0; l < flatLive->FLayers.Count(); ++l) {
+      const TQelLayerItem& was = *flatLive->FLayers.GetItem(l);
+      const TQelLayerItem& is = *flat->FLayers.GetItem(l);
+      SCOPED_TRACE(was.LayerID());
+      EXPECT_EQ(is.LayerID(), was.LayerID());
+      EXPECT_EQ(is.FeatureCount(), was.FeatureCount());
+      EXPECT_EQ(is.BoundBox(), was.BoundBox());
+    }
   }
 
   const QDir stencil(fRoot.filePath(QStringLiteral("stencil")));
