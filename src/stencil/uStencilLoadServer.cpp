@@ -37,7 +37,8 @@ void StencilDesigner::warnOnce(const QString& Key,
                                const QString& Text) {
   if (settingBool(Key) || !questions.informWithVerification) return;
   const bool ticked = questions.informWithVerification(Caption, Title, Text);
-  if (writeSetting) writeSetting(Key, ticked ? QStringLiteral("True") : QStringLiteral("False"));
+  // Written as the options dialog writes its switches, which reads nothing but whole numbers.
+  if (writeSetting) writeSetting(Key, ticked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool StencilDesigner::LoadProductArchive(QByteArray Archive,

@@ -367,6 +367,37 @@ TEST_F(CreatorWindowTest, FileModePasteFilesStartAtTheOriginAndStayAligned) {
   EXPECT_EQ(d.fLoadedMove, TQelPoint());
 }
 
+// The mirroring note of a bottom Gerber file is remembered as the options dialog keeps its switches
+// ("1"/"0"): a "True" there reads as off, and the dialog's OK would bring the note back.
+TEST_F(CreatorWindowTest, TheBottomMirroringNoteIsRememberedAsTheOptionsKeepIt) {
+  for (const bool ticked : {false, true}) {
+    SCOPED_TRACE(ticked ? "ticked" : "not ticked");
+    ScriptedMessages messages;
+    TfrmStencilCreator form(nullptr, nullptr);
+    form.FormShow();
+    CreatorDesigner& d = form.designer();
+    QMap<QString, QString> stored;
+    d.readSetting = [&](const QString& key) { return stored.value(key); };
+    d.writeSetting = [&](const QString& key, const QString& value) { stored[key] = value; };
+    QStringList asked;
+    d.questions.informWithVerification = [&](const QString& caption, const QString&, const QString&) {
+      asked << caption;
+      return ticked;
+    };
+    for (int load = 0; load < 2; ++load) {
+      QBuffer data;
+      data.setData(corpusBytes(kProtel + QStringLiteral("GBS")));
+      data.open(QIODevice::ReadOnly);
+      ASSERT_TRUE(d.LoadPasteFile(false, QStringLiteral("/files/SE_SG_IF_V2.GBS"), data));
+      d.DeletePasteData(false);
+    }
+    EXPECT_EQ(stored.value(QStringLiteral("WarnedForMirroBotDataGerber")),
+              ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    EXPECT_EQ(asked.size(), ticked ? 1 : 2) << "a ticked note is not shown again";
+    EXPECT_EQ(asked.value(0), QStringLiteral("Mirroring status"));
+  }
+}
+
 TEST_F(CreatorWindowTest, CornerRadiusIsBroughtIntoItsLimits) {
   // clang-format off
   const struct { int entered; int kept; bool told; } kCases[] = {{5, 10, true}, {900, 800, true}, {70, 70, false}};
