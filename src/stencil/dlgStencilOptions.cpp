@@ -225,6 +225,9 @@ TdlgStencilOptions::TdlgStencilOptions(const QStringList& Thicknesses, QWidget* 
   lblFrameBottom = field(edgeGrid, 2, QString(), seFrameBottom);
   edgeGrid->addWidget(cbFarthest, 3, 0, 1, 2);
   gl->addWidget(gbEdgePlace, r++, 0, 1, 3);
+  // The column is as tall as the two columns beside it: the room left goes below the fields, not
+  // between their rows.
+  gl->setRowStretch(r, 1);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,6 +104,11 @@ TEST(StencilOptionsDialog, PlacementOffsetsFollowTheChosenPlacement) {
   EXPECT_TRUE(d.gbCenterPlace->isVisible());
   EXPECT_FALSE(d.gbEdgePlace->isVisible());
   EXPECT_EQ(d.gbCenterPlace->title(), "Data placement (from CENTER of frame)");
+  // The group is as tall as the columns beside it; the room left stays below the fields, which
+  // keep to their rows (spread over the column, an offset would lie far from its neighbour).
+  QApplication::processEvents();
+  EXPECT_LT(d.seOffsetY->y() - d.seOffsetX->geometry().bottom(), d.seOffsetX->height());
+  EXPECT_LT(d.seOffsetX->y() - d.rbBoard->geometry().bottom(), d.seOffsetX->height());
   d.rbEdge->setChecked(true);
   EXPECT_FALSE(d.gbCenterPlace->isVisible());
   EXPECT_TRUE(d.gbEdgePlace->isVisible());
