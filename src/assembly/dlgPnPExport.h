@@ -52,6 +52,8 @@ public:
   QPlainTextEdit* headerMemo() const { return memHdr; }
   QTimer* textTimer() const { return fTextTimer; }
   QCheckBox* combineBox() const { return chkCombine; }
+  QCheckBox* topBox() const { return chkTop; }
+  QCheckBox* bottomBox() const { return chkBot; }
   QCheckBox* saveBox() const { return chkSave; }
   void Preview();
 

@@ -478,6 +478,103 @@ TEST(dlgPnPExport, TheFileTypeChosenNamesTheFiles) {
   }
 }
 
+// "Top" and "Bottom" choose the sides both in the preview and in the files; a side left out
+// neither shows nor is written, and "Combine" with one side writes that side alone under the
+// plain name. Without a row to write there is nothing to accept.
+TEST(dlgPnPExport, TheSideBoxesChooseWhatIsPreviewedAndWritten) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bottom = compLayer(step, true);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"});
+  addComp(bottom, {"C1", 20.75, 8.5, 90, "1u", "0805"});
+  const char* const topRow = "R1\tTOP\t12.5\t3.25\t90\t10K 0603\r\n";
+  const char* const botRow = "C1\tBOTTOM\t20.75\t8.5\t270\t1u 0805\r\n";
+  const struct {
+    bool top, bottom, combine;
+    QStringList preview;              // side and designator of each preview row
+    QMap<QString, QByteArray> files;  // file name -> whole content
+  } cases[] = {
+      {true, false, false, {"T R1"}, {{"12345Top.txt", topRow}}},
+      {false, true, false, {"B C1"}, {{"12345Bottom.txt", botRow}}},
+      {true, false, true, {"T R1"}, {{"12345.txt", topRow}}},
+      {false, true, true, {"B C1"}, {{"12345.txt", botRow}}},
+      {true, true, true, {"T R1", "B C1"}, {{"12345.txt", QByteArray(topRow) + botRow}}},
+      {false, false, true, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "top " << c.top << ", bottom " << c.bottom << ", combine " << c.combine);
+    TdlgPnPExport dlg(nullptr, &top, &bottom);
+    dlg.SetProdNr(QStringLiteral("12345"));
+    dlg.SetPnPFormat(TPnPFormat());
+    dlg.saveBox()->setChecked(false);
+    dlg.combineBox()->setChecked(c.combine);
+    dlg.topBox()->setChecked(c.top);
+    dlg.bottomBox()->setChecked(c.bottom);
+    QStringList preview;
+    for (int r = 0; r < dlg.previewGrid()->rowCount(); ++r)
+      preview << dlg.previewGrid()->item(r, 0)->text() + u' ' +
+                     dlg.previewGrid()->item(r, 1)->text();
+    EXPECT_EQ(preview, c.preview);
+    EXPECT_EQ(dlg.okButton()->isEnabled(), !c.preview.isEmpty());
+    if (c.preview.isEmpty()) continue;
+    QTemporaryDir dir;
+    const FileNameHandler was = setFileNameHandler([&](const FileNameRequest& r) {
+      if (r.filterIndex) *r.filterIndex = 3;
+      return dir.filePath(QStringLiteral("12345.txt"));
+    });
+    dlg.okButton()->click();
+    setFileNameHandler(was);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList(c.files.keys()));
+    for (auto it = c.files.cbegin(); it != c.files.cend(); ++it) {
+      QFile file(dir.filePath(it.key()));
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.key().toStdString();
+      EXPECT_EQ(file.readAll().toStdString(), it.value().toStdString());
+    }
+  }
+
+  // Components that are not to be placed give no row either.
+  TQelStepItem other(nullptr);
+  TQelLayerItem& notPlaced = compLayer(other, false);
+  addComp(notPlaced, {"R2", 1, 1, 0, "1K", "0402"}).SetDNP(true);
+  addComp(notPlaced, {"R3", 2, 1, 0, "1K", "0402"}, false);
+  TdlgPnPExport none(nullptr, &notPlaced, nullptr);
+  none.SetPnPFormat(TPnPFormat());
+  EXPECT_EQ(none.previewGrid()->rowCount(), 0);
+  EXPECT_FALSE(none.okButton()->isEnabled());
+}
+
+// Cancelling the file question keeps the dialog open to choose again; nothing is written.
+TEST(dlgPnPExport, CancellingTheFileNameKeepsTheDialogOpen) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  addComp(top, {"R1", 12.5, 3.25, 90, "10K", "0603"});
+  TdlgPnPExport dlg(nullptr, &top, nullptr);
+  dlg.SetProdNr(QStringLiteral("12345"));
+  dlg.SetPnPFormat(TPnPFormat());
+  dlg.saveBox()->setChecked(false);
+  dlg.show();
+  QTemporaryDir dir;
+  int asked = 0;
+  FileNameHandler was = setFileNameHandler([&](const FileNameRequest&) {
+    ++asked;
+    return QString();
+  });
+  dlg.okButton()->click();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_NE(dlg.result(), QDialog::Accepted);
+  // Asked again, a name is given: now the file is written and the dialog closes.
+  setFileNameHandler(
+      [&](const FileNameRequest&) { return dir.filePath(QStringLiteral("12345.xyr")); });
+  dlg.okButton()->click();
+  setFileNameHandler(was);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("12345.xyr")});
+}
+
 // A file whose first line names its columns opens described; the rotation rules stay the user's.
 // The fixed-width ruler as painted: one tick per character 7 pixels apart from x = 2, every tenth
 // full height and the others from 7 pixels down, every fifth in the style's warning colour, and

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -318,6 +319,182 @@ TEST(PublishInfo, LinesInOrderAndLogNumbering) {
   ASSERT_GT(script, 0);
   EXPECT_EQ(info[script + 1], "<TarnisStencilScript>");
   EXPECT_EQ(info.mid(script + 2), lines);  // the log closes the text
+}
+
+// Each line that stands under a condition, read as the stencil maker reads the whole text: a
+// stencil made from files with its frame taken from the layer and centred with the boards apart;
+// a licensed frame chosen for a bottom stencil placed by the frame edge at one location; a centred
+// top stencil at one location; a frame-edge placement with the boards apart; and a joined stencil
+// on a frame of the library, centred with the boards side by side.
+TEST(PublishInfo, ConditionalLinesOfEachPlacement) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
+  const auto base = [] {
+    StencilPublishInfoFacts f;
+    f.BoardNr = "4711";
+    f.BuildNumber = "812";
+    f.Now = QDateTime(QDate(2026, 12, 14), QTime(22, 5));
+    f.Name = "N";
+    f.Article = "A";
+    f.Description = "D";
+    f.SizeXText = "584";
+    f.SizeYText = "584";
+    f.FrameRotation = 90;
+    f.CornerRadius = 500;
+    f.ThicknessText = "120";
+    f.FiducialDCodes = "D12 D14";
+    f.Apertures = 345;
+    return f;
+  };
+  const QString head =
+      "Current Tarnis build number: 812\r\nDate: 14.12.2026, time: 22:05\r\n"
+      "Board Name: N\r\nBoard Name: A\r\nBoard Name: D\r\n";
+  const QString frameLines =
+      "Stencil frame size X: 584 Y: 584\r\nStencil frame rotation: 90\r\n"
+      "Corner radius: 500\r\nStencil thickness: 120\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(StencilPublishInfoFacts&)> set;
+    QString text;
+  };
+  const Case cases[] = {
+      {"files, layer frame, centred apart vertically and swapped",
+       [](StencilPublishInfoFacts& f) {
+         f.ProductMode = false;
+         f.TopPasteFile = "top.gtp";
+         f.BotPasteFile = "bot.gbp";
+         f.GlobalAdjust = 5;
+         f.AdjustByCopper = true;
+         f.ByBoardOutline = true;
+         f.OffsetXmm = 1.25;
+         f.OffsetYmm = -2.5;
+         f.SameLocation = false;
+         f.DualHorizontal = false;
+         f.SpacingMm = 10;
+         f.Swapped = true;
+         f.Warned.Fiducials = true;
+         f.Mirror = mirYaxis;
+       },
+       "Stencil created based on files. FileName(s): top.gtp bot.gbp\r\n" + head +
+           "Overall reduction: 5. Adjusted with copper as reference.\r\n"
+           "Frame chosen from layer\r\n" +
+           frameLines +
+           "Fiducial-dcodes on top side: D12 D14\r\nApertures top side: 345\r\n"
+           "Data positioned in center of frame\r\n"
+           "Stencil placement off-set by board outline: x: 1,25; y: -2,50\r\n"
+           "Top and bottom data at different locations\r\n"
+           "Placed vertically with spacing: 10,00\r\n"
+           "Position of top/bottom or left/right is swapped.\r\n"
+           "Warning for possible fiducials enabled.\r\n"
+           "User warned for possible fiducials.\r\n"
+           "Mirroring of bottom data vertically."},
+      {"licensed frame, bottom, frame edge at one location, vertical, nearest, swapped",
+       [](StencilPublishInfoFacts& f) {
+         f.Top = false;
+         f.FrameChosen = true;
+         f.FrameId = 42;
+         f.FrameName = "Generic 584";
+         f.FrameCustomer = "Acme";
+         f.LicensedFrame = true;
+         f.PlaceCenter = false;
+         f.DualHorizontal = false;
+         f.EdgeOffsetXmm = 3;
+         f.EdgeOffsetTopmm = 20.5;
+         f.EdgeOffsetBotmm = 99;  // one location: no secondary side
+         f.ToFarthestEdge = false;
+         f.Swapped = true;
+         f.WarnFiducials = false;
+         f.WarnedReduction = true;
+         f.Warned.NoMirror = true;
+       },
+       "Stencil created based on PCB product number: 4711\r\n" + head +
+           "Overall reduction: 0\r\n"
+           "Stencil frame ID, name & customer: 42, Generic 584, Acme\r\n" +
+           frameLines +
+           "Licensed Frame.\r\n"
+           "Fiducial-dcodes on bottom side: D12 D14\r\nApertures bottom side: 345\r\n"
+           "Data positioned by Frame edge\r\n"
+           "Top and bottom in same location\r\n"
+           "Vertical positioning.\r\n"
+           "Offset from center: 3,00\r\n"
+           "Offset from primary side: 20,50\r\n"
+           "Offset from frame edge to nearest board edge\r\n"
+           "Position of top/bottom or left/right is swapped.\r\n"
+           "Warning for possible fiducials DISABLED.\r\n"
+           "User warned for possible reduction errors\r\n"
+           "Mirroring of data is not selected\r\n"
+           "User warned for no mirroring selected."},
+      {"centred at one location by the paste data",
+       [](StencilPublishInfoFacts& f) {
+         f.GlobalAdjust = -10;
+         f.OffsetXmm = 0.5;
+         f.Swapped = true;  // the boards share one place: nothing to swap
+         f.Mirror = mirXaxis;
+       },
+       "Stencil created based on PCB product number: 4711\r\n" + head +
+           "Overall reduction: -10. Adjusted with original paste as reference.\r\n"
+           "Frame chosen from layer\r\n" +
+           frameLines +
+           "Fiducial-dcodes on top side: D12 D14\r\nApertures top side: 345\r\n"
+           "Data positioned in center of frame\r\n"
+           "Stencil placement off-set by paste data: x: 0,50; y: 0,00\r\n"
+           "Top and bottom in same location\r\n"
+           "Warning for possible fiducials enabled.\r\n"
+           "Mirroring of bottom data horizontally."},
+      {"frame edge apart, horizontal, farthest",
+       [](StencilPublishInfoFacts& f) {
+         f.PlaceCenter = false;
+         f.SameLocation = false;
+         f.EdgeOffsetXmm = -1;
+         f.EdgeOffsetTopmm = 15;
+         f.EdgeOffsetBotmm = 25.75;
+         f.Mirror = mirXaxis;
+         f.Warned.BoardOverlap = true;
+       },
+       "Stencil created based on PCB product number: 4711\r\n" + head +
+           "Overall reduction: 0\r\n"
+           "Frame chosen from layer\r\n" +
+           frameLines +
+           "Fiducial-dcodes on top side: D12 D14\r\nApertures top side: 345\r\n"
+           "Data positioned by Frame edge\r\n"
+           "Top and bottom data at different locations\r\n"
+           "Horizontal positioning.\r\n"
+           "Offset from center: -1,00\r\n"
+           "Offset from primary side: 15,00\r\n"
+           "Offset from secondary side: 25,75\r\n"
+           "Offset from frame edge to farthest board edge\r\n"
+           "Warning for possible fiducials enabled.\r\n"
+           "Mirroring of bottom data horizontally.\r\n"
+           "User warned for overlap of board position but accepted the position."},
+      {"joined on a frame of the library without licence, centred apart horizontally",
+       [](StencilPublishInfoFacts& f) {
+         f.FrameChosen = true;
+         f.FrameId = 1234;
+         f.FrameName = "Own";
+         f.FrameCustomer = "Us";
+         f.Joined = true;
+         f.SameLocation = false;
+         f.SpacingMm = 2.5;
+         f.Mirror = mirXaxis;
+       },
+       "Stencil created based on PCB product number: 4711\r\n" + head +
+           "Top and bottom data on same stencil.\r\n"
+           "Overall reduction: 0\r\n"
+           "Stencil frame ID, name & customer: 1234, Own, Us\r\n" +
+           frameLines +
+           "Fiducial-dcodes on top side: D12 D14\r\nApertures top side: 345\r\n"
+           "Data positioned in center of frame\r\n"
+           "Stencil placement off-set by paste data: x: 0,00; y: 0,00\r\n"
+           "Top and bottom data at different locations\r\n"
+           "Placed horizontally with spacing: 2,50\r\n"
+           "Warning for possible fiducials enabled.\r\n"
+           "Mirroring of bottom data horizontally."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StencilPublishInfoFacts f = base();
+    c.set(f);
+    EXPECT_EQ(BuildPublishInfo(f, TStencilSelectionList()).toStdString(), c.text.toStdString());
+  }
 }
 
 TEST(PublishMessages, WhatTheUserIsToldAndWhatExecuteReturns) {
