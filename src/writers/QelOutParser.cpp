@@ -309,7 +309,8 @@ std::unique_ptr<QBuffer> ExportXYRStream(TQelLayerItem* layer) {
     bool any = false;
     for (qsizetype s = 1; s < layer->SetCount() && !any; ++s) {
       const TQelListFeature& features = layer->FSets.GetItem(s)->FFeatures;
-      for (qsizetype i = 0; i < features.Count() && !any; ++i) any = isPlacement(features.GetItem(i));
+      for (qsizetype i = 0; i < features.Count() && !any; ++i)
+        any = isPlacement(features.GetItem(i));
     }
     if (!any) return nullptr;
   }

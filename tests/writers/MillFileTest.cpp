@@ -583,7 +583,8 @@ TEST_F(MillFileTest, RapidsToolChangesStopsAndTheEndFindTheToolRetracted) {
     const auto zAt = [&](size_t moves) { return moves == 0 ? kRetract : run.moves[moves - 1].z; };
     int checked = 0;
     for (const rs274::Event& e : run.events) {
-      if (e.kind != QLatin1String("CHANGE_TOOL") && e.kind != QLatin1String("OPTIONAL_PROGRAM_STOP") &&
+      if (e.kind != QLatin1String("CHANGE_TOOL") &&
+          e.kind != QLatin1String("OPTIONAL_PROGRAM_STOP") &&
           e.kind != QLatin1String("PROGRAM_END"))
         continue;
       ++checked;
@@ -601,9 +602,10 @@ TEST_F(MillFileTest, RapidsToolChangesStopsAndTheEndFindTheToolRetracted) {
       }
     }
     EXPECT_GE(run.moves.back().z, kRetract);
-    EXPECT_TRUE(t.endsWith(c.name == std::string("TemporaryStopAndSubroutine")
-                               ? QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM99 (end subroutine 100)\r\n")
-                               : QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM30 (end of program)\r\n")))
+    EXPECT_TRUE(
+        t.endsWith(c.name == std::string("TemporaryStopAndSubroutine")
+                       ? QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM99 (end subroutine 100)\r\n")
+                       : QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM30 (end of program)\r\n")))
         << t.right(200).toStdString();
   }
 }
