@@ -385,7 +385,7 @@ void TMillFile::Finalize(int Sub) {
   Comment((Sub == 0 ? QStringLiteral("Program") : Sub > 0 ? QStringLiteral("Subroutine") : QStringLiteral("Temporary stop")) +
           QStringLiteral(" finalization"));
   // Home lifts the tool to the retract level before its rapid move to the origin, so the program
-  // never ends, or changes tools, with the tool in the work; the bare G00 moves nothing.
+  // never ends or stops with the tool in the work; the bare G00 moves nothing.
   Home();
   add(QStringLiteral("G00"));
   if (Sub == 0)
