@@ -384,9 +384,10 @@ void TMillFile::Finalize(int Sub) {
   add(QString());
   Comment((Sub == 0 ? QStringLiteral("Program") : Sub > 0 ? QStringLiteral("Subroutine") : QStringLiteral("Temporary stop")) +
           QStringLiteral(" finalization"));
+  // Home lifts the tool to the retract level before its rapid move to the origin, so the program
+  // never ends or stops with the tool in the work; the bare G00 moves nothing.
   Home();
-  // A complete last move: a motion word without coordinates is read differently by controllers.
-  add(QStringLiteral("G00") + xy(FPos) + FZRetractStr);
+  add(QStringLiteral("G00"));
   if (Sub == 0)
     ProgEnd();
   else if (Sub > 0)

@@ -298,18 +298,22 @@ void TQelOutParser::contour(TQelPoint start, const TQelListPolyStep& steps, TQel
 
 std::unique_ptr<QBuffer> ExportXYRStream(TQelLayerItem* layer) {
   if (!layer || layer->SetCount() == 0) return nullptr;
-  // A layer whose first set is empty may still hold placements in later sets.
   const auto isPlacement = [](TQelFeature* f) {
     if (!dynamic_cast<TQelFePadItem*>(f)) return false;
     const auto* basic = dynamic_cast<const TQelShBasic*>(f->Shape());
     return basic && basic->Style() == ShPnp;
   };
-  bool any = false;
-  for (qsizetype s = 0; s < layer->SetCount() && !any; ++s) {
-    const TQelListFeature& features = layer->FSets.GetItem(s)->FFeatures;
-    for (qsizetype i = 0; i < features.Count() && !any; ++i) any = isPlacement(features.GetItem(i));
+  // An empty first set means an empty layer, unless a later set holds placements: those are not
+  // lost. A layer with features but no placement gives the header alone, an empty placement list.
+  if (layer->FSets.GetItem(0)->FFeatures.Count() == 0) {
+    bool any = false;
+    for (qsizetype s = 1; s < layer->SetCount() && !any; ++s) {
+      const TQelListFeature& features = layer->FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < features.Count() && !any; ++i)
+        any = isPlacement(features.GetItem(i));
+    }
+    if (!any) return nullptr;
   }
-  if (!any) return nullptr;
 
   const bool ccw = layer->TempStr() == QLatin1String("CCW");
   QString text = QStringLiteral(";XYR Tarnis QELv3 Pick and Place mm data generated ") +

@@ -483,19 +483,33 @@ TEST(XYRWriter, APlacementLayerExportsAsPlacementText) {
   }
 }
 
-TEST(XYRWriter, EmptyFirstSetDoesNotLosePlacements) {
-  Layer l(4160);
-  l.set();
-  TQelSetItem& second = l.set();
-  placement(l, second, "U1", 0, 0, 0);
-  const QStringList lines = xyrLines(l.item.get());
-  ASSERT_EQ(lines.size(), 4);
-  EXPECT_EQ(lines[2], "U1\t0.0\t0.0\t0");
+// Which layers give no file, and which give the header alone. A layer whose first set is empty
+// gives none, unless a later set holds placements: they are written, not lost.
+TEST(XYRWriter, EmptyLayersAndLayersWithoutPlacements) {
+  const QString header = QStringLiteral(
+      ";XYR Tarnis QELv3 Pick and Place mm data generated 2024-05-01T12:34:56.789+02:00");
+  const QString cw = QStringLiteral(";CW rotation (90\u00B0=East) as viewed from top side");
+  EXPECT_EQ(xyrLines(nullptr), QStringList{"<nil>"});
 
-  Layer none(4160);
-  none.set();
-  Layer::pad(none.set(), none.round(kMm), 0, 0);  // not a placement
-  EXPECT_EQ(xyrLines(none.item.get()), QStringList{"<nil>"});
+  Layer noSets(4160);
+  EXPECT_EQ(xyrLines(noSets.item.get()), QStringList{"<nil>"});
+
+  Layer emptyFirst(4160);
+  emptyFirst.set();
+  Layer::pad(emptyFirst.set(), emptyFirst.round(kMm), 0, 0);  // not a placement
+  EXPECT_EQ(xyrLines(emptyFirst.item.get()), QStringList{"<nil>"});
+
+  Layer laterPlacement(4160);
+  laterPlacement.set();
+  placement(laterPlacement, laterPlacement.set(), "U1", 0, 0, 0);
+  EXPECT_EQ(xyrLines(laterPlacement.item.get()),
+            (QStringList{header, cw, "U1\t0.0\t0.0\t0", ""}));
+
+  Layer noPlacement(4160);
+  TQelSetItem& first = noPlacement.set();
+  Layer::pad(first, noPlacement.round(kMm), 0, 0);
+  Layer::draw(first, noPlacement.round(kMm), {0, 0}, {kMm, 0});
+  EXPECT_EQ(xyrLines(noPlacement.item.get()), (QStringList{header, cw, ""}));
 }
 
 // ---------------------------------------------------------------------------------------------

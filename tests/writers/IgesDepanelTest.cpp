@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <ostream>
 #include <iterator>
 #include <vector>
 
@@ -97,19 +98,50 @@ struct FaceBox {
   bool flatAt(double z) const { return std::abs(z0 - z) < 0.01 && std::abs(z1 - z) < 0.01; }
 };
 
-std::vector<std::vector<FaceBox>> faceBoxesOfEach(const QStringList& igs) {
-  std::vector<std::vector<FaceBox>> each;
+// What OCCT printed for each model, and the boxes of its faces in import order; the commands run
+// first, so their output comes before the boxes.
+struct Reading {
+  QString out;
+  std::vector<FaceBox> faces;
+};
+
+std::vector<Reading> readEach(const QStringList& igs, const QString& commands = QString()) {
+  std::vector<Reading> each;
   static const QRegularExpression re(QStringLiteral(R"(BOX\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))"));
-  for (const QString& out : occtEach(igs, QStringLiteral("foreach f [explode m F] { puts \"BOX [bounding -optimal $f]\" }"))) {
-    std::vector<FaceBox>& boxes = each.emplace_back();
+  for (const QString& out : occtEach(igs, commands + QStringLiteral("; foreach f [explode m F] { puts \"BOX [bounding -optimal $f]\" }"))) {
+    Reading& r = each.emplace_back();
+    r.out = out;
     for (auto it = re.globalMatch(out); it.hasNext();) {
       const auto m = it.next();
-      boxes.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                       m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
+      r.faces.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                         m.captured(4).toDouble(), m.captured(5).toDouble(), m.captured(6).toDouble()});
     }
   }
   each.resize(size_t(igs.size()));
   return each;
+}
+
+std::vector<std::vector<FaceBox>> faceBoxesOfEach(const QStringList& igs) {
+  std::vector<std::vector<FaceBox>> each;
+  for (Reading& r : readEach(igs)) each.push_back(std::move(r.faces));
+  return each;
+}
+
+// The indices of the faces whose box is want, within 0.01 mm.
+std::vector<size_t> facesAt(const std::vector<FaceBox>& boxes, const FaceBox& want) {
+  std::vector<size_t> at;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const FaceBox& b = boxes[i];
+    if (std::abs(b.x0 - want.x0) < 0.01 && std::abs(b.y0 - want.y0) < 0.01 &&
+        std::abs(b.z0 - want.z0) < 0.01 && std::abs(b.x1 - want.x1) < 0.01 &&
+        std::abs(b.y1 - want.y1) < 0.01 && std::abs(b.z1 - want.z1) < 0.01)
+      at.push_back(i);
+  }
+  return at;
+}
+
+void PrintTo(const FaceBox& b, std::ostream* os) {
+  *os << "(" << b.x0 << ", " << b.y0 << ", " << b.z0 << ") - (" << b.x1 << ", " << b.y1 << ", " << b.z1 << ")";
 }
 
 // What stands on the pocket floor above one point: the faces centred there from Z = 10 up.
@@ -307,5 +339,103 @@ TEST_F(IgesDepanelTest, HoseNippleSitsWhereItsPositionSays) {
     EXPECT_NEAR((tips[0].z0 + tips[0].z1) / 2, 6.25, 0.01);
     // The shank's radius: half the hose diameter less 0.15.
     EXPECT_NEAR(tips[0].z1 - tips[0].z0, 8 - 0.3, 0.01);
+  }
+}
+
+// The dust duct on each side of the pocket, read by OCCT: every face valid, the channel's strips at
+// Z 20 and 15 and its half-round ends 4 mm deep through the rim, the duct's end ring 51 mm out from
+// the panel's edge with its top at 23.5 + 15, and the drain 5.5 mm back from the loft's middle
+// towards the panel, through the block.
+TEST_F(IgesDepanelTest, DustDuctStandsOnItsSide) {
+  // Panel 20..180 x 15..135: a quarter of its side is 40 along X, 30 along Y.
+  // clang-format off
+  const struct { int dustLoc; FaceBox model, strip20, strip15, end1, end2, ring, drain; } cases[] = {
+      {0, {-8, -36, 0, 208, 158, 38.5},
+          {60, 11, 20, 140, 15, 20}, {60, 11, 15, 140, 15, 15},
+          {140, 11, 15, 142.5, 15, 20}, {57.5, 11, 15, 60, 15, 20},
+          {85, -36, 8.5, 115, -36, 38.5}, {96, -7.5, 0, 104, 0.5, 13.5}},
+      {1, {-31, -8, 0, 208, 158, 38.5},
+          {16, 45, 20, 20, 105, 20}, {16, 45, 15, 20, 105, 15},
+          {16, 105, 15, 20, 107.5, 20}, {16, 42.5, 15, 20, 45, 20},
+          {-31, 60, 8.5, -31, 90, 38.5}, {-2.5, 71, 0, 5.5, 79, 13.5}},
+      {2, {-8, -8, 0, 208, 186, 38.5},
+          {60, 135, 20, 140, 139, 20}, {60, 135, 15, 140, 139, 15},
+          {140, 135, 15, 142.5, 139, 20}, {57.5, 135, 15, 60, 139, 20},
+          {85, 186, 8.5, 115, 186, 38.5}, {96, 149.5, 0, 104, 157.5, 13.5}},
+      {3, {-8, -8, 0, 231, 158, 38.5},
+          {180, 45, 20, 184, 105, 20}, {180, 45, 15, 184, 105, 15},
+          {180, 105, 15, 184, 107.5, 20}, {180, 42.5, 15, 184, 45, 20},
+          {231, 60, 8.5, 231, 90, 38.5}, {194.5, 71, 0, 202.5, 79, 13.5}},
+  };
+  // clang-format on
+  QStringList igs;
+  std::vector<int> built;
+  for (const auto& c : cases) {
+    TIgesDepanel model(props(c.dustLoc, 12), nullptr);
+    built.push_back(int(model.Children().size()));
+    igs << TIgesDepanel::DepanelToIges(QString(), props(c.dustLoc, 12), nullptr);
+  }
+  const std::vector<Reading> read =
+      readEach(igs, QStringLiteral("puts [checkshape m]; puts [nbshapes m]; puts \"MODELBOX [bounding -optimal m]\""));
+  static const QRegularExpression modelBox(QStringLiteral(R"(MODELBOX\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))"));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.dustLoc);
+    const Reading& r = read[k];
+    EXPECT_TRUE(r.out.contains(QStringLiteral("This shape seems to be valid"))) << r.out.left(3000).toStdString();
+    EXPECT_EQ(faces(r.out), built[k]);
+    const auto m = modelBox.match(r.out);
+    ASSERT_TRUE(m.hasMatch()) << r.out.left(3000).toStdString();
+    const double want[] = {c.model.x0, c.model.y0, c.model.z0, c.model.x1, c.model.y1, c.model.z1};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(m.captured(i + 1).toDouble(), want[i], 0.01) << i;
+    for (const auto& [name, box] : {std::pair{"strip at 20", c.strip20}, {"strip at 15", c.strip15},
+                                    {"end at A1", c.end1}, {"end at A2", c.end2},
+                                    {"end ring", c.ring}, {"drain", c.drain}}) {
+      EXPECT_FALSE(facesAt(r.faces, box).empty()) << name << " at " << ::testing::PrintToString(box);
+    }
+  }
+}
+
+// Without a layer the model holds the sample stands in a row at Y 40: a small suction mount at
+// X 60, a large one at 70, a round pedestal of 2 mm at 80 and an oblong of 2.4 mm turned by 192
+// degrees at 100. The block has its twelve registration bores through it, corner by corner from
+// the south-west: radius 2 at the corner, 3 at 10 mm up or down the side, 3 at 10 mm along it.
+TEST_F(IgesDepanelTest, SampleStandsAndRegistrationBores) {
+  TIgesDepanelProps p = props(9, 12);
+  p.RegBox = TQelBox(-30 * kMm, -20 * kMm, 170 * kMm, 130 * kMm);  // away from the origin
+  const std::vector<FaceBox> boxes = faceBoxesOfEach({TIgesDepanel::DepanelToIges(QString(), p, nullptr)})[0];
+  ASSERT_GT(boxes.size(), 50u);
+
+  const double zc = p.ZClear, rad = 192 * 3.14159265358979 / 180;
+  const double ox = 2 * (3 * std::abs(std::cos(rad)) + 0.9), oy = 2 * (3 * std::abs(std::sin(rad)) + 0.9);
+  // clang-format off
+  const struct { const char* name; double x, top, width, depth; } stands[] = {
+      {"small suction mount", 60,  zc + 6,  4.85, 4.85},
+      {"large suction mount", 70,  zc + 6,  7.6,  7.6},
+      {"round pedestal",      80,  zc + 13, 1.4,  1.4},
+      {"oblong pedestal",     100, zc + 13, ox,   oy},
+  };
+  // clang-format on
+  for (const auto& s : stands) {
+    SCOPED_TRACE(s.name);
+    bool found = false;
+    for (const FaceBox& b : standingAt(boxes, s.x, 40))
+      if (b.flatAt(s.top) && std::abs(b.x1 - b.x0 - s.width) < 0.01 && std::abs(b.y1 - b.y0 - s.depth) < 0.01)
+        found = true;
+    EXPECT_TRUE(found);
+  }
+  for (const double x : {50.0, 65.0, 90.0, 110.0}) EXPECT_TRUE(standingAt(boxes, x, 40).empty()) << x;
+
+  const struct {
+    double x, y, r;
+  } bores[] = {{-30, -20, 2}, {-30, -10, 3}, {-20, -20, 3}, {170, -20, 2}, {170, -10, 3}, {160, -20, 3},
+               {170, 130, 2}, {170, 120, 3}, {160, 130, 3}, {-30, 130, 2}, {-30, 120, 3}, {-20, 130, 3}};
+  size_t previous = 0;
+  for (const auto& h : bores) {
+    SCOPED_TRACE(::testing::Message() << h.x << ", " << h.y);
+    const std::vector<size_t> at = facesAt(boxes, {h.x - h.r, h.y - h.r, 0, h.x + h.r, h.y + h.r, 12});
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_GT(at[0], previous);  // in the order of the corners
+    previous = at[0];
   }
 }

@@ -17,6 +17,8 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,7 +130,7 @@ TEST_F(MillFileTest, ProgramWithToolChangesMatchesGolden) {
                                "G00 X0.0 Y0.0\r\nG00 Z11.0\r\nG01 Z8.0\r\nG00 Z16.0\r\n"
                                "\r\n(Program finalization)\r\n"
                                "M09 (coolant pump off)\r\nM05 (spindle stop)\r\n"
-                               "G00 X0.0 Y0.0\r\nG00 X0.0 Y0.0 Z16.0\r\nM30 (end of program)\r\n");
+                               "G00 X0.0 Y0.0\r\nG00\r\nM30 (end of program)\r\n");
   EXPECT_EQ(text.toStdString(), expected.toStdString());
   const rs274::Run run = runRs274(text);
   ASSERT_TRUE(run.accepted()) << run.output.toStdString();
@@ -523,4 +525,87 @@ TEST_F(MillFileTest, StopBetweenPhasesComesAfterTheSortedWork) {
       (i < stop ? before : after).emplace_back(run.moves[i].tool, run.moves[i].x);
   EXPECT_EQ(before, (std::vector<std::pair<int, double>>{{1, 20}, {2, 10}}));
   EXPECT_EQ(after, (std::vector<std::pair<int, double>>{{1, 40}, {2, 30}}));
+}
+
+// Followed move by move through the interpreter: every rapid move across the work, every tool
+// change, every stop and the program's end find the tool at the retract level (16 mm: a 10 mm
+// plate, 5 mm clearance), whatever the last cut left it at. Contours leave the tool down at their
+// end, so each program here ends its work with the tool at cutting depth.
+TEST_F(MillFileTest, RapidsToolChangesStopsAndTheEndFindTheToolRetracted) {
+  const auto square = [](double x) {
+    return polygonMm({{x, 10}, {x + 10, 10}, {x + 10, 20}, {x, 20}});
+  };
+  const struct {
+    const char* name;
+    std::function<QString(TMillFile&)> build;
+  } kCases[] = {
+      {"ContourLast",
+       [&](TMillFile& f) {
+         f.Path(*square(10), 1, false, true, QStringLiteral("first"));
+         f.Path(*square(40), 2, true, false, QStringLiteral("second"));
+         return f.AsText(true);
+       }},
+      {"SortedLastToolFirst",
+       [&](TMillFile& f) {
+         f.SetSorted(true);
+         f.Path(*square(10), 2, false, false, QStringLiteral("first"));
+         f.Path(*square(40), 1, false, false, QStringLiteral("second"));
+         return f.AsText(true);
+       }},
+      {"TemporaryStopAndSubroutine",
+       [&](TMillFile& f) {
+         f.Path(*square(10), 1, false, false, QStringLiteral("before the stop"));
+         f.Finalize(-1);
+         f.SubRun(100, 2);
+         f.Path(*square(40), 2, false, false, QStringLiteral("after the subroutine"));
+         f.Finalize(0);
+         f.SubStart(100);
+         f.Path(*square(70), 1, false, false, QStringLiteral("in the subroutine"));
+         f.Finalize(100);
+         return f.AsText(false);
+       }},
+  };
+  constexpr double kRetract = 16, kPlateTop = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMillFile f(params());
+    f.ToolAdd(TMillTool::Create(2 * MM, mtsEnd, 1));
+    f.ToolAdd(TMillTool::Create(3 * MM, mtsEnd, 2));
+    f.Init();
+    f.SetZDepth(2);
+    const QString t = c.build(f);
+    const rs274::Run run = runRs274(t);
+    ASSERT_TRUE(run.accepted()) << run.output.toStdString();
+    int below = 0;
+    for (const rs274::Move& m : run.moves) below += m.z < kPlateTop;
+    ASSERT_GT(below, 0);  // the work is really cut
+    // Where the tool is when event e happens: after the moves made before it.
+    const auto zAt = [&](size_t moves) { return moves == 0 ? kRetract : run.moves[moves - 1].z; };
+    int checked = 0;
+    for (const rs274::Event& e : run.events) {
+      if (e.kind != QLatin1String("CHANGE_TOOL") &&
+          e.kind != QLatin1String("OPTIONAL_PROGRAM_STOP") &&
+          e.kind != QLatin1String("PROGRAM_END"))
+        continue;
+      ++checked;
+      EXPECT_GE(zAt(e.beforeMove), kRetract) << e.kind.data() << " after move " << e.beforeMove;
+    }
+    EXPECT_GE(checked, 3);
+    for (size_t k = 1; k < run.moves.size(); ++k) {
+      const rs274::Move &a = run.moves[k - 1], &b = run.moves[k];
+      if (b.kind != QLatin1String("STRAIGHT_TRAVERSE")) continue;
+      if (a.x != b.x || a.y != b.y) {
+        EXPECT_GE(a.z, kRetract) << "rapid from line " << a.line << " to " << b.x << ", " << b.y;
+        EXPECT_GE(b.z, kRetract) << "rapid to " << b.x << ", " << b.y;
+      } else {
+        EXPECT_GT(b.z, kPlateTop) << "rapid down to " << b.z;
+      }
+    }
+    EXPECT_GE(run.moves.back().z, kRetract);
+    EXPECT_TRUE(
+        t.endsWith(c.name == std::string("TemporaryStopAndSubroutine")
+                       ? QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM99 (end subroutine 100)\r\n")
+                       : QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM30 (end of program)\r\n")))
+        << t.right(200).toStdString();
+  }
 }
