@@ -280,6 +280,8 @@ void TMillFile::SubStart(int ID) {
 void TMillFile::SubEnd(int ID) { add(QStringLiteral("M99 (end subroutine %1)").arg(ID)); }
 
 void TMillFile::SubRun(int ID, int Count) {
+  // A subroutine starts with a sideways rapid to its first cut: the tool leaves the work first.
+  Retract();
   add(QString());
   add(QStringLiteral("(subroutine %1 called %2 times)").arg(ID).arg(Count));
   add(QStringLiteral("M98 P%1 L%2").arg(ID).arg(Count));

@@ -564,6 +564,17 @@ TEST_F(MillFileTest, RapidsToolChangesStopsAndTheEndFindTheToolRetracted) {
          f.Finalize(100);
          return f.AsText(false);
        }},
+      {"SubroutineRightAfterACut",
+       [&](TMillFile& f) {
+         f.Path(*square(10), 1, false, false, QStringLiteral("before the call"));
+         f.SubRun(100, 1);
+         f.Path(*square(40), 1, false, false, QStringLiteral("after the subroutine"));
+         f.Finalize(0);
+         f.SubStart(100);
+         f.Path(*square(70), 1, false, false, QStringLiteral("in the subroutine"));
+         f.Finalize(100);
+         return f.AsText(false);
+       }},
   };
   constexpr double kRetract = 16, kPlateTop = 10;
   for (const auto& c : kCases) {
@@ -603,7 +614,7 @@ TEST_F(MillFileTest, RapidsToolChangesStopsAndTheEndFindTheToolRetracted) {
     }
     EXPECT_GE(run.moves.back().z, kRetract);
     EXPECT_TRUE(
-        t.endsWith(c.name == std::string("TemporaryStopAndSubroutine")
+        t.endsWith(QByteArray(c.name).contains("Subroutine")
                        ? QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM99 (end subroutine 100)\r\n")
                        : QStringLiteral("G00 X0.0 Y0.0\r\nG00\r\nM30 (end of program)\r\n")))
         << t.right(200).toStdString();
