@@ -202,8 +202,9 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   logo->setAutoRaise(true);
   logo->setCursor(Qt::PointingHandCursor);
   logo->setToolTip(QLatin1String(kOctopartSite));
-  logo->setIcon(QIcon(serviceLogo()));
-  logo->setIconSize(serviceLogo().size());
+  const QPixmap badge = serviceLogo();
+  logo->setIcon(QIcon(badge));
+  logo->setIconSize(badge.size());
   connect(logo, &QToolButton::clicked, this, [this] { openWebPage(QLatin1String(kOctopartSite)); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   auto* btnOK = new QPushButton(QStringLiteral("OK"), this);

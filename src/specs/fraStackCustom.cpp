@@ -251,7 +251,7 @@ void TfraStackCustom::AddMaterial(const QString& s) {
   const QString text = TCBDMatl(s, clsDielectric).ToCBD();
   const bool known = std::find(StdDielectricMatls.begin(), StdDielectricMatls.end(), text) != StdDielectricMatls.end() ||
                      std::find(ThermalDielectricMatls.begin(), ThermalDielectricMatls.end(), text) != ThermalDielectricMatls.end();
-  if (!known) fMatlsCustom << s;
+  if (!known && !fMatlsCustom.contains(s)) fMatlsCustom << s;
 }
 
 void TfraStackCustom::rbConstClick() {

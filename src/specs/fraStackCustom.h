@@ -42,7 +42,8 @@ public:
   bool IsStdTol() const;
   bool IsSymmetric() const;
   bool IsThermal() const;
-  // Offers a company material text in the material lists.
+  // Offers a company material text in the material lists; one offered before, or standard, is
+  // not listed again.
   void AddMaterial(const QString& s);
   int32_t IndexOfLayer(int32_t n) const;
 

@@ -225,12 +225,7 @@ void TfraStackSelector::FillCompanyBuilds() {
     auto* item = new QTreeWidgetItem(eltCust, {FormatFloat(u"0.000"_s, build.fThk / 1000.0, userFormat()) + u" mm"_s,
                                                 build.fDefMatlRec.Details(), b.second, text});
     item->setData(0, Qt::UserRole, build.fLay);
-    // The list is fetched again on every refill and the editor lists every material it is offered:
-    // offered each time, a material would stand in its lists once more after every tab change.
-    if (!fOfferedMatls.contains(build.fDefMatl)) {
-      fOfferedMatls.insert(build.fDefMatl);
-      fCust->AddMaterial(build.fDefMatl);
-    }
+    fCust->AddMaterial(build.fDefMatl);  // offered again on every refill; the editor lists it once
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include "specs/StackCatalogue.h"
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -74,5 +73,4 @@ private:
   int32_t fBrvCo = 0;
   int32_t fLayers = -1;
   bool fShowAll = false;
-  QSet<QString> fOfferedMatls;  // company materials already offered to the editor
 };

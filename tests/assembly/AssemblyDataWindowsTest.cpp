@@ -396,14 +396,10 @@ TEST(dlgPnPExport, RotationSenseAndColumnModeAreChosenApart) {
   f.CCW = true;
   f.Fixed = false;
   edit.SetPnPFormat(f);
-  const auto button = [&](const QString& text) {
-    for (QRadioButton* b : edit.findChildren<QRadioButton*>())
-      if (b->text() == text) return b;
-    ADD_FAILURE() << text.toStdString();
-    return static_cast<QRadioButton*>(nullptr);
-  };
-  QRadioButton *cw = button(QStringLiteral("CW (90°=East)")), *ccw = button(QStringLiteral("CCW (90°=West)"));
-  QRadioButton *delim = button(QStringLiteral("Delimited")), *fixed = button(QStringLiteral("Fixed-width"));
+  QRadioButton *cw = radioButton(edit, QStringLiteral("CW (90°=East)")),
+               *ccw = radioButton(edit, QStringLiteral("CCW (90°=West)"));
+  QRadioButton *delim = radioButton(edit, QStringLiteral("Delimited")),
+               *fixed = radioButton(edit, QStringLiteral("Fixed-width"));
   ASSERT_TRUE(cw && ccw && delim && fixed);
   EXPECT_TRUE(ccw->isChecked());
   EXPECT_TRUE(delim->isChecked());

@@ -99,6 +99,21 @@ struct Window {
     TQelLayerItem* top = dlg.Model().Layer(LayCompTop);
     return top ? dynamic_cast<TQelFeComponent*>(top->FSets.GetFeatureByDesig(QString::fromLatin1(des), true)) : nullptr;
   }
+  // Focuses the list's row of that caption; false when there is none.
+  bool focusRow(const QString& caption) {
+    const CompList& list = dlg.Comps()->List();
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Row(i).caption == caption) {
+        dlg.Comps()->Focus(i);
+        return true;
+      }
+    return false;
+  }
+  QPushButton* button(const QString& text) {
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+      if (b->text() == text) return b;
+    return nullptr;
+  }
 };
 
 }  // namespace
@@ -905,11 +920,6 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
   Window w(0, {true, false, true});
   const CompList& list = w.dlg.Comps()->List();
   TQelViewer* v = w.dlg.Viewer()->Viewer();
-  const auto button = [&](const QString& text) -> QPushButton* {
-    for (QPushButton* b : w.dlg.findChildren<QPushButton*>())
-      if (b->text() == text) return b;
-    return nullptr;
-  };
   const auto focus = [&](const QString& des, CompRowKind kind) {
     for (int i = 0; i < list.Count(); ++i)
       if (list.Row(i).kind == CompRowKind::Instance && list.Row(i).comp &&
@@ -927,7 +937,7 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
   };
 
   focus(QStringLiteral("R11"), CompRowKind::Instance);
-  button(QStringLiteral("Highlight instance"))->click();
+  w.button(QStringLiteral("Highlight instance"))->click();
   EXPECT_EQ(v->ZoomBox(), TQelBox::CreateCentered(w.dlg.ZoomSize() * 1000, mmPt(20, 10)));
   const QPoint at = w.screen(mmPt(20, 10));
   QRect drawn = rings();
@@ -936,7 +946,7 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
   EXPECT_NEAR(drawn.width(), 51, 2) << "the outer ring is 25 pixels round the instance";
 
   focus(QStringLiteral("R10"), CompRowKind::Component);
-  button(QStringLiteral("Highlight all instances"))->click();
+  w.button(QStringLiteral("Highlight all instances"))->click();
   EXPECT_EQ(v->ZoomBox(), TQelBox(mm(8), mm(8), mm(22), mm(12)));
   drawn = rings();
   EXPECT_NEAR(drawn.left(), w.screen(mmPt(10, 10)).x() - 25, 1);
@@ -1018,9 +1028,7 @@ namespace {
 
 // Focuses the row captioned focus and selects the rows captioned in rows, then opens the popup.
 void selectRows(Window& w, const QString& focus, const QStringList& rows) {
-  const CompList& list = w.dlg.Comps()->List();
-  for (int i = 0; i < list.Count(); ++i)
-    if (list.Row(i).caption == focus) w.dlg.Comps()->Focus(i);
+  w.focusRow(focus);
   QTreeWidget* tree = w.dlg.Comps()->tree();
   tree->clearSelection();
   for (const QString& r : rows)
@@ -1136,28 +1144,19 @@ TEST(AdmWindow, FocusEnablesTheHighlightButtons) {
   Window w(0, {true, false, true});
   addComp(shownLayer(*w.dlg.Model().Step(), LayCompBot), {"R20", 15, 15, 0, "1k", "0603", "RC-1K"});
   w.dlg.RefreshComponents();
-  const CompList& list = w.dlg.Comps()->List();
-  QPushButton *zoom = nullptr, *zoomAll = nullptr;
-  for (QPushButton* b : w.dlg.findChildren<QPushButton*>()) {
-    if (b->text() == QStringLiteral("Highlight instance")) zoom = b;
-    if (b->text() == QStringLiteral("Highlight all instances")) zoomAll = b;
-  }
+  QPushButton* zoom = w.button(QStringLiteral("Highlight instance"));
+  QPushButton* zoomAll = w.button(QStringLiteral("Highlight all instances"));
   ASSERT_TRUE(zoom && zoomAll && padsBox(w));
-  const auto focus = [&](const QString& caption) {
-    for (int i = 0; i < list.Count(); ++i)
-      if (list.Row(i).caption == caption) return w.dlg.Comps()->Focus(i);
-    FAIL() << caption.toStdString();
-  };
-  focus(QStringLiteral("Resistor"));  // a class row: no component
+  ASSERT_TRUE(w.focusRow(QStringLiteral("Resistor")));  // a class row: no component
   EXPECT_FALSE(zoom->isEnabled() || zoomAll->isEnabled() || padsBox(w)->isEnabled());
   EXPECT_TRUE(w.a("btnOctopart")->isEnabled());
-  focus(QStringLiteral("R10"));
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R10")));
   EXPECT_TRUE(zoom->isEnabled() && zoomAll->isEnabled());
   EXPECT_FALSE(padsBox(w)->isEnabled());  // no test points yet
   shownLayer(*w.dlg.Model().Step(), LayTestTop);
-  focus(QStringLiteral("R11"));
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R11")));
   EXPECT_TRUE(padsBox(w)->isEnabled());
-  focus(QStringLiteral("R20"));  // bottom: its side has no test points
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R20")));  // bottom: its side has no test points
   EXPECT_TRUE(zoom->isEnabled());
   EXPECT_FALSE(padsBox(w)->isEnabled());
 }
@@ -1169,13 +1168,9 @@ TEST(AdmWindow, HighlightFillsThePadsOfTheDesignator) {
   TQelLayerItem& tp = shownLayer(*w.dlg.Model().Step(), LayTestTop);
   addPad(tp, 10.5, 10, 0.4, "r10", "1");
   addPad(tp, 14, 12, 0.4, "R11", "1");
-  const CompList& list = w.dlg.Comps()->List();
   TQelViewer* v = w.dlg.Viewer()->Viewer();
-  QPushButton* zoom = nullptr;
-  for (QPushButton* b : w.dlg.findChildren<QPushButton*>())
-    if (b->text() == QStringLiteral("Highlight instance")) zoom = b;
-  for (int i = 0; i < list.Count(); ++i)
-    if (list.Row(i).caption == QStringLiteral("R10")) w.dlg.Comps()->Focus(i);
+  QPushButton* zoom = w.button(QStringLiteral("Highlight instance"));
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R10")));
   ASSERT_TRUE(zoom && padsBox(w)->isEnabled());
   for (const bool ticked : {false, true}) {
     SCOPED_TRACE(ticked ? "ticked" : "not ticked");

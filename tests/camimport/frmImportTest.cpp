@@ -1384,9 +1384,9 @@ TEST_F(ImportWindowTest, TwoFilesAreShownTogether) {
 
   const struct {
     const char* what;
-    TFileType second;
     TFileType first;
-  } refused[] = {{"a document second", ftPDF, ftGerber}, {"a document first", ftGerber, ftPDF}};
+    TFileType second;
+  } refused[] = {{"a document second", ftGerber, ftPDF}, {"a document first", ftPDF, ftGerber}};
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);
     auto a = gerber(head + "X10000000Y10000000D03*\nM02*\n");

@@ -10,10 +10,13 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <array>
 #include <list>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -98,43 +101,40 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
                                            "Filename analysis: 1 files\r\n"));
 }
 
-// A built-in filter other than the three that go first only links what the name analysis left:
-// ".MNT" is no layer word, so the Eagle filter takes it after the analysis linked the rest.
-TEST_F(FileMapper, OtherBuiltInFiltersRunAfterTheNameAnalysis) {
-  QTemporaryDir root;
-  setAppPathsRootForTesting(root.path());
-  TIniFile(ConfigIniPath())
-      .WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Eagle"), true);
-  for (const char* ext : {"cmp", "sol", "stc", "mnt"})
-    add(QStringLiteral("board.") + QLatin1String(ext), kGerber);
-  mapper.Process();
-  setAppPathsRootForTesting({});
-  EXPECT_EQ(layerOf(QStringLiteral("board.cmp")), 1280);
-  EXPECT_EQ(layerOf(QStringLiteral("board.sol")), 1281);
-  EXPECT_EQ(layerOf(QStringLiteral("board.stc")), 768);
-  EXPECT_EQ(layerOf(QStringLiteral("board.mnt")), 4160);
-  EXPECT_EQ(mapper.FMethod,
-            QStringLiteral("Filename analysis: 3 files\r\nFilter Eagle: 1 files\r\n"));
-}
-
-// Protel's letter extensions, named as in a customer's archive: the filter knows the copper and
-// mask layers, and the drill drawing ".GD1", which neither the filter nor any reading of words
-// knows, still reaches the drawing layer instead of being left unused.
-TEST_F(FileMapper, ProtelDrillDrawingLinksByItsLetterExtension) {
-  QTemporaryDir root;
-  setAppPathsRootForTesting(root.path());
-  TIniFile(ConfigIniPath())
-      .WriteBool(QStringLiteral("ImportFilters"), QStringLiteral("Tarnis_Protel"), true);
-  for (const char* ext : {"GTL", "GBL", "GTS", "GD1"})
-    add(QStringLiteral("SE_SG_IF_V2.") + QLatin1String(ext), kGerber);
-  mapper.Process();
-  setAppPathsRootForTesting({});
-  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GTL")), 1280);
-  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GBL")), 1281);
-  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GTS")), 768);
-  EXPECT_EQ(layerOf(QStringLiteral("SE_SG_IF_V2.GD1")), 1792);
-  EXPECT_EQ(mapper.FMethod,
-            QStringLiteral("Filter Protel: 3 files\r\nFilename analysis: 1 files\r\n"));
+// A built-in filter and the name analysis each link what the other leaves. A filter other than the
+// three that go first runs after the analysis: ".MNT" is no layer word, so the Eagle filter takes
+// it. Protel's letter extensions: the filter knows the copper and mask layers, and the drill
+// drawing ".GD1", which neither the filter nor any reading of words knows, still reaches the
+// drawing layer instead of being left unused.
+TEST_F(FileMapper, BuiltInFiltersAndTheNameAnalysisLinkWhatTheOtherLeaves) {
+  // clang-format off
+  const struct {
+    const char* filter;
+    const char* base;
+    std::vector<std::pair<const char*, int32_t>> files;  // extension, layer linked
+    const char* method;
+  } cases[] = {
+      {"Tarnis_Eagle", "board.", {{"cmp", 1280}, {"sol", 1281}, {"stc", 768}, {"mnt", 4160}},
+       "Filename analysis: 3 files\r\nFilter Eagle: 1 files\r\n"},
+      {"Tarnis_Protel", "SE_SG_IF_V2.", {{"GTL", 1280}, {"GBL", 1281}, {"GTS", 768}, {"GD1", 1792}},
+       "Filter Protel: 3 files\r\nFilename analysis: 1 files\r\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter);
+    QTemporaryDir root;
+    setAppPathsRootForTesting(root.path());
+    const auto restore = qScopeGuard([] { setAppPathsRootForTesting({}); });
+    TIniFile(ConfigIniPath())
+        .WriteBool(QStringLiteral("ImportFilters"), QLatin1String(c.filter), true);
+    MapperSet set;
+    for (const auto& [ext, layer] : c.files)
+      set.add(QLatin1String(c.base) + QLatin1String(ext), kGerber);
+    set.mapper.Process();
+    for (const auto& [ext, layer] : c.files)
+      EXPECT_EQ(set.layerOf(QLatin1String(c.base) + QLatin1String(ext)), layer) << ext;
+    EXPECT_EQ(set.mapper.FMethod, QLatin1String(c.method));
+  }
 }
 
 // A drill file that nothing else linked goes to the through drill: its name reads as a rout in

@@ -1,8 +1,8 @@
 #include "viewer/QelVwrTypes.h"
 
-#include "platform/Exception.h"
-#include "platform/ZipArchive.h"
 #include "PeerRequired.h"
+#include "ViewerTestKit.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace {
+using viewertest::package;
 
-QByteArray package(const std::vector<std::pair<QString, QByteArray>>& members) {
-  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  for (const auto& [name, data] : members) zip.Add(name, data);
-  return zip.Commit();
-}
+namespace {
 
 QByteArray productPackage() {
   return package({{"board.qel", "BINQEL0008"},

@@ -9,6 +9,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "board/QelShapes.h"
+#include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 #include "viewer/QelBmpOfStepItem.h"
 #include "viewer/QelDrawVisitor.h"
@@ -16,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QDir>
 #include <QImage>
 #include <QRect>
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace viewertest {
 
@@ -149,6 +153,13 @@ inline ::testing::AssertionResult matchesGolden(const QImage& img, const QString
   if (differing == 0) return ::testing::AssertionSuccess();
   ours.save(testOutputDir() + QStringLiteral("/") + name + QStringLiteral("-ours.png"), "PNG");
   return ::testing::AssertionFailure() << differing << " pixels differ from " << file.toStdString();
+}
+
+// A zip archive holding the members in order, as a package is delivered.
+inline QByteArray package(const std::vector<std::pair<QString, QByteArray>>& members) {
+  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
+  for (const auto& [name, data] : members) zip.Add(name, data);
+  return zip.Commit();
 }
 
 }  // namespace viewertest

@@ -4,7 +4,6 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
-#include "platform/ZipArchive.h"
 #include "widgets/OpenDocument.h"
 #include "widgets/OpenDocumentCopy.h"
 
@@ -25,12 +24,6 @@
 using namespace viewertest;
 
 namespace {
-
-QByteArray package(const std::vector<std::pair<QString, QByteArray>>& members) {
-  ZipArchive zip(QByteArray(), ZipArchive::Mode::ReadWrite);
-  for (const auto& [name, data] : members) zip.Add(name, data);
-  return zip.Commit();
-}
 
 // A viewer showing a board of the given layers, and a side bar on it; the configuration file in
 // a scratch folder.

@@ -298,22 +298,14 @@ TEST_F(FrameOnServer, AReplacedDocumentOpensAsTheServerHoldsIt) {
   EXPECT_EQ(copy.readAll(), now);
 }
 
-}  // namespace
-
-namespace {
-
 // "Save as..." writes the server's copy of the member to the chosen file; the dialog opens in
 // [Paths] DocPath, or SavePath when that is empty, and proposes the name with the product number
 // in front unless the name holds it already.
 TEST_F(FrameOnServer, SaveAsWritesTheServersCopy) {
   const QByteArray notes = "%PDF-1.4\n% notes on the server\n%%EOF\n";
   const QByteArray report = "%PDF-1.4\n% numbered report\n%%EOF\n";
-  QByteArray zip = [&] {
-    ZipArchive z(QByteArray(), ZipArchive::Mode::ReadWrite);
-    z.Add(QStringLiteral("Assembly notes.pdf"), notes);
-    z.Add(QStringLiteral("100779 report.pdf"), report);
-    return z.Commit();
-  }();
+  QByteArray zip = package({{QStringLiteral("Assembly notes.pdf"), notes},
+                            {QStringLiteral("100779 report.pdf"), report}});
   QBuffer published(&zip);
   published.open(QIODevice::ReadOnly);
   ASSERT_GT(dmBrowserZIV().PublishProduct(
@@ -361,12 +353,10 @@ TEST_F(FrameOnServer, SaveAsWritesTheServersCopy) {
 // side bar was given still holds a copy.
 TEST_F(FrameOnServer, AMemberTheServerLacksOpensNothing) {
   TfraQelSidebar bar;
-  QByteArray zip = [] {
-    ZipArchive z(QByteArray(), ZipArchive::Mode::ReadWrite);
-    z.Add(QStringLiteral("Only here.pdf"), "%PDF-1.4\n% only in the package\n%%EOF\n");
-    z.Add(QStringLiteral("readme.txt"), "padding so that the package is more than 64 bytes long\r\n");
-    return z.Commit();
-  }();
+  QByteArray zip =
+      package({{QStringLiteral("Only here.pdf"), "%PDF-1.4\n% only in the package\n%%EOF\n"},
+               {QStringLiteral("readme.txt"),
+                "padding so that the package is more than 64 bytes long\r\n"}});
   QBuffer stream(&zip);
   stream.open(QIODevice::ReadOnly);
   bar.SetFileMode(fmAll);
