@@ -153,8 +153,10 @@ void TQelListInstance::GetItemsByBox(const TQelBox& ABox,
     }
     grown = ABox;
     grown.Expand(w / 2);
+    // A board passed over here leaves the box's SW corner as the point the second pass
+    // measures the rout from.
+    lastProbe = ABox.SW();
     for (const TQelPoint& probe : probes) {
-      lastProbe = probe;
       const TQelPoint rp = routPoint(inst, probe);
       if (!grown.PointInside(rp) || !selectable(inst)) continue;
       lastTempLoc = inst.FPlacementStatus.TempLoc;

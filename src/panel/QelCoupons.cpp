@@ -352,19 +352,6 @@ void TZTraceRec::PlaceAnnot(TQelLayerItem& lay, TQelPoint ref, int rot, int idx)
   }
 }
 
-bool TZCouponRec::Add(const TZTraceRec& t, QString* Message) {
-  if (t.Style < 0) {
-    if (Message) *Message = t.FailMsg();
-    return false;
-  }
-  if (Count() >= ZCouponMaxTraces) {
-    if (Message) *Message = QStringLiteral("A coupon holds at most 12 traces");
-    return false;
-  }
-  fTraces.push_back(t);
-  return true;
-}
-
 TZTraceRec TZCouponRec::Trace(int Index) const {
   if (Index < 0 || Index >= Count()) return TZTraceRec::Create(QStringLiteral("-1,0,0,0"));
   return fTraces[static_cast<size_t>(Index)];
@@ -399,10 +386,11 @@ bool TQelStepItem::PlaceCoupon(TQelPoint& ALocation, int32_t ACopperThickness, b
   if (GetVldLocOnly || (panel && !place.found)) return place.found;
   const uint16_t rotation = panel ? static_cast<uint16_t>(place.rot) : 0;
   const TQelPoint loc = ALocation;
+  // Passes over the plated drill layers until five holes stand; a pass is never cut short, and
+  // a hole numbered past the coupon's five places draws nothing.
   int holes = 0;
-  for (int index = 0; holes < 5; ++index) {
-    const int before = holes;
-    for (qsizetype l = 0; l < FLayers.Count() && holes < 5; ++l) {
+  for (int index = 0;; ++index) {
+    for (qsizetype l = 0; l < FLayers.Count(); ++l) {
       TQelLayerItem& L = *FLayers.GetItem(l);
       if (!L.FLayerID.IsDrillPlt()) continue;
       std::vector<TQelShape*> tools;
@@ -425,8 +413,7 @@ bool TQelStepItem::PlaceCoupon(TQelPoint& ALocation, int32_t ACopperThickness, b
                     ACopperThickness);
       ++holes;
     }
-    if (holes == before && holes == 0) break;
-    if (holes == before && index > 64) break;  // nothing more to place
+    if (holes == 0 || holes >= 5) break;
   }
   const bool alongY = rotation == 0 || rotation == 180;
   const TQelPoint size = alongY ? TQelPoint(kW, kH) : TQelPoint(kH, kW);

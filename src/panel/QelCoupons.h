@@ -39,9 +39,9 @@ inline constexpr int ZCouponMaxTraces = 12;
 struct TZCouponRec {
   std::vector<TZTraceRec> fTraces;
 
-  // Appends a copy of t; refused (false, with the reason in Message) for an invalid trace or
-  // a thirteenth one, which would start beyond the last pad row.
-  bool Add(const TZTraceRec& t, QString* Message = nullptr);
+  // Appends a copy of t, valid or not: the editor composes the coupon from its whole list, and
+  // PlaceZCoupon refuses an invalid or a thirteenth trace, with its message, before drawing.
+  void Add(const TZTraceRec& t) { fTraces.push_back(t); }
   void Clear() { fTraces.clear(); }
   int Count() const { return static_cast<int>(fTraces.size()); }
   // Outside the array: the record of "-1,0,0,0".

@@ -200,12 +200,13 @@ QString TQelStepContainer::GetPanelReport(const QString& AHeader) const {
           }
           const auto* prim = dynamic_cast<const TQelShPrimitive*>(pad->Shape());
           QString word;
-          if (rect && rect->Width() > rect->Height())
-            word = QStringLiteral(" CROSS");
-          else if (!rect && prim && prim->Style() == ShRound)
+          // The style names the mark first; a rounded rectangle is still a round mark.
+          if (prim && prim->Style() == ShRound)
             word = QStringLiteral(" ROUND");
-          else if (!rect && prim && prim->Style() == ShSquare)
+          else if (prim && prim->Style() == ShSquare)
             word = QStringLiteral(" SQUARE");
+          else if (rect && rect->Width() > rect->Height())
+            word = QStringLiteral(" CROSS");
           if (word.isEmpty()) continue;
           word += top ? QStringLiteral(" TOP") : QStringLiteral(" BOTTOM");
           if (name == QLatin1String("BAD")) word += QLatin1Char(' ') + pad->Name().left(5);

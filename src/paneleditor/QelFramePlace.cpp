@@ -11,6 +11,7 @@
 #include "panel/QelFrameSet.h"
 #include "platform/Checked.h"
 #include "platform/NumberFormat.h"
+#include "platform/UserFormat.h"
 #include "readers/QelGerberParser.h"
 #include "viewer/QelDrawVisitor.h"
 #include "writers/QelBarCode.h"
@@ -217,14 +218,14 @@ void TQelFrameObject::Place(TQelStepContainer& step,
     vars << AFrameVars.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
   const TQelBox box = step.BoundBox();
   if (box.ValidSize() && !box.ZeroExtent()) {
-    // Etched on the panel: manufacturing data, so inches always with ".", whatever the user's
-    // decimal separator.
+    // Inches are written as the user writes decimals, like the frame's area text.
+    const UserFormatSettings& fmt = userFormat();
     vars << QStringLiteral("%MMWIDTH%=") + FormatFloat(QStringLiteral("0"), box.GetWidth() / 1e6)
          << QStringLiteral("%INWIDTH%=") +
-                FormatFloat(QStringLiteral("0.0"), box.GetWidth() / kInch)
+                FormatFloat(QStringLiteral("0.0"), box.GetWidth() / kInch, fmt)
          << QStringLiteral("%MMHEIGHT%=") + FormatFloat(QStringLiteral("0"), box.GetHeight() / 1e6)
          << QStringLiteral("%INHEIGHT%=") +
-                FormatFloat(QStringLiteral("0.0"), box.GetHeight() / kInch);
+                FormatFloat(QStringLiteral("0.0"), box.GetHeight() / kInch, fmt);
   }
   if (AQty > 0) vars << QStringLiteral("%QTY%=") + QString::number(AQty);
 

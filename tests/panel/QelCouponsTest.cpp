@@ -49,17 +49,6 @@ TEST(TZTraceRec, ConflictsOnOneWingOnly) {
   EXPECT_FALSE(strip.Conflict(TZTraceRec::Create(QStringLiteral("9,6,2,100"))));
 }
 
-TEST(TZCouponRec, RefusesAThirteenthTraceAndReadsOutsideAsInvalid) {
-  TZCouponRec c;
-  QString why;
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(c.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
-  EXPECT_FALSE(c.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")), &why));
-  EXPECT_EQ(c.Count(), 12);
-  EXPECT_FALSE(why.isEmpty());
-  EXPECT_EQ(c.Trace(12).Style, -2);
-  EXPECT_FALSE(c.GetHasWing());
-}
-
 TEST(TBrdCouponRec, OutlineByQuarterTurns) {
   TBrdCouponRec r{QStringLiteral("C1"), mmBox(0, 0, 30, 10), 0};
   const TQelPoint expected[4] = {mmPoint(30, -10), mmPoint(-10, -30), mmPoint(-30, 10), mmPoint(10, 30)};
@@ -81,6 +70,40 @@ std::unique_ptr<TQelBoard> couponPanel() {
 }
 
 }  // namespace
+
+// The record keeps every trace it is given, as the editor's list holds them; placing refuses,
+// with the reason and before drawing anything, a coupon with an invalid or a thirteenth trace.
+TEST(TZCouponRec, KeepsEveryTraceAndPlacingRefusesWhatCannotBeDrawn) {
+  auto doc = couponPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  const TQelBox b = panel.BoundBox();
+  TZCouponRec thirteen;
+  for (int i = 0; i < 13; ++i) thirteen.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")));
+  TZCouponRec invalid;
+  invalid.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")));
+  invalid.Add(TZTraceRec::Create(QStringLiteral("1,4,1,100")));
+  EXPECT_EQ(thirteen.Count(), 13);
+  EXPECT_EQ(invalid.Count(), 2);
+  EXPECT_EQ(invalid.Trace(1).Style, -31);
+  EXPECT_EQ(invalid.Trace(2).Style, -2);  // outside the array: the record of "-1,0,0,0"
+  EXPECT_FALSE(invalid.GetHasWing());
+  // clang-format off
+  const struct { const char* name; const TZCouponRec& coupon; const char* message; } cases[] = {
+      {"Thirteen", thirteen, "A coupon holds at most 12 traces"},
+      {"Invalid",  invalid,  "Invalid signal layer for microstrip with signal below plane"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelPoint at(b.W - mm(1), b.S + mm(1));
+    QString why;
+    EXPECT_FALSE(PlaceZCoupon(panel, at, c.coupon, mmPoint(2, 2), false, &why));
+    EXPECT_EQ(why, QString::fromLatin1(c.message));
+    EXPECT_EQ(at, TQelPoint(b.W - mm(1), b.S + mm(1)));
+    for (qsizetype l = 0; l < panel.FLayers.Count(); ++l)
+      EXPECT_EQ(panel.FLayers.GetItem(l)->FSets.GetItemByName(QStringLiteral("ZCoupon")), nullptr);
+  }
+}
 
 TEST(QelCoupons, EdgeSearchSnapsToTheNearestFreeEdge) {
   auto doc = couponPanel();
@@ -104,8 +127,8 @@ TEST(QelCoupons, ImpedanceCouponDrawsItsTracesLabelsAndRefusesMissingLayers) {
   TQelStepContainer& panel = panelOf(*doc);
   ASSERT_EQ(panel.GetCopperLayerCount(), 4);
   TZCouponRec coupon;
-  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
-  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("4,4,3,100,150"))));
+  coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")));
+  coupon.Add(TZTraceRec::Create(QStringLiteral("4,4,3,100,150")));
   const TQelBox b = panel.BoundBox();
   TQelPoint at(b.W - mm(1), b.S + mm(1));
   ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
@@ -125,7 +148,7 @@ TEST(QelCoupons, ImpedanceCouponDrawsItsTracesLabelsAndRefusesMissingLayers) {
     EXPECT_TRUE(texts.contains(QString::fromLatin1(expected))) << expected;
 
   TZCouponRec missing;
-  ASSERT_TRUE(missing.Add(TZTraceRec::Create(QStringLiteral("2,8,6,100"))));
+  missing.Add(TZTraceRec::Create(QStringLiteral("2,8,6,100")));
   QString why;
   TQelPoint again(b.E + mm(1), b.N - mm(1));
   EXPECT_FALSE(PlaceZCoupon(panel, again, missing, mmPoint(2, 2), false, &why));
@@ -147,11 +170,16 @@ TEST(QelCoupons, LabelTexts) {
   EXPECT_EQ(texts, QStringList({"100um", "10/11B", "Plane", "100um", "10:Dif", "Plane"}));
 }
 
+// The holes, in their places along the coupon, cycle through the boards' plated coupon tools,
+// smallest first, layer after layer; the coupon cuts its own box out of the copper fill.
 TEST(QelCoupons, RegistrationCouponCyclesThroughTheBoardsTools) {
   // clang-format off
-  const struct { const char* name; std::vector<double> tools; std::vector<double> holes; } cases[] = {
-      {"TwoTools",   {0.5, 0.3},      {0.3, 0.5, 0.3, 0.5, 0.3}},
-      {"ThreeTools", {0.4, 0.3, 0.6}, {0.3, 0.4, 0.6, 0.3, 0.4}},
+  const struct { const char* name; std::vector<double> tools; std::vector<double> blind;
+                 std::vector<double> holes; } cases[] = {
+      {"TwoTools",   {0.5, 0.3},      {},                {0.3, 0.5, 0.3, 0.5, 0.3}},
+      {"ThreeTools", {0.4, 0.3, 0.6}, {},                {0.3, 0.4, 0.6, 0.3, 0.4}},
+      // Blind (first in the panel's layer list) and through holes take turns.
+      {"TwoLayers",  {0.4, 0.3, 0.5}, {0.8, 0.6, 0.7},   {0.6, 0.3, 0.7, 0.4, 0.8}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -163,19 +191,52 @@ TEST(QelCoupons, RegistrationCouponCyclesThroughTheBoardsTools) {
       drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(5, 5), tool, true));
     }
     board->AddLayerItem(std::move(drill), QStringLiteral("A-drill"));
+    if (!c.blind.empty()) {
+      auto blind = std::make_unique<TQelLayerItem>(544);
+      for (double t : c.blind)
+        blind->AddFeature(std::make_unique<TQelFeHoleItem>(
+            mmPoint(6, 5), blind->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(t), true)),
+            true));
+      board->AddLayerItem(std::move(blind), QStringLiteral("A-blind"));
+    }
     auto doc = makePanel(std::move(board), 1, 1, mmBox(30, 30, 30, 30), mmPoint(5, 5));
     TQelStepContainer& panel = panelOf(*doc);
+    if (!c.blind.empty() && !panel.FLayers.GetFirstItemWithLayerID(544))
+      panel.FLayers.Add(std::make_unique<TQelLayerItem>(544));
+    if (!c.blind.empty()) {
+      ASSERT_LT(panel.FLayers.IndexOf(panel.FLayers.GetFirstItemWithLayerID(544)),
+                panel.FLayers.IndexOf(panel.FLayers.GetFirstItemWithLayerID(766)));
+    }
+    panel.AddCopperFill(true, false, false, mm(0.3));
     const TQelBox b = panel.BoundBox();
     TQelPoint at(b.W - mm(1), b.S + mm(5));
     ASSERT_TRUE(panel.PlaceCoupon(at, 35000, false));
-    std::vector<double> holes;
-    const TQelLayerItem& d = *panel.FLayers.GetFirstItemWithLayerID(766);
-    for (qsizetype s = 0; s < d.FSets.Count(); ++s)
-      for (qsizetype f = 0; f < d.FSets.GetItem(s)->FeatureCount(); ++f) {
-        const auto* t = dynamic_cast<const TQelShDrillTool*>(d.FSets.GetItem(s)->FFeatures.GetItem(f)->Shape());
-        if (t) holes.push_back(t->Width() / 1e6);
+    ASSERT_EQ(at, TQelPoint(b.W, b.S + mm(5)));  // on the west edge: the holes climb in Y
+    std::vector<std::pair<int32_t, double>> holes;
+    for (int32_t id : {766, 544}) {
+      const TQelLayerItem* d = panel.FLayers.GetFirstItemWithLayerID(id);
+      const TQelSetItem* set = d ? d->FSets.GetItemByName(QStringLiteral("Coupon")) : nullptr;
+      for (qsizetype f = 0; set && f < set->FeatureCount(); ++f) {
+        const TQelFeature& h = *set->FFeatures.GetItem(f);
+        holes.push_back({h.Location().Y, static_cast<const TQelShDrillTool*>(h.Shape())->Width() / 1e6});
       }
-    EXPECT_EQ(holes, c.holes);
+    }
+    std::sort(holes.begin(), holes.end());
+    std::vector<double> widths;
+    for (size_t i = 0; i < holes.size(); ++i) {
+      widths.push_back(holes[i].second);
+      if (i > 0) {
+        EXPECT_EQ(holes[i].first - holes[i - 1].first, mm(3.175));
+      }
+    }
+    EXPECT_EQ(widths, c.holes);
+    // The opening starts 0.3 mm inside the edge at the snapped point: 4.6 mm across, 23.848 mm
+    // along the edge.
+    const TQelPolygon* opening =
+        panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(QStringLiteral("Coupon"));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->CalculateBoundingBox(),
+              TQelBox(b.W + mm(0.3), b.S + mm(5), b.W + mm(4.9), b.S + mm(28.848)));
   }
 }
 
@@ -211,7 +272,7 @@ TEST(QelCoupons, ImpedanceTraceAndItsReferencePlane) {
   TQelStepContainer& panel = panelOf(*doc);
   ASSERT_EQ(panel.GetCopperLayerCount(), 4);
   TZCouponRec coupon;
-  ASSERT_TRUE(coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100"))));
+  coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")));
   const TQelBox b = panel.BoundBox();
   TQelPoint at(b.W - mm(1), b.S + mm(1));
   ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
@@ -382,7 +443,7 @@ TEST(QelCoupons, ASecondWingWidensTheCouponAndCentresItsPads) {
     TQelStepContainer& panel = panelOf(*doc);
     panel.AddCopperFill(true, false, false, mm(0.3));
     TZCouponRec coupon;
-    for (const QString& t : c.traces) ASSERT_TRUE(coupon.Add(TZTraceRec::Create(t)));
+    for (const QString& t : c.traces) coupon.Add(TZTraceRec::Create(t));
     const TQelBox b = panel.BoundBox();
     TQelPoint at(b.W - mm(1), b.S + mm(2));
     ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
@@ -403,8 +464,27 @@ TEST(QelCoupons, ASecondWingWidensTheCouponAndCentresItsPads) {
     ASSERT_NE(opening, nullptr);
     EXPECT_EQ(opening->CalculateBoundingBox().GetWidth(), mm(c.opening));
     EXPECT_EQ(opening->CalculateBoundingBox().GetHeight(), mm(61.26));
+    // The title's two lines beyond the last pad row, centred across the coupon's body (which
+    // the pads share only with a second wing), the second line one cell lower, less 0.1 mm.
+    const TQelSetItem& legend = *panel.FLayers.GetFirstItemWithLayerID(769)->FSets.GetItemByName(
+        QStringLiteral("ZCoupon"));
+    const TQelPoint O(sumX / 2, lowY);
+    const bool wing = c.traces.size() > 1;
+    int titles = 0;
+    for (qsizetype f = 0; f < legend.FeatureCount(); ++f) {
+      const auto* t = dynamic_cast<const TQelFeTextItem*>(legend.FFeatures.GetItem(f));
+      if (!t || (t->Text() != QStringLiteral("Test Coupon") && t->Text() != QStringLiteral("Impedance")))
+        continue;
+      SCOPED_TRACE(t->Text().toStdString());
+      const auto& font = *static_cast<const TQelShFont*>(t->Shape());
+      const int i = t->Text() == QStringLiteral("Impedance");
+      const int32_t half = font.CellWidth() * int32_t(t->Text().size()) / 2 - (wing ? 0 : mm(2.2225));
+      EXPECT_EQ(t->Location(),
+                TQelPoint(O.X - half, O.Y + mm(59.2) + i * (font.CellHeight() - mm(0.1))));
+      ++titles;
+    }
+    EXPECT_EQ(titles, 2);
     if (c.traces.first().startsWith(QLatin1Char('6'))) {
-      const TQelPoint O(sumX / 2, lowY);
       const auto firstStart = [&](int32_t id) {
         const CouponDrawing d = drawingOn(panel, id, QStringLiteral("ZCoupon"));
         return d.segments.empty() ? QelNoPoint : d.segments.front()->Location();

@@ -90,19 +90,21 @@ TEST(QelFramePlace, HolesAtEveryPoint) {
   EXPECT_EQ(at, TQelPoints({mmPoint(5, 5), mmPoint(5, 195), mmPoint(295, 5), mmPoint(295, 195)}));
 }
 
-TEST(QelFramePlace, TextVariablesInchesWithAPoint) {
+// The panel's size in inches takes the user's decimal separator; the caller's variables stand.
+TEST(QelFramePlace, TextVariablesInchesWithTheUsersSeparator) {
   setUserFormatForTesting(UserFormatSettings{.DecimalSeparator = u','});
   Preview p = emptyPanel(300, 200);
-  TQelFrameObject text =
-      object(fosText, 769, {mm(2), 0},
-             QStringLiteral("%MMWIDTH%x%MMHEIGHT% %INWIDTH% %QTY% %LAYERCODE% %BATCHNAME%"));
+  TQelFrameObject text = object(
+      fosText, 769, {mm(2), 0},
+      QStringLiteral("%MMWIDTH%x%MMHEIGHT% %INWIDTH%x%INHEIGHT% %QTY% %LAYERCODE% %BATCHNAME%"));
   text.XPos = fopCenter;
   text.YPos = fopCenter;
   text.Offset = {};
   text.Place(p.panel(), QStringLiteral("%BATCHNAME%=B7\r\n"), 12, false);
   setUserFormatForTesting({});
   EXPECT_EQ(textsOn(p.panel(), 769),
-            QStringList({"300x200 11.8 12 " + TQelLayerID(769).FileSuffix(false).left(3) + " B7"}));
+            QStringList({"300x200 11,8x7,9 12 " + TQelLayerID(769).FileSuffix(false).left(3) +
+                         " B7"}));
 }
 
 TEST(QelFramePlace, BarCodeTurnsUprightFrom45Degrees) {

@@ -111,6 +111,9 @@ TEST(QelPanelPlacement, HitTestsAndSelection) {
   panel.GetInstancesByBox(mmBox(9.3, 6.8, 10.7, 8.2), closest, picked, false, false);
   ASSERT_EQ(picked.Count(), 1);
   EXPECT_EQ(picked.First(), first);
+  // The rout point it reports is the one nearest the box's SW corner (9.3, 6.8): on the rout's
+  // south side, 1.2 mm below the board, not on its north side nearest the NW corner.
+  EXPECT_EQ(closest, mmPoint(9.3, 3.8));
   EXPECT_FALSE(first->FPlacementStatus.TempLoc);
   EXPECT_TRUE(first->FPlacementStatus.Selected);
   EXPECT_EQ(panel.FInstances.Count(), 5);

@@ -2,6 +2,7 @@
 // CMakeLists), frame-object lines and the marker text of a turned board.
 
 #include "PanelTestKit.h"
+#include "board/QelFeTab.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,51 @@ TEST(QelPanelReport, FrameObjectLines) {
   EXPECT_TRUE(lines.contains(QStringLiteral("TABPREDRILLHOLE=X100 Y2 DIA1")));
 }
 
+// Tab settings come from the last tab shape; each tab's line gives its panel position (its
+// place on the board plus the board's location) and its kind by the shape's name.
+TEST(QelPanelReport, TabSettingsAndTabLines) {
+  // clang-format off
+  const struct { const char* name; double lastHoleDia; QStringList settings; } cases[] = {
+      {"LastShapeWithoutHoles", 0,   {"TAB COUNT=4", "TAB WIDTH=3", "TAB HOLE DIAMETER=0"}},
+      {"LastShapeWithHoles",    0.6, {"TAB COUNT=4", "TAB WIDTH=3", "TAB HOLE DIAMETER=0.6",
+                                      "TAB HOLE SPACING=0.25", "TAB HOLE OFFSET=0.1"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = examplePanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    const auto shape = [&](const char* name, double width, double holeDia) {
+      auto s = std::make_unique<TQelShTab>(mm(width), mm(holeDia), mm(0.25), mm(0.1), 0, 0);
+      s->SetName(QString::fromLatin1(name));
+      return static_cast<TQelShTab*>(panel.FTabShapes.Add(std::move(s)));
+    };
+    TQelShTab* centre = shape("auto-Hole", 2, 0.5);
+    TQelShTab* corner = shape("auto-NonHole", 2, 0);
+    const QStringList before = reportLines(panel);
+    EXPECT_TRUE(before.contains(QStringLiteral("DELIVERAS=BOARDS")));  // shapes, but no tab
+    EXPECT_TRUE(before.filter(QStringLiteral("TAB")).isEmpty());
+    TQelShTab* manual = shape("Manual", 3, c.lastHoleDia);
+    const auto add = [&](qsizetype inst, double x, double y, TQelShTab* s) {
+      panel.FInstances.GetItem(inst)->FTabs.Add(std::make_unique<TQelFeTabItem>(
+          mmPoint(x, y), s, mm(2), 0.0f, false, true, false, TlCenter, 0, 0, false));
+    };
+    add(0, 35, -1, centre);  // the first board stands at (10, 5), the second at (10, 41)
+    add(0, -1, -1, corner);
+    add(1, 71, 17.5, manual);
+    add(1, 35, 35, centre);
+    const QStringList lines = reportLines(panel);
+    EXPECT_TRUE(lines.contains(QStringLiteral("DELIVERAS=PANEL")));
+    QStringList expected = c.settings;
+    expected << "TAB=INST.1 X45 Y4 AUTO-CENTER" << "TAB=INST.1 X9 Y4 AUTO-CORNER"
+             << "TAB=INST.2 X81 Y58.5 MANUAL" << "TAB=INST.2 X45 Y76 AUTO-CENTER";
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^TAB"))), expected);
+    // The settings follow the instance lines, the tab lines follow the settings.
+    EXPECT_EQ(lines.indexOf(QStringLiteral("TAB COUNT=4")),
+              lines.indexOf(QStringLiteral("INST.6 B1=X80 Y77 ROT0 ")) + 1);
+  }
+}
+
 TEST(QelPanelReport, TurnedMarkerInTheInstanceLine) {
   auto doc = examplePanel();
   TQelStepContainer& panel = panelOf(*doc);
@@ -169,14 +215,20 @@ TEST(QelPanelReport, MarkAndAnnotationLines) {
       mmPoint(155, 3));
   pad(1281, QStringLiteral("BAD"), std::make_unique<TQelShBasic>(mm(2), ShSquare, 0.0f),
       mmPoint(5, 113), QStringLiteral("BADNW123"));
+  // A rectangle rounded at its corners is a round mark by its style, though wider than high.
+  pad(1280, QStringLiteral("FID"),
+      std::make_unique<TQelShRounded>(mm(3), mm(1), mm(0.5), ShRound, 0.0f, true, true, true,
+                                      true),
+      mmPoint(155, 113));
   pad(769, QStringLiteral("ANNOT"), std::make_unique<TQelShRect>(mm(8), mm(3), ShRect, 0.0f),
       mmPoint(60, 2.5));
   pad(768, QStringLiteral("ANNOT"), std::make_unique<TQelShRect>(mm(8), mm(3), ShRect, 0.0f),
       mmPoint(100, 2.5));
   const QStringList lines = reportLines(panel);
   const QStringList marks = lines.filter(QRegularExpression(QStringLiteral("^(BREAK|FID|BAD|ANNOT)")));
-  // The panel's layers in their list order (1281 comes before the added ones).
+  // The panel's layers in their list order (1280 and 1281 come before the added ones).
   const QStringList expected = {
+      "FID=X155 Y113 SIZE3 ROUND TOP (NE X5.0 Y3.0)",
       "BAD=X5 Y113 SIZE2 SQUARE BOTTOM BADNW (NW X5.0 Y3.0)",
       "BREAKOFF-HOLE=X40 Y3 DIA1.5",
       "FID=X5 Y3 SIZE1 ROUND TOP (SW X5.0 Y3.0)",

@@ -84,6 +84,38 @@ TEST(QelPanelTabs, CentreTabsByTheLengthOfTheRout) {
   }
 }
 
+// A board whose rout is too short for a centre tab gets one in the middle of each side, on the
+// rout (half a route width outside its box), counted as automatic centre tabs; not on a scored
+// panel, whose boards are held by the scoring.
+TEST(QelPanelTabs, ShortRoutsGetATabInTheMiddleOfEachSide) {
+  for (const bool scored : {false, true}) {
+    SCOPED_TRACE(scored ? "Scored" : "Routed");
+    // 7 x 7 mm: each step of the rout is 9.4 mm, less than five tab widths of 2 mm.
+    auto doc =
+        makePanel(makeBoard(QStringLiteral("A"), 7, 7), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelStepContainer& panel = panelOf(*doc);
+    if (scored)  // scoring is cut with the contour layer's 0.5 mm tool
+      panel.FLayers.GetFirstItemWithLayerID(256)->FShapes.Add(
+          std::make_unique<TQelShDrillTool>(mm(0.5), false));
+    ASSERT_EQ(panel.GetHasScoring(), scored);
+    TQelInstanceItem& inst = *panel.FInstances.First();
+    panel.AddTabs(mm(2), mm(0.5), mm(0.25), 0, true, false);
+    if (scored) {
+      EXPECT_EQ(inst.TabCount(), 0);
+      continue;
+    }
+    std::vector<TQelPoint> at;
+    for (qsizetype i = 0; i < inst.TabCount(); ++i) {
+      at.push_back(tab(inst, i)->Location());
+      EXPECT_EQ(tab(inst, i)->SlotLocation(), TlCenter);
+      EXPECT_FALSE(tab(inst, i)->PlacedManually());
+      EXPECT_EQ(tab(inst, i)->Shape()->Name(), QStringLiteral("auto-Hole"));
+    }
+    EXPECT_EQ(at, (std::vector<TQelPoint>{mmPoint(3.5, -1.2), mmPoint(8.2, 3.5),
+                                          mmPoint(3.5, 8.2), mmPoint(-1.2, 3.5)}));
+  }
+}
+
 TEST(QelPanelTabs, HolesSpacingAndCorners) {
   auto doc =
       makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
@@ -394,6 +426,64 @@ TEST(QelPanelTabs, SlotHolesAtTheGapEndsOfStoredTabs) {
 // corners are 1.2 mm outside the board. Each corner tab gets one pre-drill, at its gap end away
 // from the corner (2.2 mm along the rout); its solder-mask opening runs from there to 0.1 mm
 // short of the corner (shortened by (2.6 + 2.4) / 2 - 0.2 = 2.3 mm on the corner's side).
+// The mask over a tab's perforation row, on both solder masks: a pad over every hole when only
+// the holes are opened (as after every placement without mask removal), else one stroke from the
+// last hole to the first beside the stroke over the gap; each 0.2 mm wider than what it opens.
+TEST(QelPanelTabs, MaskOpensOverThePerforationRow) {
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 10, 5), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.First();  // at (5, 5)
+  panel.FLayers.Add(std::make_unique<TQelLayerItem>(1024));
+  // On the bottom rout at x = 10 mm (panel): 5 holes 0.75 mm apart on the board's side of the
+  // rout, 1.2 mm from its centre line (y = 5 mm); the gap runs 2.2 mm to either side.
+  TQelShTab holes(mm(2), mm(0.5), mm(0.25), 0, 0, 0);
+  ASSERT_TRUE(
+      inst.AddTab(mmPoint(5, -1.2), &holes, mm(2.4), 0, false, true, true, TlCenter, 0, 0, false));
+  const std::vector<TQelPoint> row = {mmPoint(8.5, 5), mmPoint(9.25, 5), mmPoint(10, 5),
+                                      mmPoint(10.75, 5), mmPoint(11.5, 5)};
+  const auto byX = [](TQelPoint a, TQelPoint b) { return a.X < b.X; };
+  for (const bool holesOnly : {true, false}) {
+    SCOPED_TRACE(holesOnly ? "HolesOnly" : "GapsAndHoles");
+    panel.RemoveSolderMaskFromTabs(holesOnly);
+    for (int32_t id : {768, 1024}) {
+      SCOPED_TRACE(id);
+      const TQelSetItem& mask = *panel.FLayers.GetFirstItemWithLayerID(id)->FSets.GetItemByName(
+          QStringLiteral("SldMskRemovalTabs"));
+      std::vector<TQelPoint> pads;
+      std::vector<std::pair<TQelPoint, TQelPoint>> gapLines, rowLines;
+      for (qsizetype f = 0; f < mask.FeatureCount(); ++f) {
+        const TQelFeature* feature = mask.FFeatures.GetItem(f);
+        const QString name = feature->Name();
+        EXPECT_EQ(feature->Shape()->Name(), name);
+        EXPECT_EQ(feature->Shape()->BoundBox.GetWidth(),
+                  name == QStringLiteral("SldMskRemovalTabs") ? mm(2.6) : mm(0.7));
+        if (auto* pad = dynamic_cast<const TQelFePadItem*>(feature)) {
+          EXPECT_EQ(name, QStringLiteral("SldMskRemovalTabHoles"));
+          pads.push_back(pad->Location());
+        } else if (auto* line = dynamic_cast<const TQelFeLine*>(feature)) {
+          (name == QStringLiteral("SldMskRemovalTabs") ? gapLines : rowLines)
+              .push_back({line->Location(), line->EndLocation()});
+        } else {
+          ADD_FAILURE() << "unexpected feature " << name.toStdString();
+        }
+      }
+      std::sort(pads.begin(), pads.end(), byX);
+      if (holesOnly) {
+        EXPECT_EQ(pads, row);
+        EXPECT_TRUE(gapLines.empty() && rowLines.empty());
+      } else {
+        EXPECT_TRUE(pads.empty());
+        ASSERT_EQ(gapLines.size(), 1u);
+        EXPECT_EQ(gapLines[0], std::make_pair(mmPoint(7.8, 3.8), mmPoint(12.2, 3.8)));
+        ASSERT_EQ(rowLines.size(), 1u);
+        std::vector<TQelPoint> ends = {rowLines[0].first, rowLines[0].second};
+        std::sort(ends.begin(), ends.end(), byX);
+        EXPECT_EQ(ends, (std::vector<TQelPoint>{row.front(), row.back()}));
+      }
+    }
+  }
+}
+
 TEST(QelPanelTabs, CornerTabsPreDrillAndOpenTheMaskAwayFromTheCorner) {
   auto doc =
       makePanel(makeBoard(QStringLiteral("A"), 30, 20), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
