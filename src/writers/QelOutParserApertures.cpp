@@ -158,20 +158,23 @@ int32_t GerberApertureTable::AssignDCodes(TQelListShape& shapes,
   }
   // Kept tags: 1 to 9 cannot be selected in a file, so those shapes take the lowest codes that
   // no other shape holds, and so do shapes a feature uses that never had a code (tag 0: layers
-  // built in code); every other tag stays, as the callers that keep D-codes expect.
+  // built in code) and shapes tagged past what readers take as an aperture number (a flattened
+  // tool without a code is tagged with its object ID); every other tag stays, as the callers that
+  // keep D-codes expect.
   QSet<const TQelShape*> usedWithoutCode;
   featureShapes([&usedWithoutCode](TQelShape* shape) {
     if (shape && shape->Tag() == 0) usedWithoutCode.insert(shape);
   });
   QSet<int32_t> taken;
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
-    if (shapes.GetItem(i)->Tag() >= 10) taken.insert(shapes.GetItem(i)->Tag());
+    if (shapes.GetItem(i)->Tag() >= 10 && shapes.GetItem(i)->Tag() <= kMaxKeptDCode)
+      taken.insert(shapes.GetItem(i)->Tag());
   }
   int32_t candidate = 10;
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
     TQelShape* shape = shapes.GetItem(i);
-    const bool belowTen = shape->Tag() >= 1 && shape->Tag() <= 9;
-    if (!belowTen && !(shape->Tag() == 0 && usedWithoutCode.contains(shape))) continue;
+    const bool unreadable = (shape->Tag() >= 1 && shape->Tag() <= 9) || shape->Tag() > kMaxKeptDCode;
+    if (!unreadable && !(shape->Tag() == 0 && usedWithoutCode.contains(shape))) continue;
     while (taken.contains(candidate)) ++candidate;
     shape->SetTag(candidate);
     taken.insert(candidate);

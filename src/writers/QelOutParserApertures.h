@@ -46,6 +46,8 @@ public:
 
   // The most vertices one outline primitive is written with; longer contours are cut in pieces.
   static constexpr int kMaxOutlineSteps = 48;
+  // The largest D-code a shape keeps: common readers take no aperture number past four digits.
+  static constexpr int32_t kMaxKeptDCode = 9999;
 
   // Raises "D-codes may not be less than 10".
   static void CheckDCode(int32_t dcode);

@@ -4,12 +4,14 @@
 // panel of two stacked copies and the product-number text on every board.
 
 #include "PanelTestKit.h"
+#include "geometry/QelBase.h"
 #include "panel/QelPanelExport.h"
 #include "platform/ZipHelpers.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <QBuffer>
@@ -34,12 +36,11 @@ std::unique_ptr<QBuffer> zipWith(const QList<std::pair<QString, QByteArray>>& me
 }
 
 std::unique_ptr<TQelBoard> twoBoards() {
-  auto board = makeBoard(QStringLiteral("A"), 20, 10);
-  // The outline's tool carries the D-code it was read with, as a board's outline does. Without
-  // one the flat outline names it by its object ID, which depends on everything the process
-  // made before and soon passes what gerbv reads as an aperture number.
-  board->FLayers.GetFirstItemWithLayerID(260)->FShapes.First()->SetTag(10);
-  auto doc = makePanel(std::move(board), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));
+  // Object IDs as a long session has them: a flattened outline tool built without a D-code is
+  // tagged with its ID, past what gerbv takes as an aperture number.
+  SetQelNextObjectID(std::max(QelNextObjectID(), 20000));
+  auto doc = makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10),
+                       mmPoint(5, 5));
   TQelStepContainer& panel = panelOf(*doc);
   panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
   panel.FLayers.Add(std::make_unique<TQelLayerItem>(769));
