@@ -136,7 +136,7 @@ QString ArchiveErrorText(int32_t code) {
     case 19:
       return QStringLiteral("write error");
     case 20:
-      return QStringLiteral("buffer too small, not all data was read");
+      return QStringLiteral("buffer too small, not all data was read. Please report this to me!!!");
     default:
       return QStringLiteral("unknown error");
   }

@@ -269,20 +269,6 @@ void TFileGrid::AnalyzeNames(int32_t pass) {
     if (isIntegerAbove99(s) || s.isEmpty()) continue;
     f.WordsMatch = protel ? GuessLayerFromProtelExt(s, f)
                           : GuessLayerFromKeywords(s, f, sideWords, true, false);
-    // An extension no word explains may be Protel's letter code, as Eagle sets name their
-    // outline ".gko".
-    if (pass == 4 && f.Style == lyNone && f.IsGerber() && s.startsWith(u'G') &&
-        s != u"GBR" && s != u"GBX" && s != u"GER") {
-      const TLayerSide side = f.Side;
-      const int32_t number = f.LayerNumber;
-      f.Side = lsNone;
-      f.LayerNumber = -1;
-      f.WordsMatch = GuessLayerFromProtelExt(s, f);
-      if (f.Style == lyNone) {
-        f.Side = side;
-        f.LayerNumber = number;
-      }
-    }
   }
   if (fList.NamesOnlyByNumbers()) fList.ResetTextLink(true);
   UpdateGrid();

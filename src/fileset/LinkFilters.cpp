@@ -79,7 +79,9 @@ TLinkFilter::TLinkFilter(const QString& AName, const QString& AContent, bool AGl
     if (!line.contains(QLatin1Char('='))) continue;
     bool ok = false;
     const int32_t id = keyOf(line).toInt(&ok);
-    if (ok) fLines.push_back({id, valueOf(line)});
+    // An empty suffix would be part of every name and take each file no earlier line names; a
+    // hand-edited shared file can hold one, so such a line names nothing.
+    if (ok && !valueOf(line).isEmpty()) fLines.push_back({id, valueOf(line)});
   }
   const qsizetype prefix = fName.indexOf(QLatin1String("TARNIS_"), 0, Qt::CaseInsensitive);
   if (prefix >= 0) fName.remove(prefix, 7);

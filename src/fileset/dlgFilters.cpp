@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -88,7 +89,9 @@ bool IsUsualDrillScale(double scale) {
   return false;
 }
 
-QString DrillScaleText(float scale) { return QString::number(double(scale), 'g', 15); }
+QString DrillScaleText(float scale) {
+  return QString::number(double(scale), 'g', 15).replace(u'.', userFormat().DecimalSeparator);
+}
 
 TdlgFilters::TdlgFilters(TdmAccessZIV* access, QWidget* parent)
     : QDialog(parent), fAccess(access ? access : dmAccessZIV) {
@@ -496,8 +499,7 @@ bool TdlgFilters::eventFilter(QObject* watched, QEvent* event) {
       const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
       const bool onLayer = eltContent->columnAt(pos.x()) == 1;
       eltContent->viewport()->setCursor(onLayer ? Qt::PointingHandCursor : Qt::ArrowCursor);
-      if (onLayer && eltContent->currentItem())
-        eltContent->closePersistentEditor(eltContent->currentItem(), 0);
+      if (onLayer && eltContent->currentItem()) commitSuffixEdit();
     } else if (event->type() == QEvent::MouseButtonPress) {
       const QPoint pos = static_cast<QMouseEvent*>(event)->position().toPoint();
       QTreeWidgetItem* row = eltContent->itemAt(pos);
@@ -511,6 +513,17 @@ bool TdlgFilters::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QDialog::eventFilter(watched, event);
+}
+
+void TdlgFilters::commitSuffixEdit() {
+  // Ends the edit the way leaving the editor does: what was typed is kept. Closing the editor
+  // alone would revert it, and the user moves to the layer column precisely to finish the row.
+  const QModelIndex index = eltContent->currentIndex().siblingAtColumn(0);
+  QWidget* editor = eltContent->indexWidget(index);
+  if (!editor) return;
+  QAbstractItemDelegate* delegate = eltContent->itemDelegateForIndex(index);
+  emit delegate->commitData(editor);
+  emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TdlgFilters::resizeEvent(QResizeEvent* event) {

@@ -22,7 +22,7 @@ class TdmAccessZIV;
 // The drill scales that make sense: 10^k, 25.4 * 10^k and 0.03937 * 10^k for k in -4..4.
 bool IsUsualDrillScale(double scale);
 // A scale as the filter file keeps it: the 32-bit value widened, up to 15 significant digits,
-// "." as the decimal mark whatever the user's locale (25.4 gives "25.3999996185303").
+// with the user's decimal mark (25.4 gives "25.3999996185303"); the filter list reads either mark.
 QString DrillScaleText(float scale);
 
 class TdlgFilters final : public QDialog {
@@ -70,6 +70,7 @@ protected:
 
 private:
   void buildLayerMenu();
+  void commitSuffixEdit();
   void fillFilters();
   QTreeWidgetItem* addFilter(const QString& text, const QString& key, bool checked, bool added);
   QTreeWidgetItem* addRow(const QString& suffix, int32_t layerID);

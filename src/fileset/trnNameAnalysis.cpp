@@ -496,24 +496,6 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
              DrawingIsOutline(FFiles[IndexOf(lyDrawing)].Text))
       FFiles[IndexOf(lyDrawing)].Style = lyRoute;
   }
-  // Of several mechanical layers the first by number is the outline, as CAD programs number
-  // them ("Mechanical 1").
-  if (CountOf(lyRoute) == 0 && CountOf(lyMech) > 1) {
-    int first = -1;
-    bool unique = true;
-    for (int i = 0; i < GetCount(); ++i) {
-      const TtrnAttemptFile& f = FFiles[i];
-      if (!f.IsLayerFile() || f.Style != lyMech || f.LayNo < 1) continue;
-      if (first < 0 || f.LayNo < FFiles[first].LayNo) {
-        first = i;
-        unique = true;
-      } else if (f.LayNo == FFiles[first].LayNo) {
-        unique = false;
-      }
-    }
-    if (first >= 0 && unique) FFiles[first].Style = lyRoute;
-  }
-
   // More masks than copper: the mask words were probably part of every name.
   if (CountOf(lySolder) > 2 && CountOf(lyCopper) < CountOf(lySolder)) {
     for (TtrnAttemptFile& f : FFiles)

@@ -270,9 +270,9 @@ TEST_F(ImportWindowTest, AnOutlineUnderAnUnknownNameIsLinkedByWhatItDraws) {
     const QString dir = isClosed ? QStringLiteral("closed/") : QStringLiteral("open/");
     QDir(root.path()).mkpath(dir);
     ASSERT_TRUE(
-        w->AddFiles({writeFile(dir + QStringLiteral("board.GTL"), copper),
-                     writeFile(dir + QStringLiteral("board.GBL"), copper),
-                     writeFile(dir + QStringLiteral("board.MIL"), isClosed ? closed : open)}));
+        w->AddFiles({writeFile(dir + QStringLiteral("top.gbr"), copper),
+                     writeFile(dir + QStringLiteral("bottom.gbr"), copper),
+                     writeFile(dir + QStringLiteral("pcb.MIL"), isClosed ? closed : open)}));
     EXPECT_EQ(w->Sidebar()->IsLinked(260), isClosed);
     const TQelBox size = w->Graphic()->Graphic().BoardSize();
     if (isClosed) {

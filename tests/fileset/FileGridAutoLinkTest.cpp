@@ -67,10 +67,10 @@ TEST(FileGridAutoLink, ProtelExtensionsLinkEveryFile) {
 TEST(FileGridAutoLink, CopperCountFoundIsToldToTheOwnerRoundedToEven) {
   // clang-format off
   const struct { int32_t frameLayers; QStringList names; QList<int32_t> told; } cases[] = {
-      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {6}},
-      {2, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s}, {4}},
-      {6, {u"b.GTL"_s, u"b.GBL"_s, u"b.G1"_s, u"b.G2"_s, u"b.G3"_s}, {}},  // not above the frame's
-      {2, {u"b.GTL"_s, u"b.GBL"_s}, {}},
+      {2, {u"board.GTL"_s, u"board.GBL"_s, u"board.G1"_s, u"board.G2"_s, u"board.G3"_s}, {6}},
+      {2, {u"board.GTL"_s, u"board.GBL"_s, u"board.G1"_s, u"board.G2"_s}, {4}},
+      {6, {u"board.GTL"_s, u"board.GBL"_s, u"board.G1"_s, u"board.G2"_s, u"board.G3"_s}, {}},  // not above the frame's
+      {2, {u"top.gbr"_s, u"bottom.gbr"_s}, {}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -107,6 +107,9 @@ TEST(FileGridAutoLink, SmallSetsByTheirNames) {
       {"FabDrawingIsNoOutline", {u"top.gbr"_s, u"bottom.gbr"_s, u"fabdrawing.gbr"_s}, {1280, 1281, 1792}},
       // Documents are linked as documentation by their extension.
       {"Documents", {u"top.gbr"_s, u"bottom.gbr"_s, u"spec.pdf"_s}, {1280, 1281, 128}},
+      // Inner layers counted from 1 by the designer are copper layers 2 and 3.
+      {"InnerLayersCountedFromOne", {u"top.gbr"_s, u"inner1.gbr"_s, u"inner2.gbr"_s, u"bottom.gbr"_s},
+       {1280, 1282, 1283, 1281}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -215,19 +218,85 @@ TEST(FileGridAutoLink, DrillFilesBeyondTheDrillLayersLeaveTheRestLinked) {
 }
 
 TEST(FileGridAutoLink, APassScoring98StopsTheSearch) {
-  // Pass 3 guesses every file but the outline; pass 4 would find it too. 47 drill programs put
-  // pass 3 at 98 of 100, 30 at 97.
-  const struct { int drills; int32_t lastPass; int32_t outline; } cases[] = {{47, 3, -1}, {30, 4, 260}};
+  // Pass 0 guesses every file but the outline, whose word only pass 4 (the extension alone)
+  // reads. 47 drill programs put pass 0 at 98 of 100, 30 at 97.
+  const struct { int drills; int32_t lastPass; int32_t outline; } cases[] = {{47, 0, -1}, {30, 4, 260}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drills);
-    QStringList names{u"top.gtl"_s, u"bottom.gbl"_s, u"x.gko"_s};
+    QStringList names{u"top.cmp"_s, u"bottom.sol"_s, u"x.out"_s};
     for (int i = 0; i < c.drills; ++i) names << u"hole%1.drl"_s.arg(100 + i);
     AutoSet set(names);
     ScriptedMessages messages;
     set.grid.PerformLinking(true);
     EXPECT_EQ(messages.texts(), QStringList{u"Attempt to allocate more than 16 drill files"_s});
     EXPECT_EQ(set.grid.LastPass(), c.lastPass);
+    EXPECT_EQ(set.grid.Files(0)->Layer().ID, 1280);
+    EXPECT_EQ(set.grid.Files(1)->Layer().ID, 1281);
     EXPECT_EQ(set.grid.Files(2)->Layer().ID, c.outline);
+  }
+}
+
+// Pass 0 links the outline named in the base name, pass 4 the one named in the extension; both
+// score 75 and no pass does better, so pass 0's links are the ones made.
+TEST(FileGridAutoLink, OfPassesWithTheSameScoreTheEarlierWins) {
+  AutoSet set({u"top.cmp"_s, u"bottom.sol"_s, u"x.out"_s, u"outline.x"_s});
+  EXPECT_EQ(set.link(), QList<int32_t>({1280, 1281, -1, 260}));
+  EXPECT_EQ(set.grid.LastPass(), 0);
+  EXPECT_EQ(set.grid.LinkScore(false), 75);
+}
+
+// How a reading of the whole set is made consistent: masks read again, a third mask without a
+// side dropped, two copper layers put on their sides by number.
+TEST(FileGridAutoLink, ResolvingTheSet) {
+  struct In {
+    const char* name;
+    TLayerStyle style;
+    TLayerSide side;
+    int32_t number = -1;
+    int32_t words = 1;
+  };
+  struct Out {
+    TLayerStyle style;
+    int32_t guess;  // 0: none
+  };
+  // clang-format off
+  const struct { const char* what; std::vector<In> in; std::vector<Out> out; } cases[] = {
+      // More masks than copper: masks whose names also hold a copper word are read again
+      // without the mask words and turn out to be the copper.
+      {"masks read again",
+       {{"TOP_COPPER_SOLDER.GBR", lySolder, lsTop, -1, 2}, {"BOT_COPPER_SOLDER.GBR", lySolder, lsBottom, -1, 2},
+        {"MASK_TOP.GBR", lySolder, lsTop}, {"MASK_BOT.GBR", lySolder, lsBottom}, {"SILK_TOP.GBR", lyNotation, lsTop}},
+       {{lyOuter, 1280}, {lyOuter, 1281}, {lySolder, 768}, {lySolder, 1024}, {lyNotation, 769}}},
+      {"a third mask without a side",
+       {{"a.gbr", lyOuter, lsTop}, {"b.gbr", lyOuter, lsBottom}, {"c.gbr", lySolder, lsTop},
+        {"d.gbr", lySolder, lsBottom}, {"e.gbr", lySolder, lsNone}},
+       {{lyOuter, 1280}, {lyOuter, 1281}, {lySolder, 768}, {lySolder, 1024}, {lyNone, 0}}},
+      {"two copper layers: the lower number on top",
+       {{"a.gbr", lyCopper, lsNone, 2}, {"b.gbr", lyCopper, lsNone, 1}},
+       {{lyOuter, 1281}, {lyOuter, 1280}}},
+      {"two copper layers of one number: the second on top",
+       {{"a.gbr", lyCopper, lsNone, 1}, {"b.gbr", lyCopper, lsNone, 1}},
+       {{lyOuter, 1281}, {lyOuter, 1280}}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AutoSet set({});
+    for (const In& in : c.in) {
+      set.grid.AddFile(QString::fromLatin1(in.name), buffer(kGerberX));
+      TImportFile& f = *set.grid.Files(set.grid.FileCount() - 1);
+      f.Style = in.style;
+      f.Side = in.side;
+      f.LayerNumber = in.number;
+      f.WordsMatch = in.words;
+    }
+    set.grid.ResolveLayers(false);
+    set.grid.GuessLayerIDs();
+    for (qsizetype i = 0; i < set.grid.FileCount(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(int(set.grid.Files(i)->Style), int(c.out[size_t(i)].style));
+      EXPECT_EQ(std::max(set.grid.Files(i)->GuessedLayerId, 0), c.out[size_t(i)].guess);
+    }
   }
 }
 

@@ -134,6 +134,8 @@ import email, email.policy, sys
 m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
 print(m['Subject'])
 print(m['To'].addresses[0].display_name)
+print(m['From'].addresses[0].display_name)
+print(m['From'].addresses[0].addr_spec)
 body = m.get_body(preferencelist=('plain',)).get_content()
 print(repr(body.replace('\r\n', '\n').rstrip('\n').split('\n')))
 att = list(m.iter_attachments())
@@ -145,22 +147,30 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
   ASSERT_TRUE(py.waitForFinished(-1));
   ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).split(u'\n');
-  ASSERT_GE(lines.size(), 4);
+  ASSERT_GE(lines.size(), 6);
   EXPECT_EQ(lines[0], u"Import assistance for license: 4711"_s);
   EXPECT_EQ(lines[1], u"Tarnis Import Service"_s);
   const QString mail = access->UserMail();
-  EXPECT_EQ(lines[2], u"['Please assist with importing the attached files.', "
+  ASSERT_FALSE(access->UserName().isEmpty());
+  ASSERT_FALSE(mail.isEmpty());
+  EXPECT_EQ(lines[2], access->UserName());  // the sender is the user
+  EXPECT_EQ(lines[3], mail);
+  EXPECT_EQ(lines[4], u"['Please assist with importing the attached files.', "
                       "'Please return the imported .tqi file to: "_s + mail + u"']"_s)
       << "the third line is empty and may be trimmed by the transfer encoding";
-  EXPECT_EQ(lines[3], u"Import_4711_2503091405.zip"_s);
+  EXPECT_EQ(lines[5], u"Import_4711_2503091405.zip"_s);
   QFile att(dir.filePath(u"att.zip"_s));
   ASSERT_TRUE(att.open(QIODevice::ReadOnly));
   EXPECT_EQ(att.readAll(), zip);
-  if (!QStandardPaths::findExecutable(u"unzip"_s).isEmpty()) {
+  // The service opens the attachment with an ordinary unzip: both members are there and sound.
+  if (peerPresent(u"unzip"_s)) {
     QProcess unzip;
     unzip.start(u"unzip"_s, {u"-t"_s, dir.filePath(u"att.zip"_s)});
     ASSERT_TRUE(unzip.waitForFinished(-1));
     EXPECT_EQ(unzip.exitCode(), 0);
+    const QString out = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(u"testing: top.gbr"_s) && out.contains(u"testing: drill.xln"_s))
+        << out.toStdString();
   }
 
   // The job order, field by field.

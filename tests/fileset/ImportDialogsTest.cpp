@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -503,6 +504,68 @@ TEST_F(FilterManager, AFilterWithoutLayersIsStillListedWhenOpenedAgain) {
   EXPECT_EQ(dlg.edtScale->text(), u"1"_s);
 }
 
+TEST_F(FilterManager, LayerMenuEntriesOnTheirLayersGrounds) {
+  TdlgFilters dlg;
+  dlg.popLayer->popup(QPoint(10, 10));
+  QApplication::processEvents();
+  const QImage image = dlg.popLayer->grab().toImage();
+  const auto groundOf = [&](int32_t id) -> QColor {
+    for (QAction* a : dlg.popLayer->actions()) {
+      if (a->data().toInt() != id || a->menu()) continue;
+      const QRect r = dlg.popLayer->actionGeometry(a);
+      return image.pixelColor(r.right() - 3, r.center().y());
+    }
+    return {};
+  };
+  // clang-format off
+  const struct { int32_t id; QColor ground; } cases[] = {
+      {260,  QColor(192, 220, 192)},
+      {768,  QColor(0, 128, 0)},     {1024, QColor(0, 128, 0)},
+      {769,  QColor(255, 255, 255)}, {1025, QColor(255, 255, 255)},
+      {1280, QColor(255, 128, 64)},  {1281, QColor(255, 128, 64)},
+  };
+  // clang-format on
+  for (const auto& c : cases) EXPECT_EQ(groundOf(c.id), c.ground) << c.id;
+  // The added entries keep the menu's own ground, the same for both.
+  EXPECT_EQ(groundOf(766), groundOf(128));
+  for (const QColor layerGround : {QColor(192, 220, 192), QColor(0, 128, 0), QColor(255, 128, 64)})
+    EXPECT_NE(groundOf(766), layerGround);
+  dlg.popLayer->hide();
+}
+
+TEST_F(FilterManager, MovingOntoTheLayerColumnEndsTheEditKeepingTheSuffix) {
+  TdlgFilters dlg;
+  dlg.New();
+  dlg.show();
+  dlg.eltContent->setFocus();
+  dlg.eltContent->setCurrentItem(dlg.eltContent->topLevelItem(0));
+  QTest::keyClick(dlg.eltContent, Qt::Key_Return);  // a new row, its suffix open
+  QTreeWidgetItem* row = dlg.eltContent->topLevelItem(1);
+  auto* editor = dlg.eltContent->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, u"-top.gbr"_s);
+
+  // The user goes on to the row's layer: the edit ends and what he typed is the row's suffix.
+  const QRect rect = dlg.eltContent->visualItemRect(row);
+  const QPoint onLayer(dlg.eltContent->columnViewportPosition(1) + 5, rect.center().y());
+  QMouseEvent move(QEvent::MouseMove, onLayer, dlg.eltContent->viewport()->mapToGlobal(onLayer),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(dlg.eltContent->viewport(), &move);
+  EXPECT_EQ(row->text(0), u"-top.gbr"_s);
+  EXPECT_EQ(dlg.eltContent->viewport()->cursor().shape(), Qt::PointingHandCursor);
+  QApplication::processEvents();
+  EXPECT_FALSE(dlg.eltContent->indexWidget(dlg.eltContent->indexFromItem(row, 0)));
+
+  QTest::mouseClick(dlg.eltContent->viewport(), Qt::LeftButton, {}, onLayer);
+  ASSERT_TRUE(dlg.popLayer->isVisible());
+  for (QAction* a : dlg.popLayer->actions())
+    if (a->data().toInt() == 1280) a->trigger();
+  dlg.popLayer->hide();
+  ScriptedInputs inputs({u"Mine"_s});
+  dlg.SaveAs();
+  EXPECT_EQ(TIniFile(FiltersIniPath()).ReadSectionValues(u"Mine"_s), QStringList{u"1280=-top.gbr"_s});
+}
+
 TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   // The scale is the user's number, whatever the system's locale says: here a decimal comma.
   UserFormatSettings comma;
@@ -572,6 +635,17 @@ TEST_F(FilterManager, ScaleChecksAndRowKeys) {
   dlg.popLayer->hide();
   EXPECT_EQ(first->text(1), TQelLayerID(766).LayerName());
   EXPECT_EQ(first->data(0, Qt::UserRole).toInt(), 766);
+
+  // Saved with the user's decimal mark, and the filter list reads it back as the same value.
+  first->setText(0, u"-THRU.GBR"_s);
+  dlg.edtScale->setText(u"25.4"_s);
+  ScriptedInputs inputs({u"Comma"_s});
+  dlg.SaveAs();
+  const QString content = TIniFile(FiltersIniPath()).ReadSectionValues(u"Comma"_s).join(u"\r\n"_s);
+  EXPECT_EQ(content, u"766=-THRU.GBR\r\nDrillScale=25,3999996185303"_s);
+  TLinkFilters list;
+  list.AddFilter(u"Comma"_s, content, false);
+  EXPECT_EQ(list[0]->DrillScale(), 25.4f);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(LinkFilters, AddFilterContent) {
   QLocale::setDefault(QLocale(QLocale::German));
   TLinkFilters list;
   list.AddFilter(QStringLiteral("Tarnis_Test"),
-                 QStringLiteral("766=-a.gbr\r\n766.1=-B.GBR\r\nabc=.XYZ\r\n7x.2=.QQ\r\n"
+                 QStringLiteral("766=-a.gbr\r\n766.1=-B.GBR\r\nabc=.XYZ\r\n7x.2=.QQ\r\n1281=\r\n"
                                 "1280=.top\r\nDrillScale=1,5\r\nDrillRot=3\r\nDrillMirror=1\r\n"
                                 "Ver=1\r\nActive=1"),
                  false);
@@ -106,6 +106,7 @@ TEST(LinkFilters, AddFilterContent) {
   EXPECT_EQ(f->LayerOf(QStringLiteral("proj-A.gbr")), 766);
   EXPECT_EQ(f->LayerOf(QStringLiteral("proj-b.gbr")), 766);
   EXPECT_EQ(f->LayerOf(QStringLiteral("proj.xyz")), 0);  // its key is no number: left out
+  EXPECT_EQ(f->LayerOf(QStringLiteral("readme.txt")), 0);  // "1281=" names no file
   EXPECT_EQ(f->LayerOf(QStringLiteral("p.TOP")), 1280);
   EXPECT_FLOAT_EQ(f->DrillScale(), 1.5f);
   EXPECT_EQ(f->DrillRot(), 3);

@@ -50,8 +50,8 @@ TEST(NameAnalysis, Sets) {
       {"pure numbers", {"1.gbr", "2.gbr", "3.gbr", "4.gbr"}, {0, 0, 0, 0}},
       {"copper by number, drill spans",
        {"L1.gbr", "L2.gbr", "L3.gbr", "L4.gbr", "L5.gbr", "L6.gbr", "drill1-3.xln", "drill2-5.xln",
-        "drill1-6.xln"},
-       {1280, 1282, 1283, 1284, 1285, 1281, 737, buried25, 512}},
+        "drill1-6.xln", "drill4-6.xln", "drill1-2.xln"},
+       {1280, 1282, 1283, 1284, 1285, 1281, 737, buried25, 512, 721, 736}},
       {"German words",
        {"platine_oben.gbr", "platine_unten.gbr", "platine_maske_oben.gbr",
         "platine_maske_unten.gbr"},
@@ -165,6 +165,8 @@ TEST(NameAnalysis, AttemptRules) {
     TFileType type;
     TLayerStyle style;
     TLayerSide side;
+    int32_t layNo = -1;
+    const char* name = "";  // read again where a rule analyses the name once more
   };
   struct Out {
     TLayerStyle style;
@@ -220,18 +222,94 @@ TEST(NameAnalysis, AttemptRules) {
         {ftXGerber, lySolder, lsTop}},
        {{lyNotation, lsTop, 769}, {lyOuter, lsTop, 1280}, {lySolder, lsTop, 768}},
        100},
+      {"a lone mechanical layer is the outline",
+       {{ftXGerber, lyCopper, lsTop}, {ftXGerber, lyCopper, lsBottom}, {ftXGerber, lyMech, lsNone, 1}},
+       {{lyCopper, lsTop, 1280}, {lyCopper, lsBottom, 1281}, {lyRoute, lsNone, 260}},
+       100},
+      {"of two mechanical layers neither is taken for the outline",
+       {{ftXGerber, lyCopper, lsTop},
+        {ftXGerber, lyCopper, lsBottom},
+        {ftXGerber, lyMech, lsNone, 1},
+        {ftXGerber, lyMech, lsNone, 2}},
+       {{lyCopper, lsTop, 1280}, {lyCopper, lsBottom, 1281}, {lyMech, lsNone, 0}, {lyMech, lsNone, 0}},
+       50},
+      // More masks than copper: the sided masks are read again without the mask words, and
+      // the copper hidden behind them comes out.
+      {"more masks than copper are read again",
+       {{ftXGerber, lySolder, lsTop, -1, "top copper.gbr"},
+        {ftXGerber, lySolder, lsBottom, -1, "bottom copper.gbr"},
+        {ftXGerber, lySolder, lsTop, -1, "top mask.gbr"}},
+       {{lyCopper, lsTop, 1280}, {lyCopper, lsBottom, 1281}, {lyNone, lsTop, 0}},
+       67},
+      {"three masks: those without a side lose their style",
+       {{ftXGerber, lySolder, lsTop},
+        {ftXGerber, lySolder, lsNone},
+        {ftXGerber, lySolder, lsNone},
+        {ftXGerber, lyCopper, lsTop},
+        {ftXGerber, lyCopper, lsBottom},
+        {ftXGerber, lyCopper, lsNone, 2}},
+       {{lySolder, lsTop, 768},
+        {lyNone, lsNone, 0},
+        {lyNone, lsNone, 0},
+        {lyOuter, lsTop, 1280},
+        {lyOuter, lsBottom, 1281},
+        {lyInner, lsInner, 1282}},
+       67},
+      // The first numbering takes the numbered unnamed file in as a fourth layer and fails; the
+      // second numbers four layers. A numbered mask forbids the second run.
+      {"inner numbering runs twice",
+       {{ftXGerber, lyCopper, lsTop},
+        {ftXGerber, lyCopper, lsNone, 2},
+        {ftXGerber, lyCopper, lsBottom, 3},
+        {ftXGerber, lyNone, lsNone, 4}},
+       {{lyOuter, lsTop, 1280}, {lyInner, lsInner, 1282}, {lyInner, lsInner, 1283}, {lyOuter, lsBottom, 1281}},
+       100},
+      {"a numbered mask: inner numbering runs once",
+       {{ftXGerber, lyCopper, lsTop},
+        {ftXGerber, lyCopper, lsNone, 2},
+        {ftXGerber, lyCopper, lsBottom, 3},
+        {ftXGerber, lyNone, lsNone, 4},
+        {ftXGerber, lySolder, lsTop, 1}},
+       {{lyOuter, lsTop, 1280},
+        {lyInner, lsInner, 1282},
+        {lyOuter, lsBottom, 1281},
+        {lyInner, lsInner, 0},
+        {lySolder, lsTop, 768}},
+       80},
+      {"at most two legends, at most three outlines",
+       {{ftXGerber, lyNotation, lsTop},
+        {ftXGerber, lyNotation, lsBottom},
+        {ftXGerber, lyNotation, lsTop},
+        {ftXGerber, lyRoute, lsNA},
+        {ftXGerber, lyRoute, lsNA},
+        {ftXGerber, lyRoute, lsNA}},
+       {{lyNotation, lsTop, 0},
+        {lyNotation, lsBottom, 0},
+        {lyNotation, lsTop, 0},
+        {lyRoute, lsNA, 260},
+        {lyRoute, lsNA, 260},
+        {lyRoute, lsNA, 260}},
+       50},
+      {"four outlines are too many",
+       repeated(4, {ftXGerber, lyRoute, lsNA}),
+       {{lyRoute, lsNA, 0}, {lyRoute, lsNA, 0}, {lyRoute, lsNA, 0}, {lyRoute, lsNA, 0}},
+       0},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TtrnLinkAttempt a;
+    std::vector<TtrnFile> files;
     for (const In& in : c.in) {
       TtrnAttemptFile f;
+      f.Idx = int32_t(files.size());
       f.FileType = in.type;
       f.Style = in.style;
       f.Side = in.side;
+      f.LayNo = in.layNo;
       a.Add(f);
+      files.emplace_back(QString::fromUtf8(in.name), nullptr, in.type);
     }
-    a.Process({}, TtrnAnalysisContext());
+    a.Process(files, TtrnAnalysisContext());
     EXPECT_EQ(a.Perf, c.perf);
     for (int i = 0; i < a.GetCount(); ++i) {
       SCOPED_TRACE(i);
