@@ -12,6 +12,7 @@
 #include "opening/QelOpenFiles.h"
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
@@ -541,6 +542,124 @@ TEST_F(PanelPages, AScriptKeepsTheBoardUnturnedWhenTurningGainsNothing) {
   form->Pages()->PanelScriptActionExecute(QStringLiteral("Square"));
   ASSERT_NE(panelOf(*form), nullptr) << msgs.texts().join(u'|').toStdString();
   EXPECT_FALSE(form->findChild<QCheckBox*>(QStringLiteral("CheckBoxRot90"))->isChecked());
+}
+
+namespace {
+
+// The box of the features in the sets of this name on every layer of the panel.
+TQelBox setBox(TQelStepContainer& panel, const QString& name) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
+    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
+      box.Union(s->CalculateBoundingBox(true));
+  return box;
+}
+
+}  // namespace
+
+// The board, 104.8 x 127.2 mm over all, fits 2 x 2 unturned and 2 x 3 turned towards the ideal
+// size: it is turned, and every panel value of the script reaches the panel page before
+// "Panelize". A mode-1 script brings its own frame; a mode-2 one centres the boards in the ideal
+// size, (280 - 2 x 127.2 - 2) / 2 across and (340 - 3 x 104.8 - 2 x 3) / 2 up.
+TEST_F(PanelPages, AScriptTurnsTheBoardWhenThatFitsMoreAndSetsThePanelPage) {
+  struct Row {
+    int mode;
+    TQelPoint best;
+    double w, n, e, s;  // the frame expected on the page, mm
+  };
+  for (const Row& r : {Row{1, {250000000, 300000000}, 8, 9, 12, 11},
+                       Row{2, {280000000, 340000000}, 11.784, 9.777, 11.784, 9.777}}) {
+    SCOPED_TRACE(r.mode);
+    TPanelScript s;
+    s.Mode = r.mode;
+    s.Best = r.best;
+    s.MaxSize = {400000000, 400000000};
+    s.Frame.W = mm(r.mode == 1 ? 8 : 10), s.Frame.N = mm(r.mode == 1 ? 9 : 10);
+    s.Frame.E = mm(r.mode == 1 ? 12 : 10), s.Frame.S = mm(r.mode == 1 ? 11 : 10);
+    s.Spacing = {mm(2), mm(3)};
+    s.RoutDia = 4;  // 1.2 mm
+    s.Corners = 2;
+    s.TabLength = mm(3);
+    s.TabHoleDia = mm(0.6), s.TabHoleSpace = mm(0.5), s.TabHoleOff = mm(0.1);
+    s.TabCenter = true, s.TabCorner = false;
+    s.FillOuter = true;
+    ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Turn"), s));
+    auto form = board();
+    ScriptedMessages msgs;
+    form->Pages()->PanelScriptActionExecute(QStringLiteral("Turn"));
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr) << msgs.texts().join(u'|').toStdString();
+    const auto box = [&](const char* name) { return form->findChild<QDoubleSpinBox*>(QLatin1String(name))->value(); };
+    const auto check = [&](const char* name) { return form->findChild<QCheckBox*>(QLatin1String(name))->isChecked(); };
+    EXPECT_TRUE(check("CheckBoxRot90"));
+    EXPECT_EQ(form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->value(), 2);
+    EXPECT_EQ(form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->value(), 3);
+    EXPECT_NEAR(box("NumberBoxFrameW"), r.w, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameN"), r.n, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameE"), r.e, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameS"), r.s, 0.006);
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"))->currentText(), QStringLiteral("1.2"));
+    EXPECT_DOUBLE_EQ(box("NumberBoxInstanceSpaceX"), 2);
+    EXPECT_DOUBLE_EQ(box("NumberBoxInstanceSpaceY"), 3);
+    EXPECT_EQ(form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupCorners"))->ItemIndex(), 2);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabLength"), 3);
+    EXPECT_TRUE(check("CheckBoxTabHoles"));
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleDiameter"), 0.6);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleSpacing"), 0.5);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleOffset"), 0.1);
+    const auto* tabs = form->findChild<QListWidget*>(QStringLiteral("CheckListBoxTabs"));
+    EXPECT_EQ(tabs->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(tabs->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(check("CheckBoxCopperFillOutside"));
+    EXPECT_FALSE(check("CheckBoxCopperFillInside"));
+    EXPECT_EQ(panel->HasCopperFill().toUpper(), QStringLiteral("OUTER"));
+  }
+}
+
+// A script of frame objects only is offered once the panel is made, and scripts of the other modes
+// no longer; it places its objects on that panel and adds neither coupon nor copper fill. Each menu
+// item shows the picture of its script's mode.
+TEST_F(PanelPages, AFrameObjectsScriptWorksOnTheMadePanel) {
+  TPanelScript whole, marks;
+  whole.Mode = 1;
+  marks.Mode = 3;
+  marks.Coupon = marks.FillOuter = true;
+  TPanelObject fid(posFid);
+  fid.Sides = 1, fid.Corners = 1 + 2 + 4 + 8;
+  marks.Add(fid);
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Whole"), whole));
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("marks"), marks));
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  p.BuildScriptMenu();
+  const QList<QAction*> items = p.ScriptMenu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("marks"));  // sorted without regard to case
+  EXPECT_EQ(items[1]->text(), QStringLiteral("Whole"));
+  const auto picture = [](const QAction* a) {
+    return a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  EXPECT_EQ(picture(items[0]), PanelScriptPicture(2));
+  EXPECT_EQ(picture(items[1]), PanelScriptPicture(0));
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_TRUE(items[1]->isEnabled());
+  form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  TQelStepContainer* panel = panelOf(*form);
+  ASSERT_NE(panel, nullptr);
+  for (const char* fill : {"CheckBoxCopperFillOutside", "CheckBoxCopperFillInside"})
+    if (auto* c = form->findChild<QCheckBox*>(QLatin1String(fill)); c->isChecked()) c->click();
+  ASSERT_EQ(panel->HasCopperFill(), QStringLiteral("NO"));
+  EXPECT_TRUE(items[0]->isEnabled());
+  EXPECT_FALSE(items[1]->isEnabled());
+  form->Pages()->ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+  ScriptedMessages msgs;
+  items[0]->trigger();
+  ASSERT_EQ(panelOf(*form), panel);  // the same panel, not a new one
+  EXPECT_EQ(form->ScriptName(), QStringLiteral("marks"));
+  EXPECT_TRUE(panel->GetPanelReport(QString()).contains(QStringLiteral("FID")));
+  EXPECT_LE(setBox(*panel, QStringLiteral("Coupon")).GetWidth(), 0);
+  EXPECT_EQ(panel->HasCopperFill(), QStringLiteral("NO"));
 }
 
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
@@ -1241,18 +1360,6 @@ TEST_F(PanelPages, ScriptCornerBitsChooseTheirCorners) {
   }
 }
 
-namespace {
-
-// The box of the features in the sets of this name on every layer of the panel.
-TQelBox setBox(TQelStepContainer& panel, const QString& name) {
-  TQelBox box = TQelBox::Cleared();
-  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
-    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
-      box.Union(s->CalculateBoundingBox(true));
-  return box;
-}
-
-}  // namespace
 
 // An annotation field of the defined size: a square one is centred on the release point, another
 // hangs from its north-west corner there.

@@ -3,6 +3,7 @@
 
 #include "paneleditor/dlgAutoPanel.h"
 
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/ScriptedMessages.h"
 
@@ -18,7 +19,9 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -384,4 +387,68 @@ TEST_F(ScriptManager, ObjectRulesForDrillsFiducialsAndReferencePoints) {
   d->textRefPoint->setCurrentIndex(1);  // "Lower left"
   EXPECT_DOUBLE_EQ(d->textPosX->minimum(), 0);
   EXPECT_DOUBLE_EQ(d->textPosX->value(), 12);
+}
+
+namespace {
+QImage pictureOf(const QIcon& icon) {
+  return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+}  // namespace
+
+// Each script line shows its mode's picture (a new script its own one until saved, an imported one
+// none), each object line its style's, and a click on a style's picture chooses that style.
+TEST_F(ScriptManager, LinesAndStylesShowTheirPictures) {
+  for (int i = 0; i <= 10; ++i)  // the pictures tell the lines apart
+    for (int j = 0; j < i; ++j) ASSERT_NE(PanelScriptPicture(i), PanelScriptPicture(j)) << i << " " << j;
+  for (int mode : {1, 2, 3}) {
+    TPanelScript s;
+    s.Mode = mode;
+    if (mode == 3) {
+      TPanelObject bar(posBar);
+      bar.Text = QStringLiteral("X1");
+      s.Add(TPanelObject(posBad));
+      s.Add(bar);
+      s.Add(TPanelObject(posFid));
+    }
+    write(QStringLiteral("M%1.tps").arg(mode), s);
+  }
+  auto d = open();
+  for (int mode : {1, 2, 3}) {
+    const auto found = d->eltScripts->findItems(QStringLiteral("M%1").arg(mode), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(pictureOf(found[0]->icon(0)), PanelScriptPicture(mode - 1)) << mode;
+  }
+  focus(*d, QStringLiteral("M3"));
+  ASSERT_EQ(d->eltObjects->topLevelItemCount(), 3);
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(0)->icon(0)), PanelScriptPicture(posBad + 2));
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(1)->icon(0)), PanelScriptPicture(posBar + 2));
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(2)->icon(0)), PanelScriptPicture(posFid + 2));
+
+  d->btnNewClick();
+  QTreeWidgetItem* fresh = d->eltScripts->currentItem();
+  EXPECT_EQ(pictureOf(fresh->icon(0)), PanelScriptPicture(10));
+  // The fiducial and bad-mark shapes are offered as pictures of the shapes.
+  ASSERT_NE(PadShapePicture(0), PadShapePicture(1));
+  ASSERT_NE(PadShapePicture(1), PadShapePicture(2));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pictureOf(d->fidCuShape->itemIcon(i)), PadShapePicture(i)) << i;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(pictureOf(d->fidSmShape->itemIcon(i)), PadShapePicture(i)) << i;
+    EXPECT_EQ(pictureOf(d->badShape->Button(i)->icon()), PadShapePicture(i)) << i;
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(pictureOf((i == 0 ? d->rbBest : i == 1 ? d->rbFix : d->rbObj)->icon()), PanelScriptPicture(i));
+  d->show();
+  // The picture sits right of the radio indicator, inside the button.
+  const int x = d->rbFix->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, d->rbFix) +
+                d->rbFix->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, d->rbFix) + 8;
+  QTest::mouseClick(d->rbFix, Qt::LeftButton, {}, QPoint(x, d->rbFix->height() / 2));
+  EXPECT_TRUE(d->rbFix->isChecked());
+  EXPECT_EQ(d->Script().Mode, 2);
+  {
+    ScriptedMessages msgs;
+    ScriptedInputs inputs({QStringLiteral("Fixed")});
+    d->btnSaveClick(true);
+  }
+  EXPECT_EQ(fresh->text(0), QStringLiteral("Fixed"));
+  EXPECT_EQ(pictureOf(fresh->icon(0)), PanelScriptPicture(1));
 }
