@@ -1361,6 +1361,177 @@ TEST_F(PanelPages, ScriptCornerBitsChooseTheirCorners) {
 }
 
 
+// Break-off sides and bad marks of a script reach their page by the same bits and indexes the
+// script manager writes.
+TEST_F(PanelPages, ScriptBreakOffSidesAndBadMarksFillTheirPages) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  ScriptedMessages msgs;
+  struct Sides {
+    int corners;
+    bool top, bottom, left, right;
+  };
+  for (const Sides& r : {Sides{1, true, false, false, false}, Sides{2, false, true, false, false},
+                         Sides{4, false, false, true, false}, Sides{8, false, false, false, true},
+                         Sides{5, true, false, true, false}}) {
+    SCOPED_TRACE(r.corners);
+    p.CheckBoxDrillNW->setChecked(true);
+    TPanelObject o(posBreak);
+    o.Corners = r.corners;
+    p.ApplyScriptBreakOffHoles(o);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsTop->isChecked(), r.top);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsBottom->isChecked(), r.bottom);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsLeft->isChecked(), r.left);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsRight->isChecked(), r.right);
+    EXPECT_FALSE(p.CheckBoxDrillNW->isChecked());  // no tooling holes with break-off holes
+  }
+  struct Bad {
+    int sides;
+    bool top, bottom;
+  };
+  for (const Bad& r : {Bad{1, true, false}, Bad{2, false, true}, Bad{3, true, true}}) {
+    SCOPED_TRACE(r.sides);
+    TPanelObject o(posBad);
+    o.Sides = r.sides;
+    o.Layer = 1;
+    o.Shape = 1;
+    o.RefTo = 2;
+    o.Corners = 3;
+    o.RefPt = {mm(4), mm(6)};
+    o.Pos = {mm(1), mm(2)};
+    o.MarkPnl = true;
+    o.MarkBrd = false;
+    p.ApplyScriptBadMarks(o);
+    EXPECT_EQ(p.CheckBoxBadMarksTopSide->isChecked(), r.top);
+    EXPECT_EQ(p.CheckBoxBadMarksBottomSide->isChecked(), r.bottom);
+    EXPECT_EQ(p.ElRadioGroupBadMarkStyle->ItemIndex(), 1);
+    EXPECT_EQ(p.ComboBoxExBadMarkShape->currentIndex(), 1);
+    EXPECT_TRUE(p.CheckBoxMarkforPanel->isChecked());
+    EXPECT_EQ(p.ElRadioGroupPanelBadMark->ItemIndex(), 2);
+    EXPECT_DOUBLE_EQ(p.NumberBoxPanelBadMarkDistanceFromCornerX->value(), 4);
+    EXPECT_DOUBLE_EQ(p.NumberBoxPanelBadMarkDistanceFromCornerY->value(), 6);
+    EXPECT_FALSE(p.CheckBoxMarksPerBoard->isChecked());
+    EXPECT_EQ(p.ElRadioGroupBoardBadMark->ItemIndex(), 3);
+    EXPECT_DOUBLE_EQ(p.NumberBoxBoardBadMarkDistanceFromCornerX->value(), 1);
+    EXPECT_DOUBLE_EQ(p.NumberBoxBoardBadMarkDistanceFromCornerY->value(), 2);
+  }
+}
+
+// The reference point of fiducials and tooling holes: boards add 4, an X from the centre 2, a Y
+// from the centre 1; tooling holes always count from the panel.
+TEST_F(PanelPages, ReferencePointsOfFiducialsAndHoles) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  struct Row {
+    int relTo, x, y, fiducial, hole;
+  };
+  for (const Row& r : {Row{0, 0, 0, 0, 0}, Row{0, 1, 0, 2, 2}, Row{0, 0, 1, 1, 1}, Row{1, 0, 0, 4, 0},
+                       Row{1, 1, 0, 6, 2}, Row{1, 1, 1, 7, 3}}) {
+    SCOPED_TRACE(testing::Message() << r.relTo << r.x << r.y);
+    p.ElRadioGroupFidLocRelTo->SetItemIndex(r.relTo);
+    p.ElRadioGroupFidRefX->SetItemIndex(r.x);
+    p.ElRadioGroupFidRefY->SetItemIndex(r.y);
+    p.ElRadioGroupHoleRefX->SetItemIndex(r.x);
+    p.ElRadioGroupHoleRefY->SetItemIndex(r.y);
+    EXPECT_EQ(int(p.GetFiducialRefPoint()), r.fiducial);
+    EXPECT_EQ(int(p.GetHoleRefPoint()), r.hole);
+  }
+}
+
+namespace {
+
+// The features of the sets of this name on the layer of this ID.
+std::vector<const TQelFeature*> setFeatures(TQelStepContainer& panel, int32_t layer, const QString& name) {
+  std::vector<const TQelFeature*> out;
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i) {
+    TQelLayerItem* l = panel.Layers().GetItem(i);
+    if (l->LayerID() != layer) continue;
+    if (TQelSetItem* s = l->FSets.GetItemByName(name))
+      for (qsizetype f = 0; f < s->FFeatures.Count(); ++f) out.push_back(s->FFeatures.GetItem(f));
+  }
+  return out;
+}
+
+// A pad's shape as "style rotation": a diamond is a square turned by 45 degrees.
+QString shapeOf(const TQelFeature* f) {
+  const auto* prim = dynamic_cast<const TQelShPrimitive*>(f->Shape());
+  if (!prim) return QStringLiteral("none");
+  const QString style = prim->Style() == ShRound    ? QStringLiteral("round")
+                        : prim->Style() == ShSquare ? QStringLiteral("square")
+                        : prim->Style() == ShOctagon ? QStringLiteral("octagon")
+                                                     : QString::number(int(prim->Style()));
+  return style + u' ' + QString::number(prim->Rotation());
+}
+
+}  // namespace
+
+// "Place" of the fiducial and hole pages puts one mark in the checked corner, at the distances
+// given from the panel's corner, with the copper and solder-mask shapes chosen in the lists.
+TEST_F(PanelPages, PlaceButtonsPutFiducialsAndHolesInTheirCornerWithTheirShapes) {
+  struct Row {
+    const char* corner;
+    bool west, north;
+    int copper, mask;
+    const char* shape;  // of both: the copper list's 0, 1, 3, 4 are the mask list's 0, 1, 2, 3
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"NW", true,  true,  0, 0, "round 0"},
+      {"NE", false, true,  1, 1, "square 0"},
+      {"SE", false, false, 3, 2, "square 45"},  // diamond
+      {"SW", true,  false, 4, 3, "octagon 22.5"},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.corner);
+    auto form = panelized(2, 1);
+    PanelEditorPages& p = *form->Pages();
+    TQelStepContainer* panel = panelOf(*form);
+    const TQelBox b = panel->BoundBox();
+    panel->AddLayerItem(std::make_unique<TQelLayerItem>(768), layerName(768));  // for the mask openings
+    for (const char* c : {"NW", "NE", "SE", "SW"}) {
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxFiducial") + QLatin1String(c))
+          ->setChecked(qstrcmp(c, r.corner) == 0);
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxDrill") + QLatin1String(c))
+          ->setChecked(qstrcmp(c, r.corner) == 0);
+    }
+    p.CheckBoxFiducialTopSide->setChecked(true);
+    p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
+    p.ElRadioGroupFidRefX->SetItemIndex(0);
+    p.ElRadioGroupFidRefY->SetItemIndex(0);
+    p.NumberBoxFiducialPosX->setValue(5);
+    p.NumberBoxFiducialPosY->setValue(7);
+    p.ComboBoxExFidCprShp->setCurrentIndex(r.copper);
+    p.ComboBoxExFidSldMskShp->setCurrentIndex(r.mask);
+    ScriptedMessages msgs;
+    page(*form, "ActionInsertFiducials");
+    p.ButtonPlaceFiducial->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(u'|').toStdString();
+    const TQelPoint at{r.west ? b.W + mm(5) : b.E - mm(5), r.north ? b.N - mm(7) : b.S + mm(7)};
+    const auto copper = setFeatures(*panel, 1280, QStringLiteral("FID"));
+    ASSERT_EQ(copper.size(), 1u);
+    EXPECT_NEAR(copper[0]->Location().X, at.X, 1000);
+    EXPECT_NEAR(copper[0]->Location().Y, at.Y, 1000);
+    EXPECT_EQ(shapeOf(copper[0]), QLatin1String(r.shape));
+    const auto mask = setFeatures(*panel, 768, QStringLiteral("FID"));
+    ASSERT_FALSE(mask.empty());
+    EXPECT_EQ(shapeOf(mask[0]), QLatin1String(r.shape));
+    EXPECT_NEAR(mask[0]->Location().X, at.X, 1000);
+
+    p.ElRadioGroupHoleRefX->SetItemIndex(0);
+    p.ElRadioGroupHoleRefY->SetItemIndex(0);
+    p.NumberBoxDrillPosX->setValue(6);
+    p.NumberBoxDrillPosY->setValue(8);
+    page(*form, "ActionInsertHoles");
+    p.ButtonPlaceDrill->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(u'|').toStdString();
+    const auto holes = setFeatures(*panel, 766, QStringLiteral("TOOL"));
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_NEAR(holes[0]->Location().X, r.west ? b.W + mm(6) : b.E - mm(6), 1000);
+    EXPECT_NEAR(holes[0]->Location().Y, r.north ? b.N - mm(8) : b.S + mm(8), 1000);
+  }
+}
+
 // An annotation field of the defined size: a square one is centred on the release point, another
 // hangs from its north-west corner there.
 TEST_F(PanelPages, AnAnnotationFieldOfTheDefinedSizeSitsAtTheReleasePoint) {
