@@ -13,7 +13,9 @@
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/PanelPagePictures.h"
+#include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/QelMainForm.h"
+#include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
 #include "paneleditor/ZStylePictures.h"
@@ -55,6 +57,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -794,6 +797,105 @@ TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
   for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameN", "NumberBoxFrameS"})
     EXPECT_NEAR(form->findChild<QDoubleSpinBox*>(QLatin1String(n))->value(), expected, 0.005) << n;
   EXPECT_TRUE(p.ButtonZPlace->isChecked());
+}
+
+// The coupon page's trace menu, a wide enough margin that needs no question, the "Clear all"
+// buttons, and a board as coupon chosen for the widest margin.
+TEST_F(PanelPages, CouponPageMenuMarginsClearingAndCouponBoards) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  p.ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+  page(*form, "ActionInsertCoupon");
+  const auto menuOf = [&p] {
+    auto menu = std::make_unique<QMenu>();
+    p.PopulateZTraceMenu(*menu);
+    return menu;
+  };
+  {
+    const auto menu = menuOf();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Delete"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Delete all"));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());  // nothing to delete
+  }
+  p.RadioButtonZ[0]->click();
+  p.ButtonZAddClick();
+  p.ButtonZAddClick();  // the second wing
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 2);
+  p.ElXTreeZCoupon->setCurrentItem(p.ElXTreeZCoupon->topLevelItem(0));
+  {
+    const auto menu = menuOf();
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+  }
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 1);
+  EXPECT_TRUE(p.ElXTreeZCoupon->topLevelItem(0)->text(3).endsWith(QStringLiteral(",T")));  // the focused first went
+
+  // One margin of 17 mm holds a coupon with a second wing (14.5 mm beside the rout): no question.
+  const auto margin = [&](const char* name) { return form->findChild<QDoubleSpinBox*>(QLatin1String(name)); };
+  for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameS"}) margin(n)->setValue(5);
+  margin("NumberBoxFrameN")->setValue(17);
+  ASSERT_LE(14.5 + form->GetRouteWidthMM(), 17);
+  {
+    ScriptedMessages msgs;
+    p.ButtonZPlace->click();
+    EXPECT_TRUE(msgs.requests().empty());
+  }
+  EXPECT_TRUE(p.ButtonZPlace->isChecked());
+  EXPECT_TRUE(p.ZCouponRec().GetHasWing());
+  EXPECT_DOUBLE_EQ(margin("NumberBoxFrameN")->value(), 17);
+  EXPECT_DOUBLE_EQ(margin("NumberBoxFrameW")->value(), 5);
+
+  // Placed on the north margin, then cleared: "Clear all" releases the tool and removes the coupon.
+  TQelStepContainer* panel = panelOf(*form);
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  v->DrawStepItem(true);
+  const TQelBox b = panel->BoundBox();
+  const auto click = [&](TQelPoint at) {
+    const QPoint pt = v->StepToScreenCoordinates(at);
+    p.ImageMouseMove({}, pt);
+    p.ImageMouseDown(mbLeft, {ssLeft}, pt);
+    p.ImageMouseUp(mbLeft, {}, pt);
+  };
+  const auto placed = [&](const QString& name) { return setBox(*panel, name).GetWidth() > 0; };
+  {
+    ScriptedMessages msgs;
+    click({b.W + (b.E - b.W) / 3, b.N - mm(8)});
+    ASSERT_TRUE(placed(QStringLiteral("ZCoupon"))) << msgs.texts().join(u'|').toStdString();
+    p.ButtonPlaceCoupon->click();
+    click({b.E - (b.E - b.W) / 4, b.N - mm(8)});
+    ASSERT_TRUE(placed(QStringLiteral("Coupon"))) << msgs.texts().join(u'|').toStdString();
+  }
+  ASSERT_TRUE(p.ButtonPlaceCoupon->isChecked());
+  p.ButtonZRemove->click();
+  EXPECT_FALSE(p.ButtonPlaceCoupon->isChecked());
+  EXPECT_FALSE(placed(QStringLiteral("ZCoupon")));
+  EXPECT_TRUE(placed(QStringLiteral("Coupon")));
+  p.ButtonRemoveCoupon->click();
+  EXPECT_FALSE(placed(QStringLiteral("Coupon")));
+
+  // "Board as coupon" offers the boards that fit the widest margin and keeps the one chosen.
+  ChooserRow coupon;
+  coupon.ProductNumber = QStringLiteral("200007");
+  coupon.Name = QStringLiteral("Coupon board");
+  coupon.ProductTypeID = 1;
+  coupon.SizeX = 8, coupon.SizeY = 30;
+  TdlgChooseCoupon::Rows = [coupon] { return std::vector<ChooserRow>{coupon}; };
+  const auto restore = qScopeGuard([] { TdlgChooseCoupon::Rows = nullptr; });
+  QString label;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TdlgChooseCoupon*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    for (const QLabel* l : dlg->findChildren<QLabel*>()) label += l->text();
+    dlg->Tree()->setCurrentIndex(dlg->Tree()->model()->index(0, 0));
+    dlg->accept();
+  });
+  p.ButtonBoardCouponPlace->click();
+  EXPECT_EQ(label, QStringLiteral("Products that fit a frame of 17.0 mm:"));
+  EXPECT_EQ(p.BrdCouponRec().ProdNr, QStringLiteral("200007"));
+  EXPECT_EQ(p.ZCouponRec().Count(), 0);
 }
 
 TEST_F(PanelPages, MaskPageChoices) {
