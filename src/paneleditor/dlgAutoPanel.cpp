@@ -490,12 +490,8 @@ void TdlgAutoPanel::buildObjectPanels() {
     watchCheck(chkVert);
     connect(EditText, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
       QMenu menu;
-      const char* const items[5] = {"Product number", "Product name", "Product Article #", "Product description",
-                                    "Date panelized"};
-      for (int i = 0; i < 5; ++i) menu.addAction(QLatin1String(items[i]))->setData(i + 1);
-      menu.addSeparator();
-      menu.addAction(QStringLiteral("Clear text"))->setData(0);
-      if (QAction* c = menu.exec(EditText->mapToGlobal(at))) mnuDelClick(c->data().toInt());
+      PopulateTextMenu(menu);
+      menu.exec(EditText->mapToGlobal(at));
     });
     pnlObjects->addWidget(grpText);
   }
@@ -1170,6 +1166,17 @@ void TdlgAutoPanel::mnuDeleteObjectClick() {
   }
   pnlObjects->hide();
   SetScriptModified(true);
+}
+
+void TdlgAutoPanel::PopulateTextMenu(QMenu& menu) {
+  const char* const items[5] = {"Product number", "Product name", "Product Article #", "Product description",
+                                "Date panelized"};
+  const auto add = [this, &menu](const QString& caption, int tag) {
+    connect(menu.addAction(caption), &QAction::triggered, this, [this, tag] { mnuDelClick(tag); });
+  };
+  for (int i = 0; i < 5; ++i) add(QLatin1String(items[i]), i + 1);
+  menu.addSeparator();
+  add(QStringLiteral("Clear text"), 0);
 }
 
 void TdlgAutoPanel::mnuDelClick(int tag) {

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -451,4 +452,109 @@ TEST_F(ScriptManager, LinesAndStylesShowTheirPictures) {
   }
   EXPECT_EQ(fresh->text(0), QStringLiteral("Fixed"));
   EXPECT_EQ(pictureOf(fresh->icon(0)), PanelScriptPicture(1));
+}
+
+// Annotation fields, texts and bar codes each offer their own target layers; a stored layer the
+// list does not know shows as "Legend top", and none chosen saves 769. The text box's menu adds
+// placeholders after the text, trimmed, and clears it.
+TEST_F(ScriptManager, TextLikeObjectsOfferTheirLayersAndPlaceholders) {
+  TPanelScript s;
+  s.Mode = 1;
+  TPanelObject annot(posAnnot), text(posText), bar(posBar);
+  annot.Layer = 1024;
+  text.Layer = 5555, text.Text = QStringLiteral("A");
+  bar.Layer = 1025, bar.Text = QStringLiteral("X1");
+  s.Add(annot), s.Add(text), s.Add(bar);
+  write(QStringLiteral("Texts.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Texts"));
+  ASSERT_EQ(d->eltObjects->topLevelItemCount(), 3);
+  const auto entries = [&d] {
+    QStringList l;
+    for (int i = 0; i < d->ComboTextLayer->count(); ++i) l << d->ComboTextLayer->itemText(i);
+    return l;
+  };
+  const QStringList legends{QStringLiteral("Legend top"), QStringLiteral("Legend bottom")};
+  const QStringList masks{QStringLiteral("Solder mask top"), QStringLiteral("Solder mask bottom")};
+  const QStringList coppers{QStringLiteral("Copper top"), QStringLiteral("Copper bottom")};
+  // clang-format off
+  const struct { QStringList offered; QString shown; } rows[] = {
+      {legends + masks,           QStringLiteral("Solder mask bottom")},
+      {legends + masks + coppers, QStringLiteral("Legend top")},
+      {legends,                   QStringLiteral("Legend bottom")},
+  };
+  // clang-format on
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(i));
+    EXPECT_EQ(entries(), rows[i].offered);
+    EXPECT_EQ(d->ComboTextLayer->currentText(), rows[i].shown);
+  }
+  d->ComboTextLayer->setCurrentIndex(-1);
+  d->btnSaveObjClick();
+  EXPECT_EQ(d->Script().Object(2).Layer, 769);
+
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(1));
+  QMenu menu;
+  d->PopulateTextMenu(menu);
+  QStringList captions;
+  QList<QAction*> items;
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) captions << a->text(), items << a;
+  ASSERT_EQ(captions, (QStringList{"Product number", "Product name", "Product Article #", "Product description",
+                                   "Date panelized", "Clear text"}));
+  items[0]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("A %%PRODNO%%"));
+  items[4]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("A %%PRODNO%% %%DATE%%"));
+  EXPECT_TRUE(d->ObjectModified());
+  items[5]->trigger();
+  EXPECT_EQ(d->EditText->text(), QString());
+  items[1]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("%%PRODNAME%%"));
+  items[2]->trigger(), items[3]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("%%PRODNAME%% %%PRODART%% %%PRODDESCR%%"));
+}
+
+// "Add" with an object focused copies it without asking; "Save" writes the focused line's file,
+// after asking whether to go on while an added object is unsaved.
+TEST_F(ScriptManager, AddCopiesTheFocusedObjectAndSaveAsksAboutUnsavedOnes) {
+  TPanelScript s;
+  s.Mode = 1;
+  TPanelObject fid(posFid);
+  fid.Sides = 1, fid.Corners = 9, fid.Pos = {7000000, 8000000};
+  s.Add(fid);
+  write(QStringLiteral("Plain.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Plain"));
+  d->nbBestLong->setValue(260);
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(0));
+  ScriptedMessages msgs;  // any question would fail the test
+  d->btnNewObjClick();
+  EXPECT_TRUE(msgs.requests().empty());
+  ASSERT_EQ(d->Script().Count(), 2);
+  EXPECT_EQ(d->Script().Object(1).Corners, 9);
+  EXPECT_EQ(d->Script().Object(1).Pos, (TQelPoint{7000000, 8000000}));
+  EXPECT_TRUE(d->eltObjects->currentItem()->text(0).endsWith(QStringLiteral(" (new)")));
+
+  QFile file(path(QStringLiteral("Plain.tps")));
+  const auto bytes = [&file] {
+    file.open(QIODevice::ReadOnly);
+    const QByteArray b = file.readAll();
+    file.close();
+    return b;
+  };
+  const QByteArray before = bytes();
+  msgs.add(mrNo);
+  d->btnSaveClick(false);
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0], QStringLiteral("There are new frame objects which have not been saved. These will be "
+                                            "ignored if you save the script.\r\nDo you wish to continue saving the "
+                                            "script?"));
+  EXPECT_EQ(bytes(), before);
+  msgs.add(mrYes);
+  d->btnSaveClick(false);
+  EXPECT_EQ(TPanelScript(path(QStringLiteral("Plain.tps"))).Best.X, 260000000);
+  EXPECT_EQ(d->eltScripts->topLevelItemCount(), 1);  // saved in place, no new line
+  EXPECT_FALSE(d->ScriptModified());
 }
