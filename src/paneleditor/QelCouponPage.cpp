@@ -144,14 +144,18 @@ void PanelEditorPages::buildCouponPage(QWidget* page) {
           [this] { guardedCall([&] { ButtonBoardCouponRemoveClick(); }); });
   connect(ElXTreeZCoupon, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu;
-    QAction* del = menu.addAction(QStringLiteral("Delete"));
-    QAction* all = menu.addAction(QStringLiteral("Delete all"));
-    del->setEnabled(ElXTreeZCoupon->currentItem() != nullptr);
-    all->setEnabled(ElXTreeZCoupon->topLevelItemCount() > 0);
-    QAction* chosen = menu.exec(ElXTreeZCoupon->viewport()->mapToGlobal(at));
-    if (chosen == del) mnuZDeleteClick();
-    if (chosen == all) mnuZDeleteAllClick();
+    PopulateZTraceMenu(menu);
+    menu.exec(ElXTreeZCoupon->viewport()->mapToGlobal(at));
   });
+}
+
+void PanelEditorPages::PopulateZTraceMenu(QMenu& menu) {
+  QAction* del = menu.addAction(QStringLiteral("Delete"));
+  QAction* all = menu.addAction(QStringLiteral("Delete all"));
+  del->setEnabled(ElXTreeZCoupon->currentItem() != nullptr);
+  all->setEnabled(ElXTreeZCoupon->topLevelItemCount() > 0);
+  connect(del, &QAction::triggered, this, [this] { guardedCall([&] { mnuZDeleteClick(); }); });
+  connect(all, &QAction::triggered, this, [this] { guardedCall([&] { mnuZDeleteAllClick(); }); });
 }
 
 void PanelEditorPages::FillZLayers(int layerCount) {

@@ -148,6 +148,8 @@ public:
   void ButtonZAddClick();
   void ButtonZRemoveClick();
   void mnuZDeleteClick();
+  // The trace list's context menu: "Delete" (the focused trace) and "Delete all".
+  void PopulateZTraceMenu(QMenu& menu);
   void mnuZDeleteAllClick();
   void ButtonRemoveCouponClick();
   void ButtonBoardCouponPlaceClick();

@@ -7,6 +7,7 @@
 #include "board/QelData.h"
 #include "panel/QelManipulations.h"
 #include "panel/PanelSettings.h"
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelMainForm.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QListWidget>
 #include <QMenu>
 #include <QSpinBox>
@@ -32,6 +34,7 @@ void PanelEditorPages::BuildScriptMenu() {
     QAction* a = fScriptMenu->addAction(name);
     a->setObjectName(QStringLiteral("PanelScript_") + name);
     a->setData(s.Mode);
+    a->setIcon(QPixmap::fromImage(PanelScriptPicture(s.Mode - 1)));
     a->setProperty("category", QStringLiteral("AutoPanel"));
     connect(a, &QAction::triggered, this, [this, name] { guardedCall([&] { PanelScriptActionExecute(name); }); });
   }

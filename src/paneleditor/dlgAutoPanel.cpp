@@ -1,5 +1,6 @@
 #include "paneleditor/dlgAutoPanel.h"
 
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/AppPaths.h"
@@ -19,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +41,14 @@ constexpr int kNewScriptPicture = 10;
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kPictureRole = Qt::UserRole + 1;
 constexpr int kObjectRole = Qt::UserRole + 2;  // the script object the line stands for
+
+// A line's picture: its number is kept beside the icon, as saving tells new scripts by it.
+void setLinePicture(QTreeWidgetItem* line, int picture) {
+  line->setData(0, kPictureRole, picture);
+  line->setIcon(0, QIcon(QPixmap::fromImage(PanelScriptPicture(picture))));
+}
+
+QIcon shapeIcon(int shape) { return QIcon(QPixmap::fromImage(PadShapePicture(shape))); }
 
 const double kRoutWidths[6] = {2.4, 2.0, 1.8, 1.6, 1.2, 1.0};
 
@@ -204,12 +214,20 @@ void TdlgAutoPanel::buildSettings(QWidget* host) {
   auto* v = new QVBoxLayout(host);
   auto* style = new QGroupBox(QStringLiteral("Script style"));
   auto* sl = new QHBoxLayout(style);
-  rbBest = new QRadioButton(QStringLiteral("      Best fit"));
-  rbFix = new QRadioButton(QStringLiteral("      Fixed size"));
-  rbObj = new QRadioButton(QStringLiteral("      Frame objects only"));
+  // Each style's picture stands between the indicator and the caption, in the room the caption
+  // would otherwise leave blank for it.
+  rbBest = new QRadioButton(QStringLiteral("Best fit"));
+  rbFix = new QRadioButton(QStringLiteral("Fixed size"));
+  rbObj = new QRadioButton(QStringLiteral("Frame objects only"));
   rbBest->setObjectName(QStringLiteral("rbBest")), rbFix->setObjectName(QStringLiteral("rbFix"));
   rbObj->setObjectName(QStringLiteral("rbObj"));
   rbBest->setChecked(true);
+  // The picture is part of the button, so a click on it ticks the button as the caption does.
+  for (int i = 0; i < 3; ++i) {
+    QRadioButton* rb = i == 0 ? rbBest : i == 1 ? rbFix : rbObj;
+    rb->setIcon(QIcon(QPixmap::fromImage(PanelScriptPicture(i))));
+    rb->setIconSize(QSize(16, 16));
+  }
   sl->addWidget(rbBest), sl->addWidget(rbFix), sl->addWidget(rbObj);
   v->addWidget(style);
 
@@ -348,6 +366,8 @@ void TdlgAutoPanel::buildObjectPanels() {
     fidCuShape = new QComboBox, fidSmShape = new QComboBox;
     fidCuShape->addItems({QStringLiteral("Round"), QStringLiteral("Square"), QStringLiteral("Rectangle")});
     fidSmShape->addItems({QStringLiteral("Round"), QStringLiteral("Square")});
+    for (QComboBox* c : {fidCuShape, fidSmShape})
+      for (int i = 0; i < c->count(); ++i) c->setItemIcon(i, shapeIcon(i));
     g->addWidget(nbFiducialSize, 6, 1), g->addWidget(fidCuShape, 6, 2);
     g->addWidget(new QLabel(QStringLiteral("Soldermask")), 7, 0);
     nbFidSldMskOpening = box(0.1, 30, 2, 2);
@@ -409,6 +429,7 @@ void TdlgAutoPanel::buildObjectPanels() {
                                   {QStringLiteral("Copper"), QStringLiteral("Notation")}, 2);
     badShape = new TQelRadioGroup(QStringLiteral("badShape"), QStringLiteral("Shape"),
                                   {QStringLiteral("Circle"), QStringLiteral("Square")}, 2);
+    for (int i = 0; i < 2; ++i) badShape->Button(i)->setIcon(shapeIcon(i));
     g->addWidget(badStyle, 1, 0, 1, 3), g->addWidget(badShape, 2, 0, 1, 3);
     nbBadMarkDiameter = box(0.1, 6.3, 3, 2);
     g->addWidget(new QLabel(QStringLiteral("Size")), 3, 0), g->addWidget(nbBadMarkDiameter, 3, 1);
@@ -469,12 +490,8 @@ void TdlgAutoPanel::buildObjectPanels() {
     watchCheck(chkVert);
     connect(EditText, &QLineEdit::customContextMenuRequested, this, [this](const QPoint& at) {
       QMenu menu;
-      const char* const items[5] = {"Product number", "Product name", "Product Article #", "Product description",
-                                    "Date panelized"};
-      for (int i = 0; i < 5; ++i) menu.addAction(QLatin1String(items[i]))->setData(i + 1);
-      menu.addSeparator();
-      menu.addAction(QStringLiteral("Clear text"))->setData(0);
-      if (QAction* c = menu.exec(EditText->mapToGlobal(at))) mnuDelClick(c->data().toInt());
+      PopulateTextMenu(menu);
+      menu.exec(EditText->mapToGlobal(at));
     });
     pnlObjects->addWidget(grpText);
   }
@@ -520,7 +537,7 @@ bool TdlgAutoPanel::FormCloseQuery() {
 QTreeWidgetItem* TdlgAutoPanel::addScriptLine(const QString& name, const QString& path, int picture) {
   auto* it = new QTreeWidgetItem(eltScripts, {name});
   it->setData(0, kPathRole, path);
-  it->setData(0, kPictureRole, picture);
+  setLinePicture(it, picture);
   return it;
 }
 
@@ -638,7 +655,7 @@ void TdlgAutoPanel::fillObjectList() {
     if (o.Style == posEmpty) continue;
     auto* it = new QTreeWidgetItem(eltObjects, {o.Title()});
     it->setData(0, kObjectRole, i);
-    it->setData(0, kPictureRole, int(o.Style) + 2);
+    setLinePicture(it, int(o.Style) + 2);
   }
   eltObjects->setCurrentItem(nullptr);
   pnlObjects->hide();
@@ -743,7 +760,7 @@ void TdlgAutoPanel::btnSaveClick(bool saveAs) {
       for (int i = 0; i < eltScripts->topLevelItemCount(); ++i)
         if (eltScripts->topLevelItem(i)->data(0, kPathRole).toString() == target) same = eltScripts->topLevelItem(i);
       if (!same) same = addScriptLine(name, target, FScript.Mode - 1);
-      same->setData(0, kPictureRole, FScript.Mode - 1);
+      setLinePicture(same, FScript.Mode - 1);
       const QSignalBlocker block(eltScripts);  // the script stays as edited
       if (line->data(0, kPictureRole).toInt() == kNewScriptPicture && line != same)
         std::unique_ptr<QTreeWidgetItem>(eltScripts->takeTopLevelItem(eltScripts->indexOfTopLevelItem(line)));
@@ -751,7 +768,7 @@ void TdlgAutoPanel::btnSaveClick(bool saveAs) {
     } else if (line->data(0, kPictureRole).toInt() == kNewScriptPicture) {
       line->setText(0, name);
       line->setData(0, kPathRole, target);
-      line->setData(0, kPictureRole, FScript.Mode - 1);
+      setLinePicture(line, FScript.Mode - 1);
     } else {
       addScriptLine(name, target, FScript.Mode - 1);
     }
@@ -1109,7 +1126,7 @@ void TdlgAutoPanel::btnNewObjClick() {
   FScript.Add(o);
   auto* it = new QTreeWidgetItem(eltObjects, {o.Title() + QStringLiteral(" (new)")});
   it->setData(0, kObjectRole, FScript.Count() - 1);
-  it->setData(0, kPictureRole, int(o.Style) + 2);
+  setLinePicture(it, int(o.Style) + 2);
   eltObjects->setCurrentItem(it);
   SetObjectModified(true);
 }
@@ -1149,6 +1166,17 @@ void TdlgAutoPanel::mnuDeleteObjectClick() {
   }
   pnlObjects->hide();
   SetScriptModified(true);
+}
+
+void TdlgAutoPanel::PopulateTextMenu(QMenu& menu) {
+  const char* const items[5] = {"Product number", "Product name", "Product Article #", "Product description",
+                                "Date panelized"};
+  const auto add = [this, &menu](const QString& caption, int tag) {
+    connect(menu.addAction(caption), &QAction::triggered, this, [this, tag] { mnuDelClick(tag); });
+  };
+  for (int i = 0; i < 5; ++i) add(QLatin1String(items[i]), i + 1);
+  menu.addSeparator();
+  add(QStringLiteral("Clear text"), 0);
 }
 
 void TdlgAutoPanel::mnuDelClick(int tag) {

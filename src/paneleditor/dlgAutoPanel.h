@@ -16,6 +16,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -56,6 +57,7 @@ public:
   void ObjectChange(QObject* Sender);
   void RadioButtonHolesClick();
   void mnuDelClick(int tag);  // the text box's placeholders (1 to 5) and "Clear text" (0)
+  void PopulateTextMenu(QMenu& menu);  // the text box's context menu
   bool HasNewObjects() const;
   void SetObjectModified(bool v);
   void SetScriptModified(bool v);

@@ -778,13 +778,15 @@ void TdlgBatchCntnrSetup::objectFieldChanged(bool zoomToObject) {
   if (fFilling || !fObjectEditing) return;
   const int at = focusedObject();
   if (at < 0 || at >= fCurrentFrame.GetCount()) return;
+  // A shown size reading 0 is a size being typed: the object waits, whole, for a real one.
+  const int32_t sx = FrameMmValue(edSizeX->text()), sy = FrameMmValue(edSizeY->text());
+  if ((edSizeX->isVisible() && sx == 0) || (edSizeY->isVisible() && sy == 0)) return;
   TQelFrameObject o = fCurrentFrame.GetItem(at);
   o.Descr = edObjName->text();
   if (cbStyle->currentIndex() != o.Style()) o.SetStyle(TQelFOStyle(cbStyle->currentIndex()));
   if (cbLayer->currentIndex() >= 0) o.LayerSet = cbLayer->currentData().toInt();
-  const int32_t sx = FrameMmValue(edSizeX->text()), sy = FrameMmValue(edSizeY->text());
-  if (edSizeX->isVisible() ? sx != 0 : true) o.Size.X = edSizeX->isVisible() ? sx : o.Size.X;
-  if (edSizeY->isVisible() && sy != 0) o.Size.Y = sy;
+  if (edSizeX->isVisible()) o.Size.X = sx;
+  if (edSizeY->isVisible()) o.Size.Y = sy;
   o.XPos = StrToFOPosition(cbXPos->currentText());
   o.YPos = StrToFOPosition(cbYPos->currentText());
   o.Offset = {FrameMmValue(edOffsetX->text()), FrameMmValue(edOffsetY->text())};

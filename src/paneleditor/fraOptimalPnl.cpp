@@ -616,8 +616,13 @@ TQelFrame TfraOptimalPnl::SelFrame() const {
       if (chosen >= 0 && chosen < int(candidates.size())) fFrameIdx = candidates[size_t(chosen)];
     }
   }
-  TQelFrame frame = fFrameIdx >= 0 && fFrameIdx < int(fFrameSet.FItems.size()) ? fFrameSet.FItems[size_t(fFrameIdx)] : TQelFrame();
-  if (fFrameIdx < 0) frame.Clear();  // no frame: no frame objects
+  // No frame chosen: the first definition without its frame objects (its identifier, fill and
+  // layer count still hold).
+  const bool chosen = fFrameIdx >= 0 && fFrameIdx < int(fFrameSet.FItems.size());
+  TQelFrame frame = chosen                      ? fFrameSet.FItems[size_t(fFrameIdx)]
+                    : fFrameSet.FItems.empty() ? TQelFrame()
+                                               : fFrameSet.FItems[0];
+  if (!chosen) frame.Clear();
   QTreeWidgetItem* item = eltRaw->currentItem();
   if (!item) return frame;
   const int row = eltRaw->indexOfTopLevelItem(item);

@@ -13,6 +13,7 @@
 #include "board/QelData.h"
 #include "board/QelShapes.h"
 #include "board/QelProdFile.h"
+#include "opening/QelOpenFiles.h"
 #include "geometry/QelLayers.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/QelMainForm.h"
@@ -154,6 +155,26 @@ TEST_F(MasksOnServer, ANewPeelOffMaskUpdatesTheProductInPlace) {
   TQelStepItem step(nullptr);
   ASSERT_TRUE(login.PopulateProduct(step, QStringLiteral("100001")));
   EXPECT_TRUE(login.FProduct->PeelOffTop());
+  // The mask as the factory reads it: its Gerber member read on its own holds the rectangle drawn
+  // (10 x 4 mm about the board's centre, to the screen's pixels).
+  ZipArchive single(QByteArray(), ZipArchive::Mode::ReadWrite);
+  single.Add(entry, zip.Read(entry));
+  QBuffer stream;
+  stream.setData(single.Commit());
+  stream.open(QIODevice::ReadWrite);
+  std::unique_ptr<TQelBoard> mask;
+  static_cast<void>(TQelOpenFile::OpenStream(mask, QStringLiteral("mask.zip"), stream, false, QString(),
+                                             fpNonGraphic, QString(), 0));
+  ASSERT_TRUE(mask && mask->Step());
+  ASSERT_EQ(mask->Step()->Layers().Count(), 1);
+  const TQelBox read = mask->Step()->Layers().GetItem(0)->CalculateBoundingBox(true);
+  const TQelBox drawn = const_cast<TQelLayerItem*>(peel)->CalculateBoundingBox(true);
+  ASSERT_NEAR(drawn.GetWidth(), 10000000, 500000);
+  ASSERT_NEAR(drawn.GetHeight(), 4000000, 500000);
+  EXPECT_NEAR(read.W, drawn.W, 2000);
+  EXPECT_NEAR(read.S, drawn.S, 2000);
+  EXPECT_NEAR(read.E, drawn.E, 2000);
+  EXPECT_NEAR(read.N, drawn.N, 2000);
 }
 
 TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
@@ -169,7 +190,17 @@ TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
   // The board on screen keeps its rout tools whatever the published copy gets.
   const QList<int32_t> widths = routWidths(*f->Board()->Step());
   ASSERT_EQ(widths, QList<int32_t>{2400000});
-  p.AskPublishIdentity = [](QString& name, QString&, QString& descr) {
+  // A description with a part after "||" offers the first part alone and keeps the rest.
+  {
+    TQelLogin login(*access, dmBrowserZIV());
+    TQelStepItem step(nullptr);
+    ASSERT_TRUE(login.PopulateProduct(step, QStringLiteral("100001")));
+    login.FProduct->SetDescription(QStringLiteral("Controller||internal note"));
+    ASSERT_EQ(dmBrowserZIV().UpdateProduct(login.FProduct->GetNVPs()), 1);
+  }
+  QString offered;
+  p.AskPublishIdentity = [&offered](QString& name, QString&, QString& descr) {
+    offered = descr;
     name = QStringLiteral("Controller with mask");
     descr = QStringLiteral("edited");
     return true;
@@ -178,6 +209,13 @@ TEST_F(MasksOnServer, AChangedExistingLayerPublishesANewProductFromACopy) {
   p.PublishMasks();
   EXPECT_NE(f->ProdNr(), QStringLiteral("100001"));
   EXPECT_FALSE(f->ProdNr().isEmpty());
+  EXPECT_EQ(offered, QStringLiteral("Controller"));
+  {
+    TQelLogin login(*access, dmBrowserZIV());
+    TQelStepItem step(nullptr);
+    ASSERT_TRUE(login.PopulateProduct(step, f->ProdNr()));
+    EXPECT_EQ(login.FProduct->Description(), QStringLiteral("edited||internal note"));
+  }
   EXPECT_EQ(routWidths(*f->Board()->Step()), widths);
   // The published contour is cut with 0.1 mm rout tools.
   QByteArray bytes = productFile(f->ProdNr());

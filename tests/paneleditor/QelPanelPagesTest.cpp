@@ -12,7 +12,10 @@
 #include "opening/QelOpenFiles.h"
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPagePictures.h"
+#include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/QelMainForm.h"
+#include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
 #include "paneleditor/ZStylePictures.h"
@@ -54,6 +57,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -543,6 +547,124 @@ TEST_F(PanelPages, AScriptKeepsTheBoardUnturnedWhenTurningGainsNothing) {
   EXPECT_FALSE(form->findChild<QCheckBox*>(QStringLiteral("CheckBoxRot90"))->isChecked());
 }
 
+namespace {
+
+// The box of the features in the sets of this name on every layer of the panel.
+TQelBox setBox(TQelStepContainer& panel, const QString& name) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
+    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
+      box.Union(s->CalculateBoundingBox(true));
+  return box;
+}
+
+}  // namespace
+
+// The board, 104.8 x 127.2 mm over all, fits 2 x 2 unturned and 2 x 3 turned towards the ideal
+// size: it is turned, and every panel value of the script reaches the panel page before
+// "Panelize". A mode-1 script brings its own frame; a mode-2 one centres the boards in the ideal
+// size, (280 - 2 x 127.2 - 2) / 2 across and (340 - 3 x 104.8 - 2 x 3) / 2 up.
+TEST_F(PanelPages, AScriptTurnsTheBoardWhenThatFitsMoreAndSetsThePanelPage) {
+  struct Row {
+    int mode;
+    TQelPoint best;
+    double w, n, e, s;  // the frame expected on the page, mm
+  };
+  for (const Row& r : {Row{1, {250000000, 300000000}, 8, 9, 12, 11},
+                       Row{2, {280000000, 340000000}, 11.784, 9.777, 11.784, 9.777}}) {
+    SCOPED_TRACE(r.mode);
+    TPanelScript s;
+    s.Mode = r.mode;
+    s.Best = r.best;
+    s.MaxSize = {400000000, 400000000};
+    s.Frame.W = mm(r.mode == 1 ? 8 : 10), s.Frame.N = mm(r.mode == 1 ? 9 : 10);
+    s.Frame.E = mm(r.mode == 1 ? 12 : 10), s.Frame.S = mm(r.mode == 1 ? 11 : 10);
+    s.Spacing = {mm(2), mm(3)};
+    s.RoutDia = 4;  // 1.2 mm
+    s.Corners = 2;
+    s.TabLength = mm(3);
+    s.TabHoleDia = mm(0.6), s.TabHoleSpace = mm(0.5), s.TabHoleOff = mm(0.1);
+    s.TabCenter = true, s.TabCorner = false;
+    s.FillOuter = true;
+    ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Turn"), s));
+    auto form = board();
+    ScriptedMessages msgs;
+    form->Pages()->PanelScriptActionExecute(QStringLiteral("Turn"));
+    TQelStepContainer* panel = panelOf(*form);
+    ASSERT_NE(panel, nullptr) << msgs.texts().join(u'|').toStdString();
+    const auto box = [&](const char* name) { return form->findChild<QDoubleSpinBox*>(QLatin1String(name))->value(); };
+    const auto check = [&](const char* name) { return form->findChild<QCheckBox*>(QLatin1String(name))->isChecked(); };
+    EXPECT_TRUE(check("CheckBoxRot90"));
+    EXPECT_EQ(form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->value(), 2);
+    EXPECT_EQ(form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesY"))->value(), 3);
+    EXPECT_NEAR(box("NumberBoxFrameW"), r.w, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameN"), r.n, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameE"), r.e, 0.006);
+    EXPECT_NEAR(box("NumberBoxFrameS"), r.s, 0.006);
+    EXPECT_EQ(form->findChild<QComboBox*>(QStringLiteral("ComboBoxRouteWidth"))->currentText(), QStringLiteral("1.2"));
+    EXPECT_DOUBLE_EQ(box("NumberBoxInstanceSpaceX"), 2);
+    EXPECT_DOUBLE_EQ(box("NumberBoxInstanceSpaceY"), 3);
+    EXPECT_EQ(form->findChild<TQelRadioGroup*>(QStringLiteral("RadioGroupCorners"))->ItemIndex(), 2);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabLength"), 3);
+    EXPECT_TRUE(check("CheckBoxTabHoles"));
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleDiameter"), 0.6);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleSpacing"), 0.5);
+    EXPECT_DOUBLE_EQ(box("NumberBoxTabHoleOffset"), 0.1);
+    const auto* tabs = form->findChild<QListWidget*>(QStringLiteral("CheckListBoxTabs"));
+    EXPECT_EQ(tabs->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(tabs->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(check("CheckBoxCopperFillOutside"));
+    EXPECT_FALSE(check("CheckBoxCopperFillInside"));
+    EXPECT_EQ(panel->HasCopperFill().toUpper(), QStringLiteral("OUTER"));
+  }
+}
+
+// A script of frame objects only is offered once the panel is made, and scripts of the other modes
+// no longer; it places its objects on that panel and adds neither coupon nor copper fill. Each menu
+// item shows the picture of its script's mode.
+TEST_F(PanelPages, AFrameObjectsScriptWorksOnTheMadePanel) {
+  TPanelScript whole, marks;
+  whole.Mode = 1;
+  marks.Mode = 3;
+  marks.Coupon = marks.FillOuter = true;
+  TPanelObject fid(posFid);
+  fid.Sides = 1, fid.Corners = 1 + 2 + 4 + 8;
+  marks.Add(fid);
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("Whole"), whole));
+  ASSERT_TRUE(writeScript(fScripts.path(), QStringLiteral("marks"), marks));
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  p.BuildScriptMenu();
+  const QList<QAction*> items = p.ScriptMenu()->actions();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0]->text(), QStringLiteral("marks"));  // sorted without regard to case
+  EXPECT_EQ(items[1]->text(), QStringLiteral("Whole"));
+  const auto picture = [](const QAction* a) {
+    return a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  };
+  EXPECT_EQ(picture(items[0]), PanelScriptPicture(2));
+  EXPECT_EQ(picture(items[1]), PanelScriptPicture(0));
+  EXPECT_FALSE(items[0]->isEnabled());
+  EXPECT_TRUE(items[1]->isEnabled());
+  form->findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+  form->Action(QStringLiteral("ActionPanelize"))->trigger();
+  TQelStepContainer* panel = panelOf(*form);
+  ASSERT_NE(panel, nullptr);
+  for (const char* fill : {"CheckBoxCopperFillOutside", "CheckBoxCopperFillInside"})
+    if (auto* c = form->findChild<QCheckBox*>(QLatin1String(fill)); c->isChecked()) c->click();
+  ASSERT_EQ(panel->HasCopperFill(), QStringLiteral("NO"));
+  EXPECT_TRUE(items[0]->isEnabled());
+  EXPECT_FALSE(items[1]->isEnabled());
+  form->Pages()->ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+  ScriptedMessages msgs;
+  items[0]->trigger();
+  ASSERT_EQ(panelOf(*form), panel);  // the same panel, not a new one
+  EXPECT_EQ(form->ScriptName(), QStringLiteral("marks"));
+  EXPECT_TRUE(panel->GetPanelReport(QString()).contains(QStringLiteral("FID")));
+  EXPECT_LE(setBox(*panel, QStringLiteral("Coupon")).GetWidth(), 0);
+  EXPECT_EQ(panel->HasCopperFill(), QStringLiteral("NO"));
+}
+
 TEST_F(PanelPages, AScriptThatCannotFitChangesNothing) {
   TPanelScript s;
   s.Mode = 2;
@@ -675,6 +797,105 @@ TEST_F(PanelPages, ImpedanceTracesMoveToTheSecondWingAndTheFrameGrows) {
   for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameN", "NumberBoxFrameS"})
     EXPECT_NEAR(form->findChild<QDoubleSpinBox*>(QLatin1String(n))->value(), expected, 0.005) << n;
   EXPECT_TRUE(p.ButtonZPlace->isChecked());
+}
+
+// The coupon page's trace menu, a wide enough margin that needs no question, the "Clear all"
+// buttons, and a board as coupon chosen for the widest margin.
+TEST_F(PanelPages, CouponPageMenuMarginsClearingAndCouponBoards) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  p.ProductBuildup = [] { return QStringLiteral("1600=P 18 x 35 x 35 x 18 P"); };
+  page(*form, "ActionInsertCoupon");
+  const auto menuOf = [&p] {
+    auto menu = std::make_unique<QMenu>();
+    p.PopulateZTraceMenu(*menu);
+    return menu;
+  };
+  {
+    const auto menu = menuOf();
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Delete"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled());
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Delete all"));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());  // nothing to delete
+  }
+  p.RadioButtonZ[0]->click();
+  p.ButtonZAddClick();
+  p.ButtonZAddClick();  // the second wing
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 2);
+  p.ElXTreeZCoupon->setCurrentItem(p.ElXTreeZCoupon->topLevelItem(0));
+  {
+    const auto menu = menuOf();
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    menu->actions()[0]->trigger();
+  }
+  ASSERT_EQ(p.ElXTreeZCoupon->topLevelItemCount(), 1);
+  EXPECT_TRUE(p.ElXTreeZCoupon->topLevelItem(0)->text(3).endsWith(QStringLiteral(",T")));  // the focused first went
+
+  // One margin of 17 mm holds a coupon with a second wing (14.5 mm beside the rout): no question.
+  const auto margin = [&](const char* name) { return form->findChild<QDoubleSpinBox*>(QLatin1String(name)); };
+  for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameS"}) margin(n)->setValue(5);
+  margin("NumberBoxFrameN")->setValue(17);
+  ASSERT_LE(14.5 + form->GetRouteWidthMM(), 17);
+  {
+    ScriptedMessages msgs;
+    p.ButtonZPlace->click();
+    EXPECT_TRUE(msgs.requests().empty());
+  }
+  EXPECT_TRUE(p.ButtonZPlace->isChecked());
+  EXPECT_TRUE(p.ZCouponRec().GetHasWing());
+  EXPECT_DOUBLE_EQ(margin("NumberBoxFrameN")->value(), 17);
+  EXPECT_DOUBLE_EQ(margin("NumberBoxFrameW")->value(), 5);
+
+  // Placed on the north margin, then cleared: "Clear all" releases the tool and removes the coupon.
+  TQelStepContainer* panel = panelOf(*form);
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  v->DrawStepItem(true);
+  const TQelBox b = panel->BoundBox();
+  const auto click = [&](TQelPoint at) {
+    const QPoint pt = v->StepToScreenCoordinates(at);
+    p.ImageMouseMove({}, pt);
+    p.ImageMouseDown(mbLeft, {ssLeft}, pt);
+    p.ImageMouseUp(mbLeft, {}, pt);
+  };
+  const auto placed = [&](const QString& name) { return setBox(*panel, name).GetWidth() > 0; };
+  {
+    ScriptedMessages msgs;
+    click({b.W + (b.E - b.W) / 3, b.N - mm(8)});
+    ASSERT_TRUE(placed(QStringLiteral("ZCoupon"))) << msgs.texts().join(u'|').toStdString();
+    p.ButtonPlaceCoupon->click();
+    click({b.E - (b.E - b.W) / 4, b.N - mm(8)});
+    ASSERT_TRUE(placed(QStringLiteral("Coupon"))) << msgs.texts().join(u'|').toStdString();
+  }
+  ASSERT_TRUE(p.ButtonPlaceCoupon->isChecked());
+  p.ButtonZRemove->click();
+  EXPECT_FALSE(p.ButtonPlaceCoupon->isChecked());
+  EXPECT_FALSE(placed(QStringLiteral("ZCoupon")));
+  EXPECT_TRUE(placed(QStringLiteral("Coupon")));
+  p.ButtonRemoveCoupon->click();
+  EXPECT_FALSE(placed(QStringLiteral("Coupon")));
+
+  // "Board as coupon" offers the boards that fit the widest margin and keeps the one chosen.
+  ChooserRow coupon;
+  coupon.ProductNumber = QStringLiteral("200007");
+  coupon.Name = QStringLiteral("Coupon board");
+  coupon.ProductTypeID = 1;
+  coupon.SizeX = 8, coupon.SizeY = 30;
+  TdlgChooseCoupon::Rows = [coupon] { return std::vector<ChooserRow>{coupon}; };
+  const auto restore = qScopeGuard([] { TdlgChooseCoupon::Rows = nullptr; });
+  QString label;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<TdlgChooseCoupon*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dlg);
+    for (const QLabel* l : dlg->findChildren<QLabel*>()) label += l->text();
+    dlg->Tree()->setCurrentIndex(dlg->Tree()->model()->index(0, 0));
+    dlg->accept();
+  });
+  p.ButtonBoardCouponPlace->click();
+  EXPECT_EQ(label, QStringLiteral("Products that fit a frame of 17.0 mm:"));
+  EXPECT_EQ(p.BrdCouponRec().ProdNr, QStringLiteral("200007"));
+  EXPECT_EQ(p.ZCouponRec().Count(), 0);
 }
 
 TEST_F(PanelPages, MaskPageChoices) {
@@ -1241,18 +1462,177 @@ TEST_F(PanelPages, ScriptCornerBitsChooseTheirCorners) {
   }
 }
 
+
+// Break-off sides and bad marks of a script reach their page by the same bits and indexes the
+// script manager writes.
+TEST_F(PanelPages, ScriptBreakOffSidesAndBadMarksFillTheirPages) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  ScriptedMessages msgs;
+  struct Sides {
+    int corners;
+    bool top, bottom, left, right;
+  };
+  for (const Sides& r : {Sides{1, true, false, false, false}, Sides{2, false, true, false, false},
+                         Sides{4, false, false, true, false}, Sides{8, false, false, false, true},
+                         Sides{5, true, false, true, false}}) {
+    SCOPED_TRACE(r.corners);
+    p.CheckBoxDrillNW->setChecked(true);
+    TPanelObject o(posBreak);
+    o.Corners = r.corners;
+    p.ApplyScriptBreakOffHoles(o);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsTop->isChecked(), r.top);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsBottom->isChecked(), r.bottom);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsLeft->isChecked(), r.left);
+    EXPECT_EQ(p.CheckBoxBreakOffDrillsRight->isChecked(), r.right);
+    EXPECT_FALSE(p.CheckBoxDrillNW->isChecked());  // no tooling holes with break-off holes
+  }
+  struct Bad {
+    int sides;
+    bool top, bottom;
+  };
+  for (const Bad& r : {Bad{1, true, false}, Bad{2, false, true}, Bad{3, true, true}}) {
+    SCOPED_TRACE(r.sides);
+    TPanelObject o(posBad);
+    o.Sides = r.sides;
+    o.Layer = 1;
+    o.Shape = 1;
+    o.RefTo = 2;
+    o.Corners = 3;
+    o.RefPt = {mm(4), mm(6)};
+    o.Pos = {mm(1), mm(2)};
+    o.MarkPnl = true;
+    o.MarkBrd = false;
+    p.ApplyScriptBadMarks(o);
+    EXPECT_EQ(p.CheckBoxBadMarksTopSide->isChecked(), r.top);
+    EXPECT_EQ(p.CheckBoxBadMarksBottomSide->isChecked(), r.bottom);
+    EXPECT_EQ(p.ElRadioGroupBadMarkStyle->ItemIndex(), 1);
+    EXPECT_EQ(p.ComboBoxExBadMarkShape->currentIndex(), 1);
+    EXPECT_TRUE(p.CheckBoxMarkforPanel->isChecked());
+    EXPECT_EQ(p.ElRadioGroupPanelBadMark->ItemIndex(), 2);
+    EXPECT_DOUBLE_EQ(p.NumberBoxPanelBadMarkDistanceFromCornerX->value(), 4);
+    EXPECT_DOUBLE_EQ(p.NumberBoxPanelBadMarkDistanceFromCornerY->value(), 6);
+    EXPECT_FALSE(p.CheckBoxMarksPerBoard->isChecked());
+    EXPECT_EQ(p.ElRadioGroupBoardBadMark->ItemIndex(), 3);
+    EXPECT_DOUBLE_EQ(p.NumberBoxBoardBadMarkDistanceFromCornerX->value(), 1);
+    EXPECT_DOUBLE_EQ(p.NumberBoxBoardBadMarkDistanceFromCornerY->value(), 2);
+  }
+}
+
+// The reference point of fiducials and tooling holes: boards add 4, an X from the centre 2, a Y
+// from the centre 1; tooling holes always count from the panel.
+TEST_F(PanelPages, ReferencePointsOfFiducialsAndHoles) {
+  auto form = board();
+  PanelEditorPages& p = *form->Pages();
+  struct Row {
+    int relTo, x, y, fiducial, hole;
+  };
+  for (const Row& r : {Row{0, 0, 0, 0, 0}, Row{0, 1, 0, 2, 2}, Row{0, 0, 1, 1, 1}, Row{1, 0, 0, 4, 0},
+                       Row{1, 1, 0, 6, 2}, Row{1, 1, 1, 7, 3}}) {
+    SCOPED_TRACE(testing::Message() << r.relTo << r.x << r.y);
+    p.ElRadioGroupFidLocRelTo->SetItemIndex(r.relTo);
+    p.ElRadioGroupFidRefX->SetItemIndex(r.x);
+    p.ElRadioGroupFidRefY->SetItemIndex(r.y);
+    p.ElRadioGroupHoleRefX->SetItemIndex(r.x);
+    p.ElRadioGroupHoleRefY->SetItemIndex(r.y);
+    EXPECT_EQ(int(p.GetFiducialRefPoint()), r.fiducial);
+    EXPECT_EQ(int(p.GetHoleRefPoint()), r.hole);
+  }
+}
+
 namespace {
 
-// The box of the features in the sets of this name on every layer of the panel.
-TQelBox setBox(TQelStepContainer& panel, const QString& name) {
-  TQelBox box = TQelBox::Cleared();
-  for (qsizetype i = 0; i < panel.Layers().Count(); ++i)
-    if (TQelSetItem* s = panel.Layers().GetItem(i)->FSets.GetItemByName(name); s && s->FeatureCount() > 0)
-      box.Union(s->CalculateBoundingBox(true));
-  return box;
+// The features of the sets of this name on the layer of this ID.
+std::vector<const TQelFeature*> setFeatures(TQelStepContainer& panel, int32_t layer, const QString& name) {
+  std::vector<const TQelFeature*> out;
+  for (qsizetype i = 0; i < panel.Layers().Count(); ++i) {
+    TQelLayerItem* l = panel.Layers().GetItem(i);
+    if (l->LayerID() != layer) continue;
+    if (TQelSetItem* s = l->FSets.GetItemByName(name))
+      for (qsizetype f = 0; f < s->FFeatures.Count(); ++f) out.push_back(s->FFeatures.GetItem(f));
+  }
+  return out;
+}
+
+// A pad's shape as "style rotation": a diamond is a square turned by 45 degrees.
+QString shapeOf(const TQelFeature* f) {
+  const auto* prim = dynamic_cast<const TQelShPrimitive*>(f->Shape());
+  if (!prim) return QStringLiteral("none");
+  const QString style = prim->Style() == ShRound    ? QStringLiteral("round")
+                        : prim->Style() == ShSquare ? QStringLiteral("square")
+                        : prim->Style() == ShOctagon ? QStringLiteral("octagon")
+                                                     : QString::number(int(prim->Style()));
+  return style + u' ' + QString::number(prim->Rotation());
 }
 
 }  // namespace
+
+// "Place" of the fiducial and hole pages puts one mark in the checked corner, at the distances
+// given from the panel's corner, with the copper and solder-mask shapes chosen in the lists.
+TEST_F(PanelPages, PlaceButtonsPutFiducialsAndHolesInTheirCornerWithTheirShapes) {
+  struct Row {
+    const char* corner;
+    bool west, north;
+    int copper, mask;
+    const char* shape;  // of both: the copper list's 0, 1, 3, 4 are the mask list's 0, 1, 2, 3
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"NW", true,  true,  0, 0, "round 0"},
+      {"NE", false, true,  1, 1, "square 0"},
+      {"SE", false, false, 3, 2, "square 45"},  // diamond
+      {"SW", true,  false, 4, 3, "octagon 22.5"},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.corner);
+    auto form = panelized(2, 1);
+    PanelEditorPages& p = *form->Pages();
+    TQelStepContainer* panel = panelOf(*form);
+    const TQelBox b = panel->BoundBox();
+    panel->AddLayerItem(std::make_unique<TQelLayerItem>(768), layerName(768));  // for the mask openings
+    for (const char* c : {"NW", "NE", "SE", "SW"}) {
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxFiducial") + QLatin1String(c))
+          ->setChecked(qstrcmp(c, r.corner) == 0);
+      form->findChild<QCheckBox*>(QStringLiteral("CheckBoxDrill") + QLatin1String(c))
+          ->setChecked(qstrcmp(c, r.corner) == 0);
+    }
+    p.CheckBoxFiducialTopSide->setChecked(true);
+    p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
+    p.ElRadioGroupFidRefX->SetItemIndex(0);
+    p.ElRadioGroupFidRefY->SetItemIndex(0);
+    p.NumberBoxFiducialPosX->setValue(5);
+    p.NumberBoxFiducialPosY->setValue(7);
+    p.ComboBoxExFidCprShp->setCurrentIndex(r.copper);
+    p.ComboBoxExFidSldMskShp->setCurrentIndex(r.mask);
+    ScriptedMessages msgs;
+    page(*form, "ActionInsertFiducials");
+    p.ButtonPlaceFiducial->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(u'|').toStdString();
+    const TQelPoint at{r.west ? b.W + mm(5) : b.E - mm(5), r.north ? b.N - mm(7) : b.S + mm(7)};
+    const auto copper = setFeatures(*panel, 1280, QStringLiteral("FID"));
+    ASSERT_EQ(copper.size(), 1u);
+    EXPECT_NEAR(copper[0]->Location().X, at.X, 1000);
+    EXPECT_NEAR(copper[0]->Location().Y, at.Y, 1000);
+    EXPECT_EQ(shapeOf(copper[0]), QLatin1String(r.shape));
+    const auto mask = setFeatures(*panel, 768, QStringLiteral("FID"));
+    ASSERT_FALSE(mask.empty());
+    EXPECT_EQ(shapeOf(mask[0]), QLatin1String(r.shape));
+    EXPECT_NEAR(mask[0]->Location().X, at.X, 1000);
+
+    p.ElRadioGroupHoleRefX->SetItemIndex(0);
+    p.ElRadioGroupHoleRefY->SetItemIndex(0);
+    p.NumberBoxDrillPosX->setValue(6);
+    p.NumberBoxDrillPosY->setValue(8);
+    page(*form, "ActionInsertHoles");
+    p.ButtonPlaceDrill->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join(u'|').toStdString();
+    const auto holes = setFeatures(*panel, 766, QStringLiteral("TOOL"));
+    ASSERT_EQ(holes.size(), 1u);
+    EXPECT_NEAR(holes[0]->Location().X, r.west ? b.W + mm(6) : b.E - mm(6), 1000);
+    EXPECT_NEAR(holes[0]->Location().Y, r.north ? b.N - mm(8) : b.S + mm(8), 1000);
+  }
+}
 
 // An annotation field of the defined size: a square one is centred on the release point, another
 // hangs from its north-west corner there.

@@ -3,6 +3,7 @@
 
 #include "paneleditor/dlgAutoPanel.h"
 
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "platform/ScriptedMessages.h"
 
@@ -16,9 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace {
@@ -384,4 +388,173 @@ TEST_F(ScriptManager, ObjectRulesForDrillsFiducialsAndReferencePoints) {
   d->textRefPoint->setCurrentIndex(1);  // "Lower left"
   EXPECT_DOUBLE_EQ(d->textPosX->minimum(), 0);
   EXPECT_DOUBLE_EQ(d->textPosX->value(), 12);
+}
+
+namespace {
+QImage pictureOf(const QIcon& icon) {
+  return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+}  // namespace
+
+// Each script line shows its mode's picture (a new script its own one until saved, an imported one
+// none), each object line its style's, and a click on a style's picture chooses that style.
+TEST_F(ScriptManager, LinesAndStylesShowTheirPictures) {
+  for (int i = 0; i <= 10; ++i)  // the pictures tell the lines apart
+    for (int j = 0; j < i; ++j) ASSERT_NE(PanelScriptPicture(i), PanelScriptPicture(j)) << i << " " << j;
+  for (int mode : {1, 2, 3}) {
+    TPanelScript s;
+    s.Mode = mode;
+    if (mode == 3) {
+      TPanelObject bar(posBar);
+      bar.Text = QStringLiteral("X1");
+      s.Add(TPanelObject(posBad));
+      s.Add(bar);
+      s.Add(TPanelObject(posFid));
+    }
+    write(QStringLiteral("M%1.tps").arg(mode), s);
+  }
+  auto d = open();
+  for (int mode : {1, 2, 3}) {
+    const auto found = d->eltScripts->findItems(QStringLiteral("M%1").arg(mode), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(pictureOf(found[0]->icon(0)), PanelScriptPicture(mode - 1)) << mode;
+  }
+  focus(*d, QStringLiteral("M3"));
+  ASSERT_EQ(d->eltObjects->topLevelItemCount(), 3);
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(0)->icon(0)), PanelScriptPicture(posBad + 2));
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(1)->icon(0)), PanelScriptPicture(posBar + 2));
+  EXPECT_EQ(pictureOf(d->eltObjects->topLevelItem(2)->icon(0)), PanelScriptPicture(posFid + 2));
+
+  d->btnNewClick();
+  QTreeWidgetItem* fresh = d->eltScripts->currentItem();
+  EXPECT_EQ(pictureOf(fresh->icon(0)), PanelScriptPicture(10));
+  // The fiducial and bad-mark shapes are offered as pictures of the shapes.
+  ASSERT_NE(PadShapePicture(0), PadShapePicture(1));
+  ASSERT_NE(PadShapePicture(1), PadShapePicture(2));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pictureOf(d->fidCuShape->itemIcon(i)), PadShapePicture(i)) << i;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(pictureOf(d->fidSmShape->itemIcon(i)), PadShapePicture(i)) << i;
+    EXPECT_EQ(pictureOf(d->badShape->Button(i)->icon()), PadShapePicture(i)) << i;
+  }
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(pictureOf((i == 0 ? d->rbBest : i == 1 ? d->rbFix : d->rbObj)->icon()), PanelScriptPicture(i));
+  d->show();
+  // The picture sits right of the radio indicator, inside the button.
+  const int x = d->rbFix->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, d->rbFix) +
+                d->rbFix->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, d->rbFix) + 8;
+  QTest::mouseClick(d->rbFix, Qt::LeftButton, {}, QPoint(x, d->rbFix->height() / 2));
+  EXPECT_TRUE(d->rbFix->isChecked());
+  EXPECT_EQ(d->Script().Mode, 2);
+  {
+    ScriptedMessages msgs;
+    ScriptedInputs inputs({QStringLiteral("Fixed")});
+    d->btnSaveClick(true);
+  }
+  EXPECT_EQ(fresh->text(0), QStringLiteral("Fixed"));
+  EXPECT_EQ(pictureOf(fresh->icon(0)), PanelScriptPicture(1));
+}
+
+// Annotation fields, texts and bar codes each offer their own target layers; a stored layer the
+// list does not know shows as "Legend top", and none chosen saves 769. The text box's menu adds
+// placeholders after the text, trimmed, and clears it.
+TEST_F(ScriptManager, TextLikeObjectsOfferTheirLayersAndPlaceholders) {
+  TPanelScript s;
+  s.Mode = 1;
+  TPanelObject annot(posAnnot), text(posText), bar(posBar);
+  annot.Layer = 1024;
+  text.Layer = 5555, text.Text = QStringLiteral("A");
+  bar.Layer = 1025, bar.Text = QStringLiteral("X1");
+  s.Add(annot), s.Add(text), s.Add(bar);
+  write(QStringLiteral("Texts.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Texts"));
+  ASSERT_EQ(d->eltObjects->topLevelItemCount(), 3);
+  const auto entries = [&d] {
+    QStringList l;
+    for (int i = 0; i < d->ComboTextLayer->count(); ++i) l << d->ComboTextLayer->itemText(i);
+    return l;
+  };
+  const QStringList legends{QStringLiteral("Legend top"), QStringLiteral("Legend bottom")};
+  const QStringList masks{QStringLiteral("Solder mask top"), QStringLiteral("Solder mask bottom")};
+  const QStringList coppers{QStringLiteral("Copper top"), QStringLiteral("Copper bottom")};
+  // clang-format off
+  const struct { QStringList offered; QString shown; } rows[] = {
+      {legends + masks,           QStringLiteral("Solder mask bottom")},
+      {legends + masks + coppers, QStringLiteral("Legend top")},
+      {legends,                   QStringLiteral("Legend bottom")},
+  };
+  // clang-format on
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(i));
+    EXPECT_EQ(entries(), rows[i].offered);
+    EXPECT_EQ(d->ComboTextLayer->currentText(), rows[i].shown);
+  }
+  d->ComboTextLayer->setCurrentIndex(-1);
+  d->btnSaveObjClick();
+  EXPECT_EQ(d->Script().Object(2).Layer, 769);
+
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(1));
+  QMenu menu;
+  d->PopulateTextMenu(menu);
+  QStringList captions;
+  QList<QAction*> items;
+  for (QAction* a : menu.actions())
+    if (!a->isSeparator()) captions << a->text(), items << a;
+  ASSERT_EQ(captions, (QStringList{"Product number", "Product name", "Product Article #", "Product description",
+                                   "Date panelized", "Clear text"}));
+  items[0]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("A %%PRODNO%%"));
+  items[4]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("A %%PRODNO%% %%DATE%%"));
+  EXPECT_TRUE(d->ObjectModified());
+  items[5]->trigger();
+  EXPECT_EQ(d->EditText->text(), QString());
+  items[1]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("%%PRODNAME%%"));
+  items[2]->trigger(), items[3]->trigger();
+  EXPECT_EQ(d->EditText->text(), QStringLiteral("%%PRODNAME%% %%PRODART%% %%PRODDESCR%%"));
+}
+
+// "Add" with an object focused copies it without asking; "Save" writes the focused line's file,
+// after asking whether to go on while an added object is unsaved.
+TEST_F(ScriptManager, AddCopiesTheFocusedObjectAndSaveAsksAboutUnsavedOnes) {
+  TPanelScript s;
+  s.Mode = 1;
+  TPanelObject fid(posFid);
+  fid.Sides = 1, fid.Corners = 9, fid.Pos = {7000000, 8000000};
+  s.Add(fid);
+  write(QStringLiteral("Plain.tps"), s);
+  auto d = open();
+  focus(*d, QStringLiteral("Plain"));
+  d->nbBestLong->setValue(260);
+  d->eltObjects->setCurrentItem(d->eltObjects->topLevelItem(0));
+  ScriptedMessages msgs;  // any question would fail the test
+  d->btnNewObjClick();
+  EXPECT_TRUE(msgs.requests().empty());
+  ASSERT_EQ(d->Script().Count(), 2);
+  EXPECT_EQ(d->Script().Object(1).Corners, 9);
+  EXPECT_EQ(d->Script().Object(1).Pos, (TQelPoint{7000000, 8000000}));
+  EXPECT_TRUE(d->eltObjects->currentItem()->text(0).endsWith(QStringLiteral(" (new)")));
+
+  QFile file(path(QStringLiteral("Plain.tps")));
+  const auto bytes = [&file] {
+    file.open(QIODevice::ReadOnly);
+    const QByteArray b = file.readAll();
+    file.close();
+    return b;
+  };
+  const QByteArray before = bytes();
+  msgs.add(mrNo);
+  d->btnSaveClick(false);
+  ASSERT_EQ(msgs.texts().size(), 1);
+  EXPECT_EQ(msgs.texts()[0], QStringLiteral("There are new frame objects which have not been saved. These will be "
+                                            "ignored if you save the script.\r\nDo you wish to continue saving the "
+                                            "script?"));
+  EXPECT_EQ(bytes(), before);
+  msgs.add(mrYes);
+  d->btnSaveClick(false);
+  EXPECT_EQ(TPanelScript(path(QStringLiteral("Plain.tps"))).Best.X, 260000000);
+  EXPECT_EQ(d->eltScripts->topLevelItemCount(), 1);  // saved in place, no new line
+  EXPECT_FALSE(d->ScriptModified());
 }

@@ -282,7 +282,11 @@ TEST_F(BatchCntnrSetup, TargetStyleShowsShapesAndRotation) {
   EXPECT_EQ(layers->count(), 16);
   EXPECT_EQ(layers->itemData(0).toInt(), 3840);
   EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Style(), fosTarget);
+  // The donut's second size still reads 0: the object waits for it.
+  EXPECT_NE(dlg.CurrentFrame().GetItem(0).Content, "Donut");
+  type(field<QLineEdit>(dlg, "edSizeY"), QStringLiteral("1.5"));
   EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Content, "Donut");
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Size.Y, 1500000);
 }
 
 TEST_F(BatchCntnrSetup, PreviewShowsTheFramesObjects) {
@@ -339,4 +343,86 @@ TEST_F(BatchCntnrSetup, HostileFramesAreShownNotFatal) {
   EXPECT_TRUE(dlg.isVisible());
   ASSERT_FALSE(msgs.texts().isEmpty());
   EXPECT_EQ(msgs.texts()[0], "Integer overflow");
+}
+
+// Object editing: a size reading 0 leaves the object as it was, whatever else is typed meanwhile;
+// "Reset" puts back the object as it was before "Edit", "Reset" of a fresh copy drops the copy,
+// and "Delete" takes the object out of the frame and the list.
+TEST_F(BatchCntnrSetup, ObjectEditsWaitForASizeAndResetOrDeleteThem) {
+  TdlgBatchCntnrSetup dlg(nullptr, frames({"Alpha"}));
+  dlg.SetEditMode(true);
+  dlg.show();
+  btn(dlg, "btnEdit")->click();
+  auto* list = field<QTreeWidget>(dlg, "lvObjects");
+  list->setCurrentItem(list->topLevelItem(0));
+  btn(dlg, "btnObjEdit")->click();
+  auto* size = field<QLineEdit>(dlg, "edSizeX");
+  auto* name = field<QLineEdit>(dlg, "edObjName");
+  ASSERT_TRUE(size->isVisible());
+  type(size, QStringLiteral("0"));
+  type(name, QStringLiteral("Drill"));
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Descr, QStringLiteral("Tooling"));
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Size.X, 3000000);
+  type(size, QStringLiteral("4"));
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Descr, QStringLiteral("Drill"));
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Size.X, 4000000);
+  EXPECT_EQ(btn(dlg, "btnObjDelete")->text(), QStringLiteral("Reset"));
+  btn(dlg, "btnObjDelete")->click();
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Descr, QStringLiteral("Tooling"));
+  EXPECT_EQ(dlg.CurrentFrame().GetItem(0).Size.X, 3000000);
+  EXPECT_EQ(name->text(), QStringLiteral("Tooling"));
+
+  btn(dlg, "btnObjCopy")->click();
+  ASSERT_EQ(dlg.CurrentFrame().GetCount(), 2);
+  btn(dlg, "btnObjDelete")->click();  // Reset of the copy
+  EXPECT_EQ(dlg.CurrentFrame().GetCount(), 1);
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+
+  list->setCurrentItem(list->topLevelItem(0));
+  EXPECT_EQ(btn(dlg, "btnObjDelete")->text(), QStringLiteral("Delete"));
+  btn(dlg, "btnObjDelete")->click();
+  EXPECT_EQ(dlg.CurrentFrame().GetCount(), 0);
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  // A frame without objects starts its first from a hole of its own.
+  EXPECT_EQ(btn(dlg, "btnObjCopy")->text(), QStringLiteral("New"));
+  btn(dlg, "btnObjCopy")->click();
+  ASSERT_EQ(dlg.CurrentFrame().GetCount(), 1);
+  const TQelFrameObject hole = dlg.CurrentFrame().GetItem(0);
+  EXPECT_EQ(hole.Descr, QStringLiteral("New"));
+  EXPECT_EQ(hole.Style(), fosHole);
+  EXPECT_EQ(hole.LayerSet, 3883);
+  EXPECT_EQ(hole.Size, (TQelPoint{3000000, 0}));
+  EXPECT_EQ(hole.XPos, fopLeft);
+  EXPECT_EQ(hole.YPos, fopBottom);
+  EXPECT_EQ(hole.Offset, (TQelPoint{5000000, 5000000}));
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("New"));
+}
+
+// A frame saved without margins has no copper fill to hold; "Delete" takes a frame out of the set
+// and the list, and tells that the server keeps its own set.
+TEST_F(BatchCntnrSetup, FramesWithoutMarginsLoseTheirFillAndDeleteLeavesTheSet) {
+  TdlgBatchCntnrSetup dlg(nullptr, frames({"Alpha", "Omega"}));
+  dlg.SetEditMode(true);
+  dlg.show();
+  auto* list = field<QComboBox>(dlg, "cbFrames");
+  list->setCurrentIndex(1);
+  btn(dlg, "btnEdit")->click();
+  ASSERT_TRUE(field<QCheckBox>(dlg, "cbFill")->isChecked());
+  for (const char* margin : {"edLeft", "edRight", "edTop", "edBottom"}) type(field<QLineEdit>(dlg, margin), "0");
+  {
+    ScriptedMessages msgs;
+    btn(dlg, "btnSave")->click();
+  }
+  EXPECT_FALSE(dlg.FrameSet().GetItem(1).OuterFill);
+  EXPECT_TRUE(dlg.FrameSet().GetItem(0).OuterFill);
+  btn(dlg, "btnDelete")->click();  // Reset: leave editing
+  ASSERT_EQ(btn(dlg, "btnDelete")->text(), QStringLiteral("Delete"));
+  ScriptedMessages msgs;
+  btn(dlg, "btnDelete")->click();
+  EXPECT_EQ(msgs.texts(), QStringList({"TQelFrameSet.Upload not yet supported on ZIREvared"}));
+  ASSERT_EQ(dlg.FrameSet().GetCount(), 1);
+  EXPECT_EQ(dlg.FrameSet().GetItem(0).Descr, QStringLiteral("Alpha"));
+  ASSERT_EQ(list->count(), 1);
+  EXPECT_EQ(list->itemText(0), QStringLiteral("Alpha"));
+  EXPECT_FALSE(btn(dlg, "btnDelete")->isEnabled());  // the last frame stays
 }

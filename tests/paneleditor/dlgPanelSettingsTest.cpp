@@ -219,3 +219,54 @@ TEST_F(PanelSettingsFile, RoutWidthAndScoringSetSpacingsAndLimits) {
 }
 
 }  // namespace
+
+// Each box of a flag group is its own bit of the stored sum, both ways: shown from the file and
+// written back by OK.
+TEST_F(PanelSettingsFile, EachCornerSideAndStencilBoxIsItsOwnBit) {
+  struct Row {
+    const char* box;
+    const char* key;
+    int value;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"CheckBoxFiducialTopSide", "FidSides", 1},       {"CheckBoxFiducialBottomSide", "FidSides", 2},
+      {"CheckBoxAddFiducialToPasteMask", "FidSides", 4},
+      {"CheckBoxFiducialNW", "FidCorners", 1},          {"CheckBoxFiducialNE", "FidCorners", 2},
+      {"CheckBoxFiducialSE", "FidCorners", 4},          {"CheckBoxFiducialSW", "FidCorners", 8},
+      {"CheckBoxDrillNW", "ToolingCorners", 1},         {"CheckBoxDrillNE", "ToolingCorners", 2},
+      {"CheckBoxDrillSE", "ToolingCorners", 4},         {"CheckBoxDrillSW", "ToolingCorners", 8},
+      {"CheckBoxBreakOffDrillsLeft", "BOHCorners", 1},  {"CheckBoxBreakOffDrillsTop", "BOHCorners", 2},
+      {"CheckBoxBreakOffDrillsRight", "BOHCorners", 4}, {"CheckBoxBreakOffDrillsBottom", "BOHCorners", 8},
+      {"CheckBoxBadMarksTopSide", "BadSides", 1},       {"CheckBoxBadMarksBottomSide", "BadSides", 2},
+  };
+  // clang-format on
+  const char* const keys[] = {"FidSides", "FidCorners", "ToolingCorners", "BOHCorners", "BadSides"};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.box);
+    QFile::remove(ConfigIniPath());
+    {
+      TIniFile ini(ConfigIniPath());
+      ini.WriteBool("Panel", "MRU", false);
+      for (const char* k : keys) ini.WriteInteger("Panel", k, 0);
+      ini.WriteInteger("Panel", r.key, r.value);
+    }
+    {
+      TdlgPanelSettings dlg;
+      dlg.FormShow();
+      for (const Row& other : rows)
+        EXPECT_EQ(find<QCheckBox>(dlg, other.box)->isChecked(), &other == &r) << other.box;
+      find<QCheckBox>(dlg, r.box)->setChecked(false);
+      dlg.accept();
+    }
+    EXPECT_EQ(TIniFile(ConfigIniPath()).ReadInteger("Panel", r.key, -9), 0);
+    {
+      TdlgPanelSettings dlg;
+      dlg.FormShow();
+      find<QCheckBox>(dlg, r.box)->setChecked(true);
+      dlg.accept();
+    }
+    const TIniFile ini(ConfigIniPath());
+    for (const char* k : keys) EXPECT_EQ(ini.ReadInteger("Panel", k, -9), qstrcmp(k, r.key) == 0 ? r.value : 0) << k;
+  }
+}

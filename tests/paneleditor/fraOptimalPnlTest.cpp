@@ -268,7 +268,12 @@ TEST_F(Optimizer, ShowSheetDrawsThePanelsOfTheSheet) {
 }
 
 TEST_F(Optimizer, RawMaterialFrameIsAskedForAmongFramesOfTheBoardsLayers) {
-  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10), frameOf("B", 400, 300, 10), frameOf("C", 500, 400, 10)}), ini());
+  TQelFrame first = frameOf("A", 300, 200, 10);
+  first.Prefix = QStringLiteral("QX");
+  first.OuterFill = true;
+  first.BackoffO = 700000;
+  first.Add(TQelFrameObject());
+  TfraOptimalPnl opt(nullptr, framesOf({first, frameOf("B", 400, 300, 10), frameOf("C", 500, 400, 10)}), ini());
   auto doc = std::make_unique<TQelBoard>(false);
   doc->SetStep(makeBoard(QStringLiteral("B"), 100, 80, 2.0));  // two copper layers
   ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
@@ -291,7 +296,14 @@ TEST_F(Optimizer, RawMaterialFrameIsAskedForAmongFramesOfTheBoardsLayers) {
   }
   opt.SetFrameIdx(-1);
   ScriptedMessages dismissed{mrCancel};
-  EXPECT_EQ(opt.SelFrame().GetCount(), 0);  // dismissed: an empty frame
+  // Dismissed: the first definition without its frame objects.
+  const TQelFrame none = opt.SelFrame();
+  EXPECT_EQ(none.GetCount(), 0);
+  EXPECT_EQ(none.Prefix, QStringLiteral("QX"));
+  EXPECT_TRUE(none.OuterFill);
+  EXPECT_EQ(none.BackoffO, 700000);
+  EXPECT_EQ(none.Layers, 2);
+  EXPECT_EQ(none.PanelFrame.W, opt.SheetRows()[0].FrameX * kMm);  // the row's margins all the same
 }
 
 TEST_F(Optimizer, WithoutABoardTheProductsSizeCounts) {
@@ -345,4 +357,116 @@ TEST_F(Optimizer, FitsA1280x800Screen) {
   TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
   const QStringList cut = unreachableOnSmallScreen(opt);
   EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}
+
+// A 100 x 100 mm board, 3 ordered: "Exact" (224 x 224 mm, 2 x 2 boards) needs one panel of
+// 5.0 dm² and 4 boards; "Big" (430 x 224 mm, 4 x 2) one of 9.6 dm² and 8 boards. Big uses its
+// panel better (8 dm² of 9.632), Exact has the smaller area: each is marked for its own column.
+TEST_F(Optimizer, ProductionRowsTellOverproductionAndMarkTheirBest) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("Exact", 224, 224, 10), frameOf("Big", 430, 224, 10)}), ini());
+  opt.Initialize();
+  const auto board = boardOf(100, 100);
+  opt.SetBoard(board.get());
+  opt.SetProdQty(3);
+  opt.Optimize();
+  // clang-format off
+  const struct { const char* pnls; const char* brds; const char* bp; const char* usage; const char* area;
+                 const char* ovp; bool usageMarked, areaMarked; } rows[] = {
+      {"1", "4", "4", "79.7%", "5.0 dm²", "33.3%", false, true},
+      {"1", "8", "8", "83.1%", "9.6 dm²", "167%",  true,  false},  // 166.7 % written whole
+  };
+  // clang-format on
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const QTreeWidgetItem* item = opt.eltVol->topLevelItem(r);
+    EXPECT_EQ(item->text(1), QString::fromUtf8(rows[r].pnls));
+    EXPECT_EQ(item->text(2), QString::fromUtf8(rows[r].brds));
+    EXPECT_EQ(item->text(3), QString::fromUtf8(rows[r].bp));
+    EXPECT_EQ(item->text(4), QString::fromUtf8(rows[r].usage));
+    EXPECT_EQ(item->text(5), QString::fromUtf8(rows[r].area));
+    EXPECT_EQ(item->text(6), QString::fromUtf8(rows[r].ovp));
+    EXPECT_EQ(opt.Highlighted(item, 4), rows[r].usageMarked);
+    EXPECT_EQ(opt.Highlighted(item, 5), rows[r].areaMarked);
+  }
+  // "Small series": the smallest area (Exact's single panel) is marked, Big's first cell, with
+  // less usage and more area, is not.
+  EXPECT_TRUE(opt.eltProto->topLevelItem(0)->text(1).startsWith("1 panels\n59.8%\n5.0 dm²"))
+      << opt.eltProto->topLevelItem(0)->text(1).toStdString();
+  EXPECT_TRUE(opt.Highlighted(opt.eltProto->topLevelItem(0), 1));
+  EXPECT_FALSE(opt.Highlighted(opt.eltProto->topLevelItem(1), 1));
+}
+
+// Raw material for 4 boards of 100 x 80 mm in a 2 x 2 array with 5 mm borders (panel 211.6 x
+// 171.6 mm): a 300 x 250 sheet takes one panel, 500 x 300 two, 1000 x 1200 many. The texts of each
+// row, and the marks: fewest panels (below the least + 2), least area (below + 10 dm²) and least
+// scrap (below + 2 dm²).
+TEST_F(Optimizer, RawMaterialRowsWriteTheirCountsAndAreasAndMarkTheLeast) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
+  ASSERT_TRUE(opt.SetSheetSet("Width=300,500,1000\r\nHeight=250,300,1200"));
+  opt.spinMin->setValue(5);
+  opt.spinMax->setValue(5);
+  const auto board = boardOf(100, 80);
+  opt.SetBoard(board.get());
+  opt.SetProdQty(4);
+  opt.OptimizeSheets();
+  ASSERT_EQ(opt.spinCols->value() * opt.spinRows->value(), 4);
+  // clang-format off
+  const struct { const char* size; const char* perSheet; const char* total; const char* area; const char* scrap;
+                 bool totalMarked, areaMarked, scrapMarked; } rows[] = {
+      {"212x172", "1\n(4)", "1 / 1\n(4)", "7.5 dm²", "3.9 dm²\n51.6%", true, true, true},
+      {"212x172", "2\n(8)", "1 / 2\n(8)", "15 dm²", "7.7 dm²\n51.6%", true, true, false},
+  };
+  // clang-format on
+  for (int r = 0; r < 2; ++r) {
+    SCOPED_TRACE(r);
+    const QTreeWidgetItem* item = opt.eltRaw->topLevelItem(r);
+    EXPECT_EQ(item->text(1), QString::fromUtf8(rows[r].size));
+    EXPECT_EQ(item->text(2), QString::fromUtf8(rows[r].perSheet));
+    EXPECT_EQ(item->text(3), QString::fromUtf8(rows[r].total));
+    EXPECT_EQ(item->text(4), QString::fromUtf8(rows[r].area));
+    EXPECT_EQ(item->text(5), QString::fromUtf8(rows[r].scrap));
+    EXPECT_EQ(item->text(6), "5");
+    EXPECT_EQ(opt.Highlighted(item, 3), rows[r].totalMarked);
+    EXPECT_EQ(opt.Highlighted(item, 4), rows[r].areaMarked);
+    EXPECT_EQ(opt.Highlighted(item, 5), rows[r].scrapMarked);
+  }
+  const QTreeWidgetItem* large = opt.eltRaw->topLevelItem(2);
+  EXPECT_EQ(large->text(4), "1.20 m²");  // 120 dm²
+  for (int c : {3, 4, 5}) EXPECT_FALSE(opt.Highlighted(large, c)) << c;
+}
+
+// The owner hears of a page change with no grid (and every grid loses its row), of a focused row
+// with its grid, and of a change of the raw-material inputs, which derive the array again.
+TEST_F(Optimizer, TheOwnerIsToldOfPagesRowsAndRawMaterialInputs) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
+  opt.Initialize();
+  ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
+  const auto board = boardOf(100, 80);
+  opt.SetBoard(board.get());
+  opt.SetProdQty(100);
+  opt.Optimize();
+  opt.pages->setCurrentIndex(0);
+  QList<QObject*> told;
+  opt.OnClick = [&told](QObject* sender) { told << sender; };
+  opt.SetProdNr("100001");
+  opt.pages->setCurrentIndex(1);
+  opt.eltVol->setCurrentItem(opt.eltVol->topLevelItem(0));
+  opt.pages->setCurrentIndex(2);
+  EXPECT_EQ(opt.eltVol->currentItem(), nullptr);
+  opt.eltRaw->setCurrentItem(opt.eltRaw->topLevelItem(0));
+  // (The row the page change clears is told as well, with no grid.)
+  ASSERT_GE(told.size(), 4);
+  EXPECT_EQ(told[0], nullptr);
+  EXPECT_EQ(told[1], opt.eltVol);
+  for (qsizetype i = 2; i < told.size() - 1; ++i) EXPECT_EQ(told[i], nullptr) << i;
+  EXPECT_EQ(told.back(), opt.eltRaw);
+  // A new minimum panel size derives the array again: 260 mm less twice 5 mm takes 3 boards of
+  // 100 mm across and 4 of 80 mm up.
+  told.clear();
+  opt.spinCols->setValue(1);
+  opt.edtMinSize->setValue(260);
+  EXPECT_EQ(opt.spinCols->value(), 3);
+  EXPECT_EQ(opt.spinRows->value(), 4);
+  ASSERT_FALSE(told.isEmpty());
+  EXPECT_EQ(told.back(), opt.eltRaw);
 }
