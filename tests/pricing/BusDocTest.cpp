@@ -288,7 +288,31 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   const QString rfq = keep(CreateQuotePdf(dates, services), QStringLiteral("quote-rfq.pdf"));
   picture(rfq, QStringLiteral("quote-rfq"));
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("Ship date (expected)")));
+  // Columns given as day numbers head with their dates (46000 is 9 December 2025).
+  EXPECT_TRUE(layoutText(rfq).contains(QRegularExpression(QStringLiteral("12-09\\s+12-14"))));
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
+}
+
+// A stored quotation whose details are gone prints that it has no prices, and no price block.
+TEST_F(BusDoc, AQuotationWithoutValidPricesSaysSo) {
+  auto prod = fixtures::board();
+  MemTable empty = storedQuotation(QString(), QString());
+  TQuoteRec q;
+  q.Create(empty, prod.get());
+  q.Office = 1;
+  ASSERT_EQ(q.ValidCnt(), 0);
+  const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-no-prices.pdf"));
+  const QString text = layoutText(path);
+  EXPECT_TRUE(text.contains(QLatin1String("No prices in quotation"))) << qPrintable(text);
+  EXPECT_FALSE(text.contains(QLatin1String("Unit price")));
+  EXPECT_FALSE(text.contains(QLatin1String("(work days)")));
+  EXPECT_FALSE(text.contains(QLatin1String("Ship date")));
+  const QList<Word> no = find(words(path), QStringLiteral("No"));
+  ASSERT_FALSE(no.isEmpty());
+  // Centred across the page below the customer block (5.0 cm down).
+  EXPECT_GT(no.first().yMin, 5.0 * kPdfPointsPerCm);
+  EXPECT_GT(no.first().xMin, 8.0 * kPdfPointsPerCm);
+  EXPECT_LT(no.first().xMin, 10.5 * kPdfPointsPerCm);
 }
 
 // Which of the known logos the page's first image is, told apart by its pixels (pdfimages).
