@@ -160,13 +160,9 @@ void TtrnPriceHolidays::Delete(int32_t i) {
 
 void TtrnPriceHolidays::Load(const QString& s) {
   Clear();
-  for (const QString& line : priceTextLines(s)) {
-    try {
-      Add(TtrnPriceHoliday(line));
-    } catch (const EConvertError&) {
-      // "31.02" and the like name no day: that line is skipped, the others still count.
-    }
-  }
+  // A line whose day and month name no date ("31.02") raises the conversion error and ends the
+  // load there: the holidays before it stay.
+  for (const QString& line : priceTextLines(s)) Add(TtrnPriceHoliday(line));
 }
 
 QString TtrnPriceHolidays::Write() const {

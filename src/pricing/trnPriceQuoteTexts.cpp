@@ -153,7 +153,10 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
       // Under the factory price: the seller's one-time price, the discount and the markup on the
       // factory base (over the minimum order value when that raised it) make the seller's markup;
       // with the maker's share it is the total markup; factory price, total markup and freight
-      // make the total.
+      // make the total. The markup line is taken before the discount: the discount has a signed
+      // line of its own in the same block, and a markup already less the discount counted it twice
+      // (factory 100 + 20, retail 180 + 40, discount 12: "20", "-12", "68" stood over a seller's
+      // markup of 88 and a total of 218; with "80" the block adds up to 88).
       const Amount adj = rs - fs;
       const Amount d = Discount.wholeUnits();
       const Amount ship = Ship.wholeUnits();
@@ -268,7 +271,7 @@ QString TtrnPriceQuote::PriceInfo(const TtrnProduct& prod, const TtrnPriceOffice
       }
     } else {
       out << QStringLiteral(
-                 "<FONT color=\"#CC0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
+                 "<FONT color=\"#FF0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
                  "to placing your order, to insure availability of express production.")
           << QString() << QStringLiteral("Prices do not include shipping, customs, duties or taxes.</FONT>");
     }

@@ -288,7 +288,31 @@ TEST_F(BusDoc, SinglePriceAndShipDateCaption) {
   const QString rfq = keep(CreateQuotePdf(dates, services), QStringLiteral("quote-rfq.pdf"));
   picture(rfq, QStringLiteral("quote-rfq"));
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("Ship date (expected)")));
+  // Columns given as day numbers head with their dates (46000 is 9 December 2025).
+  EXPECT_TRUE(layoutText(rfq).contains(QRegularExpression(QStringLiteral("12-09\\s+12-14"))));
   EXPECT_TRUE(layoutText(rfq).contains(QLatin1String("This quotation prepared by")));
+}
+
+// A stored quotation whose details are gone prints that it has no prices, and no price block.
+TEST_F(BusDoc, AQuotationWithoutValidPricesSaysSo) {
+  auto prod = fixtures::board();
+  MemTable empty = storedQuotation(QString(), QString());
+  TQuoteRec q;
+  q.Create(empty, prod.get());
+  q.Office = 1;
+  ASSERT_EQ(q.ValidCnt(), 0);
+  const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-no-prices.pdf"));
+  const QString text = layoutText(path);
+  EXPECT_TRUE(text.contains(QLatin1String("No prices in quotation"))) << qPrintable(text);
+  EXPECT_FALSE(text.contains(QLatin1String("Unit price")));
+  EXPECT_FALSE(text.contains(QLatin1String("(work days)")));
+  EXPECT_FALSE(text.contains(QLatin1String("Ship date")));
+  const QList<Word> no = find(words(path), QStringLiteral("No"));
+  ASSERT_FALSE(no.isEmpty());
+  // Centred across the page below the customer block (5.0 cm down).
+  EXPECT_GT(no.first().yMin, 5.0 * kPdfPointsPerCm);
+  EXPECT_GT(no.first().xMin, 8.0 * kPdfPointsPerCm);
+  EXPECT_LT(no.first().xMin, 10.5 * kPdfPointsPerCm);
 }
 
 // Which of the known logos the page's first image is, told apart by its pixels (pdfimages).
@@ -526,6 +550,67 @@ QString rightValue(const QList<Word>& all, const QString& first, const QString& 
 }
 QString leftValues(const QList<Word>& all, const QString& first, const QString& second) {
   return wordsBeside(all, first, second, 0.9, 4.3, 4.0, 10.5);
+}
+
+// The office block is built from the office record on first use and kept for the document; the
+// quotation prints it line by line at the foot of the page.
+TEST_F(BusDoc, OfficeBlockLinesFromTheOfficeRecord) {
+  const QString block = QStringLiteral(
+      "Brenvik Sales\r\nHarbour Road 1, 0150 Oslo, Norway\r\nPhone: +47 1234       sales@example.com\r\nVAT/Org #: NO999");
+  {
+    TBusDocWriter w(services);
+    EXPECT_EQ(w.OfficeBlock(1), block);
+    services.office.SetFieldValue(QStringLiteral("vat"), QStringLiteral("SE111"));
+    EXPECT_EQ(w.OfficeBlock(8), block);
+    EXPECT_EQ(services.companies, QList<int32_t>{304});
+    services.office.SetFieldValue(QStringLiteral("vat"), QStringLiteral("NO999"));
+  }
+  auto prod = fixtures::board();
+  TQuoteRec q;
+  q.Prod = prod.get();
+  q.Office = 1;
+  q.Prices[0][0] = quote(10, 5, 1500);
+  const QString path = keep(CreateQuotePdf(q, services), QStringLiteral("quote-office.pdf"));
+  EXPECT_TRUE(layoutText(path).contains(QRegularExpression(QStringLiteral(
+      "Brenvik Sales *\n *Harbour Road 1, 0150 Oslo, Norway *\n *Phone: \\+47 1234 +sales@example\\.com *\n"
+      " *VAT/Org #: NO999"))))
+      << qPrintable(layoutText(path));
+  const QString info = run(QStringLiteral("pdfinfo"), {path});
+  EXPECT_EQ(infoValue(info, QStringLiteral("Creator")), GetVersionInfoValue(QStringLiteral("InternalName")));
+  EXPECT_FALSE(infoValue(info, QStringLiteral("Creator")).isEmpty());
+}
+
+// The identification rows: name and number always, article and description only when given, each
+// text cut after 45 characters.
+TEST_F(BusDoc, ProductIdentificationRows) {
+  const struct {
+    const char *name, *article, *description;
+    const char *shownName, *shownArticle, *shownDescription;
+  } kCases[] = {
+      {"Harbour crane controller main board revision C2 spare", "Crane controller, 45 characters exactly long!",
+       "Rigid board with gold fingers for the slot bus edge", "Harbour crane controller main board revision ...",
+       "Crane controller, 45 characters exactly long!", "Rigid board with gold fingers for the slot bu..."},
+      {"Crane I/O", "", "", "Crane I/O", "<no label>", "<no label>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto prod = fixtures::board();
+    prod->SetName(QString::fromLatin1(c.name));
+    prod->SetProdNr(QStringLiteral("P4711"));
+    prod->SetArticle(QString::fromLatin1(c.article));
+    prod->SetDescription(QString::fromLatin1(c.description));
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.ProductSection(*prod, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("product-identification.pdf")));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Product"), QStringLiteral("name")), QString::fromLatin1(c.shownName));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Product"), QStringLiteral("number"), 10.5, 13.6, 13.4, 20.1),
+              QStringLiteral("P4711"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Article"), QString()), QString::fromLatin1(c.shownArticle));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Description"), QString(), 10.5, 13.6, 13.4, 20.1),
+              QString::fromLatin1(c.shownDescription));
+  }
 }
 
 TEST_F(BusDoc, BoardGridRightColumnValues) {

@@ -469,3 +469,110 @@ TEST(SelectorPanel, TheReadOnlyViewOffersOnlyView) {
   TdlgPriceElement::View(*layers);
   EXPECT_EQ(layers->Write(), before);
 }
+
+namespace {
+
+// "Close" on a shown panel: Accepted when a command changed the selector.
+int closeResult(TdlgPriceElement& dlg) {
+  dlg.show();
+  QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+  return dlg.result();
+}
+
+}  // namespace
+
+// A new select value moves the else element into the tree, and a row chosen for "Else" becomes the
+// else element, making a conditional mode unconditional.
+TEST(SelectorPanel, ChangingTheValueMovesElementsBetweenTheElseSlotAndTheTree) {
+  auto layers = layerSelector();  // "Always: parameter <= select value", keys 2, 4, 8 and an else element
+  TdlgPriceElement dlg;
+  dlg.LoadElement(layers.get());
+  const TtrnPriceElement* formerElse = layers->ElsePrice();
+  {
+    ScriptedInputs inputs({"6"});
+    dlg.SelectorChangeValue(true);
+    ASSERT_EQ(inputs.textRequests().size(), 1);
+    EXPECT_EQ(inputs.textRequests()[0].caption, "Change selector value");
+    EXPECT_EQ(inputs.textRequests()[0].prompt, "Selector value:\n(integer value)");
+  }
+  EXPECT_EQ(layers->ElsePrice(), nullptr);
+  EXPECT_EQ(keys(*layers), (std::vector<int32_t>{2, 4, 6, 8}));
+  EXPECT_EQ(layers->FCollection.at(6).get(), formerElse) << "moved, not copied";
+  EXPECT_TRUE(dlg.edtElse->text().isEmpty());
+  EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.lblElse));
+  QTreeWidgetItem* row = dlg.rowOfKey(6);
+  ASSERT_NE(row, nullptr);
+  EXPECT_TRUE(row->text(0).endsWith(": " + formerElse->Style()));
+  EXPECT_TRUE(TdlgPriceElement::isHighlighted(row));
+  EXPECT_EQ(closeResult(dlg), QDialog::Accepted);
+
+  TtrnPriceCategory ranged(547, 3, 0, 10, QString());  // "If parameter is in range"
+  ranged.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
+  ranged.AddKey(4, std::make_unique<TtrnPriceConstant>(547, 0, 2.0f, 1, 547, 0, 547));
+  const TtrnPriceElement* four = ranged.FCollection.at(4).get();
+  TdlgPriceElement panel;
+  panel.LoadElement(&ranged);
+  panel.elt->setCurrentItem(panel.rowOfKey(4));
+  {
+    ScriptedInputs inputs({""});  // blank: the else slot
+    panel.SelectorChangeValue(false);
+    EXPECT_EQ(inputs.textRequests()[0].prompt, "Selector value:\n(integer value or blank for else)");
+  }
+  EXPECT_EQ(ranged.ElsePrice(), four);
+  EXPECT_EQ(keys(ranged), std::vector<int32_t>{2});
+  EXPECT_EQ(panel.elt->topLevelItemCount(), 1);
+  EXPECT_EQ(panel.rowOfKey(4), nullptr);
+  EXPECT_EQ(panel.edtElse->text(), four->Style());
+  EXPECT_TRUE(TdlgPriceElement::isHighlighted(panel.lblElse));
+  EXPECT_EQ(panel.cmbSelect->currentIndex(), 2);
+  EXPECT_EQ(ranged.FMode, 1) << "saved at once";
+
+  // With the else slot taken a blank is refused and the next value is asked for.
+  panel.elt->setCurrentItem(panel.rowOfKey(2));
+  {
+    ScriptedInputs inputs({"", "9"});
+    panel.SelectorChangeValue(false);
+  }
+  EXPECT_EQ(keys(ranged), std::vector<int32_t>{9});
+  EXPECT_EQ(ranged.ElsePrice(), four);
+}
+
+// On the else field: an inner selector gives way to the element its submenu names, and a delete
+// empties the slot.
+TEST(SelectorPanel, ExtractAndDeleteOnTheElseField) {
+  for (const QString item : {"3", "Else"}) {
+    SCOPED_TRACE(item.toStdString());
+    TtrnPriceCategory sel(547, 1, 0, 0, QString());
+    sel.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
+    auto inner = std::make_unique<TtrnPriceCategory>(560, 0, 0.0f, 0.0f, QString());
+    const TtrnPriceElement* keyed = inner->AddKey(3, std::make_unique<TtrnPriceConstant>(560, 0, 3.0f, 1, 560, 0, 560));
+    inner->SetElsePrice(std::make_unique<TtrnPriceConstant>(560, 0, 5.0f, 1, 560, 0, 560));
+    const TtrnPriceElement* innerElse = inner->ElsePrice();
+    sel.SetElsePrice(std::move(inner));
+    TdlgPriceElement dlg;
+    dlg.LoadElement(&sel);
+    dlg.PrepareSelectorMenu(true);
+    ASSERT_TRUE(dlg.mnuExtract->menuAction()->isEnabled());
+    QStringList offered;
+    QAction* chosen = nullptr;
+    for (QAction* a : dlg.mnuExtract->actions()) {
+      offered << a->text();
+      if (a->text() == item) chosen = a;
+    }
+    EXPECT_EQ(offered, (QStringList{"3", "Else"}));
+    ASSERT_NE(chosen, nullptr);
+    chosen->trigger();
+    const TtrnPriceElement* expected = item == "Else" ? innerElse : keyed;
+    EXPECT_EQ(sel.ElsePrice(), expected);
+    EXPECT_EQ(dlg.edtElse->text(), expected->Style());
+    EXPECT_TRUE(TdlgPriceElement::isHighlighted(dlg.lblElse));
+    EXPECT_EQ(keys(sel), std::vector<int32_t>{2}) << "the tree is left alone";
+
+    dlg.SelectorDelete(true);
+    EXPECT_EQ(sel.ElsePrice(), nullptr);
+    EXPECT_TRUE(dlg.edtElse->text().isEmpty());
+    EXPECT_EQ(keys(sel), std::vector<int32_t>{2});
+    EXPECT_EQ(dlg.elt->topLevelItemCount(), 1);
+    EXPECT_EQ(closeResult(dlg), QDialog::Accepted);
+  }
+}

@@ -128,8 +128,12 @@ TEST_F(PriceCalendar, HolidayDatesAndTexts) {
   list.Load("17.05,Constitution Day,1");
   EXPECT_EQ(list.GetItem(0).Description, "Constitution");
   EXPECT_EQ(list.GetItem(0).ProdSiteID, 0);
-  list.Load("01.12,\"New Year, observed\",1\r\n31.02,Nonsense,1\r\n17.05,\"Constitution Day\",1\r\n25.12,Xmas,2");
-  ASSERT_EQ(list.Count(), 3);  // the day that does not exist is skipped, the rest still load
+  // A day that does not exist ends the load at its line; the holidays before it stay.
+  EXPECT_THROW(list.Load("01.12,Advent,1\r\n31.02,Nonsense,1\r\n25.12,Xmas,2"), EConvertError);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetItem(0).Description, "Advent");
+  list.Load("01.12,\"New Year, observed\",1\r\n17.05,\"Constitution Day\",1\r\n25.12,Xmas,2");
+  ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(list.GetItem(0).Description, "New Year, observed");
   EXPECT_EQ(list.GetItem(1).Description, "Constitution Day");
   EXPECT_EQ(list.GetItem(1).ProdSiteID, 1);
@@ -400,6 +404,15 @@ TEST_F(PriceCalendar, PriceBreakdownAddsUpLineByLine) {
     EXPECT_EQ(s.value("Factory price") + s.value("Total markup") + s.value("Estimated freight"), total);
     EXPECT_EQ(s.value("Total board price") + s.value("Total one-time price"), total);
 
+    if (QLatin1String(c.name) == QLatin1String("Discount")) {
+      // The markup is the margin before the discount; the discount line takes it off.
+      EXPECT_EQ(s.value("Seller's one-time price"), 20);
+      EXPECT_EQ(s.value("Discount"), -12);
+      EXPECT_EQ(s.value("Board markup"), 80);
+      EXPECT_EQ(s.value("Seller's markup"), 88);
+      EXPECT_EQ(total, 218);
+    }
+
     const QMap<QString, int> advanced = sheet(q.PriceBreakdown(*p, 2));
     EXPECT_EQ(advanced.value("Board price") + advanced.value("One-time price"), advanced.value("Total price"));
     EXPECT_EQ(advanced.value("Total price"), total);
@@ -425,6 +438,58 @@ TEST_F(PriceCalendar, PriceInfo) {
       << info.toStdString();
   q.Valid = false;
   EXPECT_EQ(q.PriceInfo(*p, office), "Quantity: 200\r\nLead time: 5 days\r\nTotal area: 1.6 m²\r\nEstimated weight: 6.0 kg\r\n");
+}
+
+// After the terms each kind of product gets its note; an express lead time replaces dates, terms
+// and notes with the request to ask first.
+TEST_F(PriceCalendar, PriceInfoNotesPerProductAndTheExpressNote) {
+  at(2026, 3, 4, 10);
+  const TtrnPriceOffice office;
+  const QString terms = "\r\nDelivery terms: DDP or DAP.\r\nPrices exclude customs, duties and taxes.\r\n";
+  const QString boardNote =
+      "<FONT size=\"9\" color=\"#880000\"><b>Note</b>: Additional charges may apply if the product requires special "
+      "mechanical processing or special handling.</FONT>\r\n\r\n";
+  const QString stencilNote =
+      "<FONT color=\"#880000\"><b>Note</b>: Shipping/handling charges will be added if not ordered for shipment "
+      "together with PCBs. Minimum 5 days delivery.</FONT>\r\n";
+  const QString discountNote =
+      "<FONT size=\"9\" color=\"#0044AA\"><b>Note</b>: A discount may be available for this product \r\n"
+      "if ordered for delivery together with printed circuit boards.</FONT>\r\n";
+  const QString express =
+      "\r\n<FONT color=\"#FF0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior to "
+      "placing your order, to insure availability of express production.\r\n\r\n"
+      "Prices do not include shipping, customs, duties or taxes.</FONT>\r\n";
+  const auto sized = [](std::unique_ptr<TtrnProduct> p, float x, float y) {
+    p->SetSizeX(x);
+    p->SetSizeY(y);
+    return std::shared_ptr<TtrnProduct>(std::move(p));
+  };
+  const struct {
+    const char* name;
+    std::shared_ptr<TtrnProduct> prod;
+    int32_t days;
+    QString tail;
+  } cases[] = {
+      {"board", fixtures::board(), 5, terms + boardNote},
+      {"small stencil", sized(fixtures::stencil(), 100, 100), 3, terms + stencilNote},
+      {"large stencil", sized(fixtures::stencil(), 200, 200), 5, terms},
+      {"fixture", fixtures::fixture(), 5, terms + discountNote},
+      {"connector", fixtures::ofType(35), 5, terms + discountNote},
+      {"ESD accessory", fixtures::ofType(33), 5, terms + discountNote},
+      {"mechanical part", fixtures::mechPart(), 5, terms},
+      {"board, two days", fixtures::board(), 2, express},
+      {"fixture, 12 hours", fixtures::fixture(), 0, express},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString info = quote(c.days).PriceInfo(*c.prod, office);
+    EXPECT_TRUE(info.endsWith(c.tail)) << info.toStdString();
+    EXPECT_EQ(info.contains("Shipment from factory on:"), c.days > 2);
+    // The express note comes straight after the weight line.
+    if (c.days <= 2) {
+      EXPECT_TRUE(info.contains(" kg\r\n" + c.tail));
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <QTimeZone>
 
+#include <ctime>
+
 namespace {
 
 using fixtures::order;
@@ -86,6 +88,20 @@ TEST(PriceList, MinimumMarginAndFailures) {
   EXPECT_EQ(withMmv(40).Evaluate(*p, order(1)).RBase, Amount::fromValue(170));
   EXPECT_EQ(withMmv(10).Evaluate(*p, order(1)).RBase, Amount::fromValue(150));
 
+  // A share category with neither keys nor an else element is not evaluated: evaluated, it would
+  // hand the whole retail amount back as the share.
+  TtrnPriceList emptyShare(listText({}, {}, constant(3, 100), {}, constant(3, 150), {}, {}, {}));
+  emptyShare.FTarnis = std::make_unique<TtrnPriceCategory>(1, 0, 0.0f, 0.0f, QString());
+  bool shareCalled = false;
+  emptyShare.SetOnPriceCalc([&](TtrnPriceElement* e, const TtrnPriceValue&) {
+    if (e == emptyShare.FTarnis.get()) shareCalled = true;
+  });
+  const TtrnPriceQuote noShare = emptyShare.Evaluate(*p, order(1));
+  EXPECT_TRUE(noShare.Valid);
+  EXPECT_EQ(noShare.RBase, Amount::fromValue(250));  // the constant adds to the factory price
+  EXPECT_EQ(noShare.Tarnis, Amount());
+  EXPECT_FALSE(shareCalled);
+
   TtrnPriceList failing(standardList());
   int calls = 0;
   failing.FOnHdrCalc = [&](TtrnPriceList*, int32_t, const TtrnPriceQuote&) { ++calls; };
@@ -153,6 +169,97 @@ TEST(PriceListFile, WriteReadWriteIsIdentical) {
   EXPECT_TRUE(saved.contains("disc=\"0.0512\""));
   EXPECT_FLOAT_EQ(TtrnPriceList(saved).FDiscount2, 0.0512f);
   EXPECT_EQ(TtrnPriceList(saved).FDiscount, 0.0f);
+}
+
+// The file layout other programs read: attribute order, the text lines, the section order and
+// the three optional slots written only when they hold an element.
+TEST(PriceListFile, WritesTheFileLayoutLineByLine) {
+  fixtures::UserFormatGuard english;
+  TtrnPriceList list;
+  list.FID = 70;
+  list.FNo = 7;
+  list.FCurrency = 5;
+  list.FRate = 0.8125f;
+  list.FSiteID = 3;
+  list.FSiteName = "A & B";
+  list.FDiscount2 = 0.3f;
+  list.FSiteCountryID = 46;
+  list.FPublicName = "P<1>";
+  list.FName = "Seven \"7\"";
+  list.FDescr = "It's <b>";
+  list.FHTMLDescr = "<p>a & b</p>\r\n<p>c</p>";
+  const auto add = [](TtrnPriceElementList& l, float v) { l.Add(std::make_unique<TtrnPriceConstant>(3, 0, v, 0, 0, 0, 0)); };
+  add(list.FLimits, 1);
+  add(list.FFStart, 2);
+  add(list.FFBase, 3);
+  add(list.FFBase, 4);
+  add(list.FRStart, 5);
+  add(list.FRBase, 6);
+  add(list.FShip, 7);
+  const QString head = "<TarnisPriceList id=\"70\" no=\"7\" curr=\"5\" rate=\"0.8125\" sid=\"3\" site=\"A &amp; B\" "
+                       "disc=\"0.30\" cid=\"46\" public=\"P&lt;1&gt;\" >\r\n"
+                       "<ListName>Seven &quot;7&quot;</ListName>\r\n"
+                       "<ListDescr>It&apos;s &lt;b&gt;</ListDescr>\r\n"
+                       "<HTMLDescr>\r\n<![CDATA[<p>a & b</p>\r\n<p>c</p>]]>\r\n</HTMLDescr>\r\n";
+  const auto sec = [](const QString& name, std::initializer_list<float> values) {
+    QString s = "<" + name + ">\r\n";
+    for (float v : values) s += constant(3, v);
+    return s + "</" + name + ">\r\n";
+  };
+  EXPECT_EQ(list.Write(), head + sec("Limits", {1}) + sec("FactoryStart", {2}) + sec("FactoryBase", {3, 4}) +
+                              sec("RetailStart", {5}) + sec("RetailBase", {6}) + sec("ShipCosts", {7}) +
+                              "</TarnisPriceList>\r\n");
+
+  list.FRate = 1.0f;
+  list.FMOV = std::make_unique<TtrnPriceConstant>(3, 0, 150, 0, 0, 0, 0);
+  list.FMMV = std::make_unique<TtrnPriceConstant>(3, 0, 40, 0, 0, 0, 0);
+  list.FTarnis = std::make_unique<TtrnPriceCategory>(1, 0, 0.0f, 0.0f, QString());
+  list.FTarnis->FElsePrice = std::make_unique<TtrnPriceConstant>(3, 0, 9, 0, 0, 0, 0);
+  QString withSlots = head;
+  withSlots.replace("rate=\"0.8125\"", "rate=\"1.0\"");
+  EXPECT_EQ(list.Write(), withSlots + sec("Limits", {1}) + sec("FactoryStart", {2}) + sec("FactoryBase", {3, 4}) +
+                              sec("MOV", {150}) + sec("RetailStart", {5}) + sec("RetailBase", {6}) + sec("MMV", {40}) +
+                              sec("ShipCosts", {7}) + "<TarnisPct>\r\n" + list.FTarnis->Write() + "</TarnisPct>\r\n" +
+                              "</TarnisPriceList>\r\n");
+}
+
+// The collection head carries the local time of writing with its offset, or Z in UTC.
+TEST(PriceListFile, CollectionHeadStampsTheLocalTimeAndOffset) {
+  class ScopedTimeZone {
+  public:
+    explicit ScopedTimeZone(const char* tz) : fOld(qgetenv("TZ")), fHad(qEnvironmentVariableIsSet("TZ")) {
+      qputenv("TZ", tz);
+      tzset();
+    }
+    ~ScopedTimeZone() {
+      if (fHad) qputenv("TZ", fOld);
+      else qunsetenv("TZ");
+      tzset();
+    }
+
+  private:
+    QByteArray fOld;
+    bool fHad;
+  };
+  setClockForTesting([] { return QDateTime(QDate(2026, 7, 4), QTime(22, 45, 1, 7), Qt::UTC); });
+  const struct {
+    const char* tz;
+    const char* stamp;
+  } cases[] = {
+      {"UTC0", "2026-07-04T22:45:01.007Z"},
+      {"<+0530>-5:30", "2026-07-05T04:15:01.007+05:30"},
+      {"<-03>3", "2026-07-04T19:45:01.007-03:00"},
+  };
+  TtrnPriceLists lists;
+  lists.Put(std::make_unique<TtrnPriceList>());
+  const QString body = TtrnPriceList().Write();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    ScopedTimeZone zone(c.tz);
+    EXPECT_EQ(lists.Write(),
+              QString("<TarnisPriceLists timestamp=\"%1\" >\r\n").arg(c.stamp) + body + "</TarnisPriceLists>\r\n");
+  }
+  setClockForTesting({});
 }
 
 TEST(PriceListFile, GetSelectorsAndEditing) {
