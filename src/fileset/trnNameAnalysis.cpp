@@ -496,6 +496,26 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
              DrawingIsOutline(FFiles[IndexOf(lyDrawing)].Text))
       FFiles[IndexOf(lyDrawing)].Style = lyRoute;
   }
+  // Of several mechanical layers the first by number is the outline, as CAD programs number
+  // them ("Mechanical 1"). Real archives hold the outline so (a board outline as mechanical layer
+  // 1 beside a dimension layer 2); without it such a board gets no outline and cannot become a
+  // product.
+  if (CountOf(lyRoute) == 0 && CountOf(lyMech) > 1) {
+    int first = -1;
+    bool unique = true;
+    for (int i = 0; i < GetCount(); ++i) {
+      const TtrnAttemptFile& f = FFiles[i];
+      if (!f.IsLayerFile() || f.Style != lyMech || f.LayNo < 1) continue;
+      if (first < 0 || f.LayNo < FFiles[first].LayNo) {
+        first = i;
+        unique = true;
+      } else if (f.LayNo == FFiles[first].LayNo) {
+        unique = false;
+      }
+    }
+    if (first >= 0 && unique) FFiles[first].Style = lyRoute;
+  }
+
   // More masks than copper: the mask words were probably part of every name.
   if (CountOf(lySolder) > 2 && CountOf(lyCopper) < CountOf(lySolder)) {
     for (TtrnAttemptFile& f : FFiles)
