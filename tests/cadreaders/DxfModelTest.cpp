@@ -1,5 +1,6 @@
 #include "cadreaders/DXF_structs.h"
 #include "cadreaders/DXF_Utils.h"
+#include "platform/Messages.h"
 #include "platform/UserFormat.h"
 
 #include "DxfTestKit.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,6 +22,27 @@ void expectPoint(const TDxfPoint3D& got, double x, double y, double z = 0) {
   EXPECT_NEAR(got.x, x, 1e-12);
   EXPECT_NEAR(got.y, y, 1e-12);
   EXPECT_NEAR(got.z, z, 1e-12);
+}
+
+std::unique_ptr<TDxfImage> readDxf(const QByteArray& text, QStringList* report) {
+  QBuffer buffer;
+  buffer.setData(text);
+  buffer.open(QIODevice::ReadOnly);
+  return TDxfImage::create_from_stream(buffer, report, QStringLiteral("drawing.dxf"));
+}
+
+template <typename T>
+std::vector<T*> entitiesOf(const TDxfImage& image) {
+  std::vector<T*> out;
+  for (const auto& layer : image.layer_lists)
+    for (const auto& list : layer->EntityLists)
+      for (const auto& e : list->entities)
+        if (auto* t = dynamic_cast<T*>(e.get())) out.push_back(t);
+  return out;
+}
+
+QByteArray vertex(const char* x, const char* y, const char* flags, std::initializer_list<const char*> more = {}) {
+  return dxfPairs({"0", "VERTEX", "8", "0", "10", x, "20", y, "70", flags}) + dxfPairs(more);
 }
 
 }  // namespace
@@ -276,4 +299,111 @@ TEST(DxfModel, AttributesKeepValueAndTag) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->textstr.toStdString(), std::string("U?"));
   EXPECT_EQ(back->tagstr.toStdString(), std::string("REFDES"));
+}
+
+// Meshes written as POLYLINE: a polygon mesh of M x N vertices flagged 64, a polyface mesh of
+// vertices flagged 192 and face records flagged 128 whose corners count from 1, sign for a hidden
+// edge. Anything else in them fails the entity.
+TEST(DxfReader, PolylineMeshes) {
+  const MessageHandler old = setMessageHandler([](const MessageRequest&) { return mrYes; });
+  const QByteArray grid = vertex("0", "0", "64") + vertex("1", "0", "64") + vertex("0", "1", "64") + vertex("1", "1", "64");
+  const auto polyline = [](const char* flags, const char* m, const char* n, const QByteArray& vertices) {
+    return dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "POLYLINE", "8", "0", "66", "1", "70", flags, "71", m, "72", n}) + vertices +
+                                              dxfPairs({"0", "SEQEND", "8", "0"})));
+  };
+  QStringList report;
+  auto mesh = readDxf(polyline("49", "2", "2", grid), &report);
+  const auto meshes = entitiesOf<TDxfEntityMesh>(*mesh);
+  ASSERT_EQ(meshes.size(), 1u) << report.join(u'|').toStdString();
+  EXPECT_EQ(meshes[0]->M, 2);
+  EXPECT_EQ(meshes[0]->N, 2);
+  EXPECT_TRUE(meshes[0]->closeM);
+  EXPECT_TRUE(meshes[0]->closeN);
+  EXPECT_EQ(meshes[0]->numvertices, 4);
+  expectPoint(meshes[0]->vertexlist[3].p, 1, 1);
+
+  EXPECT_TRUE(entitiesOf<TDxfEntityPolyline>(*readDxf(polyline("16", "2", "3", grid), &report)).empty());  // 6 wanted
+
+  const QByteArray corners = vertex("0", "0", "192") + vertex("2", "0", "192") + vertex("0", "2", "192");
+  auto faces = readDxf(polyline("64", "3", "1", corners + vertex("0", "0", "128", {"71", "1", "72", "-2", "73", "3"})), &report);
+  const auto polyfaces = entitiesOf<TDxfEntityFaceMesh>(*faces);
+  ASSERT_EQ(polyfaces.size(), 1u);
+  EXPECT_EQ(polyfaces[0]->numvertices, 3);
+  EXPECT_EQ(polyfaces[0]->numfaces, 1);
+  EXPECT_EQ(polyfaces[0]->facelist.at(0).nf, (std::array<int, 4>{0, 1, 2, -1}));
+  expectPoint(polyfaces[0]->vertexlist[2].p, 0, 2);
+
+  const struct {
+    const char* name;
+    QByteArray text;
+  } broken[] = {
+      {"grid vertex without 64", polyline("16", "2", "2", vertex("0", "0", "64") + vertex("1", "0", "0") + vertex("0", "1", "64") +
+                                                              vertex("1", "1", "64"))},
+      {"polyface vertex of neither kind", polyline("64", "3", "0", corners + vertex("5", "5", "0"))},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    report.clear();
+    auto image = readDxf(c.text, &report);
+    EXPECT_TRUE(entitiesOf<TDxfEntityPolyline>(*image).empty());
+    EXPECT_TRUE(report.join(u'|').contains(QStringLiteral("DXF read error warning: Error reading POLYLINE entity")))
+        << report.join(u'|').toStdString();
+  }
+  setMessageHandler(old);
+}
+
+// The extents come from $EXTMIN and $EXTMAX; when either is missing (left at the origin) the
+// entities widen what the header gave.
+TEST(DxfReader, ExtentsFromTheHeaderOrTheEntities) {
+  const QByteArray line = dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "0", "10", "-2", "20", "-3", "11", "12.5", "21", "7"}));
+  const QByteArray extMin = dxfPairs({"9", "$EXTMIN", "10", "-1", "20", "-2", "30", "0"});
+  const QByteArray extMax = dxfPairs({"9", "$EXTMAX", "10", "30", "20", "40", "30", "0"});
+  const QString warning = QStringLiteral("Warning: File contained no Max/Min extents.");
+  const struct {
+    const char* name;
+    QByteArray text;
+    double minX, minY, maxX, maxY;
+    bool warned;
+  } cases[] = {
+      {"both in the header", dxfFile(dxfSection("HEADER", extMin + extMax) + line), -1, -2, 30, 40, false},
+      {"no header", dxfFile(line), -2, -3, 12.5, 7, true},
+      {"only the maximum", dxfFile(dxfSection("HEADER", extMax) + line), -2, -3, 30, 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList report;
+    auto image = readDxf(c.text, &report);
+    expectPoint(image->get_min_extent(), c.minX, c.minY);
+    expectPoint(image->get_max_extent(), c.maxX, c.maxY);
+    EXPECT_EQ(report.contains(warning), c.warned);
+  }
+}
+
+// Inside a block a default weight is 0.1 mm and a weight "by block" is the block's own; a layer
+// named twice in the LAYER table is two layers, and its entities go to the first.
+TEST(DxfReader, BlockWeightsAndTwinLayers) {
+  const QByteArray text = dxfFile(
+      dxfSection("TABLES", dxfPairs({"0", "TABLE", "2", "LAYER", "0", "LAYER", "2", "A", "62", "1", "0", "LAYER", "2", "A", "62",
+                                     "2", "0", "ENDTAB"})) +
+      dxfSection("BLOCKS", dxfPairs({"0", "BLOCK", "8", "0", "2", "B", "370", "35", "10", "0", "20", "0",  //
+                                     "0", "LINE", "8", "0", "370", "-3", "10", "0", "20", "0", "11", "1", "21", "0",  //
+                                     "0", "LINE", "8", "0", "370", "-1", "10", "0", "20", "1", "11", "1", "21", "1",  //
+                                     "0", "LINE", "8", "0", "370", "20", "10", "0", "20", "2", "11", "1", "21", "2",  //
+                                     "0", "ENDBLK"})) +
+      dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "A", "10", "0", "20", "0", "11", "1", "21", "0"})));
+  QStringList report;
+  auto image = readDxf(text, &report);
+  ASSERT_TRUE(image->fBlocks);
+  ASSERT_EQ(image->fBlocks->entities.size(), 1u);
+  std::vector<int> weights;
+  for (const auto& e : static_cast<TDxfEntityBlock&>(*image->fBlocks->entities[0]).entlist.entities) weights.push_back(e->LineWt);
+  EXPECT_EQ(weights, (std::vector<int>{10, 35, 20}));
+
+  ASSERT_EQ(image->num_layers(), 3) << report.join(u'|').toStdString();
+  EXPECT_EQ(image->layer_lists[0]->name(), "A");
+  EXPECT_EQ(image->layer_lists[1]->name(), "A");
+  EXPECT_EQ(image->layer_lists[2]->name(), "0");  // named by the block's lines
+  ASSERT_EQ(image->layer_lists[0]->num_lists(), 1);
+  EXPECT_EQ(image->layer_lists[0]->EntityLists[0]->entities.at(0)->colinx, 1);
+  EXPECT_EQ(image->layer_lists[1]->num_lists(), 0);
 }
