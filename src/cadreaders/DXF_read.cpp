@@ -209,6 +209,8 @@ bool TDxfReader::binaryDrawing() const {
 
 bool TDxfReader::read_file() {
   try {
+    // A binary drawing has no text pairs and would end as "no entities"; naming the cause tells
+    // the user what to do.
     if (binaryDrawing())
       throw DXF_read_exception(QStringLiteral("Binary DXF files are not supported: save the drawing as ASCII DXF"), -1);
     if (!goto_section(QStringLiteral("HEADER")) || !read_header())

@@ -285,13 +285,17 @@ QString TDxfEntityInsert::details() const {
               FloatText(rotation * kDeg) + QStringLiteral("\r\nAttribs \t") + QString::number(num_attribs);
   for (size_t i = 0; i < attribs.size(); ++i)
     s += QStringLiteral("\r\n\r\n%1 : ").arg(i + 1) + attribs[i]->details();
+  // As block(): a name the block list lacks is an error. An insert without a block list (made
+  // outside an image) describes an empty block rather than failing.
   const TDxfEntityBlock* b = fBlock;
-  if (!b && fBlocklist)
+  if (!b && fBlocklist) {
     for (const auto& e : fBlocklist->entities)
       if (auto* candidate = dynamic_cast<TDxfEntityBlock*>(e.get()); candidate && candidate->name == blockname) {
         b = candidate;
         break;
       }
+    if (!b) throw Exception(QStringLiteral("Block reference ") + blockname + QStringLiteral(" not found"));
+  }
   s += QStringLiteral("\r\n\r\n----BLOCK-----\r\n") + (b ? b->details() : QString()) +
        QStringLiteral("\r\n---ENDBLOCK---");
   return s;

@@ -461,7 +461,6 @@ void THpglParser::SetLabelTerm(const QString& params) {
 void THpglParser::TextLabel(const QString& params) {
   QString text = params;
   if (!fLabelTermMode) text.chop(1);
-  if (text.isEmpty()) return;
   auto label = std::make_unique<TQelFeTextItem>(fCurrPos, fCurrFont, text, 0.0f, false, false);
   const TQelBox box = label->CalculateBoundingBox();
   fLay->AddFeature(std::move(label));

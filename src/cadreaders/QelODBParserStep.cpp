@@ -56,6 +56,15 @@ int32_t defaultRoutDiameter(int32_t setting) {
   }
 }
 
+// Everything the step holds, without shape sizes: its profile, every layer and, for a panel, its
+// instances. The step's own box is narrower (the board's edge, without what stands outside it).
+TQelBox wholeBox(TQelStepItem& step) {
+  TQelBox box = step.CalculateBoundingBox(false);
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    if (step.FLayers.GetItem(i)->FeatureCount() > 0) box.Union(step.FLayers.GetItem(i)->CalculateBoundingBox(false));
+  return box;
+}
+
 }  // namespace
 
 std::unique_ptr<TQelLayerItem> TODBJob::readProfile(const TODBMembers& members, const QString& name) {
@@ -185,18 +194,17 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
 
   if (panel) {
     auto* container = static_cast<TQelStepContainer*>(item.get());
-    QHash<QString, TQelStepItem*> placed;  // embedded copies by step name and channel width
     for (const StepRepeat& b : blocks) {
       const QString name = b.value("NAME").toUpper();
       const qsizetype embedded = FMatrix.IndexOfStepName(name);
       if (embedded < 0) odbFail(QStringLiteral("Unknown step %1 in step-repeat").arg(name));
       if (fStepStack.contains(name)) odbFail(QStringLiteral("Step %1 repeats itself in step-repeat").arg(name));
       if (depth + 1 >= kMaxStepDepth) odbFail(QStringLiteral("Step-repeats nested deeper than %1 levels at step %2").arg(kMaxStepDepth).arg(name));
-      // Each step is read once. The panel embeds one copy per step and rout channel, since the
-      // channel sets the copy's rout tool and outline; blocks that agree share it. Reading the
-      // step anew for every block would give identical copies, and a job of nested step-repeats
-      // would read its innermost step once per block of every level above it. What a new reading
-      // would add to the hole counts is added again.
+      // Each step is parsed once and every block embeds a copy of its own, so that editing the
+      // board of one block leaves the others alone. A copy is what a new reading would give
+      // without parsing again (a job of nested step-repeats would otherwise parse its innermost
+      // step once per block of every level above it); what a new reading would add to the hole
+      // counts is added again.
       ReadStep& cached = fReadSteps[name];
       if (!cached.step) {
         const std::array<int32_t, 9> before = holeCounts();
@@ -220,13 +228,8 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       if (b.value("MIRROR").compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
         warn(QStringLiteral("Mirroring of embedded step %1 not yet supported. Instance not mirrored.").arg(name));
 
-      // The rout channel: the narrower gap the spacing leaves between instances, measured from the
-      // board's outline (the features may stay inside it).
-      TQelLayerItem* outlineLayer = nullptr;
-      for (qsizetype li = 0; li < read->FLayers.Count() && !outlineLayer; ++li)
-        if (read->FLayers.GetItem(li)->LayerID() == 256 && read->FLayers.GetItem(li)->FeatureCount() > 0)
-          outlineLayer = read->FLayers.GetItem(li);
-      const TQelBox box = outlineLayer ? outlineLayer->CalculateBoundingBox(false) : read->CalculateBoundingBox(false);
+      // The rout channel: the narrower gap the spacing leaves between the boxes of the instances.
+      const TQelBox box = wholeBox(*read);
       const double a = std::fmod(angle, 360.0);
       const bool turned = (a >= 45 && a <= 135) || (a >= 225 && a <= 315);
       const int64_t w = turned ? box.GetHeight() : box.GetWidth();
@@ -236,27 +239,24 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       int64_t channel = std::min(gapX, gapY) < 0 ? 0 : (std::min(gapX, gapY) + 25000) / 50000 * 50000;
       if (channel < 1) channel = 200000;
 
-      TQelStepItem*& sub = placed[name + QLatin1Char('/') + QString::number(channel)];
-      if (!sub) {
-        std::unique_ptr<TQelStepItem> copy = read->Clone();
-        copy->SetParent(container);
-        // Embedding drops features outside the step's box: measure the copy first.
-        copy->CalculateBoundingBox(true);
-        sub = copy.get();
-        container->AddStepItem(std::move(copy));
-        for (qsizetype li = 0; li < sub->FLayers.Count(); ++li) {
-          TQelLayerItem* contour = sub->FLayers.GetItem(li);
-          if (contour->LayerID() != 256 || contour->FShapes.Count() == 0 || contour->FSets.IsEmpty() ||
-              contour->FSets.GetItem(0)->FeatureCount() == 0)
-            continue;
-          if (auto* t = dynamic_cast<TQelShDrillTool*>(contour->FShapes.GetItem(0))) t->SetWidth(static_cast<int32_t>(channel));
-          if (auto* outline = dynamic_cast<TQelFeSlotItem*>(contour->FSets.GetItem(0)->Features().GetItem(0))) {
-            outline->Segments().Offset(static_cast<int32_t>(channel / 2), true);
-            if (outline->Segments().Count() > 0)
-              outline->SetLocation(static_cast<TQelPolyStepItem*>(outline->Segments().Last())->EndLocation);
-          }
-          break;
+      std::unique_ptr<TQelStepItem> copy = read->Clone();
+      copy->SetParent(container);
+      // Embedding drops features outside the step's box: measure the copy first.
+      copy->CalculateBoundingBox(true);
+      TQelStepItem* sub = copy.get();
+      container->AddStepItem(std::move(copy));
+      for (qsizetype li = 0; li < sub->FLayers.Count(); ++li) {
+        TQelLayerItem* contour = sub->FLayers.GetItem(li);
+        if (contour->LayerID() != 256 || contour->FShapes.Count() == 0 || contour->FSets.IsEmpty() ||
+            contour->FSets.GetItem(0)->FeatureCount() == 0)
+          continue;
+        if (auto* t = dynamic_cast<TQelShDrillTool*>(contour->FShapes.GetItem(0))) t->SetWidth(static_cast<int32_t>(channel));
+        if (auto* outline = dynamic_cast<TQelFeSlotItem*>(contour->FSets.GetItem(0)->Features().GetItem(0))) {
+          outline->Segments().Offset(static_cast<int32_t>(channel / 2), true);
+          if (outline->Segments().Count() > 0)
+            outline->SetLocation(static_cast<TQelPolyStepItem*>(outline->Segments().Last())->EndLocation);
         }
+        break;
       }
       FCurrStep = sub;
       pointRowsAt(*sub);

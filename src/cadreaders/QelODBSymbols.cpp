@@ -289,7 +289,10 @@ void UserSymbolReader::line(const QStringList& f) {
   const QString sym = f.value(5);
   QString brush = tableLine(sym);
   brush.remove(QLatin1Char('$') + sym + QLatin1Char(' '), Qt::CaseInsensitive);
-  brush = brush.section(QLatin1Char(' '), 0, 0);
+  // The brush's own unit word ("M" microns, anything else mils) wins over the file's units.
+  const QStringList brushFields = brush.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  brush = brushFields.value(0);
+  const bool metricBrush = brushFields.size() > 1 ? brushFields[1].compare(QLatin1String("M"), Qt::CaseInsensitive) == 0 : fMetric;
   const QString fail = QStringLiteral("Unsupported line symbol: %1: %2: %3").arg(fName, fieldLines(f), brush);
   TQelShapeEnum style;
   if (brush.startsWith(QLatin1Char('r'))) style = ShOval;
@@ -297,7 +300,7 @@ void UserSymbolReader::line(const QStringList& f) {
   else odbFail(fail);
   double b = 0;
   if (!TryStrToFloat(brush.mid(1), b)) odbFail(fail);
-  const int32_t width = odbToNm(b, fMetric ? 1e3 : 25.4e3, brush);
+  const int32_t width = odbToNm(b, metricBrush ? 1e3 : 25.4e3, brush);
   const int32_t length = odbToNm(s.DistanceBetween(e) + width, 1, brush);
   const TQelPoint centre(static_cast<int32_t>((int64_t{s.X} + e.X) / 2), static_cast<int32_t>((int64_t{s.Y} + e.Y) / 2));
   add(std::make_unique<TQelShRect>(length, width, style, static_cast<float>(s.AngleTo(e))), centre,

@@ -47,8 +47,7 @@ TPnPParser::~TPnPParser() = default;
 int TPnPParser::Parse(QIODevice& stream,
                       TPnPParserType layout,
                       std::unique_ptr<TQelLayerItem>& topLayer,
-                      std::unique_ptr<TQelLayerItem>& bottomLayer,
-                      QStringList* dropped) {
+                      std::unique_ptr<TQelLayerItem>& bottomLayer) {
   TPnPParser parser(stream, layout, topLayer.get(), bottomLayer.get());
   parser.Process();
   int result = 0;
@@ -60,7 +59,6 @@ int TPnPParser::Parse(QIODevice& stream,
     bottomLayer = std::move(parser.fMadeBottom);
     result |= 2;
   }
-  if (dropped) *dropped = parser.fDropped;
   return result;
 }
 
@@ -116,8 +114,6 @@ TPnPParserType TPnPParser::Recognize(QIODevice& stream) {
   if (F.startsWith(QLatin1String("Designator Footprint")) ||
       F.startsWith(QLatin1String("Designator Pattern  ")))
     return pptAltium;
-  // The same placements as comma-separated values, the fields quoted or not.
-  if (QString(F).remove(u'"').startsWith(QLatin1String("Designator,Footprint,Mid X,Mid Y,"))) return pptAltium;
   if (F == QLatin1String("TOP SIDE:")) return pptCadstar3;
   if (F.startsWith(QLatin1String("UUNITS = "))) return pptAllegro;
   if (F == QLatin1String("*DESIGN")) return pptOrcad;
@@ -158,6 +154,9 @@ TPnPParserType TPnPParser::Recognize(QIODevice& stream) {
 bool TPnPParser::StrToCoord(const QString& text, double factor, int32_t& value, bool rawWhole) {
   const QString s = cadTrim(text);
   int32_t whole = 0;
+  // A whole number is as many units as a decimal one: "12" in a millimetre list is 12 mm, as
+  // "12.0" is. Taken as nanometres times the factor, every placement a program writes without
+  // decimals would land a million times too close to the origin.
   if (TryStrToInt(s, whole)) {
     value = rawWhole ? nmOf(whole * factor) : unitsToNm(whole, factor);
     return true;
@@ -201,16 +200,9 @@ void TPnPParser::GetToken(QString& line, QChar separator, QString& token) {
 // ---------------------------------------------------------------------------------------------
 // Rows and layers.
 
-void TPnPParser::drop(int lineIndex, const QString& reason) {
-  fDropped.append(QStringLiteral("Line %1: %2").arg(lineIndex + 1).arg(reason));
-}
-
-void TPnPParser::addRow(TPnPItem item, bool bottom, bool zeroSum, int lineIndex) {
+void TPnPParser::addRow(TPnPItem item, bool bottom, bool zeroSum) {
   // Only a part at the origin without rotation is taken for an empty row; a sum of zero is not.
-  if (zeroSum && item.X == 0 && item.Y == 0 && item.Rot == 0) {
-    drop(lineIndex, QStringLiteral("placement at 0, 0 without rotation"));
-    return;
-  }
+  if (zeroSum && item.X == 0 && item.Y == 0 && item.Rot == 0) return;
   (bottom ? FBottomItems : FTopItems).push_back(std::move(item));
 }
 

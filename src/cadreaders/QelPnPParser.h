@@ -63,13 +63,11 @@ class TPnPParser {
 public:
   static TPnPParserType Recognize(QIODevice& stream);
   // Reads the stream as the layout into the caller's layers, creating those that are null.
-  // Returns 0, plus 1 when a top layer was created, plus 2 when a bottom layer was. Rows that were
-  // dropped are listed in dropped ("Line n: reason") when it is given.
+  // Returns 0, plus 1 when a top layer was created, plus 2 when a bottom layer was.
   static int Parse(QIODevice& stream,
                    TPnPParserType layout,
                    std::unique_ptr<TQelLayerItem>& topLayer,
-                   std::unique_ptr<TQelLayerItem>& bottomLayer,
-                   QStringList* dropped = nullptr);
+                   std::unique_ptr<TQelLayerItem>& bottomLayer);
   static QString PnPFormatDescr(TPnPParserType layout);
 
   TPnPParser(QIODevice& stream,
@@ -93,7 +91,6 @@ public:
   TQelLayerItem* FTopLay = nullptr;  // the caller's, or the one made here (then in fMadeTop)
   TPnPItems FBottomItems;
   TQelLayerItem* FBottomLay = nullptr;
-  QStringList fDropped;
   std::unique_ptr<TQelLayerItem> fMadeTop;
   std::unique_ptr<TQelLayerItem> fMadeBottom;
 
@@ -101,8 +98,7 @@ private:
   void FillLayer(TQelLayerItem*& layer, bool bottom);
 
   // One row read: mirrored rotations and the zero-sum rule are applied by the layout's reader.
-  void addRow(TPnPItem item, bool bottom, bool zeroSum, int lineIndex);
-  void drop(int lineIndex, const QString& reason);
+  void addRow(TPnPItem item, bool bottom, bool zeroSum);
   QString line(int index) const { return index >= 0 && index < FContent.size() ? FContent.at(index) : QString(); }
 
   void readAIS();
@@ -110,7 +106,6 @@ private:
   void readAllegro2();
   void readAllegroSmt();
   void readAltium();
-  void readAltiumCsv();
   void readAltium2();
   void readCadstar();
   void readCadstar2();

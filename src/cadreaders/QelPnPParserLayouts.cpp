@@ -39,8 +39,6 @@ QString afterEquals(const QString& line) {
   return p < 0 ? QString() : line.mid(p + 1);
 }
 
-const QString kBadNumbers = QStringLiteral("a position or rotation does not read");
-
 }  // namespace
 
 void TPnPParser::readAIS() {
@@ -62,22 +60,16 @@ void TPnPParser::readAIS() {
       const QStringList f = cadSplit(t, u' ', true);
       if (f.size() < 6) continue;
       TPnPItem item{0, 0, 0, f[0], f[1]};
-      if (!readXYR(f[3], f[4], f[2], factor, item)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
+      if (!readXYR(f[3], f[4], f[2], factor, item)) continue;
       const bool bottom = f[5] == QLatin1String("BOTTOM");
       if (bottom) item.Rot = mirrored(item.Rot);
-      addRow(item, bottom, false, i);
+      addRow(item, bottom, false);
     } else if (section == Section::Fiducials) {
       const QStringList f = cadSplit(t, u' ', true);
       if (f.size() < 4) continue;
       TPnPItem item{0, 0, 0, QStringLiteral("FID"), f[0]};
-      if (!StrToCoord(f[1], factor, item.X) || !StrToCoord(f[2], factor, item.Y)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
-      addRow(item, f[3] == QLatin1String("BOTTOM"), false, i);
+      if (!StrToCoord(f[1], factor, item.X) || !StrToCoord(f[2], factor, item.Y)) continue;
+      addRow(item, f[3] == QLatin1String("BOTTOM"), false);
     }
   }
 }
@@ -92,11 +84,8 @@ void TPnPParser::readAllegro() {
     const QStringList f = cadSplit(FContent.at(i), comma ? u',' : u' ', true);
     if (f.size() < 4) continue;
     TPnPItem item{0, 0, 0, f[0], joinFrom(f, 4)};
-    if (!readXYR(f[1], f[2], f[3], factor, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
-    addRow(item, false, true, i);
+    if (!readXYR(f[1], f[2], f[3], factor, item)) continue;
+    addRow(item, false, true);
   }
 }
 
@@ -109,13 +98,10 @@ void TPnPParser::readAllegro2() {
     for (QString& field : f) field = cadTrim(field);
     if (f.size() < 4) continue;
     TPnPItem item{0, 0, 0, f[0], joinFrom(f, 5)};
-    if (!readXYR(f[1], f[2], f[3], factor, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(f[1], f[2], f[3], factor, item)) continue;
     const bool bottom = f.size() > 4 && !f[4].isEmpty();
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -131,43 +117,15 @@ void TPnPParser::readAllegroSmt() {
     const QString& l = FContent.at(i);
     if (cadTrim(l).isEmpty() || l.startsWith(u'|')) continue;
     TPnPItem item{0, 0, 0, colsTrim(l, 1, 14), cadTrim(cols(l, 67, l.size()))};
-    if (!readXYR(colsTrim(l, 15, 29), colsTrim(l, 30, 44), colsTrim(l, 45, 56), factor, item)) {
-      drop(i, kBadNumbers);
+    if (!readXYR(colsTrim(l, 15, 29), colsTrim(l, 30, 44), colsTrim(l, 45, 56), factor, item))
       continue;
-    }
     const bool bottom = colsTrim(l, 57, 66).compare(QLatin1String("BOTTOM"), Qt::CaseInsensitive) == 0;
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
 namespace {
-
-// A line of comma-separated values: commas inside double quotes belong to the field, the quotes
-// themselves (a doubled one stands for one) do not.
-QStringList csvFields(const QString& line) {
-  QStringList fields;
-  QString field;
-  bool quoted = false;
-  for (qsizetype i = 0; i < line.size(); ++i) {
-    const QChar c = line.at(i);
-    if (c == u'"') {
-      if (quoted && i + 1 < line.size() && line.at(i + 1) == u'"') {
-        field += c;
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == u',' && !quoted) {
-      fields << cadTrim(field);
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  fields << cadTrim(field);
-  return fields;
-}
 
 // Mid X and Mid Y carry their unit: "mm" or "mil".
 bool altiumCoord(QString s, int32_t& value) {
@@ -184,10 +142,6 @@ bool altiumCoord(QString s, int32_t& value) {
 void TPnPParser::readAltium() {
   if (FContent.isEmpty()) return;
   const QString header = FContent.first();
-  if (header.contains(u',')) {
-    readAltiumCsv();
-    return;
-  }
   qsizetype f = header.indexOf(QLatin1String("Footprint")) + 1;
   if (f == 0) f = header.indexOf(QLatin1String("Pattern")) + 1;
   if (f == 0) f = 12;
@@ -208,48 +162,12 @@ void TPnPParser::readAltium() {
     }
     QString rot = v[7];
     rot.remove(QLatin1String(".00"));
-    if (!altiumCoord(v[0], item.X) || !altiumCoord(v[1], item.Y) || !StrToRot(rot, item.Rot)) {
-      drop(i, kBadNumbers);
+    if (!altiumCoord(v[0], item.X) || !altiumCoord(v[1], item.Y) || !StrToRot(rot, item.Rot))
       continue;
-    }
     item.Rot = mirrored(item.Rot);  // this layout counts clockwise
     const bool bottom = v[6] == QLatin1String("B");
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
-  }
-}
-
-// The comma-separated form: the columns found by their names in the first line, the rows read as
-// the blank-separated form reads them.
-void TPnPParser::readAltiumCsv() {
-  const QStringList names = csvFields(FContent.first());
-  const auto column = [&](std::initializer_list<const char*> candidates) {
-    for (const char* c : candidates) {
-      const qsizetype i = names.indexOf(QLatin1String(c), 0);
-      if (i >= 0) return i;
-    }
-    return qsizetype(-1);
-  };
-  const qsizetype des = column({"Designator"}), foot = column({"Footprint", "Pattern"}), x = column({"Mid X"}),
-                  y = column({"Mid Y"}), side = column({"Layer", "TB"}), rotation = column({"Rotation"}),
-                  comment = column({"Comment"});
-  if (des < 0 || x < 0 || y < 0 || side < 0 || rotation < 0) return;
-  const qsizetype needed = std::max({des, foot, x, y, side, rotation}) + 1;
-  for (int i = 1; i < FContent.size(); ++i) {
-    const QStringList v = csvFields(FContent.at(i));
-    if (v.size() < needed || v.at(des).isEmpty()) continue;  // the blank line under the names
-    TPnPItem item{0, 0, 0, v.at(des), foot >= 0 ? v.at(foot) : QString()};
-    if (comment >= 0 && comment < v.size() && !v.at(comment).isEmpty()) item.Desc += QStringLiteral(" | ") + v.at(comment);
-    QString rot = v.at(rotation);
-    rot.remove(QLatin1String(".00"));
-    if (!altiumCoord(v.at(x), item.X) || !altiumCoord(v.at(y), item.Y) || !StrToRot(rot, item.Rot)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
-    item.Rot = mirrored(item.Rot);  // this layout counts clockwise
-    const bool bottom = v.at(side) == QLatin1String("B") || v.at(side).startsWith(QLatin1String("Bottom"), Qt::CaseInsensitive);
-    if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -315,7 +233,6 @@ void TPnPParser::readAltium2() {
     rot.remove(QLatin1String(".00"));
     if (!StrToCoord(field(l, 4), factor, item.X) || !StrToCoord(field(l, 5), factor, item.Y) ||
         !StrToRot(rot, item.Rot)) {
-      if (!cadTrim(l).isEmpty()) drop(int(i), kBadNumbers);
       continue;
     }
     const bool bottom = field(l, 2).startsWith(u'B', Qt::CaseInsensitive);
@@ -323,7 +240,7 @@ void TPnPParser::readAltium2() {
       item.Rot = 180 - item.Rot;
       if (item.Rot < 0) item.Rot += 360;
     }
-    addRow(item, bottom, false, int(i));
+    addRow(item, bottom, false);
   }
 }
 
@@ -333,14 +250,11 @@ void TPnPParser::readCadstar() {
     if (cadTrim(l).isEmpty()) continue;
     TPnPItem item{0, 0, 0, colsTrim(l, 1, 8),
                   colsTrim(l, 29, 38) + u' ' + cadTrim(cols(l, 57, l.size()))};
-    if (!readXYR(colsTrim(l, 9, 18), colsTrim(l, 19, 28), colsTrim(l, 39, 46), 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(colsTrim(l, 9, 18), colsTrim(l, 19, 28), colsTrim(l, 39, 46), 1, item)) continue;
     item.Rot = mirrored(item.Rot);
     const bool bottom = !cols(l, 47, 8).contains(QLatin1String("Top"), Qt::CaseInsensitive);
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -349,14 +263,11 @@ void TPnPParser::readCadstar2() {
     const QString& l = FContent.at(i);
     if (cadTrim(l).isEmpty()) continue;
     TPnPItem item{0, 0, 0, colsTrim(l, 1, 12), colsTrim(l, 13, 30)};
-    if (!readXYR(colsTrim(l, 31, 42), colsTrim(l, 43, 54), colsTrim(l, 55, 66), 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(colsTrim(l, 31, 42), colsTrim(l, 43, 54), colsTrim(l, 55, 66), 1, item)) continue;
     item.Rot = mirrored(item.Rot);
     const bool bottom = !cols(l, 67, 8).contains(QLatin1String("Top"), Qt::CaseInsensitive);
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -370,13 +281,10 @@ void TPnPParser::readCadstar3() {
     const QStringList f = cadSplit(FContent.at(i), u' ', true);
     if (f.size() < 4) continue;
     TPnPItem item{0, 0, 0, f[0], joinFrom(f, 4)};
-    if (!readXYR(f[1], f[2], f[3], 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(f[1], f[2], f[3], 1, item)) continue;
     item.Rot = mirrored(item.Rot);
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -384,11 +292,8 @@ void TPnPParser::readDynapert() {
   for (int i = 0; i < FContent.size(); ++i) {
     const QString& l = FContent.at(i);
     TPnPItem item{0, 0, 0, colsTrim(l, 1, 5), colsTrim(l, 6, 19)};
-    if (!readXYR(colsTrim(l, 20, 28), colsTrim(l, 29, 37), colsTrim(l, 38, 41), 1, item)) {
-      if (!cadTrim(l).isEmpty()) drop(i, kBadNumbers);
-      continue;
-    }
-    addRow(item, false, true, i);
+    if (!readXYR(colsTrim(l, 20, 28), colsTrim(l, 29, 37), colsTrim(l, 38, 41), 1, item)) continue;
+    addRow(item, false, true);
   }
 }
 
@@ -417,12 +322,11 @@ void TPnPParser::readKicad() {
                   cadTrim(cadTrim(cols(l, p, x - p)) + u' ' + cols(l, v, p - v))};
     if (!readXYR(cadTrim(cols(l, x, 10)), cadTrim(cols(l, x + 11, 10)), cadTrim(cols(l, x + 22, 9)),
                  factor, item)) {
-      drop(i, kBadNumbers);
       continue;
     }
     const bool bottom = !cadTrim(cols(l, x + 32, 10)).startsWith(QLatin1String("top"), Qt::CaseInsensitive);
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, false, i);
+    addRow(item, bottom, false);
   }
 }
 
@@ -443,26 +347,20 @@ void TPnPParser::readMyData() {
       GetToken(l, u' ', a);
       GetToken(l, u' ', b);
       TPnPItem item{0, 0, 0, QStringLiteral("FID"), cadTrim(l)};
-      if (!StrToCoord(a, factor, item.X) || !StrToCoord(b, factor, item.Y)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
-      addRow(item, false, false, i);
+      if (!StrToCoord(a, factor, item.X) || !StrToCoord(b, factor, item.Y)) continue;
+      addRow(item, false, false);
       last = qsizetype(FTopItems.size()) - 1;
     } else if (code == QLatin1String("C1")) {
       GetToken(l, u' ', a);
       GetToken(l, u' ', b);
       TPnPItem first{0, 0, 0, QStringLiteral("FID"), QStringLiteral("PRIMARY")};
-      if (!StrToCoord(a, factor, first.X) || !StrToCoord(b, factor, first.Y)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
-      addRow(first, false, false, i);
+      if (!StrToCoord(a, factor, first.X) || !StrToCoord(b, factor, first.Y)) continue;
+      addRow(first, false, false);
       GetToken(l, u' ', a);
       GetToken(l, u' ', b);
       TPnPItem second{0, 0, 0, QStringLiteral("FID"), QStringLiteral("SECONDARY")};
       if (StrToCoord(a, factor, second.X) && StrToCoord(b, factor, second.Y))
-        addRow(second, false, false, i);
+        addRow(second, false, false);
       last = qsizetype(FTopItems.size()) - 1;
     } else if (code == QLatin1String("F8") || code == QLatin1String("M1")) {
       QString r;
@@ -470,17 +368,11 @@ void TPnPParser::readMyData() {
       GetToken(l, u' ', b);
       GetToken(l, u' ', r);
       TPnPItem item;
-      if (!StrToCoord(a, factor, item.X) || !StrToCoord(b, factor, item.Y)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
+      if (!StrToCoord(a, factor, item.X) || !StrToCoord(b, factor, item.Y)) continue;
       if (code == QLatin1String("F8")) {
         // Ten-thousandths of a degree, counted clockwise, in the raw unit of the file.
         int32_t raw = 0;
-        if (!StrToCoord(r, factor, raw, true)) {
-          drop(i, kBadNumbers);
-          continue;
-        }
+        if (!StrToCoord(r, factor, raw, true)) continue;
         item.Rot = 360 - raw / 10000;
         QString skipped;
         GetToken(l, u' ', skipped);
@@ -491,7 +383,7 @@ void TPnPParser::readMyData() {
       }
       if (item.Rot == 360) item.Rot = 0;
       item.Desc = cadTrim(l).replace(u'\t', u' ');
-      addRow(item, false, false, i);
+      addRow(item, false, false);
       last = qsizetype(FTopItems.size()) - 1;
     } else if (code == QLatin1String("F9") || code == QLatin1String("M2")) {
       if (last >= 0) FTopItems[last].Name = cadTrim(QStringView(FContent.at(i)).mid(2));
@@ -510,13 +402,10 @@ void TPnPParser::readMysteryCsv() {
     TPnPItem item{0, 0, 0, f[0], {}};
     for (int d = 1; d <= 6; ++d)
       if (!cadTrim(f[d]).isEmpty()) item.Desc += u' ' + f[d];
-    if (!readXYR(f[8], f[9], f[10], 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(f[8], f[9], f[10], 1, item)) continue;
     const bool top = QStringLiteral("TOP").contains(f[7].toUpper());
     if (top) item.Rot = mirrored(item.Rot);
-    addRow(item, !top, true, i);
+    addRow(item, !top, true);
   }
 }
 
@@ -534,13 +423,10 @@ void TPnPParser::readNetWizard() {
     const QStringList f = cadDelimitedText(l, u';');
     if (f.size() <= 5) continue;
     TPnPItem item{0, 0, 0, f[0], f[1]};
-    if (!readXYR(f[2], f[3], f[4], factor, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(f[2], f[3], f[4], factor, item)) continue;
     const bool bottom = f[5].startsWith(QLatin1String("Bot"), Qt::CaseInsensitive);
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, false, i);
+    addRow(item, bottom, false);
   }
 }
 
@@ -566,14 +452,11 @@ void TPnPParser::readOrcad() {
     const QStringList f = cadTrim(rest).split(u',');
     if (f.size() != 8) continue;
     TPnPItem item{0, 0, 0, cadTrim(l.left(eq)), cadTrim(f.mid(0, 4).join(u' '))};
-    if (!readXYR(f[4], f[5], f[6], factor, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
+    if (!readXYR(f[4], f[5], f[6], factor, item)) continue;
     item.Rot = mirrored(item.Rot);
     const bool bottom = f[7] != QLatin1String("TOP");
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, true, i);
+    addRow(item, bottom, true);
   }
 }
 
@@ -619,17 +502,14 @@ void TPnPParser::readPanasonic() {
         item.Desc += token + u' ';
       }
     }
-    if (found < 3) {
-      drop(i, QStringLiteral("fewer than three numbers"));
-      continue;
-    }
+    if (found < 3) continue;
     item.X = checkedNarrow<int32_t>(Round(values[0] * s));
     item.Y = checkedNarrow<int32_t>(Round(values[1] * s));
     if (!StrToRot(numbers[2], item.Rot)) item.Rot = 0;
     item.Desc += cadTrim(l).replace(u'\t', u' ');
     const bool bottom = side == Side::Bottom;
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, false, i);
+    addRow(item, bottom, false);
   }
 }
 
@@ -640,12 +520,11 @@ void TPnPParser::readQuad() {
     // Hundredths of a mil: whole numbers times 254 nm.
     if (!StrToCoord(colsTrim(l, 7, 12), 1, item.X, true) ||
         !StrToCoord(colsTrim(l, 15, 20), 1, item.Y, true) || !StrToRot(colsTrim(l, 21, 24), item.Rot)) {
-      if (i > 0 && !cadTrim(l).isEmpty()) drop(i, kBadNumbers);
       continue;
     }
     item.X = checkedMul<int32_t>(item.X, 254);
     item.Y = checkedMul<int32_t>(item.Y, 254);
-    addRow(item, false, true, i);
+    addRow(item, false, true);
   }
 }
 
@@ -654,11 +533,8 @@ void TPnPParser::readSiemens() {
     const QStringList f = cadSplit(FContent.at(i), u',', false);
     if (f.size() <= 6) continue;
     TPnPItem item{0, 0, 0, cadTrim(f[6]), cadTrim(f[1])};
-    if (!readXYR(f[2], f[3], f[4], 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
-    addRow(item, false, true, i);
+    if (!readXYR(f[2], f[3], f[4], 1, item)) continue;
+    addRow(item, false, true);
   }
 }
 
@@ -668,13 +544,11 @@ void TPnPParser::readSMF() {
     if (f.size() <= 11) continue;
     TPnPItem item{0, 0, 0, cadTrim(f[0]), cadTrim(f[3])};
     int32_t x = 0, y = 0;
-    if (!StrToCoord(f[8], 1, x, true) || !StrToCoord(f[9], 1, y, true) || !StrToRot(f[10], item.Rot)) {
-      drop(i, kBadNumbers);
+    if (!StrToCoord(f[8], 1, x, true) || !StrToCoord(f[9], 1, y, true) || !StrToRot(f[10], item.Rot))
       continue;
-    }
     item.X = checkedNarrow<int32_t>(Round(x * 0.254));
     item.Y = checkedNarrow<int32_t>(Round(y * 0.254));
-    addRow(item, false, true, i);
+    addRow(item, false, true);
   }
 }
 
@@ -691,10 +565,7 @@ void TPnPParser::readSupermax() {
   const qsizetype needed = std::max({cmp, x, y, dir, lay});
   for (int i = 3; i < FContent.size(); ++i) {
     const QStringList f = cadDelimitedText(FContent.at(i), u',');
-    if (f.size() <= needed) {
-      if (!cadTrim(FContent.at(i)).isEmpty()) drop(i, QStringLiteral("too few fields"));
-      continue;
-    }
+    if (f.size() <= needed) continue;
     TPnPItem item{0, 0, 0, cadTrim(f[cmp]), {}};
     for (qsizetype c : optional)
       if (c >= 0 && c < f.size()) item.Desc += u' ' + f[c];
@@ -704,14 +575,12 @@ void TPnPParser::readSupermax() {
       return StrToCoord(cadTrim(s), 1, v);
     };
     int32_t d = -1;
-    if (!coord(f[x], item.X) || !coord(f[y], item.Y) || !TryStrToInt(cadTrim(f[dir]), d) || d < 0 || d > 3) {
-      drop(i, kBadNumbers);
+    if (!coord(f[x], item.X) || !coord(f[y], item.Y) || !TryStrToInt(cadTrim(f[dir]), d) || d < 0 || d > 3)
       continue;
-    }
     item.Rot = d * 90;
     const bool bottom = f[lay] != QLatin1String("0");
     if (bottom) item.Rot = mirrored(item.Rot);
-    addRow(item, bottom, false, i);
+    addRow(item, bottom, false);
   }
 }
 
@@ -720,11 +589,8 @@ void TPnPParser::readSVM() {
     const QStringList f = cadSplit(FContent.at(i), u'\t', false);
     if (f.size() <= 7) continue;
     TPnPItem item{0, 0, 0, cadTrim(f[7]), cadTrim(f[0])};
-    if (!readXYR(f[1], f[2], f[3], 1, item)) {
-      drop(i, kBadNumbers);
-      continue;
-    }
-    addRow(item, false, false, i);
+    if (!readXYR(f[1], f[2], f[3], 1, item)) continue;
+    addRow(item, false, false);
   }
 }
 
@@ -735,20 +601,14 @@ void TPnPParser::readVitesse() {
     if (l.startsWith(QLatin1String("#M"))) {
       if (f.size() <= 3) continue;
       TPnPItem item{0, 0, 0, QStringLiteral("FID"), cadTrim(f[0])};
-      if (!StrToCoord(f[2], 1, item.X) || !StrToCoord(f[3], 1, item.Y)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
-      addRow(item, false, false, i);
+      if (!StrToCoord(f[2], 1, item.X) || !StrToCoord(f[3], 1, item.Y)) continue;
+      addRow(item, false, false);
     } else if (l.startsWith(QLatin1String("#C"))) {
       if (f.size() <= 4) continue;
       TPnPItem item{0, 0, 0, cadTrim(f[1]), cadTrim(f[0])};
-      if (!readXYR(f[3], f[4], f[2], 1, item)) {
-        drop(i, kBadNumbers);
-        continue;
-      }
+      if (!readXYR(f[3], f[4], f[2], 1, item)) continue;
       item.Rot = mirrored(item.Rot);
-      addRow(item, false, false, i);
+      addRow(item, false, false);
     }
   }
 }
@@ -759,11 +619,10 @@ void TPnPParser::readZevaTech() {
     TPnPItem item{0, 0, 0, colsTrim(l, 29, 34), cadTrim(cols(l, 62, l.size()))};
     if (!StrToCoord(colsTrim(l, 35, 41), 1, item.X, true) ||
         !StrToCoord(colsTrim(l, 42, 48), 1, item.Y, true) || !StrToRot(colsTrim(l, 54, 57), item.Rot)) {
-      if (i > 0 && !cadTrim(l).isEmpty()) drop(i, kBadNumbers);
       continue;
     }
     item.X = checkedMul<int32_t>(item.X, 254);
     item.Y = checkedMul<int32_t>(item.Y, 254);
-    addRow(item, false, true, i);
+    addRow(item, false, true);
   }
 }

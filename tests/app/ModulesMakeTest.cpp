@@ -426,11 +426,11 @@ TEST_F(ModulesMake, AssemblyDataIsBackAfterSaveAndReopening) {
     TdlgADM dlg(server.get());
     dlg.SetProd(prod.get());
     ASSERT_NE(dlg.Viewer()->Board(), nullptr) << answers.joined().toStdString();
-    QFile csv(corpusDir() +
-              QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"));
-    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    QFile list(corpusDir() +
+               QStringLiteral("/gerbv/example/protel-pnp/Pick_Place_for_SE_SG_IF_V2.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     QBuffer placements;
-    placements.setData(csv.readAll());
+    placements.setData(list.readAll());
     placements.open(QIODevice::ReadOnly);
     const TPnPParserType layout = TPnPParser::Recognize(placements);
     ASSERT_NE(layout, pptUnknown);

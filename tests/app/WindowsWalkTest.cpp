@@ -916,8 +916,6 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
     ASSERT_TRUE(placements.open(QIODevice::ReadOnly));
     TCompLayers lays;
     openDialog(QStringLiteral("Pick and Place Data Import"), [&] {
-      // Its layout is one the import knows: the dialog the user maps unknown columns in opens
-      // on it as on any other file.
       TdlgPnPImport dialog(nullptr, false);
       dialog.SetFileStream(&placements);
       dialog.SetAlerts(true);

@@ -165,9 +165,8 @@ TEST(PnPImport, CorpusFileThroughTheDialogsMapping) {
   const QByteArray bytes = f.readAll();
   QBuffer buf(const_cast<QByteArray*>(&bytes));
   buf.open(QIODevice::ReadOnly);
-  // A known layout now (the comma-separated Protel placements), and still one the user may
-  // describe in the dialog instead.
-  ASSERT_EQ(TPnPParser::Recognize(buf), pptAltium);
+  // No known layout: the user describes it in the dialog.
+  ASSERT_EQ(TPnPParser::Recognize(buf), pptUnknown);
   const PnPImportSettings s = corpusMapping();
   const QList<QStringList> rows = ParseSource(PnPSourceLines(bytes), s.Format);
   int cols = 0;

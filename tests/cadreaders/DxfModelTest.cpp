@@ -1,5 +1,6 @@
 #include "cadreaders/DXF_structs.h"
 #include "cadreaders/DXF_Utils.h"
+#include "platform/Messages.h"
 #include "platform/UserFormat.h"
 
 #include "DxfTestKit.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -20,6 +22,27 @@ void expectPoint(const TDxfPoint3D& got, double x, double y, double z = 0) {
   EXPECT_NEAR(got.x, x, 1e-12);
   EXPECT_NEAR(got.y, y, 1e-12);
   EXPECT_NEAR(got.z, z, 1e-12);
+}
+
+std::unique_ptr<TDxfImage> readDxf(const QByteArray& text, QStringList* report) {
+  QBuffer buffer;
+  buffer.setData(text);
+  buffer.open(QIODevice::ReadOnly);
+  return TDxfImage::create_from_stream(buffer, report, QStringLiteral("drawing.dxf"));
+}
+
+template <typename T>
+std::vector<T*> entitiesOf(const TDxfImage& image) {
+  std::vector<T*> out;
+  for (const auto& layer : image.layer_lists)
+    for (const auto& list : layer->EntityLists)
+      for (const auto& e : list->entities)
+        if (auto* t = dynamic_cast<T*>(e.get())) out.push_back(t);
+  return out;
+}
+
+QByteArray vertex(const char* x, const char* y, const char* flags, std::initializer_list<const char*> more = {}) {
+  return dxfPairs({"0", "VERTEX", "8", "0", "10", x, "20", y, "70", flags}) + dxfPairs(more);
 }
 
 }  // namespace
@@ -166,12 +189,79 @@ TEST(DxfModel, InsertFindsItsBlockOrSaysWhichIsMissing) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Block reference NOPE not found");
   }
+  try {
+    (void)missing.details();
+    FAIL();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Block reference NOPE not found");
+  }
   TDxfImage image{QString()};
   EXPECT_EQ(image.name(), "Untitled");
   image.new_layer(QStringLiteral("A"), false);
   EXPECT_THROW(image.new_layer(QStringLiteral("A"), false), EDxfException);
   EXPECT_THROW(image.add_entity_to_layer(std::make_unique<TDxfEntityPoint>(DxfWorldZ, TDxfPoint3D{}, 0), "B"),
                EDxfException);
+}
+
+// The readable description of each kind: class, axis, then the kind's own lines.
+TEST(DxfModel, DescriptionsOfEveryKind) {
+  const QString wcs = QStringLiteral("\r\nWCS\r\n");
+  const QString origin = QStringLiteral("(0.00, 0.00, 0.00)");
+  TDxfEntityList blocks(QStringLiteral("BlockList"));
+  auto block = std::make_unique<TDxfEntityBlock>(QStringLiteral("B"), TDxfPoint3D{1, 1, 0});
+  block->entlist.add_entity_to_list(std::make_unique<TDxfEntityPoint>(DxfWorldZ, TDxfPoint3D{}, 0));
+  blocks.add_entity_to_list(std::move(block));
+  const QString blockText = "Name :\tB\r\nBase :\t(1.00, 1.00, 0.00)\r\n\r\nTDxfEntityPoint" + wcs + origin;
+  const auto attrib = [] {
+    return std::make_unique<TDxfEntityAttrib>(DxfWorldZ, TDxfPoint3D{}, TDxfPoint3D{}, QStringLiteral("U7"), QStringLiteral("REFDES"), 1,
+                                              0, 2.0, 0);
+  };
+  const QString attribText = "TDxfEntityAttrib" + wcs + origin + "\r\nText \tU7\r\nTextHeight = 2.000\r\nTag \tREFDES\r\nInvisible";
+  TDxfAttribArray atts;
+  atts.push_back(attrib());
+  const TDxfVertexList tri{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  TDxfBoundary outline{0, true, 4, {}};
+  TDxfBoundary edges{0, false, 1, {}};
+
+  const struct {
+    const char* name;
+    std::unique_ptr<TDxfEntity> entity;
+    QString text;
+  } cases[] = {
+      {"point", std::make_unique<TDxfEntityPoint>(DxfWorldZ, TDxfPoint3D{1, 2, 0}, 0), "TDxfEntityPoint" + wcs + "(1.00, 2.00, 0.00)"},
+      {"point on a turned plane", std::make_unique<TDxfEntityPoint>(TDxfPoint3D{0, 0, -1}, TDxfPoint3D{}, 0),
+       "TDxfEntityPoint\r\nOCS Axis (0.00, 0.00, -1.00)\r\n" + origin},
+      {"text", std::make_unique<TDxfEntityText>(DxfWorldZ, TDxfPoint3D{}, TDxfPoint3D{}, QStringLiteral("R1"), 1.5, 0, 0),
+       "TDxfEntityText" + wcs + origin + "\r\nText \tR1\r\nTextHeight = 1.500"},
+      {"attribute", attrib(), attribText},
+      {"line", std::make_unique<TDxfEntityLine>(TDxfPoint3D{}, TDxfPoint3D{1, 0, 0}, 0),
+       "TDxfEntityLine" + wcs + origin + "\r\n(1.00, 0.00, 0.00)"},
+      {"arc", std::make_unique<TDxfEntityArc>(DxfWorldZ, TDxfPoint3D{}, 2.5, 0, 90, 0),
+       "TDxfEntityArc" + wcs + origin + "\r\nRadius = 2.500\r\nAngle 1 = 0.000\r\nAngle 2 = 1.571"},
+      {"open polyline", std::make_unique<TDxfEntityPolyline>(DxfWorldZ, 2, TDxfVertexList{{{0, 0, 0}}, {{1, 0, 0}}}, 0, false),
+       "TDxfEntityPolyline" + wcs + "Open\r\n" + origin + "\r\n(1.00, 0.00, 0.00)"},
+      {"solid", std::make_unique<TDxfEntitySolid>(DxfWorldZ, 3, tri, 0, 0.5),
+       "TDxfEntitySolid" + wcs + "Closed\r\n" + origin + "\r\n(1.00, 0.00, 0.00)\r\n(0.00, 1.00, 0.00)\r\nThickness\t0.500"},
+      {"hatch", std::make_unique<TDxfEntityHatch>(DxfWorldZ, TDxfBoundaries{outline, edges}, 0),
+       "TDxfEntityHatch" + wcs + "2 boundaries\r\n1: 4vertices\r\n2: 1edges"},
+      {"hatch of one path", std::make_unique<TDxfEntityHatch>(DxfWorldZ, TDxfBoundaries{edges}, 0),
+       "TDxfEntityHatch" + wcs + "1 boundary\r\n1: 1edges"},
+      {"polygon mesh",
+       std::make_unique<TDxfEntityMesh>(4, 2, 2, TDxfVertexList{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}, {{1, 1, 0}}}, 1, 0),
+       "TDxfEntityPolyline (polygon mesh)\r\nWCS\r\nVertices\t4\r\nM\t2\r\nN\t2\r\nClosed M\tTRUE\r\nClosed N\tFALSE"},
+      {"polyface mesh", std::make_unique<TDxfEntityFaceMesh>(3, 1, tri, TDxfFaceArray{{{0, 1, 2, -1}}}, 0),
+       "PolyLine (PolyFace mesh)\r\nWCS\r\nVertices\t3\r\nFaces\t1"},
+      {"block", std::make_unique<TDxfEntityBlock>(QStringLiteral("C"), TDxfPoint3D{}), "Name :\tC\r\nBase :\t" + origin},
+      {"insert", std::make_unique<TDxfEntityInsert>(DxfWorldZ, TDxfPoint3D{5, 5, 0}, TDxfPoint3D{1, 1, 1}, 90, 0, std::move(atts),
+                                                     QStringLiteral("B"), &blocks),
+       "TDxfEntityInsert\r\nOCS Axis (0.00, 0.00, 1.00)\r\n(5.00, 5.00, 0.00)\r\nBlock \tB\r\nScaling\t(1.00, 1.00, 1.00)"
+       "\r\nRotation\t90.000\r\nAttribs \t1\r\n\r\n1 : " + attribText + "\r\n\r\n----BLOCK-----\r\n" + blockText +
+       "\r\n---ENDBLOCK---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.entity->details().toStdString(), c.text.toStdString());
+  }
 }
 
 // What write_to_DXF writes, wrapped in an ENTITIES section, reads back in ezdxf with the same
@@ -189,6 +279,12 @@ TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
   TDxfEntityPoint(DxfWorldZ, {7.125, -8.5, 0}, 0).write_to_DXF(text, QStringLiteral("L2"));
   TDxfEntityPolyline(DxfWorldZ, 3, {{{0, 0, 0}}, {{1.5, 0, 0}}, {{1.5, 2.5, 0}}}, 0, true)
       .write_to_DXF(text, QStringLiteral("L3"));
+  const TDxfVertexList tri{{{0, 0, 0}}, {{2, 0, 0}}, {{0, 1.5, 0}}};
+  const TDxfVertexList quad{{{0, 0, 0}}, {{2, 0, 0}}, {{0, 1.5, 0}}, {{2, 1.5, 0}}};
+  TDxfEntityFace(3, tri, 0, true).write_to_DXF(text, QStringLiteral("L4"));
+  TDxfEntitySolid(DxfWorldZ, 4, quad, 0, 0.25).write_to_DXF(text, QStringLiteral("L4"));
+  TDxfEntityMesh(4, 2, 2, quad, 32, 0).write_to_DXF(text, QStringLiteral("L4"));
+  TDxfEntityFaceMesh(4, 2, quad, {{{0, 1, 3, -1}}, {{0, 3, 2, -1}}}, 0).write_to_DXF(text, QStringLiteral("L4"));
   text += QStringLiteral("0\r\nENDSEC\r\n0\r\nEOF\r\n");
   QLocale::setDefault(old);
 
@@ -207,13 +303,22 @@ TEST(DxfModel, WrittenEntitiesReadBackInEzdxf) {
                                   "  elif t == 'CIRCLE': print(t, d.layer, d.center.x, d.center.y, d.radius)\n"
                                   "  elif t == 'ARC': print(t, d.center.x, d.center.y, d.radius, d.start_angle, d.end_angle, d.extrusion.z)\n"
                                   "  elif t == 'POINT': print(t, d.location.x, d.location.y)\n"
+                                  "  elif t in ('3DFACE', 'SOLID'): print(t, d.thickness if t == 'SOLID' else 0, *[c for v in (d.vtx0, d.vtx1, d.vtx2, d.vtx3) for c in (v.x, v.y)])\n"
+                                  "  elif e.get_mode() == 'AcDbPolygonMesh': print('MESH', d.m_count, d.n_count, e.is_m_closed, e.is_n_closed, *[c for v in e.points() for c in (v.x, v.y)])\n"
+                                  "  elif e.get_mode() == 'AcDbPolyFaceMesh': print('POLYFACE', *[[(v.dxf.location.x, v.dxf.location.y) for v in f[:-1]] for f in e.faces()])\n"
                                   "  elif t == 'POLYLINE': print(t, e.is_closed, *[c for v in e.points() for c in (v.x, v.y)])\n"),
                    file.fileName()});
   ASSERT_TRUE(p.waitForFinished(-1));
-  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).join(u'\n').toStdString(),
             (QStringList{"LINE L1 1.5 2.25 -3.125 4.5", "CIRCLE L1 10.5 20.25 2.5",
                          "ARC 5.0 6.0 1.75 15.5 200.25 1.0", "ARC 5.0 6.0 1.0 0.0 90.0 -1.0", "POINT 7.125 -8.5",
-                         "POLYLINE True 0.0 0.0 1.5 0.0 1.5 2.5"}))
+                         "POLYLINE True 0.0 0.0 1.5 0.0 1.5 2.5",
+                         // A triangle repeats its third corner; a solid's corners are in the file's zigzag order.
+                         "3DFACE 0 0.0 0.0 2.0 0.0 0.0 1.5 0.0 1.5", "SOLID 0.25 0.0 0.0 2.0 0.0 0.0 1.5 2.0 1.5",
+                         "MESH 2 2 False True 0.0 0.0 2.0 0.0 0.0 1.5 2.0 1.5",
+                         "POLYFACE [(0.0, 0.0), (2.0, 0.0), (2.0, 1.5)] [(0.0, 0.0), (2.0, 1.5), (0.0, 1.5)]"})
+                .join(u'\n')
+                .toStdString())
       << p.readAllStandardError().toStdString();
 }
 
@@ -276,4 +381,111 @@ TEST(DxfModel, AttributesKeepValueAndTag) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->textstr.toStdString(), std::string("U?"));
   EXPECT_EQ(back->tagstr.toStdString(), std::string("REFDES"));
+}
+
+// Meshes written as POLYLINE: a polygon mesh of M x N vertices flagged 64, a polyface mesh of
+// vertices flagged 192 and face records flagged 128 whose corners count from 1, sign for a hidden
+// edge. Anything else in them fails the entity.
+TEST(DxfReader, PolylineMeshes) {
+  const MessageHandler old = setMessageHandler([](const MessageRequest&) { return mrYes; });
+  const QByteArray grid = vertex("0", "0", "64") + vertex("1", "0", "64") + vertex("0", "1", "64") + vertex("1", "1", "64");
+  const auto polyline = [](const char* flags, const char* m, const char* n, const QByteArray& vertices) {
+    return dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "POLYLINE", "8", "0", "66", "1", "70", flags, "71", m, "72", n}) + vertices +
+                                              dxfPairs({"0", "SEQEND", "8", "0"})));
+  };
+  QStringList report;
+  auto mesh = readDxf(polyline("49", "2", "2", grid), &report);
+  const auto meshes = entitiesOf<TDxfEntityMesh>(*mesh);
+  ASSERT_EQ(meshes.size(), 1u) << report.join(u'|').toStdString();
+  EXPECT_EQ(meshes[0]->M, 2);
+  EXPECT_EQ(meshes[0]->N, 2);
+  EXPECT_TRUE(meshes[0]->closeM);
+  EXPECT_TRUE(meshes[0]->closeN);
+  EXPECT_EQ(meshes[0]->numvertices, 4);
+  expectPoint(meshes[0]->vertexlist[3].p, 1, 1);
+
+  EXPECT_TRUE(entitiesOf<TDxfEntityPolyline>(*readDxf(polyline("16", "2", "3", grid), &report)).empty());  // 6 wanted
+
+  const QByteArray corners = vertex("0", "0", "192") + vertex("2", "0", "192") + vertex("0", "2", "192");
+  auto faces = readDxf(polyline("64", "3", "1", corners + vertex("0", "0", "128", {"71", "1", "72", "-2", "73", "3"})), &report);
+  const auto polyfaces = entitiesOf<TDxfEntityFaceMesh>(*faces);
+  ASSERT_EQ(polyfaces.size(), 1u);
+  EXPECT_EQ(polyfaces[0]->numvertices, 3);
+  EXPECT_EQ(polyfaces[0]->numfaces, 1);
+  EXPECT_EQ(polyfaces[0]->facelist.at(0).nf, (std::array<int, 4>{0, 1, 2, -1}));
+  expectPoint(polyfaces[0]->vertexlist[2].p, 0, 2);
+
+  const struct {
+    const char* name;
+    QByteArray text;
+  } broken[] = {
+      {"grid vertex without 64", polyline("16", "2", "2", vertex("0", "0", "64") + vertex("1", "0", "0") + vertex("0", "1", "64") +
+                                                              vertex("1", "1", "64"))},
+      {"polyface vertex of neither kind", polyline("64", "3", "0", corners + vertex("5", "5", "0"))},
+  };
+  for (const auto& c : broken) {
+    SCOPED_TRACE(c.name);
+    report.clear();
+    auto image = readDxf(c.text, &report);
+    EXPECT_TRUE(entitiesOf<TDxfEntityPolyline>(*image).empty());
+    EXPECT_TRUE(report.join(u'|').contains(QStringLiteral("DXF read error warning: Error reading POLYLINE entity")))
+        << report.join(u'|').toStdString();
+  }
+  setMessageHandler(old);
+}
+
+// The extents come from $EXTMIN and $EXTMAX; when either is missing (left at the origin) the
+// entities widen what the header gave.
+TEST(DxfReader, ExtentsFromTheHeaderOrTheEntities) {
+  const QByteArray line = dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "0", "10", "-2", "20", "-3", "11", "12.5", "21", "7"}));
+  const QByteArray extMin = dxfPairs({"9", "$EXTMIN", "10", "-1", "20", "-2", "30", "0"});
+  const QByteArray extMax = dxfPairs({"9", "$EXTMAX", "10", "30", "20", "40", "30", "0"});
+  const QString warning = QStringLiteral("Warning: File contained no Max/Min extents.");
+  const struct {
+    const char* name;
+    QByteArray text;
+    double minX, minY, maxX, maxY;
+    bool warned;
+  } cases[] = {
+      {"both in the header", dxfFile(dxfSection("HEADER", extMin + extMax) + line), -1, -2, 30, 40, false},
+      {"no header", dxfFile(line), -2, -3, 12.5, 7, true},
+      {"only the maximum", dxfFile(dxfSection("HEADER", extMax) + line), -2, -3, 30, 40, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList report;
+    auto image = readDxf(c.text, &report);
+    expectPoint(image->get_min_extent(), c.minX, c.minY);
+    expectPoint(image->get_max_extent(), c.maxX, c.maxY);
+    EXPECT_EQ(report.contains(warning), c.warned);
+  }
+}
+
+// Inside a block a default weight is 0.1 mm and a weight "by block" is the block's own; a layer
+// named twice in the LAYER table is two layers, and its entities go to the first.
+TEST(DxfReader, BlockWeightsAndTwinLayers) {
+  const QByteArray text = dxfFile(
+      dxfSection("TABLES", dxfPairs({"0", "TABLE", "2", "LAYER", "0", "LAYER", "2", "A", "62", "1", "0", "LAYER", "2", "A", "62",
+                                     "2", "0", "ENDTAB"})) +
+      dxfSection("BLOCKS", dxfPairs({"0", "BLOCK", "8", "0", "2", "B", "370", "35", "10", "0", "20", "0",  //
+                                     "0", "LINE", "8", "0", "370", "-3", "10", "0", "20", "0", "11", "1", "21", "0",  //
+                                     "0", "LINE", "8", "0", "370", "-1", "10", "0", "20", "1", "11", "1", "21", "1",  //
+                                     "0", "LINE", "8", "0", "370", "20", "10", "0", "20", "2", "11", "1", "21", "2",  //
+                                     "0", "ENDBLK"})) +
+      dxfSection("ENTITIES", dxfPairs({"0", "LINE", "8", "A", "10", "0", "20", "0", "11", "1", "21", "0"})));
+  QStringList report;
+  auto image = readDxf(text, &report);
+  ASSERT_TRUE(image->fBlocks);
+  ASSERT_EQ(image->fBlocks->entities.size(), 1u);
+  std::vector<int> weights;
+  for (const auto& e : static_cast<TDxfEntityBlock&>(*image->fBlocks->entities[0]).entlist.entities) weights.push_back(e->LineWt);
+  EXPECT_EQ(weights, (std::vector<int>{10, 35, 20}));
+
+  ASSERT_EQ(image->num_layers(), 3) << report.join(u'|').toStdString();
+  EXPECT_EQ(image->layer_lists[0]->name(), "A");
+  EXPECT_EQ(image->layer_lists[1]->name(), "A");
+  EXPECT_EQ(image->layer_lists[2]->name(), "0");  // named by the block's lines
+  ASSERT_EQ(image->layer_lists[0]->num_lists(), 1);
+  EXPECT_EQ(image->layer_lists[0]->EntityLists[0]->entities.at(0)->colinx, 1);
+  EXPECT_EQ(image->layer_lists[1]->num_lists(), 0);
 }

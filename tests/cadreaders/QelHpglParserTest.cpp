@@ -91,15 +91,26 @@ const struct { const char* name; QByteArray input; QStringList features; const c
     {"CircleBlank",     "CI 40;",                        {"A 1000000,0>1000000,0@0,0 cw"}, ""},
     {"RectangleStays",  "EA100,100;PD10,0;",             {"L 0,0>0,2500000", "L 0,2500000>2500000,2500000", "L 2500000,2500000>2500000,0", "L 2500000,0>0,0", "L 0,0>250000,0"}, ""},
     {"RectangleMany",   "EA1,2,3;",                      {}, "Rectangle ignored. Too many parameters: EA1,2,3\r\n"},
+    // Filled rectangles are outlines; RA and RR leave the mode as it was, ER makes it relative.
+    {"RectangleFilled", "PU10,10;PR;RA20,20;PD1,0;",     {"L 250000,250000>250000,500000", "L 250000,500000>500000,500000", "L 500000,500000>500000,250000", "L 500000,250000>250000,250000", "L 250000,250000>275000,250000"}, ""},
+    {"RectangleFilledRelative", "PU10,10;RR20,20;PD1,0;", {"L 250000,250000>250000,750000", "L 250000,750000>750000,750000", "L 750000,750000>750000,250000", "L 750000,250000>250000,250000", "L 250000,250000>25000,0"}, ""},
+    {"RectangleRelative", "PU10,10;ER20,20;PD1,0;",      {"L 250000,250000>250000,750000", "L 250000,750000>750000,750000", "L 750000,750000>750000,250000", "L 750000,250000>250000,250000", "L 250000,250000>275000,250000"}, ""},
     {"Label",           "LBHELLO\x03",                   {"T HELLO@0,0"}, ""},
     {"LabelSemicolon",  "LBA;B\x03",                     {"T AB@0,0"}, ""},
     {"LabelPrinted",    "DT#,0;LBR12#",                  {"T R12#@0,0"}, ""},
     {"LabelUnended",    "LBNOEND",                       {}, ""},
+    {"LabelEmpty",      "PU10,0;LB\x03PD20,0;",          {"T @250000,0", "L 250000,0>500000,0"}, ""},
     {"SkippedSilently", "SC0,100,0,100;",                {}, ""},
     {"SkippedReported", "WG10,0,90;",                    {}, "Unsupported command ignored: WG10,0,90\r\n"},
     {"PclWrapper",      "\x1b%-12345X\x1b" "E\x1b%1BIN;SP1;PD100,0;\x1b%0A", {"L 0,0>2500000,0"}, ""},
     {"Polygon",         "PD;PM0;PD10,0,10,10;PM2;EP;EP;", {"L 0,0>250000,0", "L 250000,0>250000,250000", "L 250000,250000>0,0"}, ""},
     {"ReplayGuarded",   "PD;PM0;PD10,0;EP;IN;PM2;EP;",    {"L 0,0>250000,0", "L 250000,0>0,0"}, ""},
+    // DF resets the mode, the label terminator and polygon mode but keeps the pen and where it is;
+    // IN and BP also take pen 1 back to the origin.
+    {"PartialReset",    "PR;PU10,10;DT#;DF;PD20,0;LBA\x03", {"L 250000,250000>500000,0", "T A@500000,0"}, ""},
+    {"PartialResetEmptiesPolygon", "PD;PM0;PD10,0;PM2;DF;EP;", {}, ""},
+    {"PartialResetNoPen", "SP0;DF;PD10,0;",               {}, "Polyline ignored. No pen selected: PD10,0\r\n"},
+    {"FullResetBP",     "SP0;PR;PU10,10;BP;PD10,0;",     {"L 0,0>250000,0"}, ""},
     {"Empty",           "",                              {}, ""},
 };
 // clang-format on

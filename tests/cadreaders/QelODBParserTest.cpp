@@ -160,16 +160,17 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
   TODBJob job(archive, QString());
   auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
   ASSERT_NE(container, nullptr);
-  // Gaps of 1.23 mm give a 1.25 mm channel, turned by 90 degrees too, so the first two blocks
-  // share one copy of the step; a single row gets 0.2 mm and a copy of its own.
-  ASSERT_EQ(container->FEmbeddeds.Count(), 2);
+  // Every block embeds a step of its own, also where two blocks name the same step with the same
+  // channel: gaps of 1.23 mm give a 1.25 mm channel, turned by 90 degrees too; a single row 0.2 mm.
+  ASSERT_EQ(container->FEmbeddeds.Count(), 3);
   EXPECT_EQ(container->FInstances.Count(), 4 + 4 + 3);
-  EXPECT_EQ(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(7)->Step());
-  EXPECT_NE(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(8)->Step());
+  EXPECT_EQ(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(3)->Step());
+  EXPECT_NE(container->FInstances.GetItem(0)->Step(), container->FInstances.GetItem(4)->Step());
+  EXPECT_NE(container->FInstances.GetItem(4)->Step(), container->FInstances.GetItem(8)->Step());
   std::vector<int32_t> widths;
   for (qsizetype i = 0; i < container->FEmbeddeds.Count(); ++i)
     widths.push_back(contourTool(*static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(i)))->Width());
-  EXPECT_EQ(widths, (std::vector<int32_t>{1250000, 200000}));
+  EXPECT_EQ(widths, (std::vector<int32_t>{1250000, 1250000, 200000}));
   const TQelInstanceItem* first = container->FInstances.GetItem(0);
   EXPECT_EQ(first->Location(), TQelPoint(5080000, 5080000));
   EXPECT_NEAR(container->FInstances.GetItem(1)->Location().X, 5080000 + 31230000, 30);  // 6 decimals of an inch
@@ -181,13 +182,47 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
 
   // The rows name the layers of the copy the last block embeds, which is on the board; the
   // holes count once per block, as a reading of the step per block counts them.
-  auto* last = static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(1));
+  auto* last = static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(2));
   EXPECT_EQ(job.Matrix().GetLayer(2).QelID, layerOf(*last, 1280)->ID());
   EXPECT_EQ(job.Matrix().GetLayer(5).QelID, layerOf(*last, 512)->ID());
   EXPECT_EQ(job.HolesP(), 3 * 2);
   EXPECT_EQ(job.HolesNP(), 3 * 1);
   EXPECT_EQ(job.ToolsP(), 3 * 1);
   EXPECT_EQ(job.MinThru(), 800000);
+
+  // A block's board is its own: changing the rout tool of one leaves the other's alone.
+  contourTool(*static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0)))->SetWidth(300000);
+  EXPECT_EQ(contourTool(*static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(1)))->Width(), 1250000);
+}
+
+// The channel is the gap between the boxes of the whole boards, features outside the outline
+// included; the outline is offset by half of it and starts at its new first corner; a hole of
+// the profile is an inner rout.
+TEST(ODBJob, RoutChannelFromTheWholeBoard) {
+  Answers panel(mrFirstCommand + 1);
+  const TODBJob job(members({{"j/matrix/matrix",
+                              "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\nLAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"},
+                             {"j/steps/pcb/stephdr", "UNITS=MM\n"},
+                             {"j/steps/pcb/profile",
+                              "U MM\nS P 0\nOB 0 0 I\nOS 30 0\nOS 30 20\nOS 0 20\nOS 0 0\nOE\n"
+                              "OB 10 5 H\nOS 10 15\nOS 20 15\nOS 20 5\nOS 10 5\nOE\nSE\n"},
+                             {"j/steps/pcb/layers/top/features", "U MM\n$0 r100\nP 5 5 0 P 0 0\nP 25 15 0 P 0 0\nP 34 10 0 P 0 0\n"},
+                             // 35.56 x 25.4 mm spacing: 1.56 mm beside a board 34 mm wide, 5.56 mm
+                             // beside its 30 mm outline.
+                             {"j/steps/panel/stephdr", "STEP-REPEAT {\nNAME=pcb\nX=0\nY=0\nDX=1.4\nDY=1.0\nNX=2\nNY=2\n}\n"}}),
+                    QString(), 2);
+  auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(container, nullptr) << job.Warnings().toStdString();
+  ASSERT_EQ(container->FEmbeddeds.Count(), 1);
+  const auto& embedded = *static_cast<TQelStepItem*>(container->FEmbeddeds.GetItem(0));
+  ASSERT_NE(contourTool(embedded), nullptr) << job.Warnings().toStdString();
+  EXPECT_EQ(contourTool(embedded)->Width(), 1550000);
+  const auto routs = all<TQelFeSlotItem>(*layerOf(embedded, 256));
+  ASSERT_EQ(routs.size(), 2U);
+  EXPECT_EQ(routs[0]->Name(), QStringLiteral("Outer"));
+  EXPECT_EQ(routs[1]->Name(), QStringLiteral("Inner"));
+  EXPECT_EQ(routs[0]->Location(), TQelPoint(-775000, -775000));
+  EXPECT_NEAR(routs[0]->CalculateBoundingBox().GetWidth(), 30000000 + 1550000 + 1550000, 2);  // the tool too
 }
 
 // A step header may carry comments, whole lines and after a value, as every job text may.

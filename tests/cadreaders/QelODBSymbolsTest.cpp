@@ -116,8 +116,14 @@ TEST(ODBSymbols, RoundedThermalHasRoundEndsBesideEverySpoke) {
   const auto* th = dynamic_cast<const TQelShThermal*>(user->Prims().GetItem(0));
   ASSERT_NE(th, nullptr);
   EXPECT_EQ(describe(*th), QStringLiteral("thermal 1000000/800000 spoke 200000 x4 rot 45"));
-  const qsizetype pads = user->Prims().Count() - 1;
-  EXPECT_EQ(pads % 8, 0);
+  // Ring ends from 12.909 to 19.099 degrees off each spoke in steps of 2.546: three on each side.
+  EXPECT_EQ(user->Prims().Count() - 1, 4 * 2 * 3);
+  const auto near = [](TQelPoint p, double deg) {
+    EXPECT_NEAR(p.X, 450000 * std::cos(deg * M_PI / 180), 2) << deg;
+    EXPECT_NEAR(p.Y, 450000 * std::sin(deg * M_PI / 180), 2) << deg;
+  };
+  near(user->Locs().GetPoint(1), 45 - 12.909234);
+  near(user->Locs().GetPoint(4), 45 + 12.909234 + 2.546479);
   for (qsizetype i = 1; i < user->Prims().Count(); ++i) {
     EXPECT_EQ(describe(*user->Prims().GetItem(i)), QStringLiteral("basic 100000 style %1").arg(int(ShRound)));
     const TQelPoint at = user->Locs().GetPoint(i);
@@ -160,6 +166,10 @@ TEST(ODBSymbols, UserSymbolsFromTheirFeaturesFiles) {
       {"an arc that does not close", "U MM\nS P 0\nOB 1 0 I\nOC 0 1 0 0 Y\nOE\nSE\n", "?"},
       {"a round line", "U MM\n$0 r200\nL 0 0 0 1 0 P 0\n", "rect 1200000x200000 style " + st(ShOval) + " rot 90"},
       {"a pad and a line", "U INCH\n$0 r10\n$1 s5\nP 0 0 0 P 0 0\nL 0 0 1 0 1 P 0\n", "user 2"},
+      // A brush is a symbol dimension: mils in an inch file, unless its own unit word says microns.
+      {"an inch line", "U INCH\n$0 r10\nL 0 0 0 0.1 0 P 0\n", "rect 2794000x254000 style " + st(ShOval) + " rot 90"},
+      {"a micron brush in an inch file", "U INCH\n$0 r200 M\nL 0 0 0 0.1 0 P 0\n", "rect 2740000x200000 style " + st(ShOval) + " rot 90"},
+      {"a mil brush in a metric file", "U MM\n$0 s10 I\nL 0 0 1 0 0 P 0\n", "rect 1254000x254000 style " + st(ShRect) + " rot 0"},
       {"a turned pad", "U MM\n$0 rect2000x1000\nP 0 0 0 P 0 1\n", "rect 1000000x2000000 style " + st(ShRect) + " rot 0"},
       // A triangle shows the direction of a turn; mirrored orientations end as a layer's pads do
       // (mirrored, then turned clockwise).

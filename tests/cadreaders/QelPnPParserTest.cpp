@@ -43,7 +43,6 @@ std::vector<Placement> placements(const TQelLayerItem* layer, bool bottom) {
 struct Parsed {
   int result = 0;
   std::unique_ptr<TQelLayerItem> top, bottom;
-  QStringList dropped;
   std::vector<Placement> all() const {
     auto a = placements(top.get(), false);
     auto b = placements(bottom.get(), true);
@@ -55,7 +54,7 @@ struct Parsed {
 Parsed parse(const QByteArray& text, TPnPParserType layout) {
   Parsed p;
   QBuffer buffer;
-  p.result = TPnPParser::Parse(*bufferOf(buffer, text), layout, p.top, p.bottom, &p.dropped);
+  p.result = TPnPParser::Parse(*bufferOf(buffer, text), layout, p.top, p.bottom);
   return p;
 }
 
@@ -170,7 +169,6 @@ TEST_P(PnPFixtures, GivesThePlacementListBack) {
   EXPECT_EQ(recognize(text), GetParam().second == pptAltium2 ? pptUnknown : GetParam().second);
 
   const Parsed p = parse(text, GetParam().second);
-  EXPECT_TRUE(p.dropped.isEmpty()) << p.dropped.join(u'\n').toStdString();
   const auto got = p.all();
   const QStringList expected =
       QString::fromLatin1(readFile(dir + name + QStringLiteral(".expected"))).split(u'\n', Qt::SkipEmptyParts);
@@ -210,8 +208,6 @@ TEST(PnPParser, ZeroSumDropsOnlyTheEmptyRow) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].name, "B");
   EXPECT_EQ(got[1].name, "C");  // X + Y + rotation = 0, yet a real position
-  ASSERT_EQ(p.dropped.size(), 1);
-  EXPECT_TRUE(p.dropped[0].startsWith("Line 2:"));
 }
 
 TEST(PnPParser, NewLayersKeepRowsApartAndNumberFiducials) {
@@ -324,7 +320,7 @@ TEST(PnPParser, TruncatedFilesReturnWithoutLayers) {
     ASSERT_NO_THROW(p = parse(c.text, c.layout));
     EXPECT_EQ(p.result, 0);
   }
-  EXPECT_EQ(parse("*ID*\n*SIDE1*\nR1 a b\n*END*", pptPanasonic).dropped.size(), 1);
+  EXPECT_TRUE(parse("*ID*\n*SIDE1*\nR1 a b\n*END*", pptPanasonic).all().empty());
 }
 
 TEST(PnPParser, SupermaxDirections) {
@@ -333,7 +329,6 @@ TEST(PnPParser, SupermaxDirections) {
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].rot, 270.0f);
   EXPECT_EQ(got[1].rot, 90.0f);
-  EXPECT_EQ(p.dropped.size(), 1);
 }
 
 // The corpus's real export and its CSV twin: the same designators and positions, rotations as
@@ -344,6 +339,8 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
   if (text.isEmpty()) QEL_CORPUS_MISSING();
   EXPECT_EQ(recognize(text), pptAltium);
   EXPECT_EQ(recognize(readFile(dir + QStringLiteral("pick-and-place/LED.xy"))), pptUnknown);
+  // Its comma-separated twin is no layout of ours either: the user maps its columns.
+  EXPECT_EQ(recognize(readFile(dir + QStringLiteral("protel-pnp/Pick_Place_for_SE_SG_IF_V2.csv"))), pptUnknown);
 
   QProcess py;
   py.start(QStringLiteral("python3"),
@@ -375,43 +372,4 @@ TEST(PnPParser, ReadsTheCorpusExportLikeItsCsvTwin) {
     ++matched;
   }
   EXPECT_GT(matched, 10);
-}
-
-// The Protel/Altium placements as comma-separated values (quoted fields, a blank line under the
-// names) read as the same CAD program's blank-separated file of the same board reads: every part
-// at the same place, side and rotation. An unquoted header is the same layout.
-TEST(PnPParser, CommaSeparatedAltiumReadsAsItsBlankSeparatedTwin) {
-  const auto readFile = [](const char* name) {
-    QFile f(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp/") + QLatin1String(name));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-  };
-  const QByteArray csv = readFile("Pick_Place_for_SE_SG_IF_V2.csv");
-  const QByteArray text = readFile("Pick_Place_for_SE_SG_IF_V2.txt");
-  if (csv.isEmpty() || text.isEmpty()) QEL_CORPUS_MISSING();
-  QBuffer buffer;
-  ASSERT_EQ(TPnPParser::Recognize(*bufferOf(buffer, csv)), pptAltium);
-  const Parsed fromCsv = parse(csv, pptAltium);
-  const Parsed fromText = parse(text, pptAltium);
-  const auto csvParts = fromCsv.all();
-  const auto textParts = fromText.all();
-  ASSERT_EQ(csvParts.size(), 282u);  // 283 lines: the names, a blank one, a part a line
-  ASSERT_EQ(csvParts.size(), textParts.size());
-  for (size_t i = 0; i < csvParts.size(); ++i) {
-    SCOPED_TRACE(textParts[i].name.toStdString());
-    EXPECT_EQ(csvParts[i].name, textParts[i].name);
-    EXPECT_EQ(csvParts[i].x, textParts[i].x);
-    EXPECT_EQ(csvParts[i].y, textParts[i].y);
-    EXPECT_EQ(csvParts[i].rot, textParts[i].rot);
-    EXPECT_EQ(csvParts[i].bottom, textParts[i].bottom);
-  }
-  const QByteArray plain = "Designator,Footprint,Mid X,Mid Y,Ref X,Ref Y,Pad X,Pad Y,Layer,Rotation,Comment\n"
-                           "R1,0603,100mil,2.5mm,0,0,0,0,B,90.00,\"10k, 1%\"\n";
-  QBuffer plainBuffer;
-  ASSERT_EQ(TPnPParser::Recognize(*bufferOf(plainBuffer, plain)), pptAltium);
-  const auto parts = parse(plain, pptAltium).all();
-  ASSERT_EQ(parts.size(), 1u);
-  EXPECT_EQ(parts[0].name, QStringLiteral("R1"));
-  EXPECT_EQ(parts[0].x, 2540000);
-  EXPECT_EQ(parts[0].y, 2500000);
-  EXPECT_TRUE(parts[0].bottom);
 }
