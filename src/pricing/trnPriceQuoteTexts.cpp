@@ -270,8 +270,9 @@ QString TtrnPriceQuote::PriceInfo(const TtrnProduct& prod, const TtrnPriceOffice
             << QStringLiteral("if ordered for delivery together with printed circuit boards.</FONT>");
       }
     } else {
+      // A darker red than pure red: pure red on the white page falls short of readable contrast.
       out << QStringLiteral(
-                 "<FONT color=\"#FF0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
+                 "<FONT color=\"#CC0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
                  "to placing your order, to insure availability of express production.")
           << QString() << QStringLiteral("Prices do not include shipping, customs, duties or taxes.</FONT>");
     }

@@ -456,7 +456,7 @@ TEST_F(PriceCalendar, PriceInfoNotesPerProductAndTheExpressNote) {
       "<FONT size=\"9\" color=\"#0044AA\"><b>Note</b>: A discount may be available for this product \r\n"
       "if ordered for delivery together with printed circuit boards.</FONT>\r\n";
   const QString express =
-      "\r\n<FONT color=\"#FF0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior to "
+      "\r\n<FONT color=\"#CC0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior to "
       "placing your order, to insure availability of express production.\r\n\r\n"
       "Prices do not include shipping, customs, duties or taxes.</FONT>\r\n";
   const auto sized = [](std::unique_ptr<TtrnProduct> p, float x, float y) {
