@@ -198,12 +198,7 @@ void TQelStepContainer::restoreNestingRout() {
   // by half a tool more; the saved box and tool give both back.
   int32_t half = 0;
   if (const TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256))
-    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
-      if (auto* t = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i));
-          t && t->Tag() == 90) {
-        half = t->Width() / 2;
-        break;
-      }
+    if (const TQelShDrillTool* tool = rout->FShapes.GetDrillToolByTag(90)) half = tool->Width() / 2;
   TQelBox route = FBoundBox;
   route.Expand(half);
   FRouteBox = route;
