@@ -616,7 +616,7 @@ std::unique_ptr<TIgesEntSfcTrim> IgesRevolvedFace(TPoint3D S, std::unique_ptr<TI
     E = model(a->Start);
     F = model(a->EndPt);
     // An arc's parameter is its angle in radians, counter-clockwise from start to end: a
-    // rectangle over 0 to 1 would trim another piece of the surface than the one built.
+    // rectangle over 0 to 1 would trim a different stretch of the surface than the one built.
     u0 = directionRad(a->Center, a->Start);
     if (u0 < 0) u0 += kTwoPi;
     u1 = directionRad(a->Center, a->EndPt);

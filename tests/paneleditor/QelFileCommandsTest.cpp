@@ -859,7 +859,7 @@ TEST_F(ReplaceBoard, AScoredPanelSplitsTheReplacementsRout) {
   }
   // clang-format off
   const struct { const char* name; double w, h; bool alongY; } cases[] = {
-      {"Upright", 100, 50, true},   // as the board lies: two pieces along Y, 50 mm long
+      {"Upright", 100, 50, true},   // as the board lies: two runs along Y, 50 mm long
       {"Turned",   50, 100, false}, // a quarter turn: its two sides along X (50 mm) stay
   };
   // clang-format on
