@@ -1427,6 +1427,8 @@ public:
   std::unique_ptr<TQelStepItem> Clone() const override;
 
  private:
+  // A panel embedded in a panel (the stencil's stacked copies): its nesting set its route box.
+  bool isNested() const;
   void restoreNestingRout();
 };
 

@@ -709,8 +709,8 @@ std::unique_ptr<std::vector<TQelListLayer::ViewerEntry>> TQelListLayer::GetViewe
     } else if (id.ID > 0 && !catalogue.contains(QLatin1String("Unknown"), Qt::CaseInsensitive)) {
       e.Text = catalogue;
     } else {
-      // A layer read from a file is named after the path it was opened by: the folder is no
-      // part of its name (a "." or "-" in a folder would garble it).
+      // A layer read from a file is named after the path it was opened by, without the folder
+      // (a "." or "-" in a folder would garble the name).
       QString n = fileNameOf(e.Layer->Name());
       const qsizetype dot = n.indexOf(QLatin1Char('.'));
       if (dot >= 0) n.truncate(dot);

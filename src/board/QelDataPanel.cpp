@@ -183,7 +183,7 @@ void TQelStepContainer::SetOuterSlot(int32_t ALayerID) {
 bool TQelStepContainer::RestoreBoundBox(const TQelBox& ABox) {
   TQelStepItem::SetBoundBox(ABox);
   if (ABox.ZeroExtent()) return false;
-  if (dynamic_cast<TQelStepContainer*>(FParent)) {
+  if (isNested()) {
     restoreNestingRout();
     return false;
   }
@@ -193,17 +193,16 @@ bool TQelStepContainer::RestoreBoundBox(const TQelBox& ABox) {
   return true;
 }
 
+bool TQelStepContainer::isNested() const {
+  return dynamic_cast<const TQelStepContainer*>(FParent) != nullptr;
+}
+
 void TQelStepContainer::restoreNestingRout() {
   // Nesting grew the route box by half the rout tool (tag 90) on every side and the keep-out box
   // by half a tool more; the saved box and tool give both back.
   int32_t half = 0;
   if (const TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256))
-    for (qsizetype i = 0; i < rout->FShapes.Count(); ++i)
-      if (auto* t = dynamic_cast<const TQelShDrillTool*>(rout->FShapes.GetItem(i));
-          t && t->Tag() == 90) {
-        half = t->Width() / 2;
-        break;
-      }
+    if (const TQelShDrillTool* tool = rout->FShapes.GetDrillToolByTag(90)) half = tool->Width() / 2;
   TQelBox route = FBoundBox;
   route.Expand(half);
   FRouteBox = route;
@@ -215,7 +214,7 @@ void TQelStepContainer::restoreNestingRout() {
 void TQelStepContainer::SetBoundBox(const TQelBox& ABox) {
   const TQelBox old = FBoundBox;
   // A nested panel's route box was set by its nesting: a new box leaves it.
-  const bool nested = dynamic_cast<TQelStepContainer*>(FParent) != nullptr;
+  const bool nested = isNested();
   if (nested) TQelStepItem::SetBoundBox(ABox);
   const bool onBoard = !nested && RestoreBoundBox(ABox);
   AdjustFrameObjectLocations(old);  // the frame objects follow the box's edges
@@ -533,7 +532,7 @@ TQelBox TQelStepContainer::CalculateBoundingBox(bool IncludeShapeSizes) {
   // A nested panel's box is made once, from its boards, when it has no route box yet; from then
   // on its box and route box stand (its nesting set them around its frame) and only its boards
   // are recalculated: grown again by its west edge, it would change on every calculation.
-  const bool nested = dynamic_cast<TQelStepContainer*>(FParent) != nullptr;
+  const bool nested = isNested();
   const bool settled = nested && !empty && !box.ZeroExtent();
   if (settled) FBoundBox = box;
   for (qsizetype e = 0; e < FEmbeddeds.Count(); ++e)

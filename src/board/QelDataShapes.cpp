@@ -51,6 +51,13 @@ TQelShape* TQelListShape::GetScoringTool() {
   return nullptr;
 }
 
+TQelShDrillTool* TQelListShape::GetDrillToolByTag(int32_t ATag) const {
+  for (qsizetype i = 0; i < Count(); ++i)
+    if (auto* tool = dynamic_cast<TQelShDrillTool*>(GetItem(i)); tool && tool->Tag() == ATag)
+      return tool;
+  return nullptr;
+}
+
 int32_t TQelListShape::HighestUsedShapeTag() const {
   int32_t result = 0;
   for (qsizetype i = 0; i < Count(); ++i) result = std::max(result, GetItem(i)->Tag());

@@ -194,6 +194,7 @@ protected:
   int32_t FHeight = 0;  // nanometres, the Y extent
 };
 
+class TQelShDrillTool;
 class TQelShUserShape;
 
 // A rectangle whose corners are rounded (style ShRound) or chamfered (ShChamfer), each corner on
@@ -282,6 +283,8 @@ public:
   // An equal shape already in the list (the last one) wins and AShape is freed.
   TQelShape* GetOrAddShape(std::unique_ptr<TQelShape> AShape);
   TQelShape* GetScoringTool();
+  // The first drill tool with D-code ATag; other shapes of that code are passed over.
+  TQelShDrillTool* GetDrillToolByTag(int32_t ATag) const;
   int32_t HighestUsedShapeTag() const;
   int32_t GetMaxWidth() const;
   // -1 without drill tools and primitives; widths below AtLeast are passed over.

@@ -38,14 +38,6 @@ bool isOuterName(const QString& name) {
   return name.compare(QLatin1String("Outer"), Qt::CaseInsensitive) == 0;
 }
 
-TQelShDrillTool* drillToolByTag(const TQelLayerItem& layer, int32_t tag) {
-  for (qsizetype i = 0; i < layer.FShapes.Count(); ++i) {
-    auto* tool = dynamic_cast<TQelShDrillTool*>(layer.FShapes.GetItem(i));
-    if (tool && tool->Tag() == tag) return tool;
-  }
-  return nullptr;
-}
-
 bool selfIntersects(const TQelListPolyStep& steps) {
   std::unique_ptr<TQelListPolyStep> copy = steps.Clone(TQelPoint(), 0, false);
   std::unique_ptr<TQelListPolyStep> split = copy->SplitSelfIntersectingPolygon();
@@ -304,7 +296,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
         continue;
       }
 
-      TQelShDrillTool* tool = drillToolByTag(*rout, t);
+      TQelShDrillTool* tool = rout->FShapes.GetDrillToolByTag(t);
       if (!tool) {
         int32_t width = ARouteWidth;
         if (!AFreseDimTxt.isEmpty()) {
@@ -317,7 +309,7 @@ TQelLayerItem* TQelStepItem::AddRouteLayer(TQelLayerItem* ALayerItemWithProfile,
           if (inRange(t, 81, 84)) t = 80;
           if (sh) sh->SetTag(t);
         }
-        tool = drillToolByTag(*rout, t);
+        tool = rout->FShapes.GetDrillToolByTag(t);
         if (!tool) {
           auto made = std::make_unique<TQelShDrillTool>(width, width, DrCarbide, 0, 0, 0);
           made->SetTag(t);
@@ -646,7 +638,7 @@ int TQelStepItem::AutoContour(AutoContourReport* AReport) {
     TQelSetItem& chain = *sel->FSets.GetItem(s);
     const bool outer = &chain == outerSet;
     const int32_t tag = outer ? 91 : 81;
-    TQelShDrillTool* tool = drillToolByTag(*rout, tag);
+    TQelShDrillTool* tool = rout->FShapes.GetDrillToolByTag(tag);
     if (!tool) {
       auto made = std::make_unique<TQelShDrillTool>(100000, false);
       made->SetTag(tag);

@@ -16,13 +16,6 @@ namespace {
 constexpr int32_t kScoringToolWidth = 500000;
 constexpr int32_t kCopperFillMargin = 300000;
 
-TQelShDrillTool* toolByTag(const TQelLayerItem& layer, int32_t tag) {
-  for (qsizetype i = 0; i < layer.FShapes.Count(); ++i)
-    if (auto* t = dynamic_cast<TQelShDrillTool*>(layer.FShapes.GetItem(i)); t && t->Tag() == tag)
-      return t;
-  return nullptr;
-}
-
 // The rout layer of a plain board as a panel wants it (or as a board on its own wants it again).
 void rebuildRout(TQelStepItem& step, int32_t ARouteWidth, bool IsPanelized) {
   step.AddRouteLayer(step.FLayers.GetFirstItemWithLayerID(260), QString(), ARouteWidth, IsPanelized,
@@ -112,7 +105,7 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
       route.Expand(RouteWidth / 2);
       asPanel->FKeepOutBox = route;
       if (TQelLayerItem* rout = asPanel->FLayers.GetFirstItemWithLayerID(256))
-        if (TQelShDrillTool* tool = toolByTag(*rout, 90)) tool->SetWidth(RouteWidth);
+        if (TQelShDrillTool* tool = rout->FShapes.GetDrillToolByTag(90)) tool->SetWidth(RouteWidth);
     } else {
       // Margins and locations mean the same for every board once its box starts at (0, 0).
       AStep->moveToOrigin();
@@ -279,7 +272,7 @@ std::unique_ptr<TQelStepItem> TQelStepItem::UnEmbedStep(std::unique_ptr<TQelStep
 
   if (auto* nested = dynamic_cast<TQelStepContainer*>(this)) {
     TQelLayerItem* rout = FLayers.GetFirstItemWithLayerID(256);
-    TQelShDrillTool* tool = rout ? toolByTag(*rout, 90) : nullptr;
+    TQelShDrillTool* tool = rout ? rout->FShapes.GetDrillToolByTag(90) : nullptr;
     TQelBox box = FRouteBox;
     // The nesting grew the route box by half the tool on every side: the box loses a tool width.
     if (tool) box.Expand(-(tool->Width() / 2));

@@ -6,11 +6,9 @@
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilOptionsApply.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QSignalBlocker>
 
 void TfrmStencilCreator::ApplyStencilOptions() {
   CreatorDesigner& d = *fDesigner;
@@ -24,13 +22,8 @@ void TfrmStencilCreator::ApplyStencilOptions() {
   cbThickness->setCurrentIndex(d.controls.thicknessIndex);
   if (auto* warn = findChild<QCheckBox*>(QStringLiteral("cbWarnForFiducials"))) warn->setChecked(w.fiducialWarning);
   if (w.largePadSizeSet)
-    if (auto* padSize = findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger"))) {
-      // Outside the pad-size modes a new size only waits for them; a change would end the mode in use.
-      const auto* large = findChild<QAbstractButton*>(QStringLiteral("btnLargePads"));
-      const auto* small = findChild<QAbstractButton*>(QStringLiteral("btnSmallPads"));
-      const QSignalBlocker quiet(large && !large->isChecked() && small && !small->isChecked() ? padSize : nullptr);
+    if (auto* padSize = findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger")))
       padSize->setValue(w.largePadSizeMm);
-    }
   if (w.preselect) {
     if (auto* coated = findChild<QCheckBox*>(QStringLiteral("cbCoated")))
       coated->setChecked(w.coated);

@@ -30,12 +30,6 @@
 
 namespace {
 
-bool settingTrue(const StencilDesigner& D, const QString& Key, bool Def) {
-  const QString v = D.readSetting ? D.readSetting(Key).trimmed() : QString();
-  if (v.isEmpty()) return Def;
-  return v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || v == QLatin1String("1");
-}
-
 TQelBox layerBox(TQelBoard* Board, int32_t Id) {
   TQelLayerItem* l = Board ? StencilLayer(*Board, Id) : nullptr;
   return l && l->FeatureCount() > 0 ? l->CalculateBoundingBox(true) : TQelBox::Cleared();
@@ -163,8 +157,8 @@ QString TfrmStencilCreator::PublishStencils() {
   f.MirrorBottom = c.mirrorBottomChecked;
   f.MirrorHorizontal = w.mirrorHorizontal;
   f.MirrorVertical = w.mirrorVertical;
-  f.CheckConfiguredAdjustment = settingTrue(d, QStringLiteral("UseSettings"), false) &&
-                                settingTrue(d, QStringLiteral("GrbAdjustment"), false);
+  f.CheckConfiguredAdjustment = d.settingBool(QStringLiteral("UseSettings")) &&
+                                d.settingBool(QStringLiteral("GrbAdjustment"));
   f.ConfiguredAdjustment =
       d.readSetting ? d.readSetting(QStringLiteral("Adjustment")).trimmed().toInt() : 0;
   f.GlobalAdjust = d.fGlobalAdjust;
@@ -174,7 +168,7 @@ QString TfrmStencilCreator::PublishStencils() {
       empty(contourTop) || empty(contourBot) || contourTop.Check(contourBot) == crSeparate;
   f.HasTopData = d.fisPT;
   f.HasBotData = d.fisPB;
-  f.WarnFiducials = settingTrue(d, QStringLiteral("FiducialWarning"), true);
+  f.WarnFiducials = d.settingBool(QStringLiteral("FiducialWarning"), true);
   d.UpdateFiducialCaptions();
   f.TopFiducialCandidates = d.fiducialPanel.possTopEnabled || d.fiducialPanel.panelTopEnabled;
   f.BotFiducialCandidates = d.fiducialPanel.possBotEnabled || d.fiducialPanel.panelBotEnabled;

@@ -354,7 +354,13 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
         }
         refresh();
       });
-  connect(padSize, &QDoubleSpinBox::valueChanged, this, [refresh] { refresh(); });
+  // A new size matters to the two pad-size modes only: outside them it waits for them, and the
+  // mode in use keeps its selection.
+  connect(padSize, &QDoubleSpinBox::valueChanged, this, [this, refresh] {
+    const auto* large = findChild<QPushButton*>(QStringLiteral("btnLargePads"));
+    const auto* small = findChild<QPushButton*>(QStringLiteral("btnSmallPads"));
+    if ((large && large->isChecked()) || (small && small->isChecked())) refresh();
+  });
   if (auto* select = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplitSelect")))
     connect(select, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmSplitFeatures : gmNone); });
   for (const char* name : {"rbSplitTop", "rbSplitBot"})

@@ -67,15 +67,10 @@ TBarCodeRender renderDatamatrix(const QString& text, float size) {
     QPainter p(&img);
     dm.paintBarcode(&p);
   }
-  // The last module's outline spills one pixel over the right and bottom margin.
-  for (int x = 0; x < img.width(); ++x) {
-    img.setPixel(x, 0, qRgb(255, 255, 255));
-    img.setPixel(x, img.height() - 1, qRgb(255, 255, 255));
-  }
-  for (int y = 0; y < img.height(); ++y) {
-    img.setPixel(0, y, qRgb(255, 255, 255));
-    img.setPixel(img.width() - 1, y, qRgb(255, 255, 255));
-  }
+  // The last module's outline spills one pixel over the right and bottom margin; the top and
+  // left margin are the background the painting starts with.
+  for (int x = 0; x < img.width(); ++x) img.setPixel(x, img.height() - 1, qRgb(255, 255, 255));
+  for (int y = 0; y < img.height(); ++y) img.setPixel(img.width() - 1, y, qRgb(255, 255, 255));
   r.image = img;
   r.w = img.width() * double(size);
   r.h = img.height() * double(size);

@@ -12,7 +12,9 @@
 namespace {
 
 constexpr float kTwoPiF = 6.2831855f;  // 2π in single precision, as the surfaces store it
-constexpr double kDeg = 3.14159265358979323846 / 180.0;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kDeg = kPi / 180.0;
 
 QString field(int64_t v) { return QString::number(v).rightJustified(8); }
 QString seq(QChar section, int64_t n) { return section + QString::number(n).rightJustified(7, QChar('0')); }
@@ -432,7 +434,12 @@ TPoint3D IgesPointMM(TQelPoint p, int32_t zNm) { return {float(p.X / 1e6), float
 
 TPoint3D IgesRaise(TPoint3D p, float dz) { return {p.X, p.Y, p.Z + dz}; }
 
-double IgesAngleDeg(TPoint3D A, TPoint3D B) { return std::atan2(double(B.Y) - A.Y, double(B.X) - A.X) / kDeg; }
+namespace {
+// The direction from A to B in the XY plane, in radians from +X.
+double directionRad(TPoint3D A, TPoint3D B) { return std::atan2(double(B.Y) - A.Y, double(B.X) - A.X); }
+}  // namespace
+
+double IgesAngleDeg(TPoint3D A, TPoint3D B) { return directionRad(A, B) / kDeg; }
 
 namespace {
 bool isAxis(TPoint3D v, int k) {
@@ -477,7 +484,7 @@ TIgesEntPlane* axisPlane(TIgesEntity* face, TIgesOrient& o) {
 // plane and carried into place by a transformation.
 std::unique_ptr<TIgesEntArc> arcInFrame(TPoint3D c, TPoint3D n, TPoint3D r0, double R, double p, double q) {
   const TPoint3D b = cross(n, r0);
-  const bool full = std::fabs(std::fabs(q - p) - 2 * 3.14159265358979323846) < 1e-6;
+  const bool full = std::fabs(std::fabs(q - p) - kTwoPi) < 1e-6;
   TPoint3D s{float(R * std::cos(p)), float(R * std::sin(p)), 0};
   TPoint3D e = full ? s : TPoint3D{float(R * std::cos(q)), float(R * std::sin(q)), 0};
   auto arc = std::make_unique<TIgesEntArc>(TPoint3D{0, 0, 0}, s, e, false);
@@ -519,11 +526,11 @@ std::unique_ptr<TIgesEntity> revolutionBoundary(TPoint3D S, TPoint3D n, TPoint3D
   const TPoint3D H = full ? G : onCircle(S, r0, b, R1, q), M = full ? L : onCircle(T, r0, b, R2, q);
   auto c = TIgesEntCntnr::CreateCurve();
   c->AddChild(std::make_unique<TIgesEntLine>(G, L));
-  if (R2 > 0) c->AddChild(arcInFrame(T, n, r0, R2, p, full ? p + 2 * 3.14159265358979323846 : q));
+  if (R2 > 0) c->AddChild(arcInFrame(T, n, r0, R2, p, full ? p + kTwoPi : q));
   c->AddChild(std::make_unique<TIgesEntLine>(M, H));
   // Clockwise about n from H back to G: counter-clockwise about -n, in the mirrored frame.
   if (R1 > 0)
-    c->AddChild(arcInFrame(S, scale(n, -1), r0, R1, -q, full ? -q + 2 * 3.14159265358979323846 : -p));
+    c->AddChild(arcInFrame(S, scale(n, -1), r0, R1, -q, full ? -q + kTwoPi : -p));
   return c;
 }
 
@@ -609,11 +616,11 @@ std::unique_ptr<TIgesEntSfcTrim> IgesRevolvedFace(TPoint3D S, std::unique_ptr<TI
     E = model(a->Start);
     F = model(a->EndPt);
     // An arc's parameter is its angle in radians, counter-clockwise from start to end: a
-    // rectangle over 0 to 1 would trim another piece of the surface than the one built.
-    u0 = std::atan2(double(a->Start.Y) - a->Center.Y, double(a->Start.X) - a->Center.X);
-    if (u0 < 0) u0 += 2 * 3.14159265358979323846;
-    u1 = std::atan2(double(a->EndPt.Y) - a->Center.Y, double(a->EndPt.X) - a->Center.X);
-    while (u1 <= u0 + 1e-9) u1 += 2 * 3.14159265358979323846;
+    // rectangle over 0 to 1 would trim a different stretch of the surface than the one built.
+    u0 = directionRad(a->Center, a->Start);
+    if (u0 < 0) u0 += kTwoPi;
+    u1 = directionRad(a->Center, a->EndPt);
+    while (u1 <= u0 + 1e-9) u1 += kTwoPi;
   } else {
     return nullptr;
   }

@@ -1,5 +1,6 @@
 #include "board/QelFeComponent.h"
 
+#include "BoxPrinter.h"
 #include "board/FeatureTestKit.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -15,11 +16,6 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
-
-// Boxes in failure messages as edges, found by the printer through the box's own namespace.
-static void PrintTo(const TQelBox& b, std::ostream* os) {
-  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "board/QelFeText.h"
 
+#include "BoxPrinter.h"
 #include "board/FeatureTestKit.h"
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
@@ -11,11 +12,6 @@
 
 #include <cmath>
 #include <limits>
-
-// Boxes in failure messages as edges, found by the printer through the box's own namespace.
-static void PrintTo(const TQelBox& b, std::ostream* os) {
-  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
-}
 
 namespace {
 

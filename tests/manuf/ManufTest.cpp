@@ -1,11 +1,11 @@
 // The CAM pre-checks and package rules of TManuf on products and boards made in memory.
 #include "manuf/Manuf.h"
 
+#include "ScopedUserFormat.h"
 #include "board/QelData.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
 #include "platform/Messages.h"
-#include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
 
@@ -1209,10 +1209,11 @@ TEST(ManufBoardLayers, SizePasteRenameDrawsAndNegativeLooks) {
   legend.pad(legend.round(14, 95000), {7 * mm, 5 * mm});
   LayerKit cu2(r.m, 1281, QStringLiteral("12345-13.gbr"));
   cu2.pad(cu2.round(12, 120000), {5 * mm, 5 * mm});
-  // The smallest size is written in the user's number format.
-  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
-  r.m.CheckBoardLayers();
-  setUserFormatForTesting(std::nullopt);
+  {
+    // The smallest size is written in the user's number format.
+    const ScopedUserFormat german(ScopedUserFormat::german());
+    r.m.CheckBoardLayers();
+  }
   EXPECT_EQ(paste.l.LayerID(), 1031);
   EXPECT_EQ(paste.l.Name(), QStringLiteral("12345-pb.gbr"));
   EXPECT_EQ(r.m.fMsgs.filter(QStringLiteral("Error: Draw with non round/square shape D11")).size(), 15);
@@ -1538,7 +1539,7 @@ TEST(ManufRelease, DownloadNeedsAnOrderWithoutErrors) {
 // Millimetres in messages follow the user's number format, not the program's locale.
 TEST(ManufChecks, RangesAndReceptaclesInTheUsersNumberFormat) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  setUserFormatForTesting(userFormatFromLocale(QLocale(QLocale::German, QLocale::Germany)));
+  const ScopedUserFormat german(ScopedUserFormat::german());
   Offline rout(1, true);
   rout.m.fDims = {QStringLiteral("70=3.5")};
   rout.m.CheckFresedim();
@@ -1546,7 +1547,6 @@ TEST(ManufChecks, RangesAndReceptaclesInTheUsersNumberFormat) {
   jig.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4178), QString());
   for (int32_t w : {1500000, 2000000}) jig.m.fLayers->GetItem(0)->FShapes.Add(std::make_unique<TQelShDrillTool>(w, false));
   jig.m.CheckTestFixture();
-  setUserFormatForTesting(std::nullopt);
   EXPECT_EQ(rout.m.fMsgs, QStringList{QStringLiteral("Warning: Out of range (0,4 to 3,0) diameter in fresedim.txt: 70=3.5")});
   EXPECT_TRUE(jig.m.fMsgs.contains(QStringLiteral("Warning: There are multiple receptacle diameters: 1,5, 2,0")))
       << jig.m.LogText().toStdString();

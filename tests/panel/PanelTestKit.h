@@ -3,6 +3,7 @@
 // Boards and panels drawn by hand for the panel engine's tests: rectangular boards with a
 // profile, an outline, an "Outer" rout and a little copper, embedded as a board document would.
 
+#include "BoxPrinter.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
@@ -16,12 +17,6 @@
 
 #include <cmath>
 #include <memory>
-#include <ostream>
-
-// Boxes in failure messages as edges, found by the printer through the box's own namespace.
-inline void PrintTo(const TQelBox& b, std::ostream* os) {
-  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
-}
 
 inline int32_t mm(double v) {
   return static_cast<int32_t>(std::llround(v * 1e6));

@@ -292,8 +292,9 @@ struct Cut {
 };
 
 void PrintTo(const Cut& c, std::ostream* os) {
-  *os << c.layer << " \"" << c.name.toStdString() << "\" (" << c.box.W << ", " << c.box.S << ", "
-      << c.box.E << ", " << c.box.N << ") " << c.outline;
+  *os << c.layer << " \"" << c.name.toStdString() << "\" ";
+  ::PrintTo(c.box, os);
+  *os << " " << c.outline;
 }
 
 // The marks panel with a copper fill on both outer layers and on an inner one.

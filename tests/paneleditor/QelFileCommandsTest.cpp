@@ -103,6 +103,19 @@ protected:
       names << panel()->Layers().GetItem(i)->Name();
     return names;
   }
+  // A second window that opens file through "Open", as the user chooses it there.
+  std::unique_ptr<TFormMain> openedThroughOpen(const QString& file) {
+    auto other = std::make_unique<TFormMain>(&fAccess);
+    other->FormShow();
+    ScriptedInputs inputs({}, {file});
+    other->Action(QStringLiteral("FileOpenQel"))->setVisible(true);
+    other->Action(QStringLiteral("FileOpenQel"))->trigger();
+    EXPECT_EQ(inputs.fileRequests().size(), 1u);
+    for (const FileNameRequest& r : inputs.fileRequests()) {
+      EXPECT_EQ(r.filters, QStringLiteral("QEL (*.qel)"));
+    }
+    return other;
+  }
   QTemporaryDir fRoot;
   TdmAccessZIV fAccess;
   std::unique_ptr<TFormMain> fForm;
@@ -263,20 +276,12 @@ TEST_F(FileCommands, SavingEndsARemarkUnderWay) {
 TEST_F(FileCommands, ASavedPanelOpensAgainThroughOpen) {
   const QString file = fRoot.filePath(QStringLiteral("again.qel"));
   fForm->SaveAs(file);
-  TFormMain other(&fAccess);
-  other.FormShow();
-  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest& r) {
-    EXPECT_EQ(r.filters, QStringLiteral("QEL (*.qel)"));
-    return file;
-  });
-  other.Action(QStringLiteral("FileOpenQel"))->setVisible(true);
-  other.Action(QStringLiteral("FileOpenQel"))->trigger();
-  setFileNameHandler(previous);
-  auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
+  const std::unique_ptr<TFormMain> other = openedThroughOpen(file);
+  auto* opened = dynamic_cast<TQelStepContainer*>(other->Board()->Step());
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(opened->Instances().Count(), 4);
-  EXPECT_FALSE(other.ProdNr().isEmpty());
-  EXPECT_EQ(other.ProdNr(), opened->Name().isEmpty() ? file : opened->Name());
+  EXPECT_FALSE(other->ProdNr().isEmpty());
+  EXPECT_EQ(other->ProdNr(), opened->Name().isEmpty() ? file : opened->Name());
 }
 
 TEST_F(FileCommands, AFailedSaveChangesNothing) {
@@ -523,13 +528,8 @@ TEST_F(FileCommands, ATopAndBottomStencilPanelSavesReopensAndExports) {
   // last copy to its box: every layer with the same features where the live one has them.
   const std::unique_ptr<TQelStepItem> flatLive = outer->Flatten(false);
   const std::unique_ptr<TQelStepItem> flatBack = back->Flatten(false);
-  TFormMain other(&fAccess);
-  other.FormShow();
-  const FileNameHandler previous = setFileNameHandler([&](const FileNameRequest&) { return file; });
-  other.Action(QStringLiteral("FileOpenQel"))->setVisible(true);
-  other.Action(QStringLiteral("FileOpenQel"))->trigger();
-  setFileNameHandler(previous);
-  auto* opened = dynamic_cast<TQelStepContainer*>(other.Board()->Step());
+  const std::unique_ptr<TFormMain> other = openedThroughOpen(file);
+  auto* opened = dynamic_cast<TQelStepContainer*>(other->Board()->Step());
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(innerBoxes(*opened), liveBoxes);
   const std::unique_ptr<TQelStepItem> flatOpened = opened->Flatten(false);
@@ -859,7 +859,7 @@ TEST_F(ReplaceBoard, AScoredPanelSplitsTheReplacementsRout) {
   }
   // clang-format off
   const struct { const char* name; double w, h; bool alongY; } cases[] = {
-      {"Upright", 100, 50, true},   // as the board lies: two pieces along Y, 50 mm long
+      {"Upright", 100, 50, true},   // as the board lies: two runs along Y, 50 mm long
       {"Turned",   50, 100, false}, // a quarter turn: its two sides along X (50 mm) stay
   };
   // clang-format on

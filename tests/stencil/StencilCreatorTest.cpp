@@ -1052,7 +1052,6 @@ TEST_F(CreatorWindowTest, PanelSwitchRevealsAHiddenSelectionAndClearsAShownOne) 
   StencilLayer(*d.StencilBoard, StLayerPasteTop)->CopyLayerTo(*selection, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
   const int held = selection->FeatureCount();
   ASSERT_GT(held, 0);
-  selection->FLayerID.SetVisible(false);
   for (const int n : {10, 2}) {  // the footprint panel and another one
     SCOPED_TRACE(n);
     selection->FLayerID.SetVisible(false);

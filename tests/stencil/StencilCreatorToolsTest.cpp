@@ -251,6 +251,39 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
   }
 }
 
+// The pad size refreshes the highlight in the two pad-size modes; outside them it only waits for
+// them, and the mode in use keeps its selection.
+TEST(CreatorTools, ThePadSizeRefreshesOnlyThePadSizeModes) {
+  ProtelWindow win;
+  ASSERT_TRUE(win.d().loaded);
+  win.form->InsertPanelExecute(5);
+  auto* size = win.w<QDoubleSpinBox>("seHighlightPadLarger");
+  const auto selected = [&win] {
+    const TQelLayerItem* l = win.step()->FLayers.GetFirstItemWithLayerID(4097);
+    return l ? l->FeatureCount() : 0;
+  };
+  win.w<QPushButton>("btnLargePads")->click();
+  ASSERT_EQ(win.d().FGMode, gmShowPossCooling);
+  size->setValue(50);
+  EXPECT_EQ(selected(), 0) << "no pad is 50 mm large";
+  size->setValue(0.05);
+  const int all = selected();
+  EXPECT_GT(all, 0);
+  win.w<QPushButton>("btnLargePads")->click();
+  ASSERT_EQ(win.d().FGMode, gmNone);
+
+  win.w<QPushButton>("btnSplitSelect")->click();
+  ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
+  TQelLayerItem* selection = win.step()->FLayers.GetFirstItemWithLayerID(4097);
+  ASSERT_NE(selection, nullptr);
+  StencilLayer(*win.d().StencilBoard, StLayerPasteTop)->CopyLayerTo(*selection, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
+  const int held = selected();
+  ASSERT_GT(held, 0);
+  size->setValue(3);
+  EXPECT_EQ(win.d().FGMode, gmSplitFeatures);
+  EXPECT_EQ(selected(), held);
+}
+
 // The 120 µm ratios against the smallest opening worked out by hand from the apertures.
 TEST(CreatorTools, RatiosOfTheProtelBoardAt120Micrometres) {
   const ScopedUserFormat pointFormat{UserFormatSettings{}};  // the numbers below are written with a point

@@ -338,6 +338,22 @@ TEST_F(PublishWindowTest, ChecksStopWithTheirMessageOrPanelAndTheScriptOfferReme
     EXPECT_TRUE(form->designer().fWarnedNoMirror);
   }
   static_cast<QCheckBox*>(form->control(QStringLiteral("cbMirrorBottom")))->setChecked(true);
+  // The adjustment group switched on as the options dialog stores it ("1"): a configured
+  // adjustment other than the one in use is questioned, and "No" goes to the reduction panel.
+  {
+    const QMap<QString, QString> stored{{QStringLiteral("UseSettings"), QStringLiteral("1")},
+                                        {QStringLiteral("GrbAdjustment"), QStringLiteral("1")},
+                                        {QStringLiteral("Adjustment"), QStringLiteral("-10")}};
+    const auto saved = form->designer().readSetting;
+    form->designer().readSetting = [&stored](const QString& Key) { return stored.value(Key); };
+    ScriptedMessages messages{mrFirstCommand + 1};
+    EXPECT_EQ(form->PublishStencils(), QStringLiteral("-1"));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].caption, QStringLiteral("Adjustment of pads?"));
+    EXPECT_EQ(form->panel(3),
+              static_cast<QStackedWidget*>(form->panel(1)->parentWidget())->currentWidget());
+    form->designer().readSetting = saved;
+  }
 
   // No script applied: the offer comes; its box ticked turns it off for good.
   form->designer().fScriptTxt.clear();

@@ -2,6 +2,7 @@
 // Excellon files, arc radii, Sieb & Meyer programs and XYR files, and every drill file of the
 // corpus.
 
+#include "BoxPrinter.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
@@ -25,11 +26,6 @@
 #include <map>
 #include <memory>
 #include <vector>
-
-// Readable failure messages for boxes; internal, so that no other test file's printer clashes.
-static void PrintTo(const TQelBox& b, std::ostream* os) {
-  *os << "(" << b.W << ", " << b.S << ", " << b.E << ", " << b.N << ")";
-}
 
 namespace {
 
