@@ -3,7 +3,7 @@
 // Boards and panels drawn by hand for the panel engine's tests: rectangular boards with a
 // profile, an outline, an "Outer" rout and a little copper, embedded as a board document would.
 
-#include "BoxPrinter.h"
+#include "../BoxPrinter.h"  // relative: the benchmarks include this kit without the tests folder
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSlot.h"
