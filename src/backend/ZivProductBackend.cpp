@@ -5,11 +5,17 @@
 
 #include <QBuffer>
 
+namespace {
+// The modules answer nullptr where the server's answer held no table (any server or proxy may
+// send one without "fields"); the product model reads that as no rows.
+MemTable tableOf(const MemTable* table) { return table ? *table : MemTable(); }
+}  // namespace
+
 ZivProductBackend::ZivProductBackend(TdmBrowserZIV& browser, TdmOfficeZIV& office)
     : fBrowser(browser), fOffice(office) {}
 
 MemTable ZivProductBackend::GetProductSpecs(int32_t prodId) {
-  return *fBrowser.GetProductSpecs(prodId);
+  return tableOf(fBrowser.GetProductSpecs(prodId));
 }
 
 QString ZivProductBackend::GetPreviousSites(int32_t prodId) {
@@ -26,7 +32,7 @@ int32_t ZivProductBackend::GetProductId(const QString& prodNr) {
 
 // The mix number travels as decimal text.
 MemTable ZivProductBackend::GetMixData(int32_t mixNo) {
-  return *fOffice.GetMix(QString::number(mixNo));
+  return tableOf(fOffice.GetMix(QString::number(mixNo)));
 }
 
 std::unique_ptr<QBuffer> ZivProductBackend::GetProduct(int32_t prodId) {

@@ -19,6 +19,17 @@ QString crlf() { return QStringLiteral("\r\n"); }
 // Pin lines per continuation page: all that remain when at most 49, else 45.
 int nextPinChunk(int remaining) { return remaining <= 49 ? remaining : 45; }
 
+// The product information as listed on the contents page. A board record whose colours and
+// finish are unset is a board drawn without a specification: it holds only what the board gave
+// (size, copper, build-up, counts, weight), and its lines that read "NO" or nothing are left out
+// here, as they would state a specification the board does not have.
+QStringList productLines(TtrnProduct& prod) {
+  QStringList lines = prod.GetProductInfo(0).split(crlf());
+  if (prod.IsBoard() && prod.IsEmpty())
+    lines.removeIf([](const QString& l) { return l.endsWith(u": ") || l.endsWith(u": NO"); });
+  return lines;
+}
+
 }  // namespace
 
 TPDFContents::TPDFContents(TPdfDoc* pdf, TQelStepItem* AStep, const TTitleRec& Info, TtrnProduct* Prod,
@@ -184,7 +195,7 @@ void TPDFContents::drawContents() {
   heading(QStringLiteral("Table of Contents"));
   twoColumnList(toc);
   heading(QStringLiteral("Product Info"));
-  if (FProd) twoColumnList(FProd->GetProductInfo(0).split(QStringLiteral("\r\n")));
+  if (FProd) twoColumnList(productLines(*FProd));
   if (!FDocs.isEmpty()) {
     if (fTestFixture && FDocs.size() < 36) {
       heading(QStringLiteral("Test pin list"));

@@ -20,12 +20,7 @@ QString regional(const char* pattern, double v) {
 
 class InfoText {
 public:
-  // `unstated`: a board whose specification is unset (a board drawn without one). Its record
-  // holds no colours, finish or options, only what the board itself gave (size, copper, build-up,
-  // counts, weight); for customers the lines it cannot state are left out instead of reading
-  // "NO" or nothing, which would claim them for the board.
-  InfoText(int32_t index, bool unstated)
-      : fManuf(index == 1), fLeaveOutAbsent(!fManuf && unstated) {}
+  explicit InfoText(int32_t index) : fManuf(index == 1) {}
 
   bool manuf() const { return fManuf; }
   QString absent() const { return fManuf ? QStringLiteral("-") : QStringLiteral("NO"); }
@@ -33,7 +28,6 @@ public:
   QString countOrAbsent(int32_t v) const { return v <= 0 ? absent() : IntToStr(v); }
 
   void line(const QString& label, const QString& value) {
-    if (leftOut(value)) return;
     if (fManuf) {
       QString head = (label + u':').left(kManufLabelWidth);
       fText += head.leftJustified(kManufLabelWidth, u' ') + value + kCRLF;
@@ -52,18 +46,13 @@ public:
   }
   // A line whose label is written as it stands ("Stiffener top: ").
   void fixed(const QString& label, const QString& value) {
-    if (!leftOut(value)) fText += label + value + kCRLF;
+    fText += label + value + kCRLF;
   }
   void raw(const QString& text) { fText += text + kCRLF; }
   const QString& text() const { return fText; }
 
 private:
-  bool leftOut(const QString& value) const {
-    return fLeaveOutAbsent && (value.isEmpty() || value == absent());
-  }
-
   bool fManuf;
-  bool fLeaveOutAbsent;
   QString fText;
 };
 
@@ -449,7 +438,7 @@ void assyLines(const TtrnProduct& p, InfoText& t) {
 }  // namespace
 
 QString TtrnProduct::GetProductInfo(int32_t Index) {
-  InfoText t(Index, IsBoard() && IsEmpty());
+  InfoText t(Index);
   const bool manuf = t.manuf();
   const int32_t type = ProdTypeID();
   if (!fProdNr.isEmpty())

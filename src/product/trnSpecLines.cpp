@@ -115,6 +115,8 @@ void SpecLines::RenameKey(const QString& from, const QString& to) {
   reindex();
 }
 
+// Whole values only: rewriting "=true" wherever it stands turned a name "a=true b" into
+// "a=YES b", and the same in descriptions and requests for quotation.
 void SpecLines::NormaliseFlags() {
   for (Line& line : fLines) {
     if (line.text.indexOf(u'=') < 0) continue;

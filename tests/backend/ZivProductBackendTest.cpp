@@ -1,6 +1,7 @@
 #include "backend/ZivProductBackend.h"
 
 #include "BackendFixture.h"
+#include "FakeAnswer.h"
 #include "backend/dmBrowserZIV.h"
 #include "backend/dmOfficeZIV.h"
 #include "product/trnProduct.h"
@@ -65,4 +66,24 @@ TEST_F(ProductBackendTest, MixDataByNumber) {
   const MemTable none = requireProductBackend().GetMixData(9);
   EXPECT_TRUE(none.IsEmpty());
   EXPECT_TRUE(none.HasField(QStringLiteral("NVPs")));  // an empty table, not a missing one
+}
+
+// A server or proxy that answers a JSON object without a table: no rows for the product model,
+// never a crash, whatever the call.
+TEST_F(ProductBackendTest, AnswerWithoutATableReadsAsNoRows) {
+  const QByteArray body = "{}";
+  FakeAnswer stub("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n",
+                  body);
+  access->SetServerUrl(stub.Url());
+  InstalledBackend installed(*access);
+
+  const MemTable mix = requireProductBackend().GetMixData(1001);
+  EXPECT_TRUE(mix.IsEmpty());
+  EXPECT_FALSE(mix.HasField(QStringLiteral("NVPs")));
+  EXPECT_TRUE(requireProductBackend().GetProductSpecs(1).IsEmpty());
+
+  const TtrnProduct fromMix(QStringLiteral("1001"), true);  // a cleared record, as for a missing mix
+  EXPECT_EQ(fromMix.ProdTypeID(), 0);
+  EXPECT_TRUE(fromMix.ProdNr().isEmpty());
 }

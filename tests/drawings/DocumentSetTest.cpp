@@ -112,6 +112,8 @@ TEST(DocumentSetTest, StatesTheBoardsSizeAndLeavesTheRecordAlone) {
           {save(stream->data(), tmp.filePath(QStringLiteral("set.pdf"))), QStringLiteral("-")});
   EXPECT_TRUE(text.contains(QStringLiteral("Board size: 101.6 x 50.8 mm"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Conductive layers: 2"))) << text.toStdString();
+  // A board with a specification lists what it has not as well.
+  EXPECT_TRUE(text.contains(QStringLiteral("Scoring: NO"))) << text.toStdString();
   EXPECT_FLOAT_EQ(prod.SizeX(), 100.f);
   EXPECT_FLOAT_EQ(prod.SizeY(), 100.f);
   EXPECT_EQ(prod.Layers(), 4);

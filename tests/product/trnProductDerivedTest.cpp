@@ -295,13 +295,69 @@ TEST(TtrnProductDerived, FixtureFramesRoundTrip) {
   }
   auto jig = ofType(24);
   jig->SetJigType(1, true);
-  EXPECT_EQ(jig->fSizeX, 216.0f);
-  EXPECT_EQ(jig->JigHoleDia(), 16550);
   jig->SetJigHoleDia(4500);  // active sizes match row 1, holes match neither variant
   EXPECT_EQ(jig->JigType(), 0);
   auto notAJig = board();
   notAJig->SetJigType(1, true);
   EXPECT_EQ(notAJig->fSizeX, 0);
+}
+
+// The standard frames (mm) of each fixture type and side, as the fixture designer draws them.
+TEST(TtrnProductDerived, FixtureFrameOfEveryTypeAndSide) {
+  // clang-format off
+  const struct {
+    int32_t type; bool top;
+    float activeX, activeY, sizeX, sizeY, holeX, holeY;
+    int32_t holeDia, style; const char* styleName;
+  } cases[] = {
+      {1, true,  120, 80,  216, 100, 185,   -4.55f, 16550, 1, "Transparent plastic"},
+      {1, false, 120, 80,  160, 100, 140,   80,     4500,  2, "Brown bakelite"},
+      {2, true,  200, 120, 240, 140, 170.9f, 20.5f, 16550, 1, "Transparent plastic"},
+      {2, false, 200, 120, 240, 140, 220,   120,    4500,  2, "Brown bakelite"},
+      {3, true,  260, 150, 364, 170, 333.1f, -35,   16550, 1, "Transparent plastic"},
+      {3, false, 260, 150, 300, 170, 280,   150,    4500,  2, "Brown bakelite"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << (c.top ? " top" : " bottom"));
+    auto jig = ofType(24);
+    jig->SetJigType(c.type, c.top);
+    EXPECT_FLOAT_EQ(jig->JigActiveSizeX(), c.activeX);
+    EXPECT_FLOAT_EQ(jig->JigActiveSizeY(), c.activeY);
+    EXPECT_FLOAT_EQ(jig->fSizeX, c.sizeX);
+    EXPECT_FLOAT_EQ(jig->fSizeY, c.sizeY);
+    EXPECT_FLOAT_EQ(jig->JigHoleSizeX(), c.holeX);
+    EXPECT_FLOAT_EQ(jig->JigHoleSizeY(), c.holeY);
+    EXPECT_EQ(jig->JigHoleDia(), c.holeDia);
+    EXPECT_EQ(jig->fStyleID, c.style);
+    EXPECT_EQ(jig->fStyleName, QString::fromUtf8(c.styleName));
+  }
+
+  // Another type keeps the sizes and still sets the side and its holes.
+  auto other = ofType(24);
+  other->fSizeX = 50;
+  other->SetJigActiveSizeX(40);
+  other->SetJigType(4, true);
+  EXPECT_FLOAT_EQ(other->fSizeX, 50);
+  EXPECT_FLOAT_EQ(other->JigActiveSizeX(), 40);
+  EXPECT_TRUE(other->JigTopSide());
+  EXPECT_EQ(other->JigHoleDia(), 16550);
+
+  // The type is read back within 0.05 mm of each value; the outer size is not compared.
+  const struct { const char* name; void (*change)(TtrnProduct&); int32_t type; } drift[] = {
+      {"ActiveXWithin", [](TtrnProduct& j) { j.SetJigActiveSizeX(200.04f); }, 2},
+      {"ActiveXBeyond", [](TtrnProduct& j) { j.SetJigActiveSizeX(200.07f); }, 0},
+      {"HoleYWithin",   [](TtrnProduct& j) { j.SetJigHoleSizeY(20.46f); }, 2},
+      {"HoleYBeyond",   [](TtrnProduct& j) { j.SetJigHoleSizeY(20.43f); }, 0},
+      {"OtherSize",     [](TtrnProduct& j) { j.fSizeX = 500; j.fSizeY = 10; }, 2},
+  };
+  for (const auto& d : drift) {
+    SCOPED_TRACE(d.name);
+    auto jig = ofType(24);
+    jig->SetJigType(2, true);
+    d.change(*jig);
+    EXPECT_EQ(jig->JigType(), d.type);
+  }
 }
 
 TEST(TtrnProductDerived, FixtureDescriptionIsTheSameOnEveryRead) {

@@ -263,9 +263,10 @@ TEST(TtrnProductInfo, BoardLinesOfBothVariants) {
   EXPECT_TRUE(s.contains(m("Inner copper thickness", "-")));
 }
 
-// A board drawn without a specification (its colours, finish and options unset) tells customers
-// what the board gave and nothing of a specification it does not have.
-TEST(TtrnProductInfo, BoardWithoutSpecificationStatesOnlyWhatItHas) {
+// A board whose colours, finish and options are unset still gets every board line: the names
+// read empty (an empty product looks none up) and the options "NO". A caller that wants fewer
+// lines chooses them itself.
+TEST(TtrnProductInfo, BoardWithUnsetSpecificationStatesEveryLine) {
   TtrnProduct p;
   p.SetProdTypeID(1);
   p.SetSizeX(60);
@@ -282,9 +283,14 @@ TEST(TtrnProductInfo, BoardWithoutSpecificationStatesOnlyWhatItHas) {
                          "Total thickness: 1.7 mm   Copper thickness: 1 oz (38 µm) outer, 1 oz "
                          "(35 µm) inner",
                          "Stackup material: FR-4, IPC-4101/21, Tg>110 (typical Tg=130)",
-                         "Plated thru holes: 12", "Plated thru tools: 2",
-                         "Estimated board weight: 11 g"}));
-  // The factory's variant keeps its column of "-".
+                         "Surface finish: ", "Solder mask top color: ", "Solder mask bottom color: ",
+                         "Legend top color: ", "Legend bottom color: ", "Scoring: NO",
+                         "Peel-off mask top: NO", "Peel-off mask bottom: NO", "Plated thru holes: 12",
+                         "Plated thru tools: 2", "Unplated thru holes: NO", "Unplated thru tools: NO",
+                         "Carbon print: NO", "Kapton tape: NO", "Plated slots: NO", "Microvias: NO",
+                         "Press-Fit holes: NO", "Beveled edge: NO", "Countersink holes: NO",
+                         "Half-moon holes: NO", "Depth routing from top: NO",
+                         "Depth routing from bottom: NO", "Estimated board weight: 11 g"}));
   EXPECT_TRUE(infoLines(p, 1).contains(manufLine("Scoring", "-")));
 }
 

@@ -128,7 +128,6 @@ TEST(TtrnProductSpecText, FlagsAreYesAndTrueOrFalseAsWholeValues) {
 }
 
 TEST(TtrnProductSpecText, TrueAndFalseInsideUsersTextStayAsTyped) {
-  // Rewriting "=true" wherever it stood changed names, descriptions and requests for quotation.
   TtrnProduct p(lines({"ProductTypeID=1", "ProductName=a=true b", "Description=mode=false",
                        "RFQ=x=TRUE<NL>y", "Remark=a=true", "Legacy=true"}));
   EXPECT_EQ(p.Name(), "a=true b");
