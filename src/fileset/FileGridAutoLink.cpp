@@ -232,6 +232,8 @@ void TFileGrid::AnalyzeNames(int32_t pass) {
       }
       if (!function.isEmpty()) {
         const TQelLayerID layer(function);
+        // A function the catalogue has no layer for (a word of a newer writer) names nothing to
+        // link: the file name is read instead, as for a file without the attribute.
         if (layer.ID > 0) {
           f.Style = layer.LayerStyle();
           f.Side = layer.LayerSide();
@@ -533,6 +535,8 @@ bool TFileGrid::OrderCopperByNumbers() {
     }
   }
   const auto k = static_cast<int32_t>(files.size());
+  // No numbered file orders nothing: answering true would claim a consistent numbering and set
+  // the copper count to 0 for a set whose copper files were just counted.
   if (k == 0 || !exactlyOneToN(numbers, k)) return false;
   fList.LayerCount = k;
   for (qsizetype i : files) {
@@ -659,7 +663,9 @@ void TFileGrid::GuessLayerIDs() {
       }
     }
     if (g > 0) {
-      const bool onDrill = f.Layer().ID >= 512 && f.Layer().ID <= 543;
+      // Every drill layer of the catalogue: a file the user put on a blind or buried layer is a
+      // drill file as much as one on a through-hole layer.
+      const bool onDrill = f.Layer().IsDrill();
       const bool drillish = onDrill || f.Style == lyDrill || f.Style == lyPltDrill ||
                             f.Style == lyNPDrill || f.Style == lyDrillDepth;
       // Drill programs and Gerber drill files in one set usually describe the same holes twice:

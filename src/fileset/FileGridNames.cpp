@@ -116,6 +116,8 @@ void longRules(const QString& s, TImportFile& f, bool maskReanalysis, int32_t& c
     set(lyNotation);
   if (hasAny(s, {"PASTE", "PASTA", "PAST", "STENCIL", "CREAM", "PAS", "SMD", "PM"})) set(lyPaste);
   if (hasAny(s, {"V-CUT", "VCUT", "SCORING", "CUT"}) && !has(s, "OUT")) set(lyScoring);
+  // KiCad writes its outline as "Edge.Cuts" too; without that spelling the "CUT" above made it a
+  // scoring layer.
   if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "EDGE.CUTS",
                  "PROFILE"}) &&
       !has(s, "COMPONENT"))

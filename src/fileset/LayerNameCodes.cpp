@@ -53,7 +53,9 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram) {
     r.Side = lsBottom;
     removeFirstCode(s, QStringLiteral("GB"));
   }
-  // Drill drawings (".GD1", ".GDD") and drill guides (".GG1") are drawings, not layers.
+  // Drill drawings (".GD1", ".GDD") and drill guides (".GG1") are drawings, not layers. Real
+  // archives hold them beside the letter-coded layers; read as nothing they stayed unused and
+  // dropped out of the order unless the engineer linked each by hand.
   if (s == QLatin1String("GD") || s == QLatin1String("GG") || s == QLatin1String("GDD")) {
     r.Style = lyDrawing;
     r.Side = lsNone;

@@ -26,11 +26,14 @@ ProtelExtReading ReadProtelExt(QString s, int32_t AStart, bool ADrillProgram);
 
 // KiCad names its layers with "F" (front) or "B" (back), a "_" or "." and the layer: "F_Cu",
 // "B.SilkS". Finds such a name in s (any case), removes its side letter with the separator and
-// answers the side; lsNone and s unchanged when there is none.
+// answers the side; lsNone and s unchanged when there is none. The general side words know no
+// "F": a KiCad archive's front layers got no side while the back ones did, and stayed unused.
 TLayerSide TakeKicadSide(QString& s);
 
 // The inner copper layer a name gives: KiCad's "In<n>_Cu" or "In<n>.Cu" and gEDA's "group<n>" (its
-// inner layer groups, numbered from the top; any case): n, or -1 when s holds none.
+// inner layer groups, numbered from the top; any case): n, or -1 when s holds none. Read by the
+// general words, "In1_Cu" was copper numbered 1, that is the top layer, and the real archives'
+// "group1"/"group2" named no layer at all and stayed unused.
 int32_t NamedInnerLayer(const QString& s);
 
 // A lone drawing stands for the board outline only when its name speaks of the board's dimension

@@ -182,6 +182,8 @@ TLayerStyle longStyle(const QString& s, TLayerSide side, int32_t layNo, int32_t 
   if (hasAny(s, {"BLIND", "BURIED"})) return lyDrillDepth;
   if (hasAny(s, {"DRILL", "HOLE", "PLATED", "PLT", "THROUGH", "DRL", "UNP", "NP"})) return lyDrill;
   if (has(s, "MECH")) return lyMech;
+  // KiCad writes its outline as "Edge.Cuts" too; without that spelling the "CUT" below made it a
+  // scoring layer.
   if (hasAny(s, {"BOARD", "CONTOUR", "GEN", "OUTLINE", "KEEP-OUT", "EDGE_CUTS", "EDGE.CUTS",
                  "PROFILE"}) &&
       !has(s, "COMPONENT"))
@@ -211,7 +213,8 @@ void sideByStyle(TtrnAttemptFile& f, const QString& s) {
     case lyCopper:
     case lyOuter:
       // The words that made a short name outer copper tell its side too: Eagle's ".sol" is
-      // the bottom, as ".cmp" is the top.
+      // the bottom, as ".cmp" is the top. Without them a real Eagle archive's ".sol" had no
+      // side and stayed unused.
       if (side != lsNone) break;
       if (hasAny(s, {"COMP", "TOP", "CMP", "PRMY"}))
         side = lsTop;

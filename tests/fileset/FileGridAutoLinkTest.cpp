@@ -148,10 +148,14 @@ TEST(FileGridAutoLink, X2FunctionOnlyAmongTheFirstElevenLines) {
   AutoSet set({});
   set.grid.AddFile(u"inline11.gbr"_s, buffer(ten + x2 + kGerberX));
   set.grid.AddFile(u"inline12.gbr"_s, buffer(ten + "G04 one more*\r\n" + x2 + kGerberX));
+  // A function no layer of the catalogue stands for: the name is read.
+  set.grid.AddFile(u"top.gbr"_s, buffer("%TF.FileFunction,Hologram,Top*%\r\n" + kGerberX));
   set.grid.AnalyzeNames(0);
   EXPECT_EQ(set.grid.Files(0)->GuessedLayerId, 1024);
   EXPECT_EQ(set.grid.Files(0)->AnalyzedString, u"TF.FileFunction,Soldermask,Bot*"_s);
   EXPECT_NE(set.grid.Files(1)->GuessedLayerId, 1024);
+  EXPECT_EQ(set.grid.Files(2)->Style, lyOuter);
+  EXPECT_EQ(set.grid.Files(2)->Side, lsTop);
 }
 
 TEST(FileGridAutoLink, FiltersWhenNamesSayTooLittle) {
@@ -391,6 +395,58 @@ TEST(FileGridAutoLink, DrillSpansInNamesGuessTheirDepth) {
       EXPECT_EQ(f->Layer().ID, 512 + i);
     }
   }
+}
+
+// Files the engineer put on blind drill layers, linked again by their names.
+TEST(FileGridAutoLink, ReLinkingFilesOnBlindDrillLayers) {
+  const QStringList copper{u"L1.gbr"_s, u"L2.gbr"_s, u"L3.gbr"_s, u"L4.gbr"_s, u"L5.gbr"_s,
+                           u"L6.gbr"_s, u"mask_top.gbr"_s, u"mask_bot.gbr"_s};
+  {
+    SCOPED_TRACE("the span in the name is the drill depth");
+    AutoSet set(copper + QStringList{u"drill1-4.drl"_s, u"drill2-5.drl"_s});
+    set.link();
+    const qsizetype drill = copper.size();
+    TImportFile& f = *set.grid.Files(drill);
+    ASSERT_EQ(f.DrillDepth, 738);  // from the top to copper layer 4
+    set.grid.PerformFileLink(drill, 737, true);
+    ASSERT_EQ(f.Layer().ID, 737);
+    ASSERT_EQ(f.DrillDepth, 737);
+    set.grid.ImportFiles().ResetTextLink(true);
+    set.grid.AnalyzeNames(0);
+    set.grid.ResolveLayers(false);
+    set.grid.GuessLayerIDs();
+    EXPECT_EQ(f.GuessedLayerId, 738);
+    EXPECT_EQ(f.DrillDepth, 738);
+  }
+  {
+    // Drill programs and Gerber drill data in one set: a Gerber file on a drill layer gets no
+    // guess, so re-linking leaves it where the engineer put it.
+    SCOPED_TRACE("drill data of both kinds");
+    AutoSet set(copper + QStringList{u"drill.drl"_s, u"holes.gbr"_s, u"fab.gbr"_s});
+    set.link();
+    const qsizetype fab = copper.size() + 2;
+    ASSERT_EQ(set.grid.Files(fab)->Layer().ID, 1792);
+    set.grid.PerformFileLink(fab, 512, true);
+    set.grid.PerformFileLink(fab, 737, true);
+    ASSERT_EQ(set.grid.Files(fab)->Layer().ID, 737);
+    set.link();
+    EXPECT_EQ(set.grid.Files(fab)->Layer().ID, 737);
+    EXPECT_EQ(set.grid.Files(fab)->DrillDepth, 737);
+  }
+}
+
+// Copper files without numbers leave their count standing: the board is told of them.
+TEST(FileGridAutoLink, UnnumberedCopperKeepsItsCount) {
+  AutoSet set({u"signal_a.gbr"_s, u"metal_b.gbr"_s, u"elec_c.gbr"_s});
+  set.grid.AnalyzeNames(0);
+  for (qsizetype i = 0; i < 3; ++i) ASSERT_EQ(set.grid.Files(i)->Style, lyCopper);
+  set.grid.ResolveLayers(false);
+  EXPECT_EQ(set.grid.ImportFiles().LayerCount, 3);
+  EXPECT_FALSE(set.grid.ImportFiles().InnerLayersOK);
+  QList<int32_t> told;
+  set.grid.OnSetBoardLayerCount = [&](int32_t n) { told << n; };
+  set.grid.ReportBoardLayerCount();
+  EXPECT_EQ(told, QList<int32_t>{4});
 }
 
 TEST(FileGridAutoLink, ReadMeListsTheLayers) {

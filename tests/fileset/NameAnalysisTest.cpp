@@ -130,10 +130,17 @@ TEST(NameAnalysis, HostileNames) {
 }
 
 // One name read in one mode: the side words, the style words by the length of what is left, the
-// side that some styles imply, and a bare layer number.
+// side that some styles imply, and a bare layer number; and how each mode prepares the name.
 TEST(NameAnalysis, WordsOfOneName) {
+  TtrnAnalysisContext plain;
+  TtrnAnalysisContext gbr;  // every Gerber name ends in ".gbr" and begins with a number
+  gbr.CommonGbrExt = QStringLiteral(".gbr");
+  TtrnAnalysisContext unnumbered = gbr;
+  unnumbered.GbrNumeric = false;
+  TtrnAnalysisContext job = gbr;  // every Gerber name holds "JOB7"
+  job.CommonGbrPart = QStringLiteral("JOB7");
   // clang-format off
-  const struct { const char* name; int mode; TFileType type; TLayerStyle style; TLayerSide side; int32_t layNo; } kCases[] = {
+  const struct { const char* name; int mode; TFileType type; TLayerStyle style; TLayerSide side; int32_t layNo; const TtrnAnalysisContext* ctx = nullptr; } kCases[] = {
       {"sts.gbr",            3, ftXGerber, lySolder,   lsBottom, -1},
       {"crc.gbr",            3, ftXGerber, lyPaste,    lsTop,    -1},
       {"gnd.gbr",            3, ftXGerber, lyInner,    lsInner,  -1},
@@ -145,12 +152,25 @@ TEST(NameAnalysis, WordsOfOneName) {
       {"x5.gbr",             3, ftXGerber, lyCopper,   lsNone,    5},
       {"board.gto",          4, ftXGerber, lyNone,     lsNone,   -1},
       {"side b.gbr",         3, ftXGerber, lyOuter,    lsBottom, -1},
+      // Mode 0: the leading number of a Gerber name goes, so "12" is no layer number; when not
+      // every Gerber name begins with a number, mode 0 reads nothing.
+      {"12top.gbr",          0, ftXGerber, lyOuter,    lsTop,    -1, &gbr},
+      {"12top.gbr",          0, ftXGerber, lyNone,     lsNone,   -1, &unnumbered},
+      // Mode 2: the common part and every "-" and "_" go: "L1_2" is layer 12, and "JOB7" gives
+      // no number.
+      {"L1_2.gbr",           2, ftXGerber, lyCopper,   lsNone,   12, &gbr},
+      {"L1-2.gbr",           2, ftXGerber, lyCopper,   lsNone,   12, &gbr},
+      {"job7_top-mask.gbr",  2, ftXGerber, lySolder,   lsTop,    -1, &job},
+      // Mode 5 reads no side words: "BOTTOM" is left in the name, and its "T" puts the paste on
+      // the top.
+      {"bottom_paste.gbr",   5, ftXGerber, lyPaste,    lsTop,    -1, &gbr},
+      {"bottom_paste.gbr",   3, ftXGerber, lyPaste,    lsBottom, -1, &gbr},
   };
   // clang-format on
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
     const TtrnAttemptFile f = AnalyzeTrnFile(TtrnFile(QString::fromLatin1(c.name), nullptr, c.type),
-                                             0, c.mode, TtrnAnalysisContext());
+                                             0, c.mode, c.ctx ? *c.ctx : plain);
     EXPECT_EQ(int(f.Style), int(c.style)) << f.Text.toStdString();
     EXPECT_EQ(int(f.Side), int(c.side));
     EXPECT_EQ(f.LayNo, c.layNo);
