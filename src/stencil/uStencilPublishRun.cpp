@@ -178,10 +178,10 @@ StencilRunResult PublishStencilRun(const TQelBoard& Board, const TStencilSelecti
                                    const StencilPublishInfoFacts& Info, bool TopHasData, bool BotHasData, int32_t FrameId,
                                    int32_t OwnerId, const StencilPublishServer& Server) {
   StencilRunResult run;
-  QString base;
   QString topNr, botNr;
   const bool joined = TopFacts.Joined;
   auto side = [&](const StencilProductFacts& Facts, QString& Number) {
+    QString base;  // every side starts without one: a side that needs a drawn number draws its own
     StencilSideResult r = PublishStencilSide(Board, Log, Facts, Info, FrameId, OwnerId, base, Server);
     if (!r.published) {
       run.error = r.error;

@@ -32,8 +32,8 @@ struct StencilNumbering {
   std::function<int32_t()> nextSequence5;
 };
 // The board's number plus the suffix while the server does not know it; otherwise (and always in
-// file mode) Base plus the suffix, Base drawn once from sequence 5 when still empty so both
-// sides of one run share it.
+// file mode) Base plus the suffix, Base drawn from sequence 5 when still empty. Each side of a run
+// starts with an empty Base, so two sides that need a drawn number get one each.
 QString NewStencilNumber(bool ProductMode, const QString& BoardNr, const QString& Suffix, QString& Base,
                          const StencilNumbering& Server);
 

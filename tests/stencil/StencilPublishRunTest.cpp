@@ -13,8 +13,10 @@
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
+#include "platform/Codec1252.h"
 #include "platform/Exception.h"
 #include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
 #include "TestPaths.h"
 #include "PeerRequired.h"
 
@@ -55,9 +57,11 @@ struct ScriptedServer {
   QStringList sent;  // NVPs per call
   int failAt = -1;   // the call (from 0) that raises
   QSet<QString> known;
+  int next = 900123;  // the next number of sequence 5
   StencilPublishServer bind() {
     StencilPublishServer s;
-    s.numbering = {[this](const QString& Nr) { return known.contains(Nr) ? 1 : 0; }, [] { return 900123; }};
+    s.numbering = {[this](const QString& Nr) { return known.contains(Nr) ? 1 : 0; },
+                   [this] { return next++; }};
     s.publish = [this](const QString& NVPs, int32_t, QIODevice& Zip) {
       if (int(sent.size()) == failAt) throw Exception(QStringLiteral("server refused"));
       EXPECT_FALSE(Zip.readAll().isEmpty());
@@ -148,6 +152,49 @@ TEST(PublishRun, PartialFailureAndMissingPaste) {
   EXPECT_TRUE(none.sent.isEmpty());
   EXPECT_TRUE(refused.published.isEmpty());
   EXPECT_EQ(refused.error, "No data is found for top stencil.");
+}
+
+// Two sides that both need a number from sequence 5 (in file mode, or when both board numbers are
+// taken) draw one each: two products, each record and each frame text with its own number.
+TEST(PublishRun, EachSideDrawsItsOwnSequenceNumber) {
+  std::unique_ptr<TQelBoard> board;
+  if (!loadCorpus(board, "SE_SG_IF_V2.GTS", StLayerPasteTop)) QEL_CORPUS_MISSING();
+  ASSERT_TRUE(loadCorpus(board, "SE_SG_IF_V2.GBS", StLayerPasteBottom));
+  ASSERT_TRUE(MakeFrameOutlineLayer(300000000, 250000000, *board));
+  const struct {
+    const char* name;
+    bool productMode;
+    QSet<QString> known;
+    QString basedOn;
+  } kCases[] = {{"FileMode", false, {}, QString()},
+                {"BothBoardNumbersTaken", true, {"4711pt", "4711pb"}, "4711"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    server.known = c.known;
+    StencilPublishServer bound = server.bind();
+    QStringList printed;
+    bound.frameTexts = [&printed](TQelBoard&, bool, const QString& Number) { printed << Number; };
+    StencilProductFacts top = facts(true), bottom = facts(false);
+    top.ProductMode = bottom.ProductMode = c.productMode;
+    StencilPublishInfoFacts info;
+    info.ProductMode = c.productMode;
+    info.BoardNr = c.productMode ? "4711" : "";
+    const StencilRunResult run = PublishStencilRun(*board, TStencilSelectionList(), true, true, top,
+                                                   bottom, info, true, true, 55, 0, bound);
+    ASSERT_TRUE(run.error.isEmpty()) << run.error.toStdString();
+    const QStringList expected{"900123pt", "900124pb"};
+    EXPECT_EQ(run.published, expected);
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(run.outcome.Message, "Two new stencil products created: 900123pt and 900124pb.");
+    ASSERT_EQ(run.zips.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+      const TtrnProduct back(
+          Codec1252::decode(ZipArchive(run.zips[i]).Read(QStringLiteral("StencilSpecs.txt"))));
+      EXPECT_EQ(back.ProdNr(), expected[i]);
+      EXPECT_EQ(back.BasedOn(), c.basedOn);
+    }
+  }
 }
 
 // The frame's outline (and texts) join the paste layer for cutting; the record's hole count and

@@ -37,21 +37,28 @@ TEST(PublishNumbering, BoardNumberSuffixOrSequenceFive) {
     QString top, bottom;
     int draws;
   };
+  // clang-format off
   const Case cases[] = {
       {"both free", true, false, {}, "4711pt", "4711pb", 0},
       {"joined", true, true, {}, "4711p", "", 0},
       {"top exists: sequence for top, board number for bottom", true, false, {"4711pt"}, "500001pt", "4711pb", 1},
-      {"both exist share one drawn base", true, false, {"4711pt", "4711pb"}, "500001pt", "500001pb", 1},
-      {"file mode always draws", false, false, {}, "500001pt", "500001pb", 1},
+      {"both exist: each side draws its own", true, false, {"4711pt", "4711pb"}, "500001pt", "500002pb", 2},
+      {"file mode always draws, once per side", false, false, {}, "500001pt", "500002pb", 2},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeNumbers server;
     for (const QString& k : c.known) server.known.insert(k);
-    QString base;
-    EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(c.joined, true), base, server.bind()), c.top);
+    // Each side starts with an empty base, as a run publishes it.
+    QString topBase, bottomBase;
+    EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(c.joined, true), topBase,
+                               server.bind()),
+              c.top);
     if (!c.joined) {
-      EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(false, false), base, server.bind()), c.bottom);
+      EXPECT_EQ(NewStencilNumber(c.productMode, "4711", StencilSuffix(false, false), bottomBase,
+                                 server.bind()),
+                c.bottom);
     }
     EXPECT_EQ(server.draws, c.draws);
   }

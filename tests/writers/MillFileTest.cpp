@@ -13,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -269,7 +271,9 @@ TEST_F(MillFileTest, SwappedArcTracesTheMirroredPath) {
 }
 
 // A contour that starts with an arc step is entered by plunging, never by ramping along the chord;
-// a line step is ramped along.
+// a line step is ramped along: a short one (under ten times the 2 mm from hover to cutting depth)
+// down half way going out and the rest coming back, a long one out at the hover level and all the
+// way down coming back.
 TEST_F(MillFileTest, RampFollowsLinesOnly) {
   TMillFile f(params());
   f.ToolAdd(TMillTool::Create(2 * MM, mtsEnd, 1));
@@ -283,13 +287,93 @@ TEST_F(MillFileTest, RampFollowsLinesOnly) {
   TQelListPolyStep lineFirst;
   lineFirst.AddLine(TQelPoint(30 * MM, 0));
   ASSERT_TRUE(f.Path(TQelPoint(20 * MM, 0), lineFirst, 0, true, QString()));
+  f.Retract();
+  TQelListPolyStep longLine;
+  longLine.AddLine(TQelPoint(80 * MM, 0));
+  ASSERT_TRUE(f.Path(TQelPoint(60 * MM, 0), longLine, 0, true, QString()));
   const QString t = f.AsText(true);
   EXPECT_TRUE(t.contains(QStringLiteral("G00 X10.0 Y0.0\r\nG00 Z11.0\r\nG01 Z9.0\r\nG03 X0.0 Y10.0 I-10.0 J0.0\r\n")))
       << t.toStdString();
   EXPECT_TRUE(t.contains(QStringLiteral("G00 X20.0 Y0.0\r\nG00 Z11.0\r\nG01 X30.0 Y0.0 Z10.0\r\nG01 X20.0 Y0.0 Z9.0\r\n")))
       << t.toStdString();
+  EXPECT_TRUE(t.contains(
+      QStringLiteral("G00 X60.0 Y0.0\r\nG00 Z11.0\r\nG01 X80.0 Y0.0\r\nG01 X60.0 Y0.0 Z9.0\r\n")))
+      << t.toStdString();
   const rs274::Run run = runRs274(t);
-  EXPECT_TRUE(run.accepted()) << run.output.toStdString();
+  ASSERT_TRUE(run.accepted()) << run.output.toStdString();
+  // Where the cutter feeds to in the line contours (x, z), read by the interpreter.
+  std::vector<std::pair<double, double>> feeds;
+  for (const rs274::Move& m : run.moves)
+    if (m.kind == QLatin1String("STRAIGHT_FEED") && m.x >= 20 && m.z < 16)
+      feeds.emplace_back(m.x, m.z);
+  const std::vector<std::pair<double, double>> expected{
+      {30, 10}, {20, 9}, {30, 9},   // short: half way down going out, the rest coming back
+      {80, 11}, {60, 9}, {80, 9}};  // long: out at the hover level, down coming back
+  EXPECT_EQ(feeds, expected);
+}
+
+// A move made along the axes one after the other (a drill's first position reached without a
+// diagonal): X first, then Y; with the axes swapped the machine's X takes the drawing's Y. The
+// word is the level's: a rapid at the retract level, a feed at the hover level.
+TEST_F(MillFileTest, OrthogonalMovesGoAlongXThenY) {
+  // clang-format off
+  const struct {
+    const char* name;
+    bool swapped;
+    const char* lines;  // the first hole's move
+    std::vector<std::tuple<std::string, double, double, double>> moves;  // (kind, x, y, z)
+  } kCases[] = {
+      {"Plain", false, "G00 X25.0\r\nG00 Y37.0\r\n",
+       {{"STRAIGHT_TRAVERSE", 25, 0, 16},
+        {"STRAIGHT_TRAVERSE", 25, 37, 16},
+        {"STRAIGHT_TRAVERSE", 25, 37, 11},
+        {"STRAIGHT_FEED", 25, 37, 9},
+        {"STRAIGHT_TRAVERSE", 25, 37, 16},
+        {"STRAIGHT_TRAVERSE", 25, 37, 11},
+        {"STRAIGHT_FEED", 29, 37, 11},
+        {"STRAIGHT_FEED", 29, 40, 11}}},
+      {"Swapped", true, "G00 X37.0\r\nG00 Y25.0\r\n",
+       {{"STRAIGHT_TRAVERSE", 37, 0, 16},
+        {"STRAIGHT_TRAVERSE", 37, 25, 16},
+        {"STRAIGHT_TRAVERSE", 37, 25, 11},
+        {"STRAIGHT_FEED", 37, 25, 9},
+        {"STRAIGHT_TRAVERSE", 37, 25, 16},
+        {"STRAIGHT_TRAVERSE", 37, 25, 11},
+        {"STRAIGHT_FEED", 40, 25, 11},
+        {"STRAIGHT_FEED", 40, 29, 11}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMillingParams p = params();
+    p.Swapped = c.swapped;
+    TMillFile f(p);
+    f.ToolAdd(TMillTool::Create(2 * MM, mtsDrill, 1));
+    f.Init();
+    f.SetZDepth(1);
+    ASSERT_TRUE(f.Hole(TQelPoint(25 * MM, 37 * MM), 1, true));
+    // 5 mm away with a 1 mm radius: a hop at the hover level.
+    f.Hover();
+    f.Move(TQelPoint(29 * MM, 40 * MM), true);
+    const QString t = f.AsText(true);
+    EXPECT_TRUE(
+        t.contains(QStringLiteral("F300 (feed rate 300 mm/min)\r\n") + QLatin1String(c.lines)))
+        << t.toStdString();
+    const rs274::Run run = runRs274(t);
+    ASSERT_TRUE(run.accepted()) << run.output.toStdString();
+    std::vector<std::tuple<std::string, double, double, double>> moves;
+    // From the tool change to the program's finalization.
+    size_t end = run.moves.size();
+    for (const rs274::Event& e : run.events)
+      if (e.kind == QLatin1String("COMMENT") && e.text == QLatin1String("Program finalization"))
+        end = e.beforeMove;
+    for (size_t i = 0; i < end; ++i) {
+      const rs274::Move& m = run.moves[i];
+      if (m.tool == 1)
+        moves.emplace_back(std::string(m.kind.data(), size_t(m.kind.size())), m.x, m.y, m.z);
+    }
+    EXPECT_EQ(moves, c.moves);
+  }
 }
 
 // Sorted mode files each tool's work in its own block: the program changes tools once per tool,
@@ -430,6 +514,85 @@ TEST_F(MillFileTest, PocketJobLeavesTheWallWhole) {
   EXPECT_TRUE(r.clean()) << r.describe().toStdString();
   EXPECT_EQ(r.toolChanges, 4);
   EXPECT_GT(r.feeds, 100);
+}
+
+// A pocket of two 20 mm squares joined by a narrow waist, on a plate away from the origin: the
+// roughing contour falls apart into two islands, either at once (a waist narrower than twice the
+// roughing's distance from the wall) or on a later clearing pass. Each island is cleared on its
+// own: one split at once by the small tool, at the faster roughing feed, after the large tool's
+// work on the other. Read by the stock checker, no cut enters the wall, and afterwards the whole
+// pocket stands at its floor, in both squares, not only in the first.
+TEST_F(MillFileTest, PocketWithANarrowWaistClearsBothHalves) {
+  const struct {
+    const char* name;
+    double waist;  // mm
+    bool splitByAPass;
+    QStringList toolChanges;
+  } kCases[] = {{"SplitAtOnce", 3, false, {"01", "02", "01", "03"}},
+                {"SplitByAClearingPass", 6, true, {"01", "02", "03"}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const double x0 = 20, y0 = 15, lo = y0 + 10 - c.waist / 2, hi = y0 + 10 + c.waist / 2;
+    // clang-format off
+    const std::vector<std::pair<double, double>> dumbbell{
+        {x0, y0},      {x0 + 20, y0}, {x0 + 20, lo},      {x0 + 30, lo},
+        {x0 + 30, y0}, {x0 + 50, y0}, {x0 + 50, y0 + 20}, {x0 + 30, y0 + 20},
+        {x0 + 30, hi}, {x0 + 20, hi}, {x0 + 20, y0 + 20}, {x0, y0 + 20}};
+    // clang-format on
+    TMillFile f(params());
+    f.ToolAdd(TMillTool::Create(2 * MM, mtsEnd, 1));
+    f.ToolAdd(TMillTool::Create(6 * MM, mtsEnd, 2));
+    f.ToolAdd(TMillTool::Create(2 * MM, mtsEnd, 3));
+    f.Init();
+    f.SetZDepth(2);
+    ASSERT_TRUE(f.Pocket(*polygonMm(dumbbell), 1, 2, 3, QStringLiteral("pocket")));
+    const QString t = f.AsText(true);
+    EXPECT_EQ(t.contains(QStringLiteral("(Start split polygon 1)")), c.splitByAPass)
+        << t.toStdString();
+    EXPECT_EQ(t.count(QStringLiteral("(Start split polygon ")),
+              t.count(QStringLiteral("(End split polygon ")));
+    QStringList changes;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("\nM06 T(\\d+)")).globalMatch(t))
+      changes << m.captured(1);
+    EXPECT_EQ(changes, c.toolChanges);
+    if (changes.size() == 4) {
+      const QString island = t.mid(t.lastIndexOf(QStringLiteral("M06 T01")));
+      const qsizetype fast = island.indexOf(QStringLiteral("\r\nF525 (feed rate 525 mm/min)\r\n"));
+      EXPECT_GT(fast, 0);
+      EXPECT_LT(fast, island.indexOf(QStringLiteral("\r\nG01")));
+    }
+
+    stockcheck::Stock stock(10, 5, 80, 45, 0.1, 0);
+    stock.raiseBox(10, 5, 80, 45, 10);
+    stockcheck::Job job;
+    job.tools[1] = {2, stockcheck::Tip::Flat, 2};
+    job.tools[2] = {6, stockcheck::Tip::Flat, 3};
+    job.tools[3] = {2, stockcheck::Tip::Flat, 2};
+    std::vector<QPointF> pocket;
+    for (const auto& [x, y] : dumbbell) pocket.emplace_back(x, y);
+    job.keepOut.push_back({QStringLiteral("the pocket's wall"),
+                           {{{10, 5}, {80, 5}, {80, 45}, {10, 45}}, pocket},
+                           10});
+    const stockcheck::Report r = stockcheck::check(t.toLatin1(), stock, job);
+    EXPECT_TRUE(r.clean()) << r.describe().toStdString();
+
+    // Away from the corners, which the finishing cutter rounds, nothing stands above the floor
+    // (a probe wide enough to see the cells about each point).
+    const stockcheck::Cutter probe{0.3, stockcheck::Tip::Flat, 0};
+    int probed = 0, standing = 0;
+    for (double x = x0; x <= x0 + 50; x += 0.5)
+      for (double y = y0; y <= y0 + 20; y += 0.5) {
+        if (!inside(dumbbell, x, y) || distanceToBoundary(dumbbell, x, y) < 1.5 - 1e-9) continue;
+        const double at[3] = {x, y, 8};
+        ++probed;
+        if (stock.pass(at, at, probe, false) > 0.02) {
+          if (++standing <= 5) ADD_FAILURE() << "material above the floor at " << x << ", " << y;
+        }
+      }
+    EXPECT_GT(probed, 800);
+    EXPECT_EQ(standing, 0);
+  }
 }
 
 // Outside contours grow by the radius and run clockwise; a polygon given either way round gives
