@@ -770,13 +770,25 @@ TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
       QStringLiteral("Critical warnings:\r\nD03 flash at (1.0, 1.0) within region ignored")));
 }
 
+// A region left open by a stop command, or by a file that simply ends, is still drawn: closed back
+// to its start, with a critical warning saying which of the two cut it short.
 TEST(QelInParser, StopInsideARegionClosesIt) {
-  const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*M02*");
-  const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
-  ASSERT_EQ(polys.size(), 1u);
-  EXPECT_EQ(polys[0]->Polygon().Outer().EndPoint(), TQelPoint(0, 0));
-  EXPECT_TRUE(p.report.contains(QStringLiteral(
-      "Stop command encountered within region statement. Region may not be correctly closed.")));
+  const struct { const char* tail; const char* warning; } kCases[] = {
+      {"M02*", "Stop command encountered within region statement. Region may not be correctly closed."},
+      {"", "End of file encountered within region statement. Region may not be correctly closed."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.warning);
+    const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*" + c.tail);
+    const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+    ASSERT_EQ(polys.size(), 1u);
+    const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
+    ASSERT_EQ(steps.Count(), 3);
+    EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(1000000, 1000000));
+    EXPECT_EQ(polys[0]->Polygon().Outer().EndPoint(), TQelPoint(0, 0));
+    const QString warnings = p.report.section(QStringLiteral("File parsing messages:"), 0, 0);
+    EXPECT_TRUE(warnings.contains(QLatin1String(c.warning))) << p.report.toStdString();
+  }
 }
 
 TEST(QelInParser, ObroundFlashOnADrillLayerIsASlot) {
