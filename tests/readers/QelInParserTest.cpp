@@ -1109,6 +1109,10 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
       {"CrLfLines",     "M48\r\nMETRIC,TZ,000.000\r\nT1C0.8\r\n%\r\nT1\r\nX1234Y5\r\nM30\r\n", {{1234000, 5000, 800000, true}}},
       {"TabInHitLine",  "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234\tY5\nM30\n", {{1234000, 5000, 800000, true}}},
       {"LastLineNoBreak", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30",   {{1234000, 5000, 800000, true}}},
+      // A unit code in the header is a header line: the header goes on, so its next lines are not
+      // read as data (INCH,TZ would be an unreadable block).
+      {"HeaderM71",     "M48\nM71\nMETRIC,TZ\nT1C0.5\n%\nT1\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 500000, true}}},
+      {"HeaderM72",     "M48\nM72\nINCH,TZ\nT1C0.05\n%\nT1\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 1270000, true}}},
       // Unit from the tool sizes alone.
       {"UnitFromMMTools",   "M48\nT1C0.3\nT2C1.2\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
                             {{1000000, 2000000, 300000, true}, {3000000, 4000000, 1200000, true}}},
@@ -1236,6 +1240,35 @@ TEST(QelInParser, DrillZeroOmissionQuestion) {
                      "try again with \"No\".)"));
   EXPECT_EQ(holesOf(*first.layer)[0].x, 313563000);  // 12.345 inch: zeros filled in on the right
   EXPECT_EQ(holesOf(*second.layer)[0].x, 313563000);
+}
+
+// Without LZ or TZ the values tell which zeros are left out, and no question is asked: values
+// with zeros kept on the left have the trailing ones left out; values with zeros on the right, or
+// with both kinds all of one length, have the leading ones left out (2.4 inch).
+TEST(QelInParser, DrillZeroOmissionFromTheValues) {
+  // clang-format off
+  const struct { const char* name; const char* hits; std::vector<Hole> holes; } kCases[] = {
+      {"LeadingZerosKept",  "X0123Y0123", {{31242000, 31242000, 1270000, true}}},   // 01.23 inch
+      {"TrailingZerosKept", "X1230Y1230", {{3124200, 3124200, 1270000, true}}},     // 0.123 inch
+      {"BothOfOneLength",   "X0123Y1230", {{312420, 3124200, 1270000, true}}},      // 0.0123, 0.123 inch
+      {"SignsDoNotCount",   "X-1230Y1230", {{-3124200, 3124200, 1270000, true}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ForgetLeadingZerosOmitted();
+    int asked = 0;
+    // A question asked here would read the values the other way round.
+    const MessageHandler saved = setMessageHandler([&](const MessageRequest&) {
+      ++asked;
+      return mrNo;
+    });
+    const Parsed p = parseDrill(QByteArray("M48\nINCH\nT1C0.05\n%\nT1\n") + c.hits + "\nM30\n");
+    setMessageHandler(saved);
+    ForgetLeadingZerosOmitted();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(holesOf(*p.layer), c.holes);
+  }
 }
 
 // M95 ends the header like "%", so T2 then selects; M00 goes on to the next tool, defining it
