@@ -167,17 +167,45 @@ TEST(QelInParserCoord, FormatStatements) {
   coord.ApplyCommand(QStringLiteral("FSTIX36Y36"));
   EXPECT_EQ(coord.FsCmd(), QStringLiteral("%FSTIX36Y36*%"));
 
-  TCoord plotter;
-  plotter.ApplyCommand(QStringLiteral("%%3002"));
-  EXPECT_EQ(plotter.Fmt, 3);
-  EXPECT_EQ(plotter.UoM, ipuMM);
-  EXPECT_FALSE(plotter.Zeros);
-  EXPECT_EQ(plotter.Dig, 4);
-  EXPECT_EQ(plotter.Dec, 3);
-  plotter.Init();
-  plotter.ApplyCommand(QStringLiteral("%%1000"));
-  EXPECT_EQ(plotter.Fmt, 1);
-  EXPECT_EQ(plotter.Dec, 2);
+}
+
+// The drill program's format number: its thousands name the family (1 below 3000), the rest the
+// unit, which zeros are left out and the digits.
+TEST(QelInParserCoord, DrillProgramFormats) {
+  // clang-format off
+  const struct { const char* statement; int fmt; TUoM uom; bool zeros; int dig; int dec; } kCases[] = {
+      {"%%3000", 3, ipuMM,   false, 4, 3},
+      {"%%1000", 1, ipuMM,   false, 4, 2},
+      {"%%2999", 1, ipuInch, false, 2, 3},
+      {"%%3001", 3, ipuMM,   false, 4, 2},
+      {"%%3002", 3, ipuMM,   false, 4, 3},
+      {"%%3003", 3, ipuMM,   true,  3, 2},
+      {"%%3004", 3, ipuMM,   true,  4, 2},
+      {"%%4005", 4, ipuMM,   true,  3, 3},
+      {"%%3006", 3, ipuMM,   true,  4, 3},
+      {"%%3007", 3, ipuInch, false, 2, 3},
+      {"%%3008", 3, ipuInch, false, 2, 4},
+      {"%%3009", 3, ipuInch, true,  2, 3},
+      {"%%1010", 1, ipuInch, true,  2, 4},
+      {"%%3011", 3, ipuInch, false, 2, 3},
+      {"%%93012", 3, ipuInch, false, 2, 3},  // only the last four characters count
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    TCoord coord;
+    coord.ApplyCommand(QString::fromLatin1(c.statement));
+    EXPECT_EQ(coord.Fmt, c.fmt);
+    EXPECT_EQ(coord.UoM, c.uom);
+    EXPECT_EQ(coord.Zeros, c.zeros);
+    EXPECT_EQ(coord.Dig, c.dig);
+    EXPECT_EQ(coord.Dec, c.dec);
+  }
+  // A format that keeps leading zeros does not undo trailing-zero omission already set.
+  TCoord coord;
+  coord.Zeros = true;
+  coord.ApplyCommand(QStringLiteral("%%3002"));
+  EXPECT_TRUE(coord.Zeros);
 }
 
 TEST(QelInParserCoord, IncrementalWordsAddTheirOwnAxis) {
