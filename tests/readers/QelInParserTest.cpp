@@ -14,6 +14,7 @@
 #include "platform/UserFormat.h"
 #include "readers/DrillConventions.h"
 #include "readers/ExactLayerPicture.h"
+#include "readers/GerbvPixels.h"
 #include "readers/QelInParserCoord.h"
 #include "readers/ReaderTestKit.h"
 
@@ -725,6 +726,108 @@ TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
   EXPECT_EQ(c[0]->Center(), TQelPoint(500000, 0));
   EXPECT_EQ(undefined.report, QStringLiteral("File parsing messages:\r\nArc quadrant mode not "
                                              "defined. Assuming single quadrant mode."));
+}
+
+// A quarter-circle mode arc takes its centre from unsigned offsets, on the side that the travel
+// turns to: eight arcs about (10, 20) mm, one in each quadrant each way, all with non-zero I and J
+// (the ends lie at 3-4-5 mm from the centre).
+TEST(QelInParser, SingleQuadrantArcCentresFromTheTravel) {
+  // clang-format off
+  const struct { const char* name; int fromX, fromY, toX, toY; bool cw; } kCases[] = {
+      {"FirstCCW",  4,  3,  3,  4, false}, {"FirstCW",  3,  4,  4,  3, true},
+      {"SecondCCW", -3, 4, -4,  3, false}, {"SecondCW", -4, 3, -3,  4, true},
+      {"ThirdCCW",  -4, -3, -3, -4, false}, {"ThirdCW",  -3, -4, -4, -3, true},
+      {"FourthCCW", 3, -4,  4, -3, false}, {"FourthCW",  4, -3,  3, -4, true},
+  };
+  // clang-format on
+  auto word = [](char axis, int mmFromCentre, int centreMm) {
+    return axis + QByteArray::number((centreMm + mmFromCentre) * 10000);
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray offsets = "I" + QByteArray::number(std::abs(c.fromX) * 10000) + "J" +
+                               QByteArray::number(std::abs(c.fromY) * 10000);
+    const Parsed p = parse(kHead + "D10*G74*" + (c.cw ? "G02*" : "G03*") + word('X', c.fromX, 10) +
+                           word('Y', c.fromY, 20) + "D02*" + word('X', c.toX, 10) +
+                           word('Y', c.toY, 20) + offsets + "D01*M02*");
+    const auto arcs = featuresOf<TQelFeArc>(*p.layer);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0]->Center(), TQelPoint(10000000, 20000000));
+    EXPECT_EQ(arcs[0]->Location(), TQelPoint((10 + c.fromX) * 1000000, (20 + c.fromY) * 1000000));
+    EXPECT_EQ(arcs[0]->EndLocation(), TQelPoint((10 + c.toX) * 1000000, (20 + c.toY) * 1000000));
+    EXPECT_EQ(arcs[0]->ClockWise(), c.cw);
+    EXPECT_TRUE(p.report.isEmpty()) << p.report.toStdString();
+  }
+}
+
+// The same rules over wider quarter arcs (16 to 74 degrees of each quadrant, 25 mm about
+// (30, 30) mm), drawn as gerbv draws them.
+TEST(QelInParser, SingleQuadrantArcsMatchGerbv) {
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
+  // clang-format off
+  const struct { int fromX, fromY, toX, toY; bool cw; } kArcs[] = {
+      {24, 7, 7, 24, false},    {7, 24, 24, 7, true},
+      {-7, 24, -24, 7, false},  {-24, 7, -7, 24, true},
+      {-24, -7, -7, -24, false}, {-7, -24, -24, -7, true},
+      {7, -24, 24, -7, false},  {24, -7, 7, -24, true},
+  };
+  // clang-format on
+  QByteArray file = "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%D10*G74*";
+  for (const auto& a : kArcs) {
+    file += QByteArray(a.cw ? "G02" : "G03") + "X" + QByteArray::number((30 + a.fromX) * 10000) +
+            "Y" + QByteArray::number((30 + a.fromY) * 10000) + "D02*X" +
+            QByteArray::number((30 + a.toX) * 10000) + "Y" +
+            QByteArray::number((30 + a.toY) * 10000) + "I" +
+            QByteArray::number(std::abs(a.fromX) * 10000) + "J" +
+            QByteArray::number(std::abs(a.fromY) * 10000) + "D01*";
+  }
+  file += "M02*";
+  const Parsed read = parse(file);
+  ASSERT_EQ(featuresOf<TQelFeArc>(*read.layer).size(), 8u);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile gerber(dir.filePath(QStringLiteral("arcs.gbr")));
+  ASSERT_TRUE(gerber.open(QIODevice::WriteOnly));
+  gerber.write(file);
+  gerber.close();
+  const gerbvpixels::Result r = gerbvpixels::compare(*read.layer, gerber.fileName(), 200, dir.path());
+  ASSERT_GE(r.share, 0) << r.failure.toStdString();
+  EXPECT_LT(r.share, 0.01);
+}
+
+// A draw before any G01, G02 or G03 is straight, with a message; the mode stays linear, so later
+// offsets make no arc.
+TEST(QelInParser, DrawWithoutAModeIsStraight) {
+  const Parsed p = parse(kHead + "D10*X0Y0D02*X10000Y0D01*X20000Y10000I5000J5000D01*M02*");
+  const auto lines = featuresOf<TQelFeLine>(*p.layer);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(1000000, 0));
+  EXPECT_EQ(lines[1]->EndLocation(), TQelPoint(2000000, 1000000));
+  EXPECT_TRUE(featuresOf<TQelFeArc>(*p.layer).empty());
+  EXPECT_EQ(p.report, QStringLiteral("File parsing messages:\r\nMovement (interpolation) mode not "
+                                     "defined. Assuming linear movement mode."));
+}
+
+// Ends in one direction from the centre, apart from each other, make no circle: the move is drawn
+// straight, as a line or as a region's line step.
+TEST(QelInParser, MultiQuadrantArcWithBothEndsInOneDirectionIsStraight) {
+  const Parsed line = parse(kHead + "D10*G75*G02*X10000Y10000D02*X20000Y20000I-10000J-10000D01*M02*");
+  EXPECT_TRUE(featuresOf<TQelFeArc>(*line.layer).empty());
+  const auto lines = featuresOf<TQelFeLine>(*line.layer);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(1000000, 1000000));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(2000000, 2000000));
+
+  const Parsed region = parse(kHead +
+                              "G36*G01*X0Y0D02*X10000Y10000D01*G75*G03*X20000Y20000I-10000J-10000D01*"
+                              "G01*X20000Y0D01*G37*M02*");
+  const auto polys = featuresOf<TQelFePolygonItem>(*region.layer);
+  ASSERT_EQ(polys.size(), 1u);
+  const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
+  ASSERT_EQ(steps.Count(), 4);
+  EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(2000000, 2000000));
+  EXPECT_EQ(steps.GetItem(1)->PolyStepType(), psLine);
 }
 
 TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
