@@ -790,7 +790,8 @@ TEST(QelInParser, SingleQuadrantArcsMatchGerbv) {
   ASSERT_TRUE(gerber.open(QIODevice::WriteOnly));
   gerber.write(file);
   gerber.close();
-  const gerbvpixels::Result r = gerbvpixels::compare(*read.layer, gerber.fileName(), 200, dir.path());
+  const gerbvpixels::Result r =
+      gerbvpixels::compare(*read.layer, gerber.fileName(), 200, dir.path());
   ASSERT_GE(r.share, 0) << r.failure.toStdString();
   EXPECT_LT(r.share, 0.01);
 }
@@ -812,7 +813,8 @@ TEST(QelInParser, DrawWithoutAModeIsStraight) {
 // Ends in one direction from the centre, apart from each other, make no circle: the move is drawn
 // straight, as a line or as a region's line step.
 TEST(QelInParser, MultiQuadrantArcWithBothEndsInOneDirectionIsStraight) {
-  const Parsed line = parse(kHead + "D10*G75*G02*X10000Y10000D02*X20000Y20000I-10000J-10000D01*M02*");
+  const Parsed line =
+      parse(kHead + "D10*G75*G02*X10000Y10000D02*X20000Y20000I-10000J-10000D01*M02*");
   EXPECT_TRUE(featuresOf<TQelFeArc>(*line.layer).empty());
   const auto lines = featuresOf<TQelFeLine>(*line.layer);
   ASSERT_EQ(lines.size(), 1u);
@@ -820,7 +822,8 @@ TEST(QelInParser, MultiQuadrantArcWithBothEndsInOneDirectionIsStraight) {
   EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(2000000, 2000000));
 
   const Parsed region = parse(kHead +
-                              "G36*G01*X0Y0D02*X10000Y10000D01*G75*G03*X20000Y20000I-10000J-10000D01*"
+                              "G36*G01*X0Y0D02*X10000Y10000D01*"
+                              "G75*G03*X20000Y20000I-10000J-10000D01*"
                               "G01*X20000Y0D01*G37*M02*");
   const auto polys = featuresOf<TQelFePolygonItem>(*region.layer);
   ASSERT_EQ(polys.size(), 1u);
@@ -904,10 +907,12 @@ TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
 // A region left open by a stop command, or by a file that simply ends, is still drawn: closed back
 // to its start, with a critical warning saying which of the two cut it short.
 TEST(QelInParser, StopInsideARegionClosesIt) {
+  // clang-format off
   const struct { const char* tail; const char* warning; } kCases[] = {
       {"M02*", "Stop command encountered within region statement. Region may not be correctly closed."},
-      {"", "End of file encountered within region statement. Region may not be correctly closed."},
+      {"",     "End of file encountered within region statement. Region may not be correctly closed."},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.warning);
     const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*" + c.tail);
