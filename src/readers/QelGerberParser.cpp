@@ -76,6 +76,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::TakeLayer() {
   return std::move(FQelLayerItem);
 }
 
+// A draw or flash before any D-code was selected asks for D0. It is a reader error, so the user
+// gets the report of what was read with it; a bare range error would end the read with no report.
 TQelShape* TInputParser::ShapeOfCode(int32_t code) const {
   if (code < 1 || code > kMaxDCode)
     throw EGerberImageException(QStringLiteral("Undefined D-code: D") + QString::number(code));

@@ -347,6 +347,8 @@ TEST(TGerberParser, ErrorsEndTheReadWithTheWholeReport) {
       {"X100Y100D03*", "ERROR: Coordinate format undefined"},
       {"%FSLAX*%", "ERROR: Unable to parse Format Statement: FSLAX"},
       {"%FSLAX2*%", "ERROR: Unable to parse Format Statement: FSLAX2"},
+      // A draw or flash with no D-code selected is a reader error with the report, not a bare
+      // range error that would leave the user none.
       {"%FSLAX24Y24*%X100Y0D01*", "ERROR: Undefined D-code: D0"},
       {"%FSLAX24Y24*%X100Y0D03*", "ERROR: Undefined D-code: D0"},
       {"%1,1,0.5,0,0*%", "ERROR: Attempt to add macro primitive to nonexistent macro: 1,1,0.5,0,0"},
@@ -370,6 +372,8 @@ TEST(TGerberParser, ErrorsEndTheReadWithTheWholeReport) {
   }
   EXPECT_EQ(readAs("%FSLAX24Y24*%G00X0Y0*", ftXGerber).error,
             "Errors encountered:\r\nERROR: Unknown G-code: G0\r\nPositive image \r\n");
+  EXPECT_EQ(readAs("%FSLAX24Y24*%%INBOARD*%X100Y0D03*", ftXGerber).error,
+            "Errors encountered:\r\nERROR: Undefined D-code: D0\r\nPositive image BOARD\r\n");
   // The closing image line counts the sets built before the error.
   EXPECT_TRUE(readAs(kMM + "D10*X0Y0D03*%LPC*%X100Y0D03*G00*", ftXGerber)
                   .error.endsWith(
@@ -495,6 +499,37 @@ TEST(TGerberParser, ArcsAreCutAtTheAxes) {
   EXPECT_TRUE(signedCentre.report.contains(
       "Warning: Signed center point found in single quadrant arc at x=1.0 mm, y=0.0 mm"))
       << signedCentre.report.toStdString();
+}
+
+// Single quadrant: the unsigned offsets are put on the side the travel turns to. Eight arcs
+// about (10, 20) mm, one in each quadrant each way, with non-zero I and J (ends 3-4-5 mm out).
+TEST(TGerberParser, SingleQuadrantArcCentresFromTheTravel) {
+  struct Row {
+    const char* name;
+    int fromX, fromY, toX, toY;
+    bool cw;
+  } rows[] = {
+      {"FirstCCW", 4, 3, 3, 4, false},     {"FirstCW", 3, 4, 4, 3, true},
+      {"SecondCCW", -3, 4, -4, 3, false},  {"SecondCW", -4, 3, -3, 4, true},
+      {"ThirdCCW", -4, -3, -3, -4, false}, {"ThirdCW", -3, -4, -4, -3, true},
+      {"FourthCCW", 3, -4, 4, -3, false},  {"FourthCW", 4, -3, 3, -4, true},
+  };
+  auto word = [](char axis, int mm) { return axis + QByteArray::number(mm * 1000); };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Read read = readAs(kMM + "D10*G74*" + (r.cw ? "G02*" : "G03*") + word('X', 10 + r.fromX) +
+                                 word('Y', 20 + r.fromY) + "D02*" + word('X', 10 + r.toX) +
+                                 word('Y', 20 + r.toY) + word('I', std::abs(r.fromX)) +
+                                 word('J', std::abs(r.fromY)) + "D01*M02*",
+                             ftXGerber);
+    ASSERT_TRUE(read.layer) << read.error.toStdString();
+    const auto arcs = featuresOf<TQelFeArc>(*read.layer);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0]->Center(), TQelPoint(100000, 200000));
+    EXPECT_EQ(arcs[0]->Location(), TQelPoint((10 + r.fromX) * 10000, (20 + r.fromY) * 10000));
+    EXPECT_EQ(arcs[0]->EndLocation(), TQelPoint((10 + r.toX) * 10000, (20 + r.toY) * 10000));
+    EXPECT_EQ(arcs[0]->ClockWise(), r.cw);
+  }
 }
 
 TEST(TGerberParser, StepAndRepeatAsksThroughTheUser) {

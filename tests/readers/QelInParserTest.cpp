@@ -14,6 +14,7 @@
 #include "platform/UserFormat.h"
 #include "readers/DrillConventions.h"
 #include "readers/ExactLayerPicture.h"
+#include "readers/GerbvPixels.h"
 #include "readers/QelInParserCoord.h"
 #include "readers/ReaderTestKit.h"
 
@@ -167,17 +168,45 @@ TEST(QelInParserCoord, FormatStatements) {
   coord.ApplyCommand(QStringLiteral("FSTIX36Y36"));
   EXPECT_EQ(coord.FsCmd(), QStringLiteral("%FSTIX36Y36*%"));
 
-  TCoord plotter;
-  plotter.ApplyCommand(QStringLiteral("%%3002"));
-  EXPECT_EQ(plotter.Fmt, 3);
-  EXPECT_EQ(plotter.UoM, ipuMM);
-  EXPECT_FALSE(plotter.Zeros);
-  EXPECT_EQ(plotter.Dig, 4);
-  EXPECT_EQ(plotter.Dec, 3);
-  plotter.Init();
-  plotter.ApplyCommand(QStringLiteral("%%1000"));
-  EXPECT_EQ(plotter.Fmt, 1);
-  EXPECT_EQ(plotter.Dec, 2);
+}
+
+// The drill program's format number: its thousands name the family (1 below 3000), the rest the
+// unit, which zeros are left out and the digits.
+TEST(QelInParserCoord, DrillProgramFormats) {
+  // clang-format off
+  const struct { const char* statement; int fmt; TUoM uom; bool zeros; int dig; int dec; } kCases[] = {
+      {"%%3000", 3, ipuMM,   false, 4, 3},
+      {"%%1000", 1, ipuMM,   false, 4, 2},
+      {"%%2999", 1, ipuInch, false, 2, 3},
+      {"%%3001", 3, ipuMM,   false, 4, 2},
+      {"%%3002", 3, ipuMM,   false, 4, 3},
+      {"%%3003", 3, ipuMM,   true,  3, 2},
+      {"%%3004", 3, ipuMM,   true,  4, 2},
+      {"%%4005", 4, ipuMM,   true,  3, 3},
+      {"%%3006", 3, ipuMM,   true,  4, 3},
+      {"%%3007", 3, ipuInch, false, 2, 3},
+      {"%%3008", 3, ipuInch, false, 2, 4},
+      {"%%3009", 3, ipuInch, true,  2, 3},
+      {"%%1010", 1, ipuInch, true,  2, 4},
+      {"%%3011", 3, ipuInch, false, 2, 3},
+      {"%%93012", 3, ipuInch, false, 2, 3},  // only the last four characters count
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    TCoord coord;
+    coord.ApplyCommand(QString::fromLatin1(c.statement));
+    EXPECT_EQ(coord.Fmt, c.fmt);
+    EXPECT_EQ(coord.UoM, c.uom);
+    EXPECT_EQ(coord.Zeros, c.zeros);
+    EXPECT_EQ(coord.Dig, c.dig);
+    EXPECT_EQ(coord.Dec, c.dec);
+  }
+  // A format that keeps leading zeros does not undo trailing-zero omission already set.
+  TCoord coord;
+  coord.Zeros = true;
+  coord.ApplyCommand(QStringLiteral("%%3002"));
+  EXPECT_TRUE(coord.Zeros);
 }
 
 TEST(QelInParserCoord, IncrementalWordsAddTheirOwnAxis) {
@@ -699,6 +728,111 @@ TEST(QelInParser, SingleQuadrantArcIgnoresTheSignOfItsOffsets) {
                                              "defined. Assuming single quadrant mode."));
 }
 
+// A quarter-circle mode arc takes its centre from unsigned offsets, on the side that the travel
+// turns to: eight arcs about (10, 20) mm, one in each quadrant each way, all with non-zero I and J
+// (the ends lie at 3-4-5 mm from the centre).
+TEST(QelInParser, SingleQuadrantArcCentresFromTheTravel) {
+  // clang-format off
+  const struct { const char* name; int fromX, fromY, toX, toY; bool cw; } kCases[] = {
+      {"FirstCCW",  4,  3,  3,  4, false}, {"FirstCW",  3,  4,  4,  3, true},
+      {"SecondCCW", -3, 4, -4,  3, false}, {"SecondCW", -4, 3, -3,  4, true},
+      {"ThirdCCW",  -4, -3, -3, -4, false}, {"ThirdCW",  -3, -4, -4, -3, true},
+      {"FourthCCW", 3, -4,  4, -3, false}, {"FourthCW",  4, -3,  3, -4, true},
+  };
+  // clang-format on
+  auto word = [](char axis, int mmFromCentre, int centreMm) {
+    return axis + QByteArray::number((centreMm + mmFromCentre) * 10000);
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray offsets = "I" + QByteArray::number(std::abs(c.fromX) * 10000) + "J" +
+                               QByteArray::number(std::abs(c.fromY) * 10000);
+    const Parsed p = parse(kHead + "D10*G74*" + (c.cw ? "G02*" : "G03*") + word('X', c.fromX, 10) +
+                           word('Y', c.fromY, 20) + "D02*" + word('X', c.toX, 10) +
+                           word('Y', c.toY, 20) + offsets + "D01*M02*");
+    const auto arcs = featuresOf<TQelFeArc>(*p.layer);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0]->Center(), TQelPoint(10000000, 20000000));
+    EXPECT_EQ(arcs[0]->Location(), TQelPoint((10 + c.fromX) * 1000000, (20 + c.fromY) * 1000000));
+    EXPECT_EQ(arcs[0]->EndLocation(), TQelPoint((10 + c.toX) * 1000000, (20 + c.toY) * 1000000));
+    EXPECT_EQ(arcs[0]->ClockWise(), c.cw);
+    EXPECT_TRUE(p.report.isEmpty()) << p.report.toStdString();
+  }
+}
+
+// The same rules over wider quarter arcs (16 to 74 degrees of each quadrant, 25 mm about
+// (30, 30) mm), drawn as gerbv draws them.
+TEST(QelInParser, SingleQuadrantArcsMatchGerbv) {
+  if (!gerbvpixels::toolsInstalled()) QEL_PEER_MISSING("gerbv", "rsvg-convert");
+  // clang-format off
+  const struct { int fromX, fromY, toX, toY; bool cw; } kArcs[] = {
+      {24, 7, 7, 24, false},    {7, 24, 24, 7, true},
+      {-7, 24, -24, 7, false},  {-24, 7, -7, 24, true},
+      {-24, -7, -7, -24, false}, {-7, -24, -24, -7, true},
+      {7, -24, 24, -7, false},  {24, -7, 7, -24, true},
+  };
+  // clang-format on
+  QByteArray file = "%FSLAX24Y24*%%MOMM*%%ADD10C,0.5*%D10*G74*";
+  for (const auto& a : kArcs) {
+    file += QByteArray(a.cw ? "G02" : "G03") + "X" + QByteArray::number((30 + a.fromX) * 10000) +
+            "Y" + QByteArray::number((30 + a.fromY) * 10000) + "D02*X" +
+            QByteArray::number((30 + a.toX) * 10000) + "Y" +
+            QByteArray::number((30 + a.toY) * 10000) + "I" +
+            QByteArray::number(std::abs(a.fromX) * 10000) + "J" +
+            QByteArray::number(std::abs(a.fromY) * 10000) + "D01*";
+  }
+  file += "M02*";
+  const Parsed read = parse(file);
+  ASSERT_EQ(featuresOf<TQelFeArc>(*read.layer).size(), 8u);
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile gerber(dir.filePath(QStringLiteral("arcs.gbr")));
+  ASSERT_TRUE(gerber.open(QIODevice::WriteOnly));
+  gerber.write(file);
+  gerber.close();
+  const gerbvpixels::Result r =
+      gerbvpixels::compare(*read.layer, gerber.fileName(), 200, dir.path());
+  ASSERT_GE(r.share, 0) << r.failure.toStdString();
+  EXPECT_LT(r.share, 0.01);
+}
+
+// A draw before any G01, G02 or G03 is straight, with a message; the mode stays linear, so later
+// offsets make no arc.
+TEST(QelInParser, DrawWithoutAModeIsStraight) {
+  const Parsed p = parse(kHead + "D10*X0Y0D02*X10000Y0D01*X20000Y10000I5000J5000D01*M02*");
+  const auto lines = featuresOf<TQelFeLine>(*p.layer);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(0, 0));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(1000000, 0));
+  EXPECT_EQ(lines[1]->EndLocation(), TQelPoint(2000000, 1000000));
+  EXPECT_TRUE(featuresOf<TQelFeArc>(*p.layer).empty());
+  EXPECT_EQ(p.report, QStringLiteral("File parsing messages:\r\nMovement (interpolation) mode not "
+                                     "defined. Assuming linear movement mode."));
+}
+
+// Ends in one direction from the centre, apart from each other, make no circle: the move is drawn
+// straight, as a line or as a region's line step.
+TEST(QelInParser, MultiQuadrantArcWithBothEndsInOneDirectionIsStraight) {
+  const Parsed line =
+      parse(kHead + "D10*G75*G02*X10000Y10000D02*X20000Y20000I-10000J-10000D01*M02*");
+  EXPECT_TRUE(featuresOf<TQelFeArc>(*line.layer).empty());
+  const auto lines = featuresOf<TQelFeLine>(*line.layer);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->Location(), TQelPoint(1000000, 1000000));
+  EXPECT_EQ(lines[0]->EndLocation(), TQelPoint(2000000, 2000000));
+
+  const Parsed region = parse(kHead +
+                              "G36*G01*X0Y0D02*X10000Y10000D01*"
+                              "G75*G03*X20000Y20000I-10000J-10000D01*"
+                              "G01*X20000Y0D01*G37*M02*");
+  const auto polys = featuresOf<TQelFePolygonItem>(*region.layer);
+  ASSERT_EQ(polys.size(), 1u);
+  const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
+  ASSERT_EQ(steps.Count(), 4);
+  EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(2000000, 2000000));
+  EXPECT_EQ(steps.GetItem(1)->PolyStepType(), psLine);
+}
+
 TEST(QelInParser, ArcOffsetsOfNearlyNothingMakeALine) {
   const Parsed p =
       parse("%FSLAX26Y26*%%MOMM*%%ADD10C,0.1*%D10*G75*G02*X0Y0D02*X1000000Y0I5J5D01*M02*");
@@ -770,13 +904,27 @@ TEST(QelInParser, FlashesInsideRegionsAreIgnored) {
       QStringLiteral("Critical warnings:\r\nD03 flash at (1.0, 1.0) within region ignored")));
 }
 
+// A region left open by a stop command, or by a file that simply ends, is still drawn: closed back
+// to its start, with a critical warning saying which of the two cut it short.
 TEST(QelInParser, StopInsideARegionClosesIt) {
-  const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*M02*");
-  const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
-  ASSERT_EQ(polys.size(), 1u);
-  EXPECT_EQ(polys[0]->Polygon().Outer().EndPoint(), TQelPoint(0, 0));
-  EXPECT_TRUE(p.report.contains(QStringLiteral(
-      "Stop command encountered within region statement. Region may not be correctly closed.")));
+  // clang-format off
+  const struct { const char* tail; const char* warning; } kCases[] = {
+      {"M02*", "Stop command encountered within region statement. Region may not be correctly closed."},
+      {"",     "End of file encountered within region statement. Region may not be correctly closed."},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.warning);
+    const Parsed p = parse(kHead + "G01*G36*X0Y0D02*X10000Y0D01*X10000Y10000D01*" + c.tail);
+    const auto polys = featuresOf<TQelFePolygonItem>(*p.layer);
+    ASSERT_EQ(polys.size(), 1u);
+    const TQelListPolyStep& steps = polys[0]->Polygon().Outer().Segments();
+    ASSERT_EQ(steps.Count(), 3);
+    EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(1000000, 1000000));
+    EXPECT_EQ(polys[0]->Polygon().Outer().EndPoint(), TQelPoint(0, 0));
+    const QString warnings = p.report.section(QStringLiteral("File parsing messages:"), 0, 0);
+    EXPECT_TRUE(warnings.contains(QLatin1String(c.warning))) << p.report.toStdString();
+  }
 }
 
 TEST(QelInParser, ObroundFlashOnADrillLayerIsASlot) {
@@ -1097,6 +1245,10 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
       {"CrLfLines",     "M48\r\nMETRIC,TZ,000.000\r\nT1C0.8\r\n%\r\nT1\r\nX1234Y5\r\nM30\r\n", {{1234000, 5000, 800000, true}}},
       {"TabInHitLine",  "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234\tY5\nM30\n", {{1234000, 5000, 800000, true}}},
       {"LastLineNoBreak", "M48\nMETRIC,TZ,000.000\nT1C0.8\n%\nT1\nX1234Y5\nM30",   {{1234000, 5000, 800000, true}}},
+      // A unit code in the header is a header line: the header goes on, so its next lines are not
+      // read as data (INCH,TZ would be an unreadable block).
+      {"HeaderM71",     "M48\nM71\nMETRIC,TZ\nT1C0.5\n%\nT1\nX1.0Y1.0\nM30\n", {{1000000, 1000000, 500000, true}}},
+      {"HeaderM72",     "M48\nM72\nINCH,TZ\nT1C0.05\n%\nT1\nX1.0Y1.0\nM30\n", {{25400000, 25400000, 1270000, true}}},
       // Unit from the tool sizes alone.
       {"UnitFromMMTools",   "M48\nT1C0.3\nT2C1.2\n%\nT1\nX1.0Y2.0\nT2\nX3.0Y4.0\nM30\n",
                             {{1000000, 2000000, 300000, true}, {3000000, 4000000, 1200000, true}}},
@@ -1224,6 +1376,35 @@ TEST(QelInParser, DrillZeroOmissionQuestion) {
                      "try again with \"No\".)"));
   EXPECT_EQ(holesOf(*first.layer)[0].x, 313563000);  // 12.345 inch: zeros filled in on the right
   EXPECT_EQ(holesOf(*second.layer)[0].x, 313563000);
+}
+
+// Without LZ or TZ the values tell which zeros are left out, and no question is asked: values
+// with zeros kept on the left have the trailing ones left out; values with zeros on the right, or
+// with both kinds all of one length, have the leading ones left out (2.4 inch).
+TEST(QelInParser, DrillZeroOmissionFromTheValues) {
+  // clang-format off
+  const struct { const char* name; const char* hits; std::vector<Hole> holes; } kCases[] = {
+      {"LeadingZerosKept",  "X0123Y0123", {{31242000, 31242000, 1270000, true}}},   // 01.23 inch
+      {"TrailingZerosKept", "X1230Y1230", {{3124200, 3124200, 1270000, true}}},     // 0.123 inch
+      {"BothOfOneLength",   "X0123Y1230", {{312420, 3124200, 1270000, true}}},      // 0.0123, 0.123 inch
+      {"SignsDoNotCount",   "X-1230Y1230", {{-3124200, 3124200, 1270000, true}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ForgetLeadingZerosOmitted();
+    int asked = 0;
+    // A question asked here would read the values the other way round.
+    const MessageHandler saved = setMessageHandler([&](const MessageRequest&) {
+      ++asked;
+      return mrNo;
+    });
+    const Parsed p = parseDrill(QByteArray("M48\nINCH\nT1C0.05\n%\nT1\n") + c.hits + "\nM30\n");
+    setMessageHandler(saved);
+    ForgetLeadingZerosOmitted();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(holesOf(*p.layer), c.holes);
+  }
 }
 
 // M95 ends the header like "%", so T2 then selects; M00 goes on to the next tool, defining it
