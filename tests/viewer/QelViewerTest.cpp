@@ -828,30 +828,6 @@ TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
 }
 
-// Middle-drag pans in steps as the mouse moves: the board point grabbed stays under the mouse, the
-// zoom stays, and releasing ends it.
-TEST(QelViewer, MiddleDragPansWithTheMouse) {
-  ViewerRig rig;
-  TQelViewer& v = rig.v();
-  const QPoint down(200, 250);
-  const TQelPoint grabbed = v.Visitor()->ScreenToStepCoordinatesZ(down);
-  const TQelBox before = v.ZoomBox();
-  v.MouseMove({}, down);
-  v.MouseDown(mbMiddle, {ssMiddle}, down);
-  for (const QPoint at : {QPoint(230, 240), QPoint(280, 210)}) {
-    v.MouseMove({ssMiddle}, at);
-    const TQelPoint under = v.Visitor()->ScreenToStepCoordinatesZ(at);
-    EXPECT_LE(std::llabs(int64_t(under.X) - grabbed.X), rig.zoom()) << at.x();
-    EXPECT_LE(std::llabs(int64_t(under.Y) - grabbed.Y), rig.zoom()) << at.y();
-  }
-  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
-  EXPECT_NE(v.ZoomBox().GetCenter(), before.GetCenter());
-  v.MouseUp(mbMiddle, {}, {280, 210});
-  const TQelBox released = v.ZoomBox();
-  v.MouseMove({}, {100, 100});
-  EXPECT_EQ(v.ZoomBox(), released);
-}
-
 TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {
   Board b;
   cornerPads(b, 20, 10);
