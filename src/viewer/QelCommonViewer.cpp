@@ -41,8 +41,6 @@ bool TQelCommonViewer::ViewMir() const {
 void TQelCommonViewer::Initialize(bool IncludeInstancesOutsideFrameInZoom) {
   if (!FBoard || !FBoard->Step() || !FCommonVisitor) return;
   TQelStepItem& step = *FBoard->Step();
-  // A panel just read keeps the route box it was stored with, which may be none: its layers
-  // still tell where it is.
   TQelBox box = homeBox();
   if (step.FLayers.IsEmpty() || box.ZeroExtent()) return;
   FCommonVisitor->SetViewRotPoint(step.BoundBox().GetCenter());
@@ -58,7 +56,10 @@ void TQelCommonViewer::Initialize(bool IncludeInstancesOutsideFrameInZoom) {
 
 TQelBox TQelCommonViewer::homeBox() const {
   const TQelStepItem& step = *FBoard->Step();
-  TQelBox box = step.RouteBox().ZeroExtent() ? TQelBox::Cleared() : step.RouteBox();
+  if (!step.RouteBox().ZeroExtent()) return step.RouteBox();
+  // A panel just read keeps the route box it was stored with, which may be none: without a
+  // home view it would stay black, so its layers tell where it is.
+  TQelBox box = TQelBox::Cleared();
   for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
     const TQelLayerItem& l = *step.FLayers.GetItem(i);
     if (l.FeatureCount() > 0 && !l.BoundBox().ZeroExtent()) box.Union(l.BoundBox());

@@ -820,13 +820,6 @@ void TQelViewer::MouseMove(TShiftState Shift, QPoint MousePos) {
         if (FMouseMovePos != QPoint(0, 0)) figure(FMouseMovePos);
         figure(MousePos);
       }
-    } else if (Shift == TShiftState{ssMiddle}) {
-      // Middle-drag pans: the point grabbed stays under the mouse.
-      if (FMouseDownPos != QPoint(0, 0) && MousePos != FMouseDownPos) {
-        Pan(MousePos.x(), MousePos.y());
-        FMouseDownPos = MousePos;
-        DrawStepItem(true);
-      }
     } else if (Shift == TShiftState{ssRight}) {
       if (FMouseDownPos != QPoint(0, 0)) setImageCursor(DrawZoomBox(MousePos.x(), MousePos.y()));
     } else if (FUseCrossHair) {

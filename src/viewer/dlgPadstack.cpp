@@ -161,6 +161,7 @@ void TdlgPadstack::ShowReport(const QString& s) {
     it->setText(cRing, mm(r.ring) + QStringLiteral(" mm"));
     it->setData(cRing, TagRole, r.ring);
   }
+  dlg.pnlEdit->hide();
   dlg.pnlUnit->show();
   dlg.exec();
 }
@@ -230,6 +231,8 @@ void TdlgPadstack::ShowObjects(const QString& s) {
   attach();
   dlg.elt->expandAll();
   dlg.resize(530, dlg.height());
+  dlg.pnlEdit->hide();
+  dlg.fResultText.clear();
   dlg.exec();
 }
 

@@ -140,14 +140,10 @@ void TdlgQelInspector::fill(const TQelBoard& brd) {
 }
 
 void TdlgQelInspector::addStep(TQelStepItem& S, QTreeWidgetItem* P) {
-  // The highlight layer is the inspector's own, not the board's: it is neither counted nor shown.
-  qsizetype layers = 0;
-  for (qsizetype l = 0; l < S.FLayers.Count(); ++l) layers += S.FLayers.GetItem(l) != fHighlight;
-  QTreeWidgetItem* step = row(P, nullptr, QStringLiteral("TQelStepItem (%1)").arg(layers),
+  QTreeWidgetItem* step = row(P, nullptr, QStringLiteral("TQelStepItem (%1)").arg(S.FLayers.Count()),
                               S.BoundBox(), -1, S.ID(), S.Name());
   for (qsizetype l = 0; l < S.FLayers.Count(); ++l) {
     TQelLayerItem* layer = S.FLayers.GetItem(l);
-    if (layer == fHighlight) continue;  // the inspector's own
     QTreeWidgetItem* lr =
         row(step, nullptr, QStringLiteral("TQelLayerItem (%1)").arg(layer->FSets.Count()),
             layer->BoundBox(), l, layer->ID(), layer->FLayerID.LayerName());

@@ -268,9 +268,11 @@ void TfraQelImg::SetCursorPos(TQelPoint Value) {
 
 namespace {
 
-// The size a board is known by: its route (the outline the file mapper found), else its copper;
-// the legend's texts and the fabrication notes often reach far beyond the board. A panel and a
-// board with neither show everything drawn.
+// The size a board is known by: its route (the outline the file mapper found), else its copper.
+// The step's bound box holds every layer, and a fabrication drawing or a legend text often
+// reaches far beyond the board: the seeded 101.6 mm square board would read 104.8 x 127.2 mm
+// (issue 121: a board's size is its outline or its copper, never a drawing layer). A panel and
+// a board with neither show everything drawn.
 TQelBox boardSizeBox(TQelStepItem& step) {
   if (dynamic_cast<TQelStepContainer*>(&step)) return step.BoundBox();
   const auto extent = [](const TQelLayerItem* l) { return l && !l->BoundBox().ZeroExtent(); };

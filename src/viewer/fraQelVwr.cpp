@@ -34,6 +34,7 @@
 #include <QSplitter>
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -345,9 +346,11 @@ void TfraQelVwr::SetProdNrAssy(const QString& Value) {
     TQelOpenFile::DownloadFile(Value, *FProdMs, drills, false);
     FProdMs->seek(0);
     if (FProdMs->size() > 0) {
-      // An assembly published with its own board stream holds its component layers there: they
-      // are laid over the board as opening the assembly by number lays them, and the Gerber
-      // members read next (the layers saved since) take their place.
+      // An assembly published with its own board stream holds its component layers there, and
+      // the assembly data manager saves them there: read from the Gerber members alone it would
+      // open with no components, and its next save would write that emptied list over the
+      // stored placements. So the stream is laid over the board as opening the assembly by
+      // number lays it, and the Gerber members read next take the place of its layers.
       if (std::unique_ptr<QBuffer> qel = ZipExtractFile(*FProdMs, QStringLiteral("board.qel"))) layOver(*step, *qel);
       FProdMs->seek(0);
       QList<bool> remove;
@@ -427,7 +430,7 @@ bool TfraQelVwr::SetBatch(const QString& ABatch,
   board->SetStep(std::make_unique<TQelStepContainer>(board.get()));
   SetBoard(std::move(board));
   bool result = true;
-  QString failure;
+  std::exception_ptr failure;
   {
     WaitCursor wait(Qt::BusyCursor);
     try {
@@ -452,17 +455,16 @@ bool TfraQelVwr::SetBatch(const QString& ABatch,
         }
       }
       FViewer->SetPanelFrame(FrameOffset);
-    } catch (const Exception& e) {
-      failure = e.Message();
-      result = false;
+    } catch (...) {
+      failure = std::current_exception();
     }
     clearProdMs();
     FSidebar->SetZipStream(FProdMs.get());
   }
-  // A count that is no integer, or a product that fails, is told once the cursor and the
-  // package are restored; the boards read so far stay on the panel.
-  if (!failure.isEmpty()) ShowMsg(failure, MsgKind::Error);
+  // A count that is no integer, or a product that fails, goes to the caller once the package
+  // and the cursor are restored; the boards read so far stay on the panel, shown.
   showBoard(true);
+  if (failure) std::rethrow_exception(failure);
   return result;
 }
 

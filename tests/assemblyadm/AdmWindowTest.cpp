@@ -964,6 +964,7 @@ TEST(AdmWindow, TheBoardFitsItsViewerOnceTheWindowHasItsSize) {
   dlg.boardLoader = [](const TtrnProduct&) { return smallBoard(); };
   dlg.SetProd(&prod);
   dlg.SetShare(0);
+  // A pad beyond the outline joins after the viewer read the board: the view is the board's.
   addPad(shownLayer(*dlg.Model().Step(), LayCopperTop), 60, 20, 0.4);
   dlg.resize(1280, 800);
   dlg.FormShow();
@@ -975,7 +976,7 @@ TEST(AdmWindow, TheBoardFitsItsViewerOnceTheWindowHasItsSize) {
     TQelViewer* v = dlg.Viewer()->Viewer();
     const QRect image(QPoint(0, 0), v->Picture().size());
     const QRect board =
-        QRect(v->StepToScreenCoordinates(mmPt(0, 0)), v->StepToScreenCoordinates(mmPt(60, 20)))
+        QRect(v->StepToScreenCoordinates(mmPt(0, 0)), v->StepToScreenCoordinates(mmPt(30, 20)))
             .normalized();
     EXPECT_TRUE(image.contains(board)) << "the board is drawn beyond its viewer";
     EXPECT_TRUE(board.width() >= image.width() * 9 / 10 ||

@@ -629,3 +629,39 @@ TEST(QelDrawVisitorPanel, NarrowEndTabHasAWaist) {
     EXPECT_EQ(at(bmp->Image(), 11.8, 3.5), c.besideWaist);  // across the slot, beside it
   }
 }
+
+// A panel shown as individual boards: each board's profile is filled in the key colour and the
+// panel's own area stays black, so the gaps between the boards show; stamped and drawn directly
+// alike. Shown as a panel, the panel's area is filled, gaps included. (The panel's hidden mask
+// layer makes the key colour dark grey.)
+TEST(QelDrawVisitorPanel, IndividualBoardsShowBlackBetweenThem) {
+  Panel p;
+  auto mask = std::make_unique<TQelLayerItem>(768);
+  mask->FLayerID.SetVisible(false);
+  p.panel->FLayers.Add(std::move(mask));
+  TQelStepItem* board = p.addBoard();
+  board->FProfile.AddBoundBox(TQelBox(0, 0, 10 * kMm, 5 * kMm), TQelPanelCorners());
+  p.place(board, mm(2, 2));
+  p.place(board, mm(16, 2));
+  p.finish();
+  TQelLayerColors table = colors();
+  const TQelBox area(0, 0, 300 * kZoom, 100 * kZoom);
+  for (bool stamped : {true, false}) {
+    SCOPED_TRACE(stamped ? "stamped" : "direct");
+    for (bool individual : {true, false}) {
+      SCOPED_TRACE(individual ? "individual boards" : "panel");
+      TQelDrawVisitor v;
+      v.SetLayerColors(&table);
+      if (!stamped) v.setScreenSize(QSize(10, 10));
+      v.SetDisplayPanelAsIndividualBoards(individual);
+      const QImage img = draw(v, *p.panel, area, 300, 100);
+      EXPECT_EQ(v.UseMultipleBmps(), stamped);
+      ASSERT_EQ(v.TransparentColor(), QelDarkGrey);
+      for (const double x : {7.0, 21.0}) EXPECT_EQ(at(img, x, 5), QelDarkGrey) << x;  // inside
+      EXPECT_EQ(at(img, 17, 3), kRed | QelDarkGrey);  // a pad over the board's fill
+      EXPECT_EQ(at(img, 14, 5), individual ? kBlack : QelDarkGrey);  // between the boards
+      EXPECT_EQ(at(img, 1, 1), kBlack);  // beyond the panel
+      EXPECT_EQ(v.DisplayPanelAsIndividualBoards(), individual);
+    }
+  }
+}

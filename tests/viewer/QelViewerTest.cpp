@@ -41,9 +41,10 @@ TEST(QelCommonViewer, HomeViewHasAMarginOfAHundredthOfTheSmallerSide) {
   EXPECT_EQ(rig.v().ZoomBox().GetHeight(), 101000000);
 }
 
-// A flex tail beyond the rigid part's rout (or text beyond the outline) is part of the home
-// view, which then counts as not zoomed.
-TEST(QelCommonViewer, HomeViewHoldsEveryLayerBeyondTheRout) {
+// The home view is the rout box, also when a layer reaches beyond it (a flex tail, text beyond
+// the outline); zooming to the step then takes in every layer. A step stored without a rout box
+// is shown by its layers.
+TEST(QelCommonViewer, HomeViewIsTheRoutBoxAndZoomToStepAddsTheLayersBeyondIt) {
   ViewerRig rig(100, 50);
   TQelLayerItem& tail = rig.b.layer(1281);
   line(set(tail), shape<TQelShBasic>(tail, 1 * kMm, ShRound, 0.f), mm(90, 25), mm(160, 25));
@@ -51,10 +52,17 @@ TEST(QelCommonViewer, HomeViewHoldsEveryLayerBeyondTheRout) {
   rig.b.step().CalculateBoundingBox(true);
   rig.b.step().FRouteBox = TQelBox(0, 0, 100 * kMm, 50 * kMm);
   rig.v().Initialize(false);
-  const TQelBox home = rig.v().ZoomBox();
-  EXPECT_GE(home.E, 160 * kMm);
-  EXPECT_EQ(home.W, -500000);
-  EXPECT_EQ(home.S, -500000);
+  EXPECT_EQ(rig.v().ZoomBox(), TQelBox(-500000, -500000, 100500000, 50500000));
+  EXPECT_FALSE(rig.v().IsZoomed());
+
+  rig.v().ZoomToStep();
+  EXPECT_EQ(rig.v().ZoomBox().E, 160500000 + 500000);  // the tail's round end and the margin
+  EXPECT_EQ(rig.v().ZoomBox().W, -500000);
+  EXPECT_TRUE(rig.v().IsZoomed());
+
+  rig.b.step().FRouteBox = TQelBox();
+  rig.v().Initialize(false);
+  EXPECT_EQ(rig.v().ZoomBox().E, 160500000 + 500000);
   EXPECT_FALSE(rig.v().IsZoomed());
 }
 
@@ -78,6 +86,30 @@ TEST(QelCommonViewer, DragGesturesFollowTheTable) {
     rig.v().SetMouseMovePos({300, 300});
     EXPECT_EQ(rig.v().DrawZoomBox(r.to.x(), r.to.y()), r.cursor);
     EXPECT_EQ(rig.v().ZoomMode(), r.mode);
+  }
+}
+
+// On 600 x 400 pixels the inner rectangle spans 24 x 16: a drag of that much per side keeps the
+// size, each further 1/50 of the view adds one view size, and a smaller drag changes nothing.
+TEST(QelCommonViewer, ZoomOutGrowsTheViewByTheDraggedRectangles) {
+  const struct { QPoint to; int times; } rows[] = {
+      {{288, 208}, 1}, {{276, 216}, 2}, {{264, 224}, 3}, {{293, 206}, 0}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.times);
+    ViewerRig rig(100, 50);
+    TQelViewer& v = rig.v();
+    const TQelBox before = v.ZoomBox();
+    const TQelPoint under = v.Visitor()->ScreenToStepCoordinatesZ(r.to);
+    v.SetMouseDownPos({300, 200});
+    ASSERT_EQ(v.DrawZoomBox(r.to.x(), r.to.y()), ZMZoomOut);
+    ASSERT_TRUE(v.Zoom(r.to.x(), r.to.y()));
+    if (r.times == 0) {
+      EXPECT_EQ(v.ZoomBox(), before);
+      continue;
+    }
+    EXPECT_EQ(v.ZoomBox().GetWidth(), int64_t(before.GetWidth()) * r.times);
+    EXPECT_EQ(v.ZoomBox().GetHeight(), int64_t(before.GetHeight()) * r.times);
+    EXPECT_LE(dist(v.ZoomBox().GetCenter(), under), 1);
   }
 }
 
@@ -794,30 +826,6 @@ TEST(QelViewer, RightDragZoomsIntoTheDraggedBox) {
   v.MouseLeave();
   EXPECT_NEAR(v.ZoomBox().GetWidth(), before.GetWidth(), 1);  // centred again to the nanometre
   EXPECT_GT(v.ZoomBox().GetCenter().Y, before.GetCenter().Y);
-}
-
-// Middle-drag pans in steps as the mouse moves: the board point grabbed stays under the mouse, the
-// zoom stays, and releasing ends it.
-TEST(QelViewer, MiddleDragPansWithTheMouse) {
-  ViewerRig rig;
-  TQelViewer& v = rig.v();
-  const QPoint down(200, 250);
-  const TQelPoint grabbed = v.Visitor()->ScreenToStepCoordinatesZ(down);
-  const TQelBox before = v.ZoomBox();
-  v.MouseMove({}, down);
-  v.MouseDown(mbMiddle, {ssMiddle}, down);
-  for (const QPoint at : {QPoint(230, 240), QPoint(280, 210)}) {
-    v.MouseMove({ssMiddle}, at);
-    const TQelPoint under = v.Visitor()->ScreenToStepCoordinatesZ(at);
-    EXPECT_LE(std::llabs(int64_t(under.X) - grabbed.X), rig.zoom()) << at.x();
-    EXPECT_LE(std::llabs(int64_t(under.Y) - grabbed.Y), rig.zoom()) << at.y();
-  }
-  EXPECT_EQ(v.ZoomBox().GetWidth(), before.GetWidth());
-  EXPECT_NE(v.ZoomBox().GetCenter(), before.GetCenter());
-  v.MouseUp(mbMiddle, {}, {280, 210});
-  const TQelBox released = v.ZoomBox();
-  v.MouseMove({}, {100, 100});
-  EXPECT_EQ(v.ZoomBox(), released);
 }
 
 TEST(QelViewer, ZoomToStepFindsTheBoardUnderTheMouse) {

@@ -30,6 +30,7 @@ QStringList shown(const QString& report, bool mil) {
   onNextModal<TdlgPadstack>([&](TdlgPadstack& d) {
     EXPECT_EQ(d.windowTitle(), "Padstack report");
     EXPECT_TRUE(d.pnlUnit->isVisibleTo(&d));
+    EXPECT_FALSE(d.pnlEdit->isVisibleTo(&d));  // no contour to edit here
     if (mil) d.rbMil->click();
     seen = rows(*d.elt);
     return int(QDialog::Rejected);
@@ -104,6 +105,7 @@ TEST(TdlgPadstack, ObjectTreeByLayerAndSet) {
   QStringList tree;
   onNextModal<TdlgPadstack>([&](TdlgPadstack& d) {
     EXPECT_EQ(d.windowTitle(), "Object report");
+    EXPECT_FALSE(d.pnlEdit->isVisibleTo(&d));
     std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* it, int depth) {
       tree << QString(depth * 2, u' ') + it->text(0);
       for (int i = 0; i < it->childCount(); ++i) walk(it->child(i), depth + 1);

@@ -11,6 +11,7 @@
 #include "backend/dmOfficeZIV.h"
 #include "board/QelData.h"
 #include "platform/AppPaths.h"
+#include "platform/Exception.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
@@ -213,11 +214,19 @@ TEST_F(FrameOnServer, BatchesOfProducts) {
   EXPECT_EQ(panel->FInstances.Count(), 0);
 
   {
-    ScriptedMessages messages;  // a count that is no integer: told after the restore
-    EXPECT_FALSE(frame->SetBatch("100001=two", TQelPoint(100 * kMm, 80 * kMm), offset, 0, 0));
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains("two")) << messages.texts()[0].toStdString();
+    // A count that is no integer goes to the caller, after the cursor and an empty package
+    // are back; the board read before it stays on the panel and in the viewer.
+    ScriptedMessages messages;
+    EXPECT_THROW(frame->SetBatch("100001=1\r\n100005=two", TQelPoint(100 * kMm, 80 * kMm), offset, 0, 0),
+                 EConvertError);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(frame->ProdMS()->size(), 0);
+    EXPECT_EQ(frame->ZipStream(), nullptr);
     EXPECT_EQ(frame->Viewer()->Board(), frame->Board());
+    panel = dynamic_cast<TQelStepContainer*>(frame->Board()->Step());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->FInstances.Count(), 1);
   }
   TfraQelVwr::setBatchPacker(old);
   {

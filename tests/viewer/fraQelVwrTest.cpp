@@ -288,6 +288,15 @@ TEST(TdlgQelInspector, ShowsThePanelsTreeAndHighlightsOneCutOut) {
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   QTreeWidgetItem* top = tree->topLevelItem(0);
   EXPECT_EQ(top->text(0), "TQelBoard");
+  // The copied panel's step counts the highlight layer added to it, listed last and empty.
+  const qsizetype layers = board->Step()->FLayers.Count();
+  QTreeWidgetItem* step = top->child(0);
+  EXPECT_EQ(step->text(0), QStringLiteral("TQelStepItem (%1)").arg(layers + 1));
+  ASSERT_EQ(step->childCount(), layers + 1);
+  QTreeWidgetItem* highlight = step->child(int(layers));
+  EXPECT_EQ(highlight->text(0), "TQelLayerItem (0)");
+  EXPECT_EQ(highlight->text(1), QString::number(layers));
+  EXPECT_EQ(highlight->text(3), TQelLayerID(4097).LayerName());
   const QList<QTreeWidgetItem*> embedded = find(tree, "Embedded step (2)");
   ASSERT_EQ(embedded.size(), 2);
   for (QTreeWidgetItem* e : embedded) {
