@@ -348,7 +348,9 @@ TEST(QelFramePlace, PlacingAFrameClearsTheFrameLayersAndFills) {
 // BackoffI 0 the frame adds no fill at all.
 TEST(QelFramePlace, TheFrameFillOpensTheClientArea) {
   // clang-format off
-  const struct { const char* name; double clientX, clientY, backoffI; bool fill; TQelBox box; } cases[] = {
+  const struct {
+    const char* name; double clientX, clientY, backoffI; bool fill; TQelBox box;
+  } cases[] = {
       // margins W 20, S 8, E 10, N 12 of 300 x 200: client 270 x 180 about (155, 98)
       {"FramesClientArea", 0,   0,  2, true,  mmBox(17.7, 5.7, 292.3, 190.3)},
       {"CallersSize",      100, 50, 2, true,  mmBox(102.7, 70.7, 207.3, 125.3)},
