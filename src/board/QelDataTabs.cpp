@@ -205,15 +205,17 @@ TAddTabResultEnum TQelInstanceItem::AddTabs(TQelPoint ALocation,
   const bool nearEnd = cp.Colocated(eEnd, tw, tw);
   if (nearStart != nearEnd) return ATNoSlotNear;
   if (nearStart && nearEnd) {
-    // A tab over a short edge is allowed only where the rout runs on the same way around it.
-    const double reach = (static_cast<double>(tw) + sw) / 2;
+    // A tab over a short edge is allowed only where the rout runs on the same way around it:
+    // each step it reaches into is of the edge's kind and radius and, on a straight rout, lies
+    // on the edge's line as seen from the edge's end (the step just before the edge ends where
+    // the edge starts, so only its kind and radius count: a tab next to a corner is a corner tab).
+    const int32_t reach = (tw + sw) / 2;
     const double direction = eStart.AngleTo(eEnd);
     auto sameAsEdge = [&](qsizetype k) {
       const TQelPolyStepItem& s = *steps.GetItem(((k % n) + n) % n);
       if (s.PolyStepType() != e.PolyStepType() || s.Radius() != e.Radius()) return false;
       if (e.IsArc()) return true;
-      const TQelPoint from = stepStart(*slot, ((k % n) + n) % n);
-      double d = std::fabs(from.AngleTo(s.EndLocation) - direction);
+      double d = std::fabs(s.EndLocation.AngleTo(eEnd) - direction);
       d = std::fmod(d, 360.0);
       return d <= 30 || d >= 330 || std::fabs(d - 180) <= 30;
     };

@@ -128,11 +128,14 @@ QString TQelStepContainer::GetPanelReport(const QString& AHeader) const {
   }
   for (qsizetype n = 0; n < FInstances.Count(); ++n) {
     const TQelInstanceItem& inst = *FInstances.GetItem(n);
+    if (inst.FTabs.IsEmpty()) continue;
+    // Tabs stand where their pre-drills and flattened holes are drilled: at the instance's
+    // location taken to the panel box's corner.
+    const TQelPoint at = inst.AbsoluteLocation();
     for (qsizetype t = 0; t < inst.FTabs.Count(); ++t) {
       const TQelFeature& tab = *inst.FTabs.GetItem(t);
-      // Tabs are kept relative to the instance's location, which is in panel coordinates.
-      const int64_t x = static_cast<int64_t>(tab.Location().X) + inst.FLocation.X;
-      const int64_t y = static_cast<int64_t>(tab.Location().Y) + inst.FLocation.Y;
+      const int64_t x = static_cast<int64_t>(tab.Location().X) + at.X;
+      const int64_t y = static_cast<int64_t>(tab.Location().Y) + at.Y;
       const QString shapeName = tab.Shape() ? tab.Shape()->Name().toLower() : QString();
       QString kind = QStringLiteral(" MANUAL");
       if (shapeName.contains(QLatin1String("auto")))

@@ -116,10 +116,31 @@ TEST(QelCoupons, EdgeSearchSnapsToTheNearestFreeEdge) {
   TQelPoint q(b.W + mm(3), b.S + mm(3));  // as far from the south as from the west edge
   EXPECT_TRUE(panel.PlaceCoupon(q, 1000, true));
   EXPECT_EQ(q, TQelPoint(b.W + mm(3), b.S));  // the south edge wins a tie
-  // On a board (not a panel) there is never a valid place.
+  // Left of and below the south-west corner: every edge snaps onto the line of the west or east
+  // edge below the panel, where the coupon would start outside it.
+  TQelPoint corner(b.W - mm(2), b.S - mm(1));
+  EXPECT_FALSE(panel.PlaceCoupon(corner, 1000, true));
+  EXPECT_EQ(corner, TQelPoint(b.W - mm(2), b.S - mm(1)));
+  // On a board (not a panel) there is never a valid place; drawing there puts the coupon at the
+  // pointer itself, running up in Y: its five holes 1 mm right of it, 3.175 mm apart.
   auto board = makeBoard(QStringLiteral("B"), 20, 10);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(mm(0.3), true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(mmPoint(5, 5), tool, true));
+  board->AddLayerItem(std::move(drill), QStringLiteral("B-drill"));
   TQelPoint r(mm(-1), mm(2));
   EXPECT_FALSE(board->PlaceCoupon(r, 1000, true));
+  EXPECT_FALSE(board->PlaceCoupon(r, 1000, false));
+  EXPECT_EQ(r, TQelPoint(mm(-1), mm(2)));
+  const TQelSetItem* holes =
+      board->FLayers.GetFirstItemWithLayerID(766)->FSets.GetItemByName(QStringLiteral("Coupon"));
+  ASSERT_NE(holes, nullptr);
+  std::vector<TQelPoint> at;
+  for (qsizetype f = 0; f < holes->FeatureCount(); ++f)
+    at.push_back(holes->FFeatures.GetItem(f)->Location());
+  std::vector<TQelPoint> expected;
+  for (int i = 1; i <= 5; ++i) expected.push_back(mmPoint(-1 + 1, 2 + 2.3875 + i * 3.175));
+  EXPECT_EQ(at, expected);
 }
 
 TEST(QelCoupons, ImpedanceCouponDrawsItsTracesLabelsAndRefusesMissingLayers) {
@@ -492,5 +513,106 @@ TEST(QelCoupons, ASecondWingWidensTheCouponAndCentresItsPads) {
       EXPECT_EQ(firstStart(1282), TQelPoint(O.X + mm(1.27), O.Y));
       EXPECT_EQ(firstStart(1283), TQelPoint(O.X - mm(1.27), O.Y));
     }
+  }
+}
+
+namespace {
+
+// A point given from the panel box's edges: x from the west ('W') or east ('E') edge, y from the
+// south ('S') or north ('N') edge, in millimetres.
+struct EdgePoint {
+  char xFrom;
+  double x;
+  char yFrom;
+  double y;
+  TQelPoint in(const TQelBox& b) const {
+    return TQelPoint((xFrom == 'W' ? b.W : b.E) + mm(x), (yFrom == 'S' ? b.S : b.N) + mm(y));
+  }
+};
+
+}  // namespace
+
+// One single-ended trace on a coupon of one wing with a 2 mm rout channel, on each of the four
+// edges. The body is 9.525 mm across; its centre C (the copper fill's opening) lies 0.3 mm + half
+// the body + the channel from the edge, less half the channel, and 32.48 mm along from the
+// pointer; the first pad row's middle O lies 2.2225 mm from C towards the edge and 29.21 mm back
+// along it. The trace runs from its pad inwards, the title stands centred over the body beyond
+// the last row, and the first label beside the first row reaches away from the pads.
+TEST(QelCoupons, ImpedanceCouponOnEachEdge) {
+  // inward: the trace's direction across the coupon; labelShift: the first label's start moved by
+  // its own length (+1 up or right, -1 left) so that it reaches away from the pads.
+  // clang-format off
+  const struct {
+    const char* name; EdgePoint pointer, Q, C, O; int inward; int labelShift;
+  } kCases[] = {
+      //        pointer            Q                  C
+      {"South", {'W', 2, 'S', -1}, {'W', 2, 'S', 0},  {'W', 32.48, 'S', 5.0625},
+                {'W', 3.27, 'S', 2.84},  1,  1},  // O, inward, label shift
+      {"East",  {'E', 1, 'S', 2},  {'E', 0, 'S', 2},  {'E', -5.0625, 'S', 32.48},
+                {'E', -2.84, 'S', 3.27}, -1, -1},
+      {"North", {'W', 2, 'N', 1},  {'W', 2, 'N', 0},  {'W', 32.48, 'N', -5.0625},
+                {'W', 3.27, 'N', -2.84}, -1,  0},
+      {"West",  {'W', -1, 'S', 2}, {'W', 0, 'S', 2},  {'W', 5.0625, 'S', 32.48},
+                {'W', 2.84, 'S', 3.27},   1,  0},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto doc = couponPanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    panel.AddCopperFill(true, false, false, mm(0.3));
+    TZCouponRec coupon;
+    coupon.Add(TZTraceRec::Create(QStringLiteral("0,4,1,100")));
+    const TQelBox b = panel.BoundBox();
+    TQelPoint at = c.pointer.in(b);
+    ASSERT_TRUE(PlaceZCoupon(panel, at, coupon, mmPoint(2, 2), false));
+    EXPECT_EQ(at, c.Q.in(b));
+    const bool alongY = c.name == std::string("West") || c.name == std::string("East");
+    // Coupon coordinates (across, along) in the panel.
+    const TQelPoint O = c.O.in(b), C = c.C.in(b);
+    const auto point = [&](double across, double along) {
+      return alongY ? TQelPoint(O.X + mm(across), O.Y + mm(along))
+                    : TQelPoint(O.X + mm(along), O.Y + mm(across));
+    };
+    const TQelPolygon* opening =
+        panel.GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(
+            QStringLiteral("ZCoupon"));
+    ASSERT_NE(opening, nullptr);
+    const TQelPoint half = alongY ? mmPoint(9.825 / 2, 61.26 / 2) : mmPoint(61.26 / 2, 9.825 / 2);
+    EXPECT_EQ(opening->CalculateBoundingBox(),
+              TQelBox(C.X - half.X, C.Y - half.Y, C.X + half.X, C.Y + half.Y));
+
+    const CouponDrawing top = drawingOn(panel, 1280, QStringLiteral("ZCoupon"));
+    ASSERT_EQ(top.pads.size(), 48u);
+    EXPECT_EQ(top.pads[0]->Location(), point(1.27, 0));  // the first row, + column first
+    EXPECT_EQ(top.pads[1]->Location(), point(-1.27, 0));
+    EXPECT_EQ(top.pads[47]->Location(), point(-1.27, 23 * 2.54));
+    ASSERT_FALSE(top.segments.empty());
+    EXPECT_EQ(top.segments[0]->Location(), point(c.inward * 1.27, 0));
+    EXPECT_EQ(top.segments[0]->EndLocation(), point(c.inward * 3.048, 0));
+
+    const TQelSetItem& legend =
+        *panel.FLayers.GetFirstItemWithLayerID(769)->FSets.GetItemByName(QStringLiteral("ZCoupon"));
+    const TQelFeTextItem* title = nullptr;
+    const TQelFeTextItem* width = nullptr;
+    for (qsizetype f = 0; f < legend.FeatureCount(); ++f)
+      if (const auto* t = dynamic_cast<const TQelFeTextItem*>(legend.FFeatures.GetItem(f))) {
+        if (t->Text() == QStringLiteral("Test Coupon")) title = t;
+        if (t->Text() == QStringLiteral("100um")) width = t;
+      }
+    ASSERT_TRUE(title && width);
+    const auto& font = *static_cast<const TQelShFont*>(title->Shape());
+    const int32_t titleHalf = font.CellWidth() * 11 / 2;
+    EXPECT_EQ(title->Rotation(), alongY ? 0.0f : 270.0f);
+    EXPECT_EQ(width->Rotation(), title->Rotation());
+    // Read upright, the title starts half its length before the body's middle; turned, it runs
+    // down from half its length above it.
+    EXPECT_EQ(title->Location(), alongY ? TQelPoint(C.X - titleHalf, O.Y + mm(59.2))
+                                        : TQelPoint(O.X + mm(59.2), C.Y + titleHalf));
+    const int32_t wl = font.CellWidth() * 5 + mm(0.1);
+    const int32_t ch = font.CellHeight();
+    EXPECT_EQ(width->Location(),
+              alongY ? TQelPoint(O.X + c.inward * mm(2.05) + c.labelShift * wl, O.Y - ch / 2)
+                     : TQelPoint(O.X - ch / 2, O.Y + c.inward * mm(2.05) + c.labelShift * wl));
   }
 }

@@ -143,6 +143,107 @@ TEST(QelFramePlace, LayerNumbersClimbTheCopperLayers) {
   }
 }
 
+// The opening a copper fill gets for the numbers: their joined boxes, 0.3 mm clear all round.
+TEST(QelFramePlace, LayerNumbersOpenTheFill) {
+  Preview p = emptyPanel(300, 200);
+  p.panel().AddCopperFill(true, false, true, mm(1));
+  TQelFrameObject ladder = object(fosLayerNo, 3845, {mm(2), mm(3)});
+  ladder.XPos = fopLeft;
+  ladder.YPos = fopBottom;
+  ladder.Offset = mmPoint(20, 30);
+  ladder.Place(p.panel(), {}, 0, false);
+  TQelBox numbers;
+  for (int32_t id : {1280, 1282, 1283, 1281})
+    for (TQelFeature* f : featuresOn(p.panel(), id, QString()))
+      if (dynamic_cast<TQelFeTextItem*>(f)) {
+        const TQelBox b = f->CalculateBoundingBox();
+        numbers = numbers.ZeroExtent() ? b : numbers;
+        numbers.Union(b);
+      }
+  ASSERT_GT(numbers.GetHeight(), mm(9));  // four numbers 3 mm apart
+  numbers.Expand(mm(0.3));
+  for (int32_t id : {1280, 1281}) {
+    SCOPED_TRACE(id);
+    const TQelPolygon* opening =
+        p.panel().GetCopperFillPolygon(id)->Polygon().CutOuts().GetItemByName(
+            QStringLiteral("FRAME"));
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->CalculateBoundingBox(), numbers);
+  }
+}
+
+// Each target name makes its shape from the object's two sizes, flashed at the object's point;
+// the fill opens over the pad's box, Backoff clear all round.
+TEST(QelFramePlace, TargetShapesByName) {
+  enum Kind { Basic, Rect, Donut, Moire };
+  // clang-format off
+  const struct {
+    const char* name; double x, y; Kind kind; TQelShapeEnum style; double width, second; float rot;
+    double extentX, extentY;
+  } cases[] = {
+      {"Round",     6, 1, Basic, ShRound,    6, 0, 0,  6, 6},
+      {"Square",    6, 1, Basic, ShSquare,   6, 0, 0,  6, 6},
+      {"Hexagon",   6, 1, Basic, ShHexagon,  6, 0, 0,  5.196152, 6},  // 6 from corner to corner
+      {"Octagon",   6, 1, Basic, ShOctagon,  6, 0, 0,  6, 6},
+      {"Rectangle", 6, 2, Rect,  ShRect,     6, 2, 0,  6, 2},
+      {"Oval",      6, 2, Rect,  ShOval,     6, 2, 0,  6, 2},
+      {"Oval",      2, 6, Rect,  ShOval,     6, 2, 90, 2, 6},  // taller than wide: turned upright
+      {"Triangle",  6, 2, Rect,  ShTriangle, 6, 2, 0,  6, 2},
+      {"Donut",     6, 4, Donut, ShRound,    6, 4, 0,  6, 6},
+      {"Box",       6, 4, Donut, ShSquare,   6, 4, 0,  6, 6},
+      // Ring gap 3, outer width 25 - 3, (22 div 4) div 2 = 2 rings, spokes 1 wide and 25 long.
+      {"Moire",     25, 1, Moire, ShMoire,   22, 1, 0, 25, 25},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " " << c.x << " x " << c.y);
+    Preview p = emptyPanel(300, 200);
+    p.panel().AddCopperFill(true, false, true, mm(1));
+    TQelFrameObject o = object(fosTarget, 1280, mmPoint(c.x, c.y), QString::fromLatin1(c.name));
+    o.XPos = fopLeft;
+    o.YPos = fopBottom;
+    o.Backoff = mm(0.5);
+    o.Place(p.panel(), {}, 0, false);
+    const auto pads = featuresOn(p.panel(), 1280, QStringLiteral("FRAME"));
+    ASSERT_EQ(pads.size(), 1u);
+    EXPECT_EQ(pads[0]->Location(), mmPoint(5, 5));
+    const auto* shape = dynamic_cast<const TQelShPrimitive*>(pads[0]->Shape());
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->Style(), c.style);
+    EXPECT_EQ(shape->Width(), mm(c.width));
+    EXPECT_EQ(shape->Rotation(), c.rot);
+    switch (c.kind) {
+      case Basic:
+        EXPECT_NE(dynamic_cast<const TQelShBasic*>(shape), nullptr);
+        break;
+      case Rect:
+        ASSERT_NE(dynamic_cast<const TQelShRect*>(shape), nullptr);
+        EXPECT_EQ(static_cast<const TQelShRect*>(shape)->Height(), mm(c.second));
+        break;
+      case Donut:
+        ASSERT_NE(dynamic_cast<const TQelShDonut*>(shape), nullptr);
+        EXPECT_EQ(static_cast<const TQelShDonut*>(shape)->Inner(), mm(c.second));
+        break;
+      case Moire: {
+        const auto* m = dynamic_cast<const TQelShMoire*>(shape);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->RingWidth(), mm(1));
+        EXPECT_EQ(m->RingGap(), mm(3));
+        EXPECT_EQ(m->RingCount(), 2);
+        EXPECT_EQ(m->SpokeWidth(), mm(1));
+        EXPECT_EQ(m->SpokeLength(), mm(25));
+        break;
+      }
+    }
+    const TQelPolygon* opening =
+        p.panel().GetCopperFillPolygon(1280)->Polygon().CutOuts().GetItemByName(
+            QStringLiteral("FRAME"));
+    ASSERT_NE(opening, nullptr);
+    const double hx = c.extentX / 2 + 0.5, hy = c.extentY / 2 + 0.5;
+    EXPECT_EQ(opening->CalculateBoundingBox(), mmBox(5 - hx, 5 - hy, 5 + hx, 5 + hy));
+  }
+}
+
 TEST(QelFramePlace, ShapesOnOppositeSidesAreReflections) {
   Preview p = emptyPanel(300, 200);
   // A corner mark: an L of two bars from its origin, pointing up and right as defined.
@@ -236,10 +337,47 @@ TEST(QelFramePlace, PlacingAFrameClearsTheFrameLayersAndFills) {
           .GetItem(0);
   frame.PlaceFrameObjects(p.panel(), {}, 0, false, 0, 0);
   EXPECT_EQ(rout->FeatureCount(), 1);                            // below 512: kept
-  EXPECT_FALSE(p.panel().HasCopperFill().isEmpty());             // OuterFill with a backoff
+  EXPECT_EQ(p.panel().HasCopperFill(), QStringLiteral("OUTER"));  // OuterFill with a backoff
   for (TQelFeature* f : featuresOn(p.panel(), 1280, QString()))  // the old pad is gone
     EXPECT_FALSE(dynamic_cast<TQelFePadItem*>(f) && f->Location() == mmPoint(150, 100));
   EXPECT_EQ(featuresOn(p.panel(), 766, QStringLiteral("TOOL")).size(), 4u);
+}
+
+// The frame's copper fill leaves the client area open: centred between the margins, the client
+// size (or the caller's) grown by BackoffI on every side and by the fill's 0.3 mm clearance; with
+// BackoffI 0 the frame adds no fill at all.
+TEST(QelFramePlace, TheFrameFillOpensTheClientArea) {
+  // clang-format off
+  const struct {
+    const char* name; double clientX, clientY, backoffI; bool fill; TQelBox box;
+  } cases[] = {
+      // margins W 20, S 8, E 10, N 12 of 300 x 200: client 270 x 180 about (155, 98)
+      {"FramesClientArea", 0,   0,  2, true,  mmBox(17.7, 5.7, 292.3, 190.3)},
+      {"CallersSize",      100, 50, 2, true,  mmBox(102.7, 70.7, 207.3, 125.3)},
+      {"NoBackoff",        0,   0,  0, false, {}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preview p = emptyPanel(300, 200, {1280, 1281});
+    TQelFrame frame;
+    frame.PanelSize = mmPoint(300, 200);
+    frame.PanelFrame = mmBox(20, 8, 10, 12);
+    frame.OuterFill = true;
+    frame.BackoffO = mm(1);
+    frame.BackoffI = mm(c.backoffI);
+    frame.PlaceFrameObjects(p.panel(), {}, 0, false, mm(c.clientX), mm(c.clientY));
+    EXPECT_EQ(p.panel().HasCopperFill(), c.fill ? QStringLiteral("OUTER") : QStringLiteral("NO"));
+    if (!c.fill) continue;
+    for (int32_t id : {1280, 1281}) {
+      SCOPED_TRACE(id);
+      const TQelPolygon* opening =
+          p.panel().GetCopperFillPolygon(id)->Polygon().CutOuts().GetItemByName(
+              QStringLiteral("FRAME"));
+      ASSERT_NE(opening, nullptr);
+      EXPECT_EQ(opening->CalculateBoundingBox(), c.box);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

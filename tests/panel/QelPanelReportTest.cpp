@@ -140,6 +140,29 @@ TEST(QelPanelReport, TabSettingsAndTabLines) {
   }
 }
 
+// A panel whose box lies away from the origin: the tab lines stand where the report's own pre-drill
+// lines put the tab's gap ends, half a tab and half a rout to either side.
+TEST(QelPanelReport, TabLinesLineUpWithTheirPreDrillsAwayFromTheOrigin) {
+  auto doc = examplePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelBox box = panel.BoundBox();
+  box.MoveBy(mmPoint(100, 50));
+  panel.SetBoundBox(box);
+  panel.FLayers.Add(std::make_unique<TQelLayerItem>(766));
+  auto shape = std::make_unique<TQelShTab>(mm(2), 0, 0, 0, 0, 0);
+  shape->SetName(QStringLiteral("auto-Hole"));
+  TQelShTab* centre = static_cast<TQelShTab*>(panel.FTabShapes.Add(std::move(shape)));
+  panel.FInstances.GetItem(1)->FTabs.Add(std::make_unique<TQelFeTabItem>(
+      mmPoint(35, -1), centre, mm(2), 0.0f, false, true, false, TlCenter, 0, 0, false));
+  ASSERT_EQ(panel.PlaceTabPreDrills(), 2);
+  const QStringList lines = reportLines(panel);
+  // The second board stands at (10, 41) in the frame, the frame's corner at (100, 50).
+  EXPECT_TRUE(lines.contains(QStringLiteral("INST.2 B1=X10 Y41 ROT0 ")));
+  EXPECT_EQ(lines.filter(QStringLiteral("TAB=")), QStringList{"TAB=INST.2 X145 Y90 AUTO-CENTER"});
+  EXPECT_EQ(lines.filter(QStringLiteral("TABPREDRILL")),
+            (QStringList{"TABPREDRILLHOLE=X143 Y90 DIA2", "TABPREDRILLHOLE=X147 Y90 DIA2"}));
+}
+
 TEST(QelPanelReport, TurnedMarkerInTheInstanceLine) {
   auto doc = examplePanel();
   TQelStepContainer& panel = panelOf(*doc);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -179,6 +180,62 @@ TEST(QelPanelTabs, TabAtAPointKeepsToTheRout) {
   EXPECT_EQ(tab(inst, 0)->Location(), mmPoint(5, -1.2));  // relative to the board's location
   EXPECT_TRUE(tab(inst, 0)->PlacedManually());
   EXPECT_EQ(inst.AddTabs(mmPoint(13, 3.8), &shape, false, true), ATNoSlotNear);  // "Outer" refused
+}
+
+// A click on a rout edge shorter than the tab: the tab reaches into the steps on both sides, so it
+// is placed only where those run on the edge's way (a corner before the edge is a corner tab), and
+// on an arc it snaps to the edge's end.
+TEST(QelPanelTabs, TabsOverShortEdges) {
+  const double h = 1.2;  // the cutter's centre runs 1.2 mm outside the board
+  using Path = std::vector<std::pair<TQelPoint, TQelPoint>>;  // end, arc centre ((0, 0): a line)
+  const TQelPoint c = mmPoint(10, 10);  // the arcs' centre, 5 mm from (15, 10), (14, 13), (13, 14)
+  const Path split = {{mmPoint(15, -h), {}},     {mmPoint(16, -h), {}},   {mmPoint(31.2, -h), {}},
+                      {mmPoint(31.2, 31.2), {}}, {mmPoint(-h, 31.2), {}}, {mmPoint(-h, -h), {}}};
+  const Path turns = {{mmPoint(31.2, -h), {}},   {mmPoint(31.2, 0), {}},  {mmPoint(31.2, 30), {}},
+                      {mmPoint(31.2, 31.2), {}}, {mmPoint(-h, 31.2), {}}, {mmPoint(-h, -h), {}}};
+  const Path arcs = {{mmPoint(15, -h), {}}, {mmPoint(15, 10), {}}, {mmPoint(14, 13), c},
+                     {mmPoint(13, 14), c},  {mmPoint(10, 15), c},  {mmPoint(-h, 15), {}},
+                     {mmPoint(-h, -h), {}}};
+  Path arcThenLine = arcs;
+  arcThenLine[4] = {mmPoint(-h, 14), {}};
+  arcThenLine.erase(arcThenLine.begin() + 5);
+  const double d = 5 / std::sqrt(2.0);  // the middle of the arc from (14, 13) to (13, 14)
+  // clang-format off
+  const struct {
+    const char* name; const Path* path; TQelPoint click; TAddTabResultEnum result;
+    TQelPoint at; float angle;
+  } cases[] = {
+      {"StepsOnOneLine",  &split,       mmPoint(15.5, -h),    ATSuccess,   mmPoint(15.5, -h), 0},
+      {"AfterACorner",    &turns,       mmPoint(31.2, -0.4),  ATSuccess,   mmPoint(31.2, -0.4), 90},
+      {"BeforeACorner",   &turns,       mmPoint(31.2, 30.4),  ATNoSlotNear, {}, 0},
+      {"ArcAmongItsKind", &arcs,        mmPoint(10 + d, 10 + d), ATSuccess, mmPoint(13, 14), 0},
+      {"ArcBeforeALine",  &arcThenLine, mmPoint(10 + d, 10 + d), ATNoSlotNear, {}, 0},
+  };
+  // clang-format on
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto board = routedBoard(mmBox(0, 0, 30, 30), mmPoint(-h, -h), [&](TQelFeSlotItem& s) {
+      for (const auto& [end, centre] : *k.path)
+        s.AddSegment(centre == TQelPoint()
+                         ? std::make_unique<TQelPolyStepItem>(end)
+                         : std::make_unique<TQelPolyStepItem>(end, centre, psCCWArc));
+    });
+    auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+    ASSERT_EQ(inst.AbsoluteLocation(), mmPoint(5, 5));
+    TQelShTab shape(mm(2), 0, 0, 0, 0, 0);
+    const TQelPoint click(k.click.X + mm(5), k.click.Y + mm(5));
+    ASSERT_EQ(inst.AddTabs(click, &shape, true, true), k.result);
+    if (k.result != ATSuccess) {
+      EXPECT_EQ(inst.TabCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(inst.TabCount(), 1);
+    EXPECT_TRUE(near(tab(inst, 0)->Location(), k.at))
+        << tab(inst, 0)->Location().AsText().toStdString();
+    EXPECT_EQ(tab(inst, 0)->SlotAngle(), k.angle);
+    EXPECT_EQ(tab(inst, 0)->SlotArcCenter(), k.path == &arcs ? c : TQelPoint());
+  }
 }
 
 TEST(QelPanelTabs, ManualClicksAndDrags) {

@@ -920,6 +920,99 @@ TEST_F(PanelPages, MaskPageChoices) {
   EXPECT_TRUE(p.ButtonRemoveAllMasks->isEnabled());
 }
 
+// "Clear all" takes the chosen kind off the chosen side over the whole board, refreshes the
+// layer list when the layer went, and unchecks the automatic tabs; the other side keeps its mask.
+// The panel's box does not start at (0, 0) (the board's data lies 3 mm up): the mask along its
+// north edge, more than its height from the origin, goes too.
+TEST_F(PanelPages, ClearAllTakesTheChosenMaskOffTheWholeBoard) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelStepContainer* panel = panelOf(*form);
+  const TQelBox b = panel->BoundBox();
+  ASSERT_GT(b.S, mm(1));
+  TQelManipulator& m = *form->Manipulator();
+  // Peel-off areas in two opposite corners of the frame on the top, one on the bottom.
+  const TQelPoint sw1{b.W + mm(1), b.S + mm(1)}, sw2{b.W + mm(3), b.S + mm(3)};
+  ASSERT_TRUE(m.PlaceMask(0, true, true, sw1, sw2));
+  ASSERT_TRUE(m.PlaceMask(0, true, true, {b.E - mm(3), b.N - mm(3)}, {b.E - mm(1), b.N - mm(1)}));
+  ASSERT_TRUE(m.PlaceMask(0, false, true, sw1, sw2));
+  form->VwrFrame()->PopulateLayerList();
+  const auto rows = [&] {
+    QStringList texts;
+    const QListWidget* list = form->VwrFrame()->LayerList();
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+  };
+  const QString peelTop = layerName(772);
+  ASSERT_EQ(rows().filter(peelTop).size(), 1);
+  page(*form, "ActionInsertSpecialMasks");
+  {
+    const QSignalBlocker quiet(p.CheckListBoxTabs);
+    p.CheckListBoxTabs->item(0)->setCheckState(Qt::Checked);
+    p.CheckListBoxTabs->item(1)->setCheckState(Qt::Checked);
+  }
+  p.RadioGroupMaskLayer->SetItemIndex(0);
+  p.RadioGroupMaskLayerSide->SetItemIndex(0);
+  ASSERT_TRUE(p.ButtonRemoveAllMasks->isEnabled());
+  p.ButtonRemoveAllMasks->click();
+  EXPECT_EQ(panel->Layers().GetFirstItemWithLayerID(772), nullptr);
+  EXPECT_TRUE(rows().filter(peelTop).isEmpty());
+  const TQelLayerItem* bottom = panel->Layers().GetFirstItemWithLayerID(1028);
+  ASSERT_NE(bottom, nullptr);
+  EXPECT_EQ(bottom->FeatureCount(), 1);
+  EXPECT_EQ(p.CheckListBoxTabs->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(p.CheckListBoxTabs->item(1)->checkState(), Qt::Unchecked);
+}
+
+// "Place" with "Specified size" on the legend stamps a field at the release point, not where the
+// button went down: a square one centred on it, another with its north-west corner on it.
+TEST_F(PanelPages, ALegendMaskOfTheDefinedSizeSitsAtTheReleasePoint) {
+  struct Row {
+    const char* name;
+    double w, h;
+    double west, north;  // the field's W and N, mm from the point
+  };
+  for (const Row& r : {Row{"square", 5, 5, -2.5, 2.5}, Row{"oblong", 8, 4, 0, 0}}) {
+    SCOPED_TRACE(r.name);
+    auto form = panelized(2, 1);
+    form->findChild<QDoubleSpinBox*>(QStringLiteral("NumberBoxFrameS"))->setValue(14);
+    PanelEditorPages& p = *form->Pages();
+    TQelStepContainer* panel = panelOf(*form);
+    const int32_t legend = TQelManipulator::MaskLayerID(6, true);
+    const TQelLayerItem* before = panel->Layers().GetFirstItemWithLayerID(legend);
+    ASSERT_TRUE(!before || before->FeatureCount() == 0);
+    page(*form, "ActionInsertSpecialMasks");
+    p.RadioGroupMaskLayer->SetItemIndex(6);
+    p.RadioGroupMaskLayerSide->SetItemIndex(0);
+    p.RadioGroupMaskMethod->SetItemIndex(0);  // "Specified size"
+    p.SetMarkSize({mm(r.w), mm(r.h)});
+    form->RefreshComponentsStatus();
+    p.ButtonPlaceMask->click();
+    ASSERT_TRUE(p.ButtonPlaceMask->isChecked());
+    TQelViewer* v = form->VwrFrame()->Viewer();
+    v->DrawStepItem(true);
+    const TQelBox b = panel->BoundBox();
+    const QPoint down = v->StepToScreenCoordinates({(b.W + b.E) / 2 - mm(20), b.S + mm(8)});
+    const QPoint up = v->StepToScreenCoordinates({(b.W + b.E) / 2, b.S + mm(8)});
+    const TQelPoint point = v->ScreenToStepCoordinates(up);
+    p.ImageMouseMove({}, down);
+    p.ImageMouseDown(mbLeft, {ssLeft}, down);
+    p.ImageMouseMove({ssLeft}, up);
+    p.ImageMouseUp(mbLeft, {}, up);
+    const TQelLayerItem* layer = panel->Layers().GetFirstItemWithLayerID(legend);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->FeatureCount(), 1);
+    const TQelFeature* field = layer->FSets.GetItem(0)->FFeatures.GetItem(0);
+    const auto* shape = dynamic_cast<const TQelShRect*>(field->Shape());  // a rectangle
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->Width(), mm(r.w));
+    EXPECT_EQ(shape->Height(), mm(r.h));
+    const TQelBox f = field->BoundBox;
+    EXPECT_NEAR(f.W - point.X, mm(r.west), mm(0.01));
+    EXPECT_NEAR(f.N - point.Y, mm(r.north), mm(0.01));
+  }
+}
+
 TEST_F(PanelPages, MaskUpdateStoresGoldInSquareCentimetresAndTellsAFailureMidway) {
   auto form = board();
   PanelEditorPages& p = *form->Pages();
