@@ -5,11 +5,14 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
+#include "writers/QelOutParser.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -245,4 +248,45 @@ TEST(HpglParser, StrokeEndsAgreeWithHp2xx) {
     }
   }
   EXPECT_EQ(checked, 2 * 12);
+}
+
+// A pen widened after it drew has two brushes of its pen number. On the layers whose Gerber keeps
+// the shapes' numbers as D-codes, each brush must still get a D-code of its own: gerbv then draws
+// the first stroke narrow and the second wide, as plotted. gerbv's SVG gives each stroke's ends
+// and width in inches.
+TEST(HpglParser, RewidenedPenKeepsBothWidthsInGerber) {
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
+  for (const int32_t layerId : {256, 260}) {
+    SCOPED_TRACE(layerId);
+    const Read r = read("SP12;PD400,0;PW1.2;PD400,400;");  // 0.35 mm along X, then 1.2 mm along Y
+    r.layer->FLayerID = TQelLayerID(layerId);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plot.gbr")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ExportLayerToGerber(*r.layer, file, CopperLayers{2}, 1, false, false, true, false));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString gerber = QString::fromLatin1(file.readAll());
+    file.close();
+    QStringList defined;
+    for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("%ADD(\\d+)")).globalMatch(gerber))
+      defined << m.captured(1);
+    EXPECT_EQ(defined.removeDuplicates(), 0) << gerber.toStdString();
+
+    QProcess p;
+    const QString svg = dir.filePath(QStringLiteral("plot.svg"));
+    p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("svg"), QStringLiteral("-o"), svg, file.fileName()});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    QFile picture(svg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    static const QRegularExpression kStroke(
+        QStringLiteral(R"(stroke-width:([0-9.]+);[^"]*" d="M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+) ")"));
+    QStringList strokes;  // "X|Y width" in millimetres, as drawn
+    for (const QRegularExpressionMatch& m : kStroke.globalMatch(QString::fromLatin1(picture.readAll()))) {
+      const bool alongX = std::abs(m.captured(2).toDouble() - m.captured(4).toDouble()) > 0.2;
+      strokes << QStringLiteral("%1 %2").arg(alongX ? "X" : "Y").arg(m.captured(1).toDouble() * 25.4, 0, 'f', 2);
+    }
+    EXPECT_EQ(strokes, (QStringList{"X 0.35", "Y 1.20"})) << gerber.toStdString();
+  }
 }
