@@ -209,10 +209,10 @@ bool TDxfReader::binaryDrawing() const {
 
 bool TDxfReader::read_file() {
   try {
-    // A binary drawing has no text pairs and would end as "no entities"; naming the cause tells
-    // the user what to do.
+    // A binary drawing holds no text pairs: its bytes, cut at whatever CR or LF bytes they hold,
+    // could still pass for a few pairs. It is read as a drawing without entities, at once.
     if (binaryDrawing())
-      throw DXF_read_exception(QStringLiteral("Binary DXF files are not supported: save the drawing as ASCII DXF"), -1);
+      throw DXF_read_exception(QStringLiteral("No Entities or invalid Entities section in DXF file"), -1);
     if (!goto_section(QStringLiteral("HEADER")) || !read_header())
       if (skipped) skipped->append(QStringLiteral("Warning: No Header or invalid Header section in DXF file"));
     if (!goto_section(QStringLiteral("TABLES")) || !read_tables())

@@ -220,8 +220,9 @@ std::unique_ptr<TQelStepItem> TODBJob::readStep(const TODBMembers& members, qsiz
       const int32_t y = b.values.contains(QStringLiteral("Y")) ? odbCoord(b.value("Y"), false) : 0;
       const int32_t dx = b.values.contains(QStringLiteral("DX")) ? odbCoord(b.value("DX"), false) : 0;
       const int32_t dy = b.values.contains(QStringLiteral("DY")) ? odbCoord(b.value("DY"), false) : 0;
-      const int32_t nx = std::max(1, StrToIntDef(b.value("NX"), 1));
-      const int32_t ny = std::max(1, StrToIntDef(b.value("NY"), 1));
+      // A count of 0 (or below) places no instance: the block still embeds its step.
+      const int32_t nx = StrToIntDef(b.value("NX"), 1);
+      const int32_t ny = StrToIntDef(b.value("NY"), 1);
       const double angle = odbAngle(StrToFloatDef(b.value("ANGLE"), 0));
       if (b.value("FLIP").compare(QLatin1String("YES"), Qt::CaseInsensitive) == 0)
         warn(QStringLiteral("Flipping of embedded step %1 not yet supported. Instance not flipped.").arg(name));

@@ -165,16 +165,22 @@ int32_t GerberApertureTable::AssignDCodes(TQelListShape& shapes,
   featureShapes([&usedWithoutCode](TQelShape* shape) {
     if (shape && shape->Tag() == 0) usedWithoutCode.insert(shape);
   });
+  // Two shapes may carry one tag (a plotter pen drawn at two widths has a brush per width): the
+  // first keeps it and the later ones are renumbered, as a D-code defined twice in one file is
+  // read with its last definition for every feature that selects it.
   QSet<int32_t> taken;
+  QSet<const TQelShape*> twins;
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
-    if (shapes.GetItem(i)->Tag() >= 10 && shapes.GetItem(i)->Tag() <= kMaxKeptDCode)
-      taken.insert(shapes.GetItem(i)->Tag());
+    const int32_t tag = shapes.GetItem(i)->Tag();
+    if (tag < 10 || tag > kMaxKeptDCode) continue;
+    if (taken.contains(tag)) twins.insert(shapes.GetItem(i));
+    else taken.insert(tag);
   }
   int32_t candidate = 10;
   for (qsizetype i = 0; i < shapes.Count(); ++i) {
     TQelShape* shape = shapes.GetItem(i);
     const bool unreadable = (shape->Tag() >= 1 && shape->Tag() <= 9) || shape->Tag() > kMaxKeptDCode;
-    if (!unreadable && !(shape->Tag() == 0 && usedWithoutCode.contains(shape))) continue;
+    if (!unreadable && !twins.contains(shape) && !(shape->Tag() == 0 && usedWithoutCode.contains(shape))) continue;
     while (taken.contains(candidate)) ++candidate;
     shape->SetTag(candidate);
     taken.insert(candidate);

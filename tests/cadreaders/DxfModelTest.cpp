@@ -489,3 +489,30 @@ TEST(DxfReader, BlockWeightsAndTwinLayers) {
   EXPECT_EQ(image->layer_lists[0]->EntityLists[0]->entities.at(0)->colinx, 1);
   EXPECT_EQ(image->layer_lists[1]->num_lists(), 0);
 }
+
+// A closed polyline path of four corners without bulges is four line edges, the last one back to
+// the first corner; the hatch lands on the layer its own code 8 names.
+TEST(DxfReader, ClosedPolylineHatchPathClosesOnItsFirstCorner) {
+  const QByteArray text = dxfFile(dxfSection(
+      "ENTITIES", dxfPairs({"0", "HATCH", "8", "H", "91", "1", "92", "2", "72", "0", "73", "1", "93", "4",  //
+                            "10", "0", "20", "0", "10", "10", "20", "0", "10", "10", "20", "5", "10", "0", "20", "5",  //
+                            "97", "0", "75", "0", "76", "1", "98", "0"})));
+  QStringList report;
+  auto image = readDxf(text, &report);
+  const auto hatches = entitiesOf<TDxfEntityHatch>(*image);
+  ASSERT_EQ(hatches.size(), 1u) << report.join(u'|').toStdString();
+  ASSERT_EQ(hatches[0]->paths.size(), 1u);
+  const TDxfBoundary& path = hatches[0]->paths[0];
+  EXPECT_TRUE(path.polyline);
+  ASSERT_EQ(path.edges.size(), 4u);
+  EXPECT_EQ(path.edgecount, 4);
+  const double corners[][2] = {{0, 0}, {10, 0}, {10, 5}, {0, 5}, {0, 0}};
+  for (size_t i = 0; i < path.edges.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(path.edges[i].style, 1);
+    expectPoint(path.edges[i].start, corners[i][0], corners[i][1]);
+    expectPoint(path.edges[i].stop, corners[i + 1][0], corners[i + 1][1]);
+  }
+  ASSERT_EQ(image->num_layers(), 1);
+  EXPECT_EQ(image->layer_lists[0]->name(), "H");
+}

@@ -263,7 +263,7 @@ TEST(DxfParser, SurvivesHostileDrawings) {
       {"NoEntities",    dxfFile(header({"9", "$INSUNITS", "70", "4"})),
                         "DXF Read Error: No Entities or invalid Entities section in DXF file"},
       {"Binary",        QByteArray("AutoCAD Binary DXF\r\n\x1a\x00", 22) + dxfSection("ENTITIES", kLine),
-                        "DXF Read Error: Binary DXF files are not supported: save the drawing as ASCII DXF"},
+                        "DXF Read Error: No Entities or invalid Entities section in DXF file"},
       {"ZeroExtrusion", dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "CIRCLE", "8", "0", "10", "0", "20", "0", "40", "1",
                         "210", "0", "220", "0", "230", "0"}))), "Total entities encountered: 1"},
       {"UnendedPolyline", dxfFile(dxfSection("ENTITIES", dxfPairs({"0", "POLYLINE", "8", "0", "70", "0", "0", "VERTEX", "8", "0",
@@ -283,6 +283,7 @@ TEST(DxfParser, SurvivesHostileDrawings) {
     ASSERT_NO_THROW(p = parse(c.text));
     EXPECT_TRUE(p.report.join("\r\n").contains(QString::fromUtf8(c.reportLine))) << p.report.join(u'|').toStdString();
   }
+  EXPECT_TRUE(describe(parse(cases[1].text)).isEmpty());  // nothing after a binary sentinel is read as text
   const Parsed self = parse(cases[4].text);
   EXPECT_EQ(describe(self), QStringList{"L 0,0>1000000,0"});  // the outer copy only
 

@@ -5,11 +5,14 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "platform/Messages.h"
+#include "writers/QelOutParser.h"
 #include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -82,15 +85,21 @@ const struct { const char* name; QByteArray input; QStringList features; const c
     {"Unmatched",       "PD1,2,3;",                      {}, "Polyline ignored. Unmatched coordinates: PD1,2,3\r\n"},
     {"NoPen",           "SP0;PD10,10;",                  {}, "Polyline ignored. No pen selected: PD10,10\r\n"},
     {"BadPair",         "PD10,1a,20,20;",                {"L 0,0>500000,500000"}, "Polyline line segment ignored. Invalid coordinate \"10,1a\" in hpgl file\r\n"},
+    {"BadMove",         "PU1a,2;PD10,0;",                {"L 0,0>250000,0"}, "Polyline move ignored. Invalid coordinate \"1a,2\" in hpgl file\r\n"},
     {"HugePair",        "PD10,1e99,20,20;",              {"L 0,0>500000,500000"}, "Polyline line segment ignored. Integer overflow\r\n"},
     {"ArcCcw",          "PU0,0;PD;AA0,100,90;",          {"A 0,0>2500000,2500000@0,2500000 ccw"}, ""},
     {"ArcCw",           "PU0,0;PD;AA0,100,-90;",         {"A 0,0>-2500000,2500000@0,2500000 cw"}, ""},
     {"ArcRelative",     "PU100,0;PD;AR-100,0,180;",      {"A 2500000,0>-2500000,0@0,0 ccw"}, ""},
     {"ArcMissing",      "PD;AA0,100;",                   {}, "Arc ignored. Missing parameters: AA0,100\r\n"},
+    {"ArcBadSweep",     "PD;AA0,100,x;",                 {}, "Arc ignored. Invalid sweep angle: AA0,100,x\r\n"},
+    {"ArcNoPen",        "SP0;AA0,100,90;",               {}, "Arc ignored. No pen selected: AA0,100,90\r\n"},
     {"Circle",          "CI40;",                         {"A 1000000,0>1000000,0@0,0 cw"}, ""},
     {"CircleBlank",     "CI 40;",                        {"A 1000000,0>1000000,0@0,0 cw"}, ""},
+    {"CircleNoPen",     "SP0;CI40;",                     {}, "Circle ignored. No pen selected: CI40\r\n"},
     {"RectangleStays",  "EA100,100;PD10,0;",             {"L 0,0>0,2500000", "L 0,2500000>2500000,2500000", "L 2500000,2500000>2500000,0", "L 2500000,0>0,0", "L 0,0>250000,0"}, ""},
     {"RectangleMany",   "EA1,2,3;",                      {}, "Rectangle ignored. Too many parameters: EA1,2,3\r\n"},
+    {"RectangleBadCorner", "EA1a,2;",                    {}, "Rectangle ignored. Invalid coordinate \"1a,2\" in hpgl file\r\n"},
+    {"RectangleNoPen",  "SP0;EA10,10;",                  {}, "Rectangle ignored. No pen selected: EA10,10\r\n"},
     // Filled rectangles are outlines; RA and RR leave the mode as it was, ER makes it relative.
     {"RectangleFilled", "PU10,10;PR;RA20,20;PD1,0;",     {"L 250000,250000>250000,500000", "L 250000,500000>500000,500000", "L 500000,500000>500000,250000", "L 500000,250000>250000,250000", "L 250000,250000>275000,250000"}, ""},
     {"RectangleFilledRelative", "PU10,10;RR20,20;PD1,0;", {"L 250000,250000>250000,750000", "L 250000,750000>750000,750000", "L 750000,750000>750000,250000", "L 750000,250000>250000,250000", "L 250000,250000>25000,0"}, ""},
@@ -245,4 +254,45 @@ TEST(HpglParser, StrokeEndsAgreeWithHp2xx) {
     }
   }
   EXPECT_EQ(checked, 2 * 12);
+}
+
+// A pen widened after it drew has two brushes of its pen number. On the layers whose Gerber keeps
+// the shapes' numbers as D-codes, each brush must still get a D-code of its own: gerbv then draws
+// the first stroke narrow and the second wide, as plotted. gerbv's SVG gives each stroke's ends
+// and width in inches.
+TEST(HpglParser, RewidenedPenKeepsBothWidthsInGerber) {
+  const QString gerbv = QStandardPaths::findExecutable(QStringLiteral("gerbv"));
+  if (gerbv.isEmpty()) QEL_PEER_MISSING("gerbv");
+  for (const int32_t layerId : {256, 260}) {
+    SCOPED_TRACE(layerId);
+    const Read r = read("SP12;PD400,0;PW1.2;PD400,400;");  // 0.35 mm along X, then 1.2 mm along Y
+    r.layer->FLayerID = TQelLayerID(layerId);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plot.gbr")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(ExportLayerToGerber(*r.layer, file, CopperLayers{2}, 1, false, false, true, false));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString gerber = QString::fromLatin1(file.readAll());
+    file.close();
+    QStringList defined;
+    for (const QRegularExpressionMatch& m : QRegularExpression(QStringLiteral("%ADD(\\d+)")).globalMatch(gerber))
+      defined << m.captured(1);
+    EXPECT_EQ(defined.removeDuplicates(), 0) << gerber.toStdString();
+
+    QProcess p;
+    const QString svg = dir.filePath(QStringLiteral("plot.svg"));
+    p.start(gerbv, {QStringLiteral("-x"), QStringLiteral("svg"), QStringLiteral("-o"), svg, file.fileName()});
+    ASSERT_TRUE(p.waitForFinished(-1));
+    QFile picture(svg);
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    static const QRegularExpression kStroke(
+        QStringLiteral(R"(stroke-width:([0-9.]+);[^"]*" d="M ([-0-9.]+) ([-0-9.]+) L ([-0-9.]+) ([-0-9.]+) ")"));
+    QStringList strokes;  // "X|Y width" in millimetres, as drawn
+    for (const QRegularExpressionMatch& m : kStroke.globalMatch(QString::fromLatin1(picture.readAll()))) {
+      const bool alongX = std::abs(m.captured(2).toDouble() - m.captured(4).toDouble()) > 0.2;
+      strokes << QStringLiteral("%1 %2").arg(alongX ? "X" : "Y").arg(m.captured(1).toDouble() * 25.4, 0, 'f', 2);
+    }
+    EXPECT_EQ(strokes, (QStringList{"X 0.35", "Y 1.20"})) << gerber.toStdString();
+  }
 }

@@ -6,7 +6,9 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "cadreaders/QelODBCommon.h"
+#include "platform/AppPaths.h"
 #include "platform/Archive.h"
+#include "platform/IniFile.h"
 #include "platform/Messages.h"
 #include "TestPaths.h"
 #include "PeerRequired.h"
@@ -241,6 +243,36 @@ TEST(ODBJob, StepHeaderCommentsAreNotValues) {
   EXPECT_EQ(container->FInstances.GetItem(1)->Location().X - container->FInstances.GetItem(0)->Location().X, 35560000);
 }
 
+// NX and NY are taken as written: 0 or a negative count places no instance, and only a missing
+// count or one that is no number stands for 1. The block embeds its step all the same.
+TEST(ODBJob, StepRepeatCounts) {
+  struct Case {
+    const char* counts;
+    int instances;
+    TQelPoint last;  // the last instance: the last column of the last row
+  };
+  constexpr int32_t dx = 35560000, dy = 25400000;
+  for (const Case c : {Case{"NX=3\nNY=2\n", 6, {2 * dx, dy}}, Case{"NX=0\nNY=2\n", 0, {}}, Case{"NX=2\nNY=0\n", 0, {}},
+                       Case{"NX=-1\nNY=3\n", 0, {}}, Case{"NY=3\n", 3, {0, 2 * dy}}, Case{"NX=two\nNY=2\n", 2, {0, dy}},
+                       Case{"", 1, {}}}) {
+    SCOPED_TRACE(c.counts);
+    Answers panel(mrFirstCommand + 1);
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=panel\n}\n"},
+                               {"j/steps/pcb/stephdr", "UNITS=MM\n"},
+                               {"j/steps/pcb/profile", kRect},
+                               {"j/steps/panel/stephdr",
+                                QByteArray("STEP-REPEAT {\nNAME=pcb\nX=0\nY=0\nDX=1.4\nDY=1.0\n") + c.counts + "}\n"}}),
+                      QString(), 2);
+    auto* container = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+    ASSERT_NE(container, nullptr) << job.Warnings().toStdString();
+    EXPECT_EQ(container->FEmbeddeds.Count(), 1);
+    ASSERT_EQ(container->FInstances.Count(), c.instances);
+    if (c.instances > 0) {
+      EXPECT_EQ(container->FInstances.GetItem(c.instances - 1)->Location(), c.last);
+    }
+  }
+}
+
 // A step without a profile is read on after a warning box; a flipped or mirrored instance is
 // placed as it stands and named in the job's warnings.
 TEST(ODBJob, StepMessages) {
@@ -354,6 +386,28 @@ TEST(ODBJob, DefaultContourSetting) {
     EXPECT_EQ(tool->Tag(), c.tag);
     EXPECT_EQ(tool->Width(), 200000);
   }
+}
+
+// Without a value from the caller the job reads [Import] DefaultContour of the configuration
+// file, 2 when the key is missing.
+TEST(ODBJob, DefaultContourFromTheConfigurationFile) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  setAppPathsRootForTesting(root.path());
+  const auto toolOf = [] {
+    Answers none(mrOk);
+    const TODBJob job(members({{"j/matrix/matrix", "STEP {\nNAME=pcb\n}\n"}, {"j/steps/pcb/stephdr", "UNITS=INCH\n"},
+                               {"j/steps/pcb/profile", kRect}}),
+                      QString());
+    const TQelShDrillTool* tool = contourTool(*job.Board()->Step());
+    return tool ? std::pair{tool->OrigWidth(), tool->Tag()} : std::pair{0, 0};
+  };
+  EXPECT_EQ(toolOf(), (std::pair{1600000, 91}));
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 4);
+  EXPECT_EQ(toolOf(), (std::pair{800000, 91}));
+  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 7);
+  EXPECT_EQ(toolOf(), (std::pair{2400000, 90}));
+  setAppPathsRootForTesting({});
 }
 
 TEST(ODBJob, JobsThatFail) {

@@ -373,6 +373,8 @@ TEST(GerberApertureTable, SettlesEveryShapesDCodeBeforeWriting) {
       // Kept tags: codes below 10 move to the lowest codes no other shape holds.
       {"KeptBelowTenMoved",   -1, {3, 10, 0, 12, 7, 15, -1}, {},   {11, 10, 0, 12, 13, 15, -1}, 14},
       {"KeptTagsUntouched",   -1, {20, 30, 0},       {0, 1},       {20, 30, 0},        10},
+      // One tag on two shapes: the first keeps it, the second takes a free code.
+      {"KeptTwinRenumbered",  -1, {12, 12, 10, 12},  {},           {12, 11, 10, 13},   14},
       // A used shape that never had a code (a layer built in code) is numbered; unused stay 0.
       {"KeptUsedZeroNumbered", -1, {0, 10, 0},       {0},          {11, 10, 0},        12},
   };
