@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -488,14 +490,16 @@ void PanelEditorPages::TabHoleCprConflicts() {
           MsgKind::Warning);
 }
 
-namespace {
-// P1, P2 covering the whole board.
-void wholeBoard(TQelStepItem* s, TQelPoint& p1, TQelPoint& p2) {
-  const TQelBox b = s->BoundBox();
-  p2 = {b.GetWidth(), b.GetHeight()};
-  p1 = {-p2.X, -p2.Y};
+std::pair<TQelPoint, TQelPoint> PanelEditorPages::wholeBoard(const TQelStepItem& s) {
+  // Minus to plus the width and height around the origin would miss what lies beyond the width or
+  // height from it: a board whose data does not start at (0, 0) kept its marks along the far edges.
+  const TQelBox b = s.BoundBox();
+  const auto clamped = [](int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  };
+  const int64_t w = b.GetWidth(), h = b.GetHeight();
+  return {TQelPoint{clamped(b.W - w), clamped(b.S - h)}, TQelPoint{clamped(b.E + w), clamped(b.N + h)}};
 }
-}  // namespace
 
 void PanelEditorPages::UncheckAutoTabs() {
   const QSignalBlocker block(CheckListBoxTabs);
@@ -506,8 +510,7 @@ void PanelEditorPages::UncheckAutoTabs() {
 void PanelEditorPages::ButtonRemoveAllTabsClick() {
   if (!step()) return;
   const bool hadFocus = ButtonRemoveAllTabs->hasFocus();
-  TQelPoint p1, p2;
-  wholeBoard(step(), p1, p2);
+  const auto [p1, p2] = wholeBoard(*step());
   if (manip().RemoveTabs(p1, p2, false) > 0) {
     UncheckAutoTabs();
     redraw();
@@ -520,8 +523,7 @@ void PanelEditorPages::ButtonRemoveAllTabsClick() {
 void PanelEditorPages::ButtonRemoveAllFiducialClick() {
   if (!step()) return;
   const bool hadFocus = ButtonRemoveAllFiducial->hasFocus();
-  TQelPoint p1, p2;
-  wholeBoard(step(), p1, p2);
+  const auto [p1, p2] = wholeBoard(*step());
   if (manip().RemoveFiducials(p1, p2) > 0) {
     UncheckAutoTabs();
     redraw();
@@ -533,8 +535,7 @@ void PanelEditorPages::ButtonRemoveAllFiducialClick() {
 void PanelEditorPages::ButtonRemoveAllHolesClick() {
   if (!step()) return;
   const bool hadFocus = ButtonRemoveAllHoles->hasFocus();
-  TQelPoint p1, p2;
-  wholeBoard(step(), p1, p2);
+  const auto [p1, p2] = wholeBoard(*step());
   if (manip().RemoveFrameDrills(p1, p2) > 0) {
     UncheckAutoTabs();
     redraw();

@@ -30,10 +30,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
@@ -169,16 +167,7 @@ void PanelEditorPages::ButtonRemoveAllMasksClick() {
   if (layer < 0 || !s) return;
   const bool hadFocus = ButtonRemoveAllMasks->hasFocus();
   const qsizetype layersBefore = s->Layers().Count();
-  // The board's box grown by its own width and height on every side. A box of minus to plus the
-  // width and height around the origin misses what lies beyond the width or height from it: a
-  // board whose data does not start at (0, 0) kept its masks along the far edges.
-  const TQelBox b = s->BoundBox();
-  const auto clamped = [](int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-  };
-  const int64_t w = b.GetWidth(), h = b.GetHeight();
-  const TQelPoint p1{clamped(b.W - w), clamped(b.S - h)}, p2{clamped(b.E + w), clamped(b.N + h)};
+  const auto [p1, p2] = wholeBoard(*s);
   if (manip().RemoveMask(int8_t(layer), RadioGroupMaskLayerSide->ItemIndex() == 0, p1, p2) > 0) {
     if (s->Layers().Count() < layersBefore) fForm.fraQelVwr->PopulateLayerList();
     UncheckAutoTabs();

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -184,6 +185,9 @@ private:
   bool isPanel() const;
   TQelStepContainer* panel() const;
   TQelStepItem* step() const;
+  // The corners of an area holding the whole board wherever its data lies: the board's box grown
+  // by its own width and height on every side, for the pages' "Clear all".
+  static std::pair<TQelPoint, TQelPoint> wholeBoard(const TQelStepItem& s);
   TQelViewer* viewer() const;
   TQelManipulator& manip() const;
   TQelPoint stepPoint(QPoint p) const;

@@ -1878,3 +1878,30 @@ TEST_F(PanelPages, EveryPageButTheCouponsSaysItsUnit) {
     EXPECT_EQ(unit->isVisibleTo(form.get()), std::string(action) != "ActionInsertCoupon");
   }
 }
+
+// "Clear all" on the fiducials page reaches the far corner of a panel whose box does not start at
+// the origin, as the mask page's does.
+TEST_F(PanelPages, ClearAllFiducialsReachesTheFarCornerOfTheBoard) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelStepContainer* panel = panelOf(*form);
+  const TQelBox b = panel->BoundBox();
+  ASSERT_GT(b.S, mm(1));
+  for (const char* c : {"NW", "NE", "SE", "SW"})
+    form->findChild<QCheckBox*>(QStringLiteral("CheckBoxFiducial") + QLatin1String(c))->setChecked(qstrcmp(c, "NE") == 0);
+  p.CheckBoxFiducialTopSide->setChecked(true);
+  p.ElRadioGroupFidLocRelTo->SetItemIndex(0);
+  p.ElRadioGroupFidRefX->SetItemIndex(0);
+  p.ElRadioGroupFidRefY->SetItemIndex(0);
+  p.NumberBoxFiducialPosX->setValue(2);
+  p.NumberBoxFiducialPosY->setValue(2);
+  ScriptedMessages msgs;
+  page(*form, "ActionInsertFiducials");
+  p.ButtonPlaceFiducial->click();
+  const auto placed = setFeatures(*panel, 1280, QStringLiteral("FID"));
+  ASSERT_EQ(placed.size(), 1u) << msgs.texts().join(u'|').toStdString();
+  // Beyond the height from the origin: outside what a box of minus to plus the size would hold.
+  ASSERT_GT(placed[0]->Location().Y, b.GetHeight());
+  p.ButtonRemoveAllFiducial->click();
+  EXPECT_TRUE(setFeatures(*panel, 1280, QStringLiteral("FID")).empty());
+}
