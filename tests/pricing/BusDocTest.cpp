@@ -713,6 +713,68 @@ TEST_F(BusDoc, BoardGridRemainingRows) {
   }
 }
 
+// The left-hand values of the grid. The "other" code is 11 for a finish but 10 for a legend or a
+// solder mask, each printed with the material comment; every other code prints its name. A finish
+// named non-RoHS is not RoHS compliant; a cover layer above 3 prints its name.
+TEST_F(BusDoc, BoardGridLeftValueCells) {
+  // clang-format off
+  const struct { const char* name; int32_t type, layers, finish, legendTop, legendBot, maskTop, maskBot, cover;
+                 const char* finishName; const char* finishShown; const char* notation; const char* mask;
+                 const char* rohs; const char* coverShown; const char* clearance; const char* ring; } kCases[] = {
+      {"FlexOtherCodes", 5, 4, 11, 10, 11, 11, 10, 4, "HAL non-RoHS", "Other (Red)", "Other (Red) Yellow",
+       "Green Other (Red)", "No", "Coverlay No", "0.125 0.2", "0.13 0.11"},
+      {"RigidNamedCodes", 1, 2, 10, 11, 10, 10, 11, 0, "ENIG", "ENIG", "White Other (Red)",
+       "Other (Red) Green", "Yes", "<no label>", "0.125", "0.13"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board();
+    b->SetProdTypeID(c.type);
+    b->SetLayers(c.layers);
+    b->SetStyleName(QStringLiteral("Standard"));
+    b->SetMatlCmt(QStringLiteral("Red"));
+    b->SetFinishID(c.finish);
+    b->SetFinishName(QString::fromLatin1(c.finishName));
+    b->SetLegendTopID(c.legendTop);
+    b->SetLegendTopName(c.legendTop == 10 ? QStringLiteral("Black") : QStringLiteral("White"));
+    b->SetLegendBotID(c.legendBot);
+    b->SetLegendBotName(c.legendBot == 10 ? QStringLiteral("Black") : QStringLiteral("Yellow"));
+    b->SetSolderTopID(c.maskTop);
+    b->SetSolderTopName(c.maskTop == 10 ? QStringLiteral("Blue") : QStringLiteral("Green"));
+    b->SetSolderBotID(c.maskBot);
+    b->SetSolderBotName(c.maskBot == 10 ? QStringLiteral("Blue") : QStringLiteral("Green"));
+    b->SetCoverLayerTop(c.cover);
+    b->SetCoverLayerTopName(QStringLiteral("Coverlay"));
+    b->SetCoverLayerBot(2);
+    b->SetClearO(125);
+    b->SetClearI(200);
+    b->SetRingO(130);
+    b->SetRingI(110);
+    b->SetMinThru(300);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-left-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Stackup"), QString()), QStringLiteral("%1 layer: Standard").arg(c.layers));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Thickness"), QString(), 4.1, 5.8, 5.6, 6.95), QStringLiteral("1.7 mm"));
+    // The copper text is longer than its cell: its first line is the outer copper.
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Cu"), QStringLiteral("thickness"), 6.8, 8.9, 8.7, 10.5),
+              QStringLiteral("1 oz (38 µm)"));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Material"), QString(), 4.1, 5.8, 5.6, 10.5),
+              QStringLiteral("FR-4, IPC-4101/21, Tg>110 (typical Tg=130)"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Surface"), QStringLiteral("finish")), QLatin1String(c.finishShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Notation"), QString()), QLatin1String(c.notation));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Solder"), QStringLiteral("mask")), QLatin1String(c.mask));
+    EXPECT_EQ(rightValue(all, QStringLiteral("RoHS"), QStringLiteral("compliant")), QLatin1String(c.rohs));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Flex"), QStringLiteral("cover")), QLatin1String(c.coverShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("clearance")), QLatin1String(c.clearance));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("annular")), QLatin1String(c.ring));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("hole")), QStringLiteral("0.3"));
+  }
+}
+
 // The laminate line of the board grid: the words of the left-hand value cells on the line of
 // "Performance class", per kind of board.
 TEST_F(BusDoc, BoardGridLaminateLinePerKindOfBoard) {
