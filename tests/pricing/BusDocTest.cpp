@@ -189,6 +189,64 @@ TEST(QuoteRecTest, StoredQuotation) {
   EXPECT_EQ(gone.ValidCnt(), 0);
 }
 
+// A stored quotation's options come back as the comment lines, in their order.
+TEST(QuoteRecTest, StoredOptionsBecomeCommentLines) {
+  const struct { const char* options; const char* comment; } kCases[] = {
+      {"", "UL certified fabricator\r\n"},
+      {"NOUL,NOMASKS,NOXO,IPC3", "Prototype: No legend or soldermasks\r\nNo bad boards in panel\r\nIPC class 3 production\r\n"},
+      {"IPC2P", "UL certified fabricator\r\nClass 2+ production\r\n"},
+      {"NOUL,IPC1", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options);
+    auto prod = fixtures::board();
+    MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nRate=8.4\r\nOptions=%1\r\n").arg(QLatin1String(c.options)),
+                                 QString());
+    TQuoteRec q;
+    q.Create(t, prod.get());
+    EXPECT_EQ(q.Comment, QString::fromLatin1(c.comment));
+  }
+}
+
+// The quote screen's grid has the lead times first; the record has the quantities first. The
+// first cell gives the currency and the rate of the note the quotation prints.
+TEST_F(BusDoc, QuotationFromTheEvaluatedGrid) {
+  const int32_t qtys[] = {10, 20, 50};
+  const int32_t days[] = {5, 10};
+  TtrnPriceQuoteArray a;
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      TtrnPriceQuote c = quote(qtys[j - 1], days[i - 1], 10.0 * qtys[j - 1] + days[i - 1]);
+      c.CurrID = j == 1 && i == 1 ? 1 : 4;
+      c.RRate = j == 1 && i == 1 ? 10.6f : 2.0f;
+      a.SetQuote(i, j, c);
+    }
+  auto prod = fixtures::board();
+  TQuoteRec q;
+  q.Create(a);
+  EXPECT_EQ(q.CyName, QStringLiteral("NOK"));
+  EXPECT_FLOAT_EQ(q.Rate, 10.6f);
+  EXPECT_EQ(q.ExchRateText, QStringLiteral("Based on a USD rate of 10.60"));
+  for (int32_t j = 1; j <= 3; ++j)
+    for (int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(q.Prices[j - 1][i - 1].Qty, qtys[j - 1]);
+      EXPECT_EQ(q.Prices[j - 1][i - 1].Days, days[i - 1]);
+    }
+  EXPECT_EQ(q.QtyCnt(), 3);
+  EXPECT_EQ(q.DayCnt(), 2);
+
+  // Printed: a row per quantity, a column per lead time; four decimals of the rate are kept.
+  q.Prod = prod.get();
+  q.Office = -1;
+  a.fQuotes[0][0].RRate = 9.12345f;
+  q.Create(a);
+  EXPECT_EQ(q.ExchRateText, QStringLiteral("Based on a USD rate of 9.1235"));
+  const QString text = layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-from-grid.pdf")));
+  for (const char* row : {"\\s10\\s+105\\s+110\\n", "\\s20\\s+205\\s+210\\n", "\\s50\\s+505\\s+510\\n"})
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n" << qPrintable(text);
+  EXPECT_TRUE(text.contains(QLatin1String("Based on a USD rate of 9.1235")));
+}
+
 TEST_F(BusDoc, QuotationTableForBoardsAndPanels) {
   auto prod = fixtures::panel();
   prod->SetProdNr(QStringLiteral("P4711"));
