@@ -97,7 +97,8 @@ void TtrnPriceLists::Load(const QString& xml) {
                                    "Do you wish to replace the price list?")
                         .arg(list->FID)))
         continue;
-      // The found list may sit under another key than its number (SetItemByID keeps the replaced list's key).
+      // The found list may sit under another key than its number (SetItemByID keeps the replaced
+      // list's key).
       const TtrnPriceList* found = GetItemByID(list->FID, 0);
       for (auto it = fLists.begin(); it != fLists.end(); ++it)
         if (it->second.get() == found) {

@@ -191,17 +191,20 @@ TEST(QuoteRecTest, StoredQuotation) {
 
 // A stored quotation's options come back as the comment lines, in their order.
 TEST(QuoteRecTest, StoredOptionsBecomeCommentLines) {
+  // clang-format off
   const struct { const char* options; const char* comment; } kCases[] = {
       {"", "UL certified fabricator\r\n"},
       {"NOUL,NOMASKS,NOXO,IPC3", "Prototype: No legend or soldermasks\r\nNo bad boards in panel\r\nIPC class 3 production\r\n"},
       {"IPC2P", "UL certified fabricator\r\nClass 2+ production\r\n"},
       {"NOUL,IPC1", ""},
   };
+  // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.options);
     auto prod = fixtures::board();
-    MemTable t = storedQuotation(QStringLiteral("Currency=NOK\r\nRate=8.4\r\nOptions=%1\r\n").arg(QLatin1String(c.options)),
-                                 QString());
+    MemTable t = storedQuotation(
+        QStringLiteral("Currency=NOK\r\nRate=8.4\r\nOptions=%1\r\n").arg(QLatin1String(c.options)),
+        QString());
     TQuoteRec q;
     q.Create(t, prod.get());
     EXPECT_EQ(q.Comment, QString::fromLatin1(c.comment));
@@ -241,9 +244,12 @@ TEST_F(BusDoc, QuotationFromTheEvaluatedGrid) {
   a.fQuotes[0][0].RRate = 9.12345f;
   q.Create(a);
   EXPECT_EQ(q.ExchRateText, QStringLiteral("Based on a USD rate of 9.1235"));
-  const QString text = layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-from-grid.pdf")));
-  for (const char* row : {"\\s10\\s+105\\s+110\\n", "\\s20\\s+205\\s+210\\n", "\\s50\\s+505\\s+510\\n"})
-    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n" << qPrintable(text);
+  const QString text =
+      layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-from-grid.pdf")));
+  for (const char* row :
+       {"\\s10\\s+105\\s+110\\n", "\\s20\\s+205\\s+210\\n", "\\s50\\s+505\\s+510\\n"})
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n"
+                                                                             << qPrintable(text);
   EXPECT_TRUE(text.contains(QLatin1String("Based on a USD rate of 9.1235")));
 }
 
@@ -814,22 +820,33 @@ TEST_F(BusDoc, BoardGridLeftValueCells) {
     w.BeginDoc();
     w.NewPage();
     w.BoardSpecs(*b, true, 2.0);
-    const QList<Word> all = words(keep(w.EndDoc(), QStringLiteral("board-grid-left-%1.pdf").arg(QLatin1String(c.name))));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Stackup"), QString()), QStringLiteral("%1 layer: Standard").arg(c.layers));
-    EXPECT_EQ(wordsBeside(all, QStringLiteral("Thickness"), QString(), 4.1, 5.8, 5.6, 6.95), QStringLiteral("1.7 mm"));
+    const QList<Word> all = words(
+        keep(w.EndDoc(), QStringLiteral("board-grid-left-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Stackup"), QString()),
+              QStringLiteral("%1 layer: Standard").arg(c.layers));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Thickness"), QString(), 4.1, 5.8, 5.6, 6.95),
+              QStringLiteral("1.7 mm"));
     // The copper text is longer than its cell: its first line is the outer copper.
-    EXPECT_EQ(wordsBeside(all, QStringLiteral("Cu"), QStringLiteral("thickness"), 6.8, 8.9, 8.7, 10.5),
-              QStringLiteral("1 oz (38 µm)"));
+    EXPECT_EQ(
+        wordsBeside(all, QStringLiteral("Cu"), QStringLiteral("thickness"), 6.8, 8.9, 8.7, 10.5),
+        QStringLiteral("1 oz (38 µm)"));
     EXPECT_EQ(wordsBeside(all, QStringLiteral("Material"), QString(), 4.1, 5.8, 5.6, 10.5),
               QStringLiteral("FR-4, IPC-4101/21, Tg>110 (typical Tg=130)"));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Surface"), QStringLiteral("finish")), QLatin1String(c.finishShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Surface"), QStringLiteral("finish")),
+              QLatin1String(c.finishShown));
     EXPECT_EQ(leftValues(all, QStringLiteral("Notation"), QString()), QLatin1String(c.notation));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Solder"), QStringLiteral("mask")), QLatin1String(c.mask));
-    EXPECT_EQ(rightValue(all, QStringLiteral("RoHS"), QStringLiteral("compliant")), QLatin1String(c.rohs));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Flex"), QStringLiteral("cover")), QLatin1String(c.coverShown));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("clearance")), QLatin1String(c.clearance));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("annular")), QLatin1String(c.ring));
-    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("hole")), QStringLiteral("0.3"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Solder"), QStringLiteral("mask")),
+              QLatin1String(c.mask));
+    EXPECT_EQ(rightValue(all, QStringLiteral("RoHS"), QStringLiteral("compliant")),
+              QLatin1String(c.rohs));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Flex"), QStringLiteral("cover")),
+              QLatin1String(c.coverShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("clearance")),
+              QLatin1String(c.clearance));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("annular")),
+              QLatin1String(c.ring));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("hole")),
+              QStringLiteral("0.3"));
   }
 }
 

@@ -75,7 +75,9 @@ TEST(QuerySelectorValue, ValueListsAndFixedChoices) {
       EXPECT_EQ(selectorChoices(id), choices) << "parameter " << id;
     }
   EXPECT_EQ(selectorChoices(20), (QStringList{"1: Norway", "3: Denmark", "5: Finland", "7: Sweden", "8: China"}));
-  // Product types by their short names; ids without one (10, 17, 19, 20, 27-29, 37-50) are not offered.
+  // Product types by their short names; ids without one (10, 17, 19, 20, 27-29, 37-50) are not
+  // offered.
+  // clang-format off
   EXPECT_EQ(selectorChoices(258),
             (QStringList{"1: Board", "2: Stencil", "3: Panel", "4: Minimix", "5: Flex PCB", "6: Stencil licensed",
                          "7: Flex panel", "8: Flex minimix", "9: Rigid-flex", "11: Rigid-flex panel",
@@ -83,6 +85,7 @@ TEST(QuerySelectorValue, ValueListsAndFixedChoices) {
                          "18: Assembly", "21: Film", "22: Touch panel", "23: Pallet", "24: Fixture", "25: Mech part",
                          "26: Depanel fixture", "30: OTS product", "31: Software", "32: Stencil frame", "33: ESD acc",
                          "34: Test acc", "35: Connector", "36: Machine"}));
+  // clang-format on
   // Both ends of each Boolean block, and the numbers just outside them.
   for (int32_t id : {160, 207, 416, 463, 672, 719, 928, 975, 1184, 1231})
     EXPECT_EQ(selectorChoices(id), (QStringList{"0: False", "1: True"})) << "parameter " << id;
@@ -551,12 +554,14 @@ TEST(SelectorPanel, ChangingTheValueMovesElementsBetweenTheElseSlotAndTheTree) {
 TEST(SelectorPanel, EditingARowOrTheElseFieldShowsTheChange) {
   for (const bool onElse : {false, true}) {
     for (const bool ok : {true, false}) {
-      SCOPED_TRACE(std::string(onElse ? "else field" : "row of key 4") + (ok ? ", OK" : ", Cancel"));
+      SCOPED_TRACE(std::string(onElse ? "else field" : "row of key 4") +
+                   (ok ? ", OK" : ", Cancel"));
       TtrnPriceCategory sel(547, 1, 0, 0, QString());
       sel.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
       sel.AddKey(4, std::make_unique<TtrnPriceConstant>(547, 0, 2.0f, 1, 547, 0, 547));
       sel.SetElsePrice(std::make_unique<TtrnPriceConstant>(547, 0, 5.0f, 1, 547, 0, 547));
-      auto* edited = static_cast<TtrnPriceConstant*>(onElse ? sel.ElsePrice() : sel.FCollection.at(4).get());
+      auto* edited =
+          static_cast<TtrnPriceConstant*>(onElse ? sel.ElsePrice() : sel.FCollection.at(4).get());
       const QString styleBefore = edited->Style();
       TdlgPriceElement dlg;
       dlg.LoadElement(&sel);

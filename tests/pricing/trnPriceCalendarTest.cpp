@@ -268,17 +268,22 @@ TEST_F(PriceCalendar, PriceBreakdown) {
 
 // The customer's sheet (mode 0), the per-panel and per-board lines, and what follows them: the
 // no-CAM warning for list 31 below the office mode, else the quick-delivery estimate for lead times
-// under two days in modes 0 and 2, with the request link only for a stored product. The remark there
-// is the program's own panel-stepping remark: its line break stays markup, the rest is escaped.
+// under two days in modes 0 and 2, with the request link only for a stored product. The remark
+// there is the program's own panel-stepping remark: its line break stays markup, the rest is
+// escaped.
 TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
-  const QString stepping = "Panelization charges of 150<BR>are included as a one-time cost.\r\nA & B";
-  const QString quick = "<p><FONT size=\"6\">Panelization charges of 150<BR>are included as a one-time cost.\r\nA &amp; B"
-                        "</FONT><FONT size=\"7\"><B>This quick delivery price<BR>is only an estimate!</B>\r\n";
+  const QString stepping =
+      "Panelization charges of 150<BR>are included as a one-time cost.\r\nA & B";
+  const QString quick =
+      "<p><FONT size=\"6\">Panelization charges of 150<BR>are included as a one-time cost.\r\n"
+      "A &amp; B</FONT><FONT size=\"7\"><B>This quick delivery price<BR>is only an estimate!</B>\r\n";
   const QString rfq = "<a href=\"RFQ\">Click here</a> to generate a<BR>Request For Quotation.\r\n";
-  const QString noCam = "\r\n<p><FONT size=\"8\" color=\"#880000\"><B>No CAM or engineering check</B></FONT>\r\n"
-                        "<p><FONT size=\"7\" color=\"#880000\">Specifications and Gerbers will be followed in all "
-                        "cases</FONT></p>\r\n";
-  const QString retail = "Retail price:&nbsp;&nbsp;&nbsp;<B>1150</B>\r\n\r\n(Price includes one-time cost of 150)\r\n";
+  const QString noCam =
+      "\r\n<p><FONT size=\"8\" color=\"#880000\"><B>No CAM or engineering check</B></FONT>\r\n"
+      "<p><FONT size=\"7\" color=\"#880000\">Specifications and Gerbers will be followed in all "
+      "cases</FONT></p>\r\n";
+  const QString retail =
+      "Retail price:&nbsp;&nbsp;&nbsp;<B>1150</B>\r\n\r\n(Price includes one-time cost of 150)\r\n";
   const QString usd = "\r\nAll prices in USD\r\n";
   const struct {
     const char* name;
@@ -298,7 +303,8 @@ TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
       {"retail, list 31", 0, 31, 1, 5, false, 1, retail + usd + noCam},
       {"advanced, quick", 2, 7, 1, 5, false, 1, usd + quick + rfq + "</FONT></p>\r\n"},
       {"advanced, list 31", 2, 31, 5, 5, false, 1, usd + noCam},
-      {"site, quick", 1, 7, 1, 5, false, 1, "Total price:<IND x=\"80\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;700\r\n" + usd},
+      {"site, quick", 1, 7, 1, 5, false, 1,
+       "Total price:<IND x=\"80\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;700\r\n" + usd},
       {"office, list 31, quick", 3, 31, 1, 5, false, 1, "1150</B>\r\n" + usd},
   };
   for (const auto& c : cases) {
@@ -315,8 +321,10 @@ TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
     q.RStart = Amount::fromValue(150);
     q.Remark = stepping;
     const QString text = q.PriceBreakdown(*p, c.mode);
-    if (c.mode == 0) EXPECT_EQ(text.toStdString(), c.tail.toStdString());
-    else EXPECT_TRUE(text.endsWith(c.tail)) << text.toStdString();
+    if (c.mode == 0)
+      EXPECT_EQ(text.toStdString(), c.tail.toStdString());
+    else
+      EXPECT_TRUE(text.endsWith(c.tail)) << text.toStdString();
     EXPECT_FALSE(text.contains("&lt;BR&gt;"));
   }
   // A one-time cost below half a unit is not mentioned.
@@ -324,7 +332,8 @@ TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
   q.ListNo = 7;
   q.RBase = Amount::fromValue(1000);
   q.RStart = Amount::fromValue(0.4);
-  EXPECT_EQ(q.PriceBreakdown(*fixtures::board(), 0).toStdString(), ("Retail price:&nbsp;&nbsp;&nbsp;<B>1000</B>\r\n" + usd).toStdString());
+  EXPECT_EQ(q.PriceBreakdown(*fixtures::board(), 0).toStdString(),
+            ("Retail price:&nbsp;&nbsp;&nbsp;<B>1000</B>\r\n" + usd).toStdString());
   resetPriceListsForTesting();
 }
 
@@ -499,15 +508,18 @@ TEST_F(PriceCalendar, PriceInfo) {
                               "3/4/2026 13:00:00 (CET)\r\n"))
       << info.toStdString();
   // Transport takes a day longer from list 31's site; holidays that move the shipment are named.
-  EXPECT_TRUE(info.contains("\r\n\r\nExpected transport:\r\n2 working days\r\n\r\nDelivery terms: DDP or DAP.\r\n"))
+  EXPECT_TRUE(info.contains(
+      "\r\n\r\nExpected transport:\r\n2 working days\r\n\r\nDelivery terms: DDP or DAP.\r\n"))
       << info.toStdString();
   q.ListNo = 31;
   holiday(2, "10.03", "Site day");
   const QString later = q.PriceInfo(*p, office);
   EXPECT_TRUE(later.contains("<B>3/12/2026</B>\r\n"));
-  EXPECT_TRUE(later.contains("\r\nExpected transport:\r\n2-3 working days\r\n"
-                             "<FONT size=\"9\" color=\"#880000\">Shipment date includes following holidays: 3/10</FONT>\r\n"
-                             "\r\nDelivery terms: DDP or DAP.\r\n"))
+  EXPECT_TRUE(
+      later.contains("\r\nExpected transport:\r\n2-3 working days\r\n"
+                     "<FONT size=\"9\" color=\"#880000\">Shipment date includes following "
+                     "holidays: 3/10</FONT>\r\n"
+                     "\r\nDelivery terms: DDP or DAP.\r\n"))
       << later.toStdString();
   q.Valid = false;
   EXPECT_EQ(q.PriceInfo(*p, office), "Quantity: 200\r\nLead time: 5 days\r\nTotal area: 1.6 m²\r\nEstimated weight: 6.0 kg\r\n");

@@ -1,7 +1,6 @@
 #include "PricingFixtures.h"
-
-#include "platform/ScriptedMessages.h"
 #include "platform/Clock.h"
+#include "platform/ScriptedMessages.h"
 
 #include <QTimeZone>
 
@@ -181,12 +180,14 @@ TEST(PriceListFile, ReadingDefaultsAndSectionTagsInAnyCase) {
     int32_t currency;
     float rate;
   };
-  for (const Case& c : {Case{R"(<TarnisPriceList id="70" no="7" >)", 6, 1.0f},
-                        Case{R"(<TarnisPriceList id="70" no="7" curr="x" rate="fast" >)", 6, 1.0f},
-                        Case{R"(<TarnisPriceList id="70" no="7" curr="2" rate="0.5" >)", 2, 0.5f}}) {
+  for (const Case& c :
+       {Case{R"(<TarnisPriceList id="70" no="7" >)", 6, 1.0f},
+        Case{R"(<TarnisPriceList id="70" no="7" curr="x" rate="fast" >)", 6, 1.0f},
+        Case{R"(<TarnisPriceList id="70" no="7" curr="2" rate="0.5" >)", 2, 0.5f}}) {
     SCOPED_TRACE(c.head);
-    QString text = listText(TtrnPriceConstraint(547, 3, 1, 8, {}).Write(), constant(3, 20), constant(3, 100), {},
-                            constant(3, 1.5f, 1), {}, constant(3, 35), {}, QString::fromLatin1(c.head));
+    QString text =
+        listText(TtrnPriceConstraint(547, 3, 1, 8, {}).Write(), constant(3, 20), constant(3, 100),
+                 {}, constant(3, 1.5f, 1), {}, constant(3, 35), {}, QString::fromLatin1(c.head));
     text.replace("<FactoryBase>", "<factorybase>").replace("</RetailBase>", "</RETAILBASE>");
     const TtrnPriceList list(text);
     EXPECT_EQ(list.FCurrency, c.currency);
@@ -461,8 +462,9 @@ TEST(PriceListFile, LoadReplacingByIdRemovesTheListFoundWhereverItIsKept) {
 
   ScriptedMessages yes{mrYes};
   lists.Load("<TarnisPriceLists>\r\n" + make(1, 12)->Write() + "</TarnisPriceLists>\r\n");
-  EXPECT_EQ(yes.texts(), QStringList{"The price list collection already contains a price list with ID=1.\r\n"
-                                     "Do you wish to replace the price list?"});
+  EXPECT_EQ(yes.texts(),
+            QStringList{"The price list collection already contains a price list with ID=1.\r\n"
+                        "Do you wish to replace the price list?"});
   std::map<int32_t, std::pair<int32_t, int32_t>> kept;  // key -> (ID, No)
   for (const auto& [key, list] : lists.Lists()) kept[key] = {list->FID, list->FNo};
   EXPECT_EQ(kept, (std::map<int32_t, std::pair<int32_t, int32_t>>{{11, {5, 11}}, {12, {1, 12}}}));
