@@ -69,7 +69,8 @@ public:
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   const TtrnPriceHoliday& GetItem(int32_t i) const;  // list index error outside 0..Count-1
   void Delete(int32_t i);
-  // One holiday per line; a line whose day and month form no date is skipped.
+  // One holiday per line; a line whose day and month form no date raises the conversion error and
+  // ends the load there, keeping the holidays read before it.
   void Load(const QString& s);
   QString Write() const;
   bool IsHoliday(const QDate& d, int32_t site) const;

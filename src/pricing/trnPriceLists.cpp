@@ -97,8 +97,14 @@ void TtrnPriceLists::Load(const QString& xml) {
                                    "Do you wish to replace the price list?")
                         .arg(list->FID)))
         continue;
+      // The found list may sit under another key than its number (SetItemByID keeps the replaced
+      // list's key).
       const TtrnPriceList* found = GetItemByID(list->FID, 0);
-      fLists.erase(found->FNo);
+      for (auto it = fLists.begin(); it != fLists.end(); ++it)
+        if (it->second.get() == found) {
+          fLists.erase(it);
+          break;
+        }
     }
     Put(std::move(list));
   }

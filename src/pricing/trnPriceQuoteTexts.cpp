@@ -80,8 +80,11 @@ QString TtrnPriceQuote::RemarkByProd(const TtrnProduct& prod) const {
 
 QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) const {
   QStringList out;
-  // The remark comes from the server's price lists: shown as text, never as markup or links.
-  const QString remark = Remark.toHtmlEscaped();
+  // The remark comes from the server's price lists: shown as text, never as markup or links. The
+  // one tag kept is the line break this program writes into its own remarks (the panel-stepping
+  // charge).
+  QString remark = Remark.toHtmlEscaped();
+  remark.replace(QLatin1String("&lt;BR&gt;"), QLatin1String("<BR>"), Qt::CaseInsensitive);
   if (!Valid || ListNo == 0) {
     if (Mode == 1 || Mode == 3) {
       out << QStringLiteral("<p>") + remark + QStringLiteral("</p>");
@@ -270,7 +273,8 @@ QString TtrnPriceQuote::PriceInfo(const TtrnProduct& prod, const TtrnPriceOffice
             << QStringLiteral("if ordered for delivery together with printed circuit boards.</FONT>");
       }
     } else {
-      // A darker red than pure red: pure red on the white page falls short of readable contrast.
+      // #CC0000, not pure red: fixed text colours must read at 4.5:1 on their background, and
+      // pure red on the white page reads at about 4.0:1.
       out << QStringLiteral(
                  "<FONT color=\"#CC0000\"><b>NOTE:</b> You <i>must</i> contact the manufacturer or sales office prior "
                  "to placing your order, to insure availability of express production.")

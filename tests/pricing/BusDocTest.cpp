@@ -189,6 +189,70 @@ TEST(QuoteRecTest, StoredQuotation) {
   EXPECT_EQ(gone.ValidCnt(), 0);
 }
 
+// A stored quotation's options come back as the comment lines, in their order.
+TEST(QuoteRecTest, StoredOptionsBecomeCommentLines) {
+  // clang-format off
+  const struct { const char* options; const char* comment; } kCases[] = {
+      {"", "UL certified fabricator\r\n"},
+      {"NOUL,NOMASKS,NOXO,IPC3", "Prototype: No legend or soldermasks\r\nNo bad boards in panel\r\nIPC class 3 production\r\n"},
+      {"IPC2P", "UL certified fabricator\r\nClass 2+ production\r\n"},
+      {"NOUL,IPC1", ""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options);
+    auto prod = fixtures::board();
+    MemTable t = storedQuotation(
+        QStringLiteral("Currency=NOK\r\nRate=8.4\r\nOptions=%1\r\n").arg(QLatin1String(c.options)),
+        QString());
+    TQuoteRec q;
+    q.Create(t, prod.get());
+    EXPECT_EQ(q.Comment, QString::fromLatin1(c.comment));
+  }
+}
+
+// The quote screen's grid has the lead times first; the record has the quantities first. The
+// first cell gives the currency and the rate of the note the quotation prints.
+TEST_F(BusDoc, QuotationFromTheEvaluatedGrid) {
+  const int32_t qtys[] = {10, 20, 50};
+  const int32_t days[] = {5, 10};
+  TtrnPriceQuoteArray a;
+  for (int32_t i = 1; i <= 2; ++i)
+    for (int32_t j = 1; j <= 3; ++j) {
+      TtrnPriceQuote c = quote(qtys[j - 1], days[i - 1], 10.0 * qtys[j - 1] + days[i - 1]);
+      c.CurrID = j == 1 && i == 1 ? 1 : 4;
+      c.RRate = j == 1 && i == 1 ? 10.6f : 2.0f;
+      a.SetQuote(i, j, c);
+    }
+  auto prod = fixtures::board();
+  TQuoteRec q;
+  q.Create(a);
+  EXPECT_EQ(q.CyName, QStringLiteral("NOK"));
+  EXPECT_FLOAT_EQ(q.Rate, 10.6f);
+  EXPECT_EQ(q.ExchRateText, QStringLiteral("Based on a USD rate of 10.60"));
+  for (int32_t j = 1; j <= 3; ++j)
+    for (int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(q.Prices[j - 1][i - 1].Qty, qtys[j - 1]);
+      EXPECT_EQ(q.Prices[j - 1][i - 1].Days, days[i - 1]);
+    }
+  EXPECT_EQ(q.QtyCnt(), 3);
+  EXPECT_EQ(q.DayCnt(), 2);
+
+  // Printed: a row per quantity, a column per lead time; four decimals of the rate are kept.
+  q.Prod = prod.get();
+  q.Office = -1;
+  a.fQuotes[0][0].RRate = 9.12345f;
+  q.Create(a);
+  EXPECT_EQ(q.ExchRateText, QStringLiteral("Based on a USD rate of 9.1235"));
+  const QString text =
+      layoutText(keep(CreateQuotePdf(q, services), QStringLiteral("quote-from-grid.pdf")));
+  for (const char* row :
+       {"\\s10\\s+105\\s+110\\n", "\\s20\\s+205\\s+210\\n", "\\s50\\s+505\\s+510\\n"})
+    EXPECT_TRUE(text.contains(QRegularExpression(QString::fromLatin1(row)))) << row << "\n"
+                                                                             << qPrintable(text);
+  EXPECT_TRUE(text.contains(QLatin1String("Based on a USD rate of 9.1235")));
+}
+
 TEST_F(BusDoc, QuotationTableForBoardsAndPanels) {
   auto prod = fixtures::panel();
   prod->SetProdNr(QStringLiteral("P4711"));
@@ -710,6 +774,79 @@ TEST_F(BusDoc, BoardGridRemainingRows) {
     EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("track")), QLatin1String(c.track));
     const auto innerHead = std::find_if(all.begin(), all.end(), [](const Word& x) { return x.text == QLatin1String("Inner"); });
     EXPECT_EQ(innerHead == all.end() ? QStringLiteral("<no label>") : innerHead->text, QLatin1String(c.inner));
+  }
+}
+
+// The left-hand values of the grid. The "other" code is 11 for a finish but 10 for a legend or a
+// solder mask, each printed with the material comment; every other code prints its name. A finish
+// named non-RoHS is not RoHS compliant; a cover layer above 3 prints its name.
+TEST_F(BusDoc, BoardGridLeftValueCells) {
+  // clang-format off
+  const struct { const char* name; int32_t type, layers, finish, legendTop, legendBot, maskTop, maskBot, cover;
+                 const char* finishName; const char* finishShown; const char* notation; const char* mask;
+                 const char* rohs; const char* coverShown; const char* clearance; const char* ring; } kCases[] = {
+      {"FlexOtherCodes", 5, 4, 11, 10, 11, 11, 10, 4, "HAL non-RoHS", "Other (Red)", "Other (Red) Yellow",
+       "Green Other (Red)", "No", "Coverlay No", "0.125 0.2", "0.13 0.11"},
+      {"RigidNamedCodes", 1, 2, 10, 11, 10, 10, 11, 0, "ENIG", "ENIG", "White Other (Red)",
+       "Other (Red) Green", "Yes", "<no label>", "0.125", "0.13"},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto b = fixtures::board();
+    b->SetProdTypeID(c.type);
+    b->SetLayers(c.layers);
+    b->SetStyleName(QStringLiteral("Standard"));
+    b->SetMatlCmt(QStringLiteral("Red"));
+    b->SetFinishID(c.finish);
+    b->SetFinishName(QString::fromLatin1(c.finishName));
+    b->SetLegendTopID(c.legendTop);
+    b->SetLegendTopName(c.legendTop == 10 ? QStringLiteral("Black") : QStringLiteral("White"));
+    b->SetLegendBotID(c.legendBot);
+    b->SetLegendBotName(c.legendBot == 10 ? QStringLiteral("Black") : QStringLiteral("Yellow"));
+    b->SetSolderTopID(c.maskTop);
+    b->SetSolderTopName(c.maskTop == 10 ? QStringLiteral("Blue") : QStringLiteral("Green"));
+    b->SetSolderBotID(c.maskBot);
+    b->SetSolderBotName(c.maskBot == 10 ? QStringLiteral("Blue") : QStringLiteral("Green"));
+    b->SetCoverLayerTop(c.cover);
+    b->SetCoverLayerTopName(QStringLiteral("Coverlay"));
+    b->SetCoverLayerBot(2);
+    b->SetClearO(125);
+    b->SetClearI(200);
+    b->SetRingO(130);
+    b->SetRingI(110);
+    b->SetMinThru(300);
+    TBusDocWriter w(services);
+    w.BeginDoc();
+    w.NewPage();
+    w.BoardSpecs(*b, true, 2.0);
+    const QList<Word> all = words(
+        keep(w.EndDoc(), QStringLiteral("board-grid-left-%1.pdf").arg(QLatin1String(c.name))));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Stackup"), QString()),
+              QStringLiteral("%1 layer: Standard").arg(c.layers));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Thickness"), QString(), 4.1, 5.8, 5.6, 6.95),
+              QStringLiteral("1.7 mm"));
+    // The copper text is longer than its cell: its first line is the outer copper.
+    EXPECT_EQ(
+        wordsBeside(all, QStringLiteral("Cu"), QStringLiteral("thickness"), 6.8, 8.9, 8.7, 10.5),
+        QStringLiteral("1 oz (38 µm)"));
+    EXPECT_EQ(wordsBeside(all, QStringLiteral("Material"), QString(), 4.1, 5.8, 5.6, 10.5),
+              QStringLiteral("FR-4, IPC-4101/21, Tg>110 (typical Tg=130)"));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Surface"), QStringLiteral("finish")),
+              QLatin1String(c.finishShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Notation"), QString()), QLatin1String(c.notation));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Solder"), QStringLiteral("mask")),
+              QLatin1String(c.mask));
+    EXPECT_EQ(rightValue(all, QStringLiteral("RoHS"), QStringLiteral("compliant")),
+              QLatin1String(c.rohs));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Flex"), QStringLiteral("cover")),
+              QLatin1String(c.coverShown));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("clearance")),
+              QLatin1String(c.clearance));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("annular")),
+              QLatin1String(c.ring));
+    EXPECT_EQ(leftValues(all, QStringLiteral("Min."), QStringLiteral("hole")),
+              QStringLiteral("0.3"));
   }
 }
 

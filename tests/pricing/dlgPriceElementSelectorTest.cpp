@@ -75,6 +75,17 @@ TEST(QuerySelectorValue, ValueListsAndFixedChoices) {
       EXPECT_EQ(selectorChoices(id), choices) << "parameter " << id;
     }
   EXPECT_EQ(selectorChoices(20), (QStringList{"1: Norway", "3: Denmark", "5: Finland", "7: Sweden", "8: China"}));
+  // Product types by their short names; ids without one (10, 17, 19, 20, 27-29, 37-50) are not
+  // offered.
+  // clang-format off
+  EXPECT_EQ(selectorChoices(258),
+            (QStringList{"1: Board", "2: Stencil", "3: Panel", "4: Minimix", "5: Flex PCB", "6: Stencil licensed",
+                         "7: Flex panel", "8: Flex minimix", "9: Rigid-flex", "11: Rigid-flex panel",
+                         "12: Rigid-flex minimix", "13: MBB", "14: Mix", "15: MBB panel", "16: MBB minimix",
+                         "18: Assembly", "21: Film", "22: Touch panel", "23: Pallet", "24: Fixture", "25: Mech part",
+                         "26: Depanel fixture", "30: OTS product", "31: Software", "32: Stencil frame", "33: ESD acc",
+                         "34: Test acc", "35: Connector", "36: Machine"}));
+  // clang-format on
   // Both ends of each Boolean block, and the numbers just outside them.
   for (int32_t id : {160, 207, 416, 463, 672, 719, 928, 975, 1184, 1231})
     EXPECT_EQ(selectorChoices(id), (QStringList{"0: False", "1: True"})) << "parameter " << id;
@@ -535,6 +546,55 @@ TEST(SelectorPanel, ChangingTheValueMovesElementsBetweenTheElseSlotAndTheTree) {
   }
   EXPECT_EQ(keys(ranged), std::vector<int32_t>{9});
   EXPECT_EQ(ranged.ElsePrice(), four);
+}
+
+// "&Edit" changes the element in place: after OK the row (key text and new style) or the else
+// field shows the change in the highlight colour and "Close" reports it; after Cancel nothing
+// changes and "Close" reports no change.
+TEST(SelectorPanel, EditingARowOrTheElseFieldShowsTheChange) {
+  for (const bool onElse : {false, true}) {
+    for (const bool ok : {true, false}) {
+      SCOPED_TRACE(std::string(onElse ? "else field" : "row of key 4") +
+                   (ok ? ", OK" : ", Cancel"));
+      TtrnPriceCategory sel(547, 1, 0, 0, QString());
+      sel.AddKey(2, std::make_unique<TtrnPriceConstant>(547, 0, 1.0f, 1, 547, 0, 547));
+      sel.AddKey(4, std::make_unique<TtrnPriceConstant>(547, 0, 2.0f, 1, 547, 0, 547));
+      sel.SetElsePrice(std::make_unique<TtrnPriceConstant>(547, 0, 5.0f, 1, 547, 0, 547));
+      auto* edited =
+          static_cast<TtrnPriceConstant*>(onElse ? sel.ElsePrice() : sel.FCollection.at(4).get());
+      const QString styleBefore = edited->Style();
+      TdlgPriceElement dlg;
+      dlg.LoadElement(&sel);
+      QTreeWidgetItem* row = dlg.rowOfKey(4);
+      ASSERT_NE(row, nullptr);
+      const QString rowBefore = row->text(0);
+      if (!onElse) dlg.elt->setCurrentItem(row);
+      editors::whenShown<TdlgPriceElement>([ok](TdlgPriceElement& editor) {
+        EXPECT_FALSE(editor.btnOK->isEnabled()) << "nothing changed yet";
+        editor.ChooseParam(editor.edtApply, 3);  // shows in the style: "<apply> : <parameter>"
+        editor.edtConstant->selectAll();
+        QTest::keyClicks(editor.edtConstant, editors::userNumber("7.5"));
+        QTest::mouseClick(ok ? editor.btnOK : editor.btnCancel, Qt::LeftButton);
+      });
+      dlg.SelectorEdit(onElse);
+
+      EXPECT_FLOAT_EQ(edited->FConstant, ok ? 7.5f : (onElse ? 5.0f : 2.0f));
+      EXPECT_EQ(edited->Style() != styleBefore, ok);
+      if (onElse) {
+        EXPECT_EQ(dlg.edtElse->text(), edited->Style());
+        EXPECT_EQ(TdlgPriceElement::isHighlighted(dlg.lblElse), ok);
+        EXPECT_EQ(row->text(0), rowBefore);
+      } else {
+        EXPECT_EQ(row->text(0), TtrnPriceParam::ParamIntToStr(547, 4) + ": " + edited->Style());
+        EXPECT_EQ(row->data(0, Qt::UserRole).toInt(), 4);
+        EXPECT_EQ(row->toolTip(0), edited->Descr());
+        EXPECT_EQ(TdlgPriceElement::isHighlighted(row), ok);
+        EXPECT_EQ(dlg.edtElse->text(), sel.ElsePrice()->Style());
+      }
+      EXPECT_FALSE(TdlgPriceElement::isHighlighted(dlg.rowOfKey(2)));
+      EXPECT_EQ(closeResult(dlg), ok ? QDialog::Accepted : QDialog::Rejected);
+    }
+  }
 }
 
 // On the else field: an inner selector gives way to the element its submenu names, and a delete

@@ -266,6 +266,77 @@ TEST_F(PriceCalendar, PriceBreakdown) {
   resetPriceListsForTesting();
 }
 
+// The customer's sheet (mode 0), the per-panel and per-board lines, and what follows them: the
+// no-CAM warning for list 31 below the office mode, else the quick-delivery estimate for lead times
+// under two days in modes 0 and 2, with the request link only for a stored product. The remark
+// there is the program's own panel-stepping remark: its line break stays markup, the rest is
+// escaped.
+TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
+  const QString stepping =
+      "Panelization charges of 150<BR>are included as a one-time cost.\r\nA & B";
+  const QString quick =
+      "<p><FONT size=\"6\">Panelization charges of 150<BR>are included as a one-time cost.\r\n"
+      "A &amp; B</FONT><FONT size=\"7\"><B>This quick delivery price<BR>is only an estimate!</B>\r\n";
+  const QString rfq = "<a href=\"RFQ\">Click here</a> to generate a<BR>Request For Quotation.\r\n";
+  const QString noCam =
+      "\r\n<p><FONT size=\"8\" color=\"#880000\"><B>No CAM or engineering check</B></FONT>\r\n"
+      "<p><FONT size=\"7\" color=\"#880000\">Specifications and Gerbers will be followed in all "
+      "cases</FONT></p>\r\n";
+  const QString retail =
+      "Retail price:&nbsp;&nbsp;&nbsp;<B>1150</B>\r\n\r\n(Price includes one-time cost of 150)\r\n";
+  const QString usd = "\r\nAll prices in USD\r\n";
+  const struct {
+    const char* name;
+    int32_t mode, listNo, days, prodId;
+    bool panel;
+    int32_t qty;
+    QString tail;  // the whole text for mode 0, the end of it for the others
+  } cases[] = {
+      {"retail, panels", 0, 7, 5, 5, true, 10,
+       retail + "\r\nPrice per panel: 115.00\r\nPrice per board: 28.75\r\n" + usd},
+      {"retail, one panel", 0, 7, 5, 5, true, 1, retail + "\r\nPrice per board: 287.50\r\n" + usd},
+      {"retail, boards", 0, 7, 5, 5, false, 10, retail + "\r\nPrice per board: 115.00\r\n" + usd},
+      {"retail, one board", 0, 7, 5, 5, false, 1, retail + usd},
+      {"retail, quick", 0, 7, 1, 5, false, 1, retail + usd + quick + rfq + "</FONT></p>\r\n"},
+      {"retail, quick, not stored", 0, 7, 0, 0, false, 1, retail + usd + quick + "</FONT></p>\r\n"},
+      {"retail, two days", 0, 7, 2, 5, false, 1, retail + usd},
+      {"retail, list 31", 0, 31, 1, 5, false, 1, retail + usd + noCam},
+      {"advanced, quick", 2, 7, 1, 5, false, 1, usd + quick + rfq + "</FONT></p>\r\n"},
+      {"advanced, list 31", 2, 31, 5, 5, false, 1, usd + noCam},
+      {"site, quick", 1, 7, 1, 5, false, 1,
+       "Total price:<IND x=\"80\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;700\r\n" + usd},
+      {"office, list 31, quick", 3, 31, 1, 5, false, 1, "1150</B>\r\n" + usd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    onlyList(c.listNo, "Standard");
+    auto p = c.panel ? fixtures::panel() : fixtures::board();
+    p->SetProdID(c.prodId);
+    TtrnPriceQuote q = quote(c.days);
+    q.ListNo = c.listNo;
+    q.Qty = c.qty;
+    q.FBase = Amount::fromValue(600);
+    q.FStart = Amount::fromValue(100);
+    q.RBase = Amount::fromValue(1000);
+    q.RStart = Amount::fromValue(150);
+    q.Remark = stepping;
+    const QString text = q.PriceBreakdown(*p, c.mode);
+    if (c.mode == 0)
+      EXPECT_EQ(text.toStdString(), c.tail.toStdString());
+    else
+      EXPECT_TRUE(text.endsWith(c.tail)) << text.toStdString();
+    EXPECT_FALSE(text.contains("&lt;BR&gt;"));
+  }
+  // A one-time cost below half a unit is not mentioned.
+  TtrnPriceQuote q = quote(5);
+  q.ListNo = 7;
+  q.RBase = Amount::fromValue(1000);
+  q.RStart = Amount::fromValue(0.4);
+  EXPECT_EQ(q.PriceBreakdown(*fixtures::board(), 0).toStdString(),
+            ("Retail price:&nbsp;&nbsp;&nbsp;<B>1000</B>\r\n" + usd).toStdString());
+  resetPriceListsForTesting();
+}
+
 // A quote without a price: the office modes show the remark alone, the others the reasons sheet,
 // which offers the request link only for a stored product. The remark is escaped in both.
 TEST_F(PriceCalendar, PriceBreakdownOfAQuoteWithoutAPrice) {
@@ -436,12 +507,27 @@ TEST_F(PriceCalendar, PriceInfo) {
                               "Shipment from factory on:\r\n<B>3/11/2026</B>\r\nif ordered before: \r\n"
                               "3/4/2026 13:00:00 (CET)\r\n"))
       << info.toStdString();
+  // Transport takes a day longer from list 31's site; holidays that move the shipment are named.
+  EXPECT_TRUE(info.contains(
+      "\r\n\r\nExpected transport:\r\n2 working days\r\n\r\nDelivery terms: DDP or DAP.\r\n"))
+      << info.toStdString();
+  q.ListNo = 31;
+  holiday(2, "10.03", "Site day");
+  const QString later = q.PriceInfo(*p, office);
+  EXPECT_TRUE(later.contains("<B>3/12/2026</B>\r\n"));
+  EXPECT_TRUE(
+      later.contains("\r\nExpected transport:\r\n2-3 working days\r\n"
+                     "<FONT size=\"9\" color=\"#880000\">Shipment date includes following "
+                     "holidays: 3/10</FONT>\r\n"
+                     "\r\nDelivery terms: DDP or DAP.\r\n"))
+      << later.toStdString();
   q.Valid = false;
   EXPECT_EQ(q.PriceInfo(*p, office), "Quantity: 200\r\nLead time: 5 days\r\nTotal area: 1.6 m²\r\nEstimated weight: 6.0 kg\r\n");
 }
 
 // After the terms each kind of product gets its note; an express lead time replaces dates, terms
-// and notes with the request to ask first.
+// and notes with the request to ask first. That note is #CC0000 rather than pure red, which reads
+// below the 4.5:1 contrast that fixed text colours must keep on the white page.
 TEST_F(PriceCalendar, PriceInfoNotesPerProductAndTheExpressNote) {
   at(2026, 3, 4, 10);
   const TtrnPriceOffice office;

@@ -1,11 +1,11 @@
 #include "PricingFixtures.h"
-
-#include "platform/ScriptedMessages.h"
 #include "platform/Clock.h"
+#include "platform/ScriptedMessages.h"
 
 #include <QTimeZone>
 
 #include <ctime>
+#include <map>
 
 namespace {
 
@@ -169,6 +169,33 @@ TEST(PriceListFile, WriteReadWriteIsIdentical) {
   EXPECT_TRUE(saved.contains("disc=\"0.0512\""));
   EXPECT_FLOAT_EQ(TtrnPriceList(saved).FDiscount2, 0.0512f);
   EXPECT_EQ(TtrnPriceList(saved).FDiscount, 0.0f);
+}
+
+// Head attributes that are missing or unreadable take their defaults (USD, rate 1); section tags
+// are found in any case.
+TEST(PriceListFile, ReadingDefaultsAndSectionTagsInAnyCase) {
+  fixtures::UserFormatGuard english;
+  struct Case {
+    const char* head;
+    int32_t currency;
+    float rate;
+  };
+  for (const Case& c :
+       {Case{R"(<TarnisPriceList id="70" no="7" >)", 6, 1.0f},
+        Case{R"(<TarnisPriceList id="70" no="7" curr="x" rate="fast" >)", 6, 1.0f},
+        Case{R"(<TarnisPriceList id="70" no="7" curr="2" rate="0.5" >)", 2, 0.5f}}) {
+    SCOPED_TRACE(c.head);
+    QString text =
+        listText(TtrnPriceConstraint(547, 3, 1, 8, {}).Write(), constant(3, 20), constant(3, 100),
+                 {}, constant(3, 1.5f, 1), {}, constant(3, 35), {}, QString::fromLatin1(c.head));
+    text.replace("<FactoryBase>", "<factorybase>").replace("</RetailBase>", "</RETAILBASE>");
+    const TtrnPriceList list(text);
+    EXPECT_EQ(list.FCurrency, c.currency);
+    EXPECT_FLOAT_EQ(list.FRate, c.rate);
+    ASSERT_EQ(list.FFBase.Count(), 1);
+    ASSERT_EQ(list.FRBase.Count(), 1);
+    EXPECT_EQ(list.FFBase[0]->Write(), constant(3, 100));
+  }
 }
 
 // The file layout other programs read: attribute order, the text lines, the section order and
@@ -418,6 +445,29 @@ TEST(PriceListFile, SetItemByIdAsksOnANumberClash) {
   EXPECT_EQ(yes.texts().size(), 1);
   EXPECT_EQ(lists.GetItemByID(20, 1)->FID, 3);
   EXPECT_EQ(lists.GetItemByID(3, 0)->FNo, 20);
+}
+
+TEST(PriceListFile, LoadReplacingByIdRemovesTheListFoundWhereverItIsKept) {
+  TtrnPriceLists lists;
+  auto make = [](int32_t id, int32_t no) {
+    auto l = std::make_unique<TtrnPriceList>();
+    l->FID = id;
+    l->FNo = no;
+    return l;
+  };
+  lists.SetItemByID(1, 1, make(1, 10));
+  lists.SetItemByID(1, 1, make(1, 11));  // kept under key 10
+  lists.SetItemByID(5, 1, make(5, 11));  // key 11 is free, so no clash
+  ASSERT_EQ(lists.Count(), 2);
+
+  ScriptedMessages yes{mrYes};
+  lists.Load("<TarnisPriceLists>\r\n" + make(1, 12)->Write() + "</TarnisPriceLists>\r\n");
+  EXPECT_EQ(yes.texts(),
+            QStringList{"The price list collection already contains a price list with ID=1.\r\n"
+                        "Do you wish to replace the price list?"});
+  std::map<int32_t, std::pair<int32_t, int32_t>> kept;  // key -> (ID, No)
+  for (const auto& [key, list] : lists.Lists()) kept[key] = {list->FID, list->FNo};
+  EXPECT_EQ(kept, (std::map<int32_t, std::pair<int32_t, int32_t>>{{11, {5, 11}}, {12, {1, 12}}}));
 }
 
 }  // namespace
