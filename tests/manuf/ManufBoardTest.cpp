@@ -1,10 +1,14 @@
 // Packages and checks on boards and panels drawn with the panel engine's kit: assembly orders
 // with the board's and the assembly's members, an assembly whose bare board is its panel, the
 // outer profile and objects outside the contour.
-#include "panel/PanelTestKit.h"
 #include "board/QelData.h"
 #include "board/QelFeSegment.h"
+#include "drawings/PDFCore.h"
+#include "drawings/PdfPeers.h"
 #include "manuf/Manuf.h"
+#include "panel/PanelTestKit.h"
+#include "platform/AppPaths.h"
+#include "platform/Clock.h"
 #include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +131,82 @@ TEST(ManufPackage, AssemblyOrdersSplitBoardAndAssemblyMembers) {
     const ZipArchive& withLists = c.dual ? *second : main;
     EXPECT_EQ(withLists.Read(QStringLiteral("67890-PnP.csv")), QByteArray("placed from 12345"));
     EXPECT_TRUE(withLists.Read(QStringLiteral("Description.txt")).contains("67890-PnP.csv\tPick and place file."));
+  }
+}
+
+// The cells of a drawing's title block as pdftotext reads them: the words inside each cell, label
+// and value, joined by blanks. The block is 180 x 33 mm in the frame's lower right corner, 10 mm
+// from the sheet's right and bottom edges.
+QMap<QString, QString> titleCells(const QString& pdf) {
+  using namespace pdfpeers;
+  const QStringList size =
+      infoValue(run(QStringLiteral("pdfinfo"), {pdf}), QStringLiteral("Page size"))
+          .split(QLatin1Char(' '));
+  const double width = size.value(0).toDouble(), height = size.value(2).toDouble();
+  const double x0 = width / kPdfK - 10 - 180;
+  const struct {
+    const char* name;
+    double x, y, w, h;
+  } kCells[] = {{"Created by", 43, 11, 39, 11},    {"Title", 82, 0, 48, 22},
+                {"Document type", 82, 22, 54, 11}, {"DrawingNr", 130, 11, 50, 11},
+                {"Date", 136, 0, 23, 11},          {"Sheet", 169, 0, 11, 11}};
+  const QList<Word> all = words(pdf);
+  QMap<QString, QString> cells;
+  for (const auto& c : kCells) {
+    const double left = (x0 + c.x) * kPdfK, right = (x0 + c.x + c.w) * kPdfK;
+    const double top = height - (10 + c.y + c.h) * kPdfK, bottom = height - (10 + c.y) * kPdfK;
+    QStringList inside;
+    for (const Word& w : all)
+      if (w.page == 1 && w.xMin >= left - 0.5 && w.xMax <= right + 0.5 && w.yMin >= top - 0.5 &&
+          w.yMax <= bottom + 0.5)
+        inside << w.text;
+    cells[QString::fromLatin1(c.name)] = inside.join(QLatin1Char(' '));
+  }
+  return cells;
+}
+
+// The drawings of an assembly order, read as their user reads them: the stack-up drawing names the
+// bare board, its style and "Stackup drawing"; the assembly drawing names the assembly and the
+// board's "-Assy" number; both carry the program as creator, today's date and the one sheet.
+TEST(ManufPackage, DrawingTitleBlocksNameTheProducts) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdfinfo");
+  setClockForTesting([] { return QDateTime(QDate(2026, 3, 4), QTime(9, 0)); });
+  AssemblyOrder order(4, true, false);
+  order.m.fProdB->SetName(QStringLiteral("Controller board"));
+  order.m.fProdB->SetStyleID(21);
+  // Components on the top side: the assembly drawing has one sheet.
+  order.m.fBoard->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(4240),
+                                       QStringLiteral("12345-top.pnp"));
+  order.m.BuildPackage();
+  setClockForTesting({});
+  ASSERT_TRUE(order.m.fOutput && order.m.fOutput2);
+  QTemporaryDir dir;
+  const QString stackup =
+      pdfpeers::save(ZipArchive(order.m.fOutput->data()).Read(QStringLiteral("StackupDrawing.pdf")),
+                     dir.filePath(QStringLiteral("stackup.pdf")));
+  const QString assembly = pdfpeers::save(
+      ZipArchive(order.m.fOutput2->data()).Read(QStringLiteral("AssemblyDrawing.pdf")),
+      dir.filePath(QStringLiteral("assembly.pdf")));
+  const QString creator =
+      QStringLiteral("Created by ") + GetVersionInfoValue(QStringLiteral("FileDescription"));
+  ASSERT_GT(creator.size(), 11);
+  // clang-format off
+  const struct { QString pdf; QMap<QString, QString> cells; } kDrawings[] = {
+      {stackup, {{"Created by", creator}, {"Title", "Title 12345 Controller board 21"},
+                 {"Document type", "Document type Stackup drawing"}, {"DrawingNr", "21-12345"},
+                 {"Date", "Date of issue 2026-03-04"}, {"Sheet", "Sheet 1/1"}}},
+      // The drawing adds the side it shows under the title it is given.
+      {assembly, {{"Created by", creator}, {"Title", "Title 67890 Controller assembly Assembly drawing (top side)"},
+                  {"Document type", "Document type Assembly drawing"}, {"DrawingNr", "12345-Assy"},
+                  {"Date", "Date of issue 2026-03-04"}, {"Sheet", "Sheet 1/1"}}},
+  };
+  // clang-format on
+  for (const auto& d : kDrawings) {
+    SCOPED_TRACE(d.pdf.toStdString());
+    const QMap<QString, QString> cells = titleCells(d.pdf);
+    for (auto it = d.cells.begin(); it != d.cells.end(); ++it)
+      EXPECT_EQ(cells.value(it.key()).toStdString(), it.value().toStdString())
+          << it.key().toStdString();
   }
 }
 

@@ -370,6 +370,88 @@ TEST_F(ManufServerTest, DepanelFixtureTextNamesTheBoardAndTheWeek) {
                 .toStdString());
 }
 
+// The status texts a caller's tray shows, in the order the work sends them: the loading texts
+// to a notifier assigned before loading, the checks' texts and the summary's to a check-only run,
+// the checks' and the package's texts to a CAM download.
+TEST_F(ManufServerTest, TrayTextsFollowTheWork) {
+  ASSERT_GT(publishBoard(QStringLiteral("730800"),
+                         {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}}),
+            0);
+  QStringList texts;
+  const TOnManufTray tray = [&texts](const QString& s) { texts << s; };
+  {
+    TManuf m;
+    m.fProdID = fBrowser->GetProductId(QStringLiteral("730800"));
+    m.fOnTray = tray;
+    m.LoadProduct();
+    EXPECT_EQ(texts.join(" | ").toStdString(), "blue | yellow");
+  }
+  texts.clear();
+  TManuf::CheckCAMMessages(QStringLiteral("730800"), tray, true);
+  EXPECT_EQ(texts.join(" | ").toStdString(),
+            "yellow: Checking files... | yellow: Checking SM openings... | red flash");
+  texts.clear();
+  QString log;
+  ASSERT_TRUE(TManuf::DownloadForCAM(QStringLiteral("730800"), log, false, tray))
+      << fBoxes.join("\n").toStdString();
+  EXPECT_EQ(texts.join(" | ").toStdString(),
+            "yellow: Checking files... | yellow: Checking SM openings... | yellow: Generating "
+            "documents... | "
+            "yellow: Exporting Gerber files... | yellow: Copying files from product zip... | "
+            "yellow: Finalizing export...");
+}
+
+// The native package, reopened by our own reader: the board with its prepared layers, whole, and
+// the product's Name=Value specification, without the publish information, panel report or file
+// list of the product file on the server.
+TEST_F(ManufServerTest, NativePackageReopensWithTheBoardAndTheSpecification) {
+  ASSERT_GT(publishBoard(QStringLiteral("730900"),
+                         {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")}},
+                         QStringLiteral("730900-Notes.pdf\r\n"), kOutline,
+                         QStringLiteral("\r\nLayers=1\r\nStyleID=21")),
+            0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730900'"));
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  ASSERT_TRUE(TManuf::DownloadProd(QStringLiteral("730900"), rpt, ms, false, true, false))
+      << fBoxes.join("\n").toStdString();
+  ASSERT_TRUE(ms);
+  EXPECT_TRUE(ms->data().startsWith("QEL")) << "marked as a product file";
+  QString reason;
+  const std::unique_ptr<TQelBoard> board = CreateFromProdFile(*ms, &reason);
+  ASSERT_TRUE(board && board->Step()) << reason.toStdString();
+  const TQelListLayer& layers = board->Step()->Layers();
+  QStringList names;
+  for (qsizetype i = 0; i < layers.Count(); ++i)
+    names << QString::number(layers.GetItem(i)->LayerID()) + QLatin1Char('=') +
+                 layers.GetItem(i)->Name();
+  names.sort();
+  // The copper as published; the rout layer named as the delivered contour, with the plated,
+  // unplated and scoring routing layers the checks split from it.
+  TQelLayerItem* copper = layers.GetFirstItemWithLayerID(1280);
+  ASSERT_TRUE(copper) << names.join(' ').toStdString();
+  EXPECT_EQ(copper->Name().toStdString(), "730900-02.gbr");
+  EXPECT_EQ(copper->FeatureCount(), 2);
+  EXPECT_EQ(copper->CalculateBoundingBox(true), mmBox(10 - 0.25, 10 - 0.25, 50 + 0.25, 20 + 1));
+  const TQelLayerItem* contour = layers.GetFirstItemWithLayerID(256);
+  ASSERT_TRUE(contour) << names.join(' ').toStdString();
+  EXPECT_EQ(contour->Name().toStdString(), "730900---.gbr");
+  for (int32_t id : {257, 258, 259})
+    EXPECT_TRUE(layers.GetFirstItemWithLayerID(id)) << id << ": " << names.join(' ').toStdString();
+
+  ZipArchive zip(ms->data());
+  QStringList members = zip.Names();
+  members.sort();
+  EXPECT_EQ(members.join(' ').toStdString(), "BoardSpecs.txt board.qel");
+  const TManufProduct specs(QString::fromLatin1(zip.Read(QStringLiteral("BoardSpecs.txt"))));
+  EXPECT_EQ(specs.ProdNr().toStdString(), "730900");
+  EXPECT_EQ(specs.Name().toStdString(), "Manufactured");
+  EXPECT_EQ(specs.ProdTypeID(), 1);
+  EXPECT_EQ(specs.SizeX(), 60.0f);
+  EXPECT_EQ(specs.SizeY(), 40.0f);
+  EXPECT_EQ(specs.StyleID(), 21);
+}
+
 TEST_F(ManufServerTest, RequestForQuotationWarnsAndMarksTheSpecification) {
   ASSERT_GT(publishBoard(QStringLiteral("730400"), {}), 0);
   std::unique_ptr<QBuffer> ms;
