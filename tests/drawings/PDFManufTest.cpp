@@ -437,6 +437,52 @@ TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
   }
 }
 
+// The job table's cells read where they stand on page 1: raw material is the sheet, or the panel
+// when the sheet has a side of 0; an array with a side of 0 leaves its cell empty; a quantity the
+// job never got (0) is left blank for the hand, not printed as an order of nothing.
+TEST(PDFManufTest, JobTableCellsFallBackAndStayBlank) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  // clang-format off
+  const struct {
+    const char* name; TQelPoint sheet; TQelPoint array; int32_t qty; int32_t matlQty;
+    QStringList raw; QStringList arr; QStringList qtyCell; QStringList matlCell;
+  } kCases[] = {
+      {"sheet and array given", {610000000, 510000000}, {100000000, 80000000}, 500, 3,
+       {"610x510", "mm"}, {"100.0x80.0", "mm"}, {"500"}, {"3"}},
+      {"a side of 0",           {610000000, 0},         {100000000, 0},        0,   0,
+       {"230x240", "mm"}, {}, {}, {}},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec job = sixteenStepJob();
+    job.PanelSize = TQelPoint(230000000, 240000000);
+    job.SheetSize = c.sheet;
+    job.ArraySize = c.array;
+    job.Qty = c.qty;
+    job.MatlQty = c.matlQty;
+    TtrnProduct prod;
+    const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    const QList<Word> all = words(save(stream->data(), dir.filePath(localName(QStringLiteral("cells.pdf")))));
+    // The words whose middle lies in the cell at (x, y), w x 13 mm, on page 1 (A4, 297 mm high).
+    const auto cell = [&](double x, double y, double w) {
+      QStringList in;
+      for (const Word& word : all) {
+        const double cx = (word.xMin + word.xMax) / 2 * 25.4 / 72, cy = 297 - (word.yMin + word.yMax) / 2 * 25.4 / 72;
+        if (word.page == 1 && cx > x && cx < x + w && cy > y && cy < y + 13) in << word.text;
+      }
+      return in;
+    };
+    EXPECT_EQ(cell(85, 249, 20), c.raw);
+    EXPECT_EQ(cell(130, 249, 20), c.arr);
+    EXPECT_EQ(cell(85, 262, 20), c.qtyCell);
+    EXPECT_EQ(cell(85, 236, 20), c.matlCell);
+    EXPECT_EQ(cell(130, 236, 20), (QStringList{QStringLiteral("230x240"), QStringLiteral("mm")}));  // panel size
+  }
+}
+
 // The unplated holes' program is the job's program with "-NP" where the job names it, and the
 // package's own unplated file where the job names none: in the process table and over its list.
 TEST(PDFManufTest, UnplatedProgramNamedAfterTheJobsProgram) {
