@@ -675,6 +675,7 @@ void TPDFManuf::DrawMaterial() {
   if (sheet && FJob.RawMatlPnl.Qty() > 0)
     usage = f("0.0", static_cast<double>(bw) * bh * FJob.RawMatlPnl.Qty() /
                          (static_cast<double>(sh.X) * sh.Y) * 100) + u'%';
+  // Counts the job never got (0) stay blank, as on page 1: printed, they would cut no sheets.
   const std::pair<const char*, QString> rows[] = {
       {"Sheet size", sheet ? sizeText(sh.X, sh.Y, "0.0") : QString()},
       {"Panel size", sizeText(bw, bh, "0.00")},
