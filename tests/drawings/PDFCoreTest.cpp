@@ -74,14 +74,14 @@ TEST_F(PdfDoc, WrapTextFollowsWordsAndBreaks) {
     const char* lines;
   } cases[] = {
       {"alpha beta", one + 1, "alpha beta"},
-      {"alpha beta", one - 1, "alpha\nbeta"},                   // the last word wraps too
-      {"alpha beta gamma", one + 1, "alpha beta\ngamma"},      // the blank after "beta" is not drawn
-      {"alpha\n\nbeta", 1000, "alpha\n\nbeta"},                  // empty source lines stay
-      {"extraordinarily x", 5, "extraordinarily\nx"},            // a long word stands alone
+      {"alpha beta", one - 1, "alpha\nbeta"},              // the last word wraps too
+      {"alpha beta gamma", one + 1, "alpha beta\ngamma"},  // the blank after "beta" is not drawn
+      {"alpha\n\nbeta", 1000, "alpha\n\nbeta"},            // empty source lines stay
+      {"extraordinarily x", 5, "extraordinarily\nx"},      // a long word stands alone
       {"well-known fact", doc.TextWidth(QStringLiteral("well-known"), false) * kPdfK + 1,
        "well-known\nfact"},
       {"well-known x", doc.TextWidth(QStringLiteral("known x"), false) * kPdfK + 0.5,
-       "well-\nknown x"},                                      // the hyphen is not repeated
+       "well-\nknown x"},  // the hyphen is not repeated
   };
   for (const auto& c : cases)
     EXPECT_EQ(doc.WrapText(QString::fromLatin1(c.text), c.width), QString::fromLatin1(c.lines))
@@ -247,14 +247,16 @@ TEST_F(PdfDoc, TightDimensionCentresItsTextBetweenOutsideArrows) {
   ASSERT_EQ(text.size(), 1);
   EXPECT_NEAR((text.first().xMin + text.first().xMax) / 2, (50 + l / 2) * kPdfK, 1.0);
   const QString stem = dir.filePath(QStringLiteral("tight"));
-  run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"),
-                                   QStringLiteral("-singlefile"), path, stem});
+  run(QStringLiteral("pdftoppm"),
+      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"),
+       QStringLiteral("-singlefile"), path, stem});
   const QImage img(stem + QStringLiteral(".png"));
   ASSERT_FALSE(img.isNull());
   // The arrow head is 2 mm long: dark 1 mm from its tip on its own side only.
   const auto darkAt = [&](double x, double y) {
     int darkest = 255;
-    for (int dy = -1; dy <= 1; ++dy) darkest = std::min(darkest, qGray(img.pixel(int(x * 10), int((297 - y) * 10) + dy)));
+    for (int dy = -1; dy <= 1; ++dy)
+      darkest = std::min(darkest, qGray(img.pixel(int(x * 10), int((297 - y) * 10) + dy)));
     return darkest < 128;
   };
   EXPECT_TRUE(darkAt(49, 210));
