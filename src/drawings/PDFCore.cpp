@@ -435,6 +435,9 @@ QString TPdfDoc::WrapText(const QString& text, double width) {
     const qsizetype wordEnd = atEnd ? n : end + 1;  // through the break character
     const QString word = text.mid(i, wordEnd - i);
     const QString candidate = text.mid(lineStart, wordEnd - lineStart);
+    // A line is measured as it is drawn, trimmed: the blank that ends it is never drawn, and
+    // counting it would wrap a line whose text fits its box. A new line starts at its first word,
+    // not at the break before it, so a hyphen that ended the previous line is not drawn twice.
     const bool tooWide = fm.horizontalAdvance(trimLine(candidate)) > width;
     if (!atEnd && !lineFeed) {
       if (tooWide) {

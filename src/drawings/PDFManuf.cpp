@@ -92,12 +92,14 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
     : FLang(lang), FLangMode(job.LanguageMode), FPdfDoc(pdf), FProd(prod), FJob(job), FStep(step) {
   // One panel throughout: the job's (what page 1, the cut plan and the usage speak of), or the
   // step's outline when the job names none. The panels are those the cut plan cuts from the
-  // sheets when the job gives no count of its own.
+  // sheets when the job gives no count of its own: "Panel qty 0" beside a plan of 12 panels
+  // would contradict it.
   if ((FJob.PanelSize.X <= 0 || FJob.PanelSize.Y <= 0) && FStep)
     FJob.PanelSize = FStep->FBoundBox.GetSize();
   // The job's own size and smallest holes are printed as it gives them. Where it leaves one out,
   // the board fills it in, or for a hole the specification's minimum when the board has no drill
-  // data of that kind.
+  // data of that kind: the unset 0 would print "0.0x0.0 mm" and "Min. hole: 0.0 mm" for a board
+  // that has both.
   const TQelStepItem* board = boardOf(FStep);
   if ((FJob.BoardSize.X <= 0 || FJob.BoardSize.Y <= 0) && board && !board->FBoundBox.ZeroExtent())
     FJob.BoardSize = board->FBoundBox.GetSize();
@@ -111,7 +113,8 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
   minimum(FJob.Drill.MinHole, DLIDAllButBuriedAndBlind, FProd ? FProd->MinThru() : 0);
   minimum(FJob.BlindTop.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
   minimum(FJob.BlindBot.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
-  // The drill programs are named as the package names them, where the job names none.
+  // The drill programs are named as the package names them, where the job names none: an empty
+  // name would head the lists with nothing, or with an "-NP" file the package does not have.
   fDrillNamedByJob = !FJob.Drill.Filename.isEmpty();
   if (const TQelLayerItem* plated = drillLayer(FStep, isPlatedThrough);
       plated && !fDrillNamedByJob)
@@ -271,7 +274,8 @@ void TPDFManuf::DrawJobTable() {
   const QString raw = (FJob.SheetSize.X > 0 && FJob.SheetSize.Y > 0) ? size(FJob.SheetSize, unitFmt)
                                                                      : size(FJob.PanelSize, unitFmt);
   const QString ary = (FJob.ArraySize.X > 0 && FJob.ArraySize.Y > 0) ? size(FJob.ArraySize, "0.0") : QString();
-  // A count the job does not give is left blank for the hand to fill in, not printed as 0.
+  // A count the job does not give (0, as a new job holds it) is left blank for the hand to fill
+  // in: printed, it would order no boards or no material.
   const auto count = [](int32_t n) { return n > 0 ? QString::number(n) : QString(); };
   const QString board =
       FJob.BoardSize.X > 0 && FJob.BoardSize.Y > 0 ? size(FJob.BoardSize, "0.0") : QString();
@@ -671,6 +675,7 @@ void TPDFManuf::DrawMaterial() {
   if (sheet && FJob.RawMatlPnl.Qty() > 0)
     usage = f("0.0", static_cast<double>(bw) * bh * FJob.RawMatlPnl.Qty() /
                          (static_cast<double>(sh.X) * sh.Y) * 100) + u'%';
+  // Counts the job never got (0) stay blank, as on page 1: printed, they would cut no sheets.
   const std::pair<const char*, QString> rows[] = {
       {"Sheet size", sheet ? sizeText(sh.X, sh.Y, "0.0") : QString()},
       {"Panel size", sizeText(bw, bh, "0.00")},

@@ -74,12 +74,14 @@ TEST_F(PdfDoc, WrapTextFollowsWordsAndBreaks) {
     const char* lines;
   } cases[] = {
       {"alpha beta", one + 1, "alpha beta"},
-      {"alpha beta", one - 1, "alpha\nbeta"},                   // the last word wraps too
-      {"alpha beta gamma", one + 1, "alpha beta\ngamma"},
-      {"alpha\n\nbeta", 1000, "alpha\n\nbeta"},                  // empty source lines stay
-      {"extraordinarily x", 5, "extraordinarily\nx"},            // a long word stands alone
+      {"alpha beta", one - 1, "alpha\nbeta"},              // the last word wraps too
+      {"alpha beta gamma", one + 1, "alpha beta\ngamma"},  // the blank after "beta" is not drawn
+      {"alpha\n\nbeta", 1000, "alpha\n\nbeta"},            // empty source lines stay
+      {"extraordinarily x", 5, "extraordinarily\nx"},      // a long word stands alone
       {"well-known fact", doc.TextWidth(QStringLiteral("well-known"), false) * kPdfK + 1,
        "well-known\nfact"},
+      {"well-known x", doc.TextWidth(QStringLiteral("known x"), false) * kPdfK + 0.5,
+       "well-\nknown x"},  // the hyphen is not repeated
   };
   for (const auto& c : cases)
     EXPECT_EQ(doc.WrapText(QString::fromLatin1(c.text), c.width), QString::fromLatin1(c.lines))
@@ -229,6 +231,58 @@ TEST_F(PdfDoc, VerticalDimensionTextGoesOutsideWhenTooTall) {
   EXPECT_GT(up.xMin, 105 * kPdfK);
   EXPECT_LT(up.xMax, 113 * kPdfK);
   EXPECT_GT(up.yMax - up.yMin, up.xMax - up.xMin);
+}
+
+// Between the two: the text fits the dimension but leaves less than 6 mm, so it stays centred
+// and the arrows stand outside the extension lines, pointing in.
+TEST_F(PdfDoc, TightDimensionCentresItsTextBetweenOutsideArrows) {
+  TPdfDoc doc;
+  doc.AddPage(TPdfPageSize::A4, false);
+  const QString txt = QStringLiteral("tight");
+  const float l = doc.TextWidth(txt, false) + 2 + 3;  // tw + 3
+  doc.DimH({50, 200}, l, 10, txt);
+  doc.DimH({50, 100}, 60, 10, QStringLiteral("roomy"));  // inside, for the arrows' other side
+  const QString path = write(doc, QStringLiteral("tight.pdf"));
+  const auto text = find(words(path), txt);
+  ASSERT_EQ(text.size(), 1);
+  EXPECT_NEAR((text.first().xMin + text.first().xMax) / 2, (50 + l / 2) * kPdfK, 1.0);
+  const QString stem = dir.filePath(QStringLiteral("tight"));
+  run(QStringLiteral("pdftoppm"),
+      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"),
+       QStringLiteral("-singlefile"), path, stem});
+  const QImage img(stem + QStringLiteral(".png"));
+  ASSERT_FALSE(img.isNull());
+  // The arrow head is 2 mm long: dark 1 mm from its tip on its own side only.
+  const auto darkAt = [&](double x, double y) {
+    int darkest = 255;
+    for (int dy = -1; dy <= 1; ++dy)
+      darkest = std::min(darkest, qGray(img.pixel(int(x * 10), int((297 - y) * 10) + dy)));
+    return darkest < 128;
+  };
+  EXPECT_TRUE(darkAt(49, 210));
+  EXPECT_FALSE(darkAt(51, 210));
+  EXPECT_TRUE(darkAt(50 + l + 1, 210));
+  EXPECT_FALSE(darkAt(50 + l - 1, 210));
+  EXPECT_TRUE(darkAt(51, 110));  // inside: the heads point out from the middle
+  EXPECT_FALSE(darkAt(49, 110));
+}
+
+// A turn of no size is not concatenated at all: the pen stays where the path left it.
+TEST(PdfDocTransforms, NoTurnLeavesThePen) {
+  TPdfDoc doc;
+  doc.AddPage(TPdfPageSize::A4, false);
+  for (float r : {0.0f, 0.0001f, -0.0001f}) {
+    doc.Line({10, 10}, {20, 10});
+    doc.Rotate(r);
+    EXPECT_FLOAT_EQ(doc.CurrentPoint().X, 20) << r;
+    doc.UnRotate(r);
+    EXPECT_FLOAT_EQ(doc.CurrentPoint().X, 20) << r;
+    doc.Stroke();
+  }
+  doc.Line({10, 10}, {20, 10});
+  doc.Rotate(0.001f);
+  EXPECT_FLOAT_EQ(doc.CurrentPoint().X, NoPoint.X);
+  doc.UnRotate(0.001f);
 }
 
 TEST_F(PdfDoc, CalloutBoxSidesAtTheBoundaries) {

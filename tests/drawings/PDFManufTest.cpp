@@ -1,24 +1,23 @@
 #include "drawings/PDFManuf.h"
 
+#include "PdfPeers.h"
+#include "PeerRequired.h"
 #include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
 #include "board/QelShapes.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFUtils.h"
-#include "PdfPeers.h"
-#include "product/trnProduct.h"
-#include "PeerRequired.h"
-
-#include <QDir>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
 #include "platform/UserFormat.h"
+#include "product/trnProduct.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -437,6 +436,56 @@ TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
   }
 }
 
+// The job table's cells read where they stand on page 1: raw material is the sheet, or the panel
+// when the sheet has a side of 0; an array with a side of 0 leaves its cell empty; a quantity the
+// job never got (0) is left blank for the hand, not printed as an order of nothing.
+TEST(PDFManufTest, JobTableCellsFallBackAndStayBlank) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  // clang-format off
+  const struct {
+    const char* name; TQelPoint sheet; TQelPoint array; int32_t qty; int32_t matlQty;
+    QStringList raw; QStringList arr; QStringList qtyCell; QStringList matlCell;
+  } kCases[] = {
+      {"sheet and array given", {610000000, 510000000}, {100000000, 80000000}, 500, 3,
+       {"610x510", "mm"}, {"100.0x80.0", "mm"}, {"500"}, {"3"}},
+      {"a side of 0",           {610000000, 0},         {100000000, 0},        0,   0,
+       {"230x240", "mm"}, {}, {}, {}},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec job = sixteenStepJob();
+    job.PanelSize = TQelPoint(230000000, 240000000);
+    job.SheetSize = c.sheet;
+    job.ArraySize = c.array;
+    job.Qty = c.qty;
+    job.MatlQty = c.matlQty;
+    TtrnProduct prod;
+    const auto stream =
+        TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    const QList<Word> all =
+        words(save(stream->data(), dir.filePath(localName(QStringLiteral("cells.pdf")))));
+    // The words whose middle lies in the cell at (x, y), w x 13 mm, on page 1 (A4, 297 mm high).
+    const auto cell = [&](double x, double y, double w) {
+      QStringList in;
+      for (const Word& word : all) {
+        const double cx = (word.xMin + word.xMax) / 2 * 25.4 / 72,
+                     cy = 297 - (word.yMin + word.yMax) / 2 * 25.4 / 72;
+        if (word.page == 1 && cx > x && cx < x + w && cy > y && cy < y + 13) in << word.text;
+      }
+      return in;
+    };
+    EXPECT_EQ(cell(85, 249, 20), c.raw);
+    EXPECT_EQ(cell(130, 249, 20), c.arr);
+    EXPECT_EQ(cell(85, 262, 20), c.qtyCell);
+    EXPECT_EQ(cell(85, 236, 20), c.matlCell);
+    EXPECT_EQ(cell(130, 236, 20),
+              (QStringList{QStringLiteral("230x240"), QStringLiteral("mm")}));  // panel size
+  }
+}
+
 // The unplated holes' program is the job's program with "-NP" where the job names it, and the
 // package's own unplated file where the job names none: in the process table and over its list.
 TEST(PDFManufTest, UnplatedProgramNamedAfterTheJobsProgram) {
@@ -524,4 +573,129 @@ TEST(PDFManufTest, CutPlanZoneTwoRightOfZoneOneLabelsItsRowsOnTheRight) {
   for (const Word& w : zone1Rows) EXPECT_LT(w.xMin, 80) << w.yMin;
   // 95.2 mm from the page's left edge, right of the 610 mm sheet drawn to scale.
   for (const Word& w : zone2Rows) EXPECT_NEAR(w.xMin, 95.2 * 72 / 25.4, 3.0) << w.yMin;
+}
+
+// Without a sheet the material block gives the panel's size and count only, draws no cut plan,
+// and its frame still closes 43 mm under its top, round the rows and the panel diagram.
+TEST(PDFManufTest, MaterialBlockWithoutASheetFramesRowsAndDiagramOnly) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  TProductionJobRec job = sixteenStepJob();
+  job.SheetSize = TQelPoint(0, 510000000);
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("nosheet.pdf"))));
+  const QList<Word> all = words(path);
+  const int lastPage = 3;  // after two table pages
+  // The words whose middle lies in the value box of the row at y (26 x 7 mm at x 34).
+  const auto value = [&](double y) {
+    QStringList in;
+    for (const Word& w : all) {
+      const double cx = (w.xMin + w.xMax) / 2 * 25.4 / 72,
+                   cy = 297 - (w.yMin + w.yMax) / 2 * 25.4 / 72;
+      if (w.page == lastPage && cx > 34 && cx < 60 && cy > y && cy < y + 7) in << w.text;
+    }
+    return in;
+  };
+  // Rows from the block's top at 275: 264, 257, 250, 243, 236.
+  EXPECT_EQ(value(264), QStringList());
+  EXPECT_EQ(value(257), (QStringList{QStringLiteral("200*150"), QStringLiteral("mm"),
+                                     QStringLiteral("(7.87*5.91"), QStringLiteral("in)")}));
+  EXPECT_EQ(value(250), QStringList());
+  EXPECT_EQ(value(243), QStringList{QStringLiteral("18")});
+  EXPECT_EQ(value(236), QStringList());
+  for (const Word& w : all)  // no sheet dimension, no remaining width: no cut plan
+    if (w.page == lastPage) {
+      EXPECT_TRUE(w.text != QLatin1String("610") && w.text != QLatin1String("210"))
+          << w.text.toStdString();
+    }
+  const QString stem = dir.filePath(QStringLiteral("nosheet"));
+  run(QStringLiteral("pdftoppm"),
+      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-f"),
+       QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"),
+       QStringLiteral("-singlefile"), path, stem});
+  const QImage img(stem + QStringLiteral(".png"));
+  ASSERT_FALSE(img.isNull());
+  const auto dark = [&](double x, double y) {  // 10 pixels a millimetre
+    int darkest = 255;
+    for (int d = -2; d <= 2; ++d)
+      darkest = std::min(darkest, qGray(img.pixel(int(x * 10), int((297 - y) * 10) + d)));
+    return darkest < 160;
+  };
+  EXPECT_TRUE(dark(50, 232));     // the frame's lower edge, 43 mm under the block's top
+  EXPECT_TRUE(dark(10, 250));     // its left edge beside the rows
+  EXPECT_TRUE(dark(104, 250));    // its right edge beside the diagram
+  EXPECT_FALSE(dark(50, 234));    // nothing between the rows and the frame
+  EXPECT_FALSE(dark(50, 230.5));  // nor below it, above the V-cut figure
+}
+
+// A cut plan column drawn narrower than 12 mm puts its inch value under the millimetres, even
+// where both would fit one line; a wider one keeps both on one line.
+TEST(PDFManufTest, NarrowCutPlanColumnsLabelInchesOnASecondLine) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  // clang-format off
+  const struct { const char* name; TQelPoint size; const char* mm; const char* inch; bool below; } kCases[] = {
+      {"96 mm: 11 mm drawn",   {96000000, 60000000},   "96",  "(3.78)", true},   // both would fit one line
+      {"200 mm: 23 mm drawn",  {200000000, 150000000}, "200", "(7.87)", false},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec job = sixteenStepJob();
+    job.PanelSize = c.size;
+    TtrnProduct prod;
+    const auto stream =
+        TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    const QList<Word> all =
+        words(save(stream->data(), dir.filePath(localName(QStringLiteral("narrow.pdf")))));
+    // The first column's label: left of the panel diagram (x < 60 mm), above the sheet.
+    QList<Word> mmWords, inchWords;
+    for (const Word& w : all) {
+      if (w.page != 3 || w.xMax > 60 * 72 / 25.4 || w.xMin < 25 * 72 / 25.4) continue;
+      if (w.text == QLatin1String(c.mm)) mmWords << w;
+      if (w.text == QLatin1String(c.inch)) inchWords << w;
+    }
+    ASSERT_FALSE(mmWords.isEmpty());
+    const Word& m = *std::min_element(mmWords.begin(), mmWords.end(),
+                                      [](const Word& a, const Word& b) { return a.yMin < b.yMin; });
+    const auto beside = std::find_if(inchWords.begin(), inchWords.end(), [&](const Word& w) {
+      return c.below ? std::abs((w.xMin + w.xMax) / 2 - (m.xMin + m.xMax) / 2) < 3 &&
+                           w.yMin >= m.yMax - 1 && w.yMin < m.yMax + 6
+                     : std::abs(w.yMin - m.yMin) < 1 && w.xMin > m.xMax && w.xMin < m.xMax + 6;
+    });
+    EXPECT_NE(beside, inchWords.end()) << m.xMin << "," << m.yMin;
+  }
+}
+
+// A through drill drilled with its unplated holes split off (depth 0) gives two lists: the plated
+// holes under the program's name, the unplated ones under its "-NP" name, each with its count.
+TEST(PDFManufTest, ThroughDrillSplitsItsUnplatedHolesIntoTheirOwnList) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);  // 90 plated tools of one hole each and one unplated 3 mm hole
+  TProductionJobRec job = sixteenStepJob();
+  job.Drill.Depth = 0;
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("split.pdf"))));
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_GE(pages.size(), 4);
+  QString lists;  // the last page and its continuation: after the two table pages
+  for (int i = 2; i < pages.size() && !pages[i].contains(QStringLiteral("Stackup")); ++i)
+    lists += pages[i];
+  const qsizetype plated = lists.indexOf(QRegularExpression(QStringLiteral("\\bJ4711\\.drl\\b")));
+  const qsizetype np = lists.indexOf(QStringLiteral("J4711-NP.drl"));
+  ASSERT_GE(plated, 0) << lists.toStdString();
+  ASSERT_GT(np, plated) << lists.toStdString();
+  EXPECT_TRUE(lists.left(np).contains(QRegularExpression(QStringLiteral("Total\\s+90\\b"))))
+      << lists.toStdString();
+  const QString npList = lists.mid(np);
+  EXPECT_TRUE(
+      npList.contains(QRegularExpression(QStringLiteral("T1\\s+3\\.00\\s+3\\.00\\s+1\\s+N\\b"))))
+      << npList.toStdString();
+  EXPECT_TRUE(npList.contains(QRegularExpression(QStringLiteral("Total\\s+1\\b"))))
+      << npList.toStdString();
 }

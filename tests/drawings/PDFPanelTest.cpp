@@ -114,6 +114,56 @@ TEST(PDFPanel, HoleCalloutsFaceTheEdgeOfTheLargerOffset) {
   EXPECT_LT(left.first().xMax, below.first().xMin - 50);
 }
 
+// From the top corners a callout stands above the panel, from the right-hand ones right of it,
+// one level beyond that side's dimensions (two on each: 10 mm), the text beyond the 3.5 mm arrow.
+TEST(PDFPanel, CalloutsFromTheTopAndRightCornersStandAboveAndRight) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TPdfDoc pdf;
+  TPDFPanel q(&pdf, &panel);
+  q.Run(QStringLiteral("PANEL WIDTH=222\nPANEL HEIGHT=182\n"
+                       "TOOLING-HOLE=X150 Y179 DIA2 (NE X72 Y3)\n"  // along the top edge
+                       "TOOLING-HOLE=X40 Y176 DIA2.2 (NW X40 Y6)\n"
+                       "TOOLING-HOLE=X219 Y60 DIA1.5 (SE X3 Y60)\n"  // along the right edge
+                       "TOOLING-HOLE=X216 Y120 DIA1.2 (NE X6 Y62)\n"),
+        false, false);
+  ASSERT_FALSE(q.FScaled);
+  const QString file =
+      pdfpeers::save(pdf.ToStream(), pdfpeers::scratchPath(QStringLiteral("callouts-ne.pdf")));
+  const QString size = pdfpeers::infoValue(pdfpeers::run(QStringLiteral("pdfinfo"), {file}),
+                                           QStringLiteral("Page size"));
+  const double pageH = size.section(QLatin1Char(' '), 2, 2).toDouble();
+  ASSERT_GT(pageH, 0) << size.toStdString();
+  const auto all = pdfpeers::words(file);
+  constexpr double k = 72 / 25.4;
+  // Page points from the top to panel millimetres.
+  const auto px = [&](double x) { return x / k - q.FOrigin.X; };
+  const auto py = [&](double y) { return (pageH - y) / k - q.FOrigin.Y; };
+  const struct {
+    const char* text;
+    bool above;
+    double at;
+  } kCases[] = {{"\u00F82.0", true, 150},
+                {"\u00F82.2", true, 40},
+                {"\u00F81.5", false, 60},
+                {"\u00F81.2", false, 120}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const auto w = pdfpeers::find(all, QString::fromUtf8(c.text));
+    ASSERT_EQ(w.size(), 1);
+    const pdfpeers::Word& t = w.first();
+    if (c.above) {
+      EXPECT_NEAR((px(t.xMin) + px(t.xMax)) / 2, c.at, 0.5);  // over the hole
+      EXPECT_NEAR(py(t.yMax), 182 + 10 + 3.5 + 1, 0.7);       // the box's bottom on the tail's end
+    } else {
+      EXPECT_NEAR((py(t.yMin) + py(t.yMax)) / 2, c.at, 0.5);  // level with the hole
+      EXPECT_NEAR(px(t.xMin), 222 + 10 + 3.5 + 1, 0.5);       // the box's left edge and margin
+    }
+  }
+}
+
 TEST(PDFPanel, FiducialsShareAPlaceAndALetter) {
   TPnlRpt r;
   r.Create(QStringLiteral("FID=X5 Y5 SIZE1\nFIDBOTTOM=X5 Y5 SIZE1 BOTTOM\nBAD=X9 Y9 SIZE2\n"));
@@ -235,4 +285,94 @@ TEST(PDFPanel, HoleDimensionsStackOutsideTheEdge) {
     const double centre = (below.first().yMin + below.first().yMax) / 2;
     EXPECT_NEAR((centre - edge) / ptPerMm, dim.level, 0.5);
   }
+}
+
+// A board placed turned a quarter: its outline and its name are drawn on the turned board, not
+// where the unturned board would lie, and the name reads upward along its long side.
+TEST(PDFPanel, ATurnedBoardIsOutlinedAndNamedWhereItLies) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  // A 100 x 40 mm board in a 120 x 120 mm panel, placed at (50, 10) turned by 90 degrees: it
+  // covers x 10 to 50 and y 10 to 110.
+  auto doc = makePanel(makeBoard(QStringLiteral("Turned"), 100, 40), 1, 1, mmBox(10, 10, 10, 70),
+                       TQelPoint());
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelInstanceItem& inst = *panel.FInstances.GetItem(0);
+  inst.SetVariables(inst.Step(), mmPoint(50, 10), 90, false);
+  const TQelBox placed = inst.BoundBox();
+  ASSERT_EQ(placed.W, mm(10));
+  ASSERT_EQ(placed.N, mm(110));
+  TPdfDoc pdf;
+  TPDFPanel q(&pdf, &panel);
+  q.Run(QStringLiteral("PANEL WIDTH=120\nPANEL HEIGHT=120\n"), true, false);
+  const QString base = pdfpeers::scratchPath(QStringLiteral("panel-turned"));
+  const QString file = pdfpeers::save(pdf.ToStream(), base + QStringLiteral(".pdf"));
+  pdfpeers::run(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                 QStringLiteral("-singlefile"), file, base});
+  const QImage img(base + QStringLiteral(".png"));
+  ASSERT_FALSE(img.isNull());
+  const double f = q.FScaled ? 0.5 : 1;
+  constexpr double dpmm = 300 / 25.4;
+  const auto toPx = [&](double x, double y) {
+    return QPoint(int((q.FOrigin.X + x * f) * dpmm),
+                  int(img.height() - (q.FOrigin.Y + y * f) * dpmm));
+  };
+  // The outline is a thin line: the darkest pixel of a little square about the point.
+  const auto inked = [&](double x, double y) {
+    const QPoint c = toPx(x, y);
+    int darkest = 255;
+    for (int dx = -3; dx <= 3; ++dx)
+      for (int dy = -3; dy <= 3; ++dy)
+        darkest = std::min(darkest, qGray(img.pixel(c.x() + dx, c.y() + dy)));
+    return darkest < 160;
+  };
+  EXPECT_TRUE(inked(10, 85));    // the turned board's left edge
+  EXPECT_TRUE(inked(50, 85));    // its right edge
+  EXPECT_TRUE(inked(35, 110));   // its top edge
+  EXPECT_FALSE(inked(110, 30));  // the unturned board's right edge
+  EXPECT_FALSE(inked(80, 50));   // and its top edge
+  const auto name = pdfpeers::find(pdfpeers::words(file), QStringLiteral("Turned"));
+  ASSERT_EQ(name.size(), 1);
+  const pdfpeers::Word& w = name.first();
+  EXPECT_GT(w.yMax - w.yMin, w.xMax - w.xMin);  // reads along the board's long side, upward
+  constexpr double k = 72 / 25.4;
+  const QString size = pdfpeers::infoValue(pdfpeers::run(QStringLiteral("pdfinfo"), {file}),
+                                           QStringLiteral("Page size"));
+  const double pageH = size.section(QLatin1Char(' '), 2, 2).toDouble();
+  EXPECT_NEAR(((w.xMin + w.xMax) / 2 / k - q.FOrigin.X) / f, 30, 2);
+  EXPECT_NEAR(((pageH - (w.yMin + w.yMax) / 2) / k - q.FOrigin.Y) / f, 60, 2);
+}
+
+// The drawing's title block carries the sheet the panel was fitted to and the one sheet it has,
+// whatever the caller's record said, and the caller's title; no panel, no drawing.
+TEST(PDFPanel, PanelDrawingNamesItsScaleAndItsOneSheet) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  EXPECT_EQ(TPDFUtils::PanelDrawing(nullptr, TTitleRec(), false, false), nullptr);
+  auto doc = arrayPanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  TTitleRec info;
+  info.Title = QStringLiteral("Panel drawing");
+  info.Scale = QStringLiteral("5:1");
+  info.Sheet = QStringLiteral("3/7");
+  const std::unique_ptr<QBuffer> pdf = TPDFUtils::PanelDrawing(&panel, info, false, false);
+  ASSERT_NE(pdf, nullptr);
+  TPdfDoc fitted;
+  const QString sheet = TPDFPanel::DrawPanel(&fitted, &panel, false, false);
+  ASSERT_TRUE(sheet.endsWith(QStringLiteral("1:1")) || sheet.endsWith(QStringLiteral("1:2")))
+      << sheet.toStdString();
+  TTitleRec back;
+  const QByteArray bytes = pdf->data();
+  back.CreateFromPDF(&bytes);
+  EXPECT_EQ(back.Title, info.Title);
+  // Scale and sheet stand in the title block only.
+  const QString file =
+      pdfpeers::save(bytes, pdfpeers::scratchPath(QStringLiteral("panel-title.pdf")));
+  const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+  EXPECT_TRUE(text.contains(QStringLiteral("1/1"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("3/7")));
+  EXPECT_FALSE(text.contains(QStringLiteral("5:1")));
+  for (const QString& line : sheet.split(QLatin1Char('\n')))  // the sheet size, then the scale
+    EXPECT_TRUE(text.contains(line.trimmed())) << line.toStdString() << "\n" << text.toStdString();
 }
