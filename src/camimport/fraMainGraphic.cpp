@@ -152,6 +152,7 @@ void TfraMainGraphic::repainted() {
 
 void TfraMainGraphic::Clear() {
   fGraphic->Clear();
+  writeSymbolBar();  // "Top" and "Legend top" again
   SetGraphicMode(gmNone);
   setSelectButton(smSelectChain);
   FMouseDownPt = FMouseMovePt = FMouseRubberPt = QPoint();

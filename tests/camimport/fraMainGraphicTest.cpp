@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QRadioButton>
 
 namespace {
 
@@ -61,6 +62,33 @@ TEST(fraMainGraphic, ShowsTheBoardAndItsOuterRoute) {
   EXPECT_EQ(frame.pnlBound->text(), QStringLiteral("Board outline not yet defined"));
   EXPECT_FALSE(frame.imgQel()->isVisible());
   EXPECT_EQ(g.Files().Count(), 0);
+}
+
+// A new import starts the symbol bar on "Top" and "Legend top", whatever the last one left, and
+// asks nothing although no legend layer is linked.
+TEST(fraMainGraphic, ClearPutsTheSymbolBarBackOnTop) {
+  TfraMainGraphic frame;
+  TMainGraphic& g = frame.Graphic();
+  const std::vector<QRadioButton*> bottoms{frame.rbLegendBot, frame.rbSolMaskBot};
+  for (QRadioButton* layer : bottoms) {
+    SCOPED_TRACE(layer->text().toStdString());
+    frame.rbSideBot->setChecked(true);
+    layer->setChecked(true);
+    g.Symbols.SideBot = true;
+    g.Symbols.Layer = layer == frame.rbLegendBot ? slbLegendBot : slbMaskBot;
+    int shownTop = 0;
+    g.OnShowTopLayer = [&](void*) { ++shownTop; };
+    ScriptedMessages messages;
+    frame.Clear();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(frame.rbSideTop->isChecked());
+    EXPECT_TRUE(frame.rbLegendTop->isChecked());
+    EXPECT_FALSE(layer->isChecked());
+    EXPECT_FALSE(g.Symbols.SideBot);
+    EXPECT_EQ(g.Symbols.Layer, slbLegendTop);
+    EXPECT_EQ(shownTop, 1);  // the top side is shown, as a click on "Legend top" shows it
+    EXPECT_FALSE(g.MarkTopCreated());
+  }
 }
 
 // Each selection button points the Info pane at its own help and tells the parent to show it.
