@@ -119,6 +119,15 @@ TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
   EXPECT_TRUE(frame.btnSubtract->isChecked());
   dragBox(middle);
   EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
+
+  // Routes made from the selection take it and its end points away: the box goes off with them.
+  frame.btnSelect->trigger();
+  dragBox(middle);
+  frame.chkEndpoints->setChecked(true);
+  EXPECT_FALSE(g().AddRoutes(2, 100000, false, 0).isEmpty());
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), 0);
+  EXPECT_FALSE(frame.chkEndpoints->isChecked());
+  EXPECT_EQ(g().GraphicMode(), gmRouteSelect);
 }
 
 // A drag with Ctrl alone picks the routable pads; with another key beside Ctrl, or none, it picks
