@@ -151,10 +151,15 @@ TEST(GraphicExport, TwoFilesOfOneLayerAndTheRemarks) {
   const QDir protel(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp"));
   TMainGraphic g;
   QString report;
-  g.LoadImage(1, 1280, TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GTL")), report, 1280));
-  g.LoadImage(2, 1281, TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GBL")), report, 1281));
+  g.LoadImage(
+      1, 1280,
+      TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GTL")), report, 1280));
+  g.LoadImage(
+      2, 1281,
+      TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GBL")), report, 1281));
   g.GetFile(2)->FLayerID.ID = 1280;  // a second file on copper top
-  const qsizetype featuresA = g.GetFile(1)->FeatureCount(), featuresB = g.GetFile(2)->FeatureCount();
+  const qsizetype featuresA = g.GetFile(1)->FeatureCount(),
+                  featuresB = g.GetFile(2)->FeatureCount();
   TQelBox window = g.GetFile(1)->CalculateBoundingBox(true);
   window.Union(g.GetFile(2)->CalculateBoundingBox(true));
   window.Expand(2 * kMm);
@@ -185,7 +190,8 @@ TEST(GraphicExport, TwoFilesOfOneLayerAndTheRemarks) {
   const TQelBox around(mm(35, 25), mm(65, 55));
   const QImage ring = render(exported(4096, false, QStringLiteral("remarks.gbr")), around);
   const auto darkAt = [&](double xMm, double yMm) {
-    const int px = int(std::lround((xMm - 35) / 25.4 * kDpi)), py = int(std::lround((55 - yMm) / 25.4 * kDpi));
+    const int px = int(std::lround((xMm - 35) / 25.4 * kDpi)),
+              py = int(std::lround((55 - yMm) / 25.4 * kDpi));
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
         if (ring.valid(px + dx, py + dy) && qGray(ring.pixel(px + dx, py + dy)) < 128) return true;
@@ -206,8 +212,14 @@ TEST(GraphicExport, ScratchedMaskIsWarnedOnEveryExport) {
     std::vector<int32_t> setColours;
     QString warning;
   } cases[] = {
-      {768, {0, 1}, QStringLiteral("*** WARNING ***: Solder mask top contains Scratch!   File must be fixed manually.\r\n")},
-      {1024, {0, 1, 0}, QStringLiteral("*** WARNING ***: Solder mask bottom contains Scratch!   File must be fixed manually.\r\n")},
+      {768,
+       {0, 1},
+       QStringLiteral("*** WARNING ***: Solder mask top contains Scratch!   File must be fixed "
+                      "manually.\r\n")},
+      {1024,
+       {0, 1, 0},
+       QStringLiteral("*** WARNING ***: Solder mask bottom contains Scratch!   File must be fixed "
+                      "manually.\r\n")},
       {768, {0, 0}, QString()},
       {1024, {1}, QString()},
       {1280, {0, 1}, QString()},

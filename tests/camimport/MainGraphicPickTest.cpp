@@ -117,10 +117,12 @@ TEST(EndpointMarks, ArrowHeadsPointAwayFromTheSegment) {
   addLine(*l, mm(0, 0), mm(10, 0), 1);
   g.SelectIntoHighlight(featuresOf(*l));
   g.ShowEndpoints();
-  const auto* head = dynamic_cast<const TQelShUserShape*>(g.LayHighlight()->Shapes().GetItemByName(QStringLiteral("EP0")));
+  const auto* head = dynamic_cast<const TQelShUserShape*>(
+      g.LayHighlight()->Shapes().GetItemByName(QStringLiteral("EP0")));
   ASSERT_NE(head, nullptr);
   ASSERT_EQ(head->Prims().Count(), 2);
-  const std::vector<std::pair<TQelPoint, float>> bars{{{-433013, -250000}, 30.0f}, {{-433013, 250000}, -30.0f}};
+  const std::vector<std::pair<TQelPoint, float>> bars{{{-433013, -250000}, 30.0f},
+                                                      {{-433013, 250000}, -30.0f}};
   for (const auto& [centre, turn] : bars) {
     int found = 0;
     for (qsizetype i = 0; i < 2; ++i) {
@@ -130,7 +132,8 @@ TEST(EndpointMarks, ArrowHeadsPointAwayFromTheSegment) {
       EXPECT_EQ(bar->Height(), 50000);
       const TQelPoint at = head->Locs().GetPoint(i);
       found += std::abs(at.X - centre.X) <= 1 && std::abs(at.Y - centre.Y) <= 1 &&
-               std::abs(std::fmod(bar->Rotation() + 360.0, 360.0) - std::fmod(turn + 360.0, 360.0)) < 1e-3;
+               std::abs(std::fmod(bar->Rotation() + 360.0, 360.0) -
+                        std::fmod(turn + 360.0, 360.0)) < 1e-3;
     }
     EXPECT_EQ(found, 1) << centre.Y << " turned " << turn;
   }

@@ -657,7 +657,8 @@ TEST_F(GraphicModes, FiducialPlaceButtonAsksWhere) {
   });
   frame.btnFidPlace->click();
   EXPECT_EQ(title, QStringLiteral("Fiducial mark coordinates"));
-  EXPECT_EQ(prompt, QStringLiteral("Specify the coordinates where you wish to place a fiducial mark"));
+  EXPECT_EQ(prompt,
+            QStringLiteral("Specify the coordinates where you wish to place a fiducial mark"));
   EXPECT_NEAR(offered.X, corner.X, 100);  // the dialog shows 0.1 µm
   EXPECT_NEAR(offered.Y, corner.Y, 100);
   ASSERT_GT(copper->FeatureCount(), before);

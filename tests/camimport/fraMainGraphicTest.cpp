@@ -1,8 +1,9 @@
 // The graphic editor frame offscreen: the protel-pnp board loaded, its outline routed, shown.
 
+#include "camimport/fraMainGraphic.h"
+
 #include "GraphicFixture.h"
 #include "TestPaths.h"
-#include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
 #include "viewer/QelImage.h"
@@ -97,7 +98,8 @@ TEST(fraMainGraphic, TwoFilesPreviewedBottomAquaTopRed) {
     return QColor(picture.pixel(frame.Viewer()->StepToScreenCoordinates(p)));
   };
   const QColor aqua = colourAt(mm(115, 100)), red = colourAt(mm(115, 115));
-  EXPECT_TRUE(aqua.red() < 60 && aqua.green() > 200 && aqua.blue() > 200) << aqua.name().toStdString();
+  EXPECT_TRUE(aqua.red() < 60 && aqua.green() > 200 && aqua.blue() > 200)
+      << aqua.name().toStdString();
   EXPECT_TRUE(red.red() > 200 && red.green() < 60 && red.blue() < 60) << red.name().toStdString();
 }
 
