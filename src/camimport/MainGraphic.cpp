@@ -131,6 +131,10 @@ void TMainGraphic::Clear() {
   FRouteHighlight = false;
   FContourIDs.clear();
   SetGraphicMode(gmNone);
+  // The symbol bar starts on "Top" and "Legend top"; with the top legend taken as made, that
+  // choice asks nothing about a legend layer the new import has not linked yet.
+  FMarkTopCreated = true;
+  rbLayerClick(true);
   FMarkTopCreated = false;
   FMarkBotCreated = false;
   if (View.boardSizeChanged) View.boardSizeChanged();

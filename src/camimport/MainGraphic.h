@@ -133,6 +133,8 @@ public:
     // The frame's part of a mode change (tool bars, radio buttons, view), run before the event;
     // false when it has changed the mode again itself, which then raised the event.
     std::function<bool()> applyMode;
+    // Routes were made from the selection: its end points are gone, "Show endpoints" goes off.
+    std::function<void()> endpointsOff;
   } View;
 
   // Construction and reset.

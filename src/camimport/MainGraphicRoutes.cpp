@@ -339,6 +339,7 @@ QString TMainGraphic::AddRoutes(int mode, int32_t dia, bool plated, int32_t dept
   auto cleanup = [&] {
     ClearSelection();
     Redraw();
+    if (View.endpointsOff) View.endpointsOff();
   };
   TQelShDrillTool* tool = RouteTool(mode, dia, plated);
   int s = nextRouteNumber();
@@ -476,8 +477,9 @@ QString TMainGraphic::AddRoutes(int mode, int32_t dia, bool plated, int32_t dept
     else if (mode == 3)
       route->SetName(QStringLiteral("Scoring"));
     else {
-      route->SetName(QStringLiteral("Inner"));
+      // Still unnamed here, so every arc of the cut-out counts, not only those centred inside.
       if (!CanCompensate(*route, dia)) keep = askSize(dia, QString(), QString());
+      route->SetName(QStringLiteral("Inner"));
       if (keep && plated) {
         route->Compensate(true);
         route->SetName(QStringLiteral("Slot"));
@@ -815,7 +817,9 @@ void TMainGraphic::AddRouteLayer(TQelLayerItem* img, const QString& fresedim) {
     } else if (tag == 95) {
       dia = 500000;
     } else {
-      // Asked until the answer fits; a cancelled question skips this tool's routes.
+      // Asked until the answer fits (the dialog keeps an answer outside 0.7-2.5 mm open). Cancel
+      // skips this tool's routes: asking again after it would leave the user no way out of the
+      // question but to make up a diameter.
       TextRequest request;
       request.caption = QStringLiteral("Undefined cutter diameter");
       request.prompt = QStringLiteral("Tool diameter for D") + QString::number(tag);

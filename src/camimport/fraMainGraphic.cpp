@@ -108,6 +108,11 @@ TfraMainGraphic::TfraMainGraphic(QWidget* parent) : QWidget(parent) {
     if (FViewer->Visitor()) FViewer->Visitor()->SetLayerColors(c);
   };
   v.applyMode = [this] { return applyModeChange(); };
+  v.endpointsOff = [this] {
+    fSettingUp = true;
+    chkEndpoints->setChecked(false);
+    fSettingUp = false;
+  };
   v.releaseBoard = [this](TQelBoard* freed) {
     if (FViewer->Board() == freed) FViewer->SetBoard(fGraphic->Board());
   };
@@ -152,6 +157,7 @@ void TfraMainGraphic::repainted() {
 
 void TfraMainGraphic::Clear() {
   fGraphic->Clear();
+  writeSymbolBar();  // "Top" and "Legend top" again
   SetGraphicMode(gmNone);
   setSelectButton(smSelectChain);
   FMouseDownPt = FMouseMovePt = FMouseRubberPt = QPoint();

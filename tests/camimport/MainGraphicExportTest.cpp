@@ -144,6 +144,106 @@ TEST(GraphicExport, MergedDrillLayerIsTheUnionOfItsFiles) {
   EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Data for file 9 not found.")});
 }
 
+// Two files linked to one layer are written as one Gerber holding both, and each file stays as
+// it was; the remarks layer is written though no file is linked to it. Read back by gerbv.
+TEST(GraphicExport, TwoFilesOfOneLayerAndTheRemarks) {
+  if (gerbv().isEmpty()) QEL_PEER_MISSING("gerbv");
+  const QDir protel(corpusDir() + QStringLiteral("/gerbv/example/protel-pnp"));
+  TMainGraphic g;
+  QString report;
+  g.LoadImage(
+      1, 1280,
+      TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GTL")), report, 1280));
+  g.LoadImage(
+      2, 1281,
+      TQelInParser::Parse(protel.filePath(QStringLiteral("SE_SG_IF_V2.GBL")), report, 1281));
+  g.GetFile(2)->FLayerID.ID = 1280;  // a second file on copper top
+  const qsizetype featuresA = g.GetFile(1)->FeatureCount(),
+                  featuresB = g.GetFile(2)->FeatureCount();
+  TQelBox window = g.GetFile(1)->CalculateBoundingBox(true);
+  window.Union(g.GetFile(2)->CalculateBoundingBox(true));
+  window.Expand(2 * kMm);
+  QTemporaryDir dir;
+  const auto exported = [&](int32_t id, bool isFile, const QString& name) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    bool pos = false;
+    EXPECT_TRUE(g.ExportGerber(id, out, pos, isFile)) << name.toStdString();
+    EXPECT_EQ(pos, id != 4096) << name.toStdString();
+    return writeTemp(dir, name, out.data());
+  };
+  const QImage merged = render(exported(1280, false, QStringLiteral("merged.gbr")), window);
+  QImage both = render(exported(1, true, QStringLiteral("a.gbr")), window);
+  const QImage second = render(exported(2, true, QStringLiteral("b.gbr")), window);
+  for (int y = 0; y < both.height(); ++y)
+    for (int x = 0; x < both.width(); ++x)
+      if (second.constScanLine(y)[x] < 128) both.scanLine(y)[x] = 0;
+  EXPECT_LE(difference(both, merged), 0.001);
+  EXPECT_GT(difference(render(exported(1, true, QStringLiteral("a2.gbr")), window), merged), 0.1);
+  for (const auto& [fid, features] : {std::pair{1, featuresA}, std::pair{2, featuresB}}) {
+    EXPECT_EQ(g.GetFile(fid)->LayerID(), 1280);
+    EXPECT_EQ(g.GetFile(fid)->FeatureCount(), features);
+  }
+
+  // A remark ring of 20 mm at (50, 40) mm: gerbv draws its west, north, east and south points.
+  ASSERT_TRUE(g.PlaceRemark(TQelBox(mm(40, 30), mm(60, 50)), QStringLiteral("Check")));
+  const TQelBox around(mm(35, 25), mm(65, 55));
+  const QImage ring = render(exported(4096, false, QStringLiteral("remarks.gbr")), around);
+  const auto darkAt = [&](double xMm, double yMm) {
+    const int px = int(std::lround((xMm - 35) / 25.4 * kDpi)),
+              py = int(std::lround((55 - yMm) / 25.4 * kDpi));
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (ring.valid(px + dx, py + dy) && qGray(ring.pixel(px + dx, py + dy)) < 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(darkAt(40, 40));
+  EXPECT_TRUE(darkAt(50, 50));
+  EXPECT_TRUE(darkAt(60, 40));
+  EXPECT_TRUE(darkAt(50, 30));
+  EXPECT_FALSE(darkAt(41.5, 31.5));  // in the corner of the box, outside the ring
+}
+
+// A solder mask with a clear set is noted in front of the maker's message on every export; other
+// layers, and masks without a clear set, are not.
+TEST(GraphicExport, ScratchedMaskIsWarnedOnEveryExport) {
+  const struct {
+    int32_t layer;
+    std::vector<int32_t> setColours;
+    QString warning;
+  } cases[] = {
+      {768,
+       {0, 1},
+       QStringLiteral("*** WARNING ***: Solder mask top contains Scratch!   File must be fixed "
+                      "manually.\r\n")},
+      {1024,
+       {0, 1, 0},
+       QStringLiteral("*** WARNING ***: Solder mask bottom contains Scratch!   File must be fixed "
+                      "manually.\r\n")},
+      {768, {0, 0}, QString()},
+      {1024, {1}, QString()},
+      {1280, {0, 1}, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layer);
+    TMainGraphic g;
+    auto mask = brushLayer(c.layer);
+    for (size_t i = 0; i < c.setColours.size(); ++i) {
+      if (i > 0 || c.setColours[i] != 0) mask->AddSetItem(c.setColours[i]);
+      addLine(*mask, mm(10, 10 + double(i)), mm(20, 10 + double(i)), int32_t(i) + 1);
+    }
+    g.LoadImage(1, c.layer, std::move(mask));
+    g.SetMessageToCAM(QStringLiteral("Note"));
+    for (int round = 1; round <= 2; ++round) {
+      QBuffer out;
+      out.open(QIODevice::WriteOnly);
+      bool pos = false;
+      ASSERT_TRUE(g.ExportGerber(c.layer, out, pos, false));
+      EXPECT_EQ(g.MessageToCAM(), c.warning.repeated(round) + QStringLiteral("Note"));
+    }
+  }
+}
+
 struct ContourFixture : ::testing::Test {
   ContourFixture() {
     g.SetDefaultRout(2400000);

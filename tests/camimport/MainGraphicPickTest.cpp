@@ -1,10 +1,14 @@
 // The alignment pick, the contour editor, endpoint marks and the take-over of an ODB++ job.
 
 #include "GraphicFixture.h"
+#include "board/QelFeSegment.h"
+#include "board/QelShapes.h"
 #include "cadreaders/QelODBParser.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -73,6 +77,66 @@ TEST(EndpointMarks, ShownAndHiddenAgain) {
   EXPECT_EQ(static_cast<TQelShBasic*>(hl->Shapes().GetItem(0))->Width(), 300000);
   // The marks never become routes.
   EXPECT_EQ(g.AddRoutes(2, 1000000, false, 0), QStringLiteral("1=1,2"));
+}
+
+// Each end gets an arrow head pointing away from the segment: two 1 x 0.05 mm bars turned 30
+// degrees either way of the direction, their centres 0.5 mm back from the end.
+TEST(EndpointMarks, ArrowHeadsPointAwayFromTheSegment) {
+  const struct {
+    const char* what;
+    bool arc, cw;
+    TQelPoint from, to;
+    const char *startName, *endName;
+  } cases[] = {
+      {"line east", false, false, mm(0, 0), mm(10, 0), "EP180", "EP0"},
+      {"ccw arc", true, false, mm(10, 0), mm(0, 10), "EP270", "EP-180"},
+      {"cw arc", true, true, mm(0, 10), mm(10, 0), "EP-180", "EP270"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainGraphic g;
+    auto l = brushLayer(260);
+    if (c.arc) {
+      auto a = std::make_unique<TQelFeArc>(c.from, c.to, mm(0, 0), c.cw, l->Shapes().GetItem(0));
+      l->AddFeature(std::move(a));
+    } else {
+      addLine(*l, c.from, c.to, 1);
+    }
+    g.SelectIntoHighlight(featuresOf(*l));
+    g.ShowEndpoints();
+    const TQelListFeature& fs = g.LayHighlight()->LastSet()->Features();
+    ASSERT_EQ(fs.Count(), 3);
+    EXPECT_EQ(fs.GetItem(1)->Location(), c.from);
+    EXPECT_EQ(fs.GetItem(1)->Shape()->Name(), QString::fromLatin1(c.startName));
+    EXPECT_EQ(fs.GetItem(2)->Location(), c.to);
+    EXPECT_EQ(fs.GetItem(2)->Shape()->Name(), QString::fromLatin1(c.endName));
+  }
+  // The head at the east end of a line pointing east: its bars lie west of the end.
+  TMainGraphic g;
+  auto l = brushLayer(260);
+  addLine(*l, mm(0, 0), mm(10, 0), 1);
+  g.SelectIntoHighlight(featuresOf(*l));
+  g.ShowEndpoints();
+  const auto* head = dynamic_cast<const TQelShUserShape*>(
+      g.LayHighlight()->Shapes().GetItemByName(QStringLiteral("EP0")));
+  ASSERT_NE(head, nullptr);
+  ASSERT_EQ(head->Prims().Count(), 2);
+  const std::vector<std::pair<TQelPoint, float>> bars{{{-433013, -250000}, 30.0f},
+                                                      {{-433013, 250000}, -30.0f}};
+  for (const auto& [centre, turn] : bars) {
+    int found = 0;
+    for (qsizetype i = 0; i < 2; ++i) {
+      const auto* bar = dynamic_cast<const TQelShRect*>(head->Prims().GetItem(i));
+      ASSERT_NE(bar, nullptr);
+      EXPECT_EQ(bar->Width(), 1000000);
+      EXPECT_EQ(bar->Height(), 50000);
+      const TQelPoint at = head->Locs().GetPoint(i);
+      found += std::abs(at.X - centre.X) <= 1 && std::abs(at.Y - centre.Y) <= 1 &&
+               std::abs(std::fmod(bar->Rotation() + 360.0, 360.0) -
+                        std::fmod(turn + 360.0, 360.0)) < 1e-3;
+    }
+    EXPECT_EQ(found, 1) << centre.Y << " turned " << turn;
+  }
 }
 
 TEST(LoadODB, TakesOverTheJobBoard) {

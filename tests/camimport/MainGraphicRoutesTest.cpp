@@ -352,6 +352,42 @@ TEST_F(RoutesFixture, InnerCornersJustUnderTheCutterRadiusAreAsked) {
   }
 }
 
+// Whether the cutter fits an inner cut-out is judged on all its arcs: a notch whose arc is centred
+// outside the cut-out is too tight for a 2 mm cutter as well, and the user is asked.
+TEST_F(RoutesFixture, InnerCutOutNotchCentredOutsideIsAsked) {
+  auto drawn = brushLayer(260);
+  addLine(*drawn, mm(30, 30), mm(39.5, 30), 1);
+  auto notch = std::make_unique<TQelFeArc>(mm(39.5, 30), mm(40.5, 30), mm(40, 29.8), true,
+                                           drawn->Shapes().GetItem(0));
+  notch->SetTag(2);
+  drawn->AddFeature(std::move(notch));
+  addLine(*drawn, mm(40.5, 30), mm(50, 30), 3);
+  addLine(*drawn, mm(50, 30), mm(50, 42), 4);
+  addLine(*drawn, mm(50, 42), mm(30, 42), 5);
+  addLine(*drawn, mm(30, 42), mm(30, 30), 6);
+  g.SelectIntoHighlight(featuresOf(*drawn));
+  ScriptedMessages messages{mrNo};
+  EXPECT_EQ(g.AddRoutes(1, 2000000, false, 0), QString());
+  EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                  "The selected tool diameter (2 mm) appears to be too large to "
+                                  "properly cut this contour.\r\nAre you sure you wish to create a "
+                                  "contour with this tool size?")});
+  EXPECT_TRUE(routesOf(g).empty());
+}
+
+// A plated inner cut-out is a slot: its path runs half the cutter inside the drawn edge.
+TEST_F(RoutesFixture, PlatedInnerCutOutBecomesASlotInsideTheEdge) {
+  addRect(*outline, 30, 30, 50, 42, 1);
+  select();
+  EXPECT_EQ(g.AddRoutes(1, 2000000, true, 0), QStringLiteral("1=1,2,3,4"));
+  ASSERT_EQ(routesOf(g).size(), 1u);
+  TQelFeSlotItem* r = routesOf(g).front();
+  EXPECT_EQ(r->Name(), QStringLiteral("Slot"));
+  EXPECT_GE(r->Shape()->Tag(), 61);
+  EXPECT_LE(r->Shape()->Tag(), 69);
+  EXPECT_EQ(r->Segments().BoundBox(), TQelBox(31 * kMm, 31 * kMm, 49 * kMm, 41 * kMm));
+}
+
 // Cutters above 3.2 mm are noted for the maker with the route's start, from a chain and from a
 // pad alike; 3.2 mm itself is not.
 TEST_F(RoutesFixture, WideSlotCuttersAreNotedForTheMaker) {
@@ -603,7 +639,8 @@ TEST(AutoContour, GivesUpAboveThreeThousandFeatures) {
 
 namespace {
 
-// A route layer whose tool 75 is in no list: the diameter is asked until it fits, or skipped.
+// A route layer whose tool 75 is in no list: the diameter is asked until it fits. Cancel skips
+// that tool's routes, so that the question never holds the user who has no diameter to give.
 TEST(AddRouteLayer, AsksForUnknownToolsAndSkipsOnCancel) {
   struct Case {
     std::vector<std::optional<QString>> answers;

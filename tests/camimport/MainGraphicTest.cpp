@@ -206,6 +206,33 @@ TEST(MainGraphic, TransformDrillCommitsAllOrNothing) {
   EXPECT_EQ(after1.X, before1.X * 10);  // the first ten-fold went through, the second did not
 }
 
+// Every drill layer takes the drill tab's transformation; copper stays where it is.
+TEST(MainGraphic, TransformDrillModes) {
+  const struct {
+    int mode;
+    double x, y;
+  } cases[] = {
+      {180, -12, -7},     {-10, 1.2, -0.7}, {10, 120, -70}, {90, 7, 12}, {1, 12 / 2.54, -7 / 2.54},
+      {2, 30.48, -17.78}, {5, 12, -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TMainGraphic g;
+    g.LoadImage(1, 512, drillLayer(512, 1.0, {mm(12, -7)}));
+    g.LoadImage(2, 4608, drillLayer(4608, 1.0, {mm(12, -7)}));
+    auto copper = brushLayer(1280);
+    addLine(*copper, mm(12, -7), mm(20, -7), 1);
+    g.LoadImage(3, 1280, std::move(copper));
+    g.TransformDrill(c.mode);
+    for (const int fid : {1, 2}) {
+      const TQelPoint p = g.GetFile(fid)->LastSet()->Features().GetItem(0)->Location();
+      EXPECT_NEAR(p.X, c.x * kMm, 2) << fid;
+      EXPECT_NEAR(p.Y, c.y * kMm, 2) << fid;
+    }
+    EXPECT_EQ(g.GetFile(3)->LastSet()->Features().GetItem(0)->Location(), mm(12, -7));
+  }
+}
+
 TEST(MainGraphic, ToolVisibilityAndToolSettings) {
   TMainGraphic g;
   g.LoadImage(1, 528, drillLayer(528, 1.0, {mm(1, 1)}));  // unplated drill layer

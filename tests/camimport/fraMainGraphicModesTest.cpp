@@ -8,6 +8,7 @@
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
 #include "cadreaders/QelPnPParser.h"
+#include "camimport/dlgCoord.h"
 #include "camimport/dlgIPC609.h"
 #include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -119,6 +121,15 @@ TEST_F(GraphicModes, RouteSelectionByDragThenSubtract) {
   EXPECT_TRUE(frame.btnSubtract->isChecked());
   dragBox(middle);
   EXPECT_LT(g().LayHighlight()->FeatureCount(), selected);
+
+  // Routes made from the selection take it and its end points away: the box goes off with them.
+  frame.btnSelect->trigger();
+  dragBox(middle);
+  frame.chkEndpoints->setChecked(true);
+  EXPECT_FALSE(g().AddRoutes(2, 100000, false, 0).isEmpty());
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), 0);
+  EXPECT_FALSE(frame.chkEndpoints->isChecked());
+  EXPECT_EQ(g().GraphicMode(), gmRouteSelect);
 }
 
 // A drag with Ctrl alone picks the routable pads; with another key beside Ctrl, or none, it picks
@@ -625,6 +636,44 @@ TEST_F(GraphicModes, ClearSymbolsOnlyInThePlacingModes) {
   EXPECT_EQ(dataMatrixes(), 0);
 }
 
+// The fiducial tool bar's "Place" asks for the spot in the coordinate dialog, starting from the
+// board point at the image's corner, and places there; a cancelled dialog places nothing.
+TEST_F(GraphicModes, FiducialPlaceButtonAsksWhere) {
+  frame.SetGraphicMode(gmFiducial);
+  ASSERT_TRUE(frame.barFiducial->isVisible());
+  TQelLayerItem* copper = g().Files().LayerByID(1280);
+  const qsizetype before = copper->FeatureCount();
+  const TQelBox board = g().LayContour()->CalculateBoundingBox(false);
+  const TQelPoint target(board.W + 5 * kMm, board.S + 5 * kMm);
+  const TQelPoint corner = frame.Viewer()->ScreenToStepCoordinates(QPoint(0, 0));
+  QString title, prompt;
+  TQelPoint offered;
+  const auto previous = TdlgCoord::setExecHook([&](TdlgCoord& d) {
+    title = d.windowTitle();
+    prompt = d.lblPrompt->text();
+    offered = d.Coord();
+    d.SetCoord(target);
+    return int(QDialog::Accepted);
+  });
+  frame.btnFidPlace->click();
+  EXPECT_EQ(title, QStringLiteral("Fiducial mark coordinates"));
+  EXPECT_EQ(prompt,
+            QStringLiteral("Specify the coordinates where you wish to place a fiducial mark"));
+  EXPECT_NEAR(offered.X, corner.X, 100);  // the dialog shows 0.1 µm
+  EXPECT_NEAR(offered.Y, corner.Y, 100);
+  ASSERT_GT(copper->FeatureCount(), before);
+  EXPECT_EQ(copper->LastFeature()->Location(), target);
+  EXPECT_EQ(copper->LastFeature()->Shape()->Purpose, QStringLiteral("FiducialPad"));
+
+  const qsizetype placed = copper->FeatureCount();
+  ScriptedMessages messages;
+  TdlgCoord::setExecHook([](TdlgCoord&) { return int(QDialog::Rejected); });
+  frame.btnFidPlace->click();
+  EXPECT_EQ(copper->FeatureCount(), placed);
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(QLatin1Char('\n')).toStdString();
+  TdlgCoord::setExecHook(previous);
+}
+
 TEST_F(GraphicModes, MarksPlacedWithTheMouse) {
   ScriptedMessages messages;
   const TQelBox board = g().LayContour()->CalculateBoundingBox(false);
@@ -737,6 +786,19 @@ TEST(GraphicModesBare, SymbolBarButtons) {
   EXPECT_TRUE(composed.startsWith(QStringLiteral("[/126"))) << composed.toStdString();
   TdlgIPC609::setExecHook([](TdlgIPC609&) { return int(QDialog::Rejected); });
   frame.btn609->click();
+  EXPECT_EQ(frame.edtBarCode->text(), composed);
+  // Without a product to ask: no material, and the finish ID 5, which the dialog shows as b3.
+  frame.Graphic().OnRequestProductInfo = nullptr;
+  QString plainBase = QStringLiteral("unset");
+  int plainFinish = -1;
+  TdlgIPC609::setExecHook([&](TdlgIPC609& dlg) {
+    plainBase = dlg.edtBase->text();
+    plainFinish = dlg.grpSurface->checkedId();
+    return int(QDialog::Rejected);
+  });
+  frame.btn609->click();
+  EXPECT_EQ(plainBase, QStringLiteral("/21"));  // the dialog's base sheet for no material
+  EXPECT_EQ(plainFinish, 3);
   EXPECT_EQ(frame.edtBarCode->text(), composed);
   TdlgIPC609::setExecHook(previous);
 

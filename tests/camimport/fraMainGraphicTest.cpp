@@ -1,8 +1,9 @@
 // The graphic editor frame offscreen: the protel-pnp board loaded, its outline routed, shown.
 
+#include "camimport/fraMainGraphic.h"
+
 #include "GraphicFixture.h"
 #include "TestPaths.h"
-#include "camimport/fraMainGraphic.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
 #include "viewer/QelImage.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QRadioButton>
 
 namespace {
 
@@ -61,6 +63,71 @@ TEST(fraMainGraphic, ShowsTheBoardAndItsOuterRoute) {
   EXPECT_EQ(frame.pnlBound->text(), QStringLiteral("Board outline not yet defined"));
   EXPECT_FALSE(frame.imgQel()->isVisible());
   EXPECT_EQ(g.Files().Count(), 0);
+}
+
+// Two files compared: the first shown as copper bottom in aqua, the second as copper top in red,
+// on a preview board of their own that takes no object IDs; the import's board stays as it was.
+TEST(fraMainGraphic, TwoFilesPreviewedBottomAquaTopRed) {
+  TfraMainGraphic frame;
+  frame.resize(700, 500);
+  frame.show();
+  QApplication::processEvents();
+  TMainGraphic& g = frame.Graphic();
+  auto first = brushLayer(1280, 2.0);
+  addLine(*first, mm(100, 100), mm(130, 100), 1);
+  auto second = brushLayer(1281, 2.0);
+  addLine(*second, mm(100, 115), mm(130, 115), 2);
+  TQelLayerItem* raw1 = first.get();
+  TQelLayerItem* raw2 = second.get();
+  const qsizetype working = g.Board()->Step()->Layers().Count();
+  const int32_t ids = QelNextObjectID();
+  g.ShowTwoFiles(std::move(first), std::move(second));
+  EXPECT_EQ(QelNextObjectID(), ids);
+  ASSERT_EQ(frame.Viewer()->Board(), g.PreviewBoard());
+  const TQelListLayer& shown = g.PreviewBoard()->Step()->Layers();
+  ASSERT_EQ(shown.Count(), 2);
+  EXPECT_EQ(shown.GetItem(0), raw1);
+  EXPECT_EQ(shown.GetItem(1), raw2);
+  EXPECT_EQ(raw1->LayerID(), 1281);
+  EXPECT_EQ(raw2->LayerID(), 1280);
+  EXPECT_TRUE(raw1->FLayerID.Visible && raw2->FLayerID.Visible);
+  EXPECT_EQ(g.Board()->Step()->Layers().Count(), working);
+  QApplication::processEvents();
+  const QImage picture = frame.Viewer()->Picture();
+  const auto colourAt = [&](TQelPoint p) {
+    return QColor(picture.pixel(frame.Viewer()->StepToScreenCoordinates(p)));
+  };
+  const QColor aqua = colourAt(mm(115, 100)), red = colourAt(mm(115, 115));
+  EXPECT_TRUE(aqua.red() < 60 && aqua.green() > 200 && aqua.blue() > 200)
+      << aqua.name().toStdString();
+  EXPECT_TRUE(red.red() > 200 && red.green() < 60 && red.blue() < 60) << red.name().toStdString();
+}
+
+// A new import starts the symbol bar on "Top" and "Legend top", whatever the last one left, and
+// asks nothing although no legend layer is linked.
+TEST(fraMainGraphic, ClearPutsTheSymbolBarBackOnTop) {
+  TfraMainGraphic frame;
+  TMainGraphic& g = frame.Graphic();
+  const std::vector<QRadioButton*> bottoms{frame.rbLegendBot, frame.rbSolMaskBot};
+  for (QRadioButton* layer : bottoms) {
+    SCOPED_TRACE(layer->text().toStdString());
+    frame.rbSideBot->setChecked(true);
+    layer->setChecked(true);
+    g.Symbols.SideBot = true;
+    g.Symbols.Layer = layer == frame.rbLegendBot ? slbLegendBot : slbMaskBot;
+    int shownTop = 0;
+    g.OnShowTopLayer = [&](void*) { ++shownTop; };
+    ScriptedMessages messages;
+    frame.Clear();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(frame.rbSideTop->isChecked());
+    EXPECT_TRUE(frame.rbLegendTop->isChecked());
+    EXPECT_FALSE(layer->isChecked());
+    EXPECT_FALSE(g.Symbols.SideBot);
+    EXPECT_EQ(g.Symbols.Layer, slbLegendTop);
+    EXPECT_EQ(shownTop, 1);  // the top side is shown, as a click on "Legend top" shows it
+    EXPECT_FALSE(g.MarkTopCreated());
+  }
 }
 
 // Each selection button points the Info pane at its own help and tells the parent to show it.
