@@ -722,7 +722,7 @@ std::unique_ptr<TQelBoard> Parser::run() {
   if (fVersion >= 0) fUseAttr = boolean();
   // The message is read by people only, so its misspelt "sofware" is written correctly here.
   if (fVersion > kNewestVersion)
-    throw EQelParserException(QStringLiteral(
+    throw EQelNewerVersion(QStringLiteral(
         ".qel file was generated with a newer version of this software. An upgrade is required to "
         "read this file."));
   fIDOffset = QelNextObjectID() >= 100 ? QelNextObjectID() : 0;

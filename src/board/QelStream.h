@@ -18,6 +18,10 @@ class TQelBoard;
 struct EQelParserException : Exception {
   using Exception::Exception;
 };
+// A stream written by a newer version of the program: sound, but not ours to read.
+struct EQelNewerVersion : EQelParserException {
+  using EQelParserException::EQelParserException;
+};
 
 // A zip archive given where a product file belongs (a customer's CAM archive): it holds no board.
 struct ENotAProductFile : EReadError {

@@ -195,6 +195,24 @@ void TQelOpenFile::handBack(std::unique_ptr<TQelBoard>& ABoard) {
   setStage(ABoard->Step(), LSIdle);
 }
 
+// The program's own files are told apart by name: the opener's cache is "~<name>.tmp", a panel
+// kept as a temporary file any other ".tmp"; everything else counts as a product file.
+QString TQelOpenFile::NotValidText(const QString& AFileName) {
+  const QString base = baseName(AFileName);
+  QString kind = QStringLiteral("Tarnis product file.");
+  if (base.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive))
+    kind = base.startsWith(QLatin1Char('~'))
+               ? QStringLiteral("cache file. Please clear your cache and try again.")
+               : QStringLiteral("temporary panel file.");
+  return QStringLiteral("You have attempted to open a file which is not a valid ") + kind;
+}
+
+bool TQelOpenFile::IsOwnFileName(const QString& AFileName) {
+  const QString base = baseName(AFileName);
+  return base.endsWith(QLatin1String(".qel"), Qt::CaseInsensitive) ||
+         base.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive);
+}
+
 TQelStepContainer* TQelOpenFile::panel() const {
   return FBoard ? dynamic_cast<TQelStepContainer*>(FBoard->Step()) : nullptr;
 }
@@ -220,23 +238,35 @@ std::unique_ptr<TQelStepItem> TQelOpenFile::extractLastEmbedded(TQelStepContaine
 
 bool TQelOpenFile::OpenByType(int32_t ALayerID) {
   setStageInfo(FBoard->Step(), ALayerID <= 0 ? FFileName : TQelLayerID(ALayerID).LayerName());
+  if (!Opens(FFileType)) return false;
   switch (FFileType) {
+    case ftZip:
+      OpenArchive();
+      break;
+    case ftXYR:
+      ReadXYR(ALayerID);
+      break;
+    case ftQEL:
+      OpenProductFile();
+      break;
+    default:  // the image kinds
+      ReadImage(ALayerID);
+      break;
+  }
+  return true;
+}
+
+bool TQelOpenFile::Opens(TFileType AType) {
+  switch (AType) {
     case ftGerber:
     case ftXGerber:
     case ftXGbrNoApt:
     case ftDrill:
     case ftExcellon:  // a drill file that also routes
     case ftSiebMeyer:
-      ReadImage(ALayerID);
-      return true;
     case ftZip:
-      OpenArchive();
-      return true;
     case ftXYR:
-      ReadXYR(ALayerID);
-      return true;
     case ftQEL:
-      OpenProductFile();
       return true;
     case ftText:
     case ftPDF:

@@ -77,7 +77,10 @@ public:
                                const QString& BVText,
                                int32_t RouteWidth);
   // A file from disk. For a product file or an archive, AZipStream is replaced by the archive
-  // with the members that stayed. Raises EFileError when the file cannot be read.
+  // with the members that stayed. Raises EFileError when the file cannot be read, and
+  // ENotSupportedException ("You have attempted to open a file which is not a valid ...") for a
+  // product, cache (~<name>.tmp) or temporary panel file (.tmp) whose data cannot be read, or a
+  // file named as one of those that holds nothing the opener reads.
   static TQelOpened OpenFile(std::unique_ptr<TQelBoard>& ABoard,
                              const QString& AFileName,
                              std::unique_ptr<QBuffer>& AZipStream);
@@ -126,6 +129,10 @@ private:
   void reportContour(const TQelStepItem& AStep, const AutoContourReport& AContour);
   void handBack(std::unique_ptr<TQelBoard>& ABoard);
   bool OpenByType(int32_t ALayerID);
+  static bool Opens(TFileType AType);  // the kinds OpenByType handles
+  // The refusal of a product, cache or temporary panel file, told apart by the file's name.
+  static QString NotValidText(const QString& AFileName);
+  static bool IsOwnFileName(const QString& AFileName);  // ".qel" or ".tmp"
   void ReadImage(int32_t ALayerID);
   void addLayer(std::unique_ptr<TQelLayerItem> ALayer);
   // Links the lone outline among the unlinked layers (see LoneOutline): its index, or -1.

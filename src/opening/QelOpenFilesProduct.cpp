@@ -51,13 +51,27 @@ void TQelOpenFile::OpenProductFile() {
   if (FZipFileCount != 0) return;
   if (FBoard->Step()) FBoard->Step()->SetLoadStageInfo(QStringLiteral("Qel"));
   RestoreZipSignature(*FStream);
-  Archive archive(FStream->data(), FFileName, CamArchiveLimits());
+  // A file marked as ours whose archive or board cannot be read is damaged or no product file at
+  // all: the user is told what it should have been rather than what the reader tripped over. One
+  // written by a newer version is sound, and its own message says what to do.
+  const auto readOrRefuse = [this](const auto& read) {
+    try {
+      return read();
+    } catch (const EQelNewerVersion&) {
+      throw;
+    } catch (const Exception&) {
+      throw ENotSupportedException(NotValidText(FFileName));
+    }
+  };
+  Archive archive = readOrRefuse(
+      [this] { return Archive(FStream->data(), FFileName, CamArchiveLimits()); });
   FZipFileCount = archive.Count();
 
   if (panel()) {
     const int specs = memberIndex(archive, QStringLiteral("boardspecs.txt"));
     if (specs >= 0 &&
-        NameValue::Value(textLines(archive.Read(specs)), QStringLiteral("ProductTypeID"))
+        NameValue::Value(textLines(readOrRefuse([&] { return archive.Read(specs); })),
+                         QStringLiteral("ProductTypeID"))
                 .trimmed() == QLatin1String("2"))
       throw EMppRestrictionViolation(
           QStringLiteral("A stencil product may not be added to a panel"));
@@ -65,13 +79,16 @@ void TQelOpenFile::OpenProductFile() {
   const int boardIndex = memberIndex(archive, QString::fromLatin1(kProdFileBoard));
   if (boardIndex < 0) return;
   const QString boardMember = archive.Members().at(boardIndex).name;
-  QBuffer boardStream;
-  boardStream.setData(archive.Read(boardIndex));
-  boardStream.open(QIODevice::ReadOnly);
-  std::unique_ptr<TQelBoard> read = TQelParser::ParseQel(boardStream);
+  std::unique_ptr<TQelBoard> read = readOrRefuse([&] {
+    QBuffer boardStream;
+    boardStream.setData(archive.Read(boardIndex));
+    boardStream.open(QIODevice::ReadOnly);
+    std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(boardStream);
+    if (!board->Step())
+      throw EQelParserException(QStringLiteral("The product file holds a board without a step"));
+    return board;
+  });
   TQelStepItem* step = read->Step();
-  if (!step)
-    throw EQelParserException(QStringLiteral("The product file holds a board without a step"));
 
   if (read->Name() == QLatin1String("CachedWhilePanelized")) {
     step->AddRouteLayer(step->FLayers.GetFirstItemWithLayerID(260), QString(), 0, false, QString(),

@@ -44,6 +44,10 @@ TQelOpened TQelOpenFile::OpenFile(std::unique_ptr<TQelBoard>& ABoard,
   SetQelOpenCacheName(QString());
   TQelOpened opened =
       OpenStream(ABoard, AFileName, *stream, false, QString(), fpNonGraphic, QString(), 0);
+  // A file named as one of ours that holds nothing we read would otherwise open as an empty
+  // board without a word.
+  if (!Opens(opened.FileType) && IsOwnFileName(AFileName))
+    throw ENotSupportedException(NotValidText(AFileName));
   if (opened.FileType == ftZip || opened.FileType == ftQEL) AZipStream = std::move(stream);
   return opened;
 }

@@ -54,6 +54,11 @@ struct EReadError : Exception {
 struct EFileError : Exception {
   using Exception::Exception;
 };
+// What the program recognises but will not take: a file of its own kind that is not valid, a
+// command of a format it does not support.
+struct ENotSupportedException : Exception {
+  using Exception::Exception;
+};
 
 // Raises "List index out of bounds (index)".
 [[noreturn]] void raiseListIndexError(qsizetype index);

@@ -67,7 +67,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
     });
     return e;
   };
-  lblProdNr = new QLabel(u"Product No."_s, pnlIdent);
+  lblProdLabel = new QLabel(u"Product No."_s, pnlIdent);
   edtProdNr = edit();
   // Room for the longest product numbers ("CONN0042", "100100-01").
   edtProdNr->setMinimumWidth(edtProdNr->fontMetrics().horizontalAdvance(u"0000000000-00"_s) + 12);
@@ -94,7 +94,7 @@ TfraProdSpec::TfraProdSpec(QWidget* parent) : QWidget(parent) {
   imgIcons->installEventFilter(this);
   lblIcons->hide();
   imgIcons->hide();
-  g->addWidget(lblProdNr, 0, 0);
+  g->addWidget(lblProdLabel, 0, 0);
   {
     auto* h = new QHBoxLayout;
     h->addWidget(edtProdNr);
@@ -283,7 +283,7 @@ void TfraProdSpec::loadIdentAndTabs() {
   TtrnProduct& p = *fProduct;
   edtProdNr->setText(p.ProdNr());
   edtProdNr->show();
-  lblProdNr->show();
+  lblProdLabel->show();
   for (auto [e, text] : {std::pair{edtName, p.Name()}, {edtArt, p.Article()}, {edtDescr, p.Description()}}) {
     e->setText(text);
     e->setToolTip(text);
@@ -429,7 +429,7 @@ void TfraProdSpec::EnableProductControls(bool Editable) {
     e->setPalette(pal);
   }
   if (!fOstrelMode) {
-    lblProdNr->setVisible(!Editable);
+    lblProdLabel->setVisible(!Editable);
     edtProdNr->setVisible(!Editable);
     lblBaseLabel->setVisible(!Editable && !lblBaseNr->text().trimmed().isEmpty());
     lblBaseNr->setVisible(lblBaseLabel->isVisibleTo(this));

@@ -96,7 +96,7 @@ public:
   QWidget* pnlSpecs;
   QWidget* pnlBottom;
   QCheckBox* chkFreePriceInfo;
-  QLabel *lblProdNr, *lblBaseLabel, *lblBaseNr, *lblName, *lblArt, *lblDescr, *lblIcons;
+  QLabel *lblProdLabel, *lblBaseLabel, *lblBaseNr, *lblName, *lblArt, *lblDescr, *lblIcons;
   QLineEdit *edtProdNr, *edtName, *edtArt, *edtDescr;
   QLabel *imgType, *imgOnHold, *imgIcons;
   QTabWidget* pag;

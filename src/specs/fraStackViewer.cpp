@@ -69,8 +69,8 @@ TfraStackViewer::TfraStackViewer(QWidget* parent) : QWidget(parent) {
   pnlTop->setWordWrap(true);
   img = new StackPaintBox(this);
   img->setMinimumSize(240, 160);
-  // The stackup chooser, which has its table beside the viewer, asks for a choice instead.
-  lblChoose = new QLabel(u"No stackup to show"_s, this);
+  // The stackup chooser adds where to choose from: its table stands beside the viewer.
+  lblChoose = new QLabel(u"Select a stackup"_s, this);
   lblChoose->setAlignment(Qt::AlignCenter);
   lblDescr = new QLabel(this);
   lblDescr->setWordWrap(true);

@@ -210,11 +210,11 @@ void TQelViewer::DrawFilledRectangle(const QRect& R) {
 }
 
 void TQelViewer::DrawCircle(QRect R) {
-  R = R.normalized();
-  const int side = std::max(R.width(), R.height());
-  const QPoint c = R.center();
-  const QRect sq(c.x() - side / 2, c.y() - side / 2, side, side);
-  invert([&](QPainter& p) { p.drawEllipse(sq); });
+  // From the corner points themselves: a rectangle dragged up or left (negative width) gives the
+  // same circle as one dragged down and right, and the circle spans exactly the larger side.
+  const QPointF a = R.topLeft(), b = R.bottomRight();
+  const double side = std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()));
+  invert([&](QPainter& p) { p.drawEllipse((a + b) / 2, side / 2, side / 2); });
 }
 
 void TQelViewer::DrawMovingCircle(int X, int Y, int32_t Diameter, bool DeleteLast) {

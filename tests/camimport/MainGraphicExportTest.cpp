@@ -351,6 +351,29 @@ TEST_F(ContourFixture, DepthRoutesMoveToTheDepthLayers) {
   EXPECT_EQ(msg, QString());
 }
 
+// A contour the Gerber writer refuses (here for an elliptical mark) is told with the writer's
+// reason, and neither the contour nor the list of diameters is written.
+TEST_F(ContourFixture, ContourTheWriterRefusesIsToldAndNothingWritten) {
+  TQelLayerItem& symbols = *g.LaySymbol();
+  symbols.AddShape(std::make_unique<TQelShRect>(2 * kMm, kMm, ShEllipse, 0.0f));
+  symbols.LastShape()->SetTag(45);
+  symbols.AddFeature(std::make_unique<TQelFePadItem>(mm(5, 5), symbols.LastShape()));
+  QBuffer gbr, dims;
+  gbr.open(QIODevice::WriteOnly);
+  dims.open(QIODevice::WriteOnly);
+  QString msg;
+  ScriptedMessages messages;
+  EXPECT_FALSE(g.ExportContourAsGerber(256, gbr, dims, msg));
+  EXPECT_TRUE(gbr.data().isEmpty());
+  EXPECT_TRUE(dims.data().isEmpty());
+  ASSERT_EQ(messages.texts().size(), 1);
+  const QString told = messages.texts().first();
+  EXPECT_TRUE(told.startsWith(QStringLiteral("Unable to create Gerber contour file: ")))
+      << told.toStdString();
+  EXPECT_TRUE(told.endsWith(QStringLiteral("Elliptical shape may not be exported to Gerber format")))
+      << told.toStdString();
+}
+
 TEST(GraphicExport, EmptyContourWritesNothingAndMissingLayersSaySo) {
   TMainGraphic g;
   QBuffer gbr, dims;

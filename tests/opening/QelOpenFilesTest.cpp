@@ -515,6 +515,58 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
                EFileError);
 }
 
+// A file of ours that cannot be read is refused as what its name says it should have been; the
+// caller still gets an idle board. One written by a newer version says so instead, and a foreign
+// file that holds nothing readable just opens empty.
+TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
+  const auto marked = [](QByteArray zip) { return zip.replace(0, 3, "QEL"); };
+  const QByteArray damagedBoard =
+      marked(zipOf({{QStringLiteral("board.qel"), QByteArray("BINQEL0008\x01\x02", 12)}}));
+  const QByteArray newerBoard = marked(
+      zipOf({{QStringLiteral("board.qel"), QByteArray("BINQEL0099\0\0\0\0\1", 15)}}));
+  const QString prefix = QStringLiteral("You have attempted to open a file which is not a valid ");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    QString error;  // empty: opens without one
+  } kCases[] = {
+      {"100123.qel", QByteArray("QEL\x04 no archive follows", 23),
+       prefix + QStringLiteral("Tarnis product file.")},
+      {"100123.qel", damagedBoard, prefix + QStringLiteral("Tarnis product file.")},
+      {"100123.QEL", "%PDF-1.4 not a board\n", prefix + QStringLiteral("Tarnis product file.")},
+      {"~100123.tmp", damagedBoard,
+       prefix + QStringLiteral("cache file. Please clear your cache and try again.")},
+      {"panel-7.tmp", damagedBoard, prefix + QStringLiteral("temporary panel file.")},
+      {"panel-7.tmp", "just some words\r\n", prefix + QStringLiteral("temporary panel file.")},
+      {"100123.qel", newerBoard,
+       QStringLiteral(".qel file was generated with a newer version of this software. An upgrade "
+                      "is required to read this file.")},
+      {"notes.txt", "just some words\r\n", QString()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString path = fRoot.filePath(QString::fromLatin1(c.name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    std::unique_ptr<TQelBoard> board;
+    std::unique_ptr<QBuffer> zip;
+    QString told;
+    try {
+      static_cast<void>(TQelOpenFile::OpenFile(board, path, zip));
+    } catch (const ENotSupportedException& e) {
+      told = e.Message();
+    } catch (const EQelNewerVersion& e) {
+      told = e.Message();
+    }
+    EXPECT_EQ(told, c.error);
+    ASSERT_TRUE(board && board->Step());
+    EXPECT_TRUE(board->StepIsEmpty());
+    EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
+  }
+}
+
 // A board product opened while a panel is shown joins it as an embedded step, moved to the origin
 // with its rout built for panelizing; a panel product replaces the shown panel; a stencil may
 // not join a panel, and the panel stays as it was.

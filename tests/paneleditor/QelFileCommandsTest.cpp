@@ -942,22 +942,34 @@ namespace {
 // A file that holds nothing a board is made of opens, by the reader, as an empty board: taking it
 // would throw the window's board away without a word. It is refused and the board stays.
 TEST_F(FileCommands, AFileWithoutBoardDataIsRefusedAndTheBoardStays) {
-  const QString junk =
-      writeTestFile(fRoot.filePath(QStringLiteral("junk.qel")), "this is no board at all");
+  // A file named as a product file is refused as one; any other is refused for what it lacks.
+  const struct {
+    const char* name;
+    QString told;  // after the file's path, or alone when it does not start with ":"
+  } kCases[] = {
+      {"junk.qel", QStringLiteral("You have attempted to open a file which is not a valid Tarnis product file.")},
+      {"junk.txt", QStringLiteral(": it holds no board data")},
+  };
   fForm->Action(QStringLiteral("ActionUnpanelize"))->trigger();
   ASSERT_EQ(panel(), nullptr);
   TQelStepItem* board = fForm->Board()->Step();
   const qsizetype layers = board->Layers().Count();
   ASSERT_GT(layers, 0);
-  try {
-    fForm->OpenFiles({junk});
-    ADD_FAILURE() << "opened";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), QStringLiteral("Unable to open ") + junk +
-                               QStringLiteral(": it holds no board data"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString junk =
+        writeTestFile(fRoot.filePath(QString::fromLatin1(c.name)), "this is no board at all");
+    try {
+      fForm->OpenFiles({junk});
+      ADD_FAILURE() << "opened";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.told.startsWith(QLatin1Char(':'))
+                                 ? QStringLiteral("Unable to open ") + junk + c.told
+                                 : c.told);
+    }
+    EXPECT_EQ(fForm->Board()->Step(), board);
+    EXPECT_EQ(fForm->Board()->Step()->Layers().Count(), layers);
   }
-  EXPECT_EQ(fForm->Board()->Step(), board);
-  EXPECT_EQ(fForm->Board()->Step()->Layers().Count(), layers);
 }
 
 }  // namespace

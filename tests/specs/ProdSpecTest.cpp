@@ -16,6 +16,7 @@
 #include "specs/fraProdSpecJig.h"
 #include "specs/fraProdSpecOpt.h"
 #include "specs/fraProdSpecStat.h"
+#include "specs/fraStackViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,40 @@ TEST(ProdSpecBrd, SelectedStackupReachesTheProduct) {
     EXPECT_EQ(p.StyleName(), choice.title);
     EXPECT_EQ(p.Layers(), choice.id / 1000);
     EXPECT_EQ(p.Buildup(), choice.build);
+  }
+}
+
+// In the import window the chooser draws the board's drill spans, which the frame asks the window
+// for through OnDepthsReq; without an answer it draws the through drill alone.
+TEST(ProdSpecBrd, ImportChooserDrawsTheDrillSpansTheWindowGives) {
+  Session session(false, true);
+  for (const bool asked : {true, false}) {
+    SCOPED_TRACE(asked);
+    TtrnProduct p(fixture(u"board-2layer.txt"_s));
+    Container c(p);
+    TfraProdSpecBrd* brd = c.w.FrameBrd();
+    brd->SetImportMode(true);
+    QObject* sender = nullptr;
+    if (asked)
+      brd->OnDepthsReq = [&](QObject* s) {
+        sender = s;
+        return u"766,719,1282"_s;
+      };
+    QString given, drawn;
+    const TdlgSelectStackup::Runner previous =
+        TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+          given = dlg.ProdDrills();
+          dlg.BuildHandler(u"2002: Standard 0.8mm"_s, u"800=P 35 x 35 P"_s, 2002);
+          drawn = dlg.FStackVwr->ProdDrills();
+          return int(QDialog::Accepted);
+        });
+    brd->SelectStackup();
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    const QString spans = asked ? u"766,719,1282"_s : u"766"_s;
+    EXPECT_EQ(given, spans);
+    EXPECT_EQ(drawn, spans);
+    EXPECT_EQ(sender, asked ? static_cast<QObject*>(brd->btnSelect) : nullptr);
+    EXPECT_EQ(brd->edtStackup->text(), u"2002: Standard 0.8mm"_s);
   }
 }
 
@@ -1115,6 +1150,7 @@ TEST(ProdSpec, ModesOfTheContainer) {
     QObject::connect(&w, &TfraProdSpec::OnProdChange, [&] { ++changes; });
     w.SetCreatorMode(true);
     w.SetProduct(&p);
+    EXPECT_EQ(changes, 1) << "the designers refresh their views once for a product shown";
     w.EnableProductControls(true);
     w.resize(700, 700);
     w.show();
@@ -1316,7 +1352,7 @@ TEST(ProdSpec, ReadsWholeAtTheWidthItAsksFor) {
   window.show();
   QApplication::processEvents();
   EXPECT_LT(w->width(), 400);  // a side pane, not the width of the widest frame of another kind
-  for (const QLabel* l : {w->lblProdNr, w->lblBaseLabel, w->lblBaseNr}) {
+  for (const QLabel* l : {w->lblProdLabel, w->lblBaseLabel, w->lblBaseNr}) {
     ASSERT_TRUE(l->isVisible()) << l->text().toStdString();
     EXPECT_GE(l->contentsRect().width(), l->fontMetrics().horizontalAdvance(l->text())) << l->text().toStdString();
     EXPECT_LE(l->mapTo(&window, QPoint(l->width(), 0)).x(), w->mapTo(&window, QPoint(w->width(), 0)).x());

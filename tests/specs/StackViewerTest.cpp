@@ -119,8 +119,7 @@ TEST(StackViewer, FrameShowsHintCopyAndTitle) {
   TfraStackViewer v;
   v.SetBuildup({});
   EXPECT_TRUE(v.HintShown());
-  // Alone (in the product viewer and the specifications) there is no table to choose from.
-  EXPECT_EQ(v.lblChoose->text(), u"No stackup to show");
+  EXPECT_EQ(v.lblChoose->text(), u"Select a stackup");
   EXPECT_TRUE(v.Summary().isEmpty());
   EXPECT_EQ(v.Buildup(), u"1600=x");
   v.SetTitle(u"4001: 35&mu;m"_s);

@@ -151,6 +151,32 @@ TEST(QelViewerPanel, ADiagonalDragIntoABlockedPlaceMovesAlongYOnly) {
   EXPECT_EQ(rig.v().MouseMovePos(), to);
 }
 
+// Letting go of Ctrl while boards move brings them to the pointer as the modifiers now are: the
+// move is replayed twice, since the first move after a pick-up only places the picture. Any other
+// key let go leaves the move alone.
+TEST(QelViewerPanel, ReleasingCtrlReplaysTheMoveToThePointer) {
+  for (const uint16_t released : {uint16_t(VK_CONTROL), uint16_t(VK_SHIFT)}) {
+    SCOPED_TRACE(released);
+    PanelRig rig;
+    rig.pickUp(1);
+    const QPoint start = rig.screen(rig.v().GrabLocation());
+    const QPoint to = start - QPoint(0, int(std::lround(3e6 / rig.zoom())));  // 3 mm up: free
+    rig.pointer.at = rig.image.mapToGlobal(to);
+    const QPoint before = rig.v().MouseMovePos();
+    uint16_t key = released;
+    rig.v().KeyUp(key, {});
+    ASSERT_TRUE(rig.v().InstanceIsMoving());
+    if (released == VK_CONTROL) {
+      EXPECT_EQ(rig.v().MouseMovePos(), to);
+      EXPECT_EQ(rig.v().LastValidSnapMovement().X, 0);
+      EXPECT_NEAR(rig.v().LastValidSnapMovement().Y, 3000000, rig.zoom());
+    } else {
+      EXPECT_EQ(rig.v().MouseMovePos(), before);
+      EXPECT_EQ(rig.v().LastValidSnapMovement(), TQelPoint(0, 0));
+    }
+  }
+}
+
 // A fast move that jumps past the place where the board's rout meets its neighbour's, into the
 // neighbour, snaps back onto that place: the snap reaches as far as the mouse travelled, in X for
 // boards in a row, in Y for boards in a column.

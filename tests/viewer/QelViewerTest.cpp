@@ -927,6 +927,34 @@ TEST(QelViewer, MovingShapesForPlacementTools) {
   }
 }
 
+// The circles the remark tool and the fixture designers drag: the square on the rectangle's larger
+// side, centred on its centre, outlined only and inverted, so that drawing it again erases it.
+TEST(QelViewer, CirclesTakeTheLargerSideAndEraseThemselves) {
+  ViewerRig rig;
+  rig.v().Visitor()->SetZoomFactor(100000);  // 0.1 mm a pixel
+  const QImage clean = rig.v().Picture().copy();
+  // A 41 x 21 pixel rectangle, given from either corner.
+  for (const QRect& r : {QRect(QPoint(100, 100), QPoint(140, 120)),
+                         QRect(QPoint(140, 120), QPoint(100, 100))}) {
+    rig.v().DrawCircle(r);
+    EXPECT_EQ(changedPixels(clean, rig.v().Picture()), QRect(QPoint(100, 90), QPoint(140, 130)));
+    EXPECT_EQ(rig.v().Picture().pixel(120, 110), clean.pixel(120, 110)) << "not filled";
+    EXPECT_EQ(rig.v().Picture().pixel(100, 110), ~clean.pixel(100, 110) | 0xFF000000u);
+    rig.v().DrawCircle(r);
+    EXPECT_EQ(rig.v().Picture(), clean);
+  }
+  // A moving circle of 4 mm (40 pixels) about the point; the next draw erases it at the last
+  // pointer point first.
+  rig.v().DrawMovingCircle(150, 100, 4000000, false);
+  EXPECT_EQ(changedPixels(clean, rig.v().Picture()), QRect(QPoint(130, 80), QPoint(170, 120)));
+  rig.v().SetMouseMovePos({150, 100});
+  rig.v().DrawMovingCircle(300, 200, 4000000, false);
+  EXPECT_EQ(changedPixels(clean, rig.v().Picture()), QRect(QPoint(280, 180), QPoint(320, 220)));
+  rig.v().SetMouseMovePos({300, 200});
+  rig.v().DrawMovingCircle(0, 0, 4000000, true);
+  EXPECT_EQ(rig.v().Picture(), clean);
+}
+
 // A linear code's two orientation lines, 7 mm (70 pixels) from its ends, for a 3 mm x 1 mm code
 // at (200, 200): across the code's ends (x 160 and 270, or 130 and 300 the other way round) or
 // along its sides (y 130 and 280, or 140 and 270), as the view is turned and mirrored and the
