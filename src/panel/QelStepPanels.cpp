@@ -57,7 +57,7 @@ std::vector<int32_t> scoringPositions(
 
 }  // namespace
 
-std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelStepItem> AStep,
+std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelStepItem>&& AStep,
                                                            int32_t InstancesX,
                                                            int32_t InstancesY,
                                                            int32_t RouteWidth,
@@ -74,6 +74,10 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
                                                            bool SkipScoringProtectionX,
                                                            bool SkipScoringProtectionY) {
   if (!AStep || AStep->FBoundBox.ZeroExtent() || InstancesX <= 0 || InstancesY <= 0)
+    throw EAssertionFailed();
+  // With InstancesByArea the counts are the panel's size in nm: the board must fit in it.
+  if (InstancesByArea && (AStep->FBoundBox.GetWidth() > InstancesX ||
+                          AStep->FBoundBox.GetHeight() >= InstancesY))
     throw EAssertionFailed();
   auto* asPanel = dynamic_cast<TQelStepContainer*>(AStep.get());
   const bool rearrange = asPanel && !DoubleEmbed;
@@ -119,9 +123,6 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
         AStep->SortLayersForDrawing(false);
       }
     }
-    if (InstancesByArea &&
-        (AStep->FBoundBox.GetWidth() > InstancesX || AStep->FBoundBox.GetHeight() >= InstancesY))
-      throw EAssertionFailed();
     panel = std::make_unique<TQelStepContainer>(AStep->FParent);
     // The panel takes over the board's identity; the board keeps its name.
     const int32_t id = panel->ID();
