@@ -236,6 +236,11 @@ TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   EXPECT_EQ(step.FProfile.BoundBox(), TQelBox(0, 0, 100 * mm, 80 * mm));
   EXPECT_EQ(step.FProfileRoute.Count(), outer.Segments().Count());
   EXPECT_TRUE(step.FProfileRoute.GetIsClockWise());
+  // The rout reaches one router's width past the board: that is the route width panels read.
+  step.CalculateBoundingBox(true);
+  EXPECT_EQ(step.BoundBox(), TQelBox(0, 0, 100 * mm, 80 * mm));
+  EXPECT_EQ(step.RouteWidth(), 2 * mm);
+  EXPECT_EQ(step.RouteHeight(), 2 * mm);
 
   // Cut-outs run counter-clockwise, half the 1 mm tool inside.
   const TQelFeSlotItem* inner = nullptr;
