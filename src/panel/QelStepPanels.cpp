@@ -75,18 +75,20 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
                                                            bool SkipScoringProtectionY) {
   if (!AStep || AStep->FBoundBox.ZeroExtent() || InstancesX <= 0 || InstancesY <= 0)
     throw EAssertionFailed();
-  // With InstancesByArea the counts are the panel's size in nm: the board must fit in it.
-  if (InstancesByArea && (AStep->FBoundBox.GetWidth() > InstancesX ||
-                          AStep->FBoundBox.GetHeight() >= InstancesY))
-    throw EAssertionFailed();
   auto* asPanel = dynamic_cast<TQelStepContainer*>(AStep.get());
   const bool rearrange = asPanel && !DoubleEmbed;
+  if (rearrange && asPanel->FEmbeddeds.IsEmpty()) throw EAssertionFailed();
+  // With InstancesByArea the counts are the panel's size in nm: the step its instances show
+  // must fit in it.
+  const TQelStepItem& placed = rearrange ? *asPanel->FEmbeddeds.Last() : *AStep;
+  if (InstancesByArea && (placed.FBoundBox.GetWidth() > InstancesX ||
+                          placed.FBoundBox.GetHeight() >= InstancesY))
+    throw EAssertionFailed();
 
   std::unique_ptr<TQelStepContainer> panel;
   TQelStepItem* board = nullptr;  // the step the instances show; owned by the panel
   if (rearrange) {
     panel.reset(static_cast<TQelStepContainer*>(AStep.release()));
-    if (panel->FEmbeddeds.IsEmpty()) throw EAssertionFailed();
     board = panel->FEmbeddeds.Last();
     panel->SetScoring(false, false, Spacing, false, false);
     panel->FInstances.Clear();

@@ -261,6 +261,21 @@ TEST_F(StepPanelsTest, AreaTooSmallIsRefusedBeforeTheBoardChanges) {
       doc.SetStep(nullptr), mm(100), mm(81), mm(2), mmBox(0, 0, 0, 0), mmPoint(2, 2), false,
       false, false, false, PCSNormal, true, false, false, false, false);
   EXPECT_EQ(p->FInstances.Count(), 1);
+  doc.SetStep(std::move(p));
+
+  // Re-arranging a panel measures its board, not the panel.
+  embed(2, 2, false, false);
+  std::unique_ptr<TQelStepItem> own = doc.SetStep(nullptr);
+  const auto rearrange = [&](double w, double h) {
+    return TQelStepItem::EmbedStep(std::move(own), mm(w), mm(h), mm(2), mmBox(10, 10, 10, 10),
+                                   mmPoint(2, 2), false, false, false, false, PCSNormal, true,
+                                   false, false, false, false);
+  };
+  EXPECT_THROW(rearrange(99, 300), EAssertionFailed);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(static_cast<TQelStepContainer&>(*own).FInstances.Count(), 4);
+  std::unique_ptr<TQelStepContainer> again = rearrange(250, 100);
+  EXPECT_EQ(again->FInstances.Count(), 2);
 }
 
 TEST_F(StepPanelsTest, FitByArea) {
