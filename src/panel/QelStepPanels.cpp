@@ -81,8 +81,8 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
   // With InstancesByArea the counts are the panel's size in nm: the step its instances show
   // must fit in it.
   const TQelStepItem& placed = rearrange ? *asPanel->FEmbeddeds.Last() : *AStep;
-  if (InstancesByArea && (placed.FBoundBox.GetWidth() > InstancesX ||
-                          placed.FBoundBox.GetHeight() >= InstancesY))
+  if (InstancesByArea &&
+      (placed.FBoundBox.GetWidth() > InstancesX || placed.FBoundBox.GetHeight() >= InstancesY))
     throw EAssertionFailed();
 
   std::unique_ptr<TQelStepContainer> panel;
