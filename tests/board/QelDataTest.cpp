@@ -408,7 +408,8 @@ TEST(QelStepItem, HoleMinimaUnplatedMarkingAndFlipNames) {
 
 std::vector<int32_t> layerIDs(const TQelStepItem& step) {
   std::vector<int32_t> ids;
-  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) ids.push_back(step.FLayers.GetItem(i)->LayerID());
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    ids.push_back(step.FLayers.GetItem(i)->LayerID());
   return ids;
 }
 
@@ -416,8 +417,8 @@ std::vector<int32_t> layerIDs(const TQelStepItem& step) {
 // drills, drills, everything else, the document layers last; the first plated drill layer stands
 // for the through-drill layer unless the board is still being imported.
 TEST(QelStepItem, SortLayersForDrawingOrdersByGroupThenID) {
-  const std::vector<int32_t> shuffled{4097, 1281, 512, 4275, 1536, 300, 384, 768, 4240,
-                                      256,  767,  1025, 1280};
+  const std::vector<int32_t> shuffled{4097, 1281, 512, 4275, 1536, 300, 384,
+                                      768,  4240, 256, 767,  1025, 1280};
   const auto stepWith = [&](TQelStepItem& step) {
     for (int32_t id : shuffled) {
       auto l = std::make_unique<TQelLayerItem>(id);

@@ -479,7 +479,8 @@ TEST_F(QelFeSegmentTest, ArcFromAContourStep) {
 // lies inside the board.
 TEST_F(QelFeSegmentTest, ClearanceToARoutReportsTheStrokeEdgeFacingIt) {
   TQelShDrillTool cutter(1000000, false);
-  TQelFeSlotItem outline(TQelBox(0, 0, 100000000, 100000000), &cutter, TQelPanelCorners(), false, 0);
+  TQelFeSlotItem outline(TQelBox(0, 0, 100000000, 100000000), &cutter, TQelPanelCorners(), false,
+                         0);
   TQelFeLine trace({40000000, 5000000}, {60000000, 8000000}, &round200);
   double d = 0;
   EXPECT_EQ(trace.ShortestDistanceTo(outline, d), TQelPoint(40000000, 4900000));

@@ -62,7 +62,8 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   // The product-number mark: a board reports it, a panel's flat copy leaves the marking set out.
   board->AddBVNumberToLayer(mmPoint(5, 5), 50, QString());
   board->FLayers.GetFirstItemWithLayerID(769)->FLayerID.SetVisible(true);
-  ASSERT_TRUE(board->GetObjectReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral(", BV/UL>")));
+  ASSERT_TRUE(
+      board->GetObjectReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral(", BV/UL>")));
   const QString boardTools = board->DrillToolReport(false);
   EXPECT_TRUE(boardTools.startsWith(QStringLiteral("Contour\r\n"))) << boardTools.toStdString();
 

@@ -197,8 +197,8 @@ TEST_F(StepPanelsTest, ScoringSplitsTheBoardsRoutAlongItsBox) {
   const Path rightShort{{mm(101), mm(79.95)}, {mm(101), mm(0.05)}};
   const Path topFull{{mm(-1), mm(81)}, {mm(101), mm(81)}};
   const Path bottomFull{{mm(101), mm(-1)}, {mm(-1), mm(-1)}};
-  const Path around{{mm(101), mm(-1)}, {mm(-1), mm(-1)}, {mm(-1), mm(81)}, {mm(101), mm(81)},
-                    {mm(101), mm(-1)}};
+  const Path around{
+      {mm(101), mm(-1)}, {mm(-1), mm(-1)}, {mm(-1), mm(81)}, {mm(101), mm(81)}, {mm(101), mm(-1)}};
   // clang-format off
   const struct { const char* name; bool x, y, turned, skipY; TQelPoint spacing; std::vector<Path> rout; } cases[] = {
       {"Vertical scoring, narrow gap",   false, true,  false, false, mmPoint(1, 3), {bottomShort, topShort}},
@@ -214,8 +214,8 @@ TEST_F(StepPanelsTest, ScoringSplitsTheBoardsRoutAlongItsBox) {
     SCOPED_TRACE(c.name);
     resetQelUnitStateForTesting();
     std::unique_ptr<TQelStepContainer> p = TQelStepItem::EmbedStep(
-        makeBoard(QStringLiteral("B"), 100, 80), 2, 2, mm(2), mmBox(10, 10, 10, 10), c.spacing,
-        c.x, c.y, false, false, PCSNormal, false, c.turned, false, false, c.skipY);
+        makeBoard(QStringLiteral("B"), 100, 80), 2, 2, mm(2), mmBox(10, 10, 10, 10), c.spacing, c.x,
+        c.y, false, false, PCSNormal, false, c.turned, false, false, c.skipY);
     const TQelLayerItem* R = p->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
     ASSERT_NE(R, nullptr);
     std::vector<Path> rout;
@@ -258,8 +258,8 @@ TEST_F(StepPanelsTest, AreaTooSmallIsRefusedBeforeTheBoardChanges) {
   }
   // The board's own width is allowed.
   std::unique_ptr<TQelStepContainer> p = TQelStepItem::EmbedStep(
-      doc.SetStep(nullptr), mm(100), mm(81), mm(2), mmBox(0, 0, 0, 0), mmPoint(2, 2), false,
-      false, false, false, PCSNormal, true, false, false, false, false);
+      doc.SetStep(nullptr), mm(100), mm(81), mm(2), mmBox(0, 0, 0, 0), mmPoint(2, 2), false, false,
+      false, false, PCSNormal, true, false, false, false, false);
   EXPECT_EQ(p->FInstances.Count(), 1);
   doc.SetStep(std::move(p));
 
@@ -329,4 +329,3 @@ TEST_F(StepPanelsTest, FrameLayersOfSeveralBoardsCarryTheirProductNumbers) {
 }
 
 }  // namespace
-
