@@ -479,7 +479,8 @@ std::unique_ptr<TQelStepItem> TQelStepItem::reportCopy() const {
   std::unique_ptr<TQelStepItem> copy = Clone();
   auto* panel = dynamic_cast<TQelStepContainer*>(copy.get());
   if (!panel) return copy;
-  return panel->Flatten(true);  // a panel without boards has nothing to report on and refuses
+  // The boards' marking sets stay out; a panel without boards has nothing to report on and refuses.
+  return panel->Flatten(false);
 }
 
 QString TQelStepItem::GetObjectReport(const TQelBox& box) const {
@@ -621,7 +622,7 @@ std::unique_ptr<TQelLayerItem> TQelStepItem::SelectFeatures(const TQelBox& ASele
 void TQelStepItem::cloneInto(TQelStepItem& c) const {
   c.SetTag(Tag());
   c.SetName(Name());
-  c.FBoundBox = FBoundBox;
+  c.SetBoundBox(FBoundBox);  // before the layers: a panel's setter then redraws nothing
   c.FKeepOutBox = FKeepOutBox;
   c.FRouteBox = FRouteBox;
   c.FOnThreadTerminate = FOnThreadTerminate;

@@ -703,7 +703,8 @@ public:
   // from its owner and give back what the owner installs in its place.
   // Makes AStep a panel of InstancesX x InstancesY copies, or re-arranges a panel (AStep is a
   // panel and DoubleEmbed is off: the same panel comes back). Frame holds the four margins.
-  static std::unique_ptr<TQelStepContainer> EmbedStep(std::unique_ptr<TQelStepItem> AStep,
+  // A refused precondition throws before AStep is taken, so the caller still owns its step.
+  static std::unique_ptr<TQelStepContainer> EmbedStep(std::unique_ptr<TQelStepItem>&& AStep,
                                                       int32_t InstancesX,
                                                       int32_t InstancesY,
                                                       int32_t RouteWidth,

@@ -189,6 +189,8 @@ TQelPoint TQelFePolygonItem::ShortestDistanceTo(const TQelFeature& AFeature,
   Distance = QelNoDistance;
   const auto* slot = dynamic_cast<const TQelFeSlotItem*>(&AFeature);
   if (!slot) return QelNoPoint;
+  // The point reported is on the ring, the copper's own edge nearest the slot: a region has no
+  // brush, and moved towards the middle of its box the point would lie inside the copper.
   TQelPoint result = QelNoPoint, onSlot;
   const auto measure = [&](const TQelPolygon& ring) {
     TQelPoint onRing;

@@ -125,6 +125,8 @@ TQelPoint TQelFeSegment::ShortestDistanceTo(const TQelFeature& AFeature, double&
   TQelPoint result, onSlot;
   const int32_t half = halfShapeWidth();
   Distance = SlotGapToPath(*slot, path, false, result, onSlot) - half;
+  // The stroke's edge facing the slot. Not towards the middle of the slot's box: for a board's
+  // outline rout that middle lies inside the board, on the trace's far side.
   if (result != onSlot) result.Move(half, onSlot);
   return result;
 }

@@ -1,5 +1,6 @@
 #include "board/QelFeature.h"
 
+#include "board/QelShapes.h"
 #include "geometry/QelObjectVisitor.h"
 #include "platform/BinaryStream.h"
 #include "platform/Checked.h"
@@ -229,7 +230,10 @@ int32_t TQelFeature::halfShapeWidth() const {
 }
 
 int32_t TQelFeature::roundShapeRadius() const {
-  return FShape && FShape->ShapeStyle() == ShsRound ? FShape->Radius() : -1;
+  // Only a round basic aperture is a circle: a rectangle stored with the round style is not.
+  return dynamic_cast<const TQelShBasic*>(FShape) && FShape->ShapeStyle() == ShsRound
+             ? FShape->Radius()
+             : -1;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -75,6 +75,8 @@ private:
   [[noreturn]] void readError(qsizetype at) const {
     throw EReadError(QStringLiteral("Stream read error at byte %1").arg(at));
   }
+  // The message keeps its own text first; the byte position is added so that a damaged file's
+  // error says where the damage lies, as asked for clear errors on such files.
   [[noreturn]] void fail(const QString& message, qsizetype at) const {
     throw EQelParserException(message + QStringLiteral(" (at byte %1)").arg(at));
   }

@@ -360,10 +360,15 @@ TQelStepContainer* TQelManipulator::Panelize(int32_t InstancesX,
     made = TQelStepContainer::MakeTopAndBottomStencilPanel(std::unique_ptr<TQelStepContainer>(
         static_cast<TQelStepContainer*>(own.release())));
   } else {
-    made = TQelStepItem::EmbedStep(std::move(own), InstancesX, InstancesY, RouteWidth,
-                                   AFrameOffset, Spacing, ScoringX, ScoringY, CopperFillOutside,
-                                   CopperFillInside, CornerStyle, InstancesByArea, Rotate90, false,
-                                   SkipScoringProtectionX, SkipScoringProtectionY);
+    try {
+      made = TQelStepItem::EmbedStep(std::move(own), InstancesX, InstancesY, RouteWidth,
+                                     AFrameOffset, Spacing, ScoringX, ScoringY, CopperFillOutside,
+                                     CopperFillInside, CornerStyle, InstancesByArea, Rotate90,
+                                     false, SkipScoringProtectionX, SkipScoringProtectionY);
+    } catch (...) {
+      if (own) board->SetStep(std::move(own));  // refused before taking it: the board keeps it
+      throw;
+    }
   }
   board->SetStep(std::move(made));
   FStep = board->Step();

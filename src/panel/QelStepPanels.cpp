@@ -57,7 +57,7 @@ std::vector<int32_t> scoringPositions(
 
 }  // namespace
 
-std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelStepItem> AStep,
+std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelStepItem>&& AStep,
                                                            int32_t InstancesX,
                                                            int32_t InstancesY,
                                                            int32_t RouteWidth,
@@ -77,12 +77,18 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
     throw EAssertionFailed();
   auto* asPanel = dynamic_cast<TQelStepContainer*>(AStep.get());
   const bool rearrange = asPanel && !DoubleEmbed;
+  if (rearrange && asPanel->FEmbeddeds.IsEmpty()) throw EAssertionFailed();
+  // With InstancesByArea the counts are the panel's size in nm: the step its instances show
+  // must fit in it.
+  const TQelStepItem& placed = rearrange ? *asPanel->FEmbeddeds.Last() : *AStep;
+  if (InstancesByArea &&
+      (placed.FBoundBox.GetWidth() > InstancesX || placed.FBoundBox.GetHeight() >= InstancesY))
+    throw EAssertionFailed();
 
   std::unique_ptr<TQelStepContainer> panel;
   TQelStepItem* board = nullptr;  // the step the instances show; owned by the panel
   if (rearrange) {
     panel.reset(static_cast<TQelStepContainer*>(AStep.release()));
-    if (panel->FEmbeddeds.IsEmpty()) throw EAssertionFailed();
     board = panel->FEmbeddeds.Last();
     panel->SetScoring(false, false, Spacing, false, false);
     panel->FInstances.Clear();
@@ -119,9 +125,6 @@ std::unique_ptr<TQelStepContainer> TQelStepItem::EmbedStep(std::unique_ptr<TQelS
         AStep->SortLayersForDrawing(false);
       }
     }
-    if (InstancesByArea &&
-        (AStep->FBoundBox.GetWidth() > InstancesX || AStep->FBoundBox.GetHeight() >= InstancesY))
-      throw EAssertionFailed();
     panel = std::make_unique<TQelStepContainer>(AStep->FParent);
     // The panel takes over the board's identity; the board keeps its name.
     const int32_t id = panel->ID();

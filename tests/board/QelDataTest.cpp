@@ -406,6 +406,143 @@ TEST(QelStepItem, HoleMinimaUnplatedMarkingAndFlipNames) {
   }
 }
 
+std::vector<int32_t> layerIDs(const TQelStepItem& step) {
+  std::vector<int32_t> ids;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    ids.push_back(step.FLayers.GetItem(i)->LayerID());
+  return ids;
+}
+
+// Drawing order: outline and legends first, masks, paste, negative and positive copper, special
+// drills, drills, everything else, the document layers last; the first plated drill layer stands
+// for the through-drill layer unless the board is still being imported.
+TEST(QelStepItem, SortLayersForDrawingOrdersByGroupThenID) {
+  const std::vector<int32_t> shuffled{4097, 1281, 512, 4275, 1536, 300, 384,
+                                      768,  4240, 256, 767,  1025, 1280};
+  const auto stepWith = [&](TQelStepItem& step) {
+    for (int32_t id : shuffled) {
+      auto l = std::make_unique<TQelLayerItem>(id);
+      if (id == 4240 || id == 4275) {
+        auto c = std::make_unique<TQelFeComponent>(TQelPoint(0, 0));
+        c->SetBot(id == 4240);  // each the wrong way round before sorting
+        l->AddFeature(std::move(c));
+      }
+      step.AddLayerItem(std::move(l), QString());
+    }
+  };
+  const auto component = [](const TQelStepItem& step, int32_t id) {
+    return static_cast<const TQelFeComponent*>(
+        step.FLayers.GetFirstItemWithLayerID(id)->LastSet()->FFeatures.GetItem(0));
+  };
+
+  TQelStepItem step(nullptr);
+  stepWith(step);
+  step.SortLayersForDrawing(false);
+  EXPECT_EQ(layerIDs(step), (std::vector<int32_t>{256, 1025, 768, 384, 1536, 1280, 1281, 767, 766,
+                                                  300, 4240, 4275, 4097}));
+  EXPECT_FALSE(component(step, 4240)->Bot());
+  EXPECT_TRUE(component(step, 4275)->Bot());
+
+  TQelStepItem imported(nullptr);
+  stepWith(imported);
+  imported.SortLayersForDrawing(true);
+  EXPECT_EQ(layerIDs(imported), (std::vector<int32_t>{256, 1025, 768, 384, 1536, 1280, 1281, 767,
+                                                      512, 300, 4240, 4275, 4097}));
+
+  // With a through-drill layer of its own, 512 stays what it is.
+  TQelStepItem drilled(nullptr);
+  drilled.AddLayerItem(std::make_unique<TQelLayerItem>(766), QString());
+  drilled.AddLayerItem(std::make_unique<TQelLayerItem>(512), QString());
+  drilled.SortLayersForDrawing(false);
+  EXPECT_EQ(layerIDs(drilled), (std::vector<int32_t>{512, 766}));
+}
+
+// A board of a panel of several boards shows the layers the panel shows; every board of the panel
+// gets its through-drill layer even while importing.
+TEST(QelStepItem, SortLayersForDrawingFollowsThePanelsView) {
+  TQelStepContainer panel(nullptr);
+  for (int32_t id : {256, 1280, 766}) {
+    auto l = std::make_unique<TQelLayerItem>(id);
+    l->FLayerID.SetVisible(id != 1280);
+    panel.AddLayerItem(std::move(l), QString());
+  }
+  const auto board = [](std::initializer_list<int32_t> ids) {
+    auto step = std::make_unique<TQelStepItem>(nullptr);
+    step->SetBoundBox(TQelBox(0, 0, 1000000, 1000000));
+    for (int32_t id : ids) {
+      auto l = std::make_unique<TQelLayerItem>(id);
+      addPad(*l, roundPadShape(*l, 100000), {500000, 500000});  // inside the board: kept
+      l->CalculateBoundingBox(true);
+      l->FLayerID.SetVisible(id == 1280);
+      step->AddLayerItem(std::move(l), QString());
+    }
+    return step;
+  };
+  TQelStepItem* a = panel.FEmbeddeds.GetItem(panel.AddStepItem(board({256, 1280, 512, 4240})));
+  TQelStepItem* b = panel.FEmbeddeds.GetItem(panel.AddStepItem(board({1280, 512})));
+  a->SortLayersForDrawing(true);
+  // Renamed after sorting (so 766 stays where 512 was), and in the other board too.
+  EXPECT_EQ(layerIDs(*a), (std::vector<int32_t>{256, 1280, 766, 4240}));
+  EXPECT_EQ(layerIDs(*b), (std::vector<int32_t>{1280, 766}));
+  // Same ID at the same index: the panel's flag; the layer past the panel's keeps its own.
+  const auto visible = [&](qsizetype i) { return a->FLayers.GetItem(i)->FLayerID.Visible; };
+  EXPECT_TRUE(visible(0));
+  EXPECT_FALSE(visible(1));
+  EXPECT_TRUE(visible(2));
+  EXPECT_FALSE(visible(3));
+  // A board with fewer layers than the panel keeps its own view.
+  b->FLayers.GetItem(0)->FLayerID.SetVisible(true);
+  b->SortLayersForDrawing(true);
+  EXPECT_TRUE(b->FLayers.GetItem(0)->FLayerID.Visible);
+}
+
+// A copy of a board's step takes the step's box through the setter, which gives it to the board.
+TEST(QelStepItem, CloneGivesItsBoxToTheBoard) {
+  TQelBoard board(false);
+  board.SetStep(smallBoard(QStringLiteral("A")));
+  board.TQelCollection::SetBoundBox(TQelBox(0, 0, 1, 1));  // out of date
+  const std::unique_ptr<TQelStepItem> copy = board.Step()->Clone();
+  EXPECT_EQ(copy->BoundBox(), TQelBox(-500000, -500000, 10500000, 10500000));
+  EXPECT_EQ(board.BoundBox(), copy->BoundBox());
+  EXPECT_EQ(layerIDs(*copy), std::vector<int32_t>{1280});
+}
+
+// Turning a board over mirrors it about its own centre, so that it stays where it was.
+TEST(QelStepItem, FlipMirrorsAboutTheBoxCentre) {
+  // clang-format off
+  const struct { const char* name; bool mirrorOnly, xFlip; TQelPoint pad; std::vector<int32_t> ids; } cases[] = {
+      {"Across X",        false, true,  {45000000, 25000000}, {1025, 1281}},
+      {"Across Y",        false, false, {15000000, 35000000}, {1025, 1281}},
+      {"Mirror only",     true,  true,  {45000000, 25000000}, {1280, 769}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem step(nullptr);
+    step.SetName(QStringLiteral("B"));
+    auto cu = std::make_unique<TQelLayerItem>(1280);
+    addPad(*cu, roundPadShape(*cu, 1000000), {15000000, 25000000});
+    step.AddLayerItem(std::move(cu), QString());
+    step.AddLayerItem(std::make_unique<TQelLayerItem>(769), QString());
+    const TQelBox box(10000000, 20000000, 50000000, 40000000);
+    step.SetBoundBox(box);
+    step.FProfile.AddBoundBox(box, TQelPanelCorners());
+    // The contour's corners are mirrored about the centre (30, 30) mm.
+    std::vector<TQelPoint> corners;
+    for (qsizetype i = 0; i < step.FProfile.Count(); ++i) {
+      const TQelPoint p = step.FProfile.GetItem(i)->EndLocation;
+      corners.push_back(c.xFlip ? TQelPoint(60000000 - p.X, p.Y) : TQelPoint(p.X, 60000000 - p.Y));
+    }
+    step.Flip(c.mirrorOnly, c.xFlip);
+    EXPECT_EQ(step.Name(), QStringLiteral("BFlipped"));
+    EXPECT_EQ(layerIDs(step), c.ids);
+    const TQelLayerItem* copper = step.FLayers.GetItem(c.mirrorOnly ? 0 : 1);
+    EXPECT_EQ(copper->LastSet()->FFeatures.GetItem(0)->Location(), c.pad);
+    for (qsizetype i = 0; i < step.FProfile.Count(); ++i)
+      EXPECT_EQ(step.FProfile.GetItem(i)->EndLocation, corners[size_t(i)]);
+  }
+}
+
 // The outline layer is the board's box when it runs round the contour, even a contour cut off the
 // edge by a wide cutter drawn thin; an outline layer that holds only a rout inside the contour (a
 // slit, level or a nanometre off) leaves the contour as the board.

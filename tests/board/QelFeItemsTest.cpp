@@ -1,6 +1,7 @@
 #include "board/QelFeItems.h"
 
 #include "board/FeatureTestKit.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/BinaryStream.h"
@@ -283,4 +284,19 @@ TEST_F(QelFeItemsTest, HolesAreDrillTools) {
   featuretest::RecordingVisitor v;
   hole.AcceptQelObjectVisitor(v);
   EXPECT_EQ(v.Called, "VisitQelFeHoleItem");
+}
+
+// A region has no brush: the point it reports against a rout is on its own outline where that
+// comes nearest the rout, the copper's edge; moved towards the middle of its box it would lie
+// inside the copper.
+TEST_F(QelFeItemsTest, RegionClearanceToARoutReportsItsNearestEdgePoint) {
+  TQelShDrillTool cutter(1000000, false);
+  TQelFeSlotItem rout({0, 0}, &cutter, false);
+  rout.AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(100000000, 10000000)));
+  rout.CalculateBoundingBox();
+  auto pour = squareRegion({40000000, 20000000, 60000000, 30000000});
+  double d = 0;
+  EXPECT_EQ(pour->ShortestDistanceTo(rout, d), TQelPoint(60000000, 20000000));
+  // 14 mm above the rout's line at X = 60 mm, measured square to it, less half the cutter.
+  EXPECT_NEAR(d, 14000000 / std::sqrt(1.01) - 500000, 2);
 }

@@ -1,6 +1,7 @@
 #include "board/QelFeSegment.h"
 
 #include "board/FeatureTestKit.h"
+#include "board/QelFeSlot.h"
 #include "board/QelShapes.h"
 #include "geometry/QelBasePolygon.h"
 #include "platform/BinaryStream.h"
@@ -470,4 +471,18 @@ TEST_F(QelFeSegmentTest, ArcFromAContourStep) {
   EXPECT_EQ(arc.EndLocation(), TQelPoint(0, 1000));
   EXPECT_EQ(arc.Center(), TQelPoint(0, 0));
   EXPECT_TRUE(arc.ClockWise());
+}
+
+// The clearance to a board's outline rout: the reported point is where the stroke's edge comes
+// nearest the rout, half the brush from the centre line towards the rout. Moving it towards the
+// middle of the rout's box instead would put it on the far side of the trace, since that middle
+// lies inside the board.
+TEST_F(QelFeSegmentTest, ClearanceToARoutReportsTheStrokeEdgeFacingIt) {
+  TQelShDrillTool cutter(1000000, false);
+  TQelFeSlotItem outline(TQelBox(0, 0, 100000000, 100000000), &cutter, TQelPanelCorners(), false,
+                         0);
+  TQelFeLine trace({40000000, 5000000}, {60000000, 8000000}, &round200);
+  double d = 0;
+  EXPECT_EQ(trace.ShortestDistanceTo(outline, d), TQelPoint(40000000, 4900000));
+  EXPECT_NEAR(d, 4400000, 1);  // 5 mm less half the cutter and half the brush
 }

@@ -159,9 +159,10 @@ TEST_F(QelFeSlotContourTest, OuterContourOfARoundedBoard) {
   }
   EXPECT_EQ(arcs, 4);
   EXPECT_EQ(outer.Location(), outer.GetEndLocation());
-  // The box holds the whole cut: the route plus half the router.
+  // The box is the whole cut and no more: the route plus half the router. Grown once more by
+  // the offset, it would make the board's route width one and a half routers.
   const TQelBox cut(-2 * o, -2 * o, 100 * mm + 2 * o, 80 * mm + 2 * o);
-  EXPECT_EQ(TQelBox::CreateOverlap(outer.BoundBox, cut), cut);
+  EXPECT_EQ(outer.BoundBox, cut);
 }
 
 // A 20 mm square cut-out routed inside with a 2 mm router: the route is the 18 mm square.

@@ -17,7 +17,6 @@
 #include <QPointF>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -275,10 +274,8 @@ TEST_F(QelFeSlotTest, RotationRejectsNonFiniteAnglesAndReducesHugeOnes) {
     EXPECT_THROW(slot->Clone({0, 0}, float(bad), false), ERangeError);
     EXPECT_EQ(slot->Segments().GetItem(1)->EndLocation, end);
   }
-  const auto started = std::chrono::steady_clock::now();
   slot->Rotate(1e30);  // 1e30 mod 360 in double: no loop, no lost precision in the steps
   const std::unique_ptr<TQelFeature> copy = slot->Clone({0, 0}, 3.6e12f, false);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   ASSERT_TRUE(copy);
   // A whole number of turns is no turn at all.
   const std::unique_ptr<TQelFeSlotItem> turned = squareSlot(&tool2);

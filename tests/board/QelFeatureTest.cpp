@@ -1,6 +1,7 @@
 #include "board/QelFeature.h"
 
 #include "board/FeatureTestKit.h"
+#include "board/QelShapes.h"
 #include "platform/BinaryStream.h"
 #include "platform/Exception.h"
 
@@ -31,6 +32,18 @@ public:
 }  // namespace standin
 
 namespace {
+
+// Real apertures: a round basic one, and a 2 x 1 mm rectangle stored with the round style.
+std::unique_ptr<TQelShape> basicRound(int32_t width) {
+  auto s = std::make_unique<TQelShBasic>(width, ShRound, 0.0f);
+  s->CalculateBoundingBox();
+  return s;
+}
+std::unique_ptr<TQelShape> roundStyleRect() {
+  auto s = std::make_unique<TQelShRect>(2000000, 1000000, ShRound, 0.0f);
+  s->CalculateBoundingBox();
+  return s;
+}
 
 class QelFeatureTest : public testing::Test {
 protected:
@@ -121,14 +134,17 @@ TEST_F(QelFeatureTest, ClosestPointIsTheLocationAndOverflowRaises) {
 }
 
 TEST_F(QelFeatureTest, DistanceToAPointIsMeasuredToTheEdge) {
-  auto round = roundShape(1000000);
+  auto round = basicRound(1000000);
   auto rect = rectShape(1000000, 400000);
+  auto roundRect = roundStyleRect();
   // clang-format off
   const struct { const char* name; TQelShape* shape; TQelPoint to; double distance; TQelPoint at; } rows[] = {
       {"RoundOutside", round.get(), {2000000, 0},  1500000, {500000, 0}},
       {"RoundInside",  round.get(), {0, 200000},   -300000, {0, 500000}},
       {"RectBesides",  rect.get(),  {0, 1200000},  1000000, {0, 200000}},
       {"RectCorner",   rect.get(),  {800000, 600000}, 500000, {500000, 200000}},
+      // Measured to its box, not to a circle of half its width.
+      {"RoundStyleRectangle", roundRect.get(), {0, 2000000}, 1500000, {0, 500000}},
       {"NoShape",      nullptr,     {3, 4},        5,       {0, 0}},
   };
   // clang-format on
@@ -142,7 +158,7 @@ TEST_F(QelFeatureTest, DistanceToAPointIsMeasuredToTheEdge) {
 }
 
 TEST_F(QelFeatureTest, DistanceToAFeatureIsMeasuredToRoutSlotsOnly) {
-  auto round = roundShape(1000000);
+  auto round = basicRound(1000000);
   auto rect = rectShape(1000000, 400000);
   TQelFeature other({0, 0}, nullptr);
   TQelFeature pad({3000000, 2000000}, round.get());
@@ -156,6 +172,10 @@ TEST_F(QelFeatureTest, DistanceToAFeatureIsMeasuredToRoutSlotsOnly) {
   TQelFeature square({3000000, 2000000}, rect.get());
   EXPECT_EQ(square.ShortestDistanceTo(slot, d), TQelPoint(3000000, 1800000));
   EXPECT_DOUBLE_EQ(d, 1800000);
+  auto roundRect = roundStyleRect();
+  TQelFeature rectPad({3000000, 2000000}, roundRect.get());
+  EXPECT_EQ(rectPad.ShortestDistanceTo(slot, d), TQelPoint(3000000, 1500000));
+  EXPECT_DOUBLE_EQ(d, 1500000);
 }
 
 TEST_F(QelFeatureTest, IntersectsWithUsesTheOtherFeaturesBox) {

@@ -77,6 +77,18 @@ TEST_F(RoutSplitTest, SplitAlongBoundBoxKeepsTheSidesThatAreNotShared) {
       // Allowed past the box: the ends stop half a tool short of the router's own end.
       {"AllowOutside", {0, 0}, true, false, true,
        {{{101 * mm, 50000}, {101 * mm, 79950000}}, {{-mm, 79950000}, {-mm, 50000}}}},
+      // A neighbour at least a router's width away leaves room to rout past the corners: the
+      // path is neither pulled in nor shortened.
+      {"LimitIsTheRouteWidth", {2 * mm, 0}, true, false, false,
+       {{{101 * mm, -mm}, {101 * mm, 81 * mm}}, {{-mm, 81 * mm}, {-mm, -mm}}}},
+      {"LimitBeyondTheRouteWidth", {5 * mm, 0}, true, false, false,
+       {{{101 * mm, -mm}, {101 * mm, 81 * mm}}, {{-mm, 81 * mm}, {-mm, -mm}}}},
+      {"SidesLimitIsTheRouteWidth", {0, 2 * mm}, false, true, false,
+       {{{101 * mm, 81 * mm}, {-mm, 81 * mm}}, {{-mm, -mm}, {101 * mm, -mm}}}},
+      // Half a router's width: the cut at the box grown by 1 - 2 mm (Y = 0, 80), then half a
+      // tool outwards since the board's outline has no neighbour across.
+      {"LimitBelowTheRouteWidth", {mm, 0}, true, false, false,
+       {{{101 * mm, -mm}, {101 * mm, 81 * mm}}, {{-mm, 81 * mm}, {-mm, -mm}}}},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -236,6 +236,11 @@ TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   EXPECT_EQ(step.FProfile.BoundBox(), TQelBox(0, 0, 100 * mm, 80 * mm));
   EXPECT_EQ(step.FProfileRoute.Count(), outer.Segments().Count());
   EXPECT_TRUE(step.FProfileRoute.GetIsClockWise());
+  // The rout reaches one router's width past the board: that is the route width panels read.
+  step.CalculateBoundingBox(true);
+  EXPECT_EQ(step.BoundBox(), TQelBox(0, 0, 100 * mm, 80 * mm));
+  EXPECT_EQ(step.RouteWidth(), 2 * mm);
+  EXPECT_EQ(step.RouteHeight(), 2 * mm);
 
   // Cut-outs run counter-clockwise, half the 1 mm tool inside.
   const TQelFeSlotItem* inner = nullptr;
@@ -252,6 +257,56 @@ TEST_F(StepContourTest, RoutLayerOfARectangleWithCutOutAndEdgeSlot) {
   EXPECT_EQ(open->Location(), TQelPoint(90 * mm, 10 * mm));
   EXPECT_EQ(open->GetEndLocation(), TQelPoint(100 * mm, 10 * mm));
   EXPECT_EQ(dynamic_cast<const TQelShDrillTool*>(open->Shape())->Width(), 800000);
+}
+
+// A contour that crosses itself is cut at the crossing. The outer rout keeps its main loop and
+// drops the loop cut off; a cut-out keeps neither when its offset paths run closer to the drawing
+// than half the tool (they would cut into the board).
+TEST_F(StepContourTest, SelfCrossingContoursAreSplitAtTheCrossing) {
+  using Path = std::vector<TQelPoint>;
+  // clang-format off
+  const struct { const char* name; int32_t code; Path drawn; std::vector<Path> routed; } cases[] = {
+      // The last side overshoots the first and comes back: a small triangle hangs at the corner.
+      {"Outer with an ear", 91,
+       {{0, 20 * mm}, {100 * mm, 20 * mm}, {100 * mm, 80 * mm}, {20 * mm, 80 * mm}, {20 * mm, 0}, {0, 20 * mm}},
+       {{{19 * mm, 19 * mm}, {19 * mm, 81 * mm}, {101 * mm, 81 * mm}, {101 * mm, 19 * mm}, {19 * mm, 19 * mm}}}},
+      {"Cut-out with an ear", 81,
+       {{30 * mm, 30 * mm}, {60 * mm, 30 * mm}, {60 * mm, 50 * mm}, {35 * mm, 50 * mm}, {35 * mm, 25 * mm}, {30 * mm, 30 * mm}},
+       {}},
+      {"Cut-out drawn as a figure eight", 81,
+       {{30 * mm, 30 * mm}, {50 * mm, 30 * mm}, {50 * mm, 50 * mm}, {70 * mm, 50 * mm}, {70 * mm, 30 * mm},
+        {50 * mm, 30 * mm}, {50 * mm, 50 * mm}, {30 * mm, 50 * mm}, {30 * mm, 30 * mm}},
+       {}},
+  };
+  // clang-format on
+  const Path board{{-mm, -mm}, {-mm, 81 * mm}, {101 * mm, 81 * mm}, {101 * mm, -mm}, {-mm, -mm}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem drawnStep(nullptr);
+    auto outline = std::make_unique<TQelLayerItem>(260);
+    TQelLayerItem* source = outline.get();
+    Drawing d(*outline);
+    if (c.code < 90) d.box({0, 0, 100 * mm, 80 * mm}, 90);
+    d.start(c.drawn.front(), c.code);
+    for (size_t i = 1; i < c.drawn.size(); ++i) d.line(c.drawn[i]);
+    drawnStep.FLayers.Add(std::move(outline));
+    TQelLayerItem* rout = drawnStep.AddRouteLayer(source, QStringLiteral("81=1.0\r\n91=2.0\r\n"),
+                                                  2 * mm, false, "", false);
+    ASSERT_TRUE(rout);
+    std::vector<Path> routed;
+    const TQelListFeature& fs = rout->LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const auto* s = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+      ASSERT_TRUE(s);
+      Path points{s->Location()};
+      for (qsizetype k = 0; k < s->Segments().Count(); ++k)
+        points.push_back(s->Segments().GetItem(k)->EndLocation);
+      routed.push_back(points);
+    }
+    std::vector<Path> expected = c.routed;
+    if (c.code < 90) expected.insert(expected.begin(), board);
+    EXPECT_EQ(routed, expected);
+  }
 }
 
 TEST_F(StepContourTest, WithoutAnOuterContourTheRouterGoesAroundTheBox) {

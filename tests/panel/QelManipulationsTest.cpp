@@ -435,6 +435,14 @@ TEST(TQelManipulator, PanelizesAndTakesTheBoardOutAgain) {
   EXPECT_EQ(doc->Step(), board);
   EXPECT_EQ(dynamic_cast<TQelStepContainer*>(board), nullptr);
   EXPECT_EQ(board->Name(), QStringLiteral("A"));
+
+  // A panel size smaller than the board is refused and the document keeps its board.
+  EXPECT_THROW(m.Panelize(mm(15), mm(50), mm(2.4), mmBox(0, 0, 0, 0), mmPoint(5, 5), false, false,
+                          false, false, PCSNormal, true, false, false, false, false),
+               EAssertionFailed);
+  EXPECT_EQ(doc->Step(), board);
+  EXPECT_EQ(m.Step(), board);
+  EXPECT_EQ(board->BoundBox(), mmBox(0, 0, 20, 10));
 }
 
 namespace {

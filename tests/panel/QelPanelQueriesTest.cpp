@@ -59,6 +59,11 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   board->AddLayerItem(std::move(parts), QStringLiteral("D-parts"));
   board->CalculateBoundingBox(true);
   ASSERT_TRUE(board->GetComponentReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral("U1")));
+  // The product-number mark: a board reports it, a panel's flat copy leaves the marking set out.
+  board->AddBVNumberToLayer(mmPoint(5, 5), 50, QString());
+  board->FLayers.GetFirstItemWithLayerID(769)->FLayerID.SetVisible(true);
+  ASSERT_TRUE(
+      board->GetObjectReport(mmBox(4.9, 4.9, 5.1, 5.1)).contains(QStringLiteral(", BV/UL>")));
   const QString boardTools = board->DrillToolReport(false);
   EXPECT_TRUE(boardTools.startsWith(QStringLiteral("Contour\r\n"))) << boardTools.toStdString();
 
@@ -73,7 +78,10 @@ TEST(QelPanelQueries, ReportsOnAPanelFindTheInstancesFeatures) {
   const TQelBox around(second.X - 1000, second.Y - 1000, second.X + 1000, second.Y + 1000);
   const QString padstack = panel.GetPadstackReport(around);
   EXPECT_TRUE(padstack.startsWith(QStringLiteral("766=300000\r\n"))) << padstack.toStdString();
-  EXPECT_TRUE(panel.GetObjectReport(around).contains(QStringLiteral("<766=Dark set 0>\r\n")));
+  const QString objects = panel.GetObjectReport(around);
+  EXPECT_TRUE(objects.contains(QStringLiteral("<766=Dark set 0>\r\n")));
+  EXPECT_FALSE(objects.contains(QStringLiteral("BV/UL"))) << objects.toStdString();
+  EXPECT_FALSE(objects.contains(QStringLiteral("MMWWYY"))) << objects.toStdString();
   EXPECT_TRUE(panel.GetComponentReport(around).contains(QStringLiteral("U1")))
       << panel.GetComponentReport(around).toStdString();
   // Half-way between the boards there is nothing.

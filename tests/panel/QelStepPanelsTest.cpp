@@ -186,6 +186,98 @@ TEST_F(StepPanelsTest, EmbeddingNeedsABoxAndCounts) {
                EAssertionFailed);
 }
 
+// With scoring, the board's rout stops where the scoring lines run between the boards: the sides
+// facing a neighbour lose their rout, and the remaining runs keep their full length only when
+// the gap to that neighbour (or the router's width, with its protection skipped) leaves room.
+TEST_F(StepPanelsTest, ScoringSplitsTheBoardsRoutAlongItsBox) {
+  using Path = std::vector<TQelPoint>;
+  const Path bottomShort{{mm(99.95), mm(-1)}, {mm(0.05), mm(-1)}};
+  const Path topShort{{mm(0.05), mm(81)}, {mm(99.95), mm(81)}};
+  const Path leftShort{{mm(-1), mm(0.05)}, {mm(-1), mm(79.95)}};
+  const Path rightShort{{mm(101), mm(79.95)}, {mm(101), mm(0.05)}};
+  const Path topFull{{mm(-1), mm(81)}, {mm(101), mm(81)}};
+  const Path bottomFull{{mm(101), mm(-1)}, {mm(-1), mm(-1)}};
+  const Path around{
+      {mm(101), mm(-1)}, {mm(-1), mm(-1)}, {mm(-1), mm(81)}, {mm(101), mm(81)}, {mm(101), mm(-1)}};
+  // clang-format off
+  const struct { const char* name; bool x, y, turned, skipY; TQelPoint spacing; std::vector<Path> rout; } cases[] = {
+      {"Vertical scoring, narrow gap",   false, true,  false, false, mmPoint(1, 3), {bottomShort, topShort}},
+      {"Vertical scoring, wide gap",     false, true,  false, false, mmPoint(3, 1), {topFull, bottomFull}},
+      {"Horizontal scoring",             true,  false, false, false, mmPoint(3, 1), {leftShort, rightShort}},
+      // Turned, the board's bottom and top face the neighbours left and right.
+      {"Turned, vertical scoring",       false, true,  true,  false, mmPoint(1, 3), {leftShort, rightShort}},
+      {"Skipped protection",             false, true,  false, true,  mmPoint(1, 1), {topFull, bottomFull}},
+      {"No scoring",                     false, false, false, false, mmPoint(1, 1), {around}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetQelUnitStateForTesting();
+    std::unique_ptr<TQelStepContainer> p = TQelStepItem::EmbedStep(
+        makeBoard(QStringLiteral("B"), 100, 80), 2, 2, mm(2), mmBox(10, 10, 10, 10), c.spacing, c.x,
+        c.y, false, false, PCSNormal, false, c.turned, false, false, c.skipY);
+    const TQelLayerItem* R = p->FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(256);
+    ASSERT_NE(R, nullptr);
+    std::vector<Path> rout;
+    const TQelListFeature& fs = R->LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i) {
+      const auto* s = dynamic_cast<const TQelFeSlotItem*>(fs.GetItem(i));
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->Name(), "Outer");
+      Path points{s->Location()};
+      for (qsizetype k = 0; k < s->Segments().Count(); ++k)
+        points.push_back(s->Segments().GetItem(k)->EndLocation);
+      rout.push_back(points);
+    }
+    EXPECT_EQ(rout, c.rout);
+  }
+}
+
+// A panel size the board does not fit is refused before the board is touched: the caller gets
+// its step back as it was, not moved to the origin and without a drill layer added.
+TEST_F(StepPanelsTest, AreaTooSmallIsRefusedBeforeTheBoardChanges) {
+  // clang-format off
+  const struct { const char* name; double w, h; } cases[] = {
+      {"Narrower than the board", 99.9, 200},
+      {"Exactly the board's height", 300, 80},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TQelStepItem> step = makeBoard(QStringLiteral("B"), 100, 80, 2.4, 30, 20);
+    const TQelStepItem* raw = step.get();
+    const qsizetype layers = step->FLayers.Count();
+    EXPECT_THROW(TQelStepItem::EmbedStep(std::move(step), mm(c.w), mm(c.h), mm(2),
+                                         mmBox(0, 0, 0, 0), mmPoint(2, 2), false, false, false,
+                                         false, PCSNormal, true, false, false, false, false),
+                 EAssertionFailed);
+    ASSERT_EQ(step.get(), raw);
+    EXPECT_EQ(step->BoundBox(), mmBox(30, 20, 130, 100));
+    EXPECT_EQ(step->FLayers.Count(), layers);
+    EXPECT_EQ(step->FLayers.GetFirstItemWithLayerID(766), nullptr);
+  }
+  // The board's own width is allowed.
+  std::unique_ptr<TQelStepContainer> p = TQelStepItem::EmbedStep(
+      doc.SetStep(nullptr), mm(100), mm(81), mm(2), mmBox(0, 0, 0, 0), mmPoint(2, 2), false, false,
+      false, false, PCSNormal, true, false, false, false, false);
+  EXPECT_EQ(p->FInstances.Count(), 1);
+  doc.SetStep(std::move(p));
+
+  // Re-arranging a panel measures its board, not the panel.
+  embed(2, 2, false, false);
+  std::unique_ptr<TQelStepItem> own = doc.SetStep(nullptr);
+  const auto rearrange = [&](double w, double h) {
+    return TQelStepItem::EmbedStep(std::move(own), mm(w), mm(h), mm(2), mmBox(10, 10, 10, 10),
+                                   mmPoint(2, 2), false, false, false, false, PCSNormal, true,
+                                   false, false, false, false);
+  };
+  EXPECT_THROW(rearrange(99, 300), EAssertionFailed);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(static_cast<TQelStepContainer&>(*own).FInstances.Count(), 4);
+  std::unique_ptr<TQelStepContainer> again = rearrange(250, 100);
+  EXPECT_EQ(again->FInstances.Count(), 2);
+}
+
 TEST_F(StepPanelsTest, FitByArea) {
   // clang-format off
   const struct { const char* name; bool rotate; int32_t nx, ny; TQelBox frame; } cases[] = {
