@@ -1098,7 +1098,12 @@ void TfrmImport::ShowPage(ImportPage pg) {
       fraLays->SetVisibility(260, true);
       if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && g.Board()) g.AutoContour();
       g.SetGraphicMode(gmRouteSelect);
-      if (rt->CutterDia() <= 0) rt->SetCutterDia(fDefaultRout);
+      // Only an empty box takes the first diameter: the text is not parsed here, so a switch of
+      // page shows no error box, and a typed diameter stays for the add command to check.
+      if (QComboBox* dia = rt->cmbCutDia; dia->currentText().trimmed().isEmpty()) {
+        dia->setCurrentIndex(0);
+        dia->setEditText(dia->itemText(0));  // also when the first item was the last one chosen
+      }
       rt->ShowFrame();
       break;
     default:

@@ -11,6 +11,7 @@
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
+#include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
 #include "fileset/dlgFilters.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -1110,6 +1112,71 @@ TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
   EXPECT_EQ(w->Product()->StyleID(), 6001);  // two copper files do not undo the specification's stack-up
   EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->edtStackup->text(), QStringLiteral("6001: Standard 1.6mm 1oz"));
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Imported compressed file: clock"));
+}
+
+// The copper build chosen in the side bar sets the product: a stack-up of another copper count is
+// dropped (none is chosen for the user), the layer counts follow, and the masks and gold areas
+// follow the kind; a metal carrier at the build's end takes that side's mask away.
+TEST_F(ImportWindowTest, TheCopperBuildSetsTheProduct) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TtrnProduct& p = *w->Product();
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  EXPECT_EQ(p.StyleID(), 0);  // two copper files choose no stack-up
+  EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
+  QComboBox* kind = w->Sidebar()->cmb;
+
+  p.SetStyleID(2001);
+  p.SetStyleName(QStringLiteral("2001: Standard 1.6mm 1oz"));
+  p.SetSolderTopID(2);  // "None"
+  p.SetSolderBotID(9);  // an explicit colour
+  p.SetGoldAreaTop(5);
+  p.SetGoldAreaBot(6);
+  kind->setCurrentIndex(2);  // "Single Layer , Copper Top"
+  EXPECT_EQ(p.StyleID(), 0);
+  EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
+  EXPECT_EQ(p.Layers(), 1);
+  EXPECT_EQ(w->FileGrid()->Grid().CopperLayers(), 1);
+  EXPECT_EQ(p.SolderTopID(), 6);  // the default mask for the copper side
+  EXPECT_EQ(p.SolderBotID(), 9);
+  EXPECT_EQ(p.GoldAreaTop(), 5);
+  EXPECT_EQ(p.GoldAreaBot(), 0);
+
+  p.SetSolderBotID(6);
+  kind->setCurrentIndex(0);  // "No Copper layers"
+  EXPECT_EQ(p.Layers(), 0);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({2, 2}));
+  EXPECT_EQ(p.GoldAreaTop(), 0);
+
+  kind->setCurrentIndex(3);  // "Double Layer": "None" becomes the default again
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({6, 6}));
+
+  // A two-layer stack-up fits two copper layers and stays; its aluminium base is the bottom.
+  p.SetStyleID(2001);
+  p.SetBuildup(QStringLiteral("1600=P 18 x 18 P ALU"));
+  w->Sidebar()->SetCopperLayers(2);
+  EXPECT_EQ(p.StyleID(), 2001);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({6, 2}));
+}
+
+// Showing the outline page reads no diameter: a typed one stays without an error box, and only an
+// empty box takes the first diameter.
+TEST_F(ImportWindowTest, TheOutlinePageKeepsTheTypedDiameter) {
+  auto w = shown();
+  ScriptedMessages messages;
+  auto* rt = w->findChild<TfraTabRoute*>();
+  ASSERT_TRUE(rt);
+  rt->cmbCutDia->setEditText(QStringLiteral("9mm"));  // beyond what a through route allows
+  w->Action(QStringLiteral("actOpsOutline"))->trigger();
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("9mm"));
+  w->Action(QStringLiteral("actOpsFiles"))->trigger();
+  rt->cmbCutDia->setEditText(QString());
+  w->Action(QStringLiteral("actOpsOutline"))->trigger();
+  EXPECT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("2.4mm"));
+  EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
