@@ -291,31 +291,40 @@ TEST_F(ImportWindowTest, AnOutlineUnderAnUnknownNameIsLinkedByWhatItDraws) {
   }
 }
 
-// Files added with autolinking off wait for a layer; choosing a linking mode links them, and the
-// window opens with that mode next time.
-TEST_F(ImportWindowTest, AChosenLinkModeLinksTheListAndIsRemembered) {
+// A linking mode chosen in the menu is the file list's for the files added next, shown in the
+// status text and given room for the name columns; the saved mode stays the options dialog's.
+TEST_F(ImportWindowTest, AChosenLinkModeIsTheFileListsForTheNextFiles) {
   {
     TIniFile ini(ConfigIniPath());
     ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
     ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
   }
   ScriptedMessages messages;
-  {
-    auto w = shown();
-    ASSERT_TRUE(w->Action(QStringLiteral("actConfigLinkOff"))->isChecked());
-    ASSERT_TRUE(w->AddFiles(hellboard()));
-    EXPECT_FALSE(w->Sidebar()->IsLinked(1280));
-    w->Action(QStringLiteral("actConfigLinkName"))->trigger();
-    for (int32_t id : {1280, 1281}) EXPECT_TRUE(w->Sidebar()->IsLinked(id)) << id;
-    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
-    w->Action(QStringLiteral("actConfigLinkName"))->trigger();  // the same mode again links nothing twice
-    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
-  }
-  auto again = shown();
-  EXPECT_TRUE(again->Action(QStringLiteral("actConfigLinkName"))->isChecked());
-  EXPECT_TRUE(again->FileGrid()->Grid().NameLinking());
-  ASSERT_TRUE(again->AddFiles(hellboard()));
-  EXPECT_TRUE(again->Sidebar()->IsLinked(1280));
+  auto w = shown();
+  ASSERT_TRUE(w->Action(QStringLiteral("actConfigLinkOff"))->isChecked());
+  EXPECT_EQ(w->LinkModeText(), QStringLiteral("Autolink OFF"));
+  ASSERT_TRUE(w->AddFiles({hellboard().value(0)}));
+  EXPECT_FALSE(w->Sidebar()->IsLinked(1280));
+  auto* left = w->FileGrid()->parentWidget();
+  while (left && left->parentWidget() != w->centralWidget()) left = left->parentWidget();
+  ASSERT_TRUE(left);
+
+  w->Action(QStringLiteral("actConfigLinkName"))->trigger();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  EXPECT_TRUE(grid.NameLinking());
+  EXPECT_FALSE(grid.AutoLink());
+  EXPECT_NE(w->LinkModeText(), QStringLiteral("Autolink OFF"));
+  EXPECT_EQ(left->minimumWidth(), 320 + 65);
+  ASSERT_TRUE(w->AddFiles(hellboard().mid(1)));
+  EXPECT_TRUE(w->Sidebar()->IsLinked(1281));  // linked by its name
+
+  w->Action(QStringLiteral("actConfigLinkFilter"))->trigger();
+  EXPECT_FALSE(grid.NameLinking());
+  EXPECT_TRUE(grid.AutoLink());
+  EXPECT_EQ(left->minimumWidth(), 320);
+  TIniFile ini(ConfigIniPath());
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true));
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true));
 }
 
 TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
@@ -1263,6 +1272,8 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_EQ(w->Action(QStringLiteral("actIntInspector"))->isEnabled(), office);
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
+    // Only the office fetches a custom stack-up from the stack-up button's menu.
+    EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->btnSelect->contextMenuPolicy() == Qt::CustomContextMenu, office);
   }
 }
 
@@ -1353,6 +1364,32 @@ TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(QDir(folder).canonicalPath(),
             QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
+}
+
+// The last folder the window opens with is the remembered open folder when that is remembered
+// (mode 1, the default), else the remembered save folder, else the start folder.
+TEST_F(ImportWindowTest, TheLastFolderIsARememberedOne) {
+  const QString load = root.filePath(QStringLiteral("load")), save = root.filePath(QStringLiteral("save"));
+  ASSERT_TRUE(QDir().mkpath(load) && QDir().mkpath(save));
+  const struct {
+    int loadMode, saveMode;  // -1: not written
+    QString folder;
+  } cases[] = {{-1, -1, load}, {1, 0, load}, {0, -1, save}, {5, 1, save}, {0, 0, QDir::currentPath()},
+               {7, 3, QDir::currentPath()}};
+  ScriptedMessages messages;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.loadMode << "/" << c.saveMode);
+    QFile::remove(ConfigIniPath());
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), load);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), save);
+    if (c.loadMode >= 0) ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), c.loadMode);
+    if (c.saveMode >= 0) ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), c.saveMode);
+    auto w = shown();
+    // Any load mode but 2, 3 and 4 opens files from the last folder.
+    EXPECT_EQ(w->pnlOpenFrom->text(), QStringLiteral("Open files from: ") + c.folder + u'/');
+  }
 }
 
 // Opening and saving share one last folder: after a customer's files are opened, saving starts
