@@ -491,14 +491,18 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
   auto w = shown();
   ASSERT_TRUE(w->AddFiles(hellboardWithNpth(root.path())));
   w->Sidebar()->Link(768, QStringLiteral("mask"), 0);
+  w->Sidebar()->Link(769, QStringLiteral("legend"), 0);
   w->edtDescr->setText(QStringLiteral("Motor driver"));
-  const int32_t bottomSolder = w->Product()->SolderBotID();
+  const int32_t bottomSolder = w->Product()->SolderBotID(), bottomLegend = w->Product()->LegendBotID();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   EXPECT_EQ(w->edtDescr->text(), QStringLiteral("Prototype Motor driver"));
   EXPECT_EQ(w->Product()->FinishID(), 6);
   EXPECT_EQ(w->Product()->SolderTopID(), 8);
   EXPECT_EQ(w->Product()->SolderBotID(), bottomSolder);
+  EXPECT_EQ(w->Product()->LegendTopID(), 5);
+  EXPECT_EQ(w->Product()->LegendBotID(), bottomLegend);
+  EXPECT_NE(bottomLegend, 5);
 
   const QString broken = root.filePath(QStringLiteral("broken.cdjson"));
   QFile f(broken);
@@ -506,13 +510,23 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
   f.write("{ not json");
   f.close();
   const TtrnProduct* product = w->Product();
-  const QString specs = product->NVPs();
+  const QString full = testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
   {
-    ScriptedInputs inputs({}, {broken, testDataDir() + QStringLiteral("/circuitdata/full.cdjson")});
+    ScriptedInputs inputs({}, {broken, full, full});
+    QString specs = product->NVPs();
     w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
     EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("could not read broken.cdjson: ")));
     EXPECT_EQ(w->Product(), product);
     EXPECT_EQ(w->Product()->NVPs(), specs);
+    // A package of another copper count than the board's is refused whole.
+    w->Sidebar()->SetCopperLayers(4);
+    specs = product->NVPs();
+    w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("Layer count of product in full.cdjson does not match current layer count"));
+    EXPECT_EQ(w->Product(), product);
+    EXPECT_EQ(w->Product()->NVPs(), specs);
+    w->Sidebar()->SetCopperLayers(2);
     w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
     EXPECT_NE(w->Product()->NVPs(), specs);  // the two-layer package is taken
     EXPECT_EQ(w->Product()->Layers(), 2);
@@ -577,6 +591,16 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   }
   EXPECT_EQ(messages.texts().last(), QStringLiteral("Product 999999 not found"));
   EXPECT_EQ(w->Product()->NVPs(), before);
+  w->Sidebar()->SetCopperLayers(4);  // the published product has two: refused, nothing changes
+  const QString fourLayers = w->Product()->NVPs();
+  {
+    ScriptedInputs inputs({published[0]});
+    w->Action(QStringLiteral("actOpsImport"))->trigger();
+  }
+  EXPECT_EQ(messages.texts().last(),
+            QStringLiteral("Layer count of product ") + published[0] + QStringLiteral(" does not match current layer count"));
+  EXPECT_EQ(w->Product()->NVPs(), fourLayers);
+  w->Sidebar()->SetCopperLayers(2);
   {
     ScriptedInputs inputs({published[0]});
     w->Action(QStringLiteral("actOpsImport"))->trigger();
