@@ -1170,6 +1170,65 @@ TEST_F(ImportWindowTest, TheCopperBuildSetsTheProduct) {
   EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({6, 2}));
 }
 
+// The product takes from the board what the files show: the hard gold area in cm², test points
+// from the test pad layer or else from the solder mask openings, the layers that ask for peel-off
+// mask, stiffeners and countersinks; a board of fewer than two copper layers has no plated holes,
+// and one without copper no finish.
+TEST_F(ImportWindowTest, TheBoardFillsTheProduct) {
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n";
+  const QString gold = writeFile(QStringLiteral("plating.gbr"),
+                                 head + "G36*\nX0Y0D02*\nX10000000Y0D01*\nX10000000Y10000000D01*\n"
+                                        "X0Y10000000D01*\nX0Y0D01*\nG37*\nM02*\n");  // 10 x 10 mm
+  const QString openings = writeFile(QStringLiteral("openings.gbr"),
+                                     head + "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\n"
+                                            "X3000000Y1000000D03*\nM02*\n");
+  const QString pads = writeFile(QStringLiteral("probes.gbr"),
+                                 head + "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.SetNameLinking(false);  // the others are linked here
+  grid.SetAutoLink(false);
+  ASSERT_TRUE(w->AddFiles({gold, openings, pads}));
+  const auto link = [&](const QString& file, int32_t layer) {
+    for (qsizetype i = 0; i < grid.FileCount(); ++i)
+      if (grid.Files(i)->FullName() == file) grid.PerformFileLink(i, layer, true);
+  };
+  link(gold, 771);
+  link(openings, 768);
+  for (int32_t id : {772, 393, 382}) w->Sidebar()->Link(id, QStringLiteral("f%1").arg(id), 0);
+  TtrnProduct& p = *w->Product();
+  w->UpdateProductFromBoard();
+  EXPECT_NEAR(p.GoldAreaTop(), 1.0, 0.01);
+  EXPECT_EQ(p.GoldAreaBot(), 0);
+  EXPECT_EQ(p.TestPtTop(), 3);  // no test pad layer: the mask openings
+  EXPECT_EQ(p.TestPtBot(), 0);
+  EXPECT_TRUE(p.PeelOffTop());
+  EXPECT_FALSE(p.PeelOffBot());
+  EXPECT_TRUE(p.StiffenerTop());
+  EXPECT_FALSE(p.StiffenerBot());
+  EXPECT_TRUE(p.Countersink());
+  EXPECT_GT(p.HolesPT(), 0);
+
+  link(pads, 4168);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.TestPtTop(), 2);
+
+  p.SetFinishID(6);
+  w->findChild<TfraProdSpecBrd*>()->SetProduct(&p);  // as chosen in the board frame
+  w->Sidebar()->SetCopperLayers(1);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.Layers(), 1);
+  EXPECT_EQ(p.HolesPT(), 0);
+  EXPECT_GT(p.HolesNP(), 0);  // the plated program's holes, now unplated
+  EXPECT_EQ(p.FinishID(), 6);
+  w->Sidebar()->SetCopperLayers(0);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.FinishID(), 2);
+  EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+}
+
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
 // empty box takes the first diameter.
 TEST_F(ImportWindowTest, TheOutlinePageKeepsTheTypedDiameter) {
