@@ -819,7 +819,7 @@ void TfrmImport::ReadSettings() {
   // Only a remembered folder (mode 1, the default here as when closing writes it) is the last one.
   fMRUPath = ini.ReadInteger(kImport, QStringLiteral("LoadMode"), 1) == 1   ? s.LoadPath
              : ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1 ? s.SavePath
-                                                                             : fWorkingDir;
+                                                                            : fWorkingDir;
   TFileGrid& grid = fg->Grid();
   grid.SetNameLinking(s.NameLinking);
   bool autoLink = s.AutoLink;

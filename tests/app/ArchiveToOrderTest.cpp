@@ -4,10 +4,9 @@
 // ordered. Each step is checked by what the user sees: the windows' values, the published packages
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
-#include "backend/LoggedInServerTest.h"
 #include "ModulesOnProduct.h"
-#include "orders/NewUserAnswers.h"
 #include "TestPaths.h"
+#include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
@@ -19,6 +18,7 @@
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
 #include "orders/CartCommands.h"
+#include "orders/NewUserAnswers.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
@@ -154,7 +154,8 @@ protected:
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
     {  // the user picks the standard stack-up of the linked copper count: linking picks none
       const int32_t style = w->Sidebar()->CopperLayers() * 1000 + 1;
-      w->findChild<TfraProdSpecBrd*>()->SetStackup(style, StdBuildupDescr(style), StdBuildupCBD(style));
+      w->findChild<TfraProdSpecBrd*>()->SetStackup(style, StdBuildupDescr(style),
+                                                   StdBuildupCBD(style));
     }
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
@@ -276,7 +277,8 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
     auto* brd = w->findChild<TfraProdSpecBrd*>();
     EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
     ASSERT_EQ(w->Sidebar()->CopperLayers(), 4);
-    brd->SetStackup(4001, QStringLiteral("4001: Standard 1.6mm 1oz"), QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
+    brd->SetStackup(4001, QStringLiteral("4001: Standard 1.6mm 1oz"),
+                    QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     ASSERT_TRUE(checklist) << answers.joined().toStdString();

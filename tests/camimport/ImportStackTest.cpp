@@ -14,7 +14,7 @@ std::string painted(const TImportStack& s) {
   std::string out;
   for (const TStackItem& it : s.Layout(10).items) {
     if (!out.empty()) out += ' ';
-    out += it.kind == TStackItem::Band ? "|"
+    out += it.kind == TStackItem::Band  ? "|"
            : it.kind == TStackItem::Gap ? "_"
                                         : std::to_string(s.Lays().Lays[size_t(it.lay)].LayerID);
   }

@@ -1,4 +1,5 @@
 #include "camimport/fraImportSidebar.h"
+
 #include "geometry/QelLayers.h"
 
 #include <gtest/gtest.h>

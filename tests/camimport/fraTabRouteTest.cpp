@@ -1,8 +1,8 @@
 #include "camimport/fraTabRoute.h"
-#include "camimport/RouteRules.h"
-#include "geometry/QelLayers.h"
 
 #include "ImportTabsTestUtil.h"
+#include "camimport/RouteRules.h"
+#include "geometry/QelLayers.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -172,7 +172,8 @@ TEST(RouteTab, ClearTakesTheDefaultCutter) {
   setAppPathsRootForTesting(root.path());
   TfraTabRoute tab;
   EXPECT_EQ(tab.cmbCutDia->currentText(), QStringLiteral("1.6mm"));  // no setting
-  TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 3);
+  TIniFile(ConfigIniPath())
+      .WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 3);
   tab.Clear();
   setAppPathsRootForTesting({});
   EXPECT_EQ(tab.cmbCutDia->currentText(), QStringLiteral("1.0mm"));

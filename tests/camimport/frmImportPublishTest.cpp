@@ -493,7 +493,8 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
   w->Sidebar()->Link(768, QStringLiteral("mask"), 0);
   w->Sidebar()->Link(769, QStringLiteral("legend"), 0);
   w->edtDescr->setText(QStringLiteral("Motor driver"));
-  const int32_t bottomSolder = w->Product()->SolderBotID(), bottomLegend = w->Product()->LegendBotID();
+  const int32_t bottomSolder = w->Product()->SolderBotID(),
+                bottomLegend = w->Product()->LegendBotID();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   EXPECT_EQ(w->edtDescr->text(), QStringLiteral("Prototype Motor driver"));
@@ -522,8 +523,9 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
     w->Sidebar()->SetCopperLayers(4);
     specs = product->NVPs();
     w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
-    EXPECT_EQ(messages.texts().last(),
-              QStringLiteral("Layer count of product in full.cdjson does not match current layer count"));
+    EXPECT_EQ(
+        messages.texts().last(),
+        QStringLiteral("Layer count of product in full.cdjson does not match current layer count"));
     EXPECT_EQ(w->Product(), product);
     EXPECT_EQ(w->Product()->NVPs(), specs);
     w->Sidebar()->SetCopperLayers(2);
@@ -597,8 +599,8 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
     ScriptedInputs inputs({published[0]});
     w->Action(QStringLiteral("actOpsImport"))->trigger();
   }
-  EXPECT_EQ(messages.texts().last(),
-            QStringLiteral("Layer count of product ") + published[0] + QStringLiteral(" does not match current layer count"));
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("Layer count of product ") + published[0] +
+                                         QStringLiteral(" does not match current layer count"));
   EXPECT_EQ(w->Product()->NVPs(), fourLayers);
   w->Sidebar()->SetCopperLayers(2);
   {
@@ -887,7 +889,8 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   auto w = outlinedBoard(services);
   auto* brd = w->findChild<TfraProdSpecBrd*>();
   EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));  // linking chose none
-  brd->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"), QStringLiteral("1600=P 18 x 18 P"));
+  brd->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"),
+                  QStringLiteral("1600=P 18 x 18 P"));
   w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
   ASSERT_EQ(w->FileGrid()->Grid().Filter(), nullptr);
   w->Action(QStringLiteral("actFilePublish"))->trigger();

@@ -1177,11 +1177,13 @@ TEST_F(ImportWindowTest, TheCopperBuildSetsTheProduct) {
 TEST_F(ImportWindowTest, TheBoardFillsTheProduct) {
   const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n";
   const QString gold = writeFile(QStringLiteral("plating.gbr"),
-                                 head + "G36*\nX0Y0D02*\nX10000000Y0D01*\nX10000000Y10000000D01*\n"
-                                        "X0Y10000000D01*\nX0Y0D01*\nG37*\nM02*\n");  // 10 x 10 mm
+                                 head +
+                                     "G36*\nX0Y0D02*\nX10000000Y0D01*\nX10000000Y10000000D01*\n"
+                                     "X0Y10000000D01*\nX0Y0D01*\nG37*\nM02*\n");  // 10 x 10 mm
   const QString openings = writeFile(QStringLiteral("openings.gbr"),
-                                     head + "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\n"
-                                            "X3000000Y1000000D03*\nM02*\n");
+                                     head +
+                                         "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\n"
+                                         "X3000000Y1000000D03*\nM02*\n");
   const QString pads = writeFile(QStringLiteral("probes.gbr"),
                                  head + "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\nM02*\n");
   ScriptedMessages messages;
@@ -1332,7 +1334,9 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
     // Only the office fetches a custom stack-up from the stack-up button's menu.
-    EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->btnSelect->contextMenuPolicy() == Qt::CustomContextMenu, office);
+    EXPECT_EQ(
+        w->findChild<TfraProdSpecBrd*>()->btnSelect->contextMenuPolicy() == Qt::CustomContextMenu,
+        office);
   }
 }
 
@@ -1428,12 +1432,17 @@ TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
 // The last folder the window opens with is the remembered open folder when that is remembered
 // (mode 1, the default), else the remembered save folder, else the start folder.
 TEST_F(ImportWindowTest, TheLastFolderIsARememberedOne) {
-  const QString load = root.filePath(QStringLiteral("load")), save = root.filePath(QStringLiteral("save"));
+  const QString load = root.filePath(QStringLiteral("load")),
+                save = root.filePath(QStringLiteral("save"));
   ASSERT_TRUE(QDir().mkpath(load) && QDir().mkpath(save));
   const struct {
     int loadMode, saveMode;  // -1: not written
     QString folder;
-  } cases[] = {{-1, -1, load}, {1, 0, load}, {0, -1, save}, {5, 1, save}, {0, 0, QDir::currentPath()},
+  } cases[] = {{-1, -1, load},
+               {1, 0, load},
+               {0, -1, save},
+               {5, 1, save},
+               {0, 0, QDir::currentPath()},
                {7, 3, QDir::currentPath()}};
   ScriptedMessages messages;
   for (const auto& c : cases) {
@@ -1443,8 +1452,10 @@ TEST_F(ImportWindowTest, TheLastFolderIsARememberedOne) {
     ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), load);
     ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), save);
-    if (c.loadMode >= 0) ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), c.loadMode);
-    if (c.saveMode >= 0) ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), c.saveMode);
+    if (c.loadMode >= 0)
+      ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), c.loadMode);
+    if (c.saveMode >= 0)
+      ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), c.saveMode);
     auto w = shown();
     // Any load mode but 2, 3 and 4 opens files from the last folder.
     EXPECT_EQ(w->pnlOpenFrom->text(), QStringLiteral("Open files from: ") + c.folder + u'/');
