@@ -43,10 +43,6 @@ std::vector<OptionItem> filtered(const std::vector<OptionItem>& all, Keep keep) 
 
 }  // namespace
 
-bool IsMruFolderMode(int32_t mode) {
-  return mode < 2 || mode > 4;
-}
-
 QStringList CutterDiameterTexts() {
   return {QStringLiteral("2.4"), QStringLiteral("2.0"), QStringLiteral("1.6"),
           QStringLiteral("1.0"), QStringLiteral("0.8")};

@@ -44,9 +44,6 @@ struct ImportSettings {
   void Write(TIniFile& ini, bool office) const;
 };
 
-// The folder modes 2, 3 and 4 name a folder; every other value means "the most recently used".
-bool IsMruFolderMode(int32_t mode);
-
 // The contour cutters by list index: 2.4, 2.0, 1.6, 1.0 and 0.8 mm. An index outside the list is
 // the first cutter.
 QStringList CutterDiameterTexts();

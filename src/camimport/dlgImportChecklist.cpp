@@ -98,12 +98,6 @@ TdlgImportChecklist::TdlgImportChecklist(QWidget* parent) : QDialog(parent) {
 
   connect(chkConfirm, &QCheckBox::clicked, this, [this](bool on) { checkAll(on); });
   connect(btnClose, &QPushButton::clicked, this, [this] {
-    // Publishing waits for the confirmation: an unconfirmed list stays open with the reminder, so
-    // the user ticks it here instead of answering the publish's questions again.
-    if (fPublishing && !Approved()) {
-      remindToConfirm();
-      return;
-    }
     fCancelled = false;
     accept();
   });
@@ -136,7 +130,6 @@ void TdlgImportChecklist::SetInternal(bool internal) {
 bool TdlgImportChecklist::Approved() const { return chkConfirm->isChecked(); }
 
 void TdlgImportChecklist::SetPublishing(bool publishing) {
-  fPublishing = publishing;
   btnClose->setText(publishing ? QStringLiteral("Publish") : QStringLiteral("Close"));
   btnCancel->setVisible(publishing);
 }
@@ -146,16 +139,12 @@ QString TdlgImportChecklist::TermsAddress() const { return TermsUrl(fOfficeUrl, 
 bool TdlgImportChecklist::MayPublish() const {
   if (fCancelled) return false;
   if (Approved()) return true;
-  remindToConfirm();
-  return false;
-}
-
-void TdlgImportChecklist::remindToConfirm() const {
   // A reminder of what to do, not a failure: an information box.
   ShowMsg(
       QStringLiteral(
           "You must confirm that you have reviewed the checklist in order to publish a product"),
       MsgKind::Information);
+  return false;
 }
 
 void TdlgImportChecklist::showEvent(QShowEvent* event) {

@@ -44,11 +44,9 @@ protected:
 private:
   void checkAll(bool checked);
   void arrange();
-  void remindToConfirm() const;
 
   bool fCancelled = false;
   bool fInternal = false;
-  bool fPublishing = false;
   QString fOfficeUrl;
   QWidget* pnlCust = nullptr;
   QWidget* pnlFactory = nullptr;

@@ -139,6 +139,8 @@ void TfraImportSidebar::Clear() {
   fStack.Clear();
   controlsFromStack();
   FQuiet = false;
+  // Unreported: "New product" clears the bar after resetting the product, which must stay as
+  // after showing (masks "None") rather than take the double-sided defaults.
   applyBuild(false);
 }
 
@@ -164,6 +166,8 @@ void TfraImportSidebar::SetCopperLayers(int32_t n) {
 void TfraImportSidebar::Link(int32_t ID, const QString& AFilename, int32_t Depth) {
   const int build = fStack.Build(), spinValue = fStack.Spin();
   fStack.Link(ID, AFilename, Depth);
+  // Only a changed build is reported: the owner re-applies its solder mask defaults on each
+  // report, which would undo a mask the user set to "None" whenever another file is linked.
   applyBuild(build != fStack.Build() || spinValue != fStack.Spin());
 }
 

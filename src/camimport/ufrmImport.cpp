@@ -76,6 +76,8 @@
 namespace {
 
 const QString kImport = QStringLiteral("Import");
+// The least width the main splitter leaves the left pane.
+constexpr int kLeftPaneMin = 320;
 
 // The hourglass for a long step, put back on every way out.
 struct WaitCursor {
@@ -814,9 +816,10 @@ void TfrmImport::FormShow() {
 void TfrmImport::ReadSettings() {
   TIniFile ini(ConfigIniPath());
   const ImportSettings s = ImportSettings::Read(ini, fWorkingDir);
-  fMRUPath = IsMruFolderMode(s.LoadMode)   ? s.LoadPath
-             : IsMruFolderMode(s.SaveMode) ? s.SavePath
-                                           : fWorkingDir;
+  // Only a remembered folder (mode 1, the default here as when closing writes it) is the last one.
+  fMRUPath = ini.ReadInteger(kImport, QStringLiteral("LoadMode"), 1) == 1   ? s.LoadPath
+             : ini.ReadInteger(kImport, QStringLiteral("SaveMode"), 1) == 1 ? s.SavePath
+                                                                            : fWorkingDir;
   TFileGrid& grid = fg->Grid();
   grid.SetNameLinking(s.NameLinking);
   bool autoLink = s.AutoLink;
@@ -868,6 +871,7 @@ void TfrmImport::ApplyUserRights() {
   for (const char* n : {"actIntOrig", "actIntUnzipped", "actIntCopy", "actIntInspector"})
     Action(QString::fromLatin1(n))->setEnabled(office);
   fParser->Office = office;
+  fraBrd->AllowCustomStackupFetch(office);  // another product's stack-up, by its number
   const bool loggedIn = a && a->LoggedIn() && !a->OfflineMode();
   fCaptionBase =
       ImportCaptionBase(fServices.appTitle, fServices.preRelease, loggedIn,
@@ -1036,20 +1040,12 @@ void TfrmImport::ConfigOptions() {
 void TfrmImport::LinkModeChosen() {
   const bool name = Action(QStringLiteral("actConfigLinkName"))->isChecked();
   const bool filter = Action(QStringLiteral("actConfigLinkFilter"))->isChecked();
+  // The mode applies to files added from now on; the saved mode is the options dialog's.
   TFileGrid& grid = fg->Grid();
-  const bool changed = grid.NameLinking() != name || grid.AutoLink() != filter;
   grid.SetAutoLink(filter);
   grid.SetNameLinking(name);
-  // The mode is the user's choice for the next import too, and it applies to the files already
-  // in the list: choosing a linking mode links them.
-  TIniFile ini(ConfigIniPath());
-  ini.WriteBool(kImport, QStringLiteral("NameLinking"), name);
-  ini.WriteBool(kImport, QStringLiteral("AutoLink"), filter);
-  if (changed && (name || filter) && grid.FileCount() > 0 && !grid.IsODB()) fg->mnuContextRelinkClick();
   UpdateLinkModeText();
-  const int width = splMain->sizes().value(0);
-  Q_UNUSED(width);
-  pnlLeft->setMinimumWidth(320 + (name ? 65 : 0));  // room for the name-analysis columns
+  pnlLeft->setMinimumWidth(kLeftPaneMin + (name ? 65 : 0));  // room for the name-analysis columns
 }
 
 void TfrmImport::LayerCommand(int tag, const QString& item) {
@@ -1098,7 +1094,12 @@ void TfrmImport::ShowPage(ImportPage pg) {
       fraLays->SetVisibility(260, true);
       if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && g.Board()) g.AutoContour();
       g.SetGraphicMode(gmRouteSelect);
-      if (rt->CutterDia() <= 0) rt->SetCutterDia(fDefaultRout);
+      // Only an empty box takes the first diameter: the text is not parsed here, so a switch of
+      // page shows no error box, and a typed diameter stays for the add command to check.
+      if (QComboBox* dia = rt->cmbCutDia; dia->currentText().trimmed().isEmpty()) {
+        dia->setCurrentIndex(0);
+        dia->setEditText(dia->itemText(0));  // also when the first item was the last one chosen
+      }
       rt->ShowFrame();
       break;
     default:

@@ -18,7 +18,6 @@
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "product/trnProduct.h"
-#include "product/trnStdBuildups.h"
 #include "specs/fraProdSpecBrd.h"
 
 #include <QAction>
@@ -69,12 +68,7 @@ void TfrmImport::AfterAutoLink() {
     mg->Graphic().AutoContour();
   fraLays->ShowSide(false);
   fraLays->SetVisibility(260, true);
-  if (fraLays->CopperLayers() < 2)
-    CopperCountChanged(fraLays->cmb);
-  else if (fProd && fProd->StyleID() < 1)
-    // Two copper layers are the side bar's starting count, so a two-layer board changes no count:
-    // its standard build is taken here, as a changed count takes it.
-    CopperCountChanged(nullptr);
+  if (fraLays->CopperLayers() < 2) CopperCountChanged(fraLays->cmb);
   fraLays->SetQuiet(false);
   UpdateLinkModeText();
 }
@@ -116,13 +110,11 @@ void TfrmImport::CopperCountChanged(QObject* sender) {
   TtrnProduct& p = *fProd;
   const int32_t count = fraLays->CopperLayers();
   if (count != p.StyleID() / 1000) {
-    // A stack-up for another copper count no longer fits: the standard 1.6 mm build of this count
-    // stands until the user picks another.
-    const int32_t standard = count > 0 ? count * 1000 + 1 : 0;
-    const QString cbd = standard > 0 ? StdBuildupCBD(standard) : QString();
-    p.SetStyleID(cbd.isEmpty() ? 0 : standard);
-    p.SetStyleName(cbd.isEmpty() ? QStringLiteral("Choose stackup -->") : StdBuildupDescr(standard));
-    p.SetBuildup(cbd);
+    // A stack-up for another copper count no longer fits, and none is chosen for the user: the
+    // stack-up box asks again, so the board frame shows no build the product does not carry.
+    p.SetStyleID(0);
+    p.SetStyleName(QStringLiteral("Choose stackup -->"));
+    p.SetBuildup(QString());
   }
   p.SetLayers(count);
   fg->Grid().SetCopperLayers(count);

@@ -4,10 +4,9 @@
 // ordered. Each step is checked by what the user sees: the windows' values, the published packages
 // as unzip and gerbv read them, and the order confirmation as pdftotext reads it.
 
-#include "backend/LoggedInServerTest.h"
 #include "ModulesOnProduct.h"
-#include "orders/NewUserAnswers.h"
 #include "TestPaths.h"
+#include "backend/LoggedInServerTest.h"
 #include "board/QelData.h"
 #include "board/QelFeature.h"
 #include "camimport/MainGraphic.h"
@@ -19,6 +18,7 @@
 #include "fileset/FileGrid.h"
 #include "fileset/fraFileGrid.h"
 #include "orders/CartCommands.h"
+#include "orders/NewUserAnswers.h"
 #include "orders/QuoteCommands.h"
 #include "orders/fraCart.h"
 #include "orders/fraQuot.h"
@@ -34,6 +34,7 @@
 #include "platform/ZipSignature.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "product/trnStdBuildups.h"
 #include "productviewer/QelProdVwr.h"
 #include "specs/fraProdSpecBrd.h"
 #include "widgets/DocumentRegistry.h"
@@ -151,6 +152,11 @@ protected:
     w->show();
     if (!QTest::qWaitForWindowExposed(w.get()) || !w->AddFiles({customerArchive()})) return {};
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
+    {  // the user picks the standard stack-up of the linked copper count: linking picks none
+      const int32_t style = w->Sidebar()->CopperLayers() * 1000 + 1;
+      w->findChild<TfraProdSpecBrd*>()->SetStackup(style, StdBuildupDescr(style),
+                                                   StdBuildupCBD(style));
+    }
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     EXPECT_TRUE(checklist) << answers.joined().toStdString();
@@ -265,10 +271,14 @@ TEST_F(ArchiveToOrder, CustomersArchiveBecomesAPlacedOrder) {
 
     w->Action(QStringLiteral("actOpsDrills"))->trigger();
     shot(*w, "2-import-drills");
-    // The user's own choice of the product: its description. The stack-up is the standard one
-    // for the linked copper count.
+    // The user's own choices of the product: its description and the stack-up, which linking
+    // leaves for the user to choose.
     w->edtDescr->setText(QStringLiteral("Hell board, first run"));
-    EXPECT_EQ(w->findChild<TfraProdSpecBrd*>()->edtStackup->text(), QStringLiteral("4001: Standard 1.6mm 1oz"));
+    auto* brd = w->findChild<TfraProdSpecBrd*>();
+    EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
+    ASSERT_EQ(w->Sidebar()->CopperLayers(), 4);
+    brd->SetStackup(4001, QStringLiteral("4001: Standard 1.6mm 1oz"),
+                    QStringLiteral("1600=P 18 x 35 x 35 x 18 P"));
     w->Action(QStringLiteral("actFilePublish"))->trigger();
     auto* checklist = w->findChild<TdlgImportChecklist*>();
     ASSERT_TRUE(checklist) << answers.joined().toStdString();

@@ -5,11 +5,11 @@
 // The drawings and the title block editor are installed as the program installs them, so the
 // windows are the program's own; each is answered as a new user answers it.
 
-#include "backend/LoggedInServerTest.h"
 #include "TestPaths.h"
+#include "backend/LoggedInServerTest.h"
 #include "browser/dlgSelectCompany.h"
-#include "camimport/dlgImportChecklist.h"
 #include "camimport/MainGraphic.h"
+#include "camimport/dlgImportChecklist.h"
 #include "camimport/dlgSelectOwner.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/ufrmImport.h"
@@ -22,6 +22,8 @@
 #include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "product/trnProduct.h"
+#include "product/trnStdBuildups.h"
+#include "specs/fraProdSpecBrd.h"
 #include "widgets/frmProgress.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +177,11 @@ protected:
       // Its text and a dimension leave two small gaps, which the automatic outline joins.
       w->Graphic()->Graphic().AutoContour();
       if (!w->Graphic()->Graphic().ValidContour()) ADD_FAILURE() << "no board contour";
+    }
+    {  // the user picks the standard stack-up of the linked copper count: linking picks none
+      const int32_t style = w->Sidebar()->CopperLayers() * 1000 + 1;
+      w->findChild<TfraProdSpecBrd*>()->SetStackup(style, StdBuildupDescr(style),
+                                                   StdBuildupCBD(style));
     }
     // The suite's boards share a name: each is published as a new product all the same.
     MessageHandler previous = setMessageHandler([&met](const MessageRequest& r) {

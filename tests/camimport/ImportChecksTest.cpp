@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QScopeGuard>
 
+#include <functional>
+
 namespace {
 
 TEST(MinTrackMessage, BandsAtTheirEdges) {
@@ -146,6 +148,207 @@ TEST(CheckBeforePublish, StopsAtTheFirstFailingStepInOrder) {
   d.facts.DrillTools = {{766, {QStringLiteral("T1=300000;P"), QStringLiteral("T2=;P")}}};
   EXPECT_FALSE(CheckBeforePublish(d.prod, d.facts));
   EXPECT_TRUE(more.texts().last().startsWith(QStringLiteral("There are invalid drill tool diameters on layer: ")));
+}
+
+// One failing step at a time on a board that otherwise passes: its message, and whether the
+// answer to a question lets the run go on.
+TEST(CheckBeforePublish, EachStepStopsOrAsks) {
+  constexpr int kYes = mrFirstCommand, kNo = mrFirstCommand + 1;
+  const QString more = QStringLiteral(". Do you wish to continue?");
+  struct Row {
+    const char* name;
+    std::function<void(PassingBoard&)> change;
+    std::vector<int> answers;
+    bool result;
+    QString text;  // empty: nothing is said
+  };
+  const Row rows[] = {
+      {"stack-up of another copper count",
+       [](PassingBoard& b) { b.prod.SetStyleID(4001), b.facts.BuildCuLayers = 2; },
+       {},
+       false,
+       QStringLiteral("The selected stackup does not match the number of linked copper layers")},
+      {"no plated holes, No",
+       [](PassingBoard& b) { b.prod.SetHolesPT(0); },
+       {kNo},
+       false,
+       QStringLiteral("There are 2 copper layers, but no plated holes have been specified") + more},
+      {"no plated holes, Yes",
+       [](PassingBoard& b) { b.prod.SetHolesPT(0); },
+       {kYes},
+       true,
+       QStringLiteral("There are 2 copper layers, but no plated holes have been specified") + more},
+      {"blind vias on two layers",
+       [](PassingBoard& b) { b.prod.SetHolesBT(3); },
+       {},
+       false,
+       QStringLiteral(
+           "You may not specify blind or buried vias on a board with less than 4 copper layers")},
+      {"no drill files",
+       [](PassingBoard& b) { b.facts.HasDrillSpans = false; },
+       {kNo},
+       false,
+       QStringLiteral("There are no drill files specified") + more},
+      {"ODB++ drills are the job's",
+       [](PassingBoard& b) { b.facts.HasDrillSpans = false, b.facts.Odb = true; },
+       {},
+       true,
+       {}},
+      {"drills outside the contour",
+       [](PassingBoard& b) { b.facts.DrillsInsideContour = false; },
+       {kNo},
+       false,
+       QStringLiteral(
+           "There are drills outside of the board contour. You may need to move or rescale the "
+           "drill files to match the Gerber files") +
+           more},
+      {"no top mask file",
+       [](PassingBoard& b) { b.facts.Linked.remove(768); },
+       {kNo},
+       false,
+       QStringLiteral("You have not specified a solder mask file for Copper top") + more},
+      {"no bottom mask file",
+       [](PassingBoard& b) { b.facts.Linked.remove(1024); },
+       {kNo},
+       false,
+       QStringLiteral("You have not specified a solder mask file for Copper bottom") + more},
+      {"flex with a top cover layer",
+       [](PassingBoard& b) {
+         b.prod.SetProdTypeID(5), b.facts.Linked.remove(768), b.facts.Linked << 384;
+       },
+       {},
+       true,
+       {}},
+      {"leaded HASL",
+       [](PassingBoard& b) { b.prod.SetFinishID(10); },
+       {kNo},
+       false,
+       QStringLiteral(
+           "You have specified \"HASL (non-RoHS)\" as surface finish. This finish contains lead "
+           "and may only be used in Europe for specially approved applications") +
+           more},
+      {"hot air on flex",
+       [](PassingBoard& b) { b.prod.SetProdTypeID(5), b.prod.SetFinishID(6); },
+       {kNo},
+       false,
+       QStringLiteral("It is not recommended to choose Hot-air surface finish for flex stackups") +
+           more},
+      {"hard gold top without area",
+       [](PassingBoard& b) { b.facts.Linked << 771; },
+       {},
+       false,
+       QStringLiteral("A file has been linked, but no area has been specified for hard gold top")},
+      {"hard gold bottom without area",
+       [](PassingBoard& b) { b.facts.Linked << 1027; },
+       {},
+       false,
+       QStringLiteral(
+           "A file has been linked, but no area has been specified for hard gold bottom")},
+      {"hard gold with its area",
+       [](PassingBoard& b) { b.facts.Linked << 771, b.prod.SetGoldAreaTop(2); },
+       {},
+       true,
+       {}},
+      {"blank name",
+       [](PassingBoard& b) { b.facts.NameEdit = QStringLiteral("  "); },
+       {},
+       false,
+       QStringLiteral("You must specify a product name before saving a product")},
+      {"bevel nowhere",
+       [](PassingBoard& b) { b.prod.SetBevel(true); },
+       {},
+       false,
+       QStringLiteral(
+           "You have specified beveled edge without specifying where.\r\nPlease import a beveled "
+           "edge layer, or use the Remark feature to indicate where beveled edges are required.")},
+      {"bevel shown by a remark",
+       [](PassingBoard& b) { b.prod.SetBevel(true), b.facts.Linked << 4096; },
+       {},
+       true,
+       {}},
+      {"bevel layer without bevel",
+       [](PassingBoard& b) { b.facts.Linked << 281; },
+       {},
+       false,
+       QStringLiteral(
+           "You have linked a beveled edge layer without specifying bevel parameters.\r\nPlease go "
+           "to Specs, check off for Beveled Edge, and (if desired) specify the bevel parameters.")},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    PassingBoard b;
+    r.change(b);
+    ScriptedMessages messages;
+    for (int a : r.answers) messages.add(a);
+    EXPECT_EQ(CheckBeforePublish(b.prod, b.facts), r.result);
+    EXPECT_EQ(messages.texts(), r.text.isEmpty() ? QStringList() : QStringList{r.text});
+  }
+}
+
+// A flex board with green solder mask on every copper side is asked how to coat it: the cover
+// layer takes the masks' place (and their files), the mask stays, or the run stops for changes.
+TEST(CheckBeforePublish, FlexGreenSolderMask) {
+  const auto flex = [](PassingBoard& b) {
+    b.prod.SetProdTypeID(5);
+    b.prod.SetSolderTopID(6);
+    b.prod.SetSolderBotID(6);
+  };
+  {
+    PassingBoard b;
+    flex(b);
+    QList<QPair<int32_t, int32_t>> moved;
+    int changed = 0;
+    b.facts.RelinkLayer = [&](int32_t from, int32_t to) { moved.append({from, to}); };
+    b.facts.ProductChanged = [&] { ++changed; };
+    ScriptedMessages messages{mrFirstCommand};
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests().front().caption,
+              QStringLiteral("Confirm flexible green solder mask"));
+    EXPECT_EQ(messages.requests().front().text,
+              QStringLiteral("Select how flex board should be coated"));
+    EXPECT_EQ(QList<int32_t>({b.prod.SolderTopID(), b.prod.SolderBotID(), b.prod.CoverLayerTop(),
+                              b.prod.CoverLayerBot()}),
+              QList<int32_t>({2, 2, 3, 3}));
+    EXPECT_EQ(moved, (QList<QPair<int32_t, int32_t>>{{768, 384}, {1024, 385}}));
+    EXPECT_EQ(changed, 1);
+  }
+  {
+    PassingBoard b;
+    flex(b);
+    b.prod.SetCoverLayerTop(
+        4);  // the top mask lies under a chosen cover layer: one green side of two
+    ScriptedMessages none;
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));  // not asked
+  }
+  {
+    PassingBoard b;
+    flex(b);
+    ScriptedMessages messages{mrFirstCommand + 1};  // keep the mask
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));
+    EXPECT_EQ(QList<int32_t>({b.prod.SolderTopID(), b.prod.SolderBotID()}), QList<int32_t>({6, 6}));
+  }
+  {
+    PassingBoard b;
+    flex(b);
+    ScriptedMessages messages{mrFirstCommand + 2};  // make changes
+    EXPECT_FALSE(CheckBeforePublish(b.prod, b.facts));
+    EXPECT_EQ(b.prod.SolderTopID(), 6);
+  }
+  {
+    PassingBoard b;
+    flex(b);
+    b.prod.SetSolderBotID(16);  // one green side of two: not asked
+    ScriptedMessages none;
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));
+  }
+  {
+    PassingBoard b;
+    flex(b);
+    b.prod.SetProdTypeID(9);  // rigid-flex keeps its mask unasked
+    ScriptedMessages none;
+    EXPECT_TRUE(CheckBeforePublish(b.prod, b.facts));
+  }
 }
 
 TEST(CheckLayerSpans, CopperCountAgainstTheStackup) {

@@ -132,14 +132,17 @@ TEST(ImportChecklist, CancelledUnlessClosedByTheButton) {
   EXPECT_FALSE(dlg.MayPublish());
   dlg.show();
   EXPECT_FALSE(dlg.Approved());
+  dlg.btnClose->click();  // "Publish" without the tick closes; not cancelled, yet no publish
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_FALSE(dlg.Cancelled());
   {
     ScriptedMessages messages;
-    dlg.btnClose->click();  // "Publish" without the tick: told why, and the list stays open for it
+    EXPECT_FALSE(dlg.MayPublish());  // and the user is told why
     EXPECT_EQ(messages.texts(),
               QStringList{"You must confirm that you have reviewed the checklist in order to publish a product"});
     EXPECT_EQ(messages.requests().front().kind, MsgKind::Information);
   }
-  EXPECT_TRUE(dlg.isVisible());
+  dlg.show();
   dlg.chkConfirm->click();
   dlg.btnClose->click();
   EXPECT_FALSE(dlg.Cancelled());

@@ -208,7 +208,6 @@ TEST(ImportSettings, OneTableOfDefaultsAndTheFifthCutter) {
   TIniFile ini(dir.filePath(QStringLiteral("empty.ini")));
   const ImportSettings s = ImportSettings::Read(ini, QStringLiteral("/start"));
   EXPECT_EQ(s.LoadMode, 0);
-  EXPECT_TRUE(IsMruFolderMode(s.LoadMode));
   EXPECT_TRUE(s.NameLinking);  // a new user's files are linked without touching a setting
   EXPECT_TRUE(s.AutoLink);
   EXPECT_EQ(s.LoadPath, QStringLiteral("/start"));
@@ -217,8 +216,6 @@ TEST(ImportSettings, OneTableOfDefaultsAndTheFifthCutter) {
   EXPECT_EQ(CutterDiameterNm(4), 800000);  // stored by the window; the dialog offers it too
   EXPECT_EQ(CutterDiameterNm(9), 2400000);
   EXPECT_EQ(CutterDiameterTexts().size(), 5);
-  for (int32_t m : {1, 7, 0, -1}) EXPECT_TRUE(IsMruFolderMode(m)) << m;
-  for (int32_t m : {2, 3, 4}) EXPECT_FALSE(IsMruFolderMode(m)) << m;
 
   // Non-office users never write the internal keys.
   ImportSettings changed = s;

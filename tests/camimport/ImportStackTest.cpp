@@ -8,6 +8,18 @@ std::vector<int32_t> ids(const TImportStack& s) {
   for (const TLay& l : s.Lays().Lays) out.push_back(l.LayerID);
   return out;
 }
+
+// The painted column top down: a layer ID per row, "|" a board band, "_" an empty row.
+std::string painted(const TImportStack& s) {
+  std::string out;
+  for (const TStackItem& it : s.Layout(10).items) {
+    if (!out.empty()) out += ' ';
+    out += it.kind == TStackItem::Band  ? "|"
+           : it.kind == TStackItem::Gap ? "_"
+                                        : std::to_string(s.Lays().Lays[size_t(it.lay)].LayerID);
+  }
+  return out;
+}
 }  // namespace
 
 TEST(ImportStack, ClearGivesADoubleSidedStackWithNothingVisible) {
@@ -142,4 +154,40 @@ TEST(ImportStack, DrillBarsSpanTheirCopperRows) {
   int mapped = 0;
   for (int i : t.rowAt) mapped += i >= 0;
   EXPECT_EQ(mapped, tall.Lays().Count());
+}
+
+// Rows, gaps and board bands per build: the gap after the outline group and before the first
+// via/flex, pick-and-place and documentation rows; a band after each copper row but the bottom one
+// (or before the bottom in a single-sided build, once in a board without copper); copper rows the
+// build does not have are not painted.
+TEST(ImportStack, RowsGapsAndBandsFollowTheBuild) {
+  const std::vector<int32_t> linked{260, 769, 768, 1024, 384, 4168, 4099, 128};
+  const struct {
+    int32_t copper;
+    const char* column;
+  } cases[] = {
+      {2, "260 _ 769 768 1280 | 1281 1024 _ 384 _ 4168 4099 _ 128"},
+      {1, "260 _ 769 768 | 1281 1024 _ 384 _ 4168 4099 _ 128"},
+      {0, "260 _ 769 768 | 1024 _ 384 _ 4168 4099 _ 128"},
+      {4, "260 _ 769 768 1280 | 1282 | 1283 | 1281 1024 _ 384 _ 4168 4099 _ 128"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copper);
+    TImportStack s;
+    s.SetCopperLayers(6);  // inner rows of a larger build stay but are not painted in a smaller one
+    s.SetCopperLayers(c.copper);
+    for (int32_t id : linked) s.Link(id, QStringLiteral("f%1").arg(id), 0);
+    EXPECT_EQ(painted(s), c.column);
+  }
+  TImportStack top;
+  top.SetCopperLayers(0);
+  top.Link(1280, "top.gtl", 0);  // no copper becomes single-sided top: no band after the top
+  EXPECT_EQ(painted(top), "1280");
+
+  // A back-drill layer row needs the tall drill header; the rows start beneath it.
+  TImportStack back;
+  back.Link(700, "back.drl", 700);
+  const TStackLayout l = back.Layout(10);
+  EXPECT_EQ(l.headerRows, 11);
+  EXPECT_EQ(l.items.front().row, 11);
 }

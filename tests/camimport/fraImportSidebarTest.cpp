@@ -1,9 +1,12 @@
 #include "camimport/fraImportSidebar.h"
 
+#include "geometry/QelLayers.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTest>
 
@@ -69,4 +72,51 @@ TEST(ImportSidebar, LinksBuildsAndVisibilityEvents) {
   bar.Clear();
   EXPECT_EQ(bar.CopperLayers(), 2);
   EXPECT_EQ(bar.VisibleLayers(), QString());
+}
+
+// The colour items: the drill colour is asked once (layer 512, black) and given to every drill
+// row; default and classic colours go to every other row and leave the drill holes as chosen.
+// "Show layer N" is offered only for the board's copper layers.
+TEST(ImportSidebar, ColourItemsAndCopperItems) {
+  TfraImportSidebar bar;
+  bar.Link(768, "top.gts", 0);
+  bar.Link(512, "plated.drl", 766);
+  bar.Link(528, "npth.drl", 765);
+  const TLays& lays = bar.Stack().Lays();
+  const auto colour = [&](int32_t id) { return lays.Lays[size_t(lays.IndexOf(id))].DisplayColor; };
+  std::vector<std::pair<int32_t, int32_t>> asked;
+  bar.OnColor = [&](QObject*, int32_t lay, int32_t& c) {
+    asked.push_back({lay, c});
+    c = 0xABCDEF;
+  };
+  bar.TriggerAt({}, "mnuColorDrill");
+  EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{512, 0}}));
+  EXPECT_EQ(colour(512), 0xABCDEF);
+  EXPECT_EQ(colour(528), 0xABCDEF);
+  EXPECT_NE(colour(768), 0xABCDEF);
+
+  int resets = 0;
+  bar.OnColorReset = [&](QObject*) { ++resets; };
+  bar.TriggerAt({}, "mnuColorClassic");
+  EXPECT_EQ(colour(768), 0x1E641E);
+  EXPECT_EQ(colour(1280), 0x0000E8);
+  EXPECT_EQ(colour(512), 0xABCDEF);
+  bar.TriggerAt({}, "mnuColorDefault");
+  EXPECT_EQ(colour(768), TQelLayerID(768).DefaultColor());
+  EXPECT_EQ(colour(1280), TQelLayerID(1280).DefaultColor());
+  EXPECT_NE(TQelLayerID(768).DefaultColor(), 0x1E641E);
+  EXPECT_EQ(colour(512), 0xABCDEF);
+  EXPECT_EQ(resets, 2);
+
+  const auto offered = [&] {
+    emit bar.pop->aboutToShow();
+    int n = 0;
+    while (n < 10 && bar.MenuItem(QStringLiteral("mnuLayer%1").arg(n + 1))->isVisible()) ++n;
+    return n;
+  };
+  EXPECT_EQ(offered(), 2);
+  bar.SetCopperLayers(6);
+  EXPECT_EQ(offered(), 6);
+  bar.SetCopperLayers(1);
+  EXPECT_EQ(offered(), 1);
 }

@@ -1,7 +1,10 @@
 #include "camimport/fraTabRoute.h"
-#include "camimport/RouteRules.h"
 
 #include "ImportTabsTestUtil.h"
+#include "camimport/RouteRules.h"
+#include "geometry/QelLayers.h"
+#include "platform/AppPaths.h"
+#include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -122,4 +126,55 @@ TEST(RouteTab, ActiveLayerBoxFiltersAndCutterWrites) {
   tab.SetCutterDia(1300000);
   EXPECT_EQ(tab.cmbCutDia->currentText(), loc("1.3") + "mm");
   EXPECT_EQ(tab.CutterDia(), 1300000);
+}
+
+// The box keeps the user's layer across refills while it is offered, else falls back to the board
+// outline, else to the first layer.
+TEST(RouteTab, ActiveLayerRefillKeepsTheChosenLayer) {
+  TfraTabRoute tab;
+  QString csv = "1280,260,1281";
+  tab.OnLayersReq = [&](QObject*, QString& out) { out = csv; };
+  std::vector<int32_t> selected;
+  tab.OnActiveLayerSelect = [&](QObject*, int32_t id) { selected.push_back(id); };
+  tab.ShowFrame();
+  tab.ComboBox1->setCurrentIndex(2);
+  tab.ShowFrame();
+  EXPECT_EQ(tab.ComboBox1->currentText(), TQelLayerID(1281).LayerName());
+  EXPECT_EQ(selected.back(), 1281);
+  csv = "1280,260";
+  tab.ShowFrame();
+  EXPECT_EQ(selected.back(), 260);
+  csv = "1281,1280";
+  tab.ShowFrame();
+  EXPECT_EQ(selected.back(), 1281);
+}
+
+// Selected routes are highlighted by their IDs, in list order.
+TEST(RouteTab, SelectedRoutesAreHighlighted) {
+  TfraTabRoute tab;
+  std::vector<QString> highlighted;
+  tab.OnHighlightRoutes = [&](QObject*, const QString& ids, bool on) {
+    EXPECT_TRUE(on);
+    highlighted.push_back(ids);
+  };
+  tab.AddRoutes(rmInner, 1000000, false, "4=a\r\n7=b\r\n9=c", 0);
+  tab.eltcontour->topLevelItem(2)->setSelected(true);
+  tab.eltcontour->topLevelItem(0)->setSelected(true);
+  EXPECT_EQ(highlighted.back(), QStringLiteral("4,9"));
+  const size_t raised = highlighted.size();
+  tab.ClearSelection();
+  EXPECT_EQ(highlighted.size(), raised);  // nothing selected: nothing to highlight
+}
+
+// A cleared tab offers the user's default contour cutter.
+TEST(RouteTab, ClearTakesTheDefaultCutter) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  TfraTabRoute tab;
+  EXPECT_EQ(tab.cmbCutDia->currentText(), QStringLiteral("1.6mm"));  // no setting
+  TIniFile(ConfigIniPath())
+      .WriteInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 3);
+  tab.Clear();
+  setAppPathsRootForTesting({});
+  EXPECT_EQ(tab.cmbCutDia->currentText(), QStringLiteral("1.0mm"));
 }

@@ -469,7 +469,7 @@ TEST_F(ImportPublishTest, StackupDrawingJoinsThePackage) {
   installPanelDrawings();
   ScriptedMessages messages;
   auto w = outlinedBoard();
-  w->Product()->SetStyleID(0);  // no stack-up (the two-layer board came with the standard build)
+  EXPECT_EQ(w->Product()->StyleID(), 0);  // no stack-up chosen yet
   EXPECT_TRUE(w->MakeStackupDrawing().isEmpty());
   w->Product()->SetStyleID(2001);
   w->Product()->SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
@@ -491,14 +491,19 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
   auto w = shown();
   ASSERT_TRUE(w->AddFiles(hellboardWithNpth(root.path())));
   w->Sidebar()->Link(768, QStringLiteral("mask"), 0);
+  w->Sidebar()->Link(769, QStringLiteral("legend"), 0);
   w->edtDescr->setText(QStringLiteral("Motor driver"));
-  const int32_t bottomSolder = w->Product()->SolderBotID();
+  const int32_t bottomSolder = w->Product()->SolderBotID(),
+                bottomLegend = w->Product()->LegendBotID();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   w->Action(QStringLiteral("actOpsPrototype"))->trigger();
   EXPECT_EQ(w->edtDescr->text(), QStringLiteral("Prototype Motor driver"));
   EXPECT_EQ(w->Product()->FinishID(), 6);
   EXPECT_EQ(w->Product()->SolderTopID(), 8);
   EXPECT_EQ(w->Product()->SolderBotID(), bottomSolder);
+  EXPECT_EQ(w->Product()->LegendTopID(), 5);
+  EXPECT_EQ(w->Product()->LegendBotID(), bottomLegend);
+  EXPECT_NE(bottomLegend, 5);
 
   const QString broken = root.filePath(QStringLiteral("broken.cdjson"));
   QFile f(broken);
@@ -506,13 +511,24 @@ TEST_F(ImportPublishTest, SpecificationCommands) {
   f.write("{ not json");
   f.close();
   const TtrnProduct* product = w->Product();
-  const QString specs = product->NVPs();
+  const QString full = testDataDir() + QStringLiteral("/circuitdata/full.cdjson");
   {
-    ScriptedInputs inputs({}, {broken, testDataDir() + QStringLiteral("/circuitdata/full.cdjson")});
+    ScriptedInputs inputs({}, {broken, full, full});
+    QString specs = product->NVPs();
     w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
     EXPECT_TRUE(messages.texts().last().startsWith(QStringLiteral("could not read broken.cdjson: ")));
     EXPECT_EQ(w->Product(), product);
     EXPECT_EQ(w->Product()->NVPs(), specs);
+    // A package of another copper count than the board's is refused whole.
+    w->Sidebar()->SetCopperLayers(4);
+    specs = product->NVPs();
+    w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
+    EXPECT_EQ(
+        messages.texts().last(),
+        QStringLiteral("Layer count of product in full.cdjson does not match current layer count"));
+    EXPECT_EQ(w->Product(), product);
+    EXPECT_EQ(w->Product()->NVPs(), specs);
+    w->Sidebar()->SetCopperLayers(2);
     w->Action(QStringLiteral("actOpsCircuitData"))->trigger();
     EXPECT_NE(w->Product()->NVPs(), specs);  // the two-layer package is taken
     EXPECT_EQ(w->Product()->Layers(), 2);
@@ -577,6 +593,16 @@ TEST_F(ImportPublishTest, PublishedCommentsAndImportedSpecsOnTheServer) {
   }
   EXPECT_EQ(messages.texts().last(), QStringLiteral("Product 999999 not found"));
   EXPECT_EQ(w->Product()->NVPs(), before);
+  w->Sidebar()->SetCopperLayers(4);  // the published product has two: refused, nothing changes
+  const QString fourLayers = w->Product()->NVPs();
+  {
+    ScriptedInputs inputs({published[0]});
+    w->Action(QStringLiteral("actOpsImport"))->trigger();
+  }
+  EXPECT_EQ(messages.texts().last(), QStringLiteral("Layer count of product ") + published[0] +
+                                         QStringLiteral(" does not match current layer count"));
+  EXPECT_EQ(w->Product()->NVPs(), fourLayers);
+  w->Sidebar()->SetCopperLayers(2);
   {
     ScriptedInputs inputs({published[0]});
     w->Action(QStringLiteral("actOpsImport"))->trigger();
@@ -844,8 +870,8 @@ open(sys.argv[2], 'wb').write(att[0].get_content())
 }
 
 // "Publish" from the menu, offscreen against the local server: the checks' questions, the
-// link-filter question, then the modeless checklist. Unconfirmed it tells why and stays open for
-// the tick; cancelled (by its button or Escape) it says nothing; opened again it still offers
+// link-filter question, then the modeless checklist. Unconfirmed it closes, tells why and publishes
+// nothing; cancelled (by its button or Escape) it says nothing; opened again it still offers
 // "Publish", and confirmed it publishes and closes the window.
 TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   ServerProcess server;
@@ -858,11 +884,13 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   services.access = &access;
   int owners = 0;
   services.selectOwner = [&](const QString&, const QString&, QString&) { return ++owners, 0; };
-  // The two masks the files lack, the batch number the board does not place, and the link filter;
-  // a two-layer board takes the standard build (it was refused for want of a stack-up).
+  // The two masks the files lack, the batch number the board does not place, and the link filter.
   ScriptedMessages messages({mrFirstCommand, mrFirstCommand, mrYes, mrNo});
   auto w = outlinedBoard(services);
-  EXPECT_TRUE(w->findChild<TfraProdSpecBrd*>()->edtStackup->text().startsWith(QStringLiteral("2001: Standard 1.6mm")));
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));  // linking chose none
+  brd->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"),
+                  QStringLiteral("1600=P 18 x 18 P"));
   w->FileGrid()->Grid().SetAutoLink(true);  // linked by names: no filter is current
   ASSERT_EQ(w->FileGrid()->Grid().Filter(), nullptr);
   w->Action(QStringLiteral("actFilePublish"))->trigger();
@@ -885,10 +913,13 @@ TEST_F(ImportPublishTest, PublishGoesThroughTheChecklist) {
   QTest::mouseClick(checklist->btnClose, Qt::LeftButton);
   EXPECT_EQ(messages.texts().last(),
             QStringLiteral("You must confirm that you have reviewed the checklist in order to publish a product"));
-  EXPECT_TRUE(checklist->isVisible());  // still there to be ticked: the publish goes on waiting
-  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
+  EXPECT_FALSE(checklist->isVisible());
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Close"));
   EXPECT_EQ(owners, 0);
 
+  w->Action(QStringLiteral("actFileChecklist"))->trigger();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(checklist));
+  EXPECT_EQ(checklist->btnClose->text().remove(u'&'), QStringLiteral("Publish"));
   const qsizetype told = messages.texts().size();
   QTest::mouseClick(checklist->btnCancel, Qt::LeftButton);
   EXPECT_FALSE(checklist->isVisible());
@@ -940,6 +971,8 @@ TEST_F(ImportPublishTest, ThinNotationLinesAreAskedAboutOnce) {
     if (grid.Files(i)->FullName() == legend) grid.PerformFileLink(i, 769, true);
   w->Graphic()->Graphic().AutoContour();
   w->edtName->setText(QStringLiteral("Thin"));
+  w->findChild<TfraProdSpecBrd*>()->SetStackup(2001, QStringLiteral("2001: Standard 1.6mm 1oz"),
+                                               QStringLiteral("1600=P 18 x 18 P"));
   grid.SetAutoLink(true);
   ASSERT_EQ(grid.Filter(), nullptr);
   // In the checks' order: the two masks the files lack, thin lines kept (the high-resolution

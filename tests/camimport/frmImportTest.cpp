@@ -11,6 +11,7 @@
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
+#include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
 #include "fileset/dlgFilters.h"
@@ -40,6 +41,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -289,31 +291,40 @@ TEST_F(ImportWindowTest, AnOutlineUnderAnUnknownNameIsLinkedByWhatItDraws) {
   }
 }
 
-// Files added with autolinking off wait for a layer; choosing a linking mode links them, and the
-// window opens with that mode next time.
-TEST_F(ImportWindowTest, AChosenLinkModeLinksTheListAndIsRemembered) {
+// A linking mode chosen in the menu is the file list's for the files added next, shown in the
+// status text and given room for the name columns; the saved mode stays the options dialog's.
+TEST_F(ImportWindowTest, AChosenLinkModeIsTheFileListsForTheNextFiles) {
   {
     TIniFile ini(ConfigIniPath());
     ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
     ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
   }
   ScriptedMessages messages;
-  {
-    auto w = shown();
-    ASSERT_TRUE(w->Action(QStringLiteral("actConfigLinkOff"))->isChecked());
-    ASSERT_TRUE(w->AddFiles(hellboard()));
-    EXPECT_FALSE(w->Sidebar()->IsLinked(1280));
-    w->Action(QStringLiteral("actConfigLinkName"))->trigger();
-    for (int32_t id : {1280, 1281}) EXPECT_TRUE(w->Sidebar()->IsLinked(id)) << id;
-    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
-    w->Action(QStringLiteral("actConfigLinkName"))->trigger();  // the same mode again links nothing twice
-    EXPECT_EQ(w->DrillTab()->Files().Count(), 1);
-  }
-  auto again = shown();
-  EXPECT_TRUE(again->Action(QStringLiteral("actConfigLinkName"))->isChecked());
-  EXPECT_TRUE(again->FileGrid()->Grid().NameLinking());
-  ASSERT_TRUE(again->AddFiles(hellboard()));
-  EXPECT_TRUE(again->Sidebar()->IsLinked(1280));
+  auto w = shown();
+  ASSERT_TRUE(w->Action(QStringLiteral("actConfigLinkOff"))->isChecked());
+  EXPECT_EQ(w->LinkModeText(), QStringLiteral("Autolink OFF"));
+  ASSERT_TRUE(w->AddFiles({hellboard().value(0)}));
+  EXPECT_FALSE(w->Sidebar()->IsLinked(1280));
+  auto* left = w->FileGrid()->parentWidget();
+  while (left && left->parentWidget() != w->centralWidget()) left = left->parentWidget();
+  ASSERT_TRUE(left);
+
+  w->Action(QStringLiteral("actConfigLinkName"))->trigger();
+  TFileGrid& grid = w->FileGrid()->Grid();
+  EXPECT_TRUE(grid.NameLinking());
+  EXPECT_FALSE(grid.AutoLink());
+  EXPECT_NE(w->LinkModeText(), QStringLiteral("Autolink OFF"));
+  EXPECT_EQ(left->minimumWidth(), 320 + 65);
+  ASSERT_TRUE(w->AddFiles(hellboard().mid(1)));
+  EXPECT_TRUE(w->Sidebar()->IsLinked(1281));  // linked by its name
+
+  w->Action(QStringLiteral("actConfigLinkFilter"))->trigger();
+  EXPECT_FALSE(grid.NameLinking());
+  EXPECT_TRUE(grid.AutoLink());
+  EXPECT_EQ(left->minimumWidth(), 320);
+  TIniFile ini(ConfigIniPath());
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), true));
+  EXPECT_FALSE(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), true));
 }
 
 TEST_F(ImportWindowTest, DeleteHintAndQuickHelpFollowTheMode) {
@@ -1112,6 +1123,132 @@ TEST_F(ImportWindowTest, BoardSpecsOfAnArchiveAreTheProduct) {
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Tarnis Quorvane Product Import   -   Imported compressed file: clock"));
 }
 
+// The copper build chosen in the side bar sets the product: a stack-up of another copper count is
+// dropped (none is chosen for the user), the layer counts follow, and the masks and gold areas
+// follow the kind; a metal carrier at the build's end takes that side's mask away.
+TEST_F(ImportWindowTest, TheCopperBuildSetsTheProduct) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TtrnProduct& p = *w->Product();
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  EXPECT_EQ(p.StyleID(), 0);  // two copper files choose no stack-up
+  EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
+  QComboBox* kind = w->Sidebar()->cmb;
+
+  p.SetStyleID(2001);
+  p.SetStyleName(QStringLiteral("2001: Standard 1.6mm 1oz"));
+  p.SetSolderTopID(2);  // "None"
+  p.SetSolderBotID(9);  // an explicit colour
+  p.SetGoldAreaTop(5);
+  p.SetGoldAreaBot(6);
+  kind->setCurrentIndex(2);  // "Single Layer , Copper Top"
+  EXPECT_EQ(p.StyleID(), 0);
+  EXPECT_EQ(brd->edtStackup->text(), QStringLiteral("Choose stackup -->"));
+  EXPECT_EQ(p.Layers(), 1);
+  EXPECT_EQ(w->FileGrid()->Grid().CopperLayers(), 1);
+  EXPECT_EQ(p.SolderTopID(), 6);  // the default mask for the copper side
+  EXPECT_EQ(p.SolderBotID(), 9);
+  EXPECT_EQ(p.GoldAreaTop(), 5);
+  EXPECT_EQ(p.GoldAreaBot(), 0);
+
+  p.SetSolderBotID(6);
+  kind->setCurrentIndex(0);  // "No Copper layers"
+  EXPECT_EQ(p.Layers(), 0);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({2, 2}));
+  EXPECT_EQ(p.GoldAreaTop(), 0);
+
+  kind->setCurrentIndex(3);  // "Double Layer": "None" becomes the default again
+  EXPECT_EQ(p.Layers(), 2);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({6, 6}));
+
+  // A two-layer stack-up fits two copper layers and stays; its aluminium base is the bottom.
+  p.SetStyleID(2001);
+  p.SetBuildup(QStringLiteral("1600=P 18 x 18 P ALU"));
+  w->Sidebar()->SetCopperLayers(2);
+  EXPECT_EQ(p.StyleID(), 2001);
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID()}), QList<int32_t>({6, 2}));
+}
+
+// The product takes from the board what the files show: the hard gold area in cm², test points
+// from the test pad layer or else from the solder mask openings, the layers that ask for peel-off
+// mask, stiffeners and countersinks; a board of fewer than two copper layers has no plated holes,
+// and one without copper no finish.
+TEST_F(ImportWindowTest, TheBoardFillsTheProduct) {
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.5*%\n";
+  const QString gold = writeFile(QStringLiteral("plating.gbr"),
+                                 head +
+                                     "G36*\nX0Y0D02*\nX10000000Y0D01*\nX10000000Y10000000D01*\n"
+                                     "X0Y10000000D01*\nX0Y0D01*\nG37*\nM02*\n");  // 10 x 10 mm
+  const QString openings = writeFile(QStringLiteral("openings.gbr"),
+                                     head +
+                                         "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\n"
+                                         "X3000000Y1000000D03*\nM02*\n");
+  const QString pads = writeFile(QStringLiteral("probes.gbr"),
+                                 head + "D10*\nX1000000Y1000000D03*\nX2000000Y1000000D03*\nM02*\n");
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  grid.SetNameLinking(false);  // the others are linked here
+  grid.SetAutoLink(false);
+  ASSERT_TRUE(w->AddFiles({gold, openings, pads}));
+  const auto link = [&](const QString& file, int32_t layer) {
+    for (qsizetype i = 0; i < grid.FileCount(); ++i)
+      if (grid.Files(i)->FullName() == file) grid.PerformFileLink(i, layer, true);
+  };
+  link(gold, 771);
+  link(openings, 768);
+  for (int32_t id : {772, 393, 382}) w->Sidebar()->Link(id, QStringLiteral("f%1").arg(id), 0);
+  TtrnProduct& p = *w->Product();
+  w->UpdateProductFromBoard();
+  EXPECT_NEAR(p.GoldAreaTop(), 1.0, 0.01);
+  EXPECT_EQ(p.GoldAreaBot(), 0);
+  EXPECT_EQ(p.TestPtTop(), 3);  // no test pad layer: the mask openings
+  EXPECT_EQ(p.TestPtBot(), 0);
+  EXPECT_TRUE(p.PeelOffTop());
+  EXPECT_FALSE(p.PeelOffBot());
+  EXPECT_TRUE(p.StiffenerTop());
+  EXPECT_FALSE(p.StiffenerBot());
+  EXPECT_TRUE(p.Countersink());
+  EXPECT_GT(p.HolesPT(), 0);
+
+  link(pads, 4168);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.TestPtTop(), 2);
+
+  p.SetFinishID(6);
+  w->findChild<TfraProdSpecBrd*>()->SetProduct(&p);  // as chosen in the board frame
+  w->Sidebar()->SetCopperLayers(1);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.Layers(), 1);
+  EXPECT_EQ(p.HolesPT(), 0);
+  EXPECT_GT(p.HolesNP(), 0);  // the plated program's holes, now unplated
+  EXPECT_EQ(p.FinishID(), 6);
+  w->Sidebar()->SetCopperLayers(0);
+  w->UpdateProductFromBoard();
+  EXPECT_EQ(p.FinishID(), 2);
+  EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+}
+
+// Showing the outline page reads no diameter: a typed one stays without an error box, and only an
+// empty box takes the first diameter.
+TEST_F(ImportWindowTest, TheOutlinePageKeepsTheTypedDiameter) {
+  auto w = shown();
+  ScriptedMessages messages;
+  auto* rt = w->findChild<TfraTabRoute*>();
+  ASSERT_TRUE(rt);
+  rt->cmbCutDia->setEditText(QStringLiteral("9mm"));  // beyond what a through route allows
+  w->Action(QStringLiteral("actOpsOutline"))->trigger();
+  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("9mm"));
+  w->Action(QStringLiteral("actOpsFiles"))->trigger();
+  rt->cmbCutDia->setEditText(QString());
+  w->Action(QStringLiteral("actOpsOutline"))->trigger();
+  EXPECT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("2.4mm"));
+  EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
 TEST_F(ImportWindowTest, DrillScalingSettlesTheHalfMoonBox) {
   ScriptedMessages messages;
@@ -1196,6 +1333,10 @@ TEST_F(ImportWindowTest, CaptionAndRightsOfLoggedInUsers) {
     EXPECT_EQ(w->Action(QStringLiteral("actIntInspector"))->isEnabled(), office);
     EXPECT_TRUE(w->Action(QStringLiteral("actHelpSupport"))->isVisible());  // office 1 of the seed
     EXPECT_FALSE(w->Graphic()->Graphic().DisableMeasure());
+    // Only the office fetches a custom stack-up from the stack-up button's menu.
+    EXPECT_EQ(
+        w->findChild<TfraProdSpecBrd*>()->btnSelect->contextMenuPolicy() == Qt::CustomContextMenu,
+        office);
   }
 }
 
@@ -1286,6 +1427,39 @@ TEST_F(ImportWindowTest, CommandLineFilesAreAddedAndTheFileDialogStaysShut) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(QDir(folder).canonicalPath(),
             QDir(corpusDir() + QStringLiteral("/gerbv/example/hellboard")).canonicalPath());
+}
+
+// The last folder the window opens with is the remembered open folder when that is remembered
+// (mode 1, the default), else the remembered save folder, else the start folder.
+TEST_F(ImportWindowTest, TheLastFolderIsARememberedOne) {
+  const QString load = root.filePath(QStringLiteral("load")),
+                save = root.filePath(QStringLiteral("save"));
+  ASSERT_TRUE(QDir().mkpath(load) && QDir().mkpath(save));
+  const struct {
+    int loadMode, saveMode;  // -1: not written
+    QString folder;
+  } cases[] = {{-1, -1, load},
+               {1, 0, load},
+               {0, -1, save},
+               {5, 1, save},
+               {0, 0, QDir::currentPath()},
+               {7, 3, QDir::currentPath()}};
+  ScriptedMessages messages;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.loadMode << "/" << c.saveMode);
+    QFile::remove(ConfigIniPath());
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("LoadPath"), load);
+    ini.WriteString(QStringLiteral("Paths"), QStringLiteral("SavePath"), save);
+    if (c.loadMode >= 0)
+      ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("LoadMode"), c.loadMode);
+    if (c.saveMode >= 0)
+      ini.WriteInteger(QStringLiteral("Import"), QStringLiteral("SaveMode"), c.saveMode);
+    auto w = shown();
+    // Any load mode but 2, 3 and 4 opens files from the last folder.
+    EXPECT_EQ(w->pnlOpenFrom->text(), QStringLiteral("Open files from: ") + c.folder + u'/');
+  }
 }
 
 // Opening and saving share one last folder: after a customer's files are opened, saving starts
