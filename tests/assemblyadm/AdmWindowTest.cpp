@@ -47,13 +47,16 @@ using namespace adm;
 
 namespace {
 
-// A board of two resistors, two pads beside one of them, on the top side.
-std::unique_ptr<TQelBoard> smallBoard() {
+// A board of two resistors, two pads beside one of them, on the top side; without components it
+// has no component layer at all.
+std::unique_ptr<TQelBoard> smallBoard(bool components = true) {
   auto board = std::make_unique<TQelBoard>(true);
   TQelStepItem& step = *board->Step();
-  TQelLayerItem& top = shownLayer(step, LayCompTop);
-  addComp(top, {"R10", 10, 10, 0, "10k", "0603", "RC-10K"});
-  addComp(top, {"R11", 20, 10, 0, "10k", "0603", "RC-10K"});
+  if (components) {
+    TQelLayerItem& top = shownLayer(step, LayCompTop);
+    addComp(top, {"R10", 10, 10, 0, "10k", "0603", "RC-10K"});
+    addComp(top, {"R11", 20, 10, 0, "10k", "0603", "RC-10K"});
+  }
   TQelLayerItem& cu = shownLayer(step, LayCopperTop);
   addPad(cu, 10.0, 9.8, 0.4);
   addPad(cu, 11.0, 9.8, 0.4);
@@ -70,12 +73,14 @@ std::unique_ptr<TQelBoard> smallBoard() {
 struct Window {
   TtrnProduct prod{QStringLiteral("ProductTypeID=1\r\nProductNumber=100077")};
   TdlgADM dlg;
-  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0, AdmServer* server = nullptr) : dlg(server) {
+  Window(int share, TdlgADM::Rights rights, int typeId = 1, int assyStatus = 0, AdmServer* server = nullptr,
+         bool components = true)
+      : dlg(server) {
     prod.SetProdTypeID(typeId);
     prod.SetProdNr(QStringLiteral("100077"));
     prod.SetAssyStatus(assyStatus);
     dlg.rightsForTesting = rights;
-    dlg.boardLoader = [](const TtrnProduct&) { return smallBoard(); };
+    dlg.boardLoader = [components](const TtrnProduct&) { return smallBoard(components); };
     dlg.SetProd(&prod);
     dlg.fActiveOrder = share > 9;
     dlg.SetShare(share % 10);
@@ -552,6 +557,55 @@ TEST(AdmWindow, AClickOnAMarkerPicksItsComponent) {
   EXPECT_TRUE(w.dlg.Model().fHasFirstPick);
   EXPECT_EQ(w.dlg.Model().FAlignPt, mmPt(10, 10));
   EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+// The placing tools need exactly one visible component layer: they ask which side to show, or
+// which layer to make, and Cancel leaves the tool released and the layers as they were.
+TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
+  const QString oneVisible = QStringLiteral(
+      "There must be one (and only one) visible component layer to perform this operation.\r\n"
+      "Do you wish to make the top side visible?\r\n(If you answer NO then the bottom side will be made visible.)");
+  const QString noneVisible = QStringLiteral(
+      "There are no visible components. Do you wish to create a component layer on the bottom side?\r\n"
+      "If not, then please make the desired component layer visible.");
+  const QString noLayers = QStringLiteral(
+      "This product has no component layers.\r\nDo you wish to place on the top side?\r\n"
+      "(If you answer NO then the component will be placed on the bottom side.)");
+  enum Layers { BothShown, BothHidden, TopHidden, NoLayers };
+  // Layer states: -1 missing, 0 hidden, 1 shown.
+  // clang-format off
+  const struct { const char* name; Layers layers; const char* button; int answer; const QString& asked; int top, bot; int tool; } kCases[] = {
+    {"BothShownYes",    BothShown,  "btnPnPAlign", mrFirstCommand,     oneVisible,  1, 0,  toolAlign},
+    {"BothShownNo",     BothShown,  "btnPnPMove",  mrFirstCommand + 1, oneVisible,  0, 1,  toolMove},
+    {"BothShownCancel", BothShown,  "btnPnPKey",   mrCancel,           oneVisible,  1, 1,  toolNone},
+    {"BothHiddenAdd",   BothHidden, "btnPnPFid",   mrFirstCommand + 1, oneVisible,  0, 1,  toolFiducial},
+    {"TopHiddenYes",    TopHidden,  "btnPnPAdd",   mrYes,              noneVisible, 0, 1,  toolAdd},
+    {"TopHiddenNo",     TopHidden,  "btnPnPAdd",   mrNo,               noneVisible, 1, -1, toolAdd},
+    {"NoLayersYes",     NoLayers,   "btnPnPAdd",   mrFirstCommand,     noLayers,    1, -1, toolAdd},
+    {"NoLayersNo",      NoLayers,   "btnPnPFid",   mrFirstCommand + 1, noLayers,    -1, 1, toolFiducial},
+    {"NoLayersCancel",  NoLayers,   "btnPnPAdd",   mrCancel,           noLayers,    -1, -1, toolNone},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true}, 1, 0, nullptr, c.layers != NoLayers);
+    AssemblyDataManager& m = w.dlg.Model();
+    if (c.layers == BothShown || c.layers == BothHidden) m.EnsureLayer(LayCompBot);
+    if (c.layers == BothHidden || c.layers == TopHidden) m.SetLayerShown(LayCompTop, false);
+    if (c.layers == BothHidden) m.SetLayerShown(LayCompBot, false);
+    w.dlg.UpdateButtons();
+    ScriptedMessages msgs;
+    msgs.answers = {c.answer};
+    QAction* button = w.a(c.button);
+    ASSERT_TRUE(button->isEnabled());
+    button->trigger();
+    EXPECT_EQ(msgs.asked, QStringList{c.asked});
+    const auto state = [&](int32_t id) { return !m.Layer(id) ? -1 : m.LayerShown(id) ? 1 : 0; };
+    EXPECT_EQ(state(LayCompTop), c.top);
+    EXPECT_EQ(state(LayCompBot), c.bot);
+    EXPECT_EQ(w.dlg.CurrentTool(), c.tool);
+    EXPECT_EQ(button->isChecked(), c.tool != toolNone);
+  }
 }
 
 TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
