@@ -50,6 +50,12 @@ struct Wait {
 
 QRect rectOf(QPoint a, QPoint b) { return QRect(a, b).normalized(); }
 
+// The square from the press towards the cursor that frames the rubber circle of the remark tool.
+QRect squareOf(QPoint down, QPoint at) {
+  const int side = std::max(std::abs(at.x() - down.x()), std::abs(at.y() - down.y()));
+  return rectOf(down, down + QPoint(at.x() >= down.x() ? side : -side, at.y() >= down.y() ? side : -side));
+}
+
 TextRequest textRequest(const QString& caption, const QString& prompt, const QString& value) {
   TextRequest r;
   r.caption = caption;
@@ -72,7 +78,7 @@ void TdlgADM::removeRubber() {
   TQelViewer* v = fProdVwr->Viewer();
   if (!v || FMouseMovePt.isNull() || FMouseDownPt.isNull()) return;
   if (fRubberCircle)
-    v->DrawCircle(rectOf(FMouseDownPt, FMouseMovePt));
+    v->DrawCircle(squareOf(FMouseDownPt, FMouseMovePt));
   else
     v->DrawRectangle(rectOf(FMouseDownPt, FMouseMovePt));
   FMouseMovePt = QPoint();
@@ -181,11 +187,11 @@ void TdlgADM::ImgMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
   if ((buttons & Qt::LeftButton) && tool != toolNone && !fViewerHasMouse && !FMouseDownPt.isNull()) {
     removeRubber();
     fRubberCircle = tool == toolRemarkAdd;
+    // The move point stays the cursor even for the circle: the remark is centred on the dragged
+    // rectangle, not on the square that frames the rubber circle.
     FMouseMovePt = p;
     if (fRubberCircle) {
-      const int side = std::max(std::abs(p.x() - FMouseDownPt.x()), std::abs(p.y() - FMouseDownPt.y()));
-      FMouseMovePt = FMouseDownPt + QPoint(p.x() >= FMouseDownPt.x() ? side : -side, p.y() >= FMouseDownPt.y() ? side : -side);
-      v->DrawCircle(rectOf(FMouseDownPt, FMouseMovePt));
+      v->DrawCircle(squareOf(FMouseDownPt, FMouseMovePt));
     } else {
       v->DrawRectangle(rectOf(FMouseDownPt, FMouseMovePt));
     }

@@ -646,9 +646,79 @@ TEST(AdmWindow, RemarkFromADraggedBox) {
   w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));
   TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
   ASSERT_TRUE(rm);
-  EXPECT_EQ(rm->FeatureCount(), 6);
+  ASSERT_EQ(rm->FeatureCount(), 6);
+  // The circle is centred on the dragged 10 x 6 mm box, not on the square framing the rubber
+  // circle; the lines start at its right edge, one cell (2 mm) apart below its top. A pixel apart
+  // at most, as the drag was made on the screen.
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  const int32_t pixel = std::abs(v->ScreenToStepCoordinates(QPoint(101, 100)).X - v->ScreenToStepCoordinates(QPoint(100, 100)).X);
+  const TQelPoint want[] = {mmPt(2, 5), mmPt(7, 10), mmPt(12, 5), mmPt(7, 0), mmPt(12, 7.99), mmPt(12, 5.99)};
+  const TQelListFeature& fs = rm->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(std::abs(fs.GetItem(i)->Location().X - want[i].X), pixel);
+    EXPECT_LE(std::abs(fs.GetItem(i)->Location().Y - want[i].Y), pixel);
+  }
   EXPECT_TRUE(w.dlg.Model().FModRemark);
   EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+
+  // While dragging, each rubber circle takes the previous one away: a detour shows the same.
+  w.a("btnRemarkAdd")->trigger();
+  const QImage before = v->Picture();
+  const QPoint a = w.screen(mmPt(15, 5)), b = w.screen(mmPt(25, 8)), c = w.screen(mmPt(19, 15));
+  w.dlg.ImgMouseDown(Qt::LeftButton, Qt::NoModifier, a);
+  w.dlg.ImgMouseMove(Qt::LeftButton, Qt::NoModifier, c);
+  const QImage direct = v->Picture();
+  w.dlg.ImgMouseMove(Qt::LeftButton, Qt::NoModifier, b);
+  w.dlg.ImgMouseMove(Qt::LeftButton, Qt::NoModifier, c);
+  EXPECT_NE(direct, before);
+  EXPECT_EQ(v->Picture(), direct);
+}
+
+// Delete asks first; No leaves every remark, Yes takes the circle hit at its edge (its arcs touch)
+// and nothing outside the box: the remark's text and the other remark stay.
+TEST(AdmWindow, RemarkDeleteAsksAndTakesOnlyWhatTheBoxHits) {
+  Window w(0, {true, false, true});
+  QStringList texts = {QStringLiteral("Check"), QStringLiteral("Two")};
+  w.dlg.inputMemo = [&](const QString&, const QString&, QString& text) {
+    text = texts.takeFirst();
+    return true;
+  };
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));  // circle 2..12 x 0..10 mm
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(18, 12)), w.screen(mmPt(22, 16)));
+  TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
+  ASSERT_TRUE(rm);
+  ASSERT_EQ(rm->FeatureCount(), 10);
+  w.dlg.Model().FModRemark = false;
+
+  const QPoint from = w.screen(mmPt(1.6, 4.6)), to = w.screen(mmPt(2.4, 5.4));  // the first circle's west point
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo, mrYes};
+  w.a("btnRemarkDel")->trigger();
+  w.drag(from, to);
+  EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("Are you sure you wish to delete the selected remarks?")});
+  EXPECT_EQ(rm->FeatureCount(), 10);
+  EXPECT_FALSE(w.dlg.Model().FModRemark);
+
+  w.a("btnRemarkDel")->trigger();
+  w.drag(from, to);
+  EXPECT_EQ(msgs.asked.size(), 2);
+  EXPECT_TRUE(w.dlg.Model().FModRemark);
+  QStringList left;
+  int strokes = 0;
+  const TQelListFeature& fs = rm->LastSet()->FFeatures;
+  for (qsizetype i = 0; i < fs.Count(); ++i) {
+    if (const auto* t = dynamic_cast<const TQelFeTextItem*>(fs.GetItem(i))) {
+      left << t->Text();
+    } else {
+      ++strokes;
+      EXPECT_GT(fs.GetItem(i)->Location().X, mm(17));  // the second remark's circle
+    }
+  }
+  EXPECT_EQ(left, (QStringList{QStringLiteral("Check"), QStringLiteral("Two")}));
+  EXPECT_EQ(strokes, 4);
 }
 
 TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
