@@ -84,6 +84,9 @@ public:
   std::function<bool(const QString& caption, const QString& prompt, QString& text)> inputMemo;
   // The part search of Link (default: the component-search service, three results with sellers).
   std::function<TOctoPartResultSet(const QString& mpn)> partSearch;
+  // The pricing estimator and the assembly RFQ dialog that Prices opens (default: the modal dialogs).
+  std::function<void(const QString& lines, int32_t prodId, QString& summary)> priceEstimator;
+  std::function<void(TtrnProduct* prod, int32_t fiducials, const QString& contact)> rfqDialog;
 
   void FormShow();
   adm::AssemblyDataManager& Model() { return *fAdm; }

@@ -879,14 +879,21 @@ void TdlgADM::Prices() {
                                                   "Are you sure you wish to generate an RFQ now?");
       if (ShowMsg(text, MsgKind::Warning, {QStringLiteral("&Yes"), QStringLiteral("&No")}) != mrFirstCommand) return;
     }
-    TdlgAssyRFQ::Execute(FProd, fList->CntFidL, fContact);
+    if (rfqDialog)
+      rfqDialog(FProd, fList->CntFidL, fContact);
+    else
+      TdlgAssyRFQ::Execute(FProd, fList->CntFidL, fContact);
     return;
   }
   bool exclude = false;
   if (fList->CntDnpL >= 1)
     exclude = AskYesNo(QStringLiteral("There are %1 DNP components.\r\nDo you wish to exclude them from the price estimate?").arg(fList->CntDnpL));
   QString summary;
-  TdlgOctopartOffers::Execute(fAdm->PriceRequest(exclude), FProd ? FProd->ProdID() : 0, summary, QString());
+  const int32_t prodId = FProd ? FProd->ProdID() : 0;
+  if (priceEstimator)
+    priceEstimator(fAdm->PriceRequest(exclude), prodId, summary);
+  else
+    TdlgOctopartOffers::Execute(fAdm->PriceRequest(exclude), prodId, summary, QString());
   lblEstPrice->setText(QStringLiteral("Estimated cost of components: ") + summary);
   lblEstPrice->setVisible(true);
 }

@@ -419,6 +419,67 @@ TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
   EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
 }
 
+// Prices asks about do-not-place instances, hands the estimator one line per part and shows the
+// estimator's summary under the label.
+TEST(AdmWindow, PricesAskAboutDnpAndShowTheEstimate) {
+  Window w(0, {true, false, true});
+  ASSERT_EQ(w.a("btnPrice")->text(), QStringLiteral("Prices"));
+  w.comp("R11")->SetDNP(true);
+  w.dlg.Model().RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  int row = -1;
+  for (int i = 0; i < list.Count(); ++i)
+    if (list.Row(i).kind == CompRowKind::Component) row = i;
+  ASSERT_GE(row, 0);
+  const QString key = QStringLiteral("NoUID-%1=RC-10K|").arg(row, 4, 10, QLatin1Char('0'));
+  QStringList sent;
+  w.dlg.priceEstimator = [&](const QString& lines, int32_t, QString& summary) {
+    sent << lines;
+    summary = QStringLiteral("EUR 4,20 for 1 boards");
+  };
+  ScriptedMessages msgs;
+  msgs.answers = {mrNo, mrYes};
+  EXPECT_FALSE(w.dlg.estPriceLabel()->isVisible());
+  w.a("btnPrice")->trigger();
+  w.a("btnPrice")->trigger();
+  const QString question = QStringLiteral("There are 1 DNP components.\r\nDo you wish to exclude them from the price estimate?");
+  EXPECT_EQ(msgs.asked, (QStringList{question, question}));
+  EXPECT_EQ(sent, (QStringList{key + u'2', key + u'1'}));
+  EXPECT_EQ(w.dlg.estPriceLabel()->text(), QStringLiteral("Estimated cost of components: EUR 4,20 for 1 boards"));
+  EXPECT_TRUE(w.dlg.estPriceLabel()->isVisible());
+}
+
+// Without the Plus right the button opens the assembly RFQ; data not ready for it is named first,
+// and No opens nothing.
+TEST(AdmWindow, RfqWarnsAboutDataNotReadyFirst) {
+  Window w(0, {false, false, true});
+  QAction* rfq = w.a("btnPrice");
+  ASSERT_EQ(rfq->text(), QStringLiteral("RFQ"));
+  ASSERT_TRUE(rfq->isEnabled());
+  w.dlg.SetContact(QStringLiteral("Ann"));
+  QStringList opened;
+  w.dlg.rfqDialog = [&](TtrnProduct* prod, int32_t fiducials, const QString& contact) {
+    EXPECT_EQ(prod, &w.prod);
+    opened << QStringLiteral("%1 %2").arg(fiducials).arg(contact);
+  };
+  ScriptedMessages msgs;
+  msgs.answers = {mrFirstCommand + 1, mrFirstCommand};
+  rfq->trigger();
+  EXPECT_TRUE(opened.isEmpty());
+  rfq->trigger();
+  EXPECT_EQ(opened, QStringList{QStringLiteral("0 Ann")});
+  // One part (two resistors) unapproved, both placements unapproved, no fiducial on the top side.
+  const QString warning = QStringLiteral(
+      "There are 1 components which have not been approved for BOM.\r\n"
+      "There are 2 PnP components which have not been approved for placement.\r\n"
+      "At least 3 fiducial marks should be defined for each side on which PnP components are to be placed.\r\n"
+      "\r\nIt is strongly recommended that you correct these issues before generating an RFQ.\r\n"
+      "Are you sure you wish to generate an RFQ now?");
+  EXPECT_EQ(msgs.asked, (QStringList{warning, warning}));
+  ASSERT_EQ(msgs.requests.size(), 2u);
+  EXPECT_EQ(msgs.requests[0].kind, MsgKind::Warning);
+}
+
 TEST(AdmWindow, BomExportWritesTheShownReport) {
   QTemporaryDir dir;
   QString proposed;
@@ -430,6 +491,10 @@ TEST(AdmWindow, BomExportWritesTheShownReport) {
     Window w(0, {true, false, true});
     ScriptedMessages msgs;
     EXPECT_FALSE(w.a("btnBomExport")->isEnabled());
+    w.dlg.ExportBom();  // no report shown yet
+    EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("No report selected for export")});
+    EXPECT_TRUE(proposed.isEmpty());
+    msgs.asked.clear();
     w.a("btnBomComp")->trigger();
     ASSERT_EQ(w.dlg.pages()->currentIndex(), 1);
     ASSERT_TRUE(w.a("btnBomExport")->isEnabled());
