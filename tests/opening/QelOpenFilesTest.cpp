@@ -533,7 +533,8 @@ TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
     QString detail;  // the reader's own words on the line below, if any; %1 is the file
   } kCases[] = {
       {"100123.qel", QByteArray("QEL\x04 no archive follows", 23),
-       prefix + QStringLiteral("Tarnis product file."), QStringLiteral("Cannot read archive \"%1\": Truncated ZIP file header")},
+       prefix + QStringLiteral("Tarnis product file."),
+       QStringLiteral("Cannot read archive \"%1\": Truncated ZIP file header")},
       {"100123.qel", damagedBoard, prefix + QStringLiteral("Tarnis product file."),
        QStringLiteral("Stream read error at byte 10")},
       {"100123.QEL", "%PDF-1.4 not a board\n", prefix + QStringLiteral("Tarnis product file."), {}},
@@ -543,7 +544,8 @@ TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
       {"panel-7.tmp", damagedBoard, prefix + QStringLiteral("temporary panel file."),
        QStringLiteral("Stream read error at byte 10")},
       {"panel-7.tmp", "just some words\r\n", prefix + QStringLiteral("temporary panel file."), {}},
-      {"100123.qel", newerBoard,
+      {"100123.qel",
+       newerBoard,
        QStringLiteral(".qel file was generated with a newer version of this software. An upgrade "
                       "is required to read this file."),
        {}},
