@@ -1102,3 +1102,24 @@ TEST(dlgBOMImport, PastedRowsAreInsertedAndSelected) {
   for (const QStringList& row : dlg.Bom().Parsed) found = found || (row.size() > 1 && row.at(1) == QStringLiteral("R8"));
   EXPECT_TRUE(found);
 }
+
+// No source column grows past a quarter of the workbook's width, however narrow it is; shorter
+// columns keep their fitted width.
+TEST(dlgBOMImport, ColumnsAreCappedAtAQuarterOfTheWorkbook) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv =
+      writeBom(dir, "Designator\tDescription\nR1\t" + QByteArray(300, 'W') + "\nR2\tshort\n");
+  ASSERT_FALSE(csv.isEmpty());
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(csv);
+  dlg.show();
+  QTableWidget* grid = dlg.sourceGrid();
+  for (const int width : {200, 800}) {
+    grid->resize(width, grid->height());
+    dlg.LoadSheet();
+    EXPECT_EQ(grid->columnWidth(2), width / 4) << width;
+    EXPECT_LT(grid->columnWidth(0), width / 4) << width;
+  }
+}
