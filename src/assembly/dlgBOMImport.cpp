@@ -467,7 +467,7 @@ void TdlgBOMImport::showSource() {
 void TdlgBOMImport::capColumns() {
   // A quarter of the workbook's width at most; before the window is shown its width is not known.
   if (!bookGrid->isVisible()) return;
-  const int cap = std::max(60, bookGrid->width() / 4);
+  const int cap = bookGrid->width() / 4;
   for (int c = 0; c < bookGrid->columnCount(); ++c)
     if (bookGrid->columnWidth(c) > cap) bookGrid->setColumnWidth(c, cap);
 }

@@ -199,6 +199,79 @@ TEST(dlgPnPImport, CorpusFileMappedSkippedRowsAndUnitQuestion) {
   EXPECT_TRUE(r->Alert());
 }
 
+// A file of the bottom side alone: one table, no side column, no bottom mirroring (the stored
+// bottom boxes do not apply), and the rows land on the bottom layer.
+TEST(dlgPnPImport, BottomOnlyFileFillsOneTableForTheBottomLayer) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("PnPImport"), QStringLiteral("Opposite"), true);
+    ini.WriteBool(QStringLiteral("PnPImport"), QStringLiteral("FlipY"), true);
+  }
+  const auto forget = qScopeGuard([] {
+    TIniFile ini(ConfigIniPath());
+    ini.DeleteKey(QStringLiteral("PnPImport"), QStringLiteral("Opposite"));
+    ini.DeleteKey(QStringLiteral("PnPImport"), QStringLiteral("FlipY"));
+  });
+  QBuffer text;
+  text.setData("R1,10,5,30,B\nC2,20,8,90,T\n");
+  text.open(QIODevice::ReadOnly);
+  TdlgPnPImport dlg(nullptr, true);
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileStream(&text);
+  PnPImportSettings s;
+  s.Format.SepIndex = 1;
+  s.Columns = {1, 0, 0, 0, 2, 3, 4, 5};  // a side column mapped all the same
+  dlg.applySettings(s);
+  dlg.show();
+  EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Pick and Place Data Import (bottom side)"));
+  auto shown = [&dlg](const QString& caption) {
+    for (const QWidget* w : dlg.findChildren<QWidget*>()) {
+      const auto* label = qobject_cast<const QLabel*>(w);
+      const auto* box = qobject_cast<const QAbstractButton*>(w);
+      if ((label && label->text() == caption) || (box && box->text() == caption))
+        return w->isVisible();
+    }
+    ADD_FAILURE() << caption.toStdString();
+    return false;
+  };
+  EXPECT_TRUE(shown(QStringLiteral("XYR data")));
+  for (const char* gone : {"Layer", "Rotate bottom opposite", "Flip bottom vertically",
+                           "Bottom side data (if double-sided source)"})
+    EXPECT_FALSE(shown(QString::fromUtf8(gone))) << gone;
+  for (const QCheckBox* box : dlg.findChildren<QCheckBox*>())
+    EXPECT_FALSE(box != dlg.saveBox() && box->isChecked()) << box->text().toStdString();
+  EXPECT_FALSE(dlg.bottomGrid()->isVisible());
+
+  // Both rows in the one table, the side column ignored; clockwise 30 is 330 as on the top.
+  ASSERT_EQ(dlg.topGrid()->rowCount(), 3);
+  EXPECT_EQ(dlg.bottomGrid()->rowCount(), 1);
+  EXPECT_EQ(dlg.topGrid()->item(0, 0)->text(), QStringLiteral("R1"));
+  EXPECT_EQ(dlg.topGrid()->item(0, 3)->text(), QStringLiteral("330"));
+  EXPECT_EQ(dlg.topGrid()->item(1, 3)->text(), QStringLiteral("270"));
+
+  // OK: a new bottom layer (4241) when the caller has none, else the caller's.
+  TCompLayers none;
+  EXPECT_EQ(dlg.importInto(none), 2);
+  EXPECT_EQ(none.Top, nullptr);
+  ASSERT_NE(none.Bottom, nullptr);
+  EXPECT_EQ(none.Bottom->LayerID(), 4241);
+  TQelStepItem step(nullptr);
+  TCompLayers callers;
+  callers.Bottom = &compLayer(step, true);
+  EXPECT_EQ(dlg.importInto(callers), 0);
+  EXPECT_EQ(callers.Top, nullptr);
+  EXPECT_EQ(callers.NewBottom, nullptr);
+  for (TCompLayers* lays : {&none, &callers}) {
+    auto* r1 = dynamic_cast<TQelFeComponent*>(
+        lays->Bottom->FSets.GetFeatureByDesig(QStringLiteral("R1"), true));
+    ASSERT_NE(r1, nullptr);
+    EXPECT_EQ(r1->Location(), TQelPoint(10000000, 5000000));
+    EXPECT_EQ(r1->Rot(), 330.0f);
+    EXPECT_TRUE(r1->Bot());
+    EXPECT_NE(lays->Bottom->FSets.GetFeatureByDesig(QStringLiteral("C2"), true), nullptr);
+  }
+}
+
 TEST(dlgPnPExport, PreviewDuplicatesFilesAndProfiles) {
   TQelStepItem step(nullptr);
   TQelLayerItem& top = compLayer(step, false);
@@ -1101,4 +1174,25 @@ TEST(dlgBOMImport, PastedRowsAreInsertedAndSelected) {
   bool found = false;
   for (const QStringList& row : dlg.Bom().Parsed) found = found || (row.size() > 1 && row.at(1) == QStringLiteral("R8"));
   EXPECT_TRUE(found);
+}
+
+// No source column grows past a quarter of the workbook's width, however narrow it is; shorter
+// columns keep their fitted width.
+TEST(dlgBOMImport, ColumnsAreCappedAtAQuarterOfTheWorkbook) {
+  ScriptedAnswers script;
+  QTemporaryDir dir;
+  const QString csv =
+      writeBom(dir, "Designator\tDescription\nR1\t" + QByteArray(300, 'W') + "\nR2\tshort\n");
+  ASSERT_FALSE(csv.isEmpty());
+  TdlgBOMImport dlg;
+  dlg.saveBox()->setChecked(false);
+  dlg.SetFileName(csv);
+  dlg.show();
+  QTableWidget* grid = dlg.sourceGrid();
+  for (const int width : {200, 800}) {
+    grid->resize(width, grid->height());
+    dlg.LoadSheet();
+    EXPECT_EQ(grid->columnWidth(2), width / 4) << width;
+    EXPECT_LT(grid->columnWidth(0), width / 4) << width;
+  }
 }

@@ -1439,3 +1439,103 @@ TEST(AdmWindow, AlertKeyReleasesTheTools) {
   EXPECT_FALSE(w.comp("R10")->Alert());
   EXPECT_EQ(w.dlg.CurrentTool(), 0);
 }
+
+// The BOM page's search colours the cells holding the text, letter case ignored, once typing has
+// paused; the colours follow the report shown and go when the text is cleared.
+TEST(AdmWindow, BomSearchColoursTheCellsHoldingTheText) {
+  Window w(0, {true, false, true});
+  auto* search = w.dlg.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+  ASSERT_NE(search, nullptr);
+  const QColor hit = w.dlg.palette().color(QPalette::Highlight).lighter(170);
+  const auto coloured = [&] {
+    QStringList cells;
+    const QTableWidget* grid = w.dlg.bomGrid();
+    for (int r = 0; r < grid->rowCount(); ++r)
+      for (int c = 0; c < grid->columnCount(); ++c)
+        if (const QTableWidgetItem* it = grid->item(r, c);
+            it && it->background().style() != Qt::NoBrush) {
+          EXPECT_EQ(it->background().color(), hit) << it->text().toStdString();
+          cells << it->text();
+        }
+    return cells;
+  };
+  w.a("btnBomComp")->trigger();
+  search->setText(QStringLiteral("r11"));
+  EXPECT_TRUE(coloured().isEmpty());  // not before the pause
+  w.dlg.flushSearchTimer();
+  EXPECT_EQ(coloured(), QStringList{QStringLiteral("R10 R11")});
+  w.a("btnBomPlace")->trigger();
+  EXPECT_EQ(coloured(), QStringList{QStringLiteral("R11")});
+  search->setText(QStringLiteral("  "));
+  w.dlg.flushSearchTimer();
+  EXPECT_TRUE(coloured().isEmpty());
+  search->setText(QStringLiteral("rc-10k"));
+  w.dlg.flushSearchTimer();
+  EXPECT_EQ(coloured(), (QStringList{QStringLiteral("RC-10K"), QStringLiteral("RC-10K")}));
+  w.button(QStringLiteral("Clear"))->click();
+  EXPECT_TRUE(search->text().isEmpty());
+  EXPECT_TRUE(coloured().isEmpty());
+}
+
+// Double-clicking a report row edits the list row of its ID: the part for the component report,
+// the instance for the placement report (R10's ID heads both rows).
+TEST(AdmWindow, DoubleClickingAReportRowEditsItsComponent) {
+  const struct {
+    const char* report;
+    const char* cell;
+    const char* focused;
+    int mode;
+  } kCases[] = {{"btnBomComp", "RC-10K", "RC-10K", 1}, {"btnBomPlace", "R10", "R10", 3}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.report);
+    Window w(0, {true, false, true});
+    w.focusRow(QStringLiteral("R11"));
+    w.a(c.report)->trigger();
+    const QTableWidget* grid = w.dlg.bomGrid();
+    int row = -1;
+    for (int r = 0; r < grid->rowCount() && row < 0; ++r)
+      for (int k = 1; k < grid->columnCount(); ++k)
+        if (grid->item(r, k) && grid->item(r, k)->text() == QLatin1String(c.cell)) row = r;
+    ASSERT_GE(row, 0);
+    emit w.dlg.bomGrid()->cellDoubleClicked(row, 1);
+    const CompList& list = w.dlg.Comps()->List();
+    ASSERT_GE(list.Focused(), 0);
+    EXPECT_EQ(list.Row(list.Focused()).caption, QString::fromLatin1(c.focused));
+    EXPECT_TRUE(w.dlg.Editing());
+    EXPECT_EQ(w.dlg.Editor()->Mode(), c.mode);
+    EXPECT_EQ(w.dlg.Editor()->Comp(), w.comp("R10"));
+  }
+}
+
+// Ctrl+Z zooms as a double-click on the list row does; while editing, Ctrl+D runs the editor's
+// search and Ctrl+S its OK, from the field being typed in.
+TEST(AdmWindow, KeysOfTheListAndOfTheEditor) {
+  Window w(0, {true, false, true});
+  TQelViewer* v = w.dlg.Viewer()->Viewer();
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R11")));
+  QTest::keyClick(&w.dlg, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(v->ZoomBox(), TQelBox::CreateCentered(w.dlg.ZoomSize() * 1000, mmPt(20, 10)));
+  ASSERT_TRUE(w.focusRow(QStringLiteral("RC-10K")));
+  QTest::keyClick(&w.dlg, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(v->ZoomBox(), TQelBox(mm(8), mm(8), mm(22), mm(12)));
+  EXPECT_FALSE(w.dlg.Editing());
+
+  int searched = 0;
+  w.dlg.Editor()->SearchRunner = [&](TSearchCompRec&, TOctopartMode, int32_t) {
+    ++searched;
+    return mrCancel;
+  };
+  QTest::keyClick(&w.dlg, Qt::Key_E, Qt::ControlModifier);
+  ASSERT_TRUE(w.dlg.Editing());
+  QLineEdit* mpn = w.dlg.Editor()->mpnEdit();
+  mpn->setFocus();
+  mpn->setText(QStringLiteral("RC-NEW"));
+  QTest::keyClick(mpn, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(searched, 1);
+  EXPECT_TRUE(w.dlg.Editing());
+  EXPECT_EQ(w.comp("R10")->ManufPN(), QStringLiteral("RC-10K"));
+  QTest::keyClick(mpn, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(w.dlg.Editing());
+  EXPECT_EQ(w.comp("R10")->ManufPN(), QStringLiteral("RC-NEW"));
+  EXPECT_TRUE(w.a("btnSave")->isEnabled());
+}
