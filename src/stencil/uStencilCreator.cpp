@@ -142,7 +142,7 @@ void CreatorDesigner::LoadProduct() {
     if (busyHook) busyHook(false);
   });
   QByteArray archive;
-  QString report;
+  QString report, ownerComment;
   try {
     if (access && productId > 0) {
       TdmBrowserZIV browser(*access);
@@ -150,12 +150,8 @@ void CreatorDesigner::LoadProduct() {
       if (zip) archive = zip->data();
       if (allowOffice) {
         MemTable* specs = browser.GetProductSpecs(productId);
-        if (specs && specs->RecordCount() > 0) {
-          const QString comment = specs->FieldByName(QStringLiteral("OwnerCmt")).AsString();
-          if (!comment.isEmpty() && questions.inform)
-            questions.inform(QStringLiteral("Customer (owner) comment for ") + productNr +
-                             QStringLiteral("\r\n") + comment);
-        }
+        if (specs && specs->RecordCount() > 0)
+          ownerComment = specs->FieldByName(QStringLiteral("OwnerCmt")).AsString();
       }
       if (std::unique_ptr<QBuffer> rpt =
               browser.GetProductContent(productId, QStringLiteral("PanelReport.txt")))
@@ -165,18 +161,16 @@ void CreatorDesigner::LoadProduct() {
       if (panelReportSource) report = panelReportSource();
     }
   } catch (const Exception& e) {
-    if (questions.inform) {
-      if (e.Message().contains(QLatin1String("not found"), Qt::CaseInsensitive))
-        questions.inform(QStringLiteral("Unable to display product ") + productNr +
-                         QStringLiteral(" because the product data was not found on the server"));
-      else
-        questions.inform(e.Message());
-    }
+    if (e.Message().contains(QLatin1String("not found"), Qt::CaseInsensitive))
+      questions.tellError(QStringLiteral("Unable to display product ") + productNr +
+                          QStringLiteral(" because the product data was not found on the server"));
+    else
+      questions.tellError(e.Message());
     return;
   }
   if (archive.isEmpty()) return;
   panelReportText = report;
-  loaded = LoadProductArchive(archive, productName, productNr);
+  loaded = LoadProductArchive(archive, productName, productNr, ownerComment);
 }
 
 // --- the main window's command
@@ -252,6 +246,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     return ShowMsg(text, MsgKind::Confirm, buttons, false, caption);
   };
   d.questions.inform = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
+  d.questions.error = [](const QString& text) { ShowMsg(text, MsgKind::Error); };
   d.questions.informWithVerification = [](const QString& caption, const QString& title,
                                           const QString& text) {
     return ShowMsgWithVerification(caption, title, text,

@@ -119,6 +119,14 @@ struct StencilDesignerQuestions {
   std::function<int(const QString& Caption, const QString& Text, const QStringList& Buttons)> ask;
   // An information or warning box with only OK.
   std::function<void(const QString& Text)> inform;
+  // An error box with only OK; where it is not given, errors are told through inform.
+  std::function<void(const QString& Text)> error;
+  void tellError(const QString& Text) const {
+    if (error)
+      error(Text);
+    else if (inform)
+      inform(Text);
+  }
   // An information dialog with a "Do not show this message again" box; returns whether it was ticked.
   std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
 };
@@ -350,8 +358,12 @@ public:
   std::function<void(const TQelBox& Zoom)> onRedraw;
 
   // Loading from the server (uStencilLoadServer.cpp): a product archive as downloaded, with
-  // the product's identity. False when no data was loaded (told to the user).
-  bool LoadProductArchive(QByteArray Archive, const QString& ProductName, const QString& ProductNr);
+  // the product's identity. False when no data was loaded (told to the user). The owner's
+  // comment on the product is told once its board has been read.
+  bool LoadProductArchive(QByteArray Archive,
+                          const QString& ProductName,
+                          const QString& ProductNr,
+                          const QString& OwnerComment = QString());
   // The panel report's text: panel fiducials on matching paste pads and the tooling flag.
   void LoadPanelReport(const QString& ReportText);
   QString panelReportText;  // the product's "PanelReport.txt", read by the product load

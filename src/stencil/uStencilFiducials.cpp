@@ -228,6 +228,9 @@ void StencilDesigner::EndFiducialEdit(bool Top, bool Accept) {
     SetSelectedAsGMode(step);
     fPosFidList.ClearSide(Top);
   }
+  // The candidate buttons come back through their captions: a side with no candidate left keeps
+  // its "(0)" button disabled, as after every other candidate action, instead of offering a menu
+  // that acts on nothing.
   UpdateFiducialCaptions();
   if (TQelLayerItem* selection = layerOf(step, kSelection)) selection->Clear();
   FSelectMode = smNone;

@@ -89,9 +89,9 @@ bool StencilDesigner::LoadProductBoard(std::unique_ptr<TQelBoard> Board, const Q
 
   bool loaded = false;
   if (DataExceedsMaxSize()) {
-    if (questions.inform)
-      questions.inform(QStringLiteral("The imported product size exceed the limit of 1050 mm. The data will not be loaded. "
-                                      "Please contact your sales office or Tarnis support."));
+    questions.tellError(QStringLiteral(
+        "The imported product size exceed the limit of 1050 mm. The data will not be loaded. "
+        "Please contact your sales office or Tarnis support."));
     step->FLayers.Clear();
   } else {
     SetIsPT(layerOf(step, StLayerPasteTop) != nullptr);

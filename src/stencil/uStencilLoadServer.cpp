@@ -43,10 +43,9 @@ void StencilDesigner::warnOnce(const QString& Key,
 
 bool StencilDesigner::LoadProductArchive(QByteArray Archive,
                                          const QString& ProductName,
-                                         const QString& ProductNr) {
-  const auto tell = [&](const QString& text) {
-    if (questions.inform) questions.inform(text);
-  };
+                                         const QString& ProductNr,
+                                         const QString& OwnerComment) {
+  const auto tell = [&](const QString& text) { questions.tellError(text); };
   QByteArray qel;
   productFiles.clear();
   try {
@@ -76,6 +75,9 @@ bool StencilDesigner::LoadProductArchive(QByteArray Archive,
     tell(StencilOpenErrorText(e.Message(), false));
     return false;
   }
+  if (!OwnerComment.isEmpty() && questions.inform)
+    questions.inform(QStringLiteral("Customer (owner) comment for ") + ProductNr +
+                     QStringLiteral("\r\n") + OwnerComment);
   return LoadProductBoard(std::move(board), ProductName, ProductNr);
 }
 

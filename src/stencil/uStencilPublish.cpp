@@ -119,6 +119,14 @@ bool PrepareStencilForPublish(TQelBoard& Board, bool IsTop, bool BothSidesOnOne,
       if (frame->FSets.GetItem(s)->FeatureCount() == 0) frame->FSets.Delete(s);
     RetagLayerShapes(frame);
   }
+  // The package is cut from one flat drawing: a panel's boards are placed where its instances put
+  // them. The frame is then the flat step's copy of it.
+  if (auto* panel = dynamic_cast<TQelStepContainer*>(Board.Step());
+      panel && panel->FEmbeddeds.Count() > 0 && panel->FInstances.Count() > 0) {
+    Board.SetStep(panel->Flatten(false));
+    frame = StencilLayer(Board, StLayerFrame);
+    if (!frame) return true;
+  }
   RetagLayerShapes(StencilLayer(Board, StLayerPasteTop));
   RetagLayerShapes(StencilLayer(Board, StLayerPasteBottom));
   TQelLayerItem* top = StencilLayer(Board, StLayerPasteTop);

@@ -12,12 +12,14 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -449,6 +451,97 @@ TEST(CreatorFiducials, SideRadioZoomsToTheFiducialsAndPanelsShowTheFirstBoard) {
   EXPECT_TRUE(instance->FLayerID.Visible);
   w.form->InsertPanelExecute(1);
   EXPECT_FALSE(instance->FLayerID.Visible) << "no mode, no outline";
+}
+
+// "Edit selection" on the inferred fiducials: the candidate buttons wait while the row is up;
+// Cancel moves nothing and keeps the candidates; Accept makes fiducials of what is still
+// highlighted and forgets the side's candidates, the openings taken out of the highlight staying.
+TEST(CreatorFiducials, EditSelectionAcceptsWhatStaysHighlightedAndCancelMovesNothing) {
+  FrameWindow w;
+  CreatorDesigner& d = w.d();
+  d.fPosFidList.Clear();
+  d.fPanelFidList.Clear();
+  TQelLayerItem& top = *StencilLayer(*d.StencilBoard, StLayerPasteTop);
+  const TQelPoint a(-40 * kMm, -40 * kMm), b(-20 * kMm, -40 * kMm), c(-40 * kMm, -60 * kMm);
+  addPad(top, a, kMm);
+  addPad(top, b, kMm);
+  addPad(*StencilLayer(*d.StencilBoard, StLayerPasteBottom), c, kMm);
+  const auto featureAt = [](TQelLayerItem* l, TQelPoint p) -> TQelFeature* {
+    for (qsizetype s = 0; l && s < l->SetCount(); ++s)
+      for (qsizetype i = 0; i < l->FSets.GetItem(s)->FeatureCount(); ++i)
+        if (l->FSets.GetItem(s)->FFeatures.GetItem(i)->Location() == p)
+          return l->FSets.GetItem(s)->FFeatures.GetItem(i);
+    return nullptr;
+  };
+  for (const TQelPoint p : {a, b})
+    d.fPosFidList.Add(std::make_unique<TStFiducialItem>(p, featureAt(&top, p)->ID(), true, 1, kMm));
+  d.fPosFidList.Add(std::make_unique<TStFiducialItem>(
+      c, featureAt(StencilLayer(*d.StencilBoard, StLayerPasteBottom), c)->ID(), false, 1, kMm));
+  const qsizetype openings = top.FeatureCount();
+  w.form->InsertPanelExecute(4);
+  d.UpdateFiducialCaptions();
+  w.form->syncControls();
+
+  auto* possTop = w.widget<QPushButton>("btnShowPossTop");
+  auto* possBot = w.widget<QPushButton>("btnShowPossBot");
+  QWidget* row = w.form->control(QStringLiteral("pnlEditSelectionFid"));
+  const auto editSelection = [&] {
+    possTop->click();
+    ASSERT_EQ(d.FGMode, gmShowPossFiducialsTop);
+    ASSERT_EQ(StencilLayer(*d.StencilBoard, 4097)->FeatureCount(), 2);
+    auto* menu = w.form->findChild<QMenu*>(QStringLiteral("popPossibleFiducialsTop"));
+    ASSERT_NE(menu, nullptr);
+    menu->hide();
+    QAction* edit = nullptr;
+    for (QAction* act : menu->actions())
+      if (act->text() == QStringLiteral("Edit selection")) edit = act;
+    ASSERT_NE(edit, nullptr);
+    edit->trigger();
+    EXPECT_TRUE(row->isVisibleTo(w.form.get()));
+    for (const char* name :
+         {"btnShowPossTop", "btnShowPossBot", "btnShowPanelFidTop", "btnShowPanelFidBot"})
+      EXPECT_FALSE(w.widget<QPushButton>(name)->isEnabled()) << name;
+    EXPECT_EQ(d.fSelectList->Items(d.fSelectList->Count() - 1)->fSelectType,
+              QStringLiteral("Edit possible fiducials."));
+  };
+
+  editSelection();
+  w.widget<QPushButton>("btnFidsCancel")->click();
+  EXPECT_FALSE(row->isVisibleTo(w.form.get()));
+  EXPECT_EQ(d.FGMode, gmNone);
+  EXPECT_EQ(top.FeatureCount(), openings);
+  EXPECT_EQ(w.layerBox(StLayerFiducialsTop), TQelBox::Cleared()) << "nothing made a fiducial";
+  EXPECT_EQ(d.fPosFidList.CountSide(true), 2);
+  EXPECT_TRUE(possTop->isEnabled() && possBot->isEnabled());
+  EXPECT_EQ(StencilLayer(*d.StencilBoard, 4097)->FeatureCount(), 0);
+
+  editSelection();
+  // The user takes the second candidate out of the highlight.
+  TQelLayerItem* highlight = StencilLayer(*d.StencilBoard, 4097);
+  ASSERT_NE(featureAt(highlight, b), nullptr);
+  for (qsizetype s = 0; s < highlight->SetCount(); ++s) {
+    TQelListFeature& fs = highlight->FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = fs.Count() - 1; i >= 0; --i)
+      if (fs.GetItem(i)->Location() == b) fs.Delete(i);
+  }
+  highlight->CalculateBoundingBox(true);
+  ASSERT_EQ(highlight->FeatureCount(), 1);
+  w.widget<QPushButton>("btnFidsAcceptSelection")->click();
+  EXPECT_FALSE(row->isVisibleTo(w.form.get()));
+  EXPECT_EQ(d.FGMode, gmNone);
+  TQelLayerItem* fids = StencilLayer(*d.StencilBoard, StLayerFiducialsTop);
+  ASSERT_NE(fids, nullptr);
+  ASSERT_EQ(fids->FeatureCount(), 1);
+  EXPECT_NE(featureAt(fids, a), nullptr);
+  EXPECT_EQ(featureAt(&top, a), nullptr) << "the fiducial left the paste data";
+  EXPECT_NE(featureAt(&top, b), nullptr) << "taken out of the highlight, it stays an opening";
+  EXPECT_EQ(d.fFidTopCnt, 1);
+  EXPECT_EQ(d.fPosFidList.CountSide(true), 0);
+  EXPECT_EQ(d.fPosFidList.CountSide(false), 1) << "the other side keeps its candidates";
+  EXPECT_EQ(possTop->text(), QStringLiteral("Show assumed fiducials top side (0)"));
+  EXPECT_FALSE(possTop->isEnabled()) << "no candidate left on that side";
+  EXPECT_TRUE(possBot->isEnabled());
+  EXPECT_TRUE(d.fIsProductChange);
 }
 
 // In the modes that place something of a known size the outline of that size follows the pointer

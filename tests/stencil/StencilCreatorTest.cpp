@@ -1,8 +1,8 @@
 // The stencil creator window offscreen: start-up in both modes, its commands, and products of the
 // local server loaded over HTTP.
-#include "backend/BackendFixture.h"
 #include "StencilCreatorTestKit.h"
 #include "TestPaths.h"
+#include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "board/QelFeItems.h"
@@ -14,6 +14,7 @@
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
 #include "readers/QelInParser.h"
+#include "server/ServerDb.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilLoad.h"
 #include "stencil/uStencilPlacement.h"
@@ -286,6 +287,54 @@ TEST_F(CreatorServerTest, AnArchiveWithoutBoardDataEndsTheLoadWithAMessage) {
   ASSERT_FALSE(messages.texts().isEmpty());
   EXPECT_TRUE(messages.texts().last().contains(QLatin1String("has no board data")))
       << messages.texts().join('|').toStdString();
+}
+
+// A product the server does not have is told as an error and loads nothing; the owner's comment
+// on a product is told to the office once its board is read, and to nobody else.
+TEST_F(CreatorServerTest, MissingProductsAndOwnerCommentsAreTold) {
+  {
+    ScriptedMessages messages;
+    std::unique_ptr<TtrnProduct> prod = product(987654, QStringLiteral("Gone"));
+    TfrmStencilCreator form(prod.get(), access.get());
+    form.designer().productNr = QStringLiteral("987654");
+    form.FormShow();
+    EXPECT_FALSE(form.designer().loaded);
+    ASSERT_EQ(messages.requests().size(), 1u) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("Unable to display product 987654 because the "
+                                                  "product data was not found on the server"));
+  }
+
+  auto board = std::make_unique<TQelBoard>(true);
+  board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(StLayerPasteTop), QString());
+  StencilLayer(*board, StLayerPasteTop)->AddSetItem(0);
+  addFiducialCandidates(*board, kFreeOnTheBoard);
+  board->CalculateBoundingBox(true);
+  const int id =
+      publish(QStringLiteral("Commented"),
+              productArchive(*board, QStringLiteral("ProductName=Commented"), {}), 1, {});
+  ASSERT_GT(id, 0);
+  serverDb(server->DbPath(), QStringLiteral("UPDATE products SET ownercmt = ? WHERE id = ?"),
+           {QStringLiteral("Use 100 um only"), id});
+  std::unique_ptr<TdmAccessZIV> office = loggedIn(QStringLiteral("office"));
+  ASSERT_TRUE(office->AllowOffice());
+  ASSERT_FALSE(access->AllowOffice());
+  for (TdmAccessZIV* user : {office.get(), access.get()}) {
+    SCOPED_TRACE(user == access.get() ? "customer" : "office");
+    ScriptedMessages messages;
+    std::unique_ptr<TtrnProduct> prod = product(id, QStringLiteral("Commented"));
+    TfrmStencilCreator form(prod.get(), user);
+    form.designer().productNr = QStringLiteral("C-77");
+    form.FormShow();
+    EXPECT_TRUE(form.designer().loaded);
+    const QString comment = QStringLiteral("Customer (owner) comment for C-77\r\nUse 100 um only");
+    EXPECT_EQ(messages.texts().count(comment), user == office.get() ? 1 : 0)
+        << messages.texts().join('|').toStdString();
+    for (const MessageRequest& r : messages.requests())
+      if (r.text == comment) {
+        EXPECT_EQ(r.kind, MsgKind::Information);
+      }
+  }
 }
 
 namespace {

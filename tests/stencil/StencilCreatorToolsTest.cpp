@@ -178,6 +178,101 @@ TEST(CreatorTools, GroupEditOfTheProtel0805sToHomePlates) {
   EXPECT_LT(double(dark) / (img.width() * img.height()), 0.9);
 }
 
+// Editing refuses, with its message and without opening the dialog or changing the paste:
+// components chosen from two groups, a group whose grouping leaves out pitch, pin count or
+// properties, and a polygon opening picked by opening.
+TEST(CreatorTools, EditingRefusesMixedGroupsLooseGroupingAndPolygons) {
+  ProtelWindow win;
+  ASSERT_TRUE(win.d().loaded);
+  int shown = 0;
+  win.form->splitterExec = [&](TfrmStencilShapeSplitter&) {
+    ++shown;
+    return int(QDialog::Accepted);
+  };
+  const StencilKeys keys(win.d());
+  // The paste as written, without the time it was written at.
+  const auto pasteNow = [&keys] {
+    QByteArray out;
+    for (const QByteArray& line : keys.LayerBytes(StLayerPasteTop, false).split('\n'))
+      if (!line.startsWith("%TF.CreationDate")) out += line + '\n';
+    return out;
+  };
+  QByteArray before;
+  QTreeWidget* list = win.form->footprintList();
+  const auto refused = [&](const QString& text, MsgKind kind) {
+    ASSERT_FALSE(win.messages.requests().empty());
+    EXPECT_EQ(win.messages.requests().back().text, text);
+    EXPECT_EQ(win.messages.requests().back().kind, kind);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(pasteNow(), before);
+  };
+
+  // The list names the openings by their components first.
+  win.showComponents(true);
+  before = pasteNow();
+  ASSERT_GE(list->topLevelItemCount(), 2);
+  QTreeWidgetItem* first = list->topLevelItem(0)->child(0);
+  QTreeWidgetItem* other = list->topLevelItem(1)->child(0);
+  ASSERT_TRUE(first && other);
+  list->setCurrentItem(first);
+  first->setSelected(true);
+  other->setSelected(true);
+  win.form->trPnpClick();
+  ASSERT_TRUE(win.w<QPushButton>("btnPnpEditOpenings")->isEnabled());
+  win.w<QPushButton>("btnPnpEditOpenings")->click();
+  refused(QStringLiteral("There are components selected from different groups. This is not "
+                         "allowed.Please make a different "
+                         "selection."),
+          MsgKind::Warning);
+
+  // Grouped by type alone.
+  win.showComponents(false);
+  win.w<QCheckBox>("cbPnpGrEditType")->click();
+  ASSERT_TRUE(win.w<QCheckBox>("cbPnpGrEditType")->isChecked());
+  QTreeWidgetItem* group = nullptr;
+  for (int i = 0; i < list->topLevelItemCount() && !group; ++i)
+    if (list->topLevelItem(i)->childCount() >= 2) group = list->topLevelItem(i);
+  ASSERT_NE(group, nullptr);
+  before = pasteNow();
+  list->clearSelection();
+  list->setCurrentItem(group);
+  win.form->trPnpClick();
+  ASSERT_TRUE(win.w<QPushButton>("btnPnpEditOpenings")->isEnabled());
+  win.w<QPushButton>("btnPnpEditOpenings")->click();
+  refused(QStringLiteral("Sorry. For the time being you cannot edit groups with these "
+                         "settings.\r\n\u00b4Check same pin "
+                         "count, pitch and properties."),
+          MsgKind::Information);
+
+  // A polygon opening beside the board, picked in split mode.
+  TQelLayerItem* paste = StencilLayer(*win.d().StencilBoard, StLayerPasteTop);
+  const TQelBox data = paste->CalculateBoundingBox(true);
+  const TQelPoint at(data.W - 20 * kMm, data.S - 20 * kMm);
+  auto polygon = std::make_unique<TQelFePolygonItem>(at);
+  for (const TQelPoint p : {TQelPoint(at.X + 2 * kMm, at.Y), TQelPoint(at.X + 2 * kMm, at.Y + kMm),
+                            TQelPoint(at.X, at.Y + kMm), at})
+    polygon->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(p));
+  polygon->CalculateBoundingBox();
+  TQelBox box = polygon->BoundBox;
+  paste->LastSet()->AddFeature(std::move(polygon));
+  paste->CalculateBoundingBox(true);
+  const QByteArray withPolygon = pasteNow();
+  win.form->InsertPanelExecute(5);
+  win.w<QPushButton>("btnSplitSelect")->click();
+  ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
+  box.Expand(1000);
+  win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
+  ASSERT_EQ(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 1);
+  if (win.w<QPushButton>("btnSplit")->isEnabled()) win.w<QPushButton>("btnSplit")->click();
+  EXPECT_EQ(win.messages.requests().back().text,
+            QStringLiteral("This is a polygon shape, and it can't be converted to a shape that can "
+                           "be edited. Please contact "
+                           "your sales office or Tarnis support."));
+  EXPECT_EQ(win.messages.requests().back().kind, MsgKind::Warning);
+  EXPECT_EQ(shown, 0);
+  EXPECT_EQ(pasteNow(), withPolygon);
+}
+
 // An opening picked in split mode goes to the dialog with the split options' target and
 // preferred replacement when the options are switched on, so replacing it without choosing a
 // type gives the preferred circle; with the options off the dialog keeps its own defaults.

@@ -735,11 +735,19 @@ TEST(LoadProductBoard, RefusesDataLargerThan1050Millimetres) {
   for (const int32_t width : {1049, 1051}) {
     SCOPED_TRACE(width);
     ProbeDesigner d;
-    QStringList told;
+    QStringList told, errors;
     d.questions.inform = [&](const QString& t) { told << t; };
+    d.questions.error = [&](const QString& t) { errors << t; };
     const bool ok = d.LoadProductBoard(productBoard(width), QStringLiteral("Big"), QStringLiteral("9"));
     EXPECT_EQ(ok, width == 1049);
-    EXPECT_EQ(told.size(), width == 1049 ? 0 : 1);
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
+    EXPECT_EQ(
+        errors,
+        width == 1049
+            ? QStringList()
+            : QStringList{QStringLiteral(
+                  "The imported product size exceed the limit of 1050 mm. The data will not be "
+                  "loaded. Please contact your sales office or Tarnis support.")});
     EXPECT_EQ(d.StencilBoard->Step()->FLayers.Count() == 0, width != 1049);
   }
 }

@@ -534,6 +534,91 @@ TEST(FootprintFilter, WordsOfDesignatorAndRotation) {
   EXPECT_EQ(visible(flat).size(), 3) << "empty filter: all but the edited one";
 }
 
+// The footprint list's status icon of a component row: inactive, edited by split type, or by
+// what the analysis found in its pads.
+TEST(FootprintRowIcon, ByStateSplitTypeAndPads) {
+  Fixture f;
+  std::vector<std::unique_ptr<TStPnpItem>> parts;
+  int32_t place = 0;
+  struct Pad {
+    int32_t x, y, w, h;
+  };
+  // A component of the pads around its own place, analysed as the list builder does.
+  const auto part = [&](std::vector<Pad> pads, bool round) -> TStPnpItem& {
+    place += 20 * kMm;
+    const TQelPoint c(place, 20 * kMm);
+    std::vector<TQelFeature*> fs;
+    for (const Pad& p : pads)
+      fs.push_back(f.pad(StLayerPasteTop, c.X + p.x, c.Y + p.y, p.w, p.h,
+                         round ? std::make_unique<TQelShBasic>(p.w, ShRound, 0.0f) : nullptr));
+    auto item =
+        std::make_unique<TStPnpItem>(fs.front(), c, 0.0f, QString(), QString(), true, 0, csUndef);
+    for (size_t i = 1; i < fs.size(); ++i) item->AddFeature(fs[i]);
+    item->AnalysePadList();
+    item->FillShapeLists();
+    parts.push_back(std::move(item));
+    return *parts.back();
+  };
+  const auto row = [](int n) {
+    std::vector<Pad> pads;
+    for (int i = 0; i < n; ++i) pads.push_back({(2 * i - n + 1) * kMm, 0, 600000, 1500000});
+    return pads;
+  };
+  const int32_t l = kMm, s = 300000;  // pad length outwards, and width
+  const std::vector<Pad> fourSides{{-3 * kMm, -kMm / 2, l, s}, {-3 * kMm, kMm / 2, l, s},
+                                   {3 * kMm, -kMm / 2, l, s},  {3 * kMm, kMm / 2, l, s},
+                                   {-kMm / 2, -3 * kMm, s, l}, {kMm / 2, -3 * kMm, s, l},
+                                   {-kMm / 2, 3 * kMm, s, l},  {kMm / 2, 3 * kMm, s, l}};
+  std::vector<Pad> twoSides;
+  for (const int32_t x : {-3 * kMm, 3 * kMm})
+    for (const int32_t y : {-1500000, -500000, 500000, 1500000}) twoSides.push_back({x, y, l, s});
+
+  const struct {
+    const char* what;
+    TStPnpItem* component;
+    int icon;
+  } found[] = {
+      {"2 pads", &part(row(2), false), 8},
+      {"3 pads", &part(row(3), false), 9},
+      {"4 pads", &part(row(4), false), 11},
+      {"5 pads", &part(row(5), false), 12},
+      {"6 pads", &part(row(6), false), 7},
+      {"8 pads on four sides", &part(fourSides, false), 14},
+      {"8 pads on two sides", &part(twoSides, false), 13},
+      {"one round pad", &part({{0, 0, kMm, kMm}}, true), 18},
+      {"four round pads: a BGA",
+       &part({{-kMm, -kMm, 500000, 500000},
+              {kMm, -kMm, 500000, 500000},
+              {-kMm, kMm, 500000, 500000},
+              {kMm, kMm, 500000, 500000}},
+             true),
+       17},
+      {"no pads found", parts.emplace_back(std::make_unique<TStPnpItem>()).get(), -1},
+  };
+  for (const auto& c : found) EXPECT_EQ(FootprintRowIcon(*c.component), c.icon) << c.what;
+
+  TStPnpItem& chip = *found[0].component;
+  ASSERT_GE(chip.fLUserShList.Count(), 1);
+  const struct {
+    TStSplitType type;
+    int icon;
+  } edited[] = {{sstArray, 16},    {sstRect, 2},   {sstRound, 4}, {sstObround, 3},
+                {sstHomePlate, 5}, {sstBowTie, 6}, {sstCross, 15}};
+  chip.FSplitted = true;
+  for (const auto& c : edited) {
+    for (qsizetype i = 0; i < chip.fLUserShList.Count(); ++i)
+      chip.fLUserShList.Items(i)->FNewSplitType = c.type;
+    EXPECT_EQ(FootprintRowIcon(chip), c.icon) << int(c.type);
+  }
+  // Openings of one component edited to different types.
+  chip.fLUserShList.Add(std::make_unique<TStUserShapeItem>(*chip.fLPadLoc.Items(0), false));
+  chip.fLUserShList.Items(0)->FNewSplitType = sstRect;
+  chip.fLUserShList.Last()->FNewSplitType = sstRound;
+  EXPECT_EQ(FootprintRowIcon(chip), 15);
+  chip.fActive = false;
+  EXPECT_EQ(FootprintRowIcon(chip), 1) << "an inactive component, edited or not";
+}
+
 TEST(PadSizeHighlight, LargeAndSmallBySmallerSide) {
   Fixture f;
   f.pad(StLayerPasteTop, 0, 0, 1900000, 3 * kMm);

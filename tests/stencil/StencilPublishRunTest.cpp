@@ -540,6 +540,46 @@ TEST(PublishRun, TheMarksFrame10646LeavesOutAreCutOnOtherFrames) {
   }
 }
 
+// A panel is published as one flat drawing: every board's openings where its instance puts
+// them, cut with the frame's own text.
+TEST(PublishRun, APanelIsCutWithTheOpeningsOfEveryBoard) {
+  auto board = std::make_unique<TQelBoard>(true);
+  board->Step()->SetName(QStringLiteral("B"));
+  addPads(*board, StLayerPasteTop, "SolderPasteTop", mm(0.5), {{mm(10), mm(10)}, {mm(20), mm(10)}});
+  board->CalculateBoundingBox(true);
+  board->EmbedStep(2, 2, 0, TQelBox(mm(5), mm(5), mm(5), mm(5)), TQelPoint(mm(2), mm(2)), false,
+                   false, false, false, PCSNormal);
+  auto* panel = dynamic_cast<TQelStepContainer*>(board->Step());
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GE(panel->FInstances.Count(), 2);
+  ASSERT_TRUE(MakeFrameOutlineLayer(mm(100), mm(80), *board));
+  addPads(*board, StLayerFrame, "TextBottom", mm(0.2), {{mm(70), mm(5)}});
+  // An instance places the board's lower left corner, the edge of its first opening.
+  const int32_t corner = mm(10) - mm(0.25);
+  std::vector<Flash> expected{{mm(70), mm(5), mm(0.2)}};
+  for (qsizetype i = 0; i < panel->FInstances.Count(); ++i) {
+    const TQelPoint at = panel->FInstances.GetItem(i)->Location();
+    for (const int32_t x : {mm(10), mm(20)})
+      expected.push_back({at.X + x - corner, at.Y + mm(10) - corner, mm(0.5)});
+  }
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(std::unique(expected.begin(), expected.end()), expected.end())
+      << "the boards lie apart";
+
+  ASSERT_TRUE(PrepareStencilForPublish(*board, true, false, 55));
+  EXPECT_EQ(dynamic_cast<TQelStepContainer*>(board->Step()), nullptr);
+  QBuffer out;
+  ASSERT_TRUE(
+      BuildStencilPublishZip(*board, out, QStringLiteral("7"), QString(), true, false, nullptr)
+          .Written);
+  const ZipArchive zip(out.data());
+  QList<QPair<QString, QByteArray>> members;
+  for (int i = 0; i < zip.Count(); ++i) members.append({zip.Name(i), zip.Read(i)});
+  const QByteArray* paste = member(members, StLayerPasteTop);
+  ASSERT_NE(paste, nullptr) << zip.Names().join(' ').toStdString();
+  EXPECT_EQ(flashes(*paste), expected);
+}
+
 TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
   auto board = std::make_unique<TQelBoard>(true);
   ASSERT_TRUE(MakeFrameOutlineLayer(584000000, 584000000, *board));
