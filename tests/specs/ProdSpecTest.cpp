@@ -1496,6 +1496,43 @@ TEST(ProdSpecBrd, WhichChangesAreReported) {
   EXPECT_EQ(reported, sized + 1);
 }
 
+// The bevel dialog draws the chamfer on the board as it leaves production: the build's thickness,
+// and on a fixed multilayer build the finished outer copper on top of it.
+TEST(ProdSpecBrd, BevelDialogGetsTheFinishedThickness) {
+  struct Case {
+    const char16_t* file;
+    const char16_t* cbd;
+    int32_t thick;
+  } cases[] = {
+      {u"board-2layer.txt", u"1600=P 18 x 18 P", 1600},
+      // Between the outer layers: 180 µm of pressed 7628 each side, 35 µm inner copper each side
+      // and the 1000 µm core; outside: 18 µm foil plus 20 µm for its plating, on layers 1 and 4.
+      {u"board-4layer-panel.txt", u"1600=P 18 1x7628 35 1000-c 35 1x7628 18 P",
+       180 + 35 + 1000 + 35 + 180 + 38 + 38},
+      // A free build's dielectric is cut to the thickness: the copper is inside it.
+      {u"board-4layer-panel.txt", u"1600=P 18 x 35 1000-c 35 x 18 P", 1600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.cbd).toStdString());
+    TtrnProduct p(fixture(QString::fromUtf16(c.file)));
+    p.SetBuildup(QString::fromUtf16(c.cbd));
+    TfraProdSpecBrd brd;
+    brd.SetProduct(&p);
+    brd.EnableProductControls(true);
+    brd.show();
+    brd.chkBevel->setChecked(true);
+    int32_t handed = -1;
+    TdlgConfigBevel::Runner previous =
+        TdlgConfigBevel::SetRunnerForTesting([&](TdlgConfigBevel& d) {
+          handed = d.Geometry().Thick();
+          return int(QDialog::Rejected);
+        });
+    const auto restore = qScopeGuard([&] { TdlgConfigBevel::SetRunnerForTesting(previous); });
+    QTest::mouseClick(brd.btnBevel, Qt::LeftButton);
+    EXPECT_EQ(handed, c.thick);
+  }
+}
+
 // A count formula is evaluated when the user leaves the field.
 TEST(ProdSpecStat, LeavingACountFieldEvaluatesIt) {
   TtrnProduct p(fixture(u"board-2layer.txt"_s));
