@@ -5,7 +5,6 @@
 #include "product/trnProduct.h"
 #include "specs/MechUnits.h"
 #include "specs/ProdSpecFields.h"
-#include "widgets/SmokeyQuartzKamri.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -133,11 +132,6 @@ TfraProdSpecPallet::TfraProdSpecPallet(QWidget* parent) : ProdSpecTypeFrame(pare
     o->addWidget(*unit, r++, 2);
   }
   pnlOther->hide();
-  lblWarning = new QLabel(this);
-  lblWarning->setWordWrap(true);
-  lblWarning->setStyleSheet(warningStyleSheet(palette()));
-  lblWarning->hide();
-  outer->addWidget(lblWarning);
   outer->addStretch(1);
 
   tim = new QTimer(this);
@@ -259,17 +253,12 @@ void TfraProdSpecPallet::timTimer() {
     lblStiffX->setText(PalletStiffenerText(u"horizontal: "_s, readUserFloat(edtSizeX), 42));
     // Only pallets with a material have rules to break.
     const QString problem = fStyle == 1 || fStyle == 2 ? PalletProblem(choice()) : QString();
-    // A pallet that is only shown cannot be changed: its problem is a line of the frame, not a
-    // box that interrupts whoever opened it.
-    lblWarning->setText(fEditable ? QString() : QString(problem).replace(u"\r\n"_s, u" "_s));
-    lblWarning->setVisible(!fEditable && !problem.isEmpty());
-    if (fEditable && !problem.isEmpty()) ShowMsg(problem, MsgKind::Error);
+    if (!problem.isEmpty()) ShowMsg(problem, MsgKind::Error);
   }
   if (!wasLoading) notifyChange(true);
 }
 
 void TfraProdSpecPallet::EnableProductControls(bool Editable) {
-  fEditable = Editable;
   for (QComboBox* c : {cmbMatl, cmbThick}) c->setEnabled(Editable);
   chkPb->setEnabled(Editable);
   for (QLineEdit* e : findChildren<QLineEdit*>()) {

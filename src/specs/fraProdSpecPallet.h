@@ -35,8 +35,7 @@ public:
       *edtDepth3, *edtSfcArea, *edtVolume, *edtWeight;
   QComboBox *cmbMatl, *cmbThick;
   QCheckBox* chkPb;
-  QLabel *lblBrd, *lblFlipped, *lblStiffY, *lblStiffX, *lblSfcUnit, *lblVolUnit, *lblWtUnit,
-      *lblWarning;
+  QLabel *lblBrd, *lblFlipped, *lblStiffY, *lblStiffX, *lblSfcUnit, *lblVolUnit, *lblWtUnit;
   QTimer* tim;
 
 protected:
@@ -49,5 +48,4 @@ private:
   double thickness() const;
 
   int32_t fStyle = 0;
-  bool fEditable = false;
 };

@@ -529,32 +529,28 @@ TEST(SpecFramePallet, StyleKeptAndRulesShown) {
     }
   }
 
-  // Haysite at 4 mm is refused with the availability message, in a box while editing.
+  // Haysite at 4 mm is refused with the availability message, in an error box while loading,
+  // whether the frame edits the pallet or only shows it.
   TtrnProduct p(fixture(u"pallet.txt"_s));
   p.SetStyleID(118);
   p.SetMechSizeZ(4);
   p.SetReduction(1000);
   const QString unavailable =
       u"The selected material is not available in the specified thickness.\r\nPlease choose a different material or thickness."_s;
-  {
+  for (bool editable : {true, false}) {
+    SCOPED_TRACE(editable ? "editable" : "read-only");
     ScriptedMessages messages;
     TfraProdSpecPallet f;
-    f.EnableProductControls(true);
+    f.EnableProductControls(editable);
     f.SetProduct(&p);
     EXPECT_EQ(messages.texts(), QStringList{unavailable});
+    ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].kind, MsgKind::Error);
+    EXPECT_TRUE(messages.requests()[0].buttons.isEmpty());  // the kind's own OK
     EXPECT_EQ(f.cmbMatl->currentText(), u"    Haysite H261"_s);
     f.Product();
     EXPECT_EQ(p.StyleID(), 118);
     EXPECT_EQ(p.StyleName(), u"    Haysite H261"_s);
-  }
-  // Only shown (a viewer): no box; the frame's warning line carries the rule.
-  {
-    ScriptedMessages messages;
-    TfraProdSpecPallet f;
-    f.SetProduct(&p);
-    EXPECT_TRUE(messages.texts().isEmpty());
-    EXPECT_TRUE(f.lblWarning->isVisibleTo(&f));
-    EXPECT_TRUE(f.lblWarning->text().startsWith(u"The selected material is not available"_s));
   }
 }
 
