@@ -52,16 +52,15 @@ void TQelOpenFile::OpenProductFile() {
   if (FBoard->Step()) FBoard->Step()->SetLoadStageInfo(QStringLiteral("Qel"));
   RestoreZipSignature(*FStream);
   // A file marked as ours whose archive or board cannot be read is damaged or no product file at
-  // all: the user is told first what it should have been, then what the reader tripped over and
-  // where, which is what support needs of a damaged file. One written by a newer version is
-  // sound, and its own message says what to do.
+  // all: the user is told what it should have been rather than what the reader tripped over. One
+  // written by a newer version is sound, and its own message says what to do.
   const auto readOrRefuse = [this](const auto& read) {
     try {
       return read();
     } catch (const EQelNewerVersion&) {
       throw;
-    } catch (const Exception& e) {
-      throw ENotSupportedException(NotValidText(FFileName) + QLatin1Char('\n') + e.Message());
+    } catch (const Exception&) {
+      throw ENotSupportedException(NotValidText(FFileName));
     }
   };
   Archive archive = readOrRefuse(

@@ -515,10 +515,9 @@ TEST_F(QelOpenStream, ProductFileFromDisk) {
                EFileError);
 }
 
-// A file of ours that cannot be read is refused as what its name says it should have been, with
-// what the reader tripped over and where on the next line; the caller still gets an idle board.
-// One written by a newer version says so instead, and a foreign file that holds nothing readable
-// just opens empty.
+// A file of ours that cannot be read is refused as what its name says it should have been; the
+// caller still gets an idle board. One written by a newer version says so instead, and a foreign
+// file that holds nothing readable just opens empty.
 TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
   const auto marked = [](QByteArray zip) { return zip.replace(0, 3, "QEL"); };
   const QByteArray damagedBoard =
@@ -530,26 +529,19 @@ TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
     const char* name;
     QByteArray bytes;
     QString error;  // empty: opens without one
-    QString detail;  // the reader's own words on the line below, if any; %1 is the file
   } kCases[] = {
       {"100123.qel", QByteArray("QEL\x04 no archive follows", 23),
-       prefix + QStringLiteral("Tarnis product file."),
-       QStringLiteral("Cannot read archive \"%1\": Truncated ZIP file header")},
-      {"100123.qel", damagedBoard, prefix + QStringLiteral("Tarnis product file."),
-       QStringLiteral("Stream read error at byte 10")},
-      {"100123.QEL", "%PDF-1.4 not a board\n", prefix + QStringLiteral("Tarnis product file."), {}},
+       prefix + QStringLiteral("Tarnis product file.")},
+      {"100123.qel", damagedBoard, prefix + QStringLiteral("Tarnis product file.")},
+      {"100123.QEL", "%PDF-1.4 not a board\n", prefix + QStringLiteral("Tarnis product file.")},
       {"~100123.tmp", damagedBoard,
-       prefix + QStringLiteral("cache file. Please clear your cache and try again."),
-       QStringLiteral("Stream read error at byte 10")},
-      {"panel-7.tmp", damagedBoard, prefix + QStringLiteral("temporary panel file."),
-       QStringLiteral("Stream read error at byte 10")},
-      {"panel-7.tmp", "just some words\r\n", prefix + QStringLiteral("temporary panel file."), {}},
-      {"100123.qel",
-       newerBoard,
+       prefix + QStringLiteral("cache file. Please clear your cache and try again.")},
+      {"panel-7.tmp", damagedBoard, prefix + QStringLiteral("temporary panel file.")},
+      {"panel-7.tmp", "just some words\r\n", prefix + QStringLiteral("temporary panel file.")},
+      {"100123.qel", newerBoard,
        QStringLiteral(".qel file was generated with a newer version of this software. An upgrade "
-                      "is required to read this file."),
-       {}},
-      {"notes.txt", "just some words\r\n", {}, {}},
+                      "is required to read this file.")},
+      {"notes.txt", "just some words\r\n", QString()},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -568,9 +560,7 @@ TEST_F(QelOpenStream, OwnFilesThatCannotBeReadAreRefusedByKind) {
     } catch (const EQelNewerVersion& e) {
       told = e.Message();
     }
-    EXPECT_EQ(told.toStdString(),
-              (c.detail.isEmpty() ? c.error : c.error + QLatin1Char('\n') + c.detail.arg(path))
-                  .toStdString());
+    EXPECT_EQ(told, c.error);
     ASSERT_TRUE(board && board->Step());
     EXPECT_TRUE(board->StepIsEmpty());
     EXPECT_EQ(board->Step()->LoadStage(), LSIdle);
