@@ -80,10 +80,11 @@ private:
   [[noreturn]] void fail(const QString& message, qsizetype at) const {
     throw EQelParserException(message + QStringLiteral(" (at byte %1)").arg(at));
   }
-  [[noreturn]] void unexpectedClass(int classID, qsizetype at) const {
+  // This refusal has its own fixed wording, which callers show as it stands: no position.
+  [[noreturn]] void unexpectedClass(int classID) const {
     QString name = qelClassIDName(classID);
     if (name.isEmpty()) name = QString::number(classID);
-    fail(QStringLiteral("Unexpected Class ID encountered: ") + name, at);
+    throw EQelParserException(QStringLiteral("Unexpected Class ID encountered: ") + name);
   }
   void need(qsizetype n) const {
     if (n > fSize - fPos) readError(fPos);
@@ -162,9 +163,8 @@ private:
 
   // Records.
   uint8_t classByte(const ClassSet& allowed) {
-    const qsizetype at = fPos;
     const uint8_t c = byte();
-    if (!allowed.test(c)) unexpectedClass(c, at);
+    if (!allowed.test(c)) unexpectedClass(c);
     return c;
   }
   Header header(uint8_t classID, qsizetype at);
@@ -244,7 +244,7 @@ void Parser::apply(TQelObject& object, const Header& h) const {
 int32_t Parser::listHeader(uint8_t listClassID, int minItemBytes) {
   const qsizetype at = fPos;
   const uint8_t c = byte();
-  if (c != listClassID) unexpectedClass(c, at);
+  if (c != listClassID) unexpectedClass(c);
   const int32_t count = int32();
   // Every item takes bytes of its own: a count the rest of the data cannot hold is refused
   // before anything is made for it.
@@ -391,7 +391,7 @@ std::unique_ptr<TQelShape> Parser::readShape(const ClassSet& allowed) {
       break;
     }
     default:
-      unexpectedClass(c, h.at);
+      unexpectedClass(c);
   }
   shape->Purpose = purpose;
   shape->Attr = attr;
@@ -534,7 +534,7 @@ std::unique_ptr<TQelFeature> Parser::readFeature(const ClassSet& allowed) {
       feature = readComponent(location, shape);
       break;
     default:
-      unexpectedClass(c, h.at);
+      unexpectedClass(c);
   }
   if (!des.isEmpty()) feature->SetDes(des);
   if (!netName.isEmpty()) feature->SetNetName(netName);

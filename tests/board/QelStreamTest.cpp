@@ -709,6 +709,8 @@ TEST_F(QelStreamTest, NewerVersionIsRefusedWithTheUpgradeMessage) {
   }
 }
 
+// A class that does not belong where it stands is refused in its own fixed words; the program's
+// other refusals of damaged data say where the damage lies.
 TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
   const int v = 8;
   const QByteArray pad = padRecord(v, 11, 10, 1, 1);
@@ -717,7 +719,7 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
   const struct {
     const char* name;
     QByteArray stream;
-    const char* message;  // what the message starts with
+    const char* message;  // the whole message, or what it starts with before its position
   } kCases[] = {
       {"FeatureBaseClass", handStream(v, 1, {shape}, {Bytes().u8(26).i32(1).raw(pad.mid(5)).b}),
        "Unexpected Class ID encountered: CTQelFeature"},
@@ -746,8 +748,12 @@ TEST_F(QelStreamTest, HostileStreamsFailWithTheirPosition) {
       parse(c.stream);
       ADD_FAILURE() << "read without error";
     } catch (const EQelParserException& e) {
-      EXPECT_TRUE(e.Message().startsWith(QLatin1String(c.message))) << e.what();
-      EXPECT_TRUE(e.Message().contains(QLatin1String("(at byte "))) << e.what();
+      if (e.Message().startsWith(QLatin1String("Unexpected Class ID"))) {
+        EXPECT_EQ(e.Message(), QLatin1String(c.message));
+      } else {
+        EXPECT_TRUE(e.Message().startsWith(QLatin1String(c.message))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QLatin1String("(at byte "))) << e.what();
+      }
     }
   }
 }
