@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -120,6 +121,10 @@ TdlgConnChooser::TdlgConnChooser(QWidget* parent) : QDialog(parent) {
   img = new QLabel(right);
   img->setAlignment(Qt::AlignCenter);
   img->setMinimumHeight(140);
+  // The picture fits the room the layout gives; it claims none of its own, or a large picture
+  // would widen the window instead of being shrunk.
+  img->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  img->installEventFilter(this);
   img->hide();
   rv->addWidget(img, 2);
   split->setStretchFactor(0, 2);
@@ -283,33 +288,48 @@ void TdlgConnChooser::focusChanged(QTreeWidgetItem*) {
   actBuy->setEnabled(true);
 }
 
-// The catalogue keeps one picture per connector row, drawn with one pin count, while the count is
-// a variant chosen here: a picture of 6 pins beside "Pins: 2 pins" misleads. So when the chosen
-// variant names its contacts, the connector is drawn with exactly those; otherwise the row's
-// picture shows.
+// The catalogue keeps one picture per connector row, made with one contact count, while the count
+// (and the plating or housing colour) is chosen here: a picture of 6 pins beside "Pins: 2 pins"
+// contradicts the choice and misleads the buyer about what is ordered. So when the chosen variant
+// names its contacts, the connector is drawn with exactly those; otherwise the row's own picture
+// shows when it is a JPEG, and no picture at all when it is not.
 void TdlgConnChooser::showPicture() {
+  fPicture = QPixmap();
   QTreeWidgetItem* leaf = focusedLeaf();
-  if (!leaf) {
-    img->hide();
-    return;
-  }
-  QPixmap picture = QPixmap::fromImage(DrawConnContacts(ConnChosenContacts(fraProd->Variant())));
-  if (picture.isNull()) {
+  if (leaf) fPicture = QPixmap::fromImage(DrawConnContacts(ConnChosenContacts(fraProd->Variant())));
+  if (leaf && fPicture.isNull()) {
     // The picture is read from memory: no file of a fixed name in the shared temporary folder.
     const QByteArray bytes = leaf->data(0, rolImage).toByteArray();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    if (!IsJpegStream(buffer) || !picture.loadFromData(bytes, "JPG")) {
-      img->hide();
-      return;
-    }
+    if (!IsJpegStream(buffer) || !fPicture.loadFromData(bytes, "JPG")) fPicture = QPixmap();
   }
-  const QSize room = img->size().boundedTo(QSize(640, 480)).expandedTo(QSize(160, 120));
-  if (picture.width() > room.width() || picture.height() > room.height())
-    picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  img->setPixmap(picture);
+  if (fPicture.isNull()) {
+    img->clear();
+    img->hide();
+    return;
+  }
   img->show();
+  fitPicture();
+}
+
+// A picture larger than its control is shrunk to fit, keeping its proportions; a smaller one shows
+// as it is. The fit is made again whenever the control's size changes: a size read while the
+// control was hidden is not the room it gets once shown.
+void TdlgConnChooser::fitPicture() {
+  if (fPicture.isNull()) return;
+  const QSize room = img->contentsRect().size();
+  if (room.isEmpty()) return;
+  if (fPicture.width() > room.width() || fPicture.height() > room.height())
+    img->setPixmap(fPicture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  else
+    img->setPixmap(fPicture);
+}
+
+bool TdlgConnChooser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == img && event->type() == QEvent::Resize) fitPicture();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TdlgConnChooser::ProdChange() {
@@ -368,9 +388,6 @@ void TdlgConnChooser::updatePriceView(int64_t price) {
   lblCurrency->setVisible(shown && !fFactory);
   lblCurrency->setText(fCurrency);
   lblPrice->setText(fFactory ? u"Fact\r\nPrice"_s : u"Price"_s);
-  // "Buy" asks for a quotation only once a connector is chosen; before that the hint says what to do.
-  lblNoPrice->setText(focusedLeaf() ? u"No price available\r\nUse the Buy button to request a quotation"_s
-                                    : u"No price available\r\nChoose a connector to see its price"_s);
   lblNoPrice->setVisible(!shown);
 }
 

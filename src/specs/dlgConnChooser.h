@@ -3,6 +3,7 @@
 #include "pricing/trnPriceCalendar.h"
 
 #include <QDialog>
+#include <QPixmap>
 #include <QString>
 
 #include <memory>
@@ -51,10 +52,12 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void focusChanged(QTreeWidgetItem* node);
   void showPicture();
+  void fitPicture();
   void updatePriceView(int64_t price);
   QTreeWidgetItem* focusedLeaf() const;
   void fitTree();
@@ -64,6 +67,7 @@ private:
   int32_t fCountry = 0;
   int32_t fCurrID = 0;
   QString fCurrency;
+  QPixmap fPicture;   // the focused connector's picture at its own size, before fitting
   QString fBuyPrice;  // the priced product's own price text, sent with "Buy"
   bool fBuy = false;
   bool fFactory = false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTcpServer>
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -216,8 +219,8 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
     }
   }
   EXPECT_FALSE(d.actBuy->isEnabled());
-  // No hint sends the user to a button that is disabled.
-  EXPECT_FALSE(d.lblNoPrice->text().contains(u"Buy"_s)) << d.lblNoPrice->text().toStdString();
+  EXPECT_TRUE(d.lblNoPrice->isVisibleTo(&d));
+  EXPECT_EQ(d.lblNoPrice->text(), u"No price available\r\nUse the Buy button to request a quotation"_s);
   d.elt->setCurrentItem(leaf);
   EXPECT_TRUE(d.actBuy->isEnabled());
   EXPECT_FALSE(d.img->isHidden());
@@ -311,6 +314,66 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   again.Buy();
   EXPECT_EQ(again.ProdNr(), u"CONN0042"_s);
   EXPECT_EQ(dmBrowserZIV().GetSeqNumber(61), 43);  // no number was taken
+}
+
+// The picture is fitted to the room its control has once shown, and again at every change of that
+// room: shrunk with its proportions when larger, never enlarged. The row's JPEG is the picture of
+// a connector whose variant names no contacts; a picture in another format, or a class node,
+// shows none.
+TEST_F(ConnChooserServer, PictureFitsItsControl) {
+  const QString variants = sql(u"SELECT variants FROM connectorclasses WHERE id = 4"_s);
+  const QString image = sql(u"SELECT hex(image) FROM connectorclasses WHERE id = 4"_s);
+  const auto restore = qScopeGuard([&] {
+    sql(u"UPDATE connectorclasses SET variants = '%1', image = X'%2' WHERE id = 4"_s.arg(variants, image));
+  });
+  sql(u"UPDATE connectorclasses SET variants = 'Series=TB' || char(13, 10) || 'Colour=GN=Green|BL=Blue' WHERE id = 4"_s);
+  const QImage jpeg = QImage::fromData(QByteArray::fromHex(image.toLatin1()), "JPG")
+                          .convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(jpeg.size(), QSize(200, 120));
+  login(u"demo"_s);
+  TdlgConnChooser d;
+  d.show();
+  QCoreApplication::processEvents();
+  const auto focusTerminalBlock = [&d] {
+    for (QTreeWidgetItemIterator it(d.elt); *it; ++it)
+      if ((*it)->text(4).startsWith(u"Terminal block"_s)) d.elt->setCurrentItem(*it);
+  };
+  focusTerminalBlock();  // the picture's control is still hidden here
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(d.img->isVisibleTo(&d));
+  ASSERT_GE(d.img->width(), 200);
+  ASSERT_GE(d.img->height(), 120);
+  EXPECT_EQ(d.img->pixmap().toImage().convertToFormat(QImage::Format_RGB32), jpeg);
+  const std::pair<QSize, QSize> fits[] = {
+      {{100, 150}, {100, 60}},  // too narrow
+      {{150, 200}, {150, 90}},
+      {{400, 300}, {200, 120}},  // room to spare: not enlarged
+  };
+  for (const auto& [room, shown] : fits) {
+    d.img->resize(room);
+    EXPECT_EQ(d.img->pixmap().size(), shown) << room.width() << " x " << room.height();
+  }
+  // The drawn picture too: 40 pins in a row are 992 x 56 pixels.
+  d.elt->setCurrentItem(header254(d));
+  d.fraProd->Panels()[3]->cmb->setCurrentIndex(7);
+  ASSERT_EQ(d.fraProd->Panels()[3]->cmb->currentText(), u"40 pins"_s);
+  d.img->resize(496, 200);
+  EXPECT_EQ(d.img->pixmap().size(), QSize(496, 28));
+  d.img->resize(1200, 200);
+  EXPECT_EQ(d.img->pixmap().size(), QSize(992, 56));
+  d.elt->setCurrentItem(d.elt->topLevelItem(0));  // a class is no connector
+  EXPECT_FALSE(d.img->isVisibleTo(&d));
+
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(jpeg.save(&buffer, "PNG"));
+  sql(u"UPDATE connectorclasses SET image = X'%1' WHERE id = 4"_s.arg(
+      QString::fromLatin1(png.toHex())));
+  d.Reload();
+  focusTerminalBlock();
+  EXPECT_TRUE(d.actBuy->isEnabled());
+  EXPECT_FALSE(d.img->isVisibleTo(&d));
 }
 
 // The server gone away while the chooser is open: buying, repricing and reloading tell the user,
