@@ -7,6 +7,7 @@
 
 #include "exchange/PnlRpt.h"
 #include "geometry/QelBase.h"
+#include "platform/Messages.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
 #include "stencil/uStencilPlacement.h"
@@ -119,6 +120,9 @@ struct StencilDesignerQuestions {
   std::function<int(const QString& Caption, const QString& Text, const QStringList& Buttons)> ask;
   // An information or warning box with only OK.
   std::function<void(const QString& Text)> inform;
+  // A message of a stated kind (a warning or an error with OK; with buttons, a question that
+  // returns the chosen result). Unset, inform or ask puts it.
+  std::function<int(const MessageRequest& Request)> show;
   // An information dialog with a "Do not show this message again" box; returns whether it was ticked.
   std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
 };
