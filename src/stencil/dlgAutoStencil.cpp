@@ -26,7 +26,6 @@
 #include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -117,6 +116,8 @@ std::unique_ptr<TQelBoard> BuildPreviewBoard() {
     step.AddLayerItem(std::move(c), QString());
   }
   step.AddLayerItem(std::move(outline), QString());
+  // The sample is rebuilt for every script shown, so choosing "Board outline" here would
+  // overwrite the centring a script asks for (by paste data); the choice stays the script's.
   auto centring = std::make_unique<TQelLayerItem>(260);
   auto round = std::make_unique<TQelShBasic>(200, ShRound, 0.0f);
   round->CalculateBoundingBox();
@@ -504,6 +505,7 @@ void TdlgAutoStencil::listScripts() {
   const bool was = fDisableClick;
   fDisableClick = true;
   eltScripts->clear();
+  fShownScript = nullptr;
   // In the order the file system gives them.
   for (const QFileInfo& f : QDir(fFolder).entryInfoList(
            {QStringLiteral("*.tss")}, QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
@@ -678,6 +680,9 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
     rbVertical->setChecked(true);
     fDisableClick = was;
   }
+  // The direction comes from the mirroring choice itself, not from the arrangement of the top
+  // and bottom data: taken from the arrangement, showing a script mirrored vertically but
+  // arranged side by side would turn its mirroring horizontal, and the next save would store that.
   if (cbMirrorBottom->isChecked())
     MirrorPreviewBottom(rbMirrorHor->isChecked() || !rbMirrorVer->isChecked());
   calcBoth();
@@ -762,7 +767,7 @@ void TdlgAutoStencil::MirrorBottomClick() {
   calcBoth();
 }
 
-void TdlgAutoStencil::updatePlacementControls() {
+void TdlgAutoStencil::UpdatePreviewPlacementControls() {
   const bool was = fDisableClick;
   fDisableClick = true;
   const auto restore = qScopeGuard([this, was] { fDisableClick = was; });
@@ -814,7 +819,7 @@ void TdlgAutoStencil::enableGroups() {
 
 void TdlgAutoStencil::placeModeChanged() {
   if (!fProductLoaded || !fPreview->StencilBoard) return;
-  updatePlacementControls();
+  UpdatePreviewPlacementControls();
   controlsToPreview();
   // The designer's rule: frame-edge placement with both edge distances 0 gets a default from
   // the data's size.
@@ -854,16 +859,24 @@ void TdlgAutoStencil::controlsToPreview() {
 
 void TdlgAutoStencil::calcBoth() {
   if (!fProductLoaded || !fPreview->StencilBoard) return;
-  updatePlacementControls();
+  UpdatePreviewPlacementControls();
   controlsToPreview();
-  StencilDesigner& p = *fPreview;
-  p.PlaceBottomData();
-  p.PlaceFrame();
+  PlacePreviewBottom();
+  PlacePreviewFrame();
   settingChanged();
-  zoomPreview();
+  ZoomPreview();
 }
 
-void TdlgAutoStencil::zoomPreview() {
+void TdlgAutoStencil::PlacePreviewBottom() {
+  // Keeps the applied move in fTotMoveB and moves by the difference; same location undoes it.
+  fPreview->PlaceBottomData();
+}
+
+void TdlgAutoStencil::PlacePreviewFrame() {
+  fPreview->PlaceFrame();
+}
+
+void TdlgAutoStencil::ZoomPreview() {
   TQelViewer* v = previewViewer->Viewer();
   TQelBoard* b = fPreview->StencilBoard;
   if (!v || !b) return;
@@ -988,7 +1001,7 @@ void TdlgAutoStencil::ShowSettings(const TStencilScriptSettings& S) {
   seCornerRadius->setValue(S.CornerRadius);
 }
 
-bool TdlgAutoStencil::locateScriptFrame(const TStencilScriptSettings& S) {
+bool TdlgAutoStencil::LocateScriptFrame(const TStencilScriptSettings& S) {
   const auto search = [this, &S]() -> QTreeWidgetItem* {
     for (int i = 0; i < trFrames->topLevelItemCount(); ++i) {
       QTreeWidgetItem* item = trFrames->topLevelItem(i);
@@ -1020,6 +1033,10 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
   if (fModified) {
+    // The list has already moved to the clicked entry while the controls still hold the edits
+    // of the one shown; going back puts the focus where the edits belong, or the next "Save
+    // script" would write them into the clicked script's file.
+    QTreeWidgetItem* const clicked = eltScripts->currentItem();
     const int answer = ShowMsg(
         QStringLiteral("You have unsaved data. Do you want to save the changes?"), MsgKind::Confirm,
         {QStringLiteral("&Yes\r\nI want to save the data."),
@@ -1027,8 +1044,14 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
          QStringLiteral("&Cancel\r\nGo back to edit the script.")},
         false, QStringLiteral("Unsaved changes"));
     if (answer == mrFirstCommand) {
-      SaveScript(true);
+      // A save that was cancelled or refused keeps the edits rather than dropping them.
+      if (SaveScript(true) != 1) {
+        focusScriptQuietly(fShownScript);
+        return;
+      }
+      focusScriptQuietly(clicked);  // saving focused the saved entry; the clicked one is shown
     } else if (answer != mrFirstCommand + 1) {
+      focusScriptQuietly(fShownScript);
       return;
     }
   }
@@ -1036,7 +1059,8 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
   const auto loading = qScopeGuard([this] { FLoading = false; });
   fProductLoaded = false;
   trFrames->setCurrentItem(nullptr);
-  const QTreeWidgetItem* item = eltScripts->currentItem();
+  fShownScript = eltScripts->currentItem();
+  const QTreeWidgetItem* item = fShownScript;
   if (item) {
     QFile file(item->text(1));
     if (!file.open(QIODevice::ReadOnly) || file.size() > StencilScriptMaxBytes) return;
@@ -1045,7 +1069,7 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
     const TStencilScriptSettings s = ReadStencilScript(bytes, TStScriptReader::Manager);
     ShowSettings(s);
     if (s.FrameId >= 0 || s.FrameId == -2) {
-      if (!locateScriptFrame(s))
+      if (!LocateScriptFrame(s))
         ShowMsg(QStringLiteral("Unable to locate specified frame"), MsgKind::Error);
     } else {
       fDisableClick = true;
@@ -1072,6 +1096,14 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
   enableGroups();
   calcBoth();
   setModified(false);
+}
+
+void TdlgAutoStencil::focusScriptQuietly(QTreeWidgetItem* Item) {
+  const bool was = fDisableClick;
+  fDisableClick = true;
+  eltScripts->setCurrentItem(Item);
+  fDisableClick = was;
+  btnSave->setEnabled(Item != nullptr);
 }
 
 bool TdlgAutoStencil::askScriptName(const QString& Title,
@@ -1135,12 +1167,17 @@ int TdlgAutoStencil::SaveScript(bool SaveAs) {
     if (!askScriptName(QStringLiteral("Save script as"),
                        QStringLiteral("Enter a name for the new script"), name))
       return 2;
-    if (StencilScriptExists(name, fFolder) &&
-        ShowMsg(QStringLiteral("A script named ") + name +
-                    QStringLiteral(" already exists.\r\nIs it OK to replace it?"),
-                MsgKind::Confirm,
-                {QStringLiteral("&OK"), QStringLiteral("&Cancel")}) != mrFirstCommand)
-      return 2;
+    const QString stored = StencilScriptStoredName(name, fFolder);
+    if (!stored.isEmpty()) {
+      if (ShowMsg(QStringLiteral("A script named ") + name +
+                      QStringLiteral(" already exists.\r\nIs it OK to replace it?"),
+                  MsgKind::Confirm,
+                  {QStringLiteral("&OK"), QStringLiteral("&Cancel")}) != mrFirstCommand)
+        return 2;
+      // Names are compared regardless of case: the file asked about is the one replaced, not a
+      // second file beside it whose name differs in case only.
+      name = stored;
+    }
   }
   SaveStencilScript(fFolder, name, SettingsFromControls(), TStScriptWriter::Manager);
   setModified(false);
@@ -1148,7 +1185,7 @@ int TdlgAutoStencil::SaveScript(bool SaveAs) {
     // One entry per name: an existing entry is focused again, a new name gets one.
     QTreeWidgetItem* entry = nullptr;
     for (int i = 0; i < eltScripts->topLevelItemCount() && !entry; ++i)
-      if (eltScripts->topLevelItem(i)->text(0).compare(name, Qt::CaseInsensitive) == 0)
+      if (eltScripts->topLevelItem(i)->text(0) == name)
         entry = eltScripts->topLevelItem(i);
     const QString path = QDir(fFolder).filePath(name + QStringLiteral(".tss"));
     if (!entry) entry = new QTreeWidgetItem(eltScripts, {name, path});
@@ -1213,6 +1250,7 @@ void TdlgAutoStencil::mnuDeleteScriptClick() {
   if (!DeleteStencilScript(fFolder, item->text(0))) return;
   const bool was = fDisableClick;
   fDisableClick = true;
+  if (item == fShownScript) fShownScript = nullptr;
   delete item;
   eltScripts->setCurrentItem(nullptr);
   fDisableClick = was;
@@ -1234,13 +1272,11 @@ bool TdlgAutoStencil::FormCloseQuery() {
   return false;
 }
 
-void TdlgAutoStencil::closeEvent(QCloseEvent* event) {
+void TdlgAutoStencil::reject() {
+  // QDialog's close event hands on to reject() and ignores itself while the dialog stays shown.
   bool close = true;
   guarded([&] { close = FormCloseQuery(); });
-  if (close)
-    event->accept();
-  else
-    event->ignore();
+  if (close) QDialog::reject();
 }
 
 #include "moc_dlgAutoStencil.cpp"

@@ -109,8 +109,9 @@ public:
   QPushButton *btnCancel = nullptr, *btnSave = nullptr, *btnSaveAs = nullptr, *btnClose = nullptr;
   TfraQelVwr* previewViewer = nullptr;
 
-protected:
-  void closeEvent(QCloseEvent* event) override;
+  // Escape, the Close button and the window's close box all end here, so each asks about
+  // unsaved edits first.
+  void reject() override;
 
 private:
   void buildControls();
@@ -120,7 +121,7 @@ private:
   void frameChosen();
   void sizeLeft();
   void frameModeChanged();
-  void updatePlacementControls();
+  void UpdatePreviewPlacementControls();
   void controlsToPreview();
   void placeModeChanged();
   void enableGroups();
@@ -128,9 +129,15 @@ private:
   // The sample board, with the frame of the list or of the size fields, handed to the viewer.
   void rebuildPreview(bool WithFrame);
   void placeFrameTexts(TQelBoard& Board);
-  void zoomPreview();
+  void ZoomPreview();
+  // The designer's placement rules on the sample: the bottom data against the top, then the frame
+  // around the data.
+  void PlacePreviewBottom();
+  void PlacePreviewFrame();
   const TStencilFrame* focusedFrame() const;
-  bool locateScriptFrame(const TStencilScriptSettings& S);
+  bool LocateScriptFrame(const TStencilScriptSettings& S);
+  // Puts the list's focus on Item without showing it (the controls already hold it).
+  void focusScriptQuietly(QTreeWidgetItem* Item);
   bool askScriptName(const QString& Title, const QString& Instruction, QString& Name);
   void guarded(const std::function<void()>& Body);
 
@@ -139,7 +146,8 @@ private:
   bool fAllowOffice = false;
   QString fCompanyName;
   bool fModified = false;
-  bool fDisableClick = false;  // the dialog sets controls itself
+  QTreeWidgetItem* fShownScript = nullptr;  // the entry whose settings the controls hold
+  bool fDisableClick = false;               // the dialog sets controls itself
   bool FLoading = false;
   bool fProductLoaded = false;
   TMirrorMode fMirrorBottom = mirNone;

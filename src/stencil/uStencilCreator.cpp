@@ -246,7 +246,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     return ShowMsg(text, MsgKind::Confirm, buttons, false, caption);
   };
   d.questions.inform = [](const QString& text) { ShowMsg(text, MsgKind::Information); };
-  d.questions.error = [](const QString& text) { ShowMsg(text, MsgKind::Error); };
+  d.questions.show = [](const MessageRequest& request) { return ShowMsg(request); };
   d.questions.informWithVerification = [](const QString& caption, const QString& title,
                                           const QString& text) {
     return ShowMsgWithVerification(caption, title, text,

@@ -7,6 +7,7 @@
 
 #include "exchange/PnlRpt.h"
 #include "geometry/QelBase.h"
+#include "platform/Messages.h"
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
 #include "stencil/uStencilPlacement.h"
@@ -119,14 +120,21 @@ struct StencilDesignerQuestions {
   std::function<int(const QString& Caption, const QString& Text, const QStringList& Buttons)> ask;
   // An information or warning box with only OK.
   std::function<void(const QString& Text)> inform;
-  // An error box with only OK; where it is not given, errors are told through inform.
-  std::function<void(const QString& Text)> error;
-  void tellError(const QString& Text) const {
-    if (error)
-      error(Text);
-    else if (inform)
+  // A message of a stated kind (a warning or an error with OK; with buttons, a question that
+  // returns the chosen result). Unset, inform or ask puts it.
+  std::function<int(const MessageRequest& Request)> show;
+  // A message with OK only, of the kind given; told through inform where show is not given.
+  void tell(const QString& Text, MsgKind Kind) const {
+    if (show) {
+      MessageRequest request;
+      request.text = Text;
+      request.kind = Kind;
+      show(request);
+    } else if (inform) {
       inform(Text);
+    }
   }
+  void tellError(const QString& Text) const { tell(Text, MsgKind::Error); }
   // An information dialog with a "Do not show this message again" box; returns whether it was ticked.
   std::function<bool(const QString& Caption, const QString& Title, const QString& Text)> informWithVerification;
 };

@@ -49,12 +49,20 @@ void StencilSideText(bool Top, bool Bottom, bool Both, QString& Text) {
 
 QString StencilScriptsFolder() { return QFileInfo(ConfigIniPath()).absolutePath(); }
 
-bool StencilScriptExists(const QString& Name, const QString& Folder) {
+QString StencilScriptStoredName(const QString& Name, const QString& Folder) {
   const QFileInfoList files =
       QDir(Folder).entryInfoList({QStringLiteral("*.tss")}, QDir::Files | QDir::Hidden);
-  return std::any_of(files.cbegin(), files.cend(), [&](const QFileInfo& f) {
-    return f.completeBaseName().compare(Name, Qt::CaseInsensitive) == 0;
-  });
+  QString found;
+  for (const QFileInfo& f : files) {
+    const QString base = f.completeBaseName();
+    if (base == Name) return base;
+    if (found.isEmpty() && base.compare(Name, Qt::CaseInsensitive) == 0) found = base;
+  }
+  return found;
+}
+
+bool StencilScriptExists(const QString& Name, const QString& Folder) {
+  return !StencilScriptStoredName(Name, Folder).isEmpty();
 }
 
 bool StencilScriptExists(const QString& Name) {

@@ -24,6 +24,26 @@ void inform(StencilDesigner& D, const QString& Text) {
   if (D.questions.inform) D.questions.inform(Text);
 }
 
+void tell(StencilDesigner& D, const QString& Text, MsgKind Kind) { D.questions.tell(Text, Kind); }
+
+void note(StencilDesigner& D, const QString& Text) { tell(D, Text, MsgKind::Information); }
+void warn(StencilDesigner& D, const QString& Text) { tell(D, Text, MsgKind::Warning); }
+void error(StencilDesigner& D, const QString& Text) { tell(D, Text, MsgKind::Error); }
+
+// A warning with OK and Cancel; true for OK.
+bool warnOkCancel(StencilDesigner& D, const QString& Caption, const QString& Text) {
+  const QStringList buttons = {QStringLiteral("OK"), QStringLiteral("Cancel")};
+  if (D.questions.show) {
+    MessageRequest request;
+    request.text = Text;
+    request.kind = MsgKind::Warning;
+    request.buttons = buttons;
+    request.caption = Caption;
+    return D.questions.show(request) == mrFirstCommand;
+  }
+  return D.questions.ask && D.questions.ask(Caption, Text, buttons) == mrFirstCommand;
+}
+
 }  // namespace
 
 int SelectFrameForScript(const std::vector<FrameTreeRow>& Rows,
@@ -146,8 +166,8 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
     bool found = Host.selectFrame && Host.selectFrame(S.FrameId, S.FrameName, false);
     if (!found && S.FrameId > 0 && Host.selectFrame) found = Host.selectFrame(S.FrameId, S.FrameName, true);
     if (!found)
-      inform(D, QStringLiteral("The pre-selected frame was not found. Please select a frame in the list, or go into the Frame "
-                               "Manager to create a frame."));
+      error(D, QStringLiteral("The pre-selected frame was not found. Please select a frame in the list, or go into the Frame "
+                              "Manager to create a frame."));
   } else if (Host.makeFrameOfSize) {
     Host.makeFrameOfSize(S.SizeX.value_or(0), S.SizeY.value_or(0));
     D.PlaceFrame();
@@ -172,18 +192,18 @@ bool ApplyScriptSettings(StencilDesigner& D, const TStencilScriptSettings& S, co
   const bool hasFrame = Host.hasFrameLayer ? Host.hasFrameLayer() : D.fisFrame;
   if (S.DataPlaceFrame && !hasFrame) {
     D.fDisableClick = wasDisabled;
-    inform(D, QStringLiteral("Your script requires positioning by frame edge, but no frame is selected."));
+    error(D, QStringLiteral("Your script requires positioning by frame edge, but no frame is selected."));
     return false;
   }
   const bool bothSides = D.fisPT && D.fisPB;
   bool join = S.JoinTopBottom;
   if (join && !bothSides) {
-    inform(D, QStringLiteral("Your script requires top and bottom on the same stencil, but there is only data for one side."));
+    note(D, QStringLiteral("Your script requires top and bottom on the same stencil, but there is only data for one side."));
     join = false;
   }
   bool same = S.SameLocation;
   if (!same && !bothSides) {
-    inform(D, QStringLiteral("Your script requires individual positioning of data, but you only have data for one side."));
+    note(D, QStringLiteral("Your script requires individual positioning of data, but you only have data for one side."));
     same = true;
   }
   c.placeCenter = !S.DataPlaceFrame;
@@ -252,11 +272,11 @@ bool RunScriptFile(StencilDesigner& D, const QString& Folder, const QString& Nam
   try {
     settings = ReadStencilScript(bytes, TStScriptReader::Runner);
   } catch (const EConvertError& e) {
-    inform(D, e.Message());  // names the key; nothing was applied yet
+    error(D, e.Message());  // names the key; nothing was applied yet
     return false;
   } catch (const ScriptFormatError&) {
     // The first line was right, so the settings block is what is broken: say so.
-    inform(D, QStringLiteral("The script ") + Name + QStringLiteral(" has no complete <Settings> block. Nothing was applied."));
+    error(D, QStringLiteral("The script ") + Name + QStringLiteral(" has no complete <Settings> block. Nothing was applied."));
     return false;
   }
   D.ScriptDisableUpdate = true;
@@ -313,12 +333,12 @@ TStencilScriptSettings ScriptSettingsFromDesigner(const StencilDesigner& D, cons
 QString SaveSettingsAsScript(StencilDesigner& D, const ScriptFrameFocus& Frame, const QString& Folder,
                              const ScriptNameQuery& AskName) {
   if (!Frame.focused) {
-    inform(D, D.fFrameFromLayerId >= 0 ? QStringLiteral("Sorry, you can´t save a script when having selected the frame from the data.")
-                                       : QStringLiteral("You must select a frame in the list."));
+    warn(D, D.fFrameFromLayerId >= 0 ? QStringLiteral("Sorry, you can´t save a script when having selected the frame from the data.")
+                                     : QStringLiteral("You must select a frame in the list."));
     return {};
   }
   if (D.fStencilThickness <= 0 && !Frame.licensed) {
-    inform(D, QStringLiteral("You must select a stencil thickness."));
+    warn(D, QStringLiteral("You must select a stencil thickness."));
     return {};
   }
   QString name = QStringLiteral("New stencil script");
@@ -326,14 +346,12 @@ QString SaveSettingsAsScript(StencilDesigner& D, const ScriptFrameFocus& Frame, 
     if (!AskName || !AskName(name)) return {};
     name = name.trimmed();
     if (!StencilScriptNameValid(name)) {
-      inform(D, QStringLiteral("The script name may not contain any of the following characters: ") + StencilScriptForbiddenChars());
+      error(D, QStringLiteral("The script name may not contain any of the following characters: ") + StencilScriptForbiddenChars());
       return {};
     }
     if (!StencilScriptExists(name, Folder)) break;
-    if (!D.questions.ask ||
-        D.questions.ask(QStringLiteral("Script exists"),
-                        QStringLiteral("A script with that name exists. Please type in another name or cancel."),
-                        {QStringLiteral("OK"), QStringLiteral("Cancel")}) != 100)
+    if (!warnOkCancel(D, QStringLiteral("Script exists"),
+                      QStringLiteral("A script with that name exists. Please type in another name or cancel.")))
       return {};
   }
   // The adjustment field is left as it is: the settings only read it.

@@ -230,6 +230,10 @@ void StencilSideText(bool Top, bool Bottom, bool Both, QString& Text);
 
 // True when Folder holds a "*.tss" file (not a folder) whose base name equals Name, ignoring case.
 bool StencilScriptExists(const QString& Name, const QString& Folder);
+// The base name of the file that StencilScriptExists finds (one of exactly that case first);
+// empty when there is none. Replacing a script writes into this file, not into a second one whose
+// name differs in case only.
+QString StencilScriptStoredName(const QString& Name, const QString& Folder);
 // The scripts folder is the folder of the per-user configuration file.
 bool StencilScriptExists(const QString& Name);
 QString StencilScriptsFolder();

@@ -737,7 +737,10 @@ TEST(LoadProductBoard, RefusesDataLargerThan1050Millimetres) {
     ProbeDesigner d;
     QStringList told, errors;
     d.questions.inform = [&](const QString& t) { told << t; };
-    d.questions.error = [&](const QString& t) { errors << t; };
+    d.questions.show = [&](const MessageRequest& r) {
+      (r.kind == MsgKind::Error ? errors : told) << r.text;
+      return mrFirstCommand;
+    };
     const bool ok = d.LoadProductBoard(productBoard(width), QStringLiteral("Big"), QStringLiteral("9"));
     EXPECT_EQ(ok, width == 1049);
     EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();

@@ -149,6 +149,21 @@ TEST(ScriptManager, ShowsEditsCancelsAndSavesOverAName) {
   EXPECT_EQ(saved.CornerRadius, 90);
   EXPECT_EQ(saved.FrameId, -1);
   EXPECT_EQ(saved.SizeX, 400 * kMm);
+  // The same name typed in other letter case replaces that same file.
+  d.seCornerRadius->setValue(91);
+  {
+    ScriptedInputs inputs({QStringLiteral("board")});
+    messages.add(mrFirstCommand);
+    EXPECT_EQ(d.SaveScript(true), 1);
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("A script named board already exists."));
+  EXPECT_EQ(QDir(f.dir.path()).entryList({"*.tss"}, QDir::Files, QDir::Name),
+            (QStringList{"Board.tss", "Board1.tss"}));
+  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager)
+                .CornerRadius,
+            91);
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_EQ(d.FocusedScript(), "Board");
 
   // The checks stop the save before anything is written, each with its warning.
   const struct {
@@ -234,18 +249,130 @@ TEST(ScriptManager, FileCommandsAndTheCloseQuestion) {
   EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
   EXPECT_FALSE(QFile::exists(QDir(f.dir.path()).filePath("Line 3.tss")));
 
-  // Closing with edits: Cancel stays, Discard closes.
-  d.show();
+  // Closing with edits, by the close box or by Escape: Cancel stays, Discard closes.
+  const std::function<void(TdlgAutoStencil&)> kCloses[] = {
+      [](TdlgAutoStencil& D) { D.close(); },
+      [](TdlgAutoStencil& D) { QTest::keyClick(&D, Qt::Key_Escape); }};
+  for (const auto& closeIt : kCloses) {
+    d.show();
+    d.eltScripts->setCurrentItem(f.script("Board"));
+    d.seCornerRadius->setValue(99);
+    ASSERT_TRUE(d.Modified());
+    const size_t asked = messages.requests().size();
+    messages.add(mrFirstCommand + 1);
+    closeIt(d);
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(messages.requests().size(), asked + 1);
+    EXPECT_EQ(messages.requests().back().caption, "Close without saving?");
+    messages.add(mrFirstCommand);
+    closeIt(d);
+    EXPECT_FALSE(d.isVisible());
+    d.btnCancel->click();
+  }
+}
+
+TEST(ScriptManager, ClickingAnotherScriptWithUnsavedEdits) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  const auto stored = [&f](const char* Name) {
+    return LoadStencilScript(QDir(f.dir.path()).filePath(QString::fromLatin1(Name) + ".tss"),
+                             TStScriptReader::Manager);
+  };
+  const TStencilScriptSettings board1 = stored("Board1");
   d.eltScripts->setCurrentItem(f.script("Board"));
+
+  // Cancel: back on the edited script with the edits, so Save writes them there and not into
+  // the script that was clicked.
   d.seCornerRadius->setValue(99);
-  ASSERT_TRUE(d.Modified());
+  messages.add(mrFirstCommand + 2);
+  d.eltScripts->setCurrentItem(f.script("Board1"));
+  EXPECT_EQ(messages.requests().back().caption, "Unsaved changes");
+  EXPECT_EQ(messages.requests().back().text,
+            "You have unsaved data. Do you want to save the changes?");
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.seCornerRadius->value(), 99);
+  EXPECT_EQ(d.SaveScript(false), 1);
+  EXPECT_EQ(stored("Board").CornerRadius, 99);
+  EXPECT_EQ(stored("Board1"), board1);
+
+  // Yes with the name question cancelled: still nothing lost.
+  d.seCornerRadius->setValue(97);
+  {
+    ScriptedInputs inputs({std::nullopt});
+    messages.add(mrFirstCommand);
+    d.eltScripts->setCurrentItem(f.script("Board1"));
+  }
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_EQ(d.seCornerRadius->value(), 97);
+  EXPECT_TRUE(d.Modified());
+
+  // Yes: saved under the name asked, then the clicked script is shown.
+  {
+    ScriptedInputs inputs({QStringLiteral("Copy")});
+    messages.add(mrFirstCommand);
+    d.eltScripts->setCurrentItem(f.script("Board1"));
+  }
+  EXPECT_EQ(stored("Copy").CornerRadius, 97);
+  EXPECT_EQ(stored("Copy").FrameId, 1200);
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1", "Copy"}));
+  EXPECT_EQ(d.FocusedScript(), "Board1");
+  EXPECT_TRUE(d.rbBySize->isChecked());
+  EXPECT_EQ(d.seCornerRadius->value(), board1.CornerRadius);
+  EXPECT_FALSE(d.Modified());
+
+  // No: the edits go and the clicked script is shown.
+  d.seCornerRadius->setValue(95);
   messages.add(mrFirstCommand + 1);
-  d.close();
-  EXPECT_TRUE(d.isVisible());
-  EXPECT_EQ(messages.requests().back().caption, "Close without saving?");
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_EQ(d.seCornerRadius->value(), 99);
+  EXPECT_FALSE(d.Modified());
+  EXPECT_EQ(stored("Board1"), board1);
+}
+
+TEST(ScriptManager, SaveAsksForAFrameAndAboutMirroring) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  EXPECT_EQ(d.SaveScript(true), 2);
+  EXPECT_EQ(messages.requests().back().text, "You must select a frame in the list.");
+  EXPECT_EQ(messages.requests().back().kind, MsgKind::Warning);
+
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  messages.add(mrFirstCommand + 1);  // "No mirroring"
+  d.cbMirrorBottom->click();
+  ASSERT_FALSE(d.cbMirrorBottom->isChecked());
+  // Saving unmirrored asks; "No, specify mirroring" stops, "Yes, save now" saves.
+  const QString path = QDir(f.dir.path()).filePath("Board.tss");
+  messages.add(mrFirstCommand + 1);
+  EXPECT_EQ(d.SaveScript(false), 2);
+  const MessageRequest& q = messages.requests().back();
+  EXPECT_EQ(q.caption, "Specify mirroring of bottom data?");
+  EXPECT_EQ(q.kind, MsgKind::Information);
+  EXPECT_EQ(q.text,
+            "Paste data for bottom side is not mirrored. Typically, bottom side data should "
+            "mirrored horizontally.\r\n+Do you wish to save the script now or specify mirroring?");
+  EXPECT_EQ(q.buttons, (QStringList{"&Yes, save now\r\nI don\u00b4t need mirroring.",
+                                    "&No, specify mirroring\r\nI want data on the bottom side "
+                                    "mirrored."}));
+  EXPECT_EQ(LoadStencilScript(path, TStScriptReader::Manager).MirrorBottom, true);
   messages.add(mrFirstCommand);
-  d.close();
-  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.SaveScript(false), 1);
+  EXPECT_EQ(LoadStencilScript(path, TStScriptReader::Manager).MirrorBottom, false);
+
+  // Mirroring on with no direction chosen.
+  d.cbMirrorBottom->setChecked(true);
+  ASSERT_FALSE(d.rbMirrorHor->isChecked() || d.rbMirrorVer->isChecked());
+  EXPECT_EQ(d.SaveScript(false), 2);
+  EXPECT_EQ(messages.requests().back().text,
+            "Paste data for bottom side set to be mirrored, but the direction of the mirroring is "
+            "not chosen.");
+  EXPECT_EQ(messages.requests().back().kind, MsgKind::Warning);
+  EXPECT_EQ(LoadStencilScript(path, TStScriptReader::Manager).MirrorBottom, false);
 }
 
 TEST(ScriptManager, UnknownFrameIsReportedAndOtherSettingsShown) {

@@ -27,6 +27,16 @@ ScriptFrameHost hostWith(bool& frameLayer, QList<int32_t>* asked = nullptr) {
   return h;
 }
 
+// The messages with their kinds, as the window shows them; questions take the fixture's answer.
+using Shown = std::vector<std::pair<MsgKind, QString>>;
+void recordKinds(Fixture& f, Shown& shown) {
+  f.d.questions.show = [&f, &shown](const MessageRequest& r) {
+    shown.emplace_back(r.kind, r.text);
+    f.asked << r.text;
+    return r.buttons.isEmpty() ? mrOk : f.answer;
+  };
+}
+
 void bothSides(Fixture& f) {
   f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
   f.pad(StLayerPasteBottom, 10 * kMm, 10 * kMm, kMm, kMm);
@@ -40,14 +50,16 @@ TEST(RunScript, FallbacksAndStops) {
     Fixture f;
     bothSides(f);
     bool frame = false;
+    Shown shown;
+    recordKinds(f, shown);
     TStencilScriptSettings s = DemoScriptByFrame();
     s.FrameId = 9999;
     s.Thickness = 120;
     s.JoinTopBottom = true;
     EXPECT_FALSE(ApplyScriptSettings(f.d, s, hostWith(frame)));
-    EXPECT_TRUE(f.asked.contains("The pre-selected frame was not found. Please select a frame in the list, or go into the Frame "
-                                 "Manager to create a frame."));
-    EXPECT_TRUE(f.asked.contains("Your script requires positioning by frame edge, but no frame is selected."));
+    EXPECT_EQ(shown, (Shown{{MsgKind::Error, "The pre-selected frame was not found. Please select a frame in the list, or go "
+                                             "into the Frame Manager to create a frame."},
+                            {MsgKind::Error, "Your script requires positioning by frame edge, but no frame is selected."}}));
     EXPECT_EQ(f.d.fStencilThickness, 120);  // applied before the stop
     EXPECT_TRUE(f.d.controls.placeCenter);
     EXPECT_FALSE(f.d.controls.joinTopBottom);
@@ -57,14 +69,17 @@ TEST(RunScript, FallbacksAndStops) {
     f.pad(StLayerPasteTop, 10 * kMm, 10 * kMm, kMm, kMm);
     f.d.fisPT = true;
     bool frame = false;
+    Shown shown;
+    recordKinds(f, shown);
     TStencilScriptSettings s = DemoScriptByCenter();
     s.FrameId = 55;
     s.JoinTopBottom = true;
     s.SameLocation = false;
     EXPECT_TRUE(ApplyScriptSettings(f.d, s, hostWith(frame)));
-    EXPECT_TRUE(f.asked.contains(
-        "Your script requires top and bottom on the same stencil, but there is only data for one side."));
-    EXPECT_TRUE(f.asked.contains("Your script requires individual positioning of data, but you only have data for one side."));
+    EXPECT_EQ(shown, (Shown{{MsgKind::Information, "Your script requires top and bottom on the same stencil, but there is only "
+                                                   "data for one side."},
+                            {MsgKind::Information, "Your script requires individual positioning of data, but you only have data "
+                                                   "for one side."}}));
     EXPECT_FALSE(f.d.controls.joinTopBottom);
     EXPECT_TRUE(f.d.controls.sameLocation);
   }
@@ -144,6 +159,39 @@ TEST(DataFiducials, OnlyAperturesWithinCountAndSize) {
   EXPECT_EQ(f.d.FGMode, gmNone);
 }
 
+TEST(PanelFiducials, EachMarksThePadsInItsBoxOnItsOwnSide) {
+  Fixture f;
+  f.d.fisPT = f.d.fisPB = true;
+  const auto round = [&f](int32_t layer, double xMm, double yMm) {
+    f.pad(layer, int32_t(xMm * kMm), int32_t(yMm * kMm), 0, 0, std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+  };
+  // A top fiducial at (20, 20) and a bottom one at (40, 40), each 1.5 mm; both sides have pads at
+  // both places, and one more pad lies just beside the top fiducial's box.
+  for (const int32_t layer : {StLayerPasteTop, StLayerPasteBottom}) {
+    round(layer, 20, 20);
+    round(layer, 40, 40);
+  }
+  round(StLayerPasteTop, 21.5, 20);
+  f.d.fPanelFidList.Add(std::make_unique<TStFiducialItem>(TQelPoint(20 * kMm, 20 * kMm), 0, true, 0, 1500000));
+  f.d.fPanelFidList.Add(std::make_unique<TStFiducialItem>(TQelPoint(40 * kMm, 40 * kMm), 0, false, 0, 1500000));
+
+  EXPECT_EQ(SelectScriptFiducials(f.d, 2, 20, 0.8 * kMm, 1.2 * kMm, true, false), 1);
+  const auto centres = [&f](int32_t layer) {
+    std::vector<TQelPoint> points;
+    if (TQelLayerItem* l = StencilLayer(*f.board, layer))
+      for (qsizetype s = 0; s < l->FSets.Count(); ++s)
+        for (qsizetype i = 0; i < l->FSets.GetItem(s)->FFeatures.Count(); ++i)
+          points.push_back(l->FSets.GetItem(s)->FFeatures.GetItem(i)->BoundBox.GetCenter());
+    std::sort(points.begin(), points.end(), [](TQelPoint a, TQelPoint b) { return std::pair(a.X, a.Y) < std::pair(b.X, b.Y); });
+    return points;
+  };
+  EXPECT_EQ(centres(StLayerFiducialsTop), (std::vector{TQelPoint(20 * kMm, 20 * kMm)}));
+  EXPECT_EQ(centres(StLayerFiducialsBottom), (std::vector{TQelPoint(40 * kMm, 40 * kMm)}));
+  EXPECT_EQ(centres(StLayerPasteTop), (std::vector{TQelPoint(21500000, 20 * kMm), TQelPoint(40 * kMm, 40 * kMm)}));
+  EXPECT_EQ(centres(StLayerPasteBottom), (std::vector{TQelPoint(20 * kMm, 20 * kMm)}));
+  EXPECT_EQ(f.d.FGMode, gmNone);
+}
+
 TEST(SelectFrameForScript, RowsByIdNameFirstCompanyFrameOrDefine) {
   TStencilFrameList frames;
   frames.Add(std::make_unique<TStencilFrame>(1, 0, -1, -1, 1, 0, 0, "Generic", "", true, false, false));
@@ -195,11 +243,17 @@ TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
     return true;
   };
 
+  Shown shown;
+  recordKinds(a, shown);
   a.d.fFrameFromLayerId = 261;
   EXPECT_TRUE(SaveSettingsAsScript(a.d, ScriptFrameFocus{}, dir.path(), askName).isEmpty());
-  EXPECT_EQ(a.asked.last(), "Sorry, you can´t save a script when having selected the frame from the data.");
+  a.d.fFrameFromLayerId = -1;
+  EXPECT_TRUE(SaveSettingsAsScript(a.d, ScriptFrameFocus{}, dir.path(), askName).isEmpty());
   EXPECT_TRUE(SaveSettingsAsScript(a.d, frame, dir.path(), askName).isEmpty());
-  EXPECT_EQ(a.asked.last(), "You must select a stencil thickness.");
+  EXPECT_EQ(shown, (Shown{{MsgKind::Warning, "Sorry, you can´t save a script when having selected the frame from the data."},
+                          {MsgKind::Warning, "You must select a frame in the list."},
+                          {MsgKind::Warning, "You must select a stencil thickness."}}));
+  EXPECT_EQ(names.size(), 3) << "no name asked before the checks pass";
 
   // A designer state worth carrying over.
   a.d.SetStencilThickness(120);
@@ -227,6 +281,20 @@ TEST(SaveSettingsAsScript, RefusalsNameLoopAndRoundTrip) {
   ASSERT_FALSE(text.isEmpty());
   EXPECT_TRUE(QFile::exists(dir.filePath("Mine.tss")));
   EXPECT_EQ(a.asked.count("A script with that name exists. Please type in another name or cancel."), 2);
+  EXPECT_EQ(shown.back().first, MsgKind::Warning);
+  a.d.questions.show = [&shown](const MessageRequest& r) {
+    shown.emplace_back(r.kind, r.text);
+    if (r.buttons.isEmpty()) return mrOk;
+    EXPECT_EQ(r.caption, "Script exists");
+    EXPECT_EQ(r.buttons, (QStringList{"OK", "Cancel"}));
+    return mrFirstCommand + 1;  // Cancel
+  };
+  names = {"Mine"};
+  EXPECT_TRUE(SaveSettingsAsScript(a.d, frame, dir.path(), askName).isEmpty()) << "Cancel stops";
+  names = {"a/b"};
+  EXPECT_TRUE(SaveSettingsAsScript(a.d, frame, dir.path(), askName).isEmpty());
+  EXPECT_EQ(shown.back().first, MsgKind::Error);
+  EXPECT_TRUE(shown.back().second.startsWith("The script name may not contain any of the following characters: "));
   EXPECT_EQ(c.adjustValue, 5);  // the adjustment field is left alone
 
   Fixture b;

@@ -228,4 +228,11 @@ TEST(TssRejects, NamesAndSizesLeaveNoFile) {
   SaveStencilScript(dir.path(), QStringLiteral("Small"), {}, TStScriptWriter::Designer);
   EXPECT_TRUE(StencilScriptExists(QStringLiteral("small"), dir.path()));
   EXPECT_FALSE(StencilScriptExists(QStringLiteral("Smal"), dir.path()));
+  // The file found is the one a replacement writes into: of exactly the name typed when there is
+  // one, else the one whose name differs in case only.
+  EXPECT_EQ(StencilScriptStoredName(QStringLiteral("SMALL"), dir.path()), "Small");
+  SaveStencilScript(dir.path(), QStringLiteral("small"), {}, TStScriptWriter::Designer);
+  EXPECT_EQ(StencilScriptStoredName(QStringLiteral("small"), dir.path()), "small");
+  EXPECT_EQ(StencilScriptStoredName(QStringLiteral("Small"), dir.path()), "Small");
+  EXPECT_EQ(StencilScriptStoredName(QStringLiteral("Smal"), dir.path()), QString());
 }
