@@ -338,10 +338,16 @@ TEST(QelCoupons, ImpedanceTraceAndItsReferencePlane) {
 }
 
 // A coupon board moves into the frame where it neither leaves the panel nor meets a board: its
-// features join the panel's layers in the set "BrdCoupon" and leave the coupon board.
+// features join the panel's layers in the set "BrdCoupon" and leave the coupon board, and the
+// frame's copper fill opens over it, 0.3 mm clear of its box, so the fill cannot short its copper.
 TEST(QelCoupons, BoardCouponMovesIntoTheFrame) {
   auto doc = couponPanel();
   TQelStepContainer& panel = panelOf(*doc);
+  panel.AddCopperFill(true, false, false, mm(0.3));
+  const auto opening = [&](int32_t id) {
+    return panel.GetCopperFillPolygon(id)->Polygon().CutOuts().GetItemByName(
+        QStringLiteral("BrdCoupon"));
+  };
   const TQelBox b = panel.BoundBox();
   const double x0 = (b.W + mm(5)) / 1e6, y0 = (b.S + mm(5)) / 1e6;
   const auto countIn = [&](int32_t id) {
@@ -355,6 +361,7 @@ TEST(QelCoupons, BoardCouponMovesIntoTheFrame) {
     EXPECT_FALSE(PlaceFrameBrdCoupon(panel, *coupon));
     EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 1);
     EXPECT_EQ(countIn(1280), 0);
+    EXPECT_EQ(opening(1280), nullptr);
   }
   auto coupon = makeBoard(QStringLiteral("C"), 10, 5, 2.4, x0, y0);
   ASSERT_TRUE(PlaceFrameBrdCoupon(panel, *coupon));
@@ -364,6 +371,13 @@ TEST(QelCoupons, BoardCouponMovesIntoTheFrame) {
   ASSERT_EQ(set->FeatureCount(), 1);
   EXPECT_EQ(set->FFeatures.GetItem(0)->Location(), mmPoint(x0 + 5, y0 + 2.5));  // the coupon's pad
   EXPECT_EQ(countIn(1281), 1);
+  // The coupon board's box is its 10 x 5 mm outline.
+  const TQelBox cut(mm(x0 - 0.3), mm(y0 - 0.3), mm(x0 + 10.3), mm(y0 + 5.3));
+  for (int32_t id : {1280, 1281}) {
+    SCOPED_TRACE(id);
+    ASSERT_NE(opening(id), nullptr);
+    EXPECT_EQ(opening(id)->CalculateBoundingBox(), cut);
+  }
   EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FeatureCount(), 0);
   EXPECT_EQ(coupon->FLayers.GetFirstItemWithLayerID(1280)->FShapes.Count(), 0);
 }

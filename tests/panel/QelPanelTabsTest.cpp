@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,52 @@ TEST(QelPanelTabs, HolesSpacingAndCorners) {
   EXPECT_EQ(
       panel.FLayers.GetFirstItemWithLayerID(262)->FSets.GetItemByName(QStringLiteral("TABREMOVAL")),
       nullptr);
+}
+
+// Corner tabs stand only at the rout's outer corners of a right angle: not at the inner corner of
+// an L, and not at the ends of a slanted side (80.5 and 99.5 degrees), each of which is an outer
+// corner; at every corner that qualifies, one tab from each of its two steps.
+TEST(QelPanelTabs, CornerTabsOnlyAtOuterRightAngles) {
+  using Corners = std::vector<std::pair<TQelPoint, TQelTabLocEnum>>;
+  const std::vector<TQelPoint> lShape = {mmPoint(40, 0),  mmPoint(40, 15), mmPoint(20, 15),
+                                         mmPoint(20, 30), mmPoint(0, 30),  mmPoint(0, 0)};
+  const std::vector<TQelPoint> slanted = {mmPoint(40, 0), mmPoint(35, 30), mmPoint(0, 30),
+                                          mmPoint(0, 0)};
+  auto both = [](std::initializer_list<TQelPoint> at) {
+    Corners r;
+    for (const TQelPoint& p : at) r.insert(r.end(), {{p, TlStart}, {p, TlEnd}});
+    return r;
+  };
+  // clang-format off
+  const struct { const char* name; const std::vector<TQelPoint>* path; Corners tabs; } cases[] = {
+      {"LShape",  &lShape,  both({mmPoint(40, 0), mmPoint(40, 15), mmPoint(20, 30),
+                                  mmPoint(0, 30), mmPoint(0, 0)})},
+      {"Slanted", &slanted, both({mmPoint(0, 30), mmPoint(0, 0)})},
+  };
+  // clang-format on
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto board = routedBoard(mmBox(0, 0, 40, 30), TQelPoint(), [&](TQelFeSlotItem& s) {
+      for (const TQelPoint& end : *k.path) s.AddSegment(std::make_unique<TQelPolyStepItem>(end));
+    });
+    auto doc = makePanel(std::move(board), 1, 1, mmBox(5, 5, 5, 5), TQelPoint());
+    TQelInstanceItem& inst = *panelOf(*doc).FInstances.First();
+    ASSERT_EQ(inst.AbsoluteLocation(), mmPoint(5, 5));
+    TQelShTab hole(mm(2), 0, 0, 0, 0, 0), nonHole(mm(2), 0, 0, 0, 0, 0);
+    inst.AddTabs(false, true, &hole, &nonHole);
+    Corners got;
+    for (qsizetype i = 0; i < inst.TabCount(); ++i) {
+      EXPECT_EQ(tab(inst, i)->Shape(), &nonHole);
+      got.emplace_back(tab(inst, i)->Location(), tab(inst, i)->SlotLocation());
+    }
+    Corners want = k.tabs;
+    auto order = [](const auto& a, const auto& b) {
+      return std::tie(a.first.X, a.first.Y, a.second) < std::tie(b.first.X, b.first.Y, b.second);
+    };
+    std::sort(got.begin(), got.end(), order);
+    std::sort(want.begin(), want.end(), order);
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(QelPanelTabs, TabAtAPointKeepsToTheRout) {
