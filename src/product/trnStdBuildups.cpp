@@ -84,7 +84,7 @@ const BuildupRow kFurtherRows[] = {
     {1025, u"", u"Solder mask"},
     {1026, u"", u"Carbon mask"},
     {1027, u"", u"Gold mask"},
-    {1028, u"", u"Peelable mask"},
+    {1028, u"", u"Peel-off mask"},
     {1029, u"", u"Glue mask"},
     {1030, u"", u"Kapton tape"},
     {1032, u"813=x 35|[\"25FR^^^N^Arlon\"]", u"0.8mm 1oz (35um) Arlon"},
