@@ -466,10 +466,9 @@ void TfraQuot::CalcPrices() {
   // the quotation names the customer it is made for.
   const QString company = fAccess.UserTrnCoName();
   const QString address = fAccess.UserFullAddress();
+  const bool named = company.isEmpty() || address.startsWith(company);
   fQuote.User = fAccess.UserName() + QStringLiteral("\r\n") +
-                (company.isEmpty() || address.startsWith(company) ? QString()
-                                                                  : company + QStringLiteral("\r\n")) +
-                address;
+                (named ? QString() : company + QStringLiteral("\r\n")) + address;
   fQuote.License = fAccess.UserLicenseID();
 
   TIniFile ini(ConfigIniPath());

@@ -165,7 +165,8 @@ TEST(QuoteRowTexts, OptionsListIdsPricesAndNvps) {
   crowns.CurrID = 1;
   crowns.Rate = 8.4f;
   EXPECT_TRUE(QuoteNvpsText(TtrnPriceQuoteArray{}, crowns)
-                  .startsWith(QStringLiteral("CurrID=1\r\nCurrency=NOK\r\nRate=8.4\r\nListID=\r\n")));
+                  .startsWith(QStringLiteral(
+                      "CurrID=1\r\nCurrency=NOK\r\nRate=8.4\r\nListID=\r\n")));
 }
 
 TEST(QuoteRowTexts, TheRowOfAModifiedCopy) {
