@@ -20,8 +20,8 @@ TQuoteCurrency ResolveQuoteCurrency(int32_t userCurrencyID,
   // A currency without a name here keeps the user's id: its quotes read "???" at the rate 1.0,
   // never the name of a currency they are not in.
   if (userCurrencyID < 1 || userCurrencyID > 8) return {userCurrencyID, 1.0f};
-  if (OfficeHasRate(userCurrencyID))
-    return {userCurrencyID, userCurrencyID == 6 ? 1.0f : office.RateByID(userCurrencyID)};
+  // The lists are in dollars, so the office's dollar rate is 1.0.
+  if (OfficeHasRate(userCurrencyID)) return {userCurrencyID, office.RateByID(userCurrencyID)};
   if (!currentRates || currentRates->FieldCount() == 0) return {};
   double wanted = 0, dollar = 0;
   for (int r = 0; r < currentRates->RecordCount(); ++r) {

@@ -66,8 +66,12 @@ QString QuotePricesText(const TtrnPriceQuoteArray& quotes, int32_t dayCnt, int32
 QString QuoteNvpsText(const TtrnPriceQuoteArray& quotes, const TQuoteNvpsInfo& info) {
   const TtrnPriceQuote& first = quotes.fQuotes[0][0];
   QStringList lines;
+  // An empty first cell (nothing was priced) carries no currency of its own: the quotation's is
+  // named then, not the dollars an empty quote starts in.
+  const QString currency =
+      first.ListNo != 0 ? first.CurrencyName(false) : CurrencyCodeByID(info.CurrID);
   lines << QStringLiteral("CurrID=") + IntToStr(info.CurrID)
-        << QStringLiteral("Currency=") + first.CurrencyName(false)
+        << QStringLiteral("Currency=") + currency
         << QStringLiteral("Rate=") + FormatFloat(QStringLiteral("0.0###"), info.Rate)
         << QStringLiteral("ListID=") + QuoteListIdText(quotes)
         << QStringLiteral("CountryID=") + IntToStr(first.CountryID)

@@ -405,9 +405,6 @@ bool TfraQuot::selectionMissing() const {
 
 void TfraQuot::btnPriceClick() {
   if (fBusy) return;
-  // An empty selection would store a quotation without a price, shown later in dollars whatever
-  // the customer pays in.
-  if (fProduct && selectionMissing()) return;
   if (fProduct && pnlOptions->isVisibleTo(this)) {
     fProduct->SetIPCClass(cbIPC->currentIndex() + 2);
     fProduct->SetULCert(chkULCert->isChecked());
@@ -423,6 +420,9 @@ void TfraQuot::btnPriceClick() {
     fProduct->SetPkg1601(chkPkg1601->isChecked());
     fProduct->SetPkgQty(edPkgQty->value());
   }
+  // Before the evaluation, which may not run: a quotation stored without prices is still the
+  // customer's, in the customer's currency.
+  if (fProduct) resolveCurrency();
   CalcPrices();
   // Stored for who may order against it (the server refuses it from anyone else); the others
   // see the prices and the number only.
@@ -441,9 +441,6 @@ void TfraQuot::CalcPrices() {
   clearTexts();
   const int32_t selCol = std::max(fGrid->SelCol(), 1), selRow = std::max(fGrid->SelRow(), 1);
 
-  const int32_t currency = fAccess.UserCurrencyID();
-  fCurrency = ResolveQuoteCurrency(
-      currency, fOfficeRec, OfficeHasRate(currency) ? nullptr : fBrowser.GetCurrentExchangeRates());
   TQuoteEvalInput in;
   in.Days = fGrid->Days();
   in.Qtys = fGrid->Qtys();
@@ -465,15 +462,29 @@ void TfraQuot::CalcPrices() {
   fQuote.Prod = fProduct;
   fQuote.Valid = kValidDays;
   fQuote.CyName = CurrencyCodeByID(fCurrency.CurrID);
-  // The customer is the company, as on the order confirmation; the login name is no customer.
+  // The server's full address holds the postal lines only; the company goes before them so that
+  // the quotation names the customer it is made for.
   const QString company = fAccess.UserTrnCoName();
-  fQuote.User = (company.isEmpty() ? fAccess.UserName() : company) + QStringLiteral("\r\n") +
-                fAccess.UserFullAddress();
+  const QString address = fAccess.UserFullAddress();
+  const bool named = company.isEmpty() || address.startsWith(company);
+  fQuote.User = fAccess.UserName() + QStringLiteral("\r\n") +
+                (named ? QString() : company + QStringLiteral("\r\n")) + address;
   fQuote.License = fAccess.UserLicenseID();
 
   TIniFile ini(ConfigIniPath());
   ini.WriteString(QStringLiteral("Defaults"), daysKey(*fProduct), fGrid->DayStr());
   ini.WriteString(QStringLiteral("Defaults"), qtysKey(*fProduct), fGrid->QtyStr());
+}
+
+void TfraQuot::resolveCurrency() {
+  const int32_t currency = fAccess.UserCurrencyID();
+  if (OfficeHasRate(currency)) {
+    fCurrency = ResolveQuoteCurrency(currency, fOfficeRec, nullptr);
+    return;
+  }
+  setBusy(true);
+  const auto done = qScopeGuard([this] { setBusy(false); });
+  fCurrency = ResolveQuoteCurrency(currency, fOfficeRec, fBrowser.GetCurrentExchangeRates());
 }
 
 void TfraQuot::StoreQuote(bool store) {

@@ -102,6 +102,8 @@ private:
   // Tells the user what to tick when no quantity or no lead time is; true then.
   bool selectionMissing() const;
   void CalcPrices();
+  // The quotation's currency and rate from the user's currency and the office.
+  void resolveCurrency();
   void StoreQuote(bool store);
   void GridCellSelect();
   void setBusy(bool busy);
@@ -117,5 +119,5 @@ private:
   TtrnProduct* fProduct = nullptr;  // the owner's; not owned
   TQuoteRec fQuote;
   QString fQuoteNo;
-  TQuoteCurrency fCurrency;  // of the quotation last evaluated
+  TQuoteCurrency fCurrency;  // of the quotation last priced or stored
 };

@@ -18,14 +18,6 @@ struct BuildupRow {
 };
 
 // The rows published with the program. The regular rows of the stack-up selector follow below.
-// Eighteen ids of the catalogue carry content whose text is left to the catalogue's data and
-// known to no one here: 1002, 1007, 1011, 1013, 1014, 1017, 2014, 2028, 4005, 4012 and 8003
-// (build and description) and 1019, 1025 to 1030 (description only). They stay empty on purpose.
-// A row written here without that data would be invented, and an invented row is not harmless: a
-// product stored with such an id would be priced by it, checked against it and offered it as a
-// standard build that nobody defined. Empty, each reads as "no standard build" everywhere; none is
-// offered by the selector or chosen by StdBuildupID. The real rows come with the catalogue's data,
-// loaded through LoadStdBuildups.
 // clang-format off
 const BuildupRow kPublishedRows[] = {
     {1, u"1600=x", u"Standard 1.6mm"},
@@ -75,14 +67,42 @@ const BuildupRow kPublishedRows[] = {
     {10002, u"1580=P 18 1x7628 35 100 35 1x7628 35 100 35 1x7628 35 100 35 1x7628 35 100 35 1x7628 18 P", u"1.6mm 1oz"},
     {4021, u"", u"Custom buildup"},
 };
+
+// The catalogue's rows that neither the published rows nor the selector spell out, in the forms
+// of their families: single-sided and double-sided builds of the stated copper, the 0.8 mm Arlon
+// builds at the thickness of the other 0.8 mm RF laminates, the 2.7 mm four-layer build with its
+// buried plating between the inner foils, and the items of the 1018 family that have no copper
+// build. Rows loaded through LoadStdBuildups replace them.
+const BuildupRow kFurtherRows[] = {
+    {1002, u"1600=x 18", u"1.6mm ½oz (18um)"},
+    {1007, u"1600=x 105", u"1.6mm 3oz (105um)"},
+    {1011, u"800=x 70", u"0.8mm 2oz (70um)"},
+    {1013, u"1200=x 70", u"1.2mm 2oz (70um)"},
+    {1014, u"1000=x 70", u"1.0mm 2oz (70um)"},
+    {1017, u"3200=x 70", u"3.2mm 2oz (70um)"},
+    {1019, u"", u"3.2mm glassfiber"},
+    {1025, u"", u"Solder mask"},
+    {1026, u"", u"Carbon mask"},
+    {1027, u"", u"Gold mask"},
+    {1028, u"", u"Peel-off mask"},
+    {1029, u"", u"Glue mask"},
+    {1030, u"", u"Kapton tape"},
+    {1032, u"813=x 35|[\"25FR^^^N^Arlon\"]", u"0.8mm 1oz (35um) Arlon"},
+    {2014, u"1400=P 18 x 18 P", u"1.4mm 1oz (35um)"},
+    {2028, u"1800=P 18 x 18 P", u"1.8mm 1oz (35um)"},
+    {2038, u"813=P 18 x 18 P|[\"25FR^^^N^Arlon\"]", u"0.8mm 1oz (35um) Arlon"},
+    {2042, u"100=P 12 x 12 P", u"0.1mm ½oz (18um)"},
+    {4005, u"1200=P 18 x 35 x 35 x 18 P", u"1.2mm 1oz"},
+    {4012, u"1600=P 18 x 35 x 35 x 18 P", u"1.6mm 1oz"},
+    {4060, u"2700=P 50 1x7628 P 70 2100 70 P 1x7628 50 P", u"2.7mm 2oz buried"},
+    {8003, u"1200=P 18 x 35 x 35 x 35 x 35 x 35 x 35 x 18 P", u"1.2mm 1oz"},
+};
 // clang-format on
 
 // The rows of the stack-up selector that the published rows above do not spell out, with the
 // nominal thickness (µm) and the copper the selector states: a plated outer foil (µm) and an
 // inner foil (µm). Their build is the regular form of the id's layer count, on the laminate
-// named when it is not FR-4. A thickness of 0 marks a build whose laminate or construction no
-// row tells (which Arlon laminate, the plated foil of a ½oz two-layer board, buried vias): it
-// has a description only, and the selector says it cannot be chosen.
+// named when it is not FR-4.
 struct SelectorRow {
   int32_t id;
   int32_t thickness;
@@ -117,7 +137,6 @@ const SelectorRow kSelectorRows[] = {
     {1020, 510, 35, 0, u"0.51mm 1oz (35um)"},
     {1022, 3200, 35, 0, u"3.2mm 1oz (35um)"},
     {1023, 1600, 35, 0, u"1.6mm 1oz (35um) CEM", kCem1},
-    {1032, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
     {2002, 800, 18, 0, u"0.8mm 1oz (35um)"},
     {2004, 1000, 18, 0, u"1.0mm 1oz (35um)"},
     {2005, 1200, 18, 0, u"1.2mm 1oz (35um)"},
@@ -147,9 +166,7 @@ const SelectorRow kSelectorRows[] = {
     {2035, 300, 18, 0, u"0.3mm 1oz (35um)"},
     {2036, 500, 18, 0, u"0.5mm 1oz (35um) RO4350B", kRo4350},
     {2037, 3200, 50, 0, u"3.2mm 2oz (70um)"},
-    {2038, 0, 0, 0, u"0.8mm 1oz (35um) Arlon"},
     {2039, 250, 18, 0, u"0.25mm 1oz (35um) RO4350B", kRo4350},
-    {2042, 0, 0, 0, u"0.1mm ½oz (18um)"},
     {2043, 3200, 85, 0, u"3.2mm 3oz (105um)"},
     {2044, 600, 18, 0, u"0.6mm 1oz (35um)"},
     {2045, 800, 85, 0, u"0.8mm 3oz (105um)"},
@@ -204,7 +221,6 @@ const SelectorRow kSelectorRows[] = {
     {4057, 1600, 18, 35, u"1.6mm 1oz"},
     {4058, 1600, 50, 35, u"1.6mm 1oz/2oz"},
     {4059, 3200, 18, 35, u"3.2mm 1oz"},
-    {4060, 0, 0, 0, u"2.7mm 2oz buried"},
     {4061, 2000, 18, 35, u"2.0mm 1oz"},
     {4062, 2000, 85, 105, u"2.0mm 3oz"},
     {4063, 1600, 18, 18, u"1.6mm ½oz/1oz"},
@@ -381,10 +397,11 @@ public:
     fRows.clear();
     for (const BuildupRow& row : kPublishedRows)
       fRows.insert(row.id, {QString::fromUtf16(row.cbd), QString::fromUtf16(row.descr)});
+    for (const BuildupRow& row : kFurtherRows)
+      fRows.insert(row.id, {QString::fromUtf16(row.cbd), QString::fromUtf16(row.descr)});
     for (const SelectorRow& row : kSelectorRows) {
-      QString cbd;
-      if (row.thickness > 0) cbd = regularBuild(row.thickness, row.id / 1000, row.outer, row.inner);
-      if (!cbd.isEmpty() && row.laminate) cbd += u'|' + QString::fromUtf16(row.laminate);
+      QString cbd = regularBuild(row.thickness, row.id / 1000, row.outer, row.inner);
+      if (row.laminate) cbd += u'|' + QString::fromUtf16(row.laminate);
       fRows.insert(row.id, {cbd, QString::fromUtf16(row.descr)});
     }
     // The FR-4 build of the published 1.6 mm High-Tg row 4136, whose thin 1080 prepregs make the

@@ -159,6 +159,14 @@ TEST(QuoteRowTexts, OptionsListIdsPricesAndNvps) {
             .arg(c.curr)
             .arg(QLatin1String(c.currency), QLatin1String(c.rateText)));
   }
+
+  // Nothing priced: the empty first cell names the quotation's currency, not its own dollars.
+  TQuoteNvpsInfo crowns;
+  crowns.CurrID = 1;
+  crowns.Rate = 8.4f;
+  EXPECT_TRUE(QuoteNvpsText(TtrnPriceQuoteArray{}, crowns)
+                  .startsWith(QStringLiteral(
+                      "CurrID=1\r\nCurrency=NOK\r\nRate=8.4\r\nListID=\r\n")));
 }
 
 TEST(QuoteRowTexts, TheRowOfAModifiedCopy) {

@@ -639,9 +639,10 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(words.contains(second)) << words.toStdString();
   EXPECT_FALSE(words.contains(first));
-  // The customer is the company, not the login.
-  EXPECT_TRUE(words.contains(QStringLiteral("Demo Electronics AS"))) << words.toStdString();
-  EXPECT_FALSE(words.contains(QRegularExpression(QStringLiteral("\\bdemo\\b")))) << words.toStdString();
+  // The user's name, then the company (which the server's postal lines leave out) and its address.
+  EXPECT_TRUE(words.contains(QRegularExpression(
+      QStringLiteral("\\bdemo\\s+Demo Electronics AS\\s+Storgata 1\\s+0155 Oslo\\s+Norway"))))
+      << words.toStdString();
 }
 
 TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
@@ -714,9 +715,10 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
-// Get Price with no quantity or no lead time ticked tells what is missing and stores nothing (an
-// empty quotation was stored and later shown in dollars to a customer paying in crowns).
-TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
+// Get Price with no quantity or no lead time ticked prices nothing and says nothing, but stores a
+// quotation under a new number, in the customer's crowns at the office's rate (not in the dollars
+// an empty quote starts in).
+TEST_F(QuoteServerTest, GetPriceWithoutASelectionStoresAQuotationWithoutPrices) {
   auto access = login(QStringLiteral("demo"));
   TdmBrowserZIV browser(*access);
   auto board = product(browser, 1);
@@ -725,31 +727,44 @@ TEST_F(QuoteServerTest, GetPriceRefusesAnEmptySelection) {
   frame.SetProduct(board.get());
   const int before = serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size();
   // clang-format off
-  const struct { const char* name; const char* days; const char* qtys; const char* told; } kCases[] = {
-      {"Nothing",      "",   "",   "Please select one or more desired quantities"},
-      {"NoLeadTime",   "",   "50", "Please select one or more desired lead times"},
-      {"NoQuantity",   "10", "",   "Please select one or more desired quantities"},
+  const struct { const char* name; const char* days; const char* qtys; } kCases[] = {
+      {"Nothing",    "",   ""},
+      {"NoLeadTime", "",   "50"},
+      {"NoQuantity", "10", ""},
   };
   // clang-format on
+  QStringList numbers;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     frame.fGrid->SetDayStr(QString::fromLatin1(c.days));
     frame.fGrid->SetQtyStr(QString::fromLatin1(c.qtys));
     Dialogs d;
     frame.btnPriceClick();
-    EXPECT_EQ(d.messages, QStringList{QString::fromLatin1(c.told)});
-    EXPECT_TRUE(frame.QuoteNo().isEmpty());
+    EXPECT_TRUE(d.messages.isEmpty()) << d.messages.join(u'|').toStdString();
+    ASSERT_FALSE(frame.QuoteNo().isEmpty());
+    EXPECT_FALSE(numbers.contains(frame.QuoteNo()));
+    numbers << frame.QuoteNo();
+    EXPECT_EQ(frame.lblQuoteNo->text(), frame.QuoteNo());
     EXPECT_FALSE(frame.btnPrint->isEnabled());
-  }
-  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(), before);
+    EXPECT_EQ(frame.fGrid->Quotes().ValidCount(), 0);
 
-  frame.fGrid->SetDayStr(QStringLiteral("10"));
-  frame.fGrid->SetQtyStr(QStringLiteral("50"));
-  Dialogs d;
-  frame.btnPriceClick();
-  EXPECT_TRUE(d.messages.isEmpty());
-  EXPECT_FALSE(frame.QuoteNo().isEmpty());
-  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(), before + 1);
+    MemTable row = stored(browser, frame.QuoteNo());
+    ASSERT_EQ(row.RecordCount(), 1);
+    row.First();
+    EXPECT_EQ(row.FieldByName(QStringLiteral("ProductID")).AsInteger(), 1);
+    EXPECT_EQ(row.FieldByName(QStringLiteral("Prices")).AsString(), QString());
+    const QString nvps = row.FieldByName(QStringLiteral("nvps")).AsString();
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Days")), QString::fromLatin1(c.days));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Qtys")), QString::fromLatin1(c.qtys));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("CurrID")), QStringLiteral("1"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Currency")), QStringLiteral("NOK"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Rate")), QStringLiteral("10.6"));
+    EXPECT_EQ(nvp(nvps, QStringLiteral("ListID")), QString());
+    EXPECT_EQ(nvp(nvps, QStringLiteral("Options")), QStringLiteral("ULCert"));
+  }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size(),
+            before + 3);
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 
 // Without remembered selections a board (or panel) opens with nothing ticked and asks for a choice;
@@ -784,8 +799,8 @@ TEST_F(QuoteServerTest, AFirstQuotationOpensWithTheDefaultsOfItsKind) {
   frame.SetProduct(board.get());
   Dialogs d;
   frame.btnPriceClick();
-  EXPECT_EQ(d.messages, QStringList{QStringLiteral("Please select one or more desired quantities")});
-  EXPECT_TRUE(frame.QuoteNo().isEmpty());
+  EXPECT_TRUE(d.messages.isEmpty());  // nothing to price, but a quotation is made
+  EXPECT_FALSE(frame.QuoteNo().isEmpty());
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
 

@@ -103,8 +103,7 @@ TEST(StdBuildups, TextsOfIds) {
 }
 
 // The selector's rows of other laminates take the regular build of their thickness and copper
-// on the laminate their description names; those whose laminate or construction no row tells
-// stay without a stack-up.
+// on the laminate their description names; the buried build carries its plating inside.
 TEST(StdBuildups, SelectorRowsOfOtherLaminates) {
   const QString ro4003 = QStringLiteral("|[\"RO4003C^4103/10^280^N^Rogers\"]");
   const QString ro4350 = QStringLiteral("|[\"RO4350B^4103/11^280^N^Rogers\"]");
@@ -122,21 +121,24 @@ TEST(StdBuildups, SelectorRowsOfOtherLaminates) {
       {2047, QStringLiteral("813=P 18 x 18 P") + ro4350},
       {4037, QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P")},
       {4901, QStringLiteral("1600=P 18 x 35 x 35 x 18 P") + ro4003},
-      {1032, QString()}, {2038, QString()}, {2042, QString()}, {4060, QString()},
+      {1032, QStringLiteral("813=x 35|[\"25FR^^^N^Arlon\"]")},
+      {2038, QStringLiteral("813=P 18 x 18 P|[\"25FR^^^N^Arlon\"]")},
+      {2042, QStringLiteral("100=P 12 x 12 P")},
+      {4060, QStringLiteral("2700=P 50 1x7628 P 70 2100 70 P 1x7628 50 P")},
   };
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.id);
     EXPECT_EQ(StdBuildupCBD(c.id), c.cbd);
     EXPECT_FALSE(StdBuildupDescr(c.id).isEmpty());
-    if (c.cbd.isEmpty()) continue;
     const TCompactBuild build(c.cbd);
     EXPECT_EQ(build.fLay, c.id / 1000);
     EXPECT_GT(build.fThk, 0);
   }
 }
 
-// Every id the catalogue lists; those no source spells out stay without content.
+// Every id the catalogue lists has a description, and all but the fourteen description-only ids
+// (the 1018 family and the custom builds) a stack-up: 377 ids, 363 of them with a build.
 TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
   const std::pair<int32_t, int32_t> kListed[] = {
       {1, 1}, {3, 5}, {8, 9}, {20, 20}, {22, 22}, {101, 101}, {1001, 1030}, {1032, 1033}, {1101, 1102},
@@ -151,18 +153,24 @@ TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
       {14001, 14003}, {14101, 14103}, {16001, 16003}, {16101, 16103}, {18001, 18004}, {18101, 18103},
       {20001, 20004}, {20101, 20103}, {22101, 22101}, {24101, 24101}, {26101, 26101}, {28101, 28101},
       {30101, 30101}};
-  // Listed ids whose content comes only with the catalogue's data: empty until it is loaded.
-  const QList<int32_t> unstated{1002, 1007, 1011, 1013, 1014, 1017, 1019, 1025, 1026,
-                                1027, 1028, 1029, 1030, 2014, 2028, 4005, 4012, 8003};
+  const QList<int32_t> descriptionOnly{1018, 1019, 1021, 1024, 1025, 1026, 1027,
+                                       1028, 1029, 1030, 2021, 4021, 6021, 8021};
   const QRegularExpression regular(QStringLiteral(R"(^\d+=(x|x \d+|P \d+( x \d+)+ P)(\|.*)?$)"));
   const QRegularExpression mm(QStringLiteral(R"((\d+(\.\d+)?)mm)"));
-  int regularRows = 0;
+  int regularRows = 0, ids = 0, builds = 0;
   for (const auto& [from, to] : kListed) {
     for (int32_t id = from; id <= to; ++id) {
       SCOPED_TRACE(id);
+      ++ids;
       const QString descr = StdBuildupDescr(id);
-      EXPECT_EQ(descr.isEmpty(), unstated.contains(id)) << descr.toStdString();
+      EXPECT_TRUE(descr.startsWith(QStringLiteral("%1: ").arg(id, 4, 10, QLatin1Char('0'))))
+          << descr.toStdString();
+      EXPECT_GT(descr.size(), 6);
       const QString cbd = StdBuildupCBD(id);
+      EXPECT_EQ(cbd.isEmpty(), descriptionOnly.contains(id)) << cbd.toStdString();
+      if (cbd.isEmpty()) continue;
+      ++builds;
+      EXPECT_GT(TCompactBuild(cbd).fThk, 0) << cbd.toStdString();
       if (!regular.match(cbd).hasMatch()) continue;
       ++regularRows;
       const TCompactBuild build(cbd);
@@ -172,6 +180,8 @@ TEST(StdBuildups, RegularBuildsMatchTheirIdAndDescription) {
       EXPECT_NEAR(build.fThk, thickness.captured(1).toDouble() * 1000, 50) << cbd.toStdString();
     }
   }
+  EXPECT_EQ(ids, 377);
+  EXPECT_EQ(builds, 363);
   EXPECT_GE(regularRows, 244);  // the regular rows, their High-Tg and Mid-Tg variants aside
 }
 

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -274,8 +276,13 @@ TEST(StackDialog, PreselectedStandardBuild) {
   EXPECT_EQ(descr, u"4001: Standard 1.6mm 1oz");
   EXPECT_EQ(cbd, TCompactBuild(StdBuildupCBD(4001)).fCBD);
 
-  // A catalogue row the product model has no build text for is listed, but OK stays off: the
-  // product would be left without a build.
+  // A catalogue row the product model has no build text for (here one loaded without it) is
+  // listed, but OK stays off: the product would be left without a build.
+  QByteArray row("4060\t\t2.7mm 2oz buried\n");
+  QBuffer source(&row);
+  source.open(QIODevice::ReadOnly);
+  ASSERT_EQ(LoadStdBuildups(source), 1);
+  const auto reset = qScopeGuard([] { ResetStdBuildups(); });
   DialogRun check([](TdlgSelectStackup& dlg) {
     dlg.show();
     dlg.FStackChoose->eltLinkClick(u"4060"_s);
