@@ -310,6 +310,8 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   // The internal product search of the "Internal use only" bar.
   connect(findChild<QAction*>(QStringLiteral("btnBvNr")), &QAction::triggered, this,
           [this] { guarded([this] { btnBvNrClick(); }); });
+  // A double click searches too (the window's event filter, which sees every event of the
+  // application).
   connect(findChild<QLineEdit*>(QStringLiteral("edtBvNr")), &QLineEdit::returnPressed, this,
           [this] { guarded([this] { btnBvNrClick(); }); });
   // The ratio captions link to the manual's pages on ratios and on finishes.
@@ -649,10 +651,14 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
       add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
   auto* fl = new QVBoxLayout(frame);
   auto* fromList =
-      radio(fl, QStringLiteral("rbSelectFromList"), QStringLiteral("Select from list"));
+      radio(fl, QStringLiteral("rbFrameSelectList"), QStringLiteral("Select from list"));
   fromList->setChecked(true);
-  radio(fl, QStringLiteral("rbSelectFromData"), QStringLiteral("Select from data"));
-  trFrames = add(fl, QStringLiteral("trFrames"), new QTreeWidget);
+  radio(fl, QStringLiteral("rbFrameSelectData"), QStringLiteral("Select from data"));
+  // The list's panel: the tree here, its buttons added with the frame tools.
+  auto* listPanel = add(fl, QStringLiteral("pnlSelectFrameList"), new QWidget);
+  auto* listLayout = new QVBoxLayout(listPanel);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  trFrames = add(listLayout, QStringLiteral("trFrames"), new QTreeWidget);
   trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"),
                              QStringLiteral("Thickness"), QStringLiteral("Reduction"),
                              QStringLiteral("Owner")});
@@ -1225,6 +1231,12 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
+  if (auto* edit = qobject_cast<QLineEdit*>(watched);
+      edit && event->type() == QEvent::MouseButtonDblClick &&
+      edit->objectName() == QLatin1String("edtBvNr") && edit->window() == this) {
+    guarded([this] { btnBvNrClick(); });
+    return false;
+  }
   // The source-layer list is refilled each time it drops down.
   if (auto* combo = qobject_cast<QComboBox*>(watched);
       combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
@@ -1795,8 +1807,8 @@ void TfrmStencilCreator::syncControls() {
       w->setProperty("tag", b->tag);
     });
   control(QStringLiteral("labLoadOutline"))->setVisible(fileMode);
-  state("rbSelectFromList", true, c.selectFromListChecked);
-  enable("rbSelectFromData", c.selectFromDataEnabled);
+  state("rbFrameSelectList", true, c.selectFromListChecked);
+  enable("rbFrameSelectData", c.selectFromDataEnabled);
   control(QStringLiteral("gbSpecifyFrame"))->setEnabled(c.selectFrameEnabled);
   control(QStringLiteral("labThicknessEtchRepeat"))
       ->setProperty("text", c.thicknessEtchRepeat.isEmpty()

@@ -350,6 +350,66 @@ TEST(StencilFrameSize, RegistrationFrameAroundTwoToolingHoles) {
   EXPECT_FALSE(SizeRegistrationFrame(holes, board, r));
 }
 
+// The holes' side of the board decides which way the stencil grows and where the pads go.
+TEST(StencilFrameSize, RegistrationFrameByTheSideOfTheHoles) {
+  const TQelBox board(0, 0, 100 * kMm, 100 * kMm);
+  struct Case {
+    TQelPoint h0, h1;
+    TQelBox box;
+    int orientation;
+    TQelPoint size, p0, p1;
+  } cases[] = {
+      // Right of the board: W = 110 + 49 + 48.5, pads 30 mm further right.
+      {{110 * kMm, 20 * kMm},
+       {110 * kMm, 80 * kMm},
+       board,
+       2,
+       {207500000, 140 * kMm},
+       {140 * kMm, 20 * kMm},
+       {140 * kMm, 80 * kMm}},
+      // Above: H = 110 + 49 + 48.5, pads 30 mm higher.
+      {{20 * kMm, 110 * kMm},
+       {80 * kMm, 110 * kMm},
+       board,
+       1,
+       {140 * kMm, 207500000},
+       {20 * kMm, 140 * kMm},
+       {80 * kMm, 140 * kMm}},
+      // Below: H = 100 + 49 + 10 + 48.5, pads 30 mm lower.
+      {{20 * kMm, -10 * kMm},
+       {80 * kMm, -10 * kMm},
+       board,
+       3,
+       {140 * kMm, 207500000},
+       {20 * kMm, -40 * kMm},
+       {80 * kMm, -40 * kMm}},
+      // On no common line: taken as left of the board.
+      {{10 * kMm, 20 * kMm},
+       {30 * kMm, 80 * kMm},
+       board,
+       0,
+       {187500000, 140 * kMm},
+       {-20 * kMm, 20 * kMm},
+       {-20 * kMm, 80 * kMm}},
+      // Nothing to size by: 200 x 150 mm, the pads at the origin.
+      {{110 * kMm, 20 * kMm},
+       {110 * kMm, 80 * kMm},
+       TQelBox(),
+       2,
+       {200 * kMm, 150 * kMm},
+       {0, 0},
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    RegistrationFrame r;
+    ASSERT_TRUE(SizeRegistrationFrame({{c.h0, 3000000}, {c.h1, 3000000}}, c.box, r));
+    EXPECT_EQ(r.orientation, c.orientation);
+    EXPECT_EQ(r.size, c.size) << c.orientation;
+    EXPECT_EQ(r.pads[0], c.p0) << c.orientation;
+    EXPECT_EQ(r.pads[1], c.p1) << c.orientation;
+  }
+}
+
 TEST(StencilSteps, LayerIdsExistOnlyForTenMicrometreSteps) {
   struct Case {
     bool top, pcb;
