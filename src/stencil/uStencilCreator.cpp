@@ -305,6 +305,8 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   // The internal product search of the "Internal use only" bar.
   connect(findChild<QAction*>(QStringLiteral("btnBvNr")), &QAction::triggered, this,
           [this] { guarded([this] { btnBvNrClick(); }); });
+  // A double click searches too (the window's event filter, which sees every event of the
+  // application).
   connect(findChild<QLineEdit*>(QStringLiteral("edtBvNr")), &QLineEdit::returnPressed, this,
           [this] { guarded([this] { btnBvNrClick(); }); });
   // The ratio captions link to the manual's pages on ratios and on finishes.
@@ -644,10 +646,14 @@ QWidget* TfrmStencilCreator::buildFramePanel() {
       add(l, QStringLiteral("gbSpecifyFrame"), new QGroupBox(QStringLiteral("Select frame")));
   auto* fl = new QVBoxLayout(frame);
   auto* fromList =
-      radio(fl, QStringLiteral("rbSelectFromList"), QStringLiteral("Select from list"));
+      radio(fl, QStringLiteral("rbFrameSelectList"), QStringLiteral("Select from list"));
   fromList->setChecked(true);
-  radio(fl, QStringLiteral("rbSelectFromData"), QStringLiteral("Select from data"));
-  trFrames = add(fl, QStringLiteral("trFrames"), new QTreeWidget);
+  radio(fl, QStringLiteral("rbFrameSelectData"), QStringLiteral("Select from data"));
+  // The list's panel: the tree here, its buttons added with the frame tools.
+  auto* listPanel = add(fl, QStringLiteral("pnlSelectFrameList"), new QWidget);
+  auto* listLayout = new QVBoxLayout(listPanel);
+  listLayout->setContentsMargins(0, 0, 0, 0);
+  trFrames = add(listLayout, QStringLiteral("trFrames"), new QTreeWidget);
   trFrames->setHeaderLabels({QStringLiteral("Frame"), QStringLiteral("Size"),
                              QStringLiteral("Thickness"), QStringLiteral("Reduction"),
                              QStringLiteral("Owner")});
@@ -701,33 +707,36 @@ QWidget* TfrmStencilCreator::buildPlacementPanel() {
   auto* cl = new QHBoxLayout(centre);
   radio(cl, QStringLiteral("rbPaste"), QStringLiteral("Paste data"));
   radio(cl, QStringLiteral("rbBoard"), QStringLiteral("Board outline"));
-  auto* spacing = new QFormLayout;
-  l->addLayout(spacing);
-  auto* seSpacing = new QSpinBox;
-  seSpacing->setObjectName(QStringLiteral("seSpacing"));
-  seSpacing->setSuffix(QStringLiteral(" mm"));
-  spacing->addRow(QStringLiteral("Spacing between boards"), seSpacing);
+  // The spacing belongs to the centre group: shown with it, its label greyed with the field.
+  auto* spacing = add(l, QStringLiteral("pnlDistance"), new QWidget);
+  auto* sl = new QFormLayout(spacing);
+  sl->setContentsMargins(0, 0, 0, 0);
+  auto* seDistance = new QSpinBox;
+  seDistance->setObjectName(QStringLiteral("seDistance"));
+  seDistance->setSuffix(QStringLiteral(" mm"));
+  auto* labDistance = new QLabel(QStringLiteral("Spacing between boards"));
+  labDistance->setObjectName(QStringLiteral("labDistance"));
+  sl->addRow(labDistance, seDistance);
   auto* location = new QGroupBox(QStringLiteral("Location"));
   l->addWidget(location);
   auto* ll = new QHBoxLayout(location);
-  radio(ll, QStringLiteral("rbSameLoc"), QStringLiteral("Same location"));
+  radio(ll, QStringLiteral("rbPosSameLoc"), QStringLiteral("Same location"));
   radio(ll, QStringLiteral("rbPosIndividualLoc"), QStringLiteral("Individual location"));
-  check(l, QStringLiteral("cbSwap"), QStringLiteral("Swap left/right data position"));
-  check(l, QStringLiteral("cbJoinTopBottom"),
-        QStringLiteral("Place top and bottom data on one stencil"));
+  check(l, QStringLiteral("cbFlipPlacement"), QStringLiteral("Swap left/right data position"));
+  check(l, QStringLiteral("cb2On1"), QStringLiteral("Place top and bottom data on one stencil"));
   auto* dual = new QGroupBox(QStringLiteral("Top and bottom beside each other"));
   l->addWidget(dual);
   auto* dl = new QHBoxLayout(dual);
-  radio(dl, QStringLiteral("rbDualHor"), QStringLiteral("Horizontally"));
-  radio(dl, QStringLiteral("rbDualVer"), QStringLiteral("Vertically"));
+  radio(dl, QStringLiteral("rbDualHorz"), QStringLiteral("Horizontally"));
+  radio(dl, QStringLiteral("rbDualVert"), QStringLiteral("Vertically"));
   check(l, QStringLiteral("cbAddTopBotIndicator"), QStringLiteral("Add top/bottom indicators"));
   button(l, QStringLiteral("btnMoveDataIndicatorText"), QStringLiteral("Move text"));
   auto* mirror = new QGroupBox;
   l->addWidget(mirror);
   auto* ml = new QHBoxLayout(mirror);
   check(ml, QStringLiteral("cbMirrorBottom"), QStringLiteral("Mirror bottom data"));
-  radio(ml, QStringLiteral("rbMirrorHor"), QStringLiteral("Horizontally"));
-  radio(ml, QStringLiteral("rbMirrorVer"), QStringLiteral("Vertically"));
+  radio(ml, QStringLiteral("rbMirrorHorizontally"), QStringLiteral("Horizontally"));
+  radio(ml, QStringLiteral("rbMirrorVertically"), QStringLiteral("Vertically"));
   for (QAbstractButton* b : mirror->findChildren<QAbstractButton*>())
     connect(b, &QAbstractButton::clicked, this, [this, b](bool checked) {
       guarded([&] {
@@ -882,8 +891,8 @@ QWidget* TfrmStencilCreator::buildSplitPanel() {
 QWidget* TfrmStencilCreator::buildTextPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlText"), QString::fromLatin1(kPanels[5].title), l);
-  sidePair(l, QStringLiteral("rbTextTop"), QStringLiteral("Paste top"), QStringLiteral("rbTextBot"),
-           QStringLiteral("Paste bottom"));
+  sidePair(l, QStringLiteral("rbMarkTextTop"), QStringLiteral("Paste top"),
+           QStringLiteral("rbMarkTextBottom"), QStringLiteral("Paste bottom"));
   auto* marks = new QHBoxLayout;
   l->addLayout(marks);
   button(marks, QStringLiteral("btnMark"), QStringLiteral("Mark"))->setCheckable(true);
@@ -1217,6 +1226,12 @@ bool TfrmStencilCreator::eventFilter(QObject* watched, QEvent* event) {
     event->accept();
     return true;
   }
+  if (auto* edit = qobject_cast<QLineEdit*>(watched);
+      edit && event->type() == QEvent::MouseButtonDblClick &&
+      edit->objectName() == QLatin1String("edtBvNr") && edit->window() == this) {
+    guarded([this] { btnBvNrClick(); });
+    return false;
+  }
   // The source-layer list is refilled each time it drops down.
   if (auto* combo = qobject_cast<QComboBox*>(watched);
       combo && event->type() == QEvent::MouseButtonPress && combo->property("sourceLayers").toBool()) {
@@ -1543,16 +1558,16 @@ void TfrmStencilCreator::readControls() {
   c.adjustAllChecked = on("cbAdjustAll");
   c.copperAsReference = on("rbCopperRef");
   c.pasteDataChecked = on("rbPaste");
-  c.sameLocation = on("rbSameLoc");
+  c.sameLocation = on("rbPosSameLoc");
   fDesigner->individualLocation = !c.sameLocation;
-  c.swapChecked = on("cbSwap");
-  c.joinTopBottom = on("cbJoinTopBottom");
-  c.dualHorizontal = on("rbDualHor");
+  c.swapChecked = on("cbFlipPlacement");
+  c.joinTopBottom = on("cb2On1");
+  c.dualHorizontal = on("rbDualHorz");
   c.mirrorBottomChecked = on("cbMirrorBottom");
-  c.mirrorHorizontal = on("rbMirrorHor");
+  c.mirrorHorizontal = on("rbMirrorHorizontally");
   c.polishChecked = on("cbPolish");
   c.transferOneToOne = on("rbTrans1to1");
-  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing")))
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seDistance")))
     c.spacingMm = spacing->value();
   pair(c.fiducialPaste.checked, "rbFidPasteTop", "rbFidPasteBot");
   pair(c.fiducialCopper.checked, "rbFidCuTop", "rbFidCuBot");
@@ -1560,7 +1575,7 @@ void TfrmStencilCreator::readControls() {
   pair(c.deleteSide.checked, "rbDelTop", "rbDelBot");
   pair(c.splitSide.checked, "rbSplitTop", "rbSplitBot");
   pair(c.widthHeightSide.checked, "rbWHTop", "rbWHBot");
-  pair(c.textPaste.checked, "rbTextTop", "rbTextBot");
+  pair(c.textPaste.checked, "rbMarkTextTop", "rbMarkTextBottom");
   pair(c.stepSide.checked, "rbEtchTop", "rbEtchBot");
   pair(c.transferSide.checked, "rbTransTop", "rbTransBot");
   pair(c.footprintSide.checked, "rbPnpTopSideActive", "rbPnpBottomSideActive");
@@ -1787,8 +1802,8 @@ void TfrmStencilCreator::syncControls() {
       w->setProperty("tag", b->tag);
     });
   control(QStringLiteral("labLoadOutline"))->setVisible(fileMode);
-  state("rbSelectFromList", true, c.selectFromListChecked);
-  enable("rbSelectFromData", c.selectFromDataEnabled);
+  state("rbFrameSelectList", true, c.selectFromListChecked);
+  enable("rbFrameSelectData", c.selectFromDataEnabled);
   control(QStringLiteral("gbSpecifyFrame"))->setEnabled(c.selectFrameEnabled);
   control(QStringLiteral("labThicknessEtchRepeat"))
       ->setProperty("text", c.thicknessEtchRepeat.isEmpty()
@@ -1798,20 +1813,20 @@ void TfrmStencilCreator::syncControls() {
   // Placement panel.
   state("rbPaste", c.pasteDataEnabled, c.pasteDataChecked);
   state("rbBoard", c.boardOutlineEnabled, !c.pasteDataChecked);
-  state("rbSameLoc", true, c.sameLocation);
+  state("rbPosSameLoc", true, c.sameLocation);
   state("rbPosIndividualLoc", true, !c.sameLocation);
-  state("cbSwap", true, c.swapChecked);
-  caption("cbSwap", c.dualHorizontal ? QStringLiteral("Swap left/right data position")
-                                     : QStringLiteral("Swap top/bottom data position"));
-  state("cbJoinTopBottom", true, c.joinTopBottom);
-  state("rbDualHor", true, c.dualHorizontal);
-  state("rbDualVer", true, !c.dualHorizontal);
+  state("cbFlipPlacement", true, c.swapChecked);
+  caption("cbFlipPlacement", c.dualHorizontal ? QStringLiteral("Swap left/right data position")
+                                              : QStringLiteral("Swap top/bottom data position"));
+  state("cb2On1", true, c.joinTopBottom);
+  state("rbDualHorz", true, c.dualHorizontal);
+  state("rbDualVert", true, !c.dualHorizontal);
   enable("cbAddTopBotIndicator", c.addIndicatorsEnabled);
   enable("btnMoveDataIndicatorText", c.moveTextEnabled);
   state("cbMirrorBottom", c.mirrorBottomEnabled, c.mirrorBottomChecked);
-  state("rbMirrorHor", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
-  state("rbMirrorVer", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);
-  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seSpacing")))
+  state("rbMirrorHorizontally", c.mirrorDirectionsEnabled, c.mirrorHorizontal);
+  state("rbMirrorVertically", c.mirrorDirectionsEnabled, !c.mirrorHorizontal);
+  if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seDistance")))
     spacing->setValue(c.spacingMm);
   // Shapes panel.
   seAdjust->setValue(c.adjustValue);
@@ -1836,7 +1851,7 @@ void TfrmStencilCreator::syncControls() {
   side("rbDelTop", "rbDelBot", c.deleteSide);
   side("rbSplitTop", "rbSplitBot", c.splitSide);
   side("rbWHTop", "rbWHBot", c.widthHeightSide);
-  side("rbTextTop", "rbTextBot", c.textPaste);
+  side("rbMarkTextTop", "rbMarkTextBottom", c.textPaste);
   side("rbEtchTop", "rbEtchBot", c.stepSide);
   side("rbTransTop", "rbTransBot", c.transferSide);
   side("rbPnpTopSideActive", "rbPnpBottomSideActive", c.footprintSide);

@@ -81,10 +81,18 @@ TfrmStencilCreator::FrameManagerRunner& TfrmStencilCreator::frameManagerRunner()
 
 void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
   auto* listRow = new QHBoxLayout;
-  l->addLayout(listRow);
+  if (auto* listPanel =
+          l->parentWidget()->findChild<QWidget*>(QStringLiteral("pnlSelectFrameList")))
+    static_cast<QBoxLayout*>(listPanel->layout())->addLayout(listRow);
+  else
+    l->addLayout(listRow);
   auto* manager = put(listRow, QStringLiteral("btnFrameManager"), new QPushButton(QStringLiteral("Frame manager")));
   auto* sort = put(listRow, QStringLiteral("btnSortFrames"), new QPushButton(QStringLiteral("Sort")));
-  auto* rotate = put(listRow, QStringLiteral("btnRotateFrame90"), new QPushButton(QStringLiteral("Rotate frame")));
+  // Turning the frame is no part of choosing it: the button stays in view with either panel.
+  auto* toolRow = new QHBoxLayout;
+  l->addLayout(toolRow);
+  auto* rotate = put(toolRow, QStringLiteral("btnRotateFrame90"),
+                     new QPushButton(QStringLiteral("Rotate frame")));
   rotate->setEnabled(false);
   connect(manager, &QPushButton::clicked, this, [this] { guarded([this] { btnFrameManagerClick(); }); });
   connect(sort, &QPushButton::clicked, this, [this] { guarded([this] { FilterFrameTree(); }); });
@@ -117,7 +125,8 @@ void TfrmStencilCreator::buildFrameTools(QVBoxLayout* l) {
       connect(b, &QAbstractButton::clicked, this, [this, top](bool on) {
         if (!fSyncing) guarded([&] { cbStencilSideClick(top, on); });
       });
-  for (const auto& [name, tag] : {std::pair{"rbSelectFromList", 0}, std::pair{"rbSelectFromData", 1}})
+  for (const auto& [name, tag] :
+       {std::pair{"rbFrameSelectList", 0}, std::pair{"rbFrameSelectData", 1}})
     if (auto* b = l->parentWidget()->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(b, &QRadioButton::clicked, this, [this, tag = tag] { guarded([&] { rbFrameSelectClick(tag); }); });
   // The list gives its first row the focus when it gets the focus itself: that is no choice of
@@ -450,8 +459,7 @@ void TfrmStencilCreator::edtSizeExit() {
 void TfrmStencilCreator::rbFrameSelectClick(int Tag) {
   CreatorDesigner& d = *fDesigner;
   d.controls.selectFromListChecked = Tag == 0;
-  trFrames->setVisible(Tag == 0);
-  for (const char* name : {"btnFrameManager", "btnSortFrames"}) control(QString::fromLatin1(name))->setVisible(Tag == 0);
+  control(QStringLiteral("pnlSelectFrameList"))->setVisible(Tag == 0);
   control(QStringLiteral("pnlSelectFrameData"))->setVisible(Tag == 1);
   d.guidanceText = UpdateGuidance(d.guidanceInputs());
   syncControls();

@@ -95,16 +95,17 @@ void TfrmStencilCreator::buildPlacementTools(QVBoxLayout* l) {
   };
   for (QDoubleSpinBox* e : {seY, seXFrame, seTop, seBottom})
     connect(e, &QDoubleSpinBox::valueChanged, this, [both, e] { both(e); });
-  if (auto* spacing = panel->findChild<QSpinBox*>(QStringLiteral("seSpacing")))
+  if (auto* spacing = panel->findChild<QSpinBox*>(QStringLiteral("seDistance")))
     connect(spacing, &QSpinBox::valueChanged, this, [both, spacing] { both(spacing); });
-  for (const char* name : {"rbBoard", "rbPaste", "rbPosIndividualLoc", "rbSameLoc", "cbSwap", "rbDualHor", "rbDualVer"})
+  for (const char* name : {"rbBoard", "rbPaste", "rbPosIndividualLoc", "rbPosSameLoc",
+                           "cbFlipPlacement", "rbDualHorz", "rbDualVert"})
     if (auto* b = panel->findChild<QAbstractButton*>(QString::fromLatin1(name)))
       connect(b, &QAbstractButton::clicked, this, [both, b] { both(b); });
   for (QRadioButton* b : {farthest, nearest}) connect(b, &QRadioButton::clicked, this, [both, b] { both(b); });
   connect(seX, &QDoubleSpinBox::valueChanged, this, [this] {
     if (!fSyncing) guarded([this] { calcFrame(); });
   });
-  if (auto* join = panel->findChild<QCheckBox*>(QStringLiteral("cbJoinTopBottom")))
+  if (auto* join = panel->findChild<QCheckBox*>(QStringLiteral("cb2On1")))
     connect(join, &QCheckBox::clicked, this, [this] { guarded([this] { cb2On1Click(); }); });
 
   auto* rotate = put(l, QStringLiteral("cbRotateTopBotIndicator90Deg"), new QCheckBox(QStringLiteral("Rotate text 90 degrees")));
@@ -138,7 +139,8 @@ void TfrmStencilCreator::buildTextTools(QVBoxLayout* l) {
   if (QPushButton* b = button("btnUnmark"))
     connect(b, &QPushButton::clicked, this, [this](bool down) { guarded([&] { btnMarkAsTextClick(down, true); }); });
   for (const bool top : {true, false})
-    if (auto* b = panel->findChild<QRadioButton*>(top ? QStringLiteral("rbTextTop") : QStringLiteral("rbTextBot")))
+    if (auto* b = panel->findChild<QRadioButton*>(top ? QStringLiteral("rbMarkTextTop")
+                                                      : QStringLiteral("rbMarkTextBottom")))
       connect(b, &QRadioButton::clicked, this, [this, top] { guarded([&] { rbMarkTextClick(top); }); });
   for (QLineEdit* e : panel->findChildren<QLineEdit*>())
     if (e->objectName().startsWith(QLatin1String("edtId")))
@@ -366,20 +368,23 @@ void TfrmStencilCreator::syncPanels() {
   state("rbDataPlaceCenter", true, c.placeCenter);
   state("rbDataPlaceFrame", p.frameEdgeEnabled, !c.placeCenter);
   enable("rbPosIndividualLoc", p.individualEnabled);
-  enable("rbSameLoc", p.sameLocationEnabled);
-  enable("cbJoinTopBottom", p.joinEnabled);
+  enable("rbPosSameLoc", p.sameLocationEnabled);
+  enable("cb2On1", p.joinEnabled);
   state("cbAddTopBotIndicator", c.addIndicatorsEnabled, d.addIndicatorsChecked);
   state("cbRotateTopBotIndicator90Deg", p.indicatorsEnabled, d.rotateIndicators90);
   state("btnMoveDataIndicatorText", c.moveTextEnabled, d.FGMode == gmMoveDataIndicatorText);
-  for (const char* name : {"rbDualHor", "rbDualVer", "cbSwap"}) enable(name, p.dualEnabled);
-  if (QAbstractButton* b = button("cbSwap")) b->setText(p.swapCaption);
+  for (const char* name : {"rbDualHorz", "rbDualVert", "cbFlipPlacement"})
+    enable(name, p.dualEnabled);
+  if (QAbstractButton* b = button("cbFlipPlacement")) b->setText(p.swapCaption);
   show("gbCenter", p.centerGroupVisible);
   show("pnlCenterOffsets", p.centerGroupVisible);
   show("pnlFrameEdge", !p.centerGroupVisible);
-  enable("seSpacing", p.spacingEnabled);
+  show("pnlDistance", p.centerGroupVisible);
+  enable("seDistance", p.spacingEnabled);
+  enable("labDistance", p.spacingEnabled);
   enable("seYFrameBottom", p.bottomEdgeEnabled);
   enable("labYFrameBottom", p.bottomEdgeEnabled);
-  for (const char* name : {"seSpacing", "seYFrameBottom"})
+  for (const char* name : {"seDistance", "seYFrameBottom"})
     if (QWidget* w = control(QString::fromLatin1(name)))
       w->setStyleSheet(w->isEnabled() ? QString()
                                        : QStringLiteral("color: %1;").arg(w->palette().color(QPalette::Disabled, QPalette::Text).name()));

@@ -134,8 +134,8 @@ QString TfrmStencilCreator::PublishStencils() {
   w.polish = on("cbPolish");
   w.protect = on("cbProtect");
   w.etchFidsBothSides = on("chkFids");
-  w.mirrorHorizontal = on("rbMirrorHor");
-  w.mirrorVertical = on("rbMirrorVer");
+  w.mirrorHorizontal = on("rbMirrorHorizontally");
+  w.mirrorVertical = on("rbMirrorVertically");
 
   // The checks.
   StencilPublishFacts f;

@@ -600,7 +600,13 @@ void TfrmStencilCreator::showTransferWarnings() {
 // --- component footprints ---------------------------------------------------------------------
 
 void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
-  auto* grouping = put(l, QStringLiteral("gbPnpGrouping"), new QGroupBox(QStringLiteral("Group by")));
+  // The grouping and the shape options act on the component lists: off until they are built.
+  auto* optimization =
+      put(l, QStringLiteral("gbPnpSemiAutoII"), new QGroupBox(QStringLiteral("Optimization II")));
+  optimization->setEnabled(false);
+  auto* ol = new QVBoxLayout(optimization);
+  auto* grouping =
+      put(ol, QStringLiteral("gbPnpGrouping"), new QGroupBox(QStringLiteral("Group by")));
   auto* gl = new QGridLayout(grouping);
   // clang-format off
   const struct { const char* name; const char* caption; bool on; } kSwitches[] = {
@@ -624,7 +630,7 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
     });
   }
   auto* options = new QHBoxLayout;
-  l->addLayout(options);
+  ol->addLayout(options);
   for (const auto& [name, caption] : {std::pair{"cbPnpGroupRotated", "Group rotated shapes"},
                                       std::pair{"cbPnpGroupSimilar", "Group similar shapes"},
                                       std::pair{"cbPnp5050rule", "Use 50/50 rule"}}) {
@@ -782,6 +788,7 @@ void TfrmStencilCreator::ensureFootprintLists() {
   BoardOffsets boards;
   if (d.fPanelReport.IsArray()) boards = StencilInstanceOffsets(&d.fPanelReport);
   BuildFootprintLists(*d.StencilBoard, d.LPnpTop, d.LPnpBottom, false, boards);
+  control(QStringLiteral("gbPnpSemiAutoII"))->setEnabled(true);
 }
 
 void TfrmStencilCreator::ActionPnPListExecute(bool Shown) {

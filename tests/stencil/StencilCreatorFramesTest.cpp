@@ -1,6 +1,7 @@
 // The creator window's Frame panel offscreen on the protel-pnp board: library, generic, campaign
 // and registration-system frames, the size fields, a frame taken from the data and given back,
 // "Define a frame" and the frame manager's hook.
+#include "ScopedUserFormat.h"
 #include "StencilCreatorFrameWindow.h"
 #include "backend/BackendFixture.h"
 #include "backend/dmBrowserZIV.h"
@@ -14,7 +15,7 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
 
-#include "ScopedUserFormat.h"
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -213,6 +216,28 @@ TEST(CreatorFrames, RegistrationFrameAroundTwoToolingHoles) {
   }
   EXPECT_TRUE(w.said().isEmpty()) << w.said().join('|').toStdString();
 
+  // The arrangement follows the holes' side: beside each other for holes left or right of the
+  // board, one above the other for holes above or below; swapped for holes left or above.
+  const struct {
+    TPnlRptHole h0, h1;
+    bool horizontal, swap;
+  } sides[] = {
+      {hole(board.E + 10 * kMm, board.S + 20 * kMm, 3 * kMm),
+       hole(board.E + 10 * kMm, board.S + 40 * kMm, 3 * kMm), true, false},
+      {hole(board.W + 20 * kMm, board.N + 10 * kMm, 3 * kMm),
+       hole(board.W + 40 * kMm, board.N + 10 * kMm, 3 * kMm), false, true},
+      {hole(board.W + 20 * kMm, board.S - 10 * kMm, 3 * kMm),
+       hole(board.W + 40 * kMm, board.S - 10 * kMm, 3 * kMm), false, false},
+  };
+  for (const auto& side : sides) {
+    w.d().fPanelReport.Holes = {side.h0, side.h1};
+    w.choose(1);
+    w.choose(kRegistration);
+    ASSERT_NE(w.frame(), nullptr);
+    EXPECT_EQ(c.dualHorizontal, side.horizontal) << side.h0.Location.X << "," << side.h0.Location.Y;
+    EXPECT_EQ(c.swapChecked, side.swap) << side.h0.Location.X << "," << side.h0.Location.Y;
+  }
+
   // A third 3 mm hole: no frame.
   w.d().fPanelReport.Holes.push_back(hole(x, board.S + 60 * kMm, 3 * kMm));
   w.choose(1);
@@ -398,9 +423,21 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   }
   source->CalculateBoundingBox(true);
 
+  // A script can be made from the settings while paste data and a frame are there.
+  auto* createScript =
+      w.form->findChild<QAction*>(QStringLiteral("ActionCreateScriptFromSettings"));
+  EXPECT_FALSE(createScript->isEnabled()) << "no frame yet";
   w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));  // a frame that may be rounded, before
+  EXPECT_TRUE(createScript->isEnabled());
   w.choose(-1);
-  w.form->rbFrameSelectClick(1);
+  EXPECT_FALSE(createScript->isEnabled());
+  const auto shown = [&](const char* name) {
+    return w.form->control(QString::fromLatin1(name))->isVisibleTo(w.form.get());
+  };
+  ASSERT_TRUE(shown("pnlSelectFrameList") && !shown("pnlSelectFrameData"));
+  w.widget<QRadioButton>("rbFrameSelectData")->click();
+  EXPECT_FALSE(shown("pnlSelectFrameList"));
+  EXPECT_TRUE(shown("pnlSelectFrameData"));
   w.d().fSelectedLayerID = kSource;
   w.form->btnSelectFrameFromDataClick(true);
   ASSERT_EQ(w.d().FGMode, gmSelectFrame);
@@ -415,6 +452,7 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_TRUE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
   EXPECT_EQ(w.d().FGMode, gmNone);
   EXPECT_FALSE(w.form->control(QStringLiteral("cbFrameRoundCorners"))->isEnabled());
+  EXPECT_TRUE(createScript->isEnabled());
 
   // "Copy back to original layer": the contour returns, the frame goes.
   messages.add(mrFirstCommand);
@@ -423,6 +461,10 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_EQ(source->FeatureCount(), 4);
   EXPECT_TRUE(w.tree()->isEnabled());
   EXPECT_FALSE(w.form->control(QStringLiteral("btnDeleteSelectedFrame"))->isEnabled());
+  EXPECT_FALSE(createScript->isEnabled());
+  w.widget<QRadioButton>("rbFrameSelectList")->click();
+  EXPECT_TRUE(shown("pnlSelectFrameList") && w.tree()->isVisibleTo(w.form.get()));
+  EXPECT_FALSE(shown("pnlSelectFrameData"));
 }
 
 // The frame list starts with the narrow widths of a logged-in start; filling it widens every
@@ -497,8 +539,9 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   EXPECT_FALSE(form.control(QStringLiteral("gbSpecifyFrame"))->isEnabled()) << "no data yet";
   auto* number = form.findChild<QLineEdit*>(QStringLiteral("edtBvNr"));
   number->setText(QStringLiteral("99999999"));
-  form.btnBvNrClick();
-  ASSERT_FALSE(messages.texts().isEmpty());
+  const qsizetype before = messages.texts().size();
+  QTest::mouseDClick(number, Qt::LeftButton);  // a double click searches as "Find" does
+  ASSERT_EQ(messages.texts().size(), before + 1);
   EXPECT_EQ(messages.texts().last(), QStringLiteral("Unable to locate product number 99999999"));
   EXPECT_FALSE(form.designer().fisPT);
 

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 using namespace stenciltest;
@@ -58,15 +59,16 @@ TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
   w.genericFrame(QStringLiteral("300"), QStringLiteral("250"));
   ASSERT_NE(w.frame(), nullptr);
   EXPECT_TRUE(enabled("rbDataPlaceFrame"));
-  EXPECT_TRUE(enabled("cbJoinTopBottom") && enabled("rbPosIndividualLoc")) << "both sides have data";
+  EXPECT_TRUE(enabled("cb2On1") && enabled("rbPosIndividualLoc")) << "both sides have data";
   EXPECT_FALSE(enabled("cbAddTopBotIndicator"));
-  EXPECT_FALSE(enabled("cbSwap")) << "centre mode at the same location";
-  EXPECT_FALSE(enabled("seSpacing"));
+  EXPECT_FALSE(enabled("cbFlipPlacement")) << "centre mode at the same location";
+  EXPECT_FALSE(enabled("seDistance") || enabled("labDistance"));
 
-  w.widget<QCheckBox>("cbJoinTopBottom")->click();
+  w.widget<QCheckBox>("cb2On1")->click();
   EXPECT_TRUE(w.widget<QRadioButton>("rbPosIndividualLoc")->isChecked());
-  EXPECT_FALSE(enabled("rbSameLoc"));
-  EXPECT_TRUE(enabled("cbAddTopBotIndicator") && enabled("cbSwap") && enabled("seSpacing"));
+  EXPECT_FALSE(enabled("rbPosSameLoc"));
+  EXPECT_TRUE(enabled("cbAddTopBotIndicator") && enabled("cbFlipPlacement") &&
+              enabled("seDistance") && enabled("labDistance"));
   EXPECT_FALSE(enabled("btnMoveDataIndicatorText")) << "indicators are still off";
   EXPECT_FALSE(enabled("cbStencilTop") || enabled("cbStencilBot") || enabled("gbIdBot"));
   w.widget<QCheckBox>("cbAddTopBotIndicator")->click();
@@ -78,13 +80,16 @@ TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
   w.widget<QRadioButton>("rbDataPlaceFrame")->click();
   EXPECT_FALSE(w.form->control(QStringLiteral("pnlCenterOffsets"))->isVisibleTo(w.form.get()));
   EXPECT_TRUE(w.form->control(QStringLiteral("pnlFrameEdge"))->isVisibleTo(w.form.get()));
+  EXPECT_FALSE(w.widget<QSpinBox>("seDistance")->isVisibleTo(w.form.get()))
+      << "the spacing is the centre mode's";
   const auto label = [&](const char* name) { return w.widget<QLabel>(name)->text(); };
   EXPECT_EQ(label("labYFrameTop"), QStringLiteral("X offset\r\nleft"));
-  w.widget<QRadioButton>("rbDualVer")->click();
-  EXPECT_EQ(w.widget<QCheckBox>("cbSwap")->text(), QStringLiteral("Swap top/bottom data position"));
+  w.widget<QRadioButton>("rbDualVert")->click();
+  EXPECT_EQ(w.widget<QCheckBox>("cbFlipPlacement")->text(),
+            QStringLiteral("Swap top/bottom data position"));
   EXPECT_EQ(label("labXFrame"), QStringLiteral("X offset"));
   EXPECT_EQ(label("labYFrameTop"), QStringLiteral("Y offset\r\ntop"));
-  w.widget<QCheckBox>("cbSwap")->click();
+  w.widget<QCheckBox>("cbFlipPlacement")->click();
   EXPECT_EQ(label("labYFrameTop"), QStringLiteral("Y offset\r\nbottom"));
   EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorTop")), 2);
   // The frame-edge distances got their default when the mode was chosen in the horizontal
@@ -97,7 +102,7 @@ TEST(CreatorPlacement, BottomDataBesideTheTopAndBackToItsLoadedPlace) {
   FrameWindow w;
   w.genericFrame(QStringLiteral("400"), QStringLiteral("300"));
   const TQelBox loaded = w.layerBox(StLayerPasteBottom);
-  w.widget<QCheckBox>("cbJoinTopBottom")->click();
+  w.widget<QCheckBox>("cb2On1")->click();
   const TQelPoint moved = w.d().fTotMoveB;
   EXPECT_NE(moved, TQelPoint(0, 0));
   const TQelBox beside = w.layerBox(StLayerPasteBottom);
@@ -106,8 +111,8 @@ TEST(CreatorPlacement, BottomDataBesideTheTopAndBackToItsLoadedPlace) {
   // "Paste data" in the horizontal arrangement: the bottom data lies left of the top data.
   EXPECT_LT(beside.E, w.layerBox(StLayerPasteTop).W);
 
-  w.widget<QCheckBox>("cbJoinTopBottom")->click();
-  w.widget<QRadioButton>("rbSameLoc")->click();
+  w.widget<QCheckBox>("cb2On1")->click();
+  w.widget<QRadioButton>("rbPosSameLoc")->click();
   EXPECT_EQ(w.d().fTotMoveB, TQelPoint(0, 0));
   EXPECT_EQ(w.layerBox(StLayerPasteBottom), loaded);
 }
@@ -124,6 +129,13 @@ TEST(CreatorPlacement, CentreOffsetsAreWholeMillimetresTiesToEven) {
     w.widget<QDoubleSpinBox>("seX")->setValue(c.typed);
     EXPECT_EQ(data.X - w.frameBox().GetCenter().X, c.used * kMm) << c.typed;
   }
+  EXPECT_TRUE(w.said().isEmpty());
+  // An offset that spreads frame and data over more than the largest stencil says so.
+  w.widget<QDoubleSpinBox>("seX")->setValue(1000.0);
+  EXPECT_EQ(data.X - w.frameBox().GetCenter().X, 1000 * kMm) << "the frame is still placed";
+  ASSERT_EQ(w.said().size(), 1);
+  EXPECT_EQ(w.said().first(), QStringLiteral("The total size of the data exceeds the allowed "
+                                             "limit. Please move the data inside the limit"));
 }
 
 TEST(CreatorPlacement, FourQuarterTurnsAndRoundedCornersRestoreTheFrame) {
@@ -187,6 +199,15 @@ TEST(CreatorText, FreeTextFrameTextsAndMarkedPaste) {
   EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("text")), 0);
   EXPECT_EQ(w.d().FGMode, gmPlaceText);
   w.edit("edtFreeText")->setText(QStringLiteral("LOT 7"));
+  w.frame()->FLayerID.Visible = false;
+  w.form->releaseLeft(click, click);
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("text")), 0)
+      << "no text on a frame the user cannot see";
+  ASSERT_EQ(w.said().size(), 1);
+  EXPECT_EQ(w.said().first(),
+            QStringLiteral("Stencil frame is not visible. Please select a stencil frame and/or "
+                           "make it visible in the layer list."));
+  w.frame()->FLayerID.Visible = true;
   w.form->releaseLeft(click, click);
   EXPECT_GT(namedFeatures(w.frame(), QStringLiteral("text")), 0);
   EXPECT_EQ(w.d().FGMode, gmNone);
@@ -215,7 +236,7 @@ TEST(CreatorText, FreeTextFrameTextsAndMarkedPaste) {
   // Paste openings marked as text and unmarked again.
   const TQelBox paste = w.layerBox(StLayerPasteTop);
   const TQelPoint from(paste.W - kMm, paste.S - kMm), to(paste.W + paste.GetWidth() / 4, paste.S + paste.GetHeight() / 4);
-  w.widget<QRadioButton>("rbTextTop")->click();
+  w.widget<QRadioButton>("rbMarkTextTop")->click();
   w.widget<QPushButton>("btnMark")->click();
   ASSERT_EQ(w.d().FGMode, gmMarkAsText);
   w.form->releaseLeft(from, to);

@@ -886,7 +886,7 @@ TEST_F(CreatorWindowTest, PasteLoadAndDeletePlaceTheFrameAndItsSideTexts) {
   ASSERT_NE(d.GetDataBox(false).GetCenter(), topCentre);
   EXPECT_TRUE(centred());
 
-  static_cast<QCheckBox*>(form.control(QStringLiteral("cbJoinTopBottom")))->click();
+  static_cast<QCheckBox*>(form.control(QStringLiteral("cb2On1")))->click();
   static_cast<QCheckBox*>(form.control(QStringLiteral("cbAddTopBotIndicator")))->click();
   ASSERT_EQ(sideTexts(), 2) << "TOP and BOTTOM";
 

@@ -1,9 +1,10 @@
 // The creator window's tool panels offscreen on the protel-pnp board: a footprint group edited in
 // one go, the ratios, the corner-radius debounce, the keys, the reference files read back by
 // gerbv and unzip, the component list's filter and the split-or-edit dialog.
-#include "PeerRequired.h"
-#include "StencilCreatorTestKit.h"
 #include "GerbvRender.h"
+#include "PeerRequired.h"
+#include "ScopedUserFormat.h"
+#include "StencilCreatorTestKit.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -12,14 +13,13 @@
 #include "stencil/uStencilFootprint.h"
 #include "stencil/uStencilModes.h"
 #include "stencil/uStencilOptions.h"
-#include "widgets/SmokeyQuartzKamri.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/SmokeyQuartzKamri.h"
 
-#include "ScopedUserFormat.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -658,7 +659,11 @@ TEST(CreatorTools, PnPListTogglesTheComponentListOfTheChosenSide) {
   auto* action = win.w<QAction>("ActionPnPList");
   auto* show = win.w<QCheckBox>("cbPnpShowComponentList");
   QTreeWidget* tree = win.form->footprintList();
+  auto* optimization = win.w<QGroupBox>("gbPnpSemiAutoII");
+  EXPECT_FALSE(optimization->isEnabled()) << "no component lists yet";
   win.form->InsertPanelExecute(10);
+  EXPECT_TRUE(optimization->isEnabled()) << "the lists are built";
+  EXPECT_EQ(optimization->title(), QStringLiteral("Optimization II"));
   ASSERT_FALSE(action->isVisible()) << "no footprint right without a login";
   const bool shownBefore = show->isChecked();
   win.form->ActionPnPListExecute(!shownBefore);

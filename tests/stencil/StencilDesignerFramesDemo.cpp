@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
   // Both sides on one stencil, each at its own place, with the TOP/BOTTOM indicators.
   form.InsertPanelExecute(2);
-  click("cbJoinTopBottom");
+  click("cb2On1");
   click("cbAddTopBotIndicator");
   shoot(QStringLiteral("placement"));
 

@@ -37,11 +37,15 @@ struct Board {
     l.LastSet()->AddFeature(std::move(p));
     return raw;
   }
-  void component(const QString& des, TQelPoint at) {
+  TQelFeComponent* component(const QString& des,
+                             TQelPoint at,
+                             int32_t layerId = StLayerComponentsTop) {
     auto c = std::make_unique<TQelFeComponent>(at);
     c->SetDes(des);
     c->CalculateBoundingBox();
-    layer(StLayerComponentsTop).LastSet()->AddFeature(std::move(c));
+    TQelFeComponent* raw = c.get();
+    layer(layerId).LastSet()->AddFeature(std::move(c));
+    return raw;
   }
 };
 
@@ -125,6 +129,62 @@ TEST(BuildFootprintLists, AStrayOpeningJoinsOnlyWithin10MmOfTheBoxCentre) {
   EXPECT_EQ(within->Des(), QStringLiteral("J1"));
   EXPECT_TRUE(beyond->Des().isEmpty());
   EXPECT_EQ(j1->fLPadLoc.Count(), 3);
+}
+
+// A component whose placement point lies off its box centre tests its box mirrored about that
+// point too: the stray opening on the mirrored side joins, the one on the far side does not.
+TEST(BuildFootprintLists, AStrayOpeningJoinsTheBoxMirroredAboutTheComponentsPlacementPoint) {
+  Board b;
+  b.component(QStringLiteral("K1"), mm(60, 60));  // 2 mm west of its openings' box centre (62, 60)
+  b.square(StLayerPasteTop, mm(61, 60), kMm, QStringLiteral("K1"));
+  b.square(StLayerPasteTop, mm(63, 60), kMm, QStringLiteral("K1"));
+  TQelFeature* mirrored =
+      b.square(StLayerPasteTop, mm(58, 60), 100000);  // inside the box moved 4 mm west
+  TQelFeature* east = b.square(StLayerPasteTop, mm(65, 60), 100000);  // 1.5 mm east of the box
+  TStPnpList top, bottom;
+  BuildFootprintLists(b.board, top, bottom, false);
+  const TStPnpItem* k1 = top.GetItemByDes(QStringLiteral("K1"));
+  ASSERT_NE(k1, nullptr);
+  EXPECT_EQ(mirrored->Des(), QStringLiteral("K1"));
+  EXPECT_TRUE(east->Des().isEmpty());
+  EXPECT_EQ(k1->fLPadLoc.Count(), 3);
+  EXPECT_EQ(top.Count(), 2);
+}
+
+// The component found by designator gives its openings' entry the placement data, per side.
+TEST(BuildFootprintLists, MatchedComponentsCarryTheirPlacementData) {
+  Board b;
+  TQelFeComponent* u7 = b.component(QStringLiteral("U7"), mm(30, 31));
+  u7->SetStyle(csIC);
+  u7->SetManufPN(QStringLiteral("LM358DR"));
+  u7->SetOriginal(QStringLiteral("Dual op amp"));
+  u7->SetRot(90);
+  for (int pin = 0; pin < 8; ++pin)
+    u7->Pins().Add(std::make_unique<TQelFePadItem>(mm(pin, 0), nullptr));
+  b.square(StLayerPasteTop, mm(29, 30), kMm, QStringLiteral("U7"), QStringLiteral("1"));
+  b.square(StLayerPasteTop, mm(31, 30), kMm, QStringLiteral("U7"), QStringLiteral("2"));
+  TQelFeComponent* d2 = b.component(QStringLiteral("D2"), mm(5, 6), StLayerComponentsBottom);
+  d2->SetStyle(csDiode);
+  d2->SetRot(270);
+  b.square(StLayerPasteBottom, mm(4, 6), kMm, QStringLiteral("D2"));
+  b.square(StLayerPasteBottom, mm(6, 6), kMm, QStringLiteral("D2"));
+  TStPnpList top, bottom;
+  BuildFootprintLists(b.board, top, bottom, false);
+  const TStPnpItem* t = top.GetItemByDes(QStringLiteral("U7"));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->fLocation, mm(30, 31));
+  EXPECT_EQ(t->fQelCompStyle, csIC);
+  EXPECT_EQ(t->fPadCount, 8) << "the component's pins, not the two openings";
+  EXPECT_EQ(t->fMPN, QStringLiteral("LM358DR"));
+  EXPECT_EQ(t->fDescription, QStringLiteral("Dual op amp"));
+  EXPECT_FLOAT_EQ(t->fRotation, 90.0f);
+  EXPECT_TRUE(t->fTopSide);
+  const TStPnpItem* d = bottom.GetItemByDes(QStringLiteral("D2"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->fQelCompStyle, csDiode);
+  EXPECT_FLOAT_EQ(d->fRotation, 270.0f);
+  EXPECT_FALSE(d->fTopSide);
+  EXPECT_EQ(d->fLPadLoc.Count(), 2);
 }
 
 TEST(BuildFootprintLists, WithoutComponentLayerEveryOpeningIsHighlighted) {

@@ -137,6 +137,48 @@ TEST(StencilPlacement, FrameMovesSoTheDataLiesWhereAsked) {
   }
 }
 
+// Each mode takes its box from its own layers: paste 775/1031, the work copies 2054/2055.
+TEST(StencilPlacement, DataBoxByModeSourceAndSides) {
+  const TQelBox paste(0, 0, 10 * kMm, 10 * kMm), copy(-5 * kMm, -5 * kMm, 15 * kMm, 15 * kMm);
+  const TQelBox pasteB(95 * kMm, 0, 105 * kMm, 10 * kMm),
+      copyB(85 * kMm, -10 * kMm, 115 * kMm, 20 * kMm);
+  const auto both = [](TQelBox a, const TQelBox& b) {
+    a.Union(b);
+    return a;
+  };
+  struct Case {
+    const char* what;
+    bool centre, same, byPaste, top, bottom, contour, oneSide;
+    TQelBox expected;
+  } cases[] = {
+      {"edge, top", false, false, false, true, true, true, true, copy},
+      {"edge, both", false, false, false, true, true, true, false, both(copy, copyB)},
+      {"edge, bottom only", false, false, false, false, true, true, false, copyB},
+      {"edge, bottom only, no contour", false, false, false, false, true, false, false, pasteB},
+      {"individual, outline", true, false, false, true, true, true, false, both(copy, copyB)},
+      {"individual, paste, one side", true, false, true, true, true, true, true, paste},
+      {"individual, paste", true, false, true, true, true, true, false, both(paste, pasteB)},
+      {"same, outline: the bottom wins", true, true, false, true, true, true, false, copyB},
+      {"same, outline, top only", true, true, false, true, false, true, false, copy},
+      {"same, paste", true, true, true, true, true, true, false, both(paste, pasteB)},
+      {"same, paste, one side", true, true, true, true, true, true, true, paste},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.pad(StLayerPasteTop, 5 * kMm, 5 * kMm, 10 * kMm, 10 * kMm);
+    f.pad(2054, 5 * kMm, 5 * kMm, 20 * kMm, 20 * kMm);
+    f.pad(StLayerPasteBottom, 100 * kMm, 5 * kMm, 10 * kMm, 10 * kMm);
+    f.pad(2055, 100 * kMm, 5 * kMm, 30 * kMm, 30 * kMm);
+    if (c.contour) f.pad(StLayerContour, 50 * kMm, 5 * kMm, 200 * kMm, 50 * kMm);
+    f.d.fisPT = c.top;
+    f.d.fisPB = c.bottom;
+    f.d.controls.placeCenter = c.centre;
+    f.d.controls.sameLocation = c.same;
+    f.d.controls.pasteDataChecked = c.byPaste;
+    EXPECT_EQ(f.d.GetDataBox(c.oneSide), c.expected) << c.what;
+  }
+}
+
 TEST(StencilPlacement, DefaultEdgeOffsetIsSizePlus50ToTheNearest10TiesToEven) {
   EXPECT_EQ(DefaultEdgeOffsetMm(100 * int64_t(kMm)), 150);
   EXPECT_EQ(DefaultEdgeOffsetMm(104 * int64_t(kMm)), 150);
@@ -306,6 +348,66 @@ TEST(StencilFrameSize, RegistrationFrameAroundTwoToolingHoles) {
 
   holes.push_back({{50 * kMm, 5 * kMm}, 3000000});
   EXPECT_FALSE(SizeRegistrationFrame(holes, board, r));
+}
+
+// The holes' side of the board decides which way the stencil grows and where the pads go.
+TEST(StencilFrameSize, RegistrationFrameByTheSideOfTheHoles) {
+  const TQelBox board(0, 0, 100 * kMm, 100 * kMm);
+  struct Case {
+    TQelPoint h0, h1;
+    TQelBox box;
+    int orientation;
+    TQelPoint size, p0, p1;
+  } cases[] = {
+      // Right of the board: W = 110 + 49 + 48.5, pads 30 mm further right.
+      {{110 * kMm, 20 * kMm},
+       {110 * kMm, 80 * kMm},
+       board,
+       2,
+       {207500000, 140 * kMm},
+       {140 * kMm, 20 * kMm},
+       {140 * kMm, 80 * kMm}},
+      // Above: H = 110 + 49 + 48.5, pads 30 mm higher.
+      {{20 * kMm, 110 * kMm},
+       {80 * kMm, 110 * kMm},
+       board,
+       1,
+       {140 * kMm, 207500000},
+       {20 * kMm, 140 * kMm},
+       {80 * kMm, 140 * kMm}},
+      // Below: H = 100 + 49 + 10 + 48.5, pads 30 mm lower.
+      {{20 * kMm, -10 * kMm},
+       {80 * kMm, -10 * kMm},
+       board,
+       3,
+       {140 * kMm, 207500000},
+       {20 * kMm, -40 * kMm},
+       {80 * kMm, -40 * kMm}},
+      // On no common line: taken as left of the board.
+      {{10 * kMm, 20 * kMm},
+       {30 * kMm, 80 * kMm},
+       board,
+       0,
+       {187500000, 140 * kMm},
+       {-20 * kMm, 20 * kMm},
+       {-20 * kMm, 80 * kMm}},
+      // Nothing to size by: 200 x 150 mm, the pads at the origin.
+      {{110 * kMm, 20 * kMm},
+       {110 * kMm, 80 * kMm},
+       TQelBox(),
+       2,
+       {200 * kMm, 150 * kMm},
+       {0, 0},
+       {0, 0}},
+  };
+  for (const Case& c : cases) {
+    RegistrationFrame r;
+    ASSERT_TRUE(SizeRegistrationFrame({{c.h0, 3000000}, {c.h1, 3000000}}, c.box, r));
+    EXPECT_EQ(r.orientation, c.orientation);
+    EXPECT_EQ(r.size, c.size) << c.orientation;
+    EXPECT_EQ(r.pads[0], c.p0) << c.orientation;
+    EXPECT_EQ(r.pads[1], c.p1) << c.orientation;
+  }
 }
 
 TEST(StencilSteps, LayerIdsExistOnlyForTenMicrometreSteps) {
@@ -549,6 +651,70 @@ TEST(StencilFrameTexts, IndicatorsOnlyForTwoOnOneAndInsideTheFrame) {
   f.d.addIndicatorsChecked = false;
   f.d.PlaceDataIndicators(0, 0);
   EXPECT_TRUE(namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorTop")).empty());
+}
+
+// "Move text" hands the released point on: one vector brings the reference indicator there and
+// moves the other with it; the drawn rectangle's signs follow where the bottom data lies.
+TEST(StencilFrameTexts, IndicatorsFollowTheReleasedPointByArrangementAndSwap) {
+  const TQelPoint at(100 * kMm, 50 * kMm);
+  struct Case {
+    bool vertical, swap, rotate;
+    TQelPoint bottomCentre;              // the top data's centre is (250, 240) mm
+    TQelPoint top, bottom;               // expected anchors
+    bool widthNegative, heightPositive;  // signs of the indicator size
+  } cases[] = {
+      // Vertical: the reference is BOTTOM, TOP 100 mm above it (west edge - 50 mm, centre Y).
+      {true, false, false, {250 * kMm, 140 * kMm}, {100 * kMm, 150 * kMm}, at, false, false},
+      // Swapped: the reference is TOP; the top data lies below the bottom data.
+      {true, true, false, {250 * kMm, 340 * kMm}, at, {100 * kMm, 150 * kMm}, false, true},
+      // Horizontal: the reference is TOP; the bottom data lies 130 mm west.
+      {false, false, false, {120 * kMm, 240 * kMm}, at, {-30 * kMm, 50 * kMm}, true, false},
+      {false, true, false, {380 * kMm, 240 * kMm}, {-30 * kMm, 50 * kMm}, at, false, false},
+      // Turned texts lie 3.3 mm further east.
+      {true,
+       false,
+       true,
+       {250 * kMm, 140 * kMm},
+       {103300000, 150 * kMm},
+       {103300000, 50 * kMm},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.pad(StLayerPasteTop, 250 * kMm, 240 * kMm, 100 * kMm, 80 * kMm);
+    f.pad(2054, 250 * kMm, 240 * kMm, 100 * kMm, 80 * kMm);
+    f.pad(StLayerPasteBottom, c.bottomCentre.X, c.bottomCentre.Y, 100 * kMm, 80 * kMm);
+    f.pad(2055, c.bottomCentre.X, c.bottomCentre.Y, 100 * kMm, 80 * kMm);
+    MakeFrameOutlineLayer(500 * kMm, 400 * kMm, *f.board);
+    f.d.fisPT = f.d.fisPB = f.d.fisFrame = true;
+    f.d.controls.joinTopBottom = f.d.addIndicatorsChecked = true;
+    f.d.controls.dualHorizontal = !c.vertical;
+    f.d.controls.swapChecked = c.swap;
+    f.d.rotateIndicators90 = c.rotate;
+    f.d.PlaceDataIndicators(at.X, at.Y);
+    auto texts = namedTexts(f.layer(StLayerFrame), c.vertical ? QStringLiteral("DataIdicatorTop")
+                                                              : QStringLiteral("DataIdicatorBot"));
+    ASSERT_EQ(texts.size(), 2u) << c.vertical << c.swap;
+    EXPECT_EQ(texts[QStringLiteral("TOP")], c.top) << c.vertical << c.swap << c.rotate;
+    EXPECT_EQ(texts[QStringLiteral("BOTTOM")], c.bottom) << c.vertical << c.swap << c.rotate;
+    EXPECT_EQ(f.d.fIndicatorSize.X < 0, c.widthNegative) << c.vertical << c.swap;
+    EXPECT_EQ(f.d.fIndicatorSize.Y > 0, c.heightPositive) << c.vertical << c.swap;
+  }
+}
+
+// The default place of the horizontal pair: below each data set's centre, never below the frame.
+TEST(StencilFrameTexts, HorizontalIndicatorsSit30MmBelowTheDataInsideTheFrame) {
+  Fixture f;
+  f.pad(2054, 250 * kMm, 240 * kMm, 100 * kMm, 80 * kMm);  // south edge 200 mm
+  f.pad(2055, 120 * kMm, 60 * kMm, 100 * kMm, 80 * kMm);  // south edge 20 mm: 10 mm below the frame
+  MakeFrameOutlineLayer(500 * kMm, 400 * kMm, *f.board);
+  f.d.fisPT = f.d.fisPB = f.d.fisFrame = true;
+  f.d.controls.joinTopBottom = f.d.addIndicatorsChecked = f.d.controls.dualHorizontal = true;
+  f.d.PlaceDataIndicators(0, 0);
+  auto texts = namedTexts(f.layer(StLayerFrame), QStringLiteral("DataIdicatorBot"));
+  EXPECT_EQ(texts[QStringLiteral("TOP")], TQelPoint(250 * kMm, 170 * kMm));
+  EXPECT_EQ(texts[QStringLiteral("BOTTOM")], TQelPoint(120 * kMm, 200000));
 }
 
 TEST(StencilSteps, PanelRefusesThinnerStencilsAndOddThicknesses) {

@@ -290,7 +290,7 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
 
   // Joined: one product "p" with both sides' openings.
   std::unique_ptr<TfrmStencilCreator> joined = openBoard(QStringLiteral("4712"));
-  static_cast<QCheckBox*>(joined->control(QStringLiteral("cbJoinTopBottom")))->setChecked(true);
+  static_cast<QCheckBox*>(joined->control(QStringLiteral("cb2On1")))->setChecked(true);
   // The publish information is stamped by the program's clock.
   const QDateTime stamp(QDate(2031, 2, 3), QTime(4, 5));
   setClockForTesting([stamp] { return stamp; });
