@@ -20,10 +20,6 @@ constexpr int32_t kSelection = 4097;
 
 TQelLayerItem* layerOf(TQelBoard* Board, int32_t Id) { return Board ? StencilLayer(*Board, Id) : nullptr; }
 
-void inform(StencilDesigner& D, const QString& Text) {
-  if (D.questions.inform) D.questions.inform(Text);
-}
-
 void tell(StencilDesigner& D, const QString& Text, MsgKind Kind) { D.questions.tell(Text, Kind); }
 
 void note(StencilDesigner& D, const QString& Text) { tell(D, Text, MsgKind::Information); }
