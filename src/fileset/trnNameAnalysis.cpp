@@ -501,8 +501,9 @@ void TtrnLinkAttempt::Process(const std::vector<TtrnFile>& AFiles,
   }
   // Of several mechanical layers the first by number is the outline, as CAD programs number
   // them ("Mechanical 1"). Real archives hold the outline so (a board outline as mechanical layer
-  // 1 beside a dimension layer 2); without it such a board gets no outline and cannot become a
-  // product.
+  // 1 beside a dimension layer 2, no route file). Left unlinked, such a sound archive cannot
+  // become a product: publishing and the server's seeding stop with "no board outline was found",
+  // a refusal of good data, which this rule mends.
   if (CountOf(lyRoute) == 0 && CountOf(lyMech) > 1) {
     int first = -1;
     bool unique = true;
