@@ -5,6 +5,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "opening/QelOpenFiles.h"
+#include "platform/AppPaths.h"
 #include "platform/Messages.h"
 #include "platform/SafeFileName.h"
 #include "platform/TextLines.h"
@@ -13,6 +14,8 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 const QString kCRLF = QStringLiteral("\r\n");
@@ -159,19 +162,11 @@ void TManuf::LoadProduct() {
     const QString bare = onPanel ? fProd->AssyPanel() : base;
     const int32_t idB = dmBrowserZIV().GetProductId(bare);
     if (idB < 1) throw Exception(ManufInvalidProduct(bare));
-    fProdBOwned = std::make_unique<TManufProduct>(idB);
+    fProdBOwned = std::make_unique<TManufProduct>(idB, *fProd);
     fProdB = fProdBOwned.get();
-    if (fProdB->OwnerName().isEmpty()) {
-      fProdB->SetOwnerName(fProd->OwnerName());
-      fProdB->SetOwnerID(fProd->OwnerID());
-      fProdB->SetCamUserName(fProd->CamUserName());
-      fProdB->fOwnerCmt = fProd->fOwnerCmt;
-    }
-    fProdB->fShipCmt = fProd->fShipCmt;
-    fProdB->fShipID = fProd->fShipID;
-    fProdB->fShipName = fProd->fShipName;
-    fProdB->fOrderCmt = fProd->fOrderCmt;
   }
+  // Nothing left over from an earlier look at this product may stand in for what the server has.
+  DeleteAppTempFilesByNumber(QString::number(fProdID));
   QBuffer own;
   own.open(QIODevice::ReadWrite);
   QBuffer* work = fTarget == mtUpload && fUploadStream ? fUploadStream : &own;
@@ -196,12 +191,13 @@ void TManuf::LoadProduct() {
   }
   CheckFresedim();
   if (onPanel) {
-    // Only the panel's own reader errors stop here; a fresedim.txt error is no failed panel.
+    // Only an error of the panel's own reading stops here: neither a fresedim.txt error logged
+    // before nor a warning about a damaged panel file is a panel that could not be loaded.
     const qsizetype before = fMsgs.size();
     QBuffer panel;
     panel.open(QIODevice::ReadWrite);
     readBoard(fPanel, panel, fProdB->ProdNr(), false);
-    if (fMsgs.size() > before) {
+    if (HasErrorsFrom(before)) {
       fMsgs << QStringLiteral("Error: Unable to load panel file. Please contact your local sales office/agent for "
                               "assistance.");
       return;
@@ -240,6 +236,13 @@ bool TManuf::HasMessages(int kind) const {
   for (const QString& m : fMsgs)
     if (m.startsWith(prefix, Qt::CaseInsensitive)) return true;
   return false;
+}
+
+bool TManuf::HasErrorsFrom(qsizetype first) const {
+  return std::any_of(fMsgs.cbegin() + std::clamp<qsizetype>(first, 0, fMsgs.size()), fMsgs.cend(),
+                     [](const QString& m) {
+                       return m.startsWith(QStringLiteral("Error: "), Qt::CaseInsensitive);
+                     });
 }
 
 QString TManuf::MessagesOfKind(int kind) {

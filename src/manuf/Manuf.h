@@ -102,6 +102,9 @@ public:
               std::unique_ptr<TQelBoard> board);
 
   bool HasMessages(int kind) const;
+  // An error line among the log's lines from this index on: what a reading added, apart from what
+  // was logged before it.
+  bool HasErrorsFrom(qsizetype first) const;
   QString MessagesOfKind(int kind);
   QString ChangesText() const { return fChanges.join(QStringLiteral("\r\n")); }
   QString LogText() const;

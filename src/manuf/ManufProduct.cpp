@@ -12,6 +12,11 @@ TManufProduct::TManufProduct(int32_t id) : TtrnProduct(id) {
   ReadSpecRows(rows);
 }
 
+TManufProduct::TManufProduct(int32_t id, const TManufProduct& assembly) : TtrnProduct(id) {
+  MemTable rows = requireProductBackend().GetProductSpecs(id);
+  ReadBareBoardRows(rows, assembly);
+}
+
 namespace {
 QString fieldText(MemTable& t, const char* name) {
   const QString n = QString::fromLatin1(name);
@@ -30,6 +35,35 @@ void TManufProduct::ReadSpecRows(MemTable& rows) {
   if (rows.IsEmpty()) return;
   rows.First();
   while (fieldInt(rows, "PosId") <= 0 && rows.RecNo() < rows.RecordCount() - 1) rows.Next();
+  readOwnerFields(rows);
+  fShipCmt = fieldText(rows, "ShipCmt");
+  fShipID = fieldInt(rows, "ShipCoID");
+  fShipName = fieldText(rows, "ShipName");
+  fOrderCmt = fieldText(rows, "OrderCmt");
+  fPosId = fieldInt(rows, "PosId");
+}
+
+void TManufProduct::ReadBareBoardRows(MemTable& rows, const TManufProduct& assembly) {
+  if (rows.IsEmpty()) {
+    SetOwnerName(assembly.OwnerName());
+    SetOwnerID(assembly.OwnerID());
+    SetOnHold(assembly.OnHold());
+    SetCamUserName(assembly.CamUserName());
+    SetCmtPopup(assembly.CmtPopup());
+    fWaste = assembly.fWaste;
+    fOwnerCmt = assembly.fOwnerCmt;
+  } else {
+    rows.First();
+    readOwnerFields(rows);
+  }
+  // The order is the assembly's: where it ships and what its order says.
+  fShipCmt = assembly.fShipCmt;
+  fShipID = assembly.fShipID;
+  fShipName = assembly.fShipName;
+  fOrderCmt = assembly.fOrderCmt;
+}
+
+void TManufProduct::readOwnerFields(MemTable& rows) {
   if (rows.HasField(QStringLiteral("OwnerName"))) SetOwnerName(fieldText(rows, "OwnerName"));
   if (rows.HasField(QStringLiteral("OwnerId"))) SetOwnerID(fieldInt(rows, "OwnerId"));
   if (rows.HasField(QStringLiteral("OnHold"))) {
@@ -40,11 +74,6 @@ void TManufProduct::ReadSpecRows(MemTable& rows) {
   if (rows.HasField(QStringLiteral("ProdCmt"))) SetCmtPopup(fieldText(rows, "ProdCmt"));
   fWaste = fieldText(rows, "Waste") == u"1";
   fOwnerCmt = fieldText(rows, "OwnerCmt");
-  fShipCmt = fieldText(rows, "ShipCmt");
-  fShipID = fieldInt(rows, "ShipCoID");
-  fShipName = fieldText(rows, "ShipName");
-  fOrderCmt = fieldText(rows, "OrderCmt");
-  fPosId = fieldInt(rows, "PosId");
 }
 
 QString TManufProduct::ProdNumeric() const {

@@ -13,6 +13,7 @@
 #include "manuf/ManufProduct.h"
 #include "opening/QelOpenFiles.h"
 #include "panel/PanelTestKit.h"
+#include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
@@ -527,6 +528,139 @@ TEST_F(ManufServerTest, AnAssemblyLayerCutShortIsLogged) {
       warnings[0],
       QStringLiteral("Warning: 730422-glue.gbr: End of file encountered without a stop command "
                      "(M02). The file may be incomplete."));
+}
+
+// A product whose file cannot be read: the reader's failure and the load's own line go into the
+// log, the downloads refuse with their texts, and the application's temporary files of the product
+// are gone. An assembly's panel that cannot be read stops the load with a line of its own.
+TEST_F(ManufServerTest, LoadFailuresStopTheLoadAndTheDownloadsRefuse) {
+  const QString kProductFailed = QStringLiteral(
+      "Error: Unable to load product file. Please contact your local sales office/agent for "
+      "assistance.");
+  const QString kPanelFailed = QStringLiteral(
+      "Error: Unable to load panel file. Please contact your local sales office/agent for "
+      "assistance.");
+  const auto publishRaw = [this](const QString& nvps, QByteArray bytes) {
+    QBuffer stream(&bytes);
+    stream.open(QIODevice::ReadOnly);
+    return fBrowser->PublishProduct(nvps, 0, &stream, {});
+  };
+  const auto zipOf = [](const QMap<QString, QByteArray>& members) {
+    ZipArchive archive(QByteArray(), ZipArchive::Mode::ReadWrite);
+    for (auto it = members.begin(); it != members.end(); ++it) archive.Add(it.key(), it.value());
+    return archive.Commit();
+  };
+  // Marked as a product file, as the program leaves every product file it writes.
+  const auto productFile = [&zipOf](const QMap<QString, QByteArray>& members) {
+    return zipOf(members).replace(0, 3, "QEL");
+  };
+  const int damaged =
+      publishRaw(QStringLiteral("ProductNumber=730430\r\nProductName=Damaged\r\nProductTypeID=1"),
+                 productFile({{QStringLiteral("board.qel"), QByteArray("no board at all")}}));
+  ASSERT_GT(damaged, 0);
+
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  const QString temp = GetAppTempFolder();
+  for (const QString& name :
+       {QStringLiteral("old.%1").arg(damaged), QStringLiteral("other.%1").arg(damaged + 1)}) {
+    QFile f(temp + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  {
+    TManuf m;
+    m.fProdID = damaged;
+    m.LoadProduct();
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("old.%1").arg(damaged)));
+    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("other.%1").arg(damaged + 1)));
+    ASSERT_EQ(m.fMsgs.size(), 2) << m.LogText().toStdString();
+    EXPECT_TRUE(m.fMsgs[0].startsWith(QStringLiteral("Error: Unknown exception encountered: ")))
+        << m.fMsgs[0].toStdString();
+    EXPECT_EQ(m.fMsgs[1].toStdString(), kProductFailed.toStdString());
+    EXPECT_EQ(m.fLayers, nullptr);
+  }
+  setAppPathsRootForTesting({});
+
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730430'"));
+  QString rpt;
+  std::unique_ptr<QBuffer> ms;
+  EXPECT_FALSE(TManuf::DownloadProd(QStringLiteral("730430"), rpt, ms, false, false, false));
+  EXPECT_EQ(fBoxes, QStringList{QStringLiteral(
+                        "Download forbidden. There are one or more errors in the data which "
+                        "must be corrected by a CAM engineer.")});
+  EXPECT_FALSE(ms);
+  fBoxes.clear();
+  EXPECT_FALSE(TManuf::DownloadRFQ(QStringLiteral("730430"), 1, ms, false));
+  ASSERT_EQ(fBoxes.size(), 1);
+  const QString rfqHead = QStringLiteral(
+      "Can not download product 730430 due to the following error(s):\r\n"
+      "Error: Unknown exception encountered: ");
+  // The error lines as the log holds them, the checks' own after the load's.
+  EXPECT_TRUE(fBoxes[0].startsWith(rfqHead)) << fBoxes[0].toStdString();
+  EXPECT_EQ(fBoxes[0].split(QStringLiteral("\r\n")).value(2), kProductFailed)
+      << fBoxes[0].toStdString();
+  EXPECT_TRUE(fBoxes[0].endsWith(QStringLiteral("\r\n"))) << fBoxes[0].toStdString();
+  EXPECT_FALSE(ms);
+
+  // An assembly on its panel, whose file cannot be read.
+  ASSERT_GT(publishBoard(QStringLiteral("730440"), {}), 0);
+  ASSERT_GT(
+      publishRaw(QStringLiteral("ProductNumber=730441\r\nProductName=Panel\r\nProductTypeID=1"),
+                 productFile({{QStringLiteral("board.qel"), QByteArray("no panel at all")}})),
+      0);
+  ASSERT_GT(publishRaw(QStringLiteral(
+                           "ProductNumber=730443\r\nProductName=Assembled\r\nProductTypeID=18\r\n"
+                           "BasedOnProd=730440\r\nAssyPanel=730441"),
+                       zipOf({{QStringLiteral("730443-notes.txt"), QByteArray("by hand\r\n")}})),
+            0);
+  fAnswer = mrYes;
+  {
+    TManuf m;
+    m.fProdID = fBrowser->GetProductId(QStringLiteral("730443"));
+    m.fTarget = mtManuf;
+    m.LoadProduct();
+    EXPECT_EQ(m.fProdB->ProdNr(), QStringLiteral("730441"));
+    ASSERT_FALSE(m.fMsgs.isEmpty());
+    EXPECT_EQ(m.fMsgs.last().toStdString(), kPanelFailed.toStdString())
+        << m.LogText().toStdString();
+    EXPECT_TRUE(m.fMsgs[m.fMsgs.size() - 2].startsWith(
+        QStringLiteral("Error: Unknown exception encountered: ")))
+        << m.LogText().toStdString();
+  }
+  fAnswer = mrOk;
+
+  // CAM work on an assembly is refused before its board is read.
+  fBoxes.clear();
+  QByteArray package = zipOf({{QStringLiteral("730443-notes.txt"), QByteArray("x")}});
+  QBuffer upload(&package);
+  upload.open(QIODevice::ReadOnly);
+  EXPECT_EQ(TManuf::CheckForCAMUpload(QStringLiteral("730443"), upload),
+            QStringLiteral("Exception: CAM Download/Upload of PCBA products is not supported. The "
+                           "ADM must be used to "
+                           "modify a PCBA product."));
+  EXPECT_TRUE(fBoxes.isEmpty()) << fBoxes.join(QLatin1Char('\n')).toStdString();
+}
+
+// A CAM download with warnings and no error tells so, and builds the package all the same.
+TEST_F(ManufServerTest, CamDownloadWithWarningsOnlySaysSo) {
+  ASSERT_GT(publishBoard(QStringLiteral("730450"),
+                         {{QStringLiteral("fresedim.txt"), QByteArray("61=2.0\r\n71=2.0\r\n")},
+                          {QStringLiteral("specs-from-customer.doc"), QByteArray("x")}},
+                         QStringLiteral("specs-from-customer.doc\r\n")),
+            0);
+  sql(QStringLiteral("UPDATE products SET camname='Anna Berg' WHERE prodno='730450'"));
+  QString log;
+  const std::unique_ptr<QBuffer> cam =
+      TManuf::DownloadForCAM(QStringLiteral("730450"), log, false, {});
+  ASSERT_TRUE(cam);
+  EXPECT_FALSE(log.contains(QStringLiteral("Error: "))) << log.toStdString();
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("Warning: The file specs-from-customer.doc might contain important "
+                     "specifications. Please check.")))
+      << log.toStdString();
+  EXPECT_EQ(fBoxes,
+            QStringList{QStringLiteral("730450 has warnings which may need to be addressed.")});
+  EXPECT_TRUE(ZipArchive(cam->data()).IndexOf(QStringLiteral("specs-from-customer.doc")) >= 0);
 }
 
 TEST_F(ManufServerTest, CommandLinePackageAndCheck) {

@@ -5,6 +5,7 @@
 #include "board/QelData.h"
 #include "board/QelFeSlot.h"
 #include "board/QelFeTab.h"
+#include "platform/Dataset.h"
 #include "platform/Messages.h"
 #include "platform/ZipArchive.h"
 #include "readers/QelInParser.h"
@@ -19,6 +20,7 @@
 
 #include <ostream>
 #include <tuple>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -61,6 +63,73 @@ TEST(ManufProduct, NumbersNamesAndComments) {
   p.fOwnerCmt = QStringLiteral("@OC: IPC=3\r\nplain");
   p.SetCmtPopup(QStringLiteral("@MANU @OC: KAPTON tape "));
   EXPECT_EQ(p.CmtOC(), QStringLiteral("IPC=3\r\nKAPTON tape"));
+}
+
+// A product reads the row of its order position; the bare board of an assembly reads its own
+// first row, and the order's ship-to and order comment always come from the assembly.
+TEST(ManufProduct, SpecificationRowsOfTheProductAndOfItsBareBoard) {
+  MemTable rows;
+  for (const char* f : {"OwnerName", "OwnerId", "OnHold", "CamName", "ProdCmt", "Waste", "OwnerCmt",
+                        "ShipCmt", "ShipCoID", "ShipName", "OrderCmt", "PosId"})
+    rows.AddField(QString::fromLatin1(f), FieldType::String);
+  const auto addRow = [&rows](const char* owner, const char* id, const char* onHold,
+                              const char* cam, const char* waste, const char* pos) {
+    const QString o = QString::fromLatin1(owner);
+    rows.Append();
+    const std::pair<const char*, QString> values[] = {{"OwnerName", o},
+                                                      {"OwnerId", QString::fromLatin1(id)},
+                                                      {"OnHold", QString::fromLatin1(onHold)},
+                                                      {"CamName", QString::fromLatin1(cam)},
+                                                      {"ProdCmt", o + " comment"},
+                                                      {"Waste", QString::fromLatin1(waste)},
+                                                      {"OwnerCmt", o + " owner comment"},
+                                                      {"ShipCmt", o + " ship comment"},
+                                                      {"ShipCoID", QString::fromLatin1(id)},
+                                                      {"ShipName", o + " ship"},
+                                                      {"OrderCmt", o + " order"},
+                                                      {"PosId", QString::fromLatin1(pos)}};
+    for (const auto& [field, value] : values) rows.SetFieldValue(QString::fromLatin1(field), value);
+  };
+  addRow("First", "11", "True", "Anna Berg", "1", "0");
+  addRow("Ordered", "22", "False", "Bo Lind", "0", "7");
+
+  TManufProduct assembly;
+  assembly.ReadSpecRows(rows);
+  EXPECT_EQ(assembly.OwnerName(), QStringLiteral("Ordered"));
+  EXPECT_EQ(assembly.OwnerID(), 22);
+  EXPECT_FALSE(assembly.OnHold());
+  EXPECT_FALSE(assembly.fWaste);
+  EXPECT_EQ(assembly.fShipName, QStringLiteral("Ordered ship"));
+  EXPECT_EQ(assembly.fPosId, 7);
+
+  TManufProduct board;
+  board.ReadBareBoardRows(rows, assembly);
+  EXPECT_EQ(board.OwnerName(), QStringLiteral("First"));
+  EXPECT_EQ(board.OwnerID(), 11);
+  EXPECT_TRUE(board.OnHold());
+  EXPECT_EQ(board.CamUserName(), QStringLiteral("Anna Berg"));
+  EXPECT_EQ(board.CmtPopup(), QStringLiteral("First comment"));
+  EXPECT_TRUE(board.fWaste);
+  EXPECT_EQ(board.fOwnerCmt, QStringLiteral("First owner comment"));
+  EXPECT_EQ(board.fShipCmt, QStringLiteral("Ordered ship comment"));
+  EXPECT_EQ(board.fShipID, 22);
+  EXPECT_EQ(board.fShipName, QStringLiteral("Ordered ship"));
+  EXPECT_EQ(board.fOrderCmt, QStringLiteral("Ordered order"));
+
+  // Without a row of its own the bare board is the assembly's in every one of these.
+  assembly.SetOnHold(true);
+  assembly.fWaste = true;
+  rows.EmptyTable();
+  TManufProduct unlisted;
+  unlisted.ReadBareBoardRows(rows, assembly);
+  EXPECT_EQ(unlisted.OwnerName(), QStringLiteral("Ordered"));
+  EXPECT_EQ(unlisted.OwnerID(), 22);
+  EXPECT_TRUE(unlisted.OnHold());
+  EXPECT_EQ(unlisted.CamUserName(), QStringLiteral("Bo Lind"));
+  EXPECT_EQ(unlisted.CmtPopup(), QStringLiteral("Ordered comment"));
+  EXPECT_TRUE(unlisted.fWaste);
+  EXPECT_EQ(unlisted.fOwnerCmt, QStringLiteral("Ordered owner comment"));
+  EXPECT_EQ(unlisted.fOrderCmt, QStringLiteral("Ordered order"));
 }
 
 TEST(ManufChecks, FresedimLines) {
@@ -246,6 +315,16 @@ TEST(ManufChecks, MessagesOfKindKeepsOnlyThatKind) {
   EXPECT_TRUE(r.m.HasMessages(1));
   EXPECT_EQ(r.m.MessagesOfKind(0), QStringLiteral("Error: a\r\nerror: c\r\n"));
   EXPECT_FALSE(r.m.HasMessages(1));
+
+  // What a panel's reading added stops the load only with an error of its own: not an error
+  // logged before it, nor a warning about its damaged files.
+  r.m.fMsgs = {QStringLiteral("Error: Invalid Diameter in fresedim.txt: 61=0,35"),
+               QStringLiteral("Warning: 12345-02.gbr: The file is cut short.")};
+  EXPECT_FALSE(r.m.HasErrorsFrom(1));
+  EXPECT_TRUE(r.m.HasErrorsFrom(0));
+  r.m.fMsgs << QStringLiteral("error: Unknown exception encountered: damaged");
+  EXPECT_TRUE(r.m.HasErrorsFrom(1));
+  EXPECT_FALSE(r.m.HasErrorsFrom(3));
 }
 
 TEST(ManufChecks, StencilAndFixtureLines) {
