@@ -7,6 +7,7 @@
 #include "board/QelShapes.h"
 #include "platform/Checked.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -129,6 +130,43 @@ bool anyInside(const TQelBox& box, TQelPoint a, TQelPoint b) {
   return box.PointInside(a) || box.PointInside(b) || box.PointInside(a.MidPoint(b));
 }
 
+// Whether P, a point on the circle of the arc that starts at start, lies within the arc's sweep.
+bool onArcSweep(TQelPoint start, const TQelPolyStepItem& arc, TQelPoint P) {
+  const double a = arc.Center.AngleTo(start), b = arc.Center.AngleTo(P);
+  double sweep = std::fabs(arc.CentralAngle(start));
+  if (sweep == 0) sweep = 360;  // a full circle
+  const double d = std::fmod((arc.PolyStepType() == psCCWArc ? b - a : a - b) + 720.0, 360.0);
+  return d <= sweep;
+}
+
+// Whether some point of P's step at index lies in the box. Both ends outside is not enough to
+// call a step outside: with tight board corners the box lies inside the corner arcs' ends, and
+// the whole side between them runs across it.
+bool stepMeetsBox(const TQelFeSlotItem& P, qsizetype index, const TQelBox& box) {
+  const TQelPolyStepItem& step = *P.Segments().GetItem(index);
+  const TQelPoint start = P.GetPreviousEndLocation(index);
+  if (box.PointInside(start) || box.PointInside(step.EndLocation)) return true;
+  if (!step.IsArc()) return box.InterSectsWithLine(start, step.EndLocation);
+  // An arc that enters the box from outside crosses one of its sides.
+  const TQelPoint corners[5] = {box.SW(), box.SE(), box.NE(), box.NW(), box.SW()};
+  const QPointF c(step.Center.X, step.Center.Y);
+  for (int k = 0; k < 4; ++k) {
+    TQelPoint p1, p2;
+    if (!LineCircleIntersection(QPointF(corners[k].X, corners[k].Y),
+                                QPointF(corners[k + 1].X, corners[k + 1].Y), c, step.Radius(), true,
+                                p1, p2))
+      continue;
+    for (const TQelPoint p : {p1, p2})
+      if (p != QelNoPoint && onArcSweep(start, step, p)) return true;
+  }
+  return false;
+}
+
+bool stepOutside(const TQelFeSlotItem& P, qsizetype index, const TrimContext& ctx) {
+  return (ctx.SplitX && !stepMeetsBox(P, index, ctx.BoxX)) ||
+         (ctx.SplitY && !stepMeetsBox(P, index, ctx.BoxY));
+}
+
 }  // namespace
 
 void TQelLayerItem::SplitAlongBoundBox(TQelPoint AOutsideLimit,
@@ -203,23 +241,14 @@ void TQelLayerItem::SplitAlongBoundBox(TQelPoint AOutsideLimit,
     bool changed = true;
     while (steps.Count() > 1 && changed) {
       changed = false;
-      const qsizetype last = steps.Count() - 1;
-      const TQelPoint end = steps.GetItem(last)->EndLocation;
-      const TQelPoint start = P->GetPreviousEndLocation(last);
-      if ((SplitX && !ctx.BoxX.PointInside(end) && !ctx.BoxX.PointInside(start)) ||
-          (SplitY && !ctx.BoxY.PointInside(end) && !ctx.BoxY.PointInside(start))) {
-        steps.Delete(last);
+      if (stepOutside(*P, steps.Count() - 1, ctx)) {
+        steps.Delete(steps.Count() - 1);
         changed = true;
       }
     }
-    if (steps.Count() > 1) {
-      const TQelPoint s = P->Location();
-      const TQelPoint e = steps.First()->EndLocation;
-      if ((SplitX && !ctx.BoxX.PointInside(s) && !ctx.BoxX.PointInside(e)) ||
-          (SplitY && !ctx.BoxY.PointInside(s) && !ctx.BoxY.PointInside(e))) {
-        P->setStart(e);
-        steps.Delete(0);
-      }
+    if (steps.Count() > 1 && stepOutside(*P, 0, ctx)) {
+      P->setStart(steps.First()->EndLocation);
+      steps.Delete(0);
     }
     const TQelPoint s = P->Location();
     const TQelPoint e = steps.First()->EndLocation;
@@ -249,8 +278,11 @@ bool TQelLayerItem::SplitOnTab(const TQelFeTabItem& ATab, TQelPoint AOffset) {
       if (!S || toolWidth(*S) < kMinRoutToolWidth) continue;
       std::unique_ptr<TQelShape> overlapShape;  // outlives the tab that points to it
       std::unique_ptr<TQelFeTabItem> overlapTab;
+      const bool wasClosed = S->IsValidPolygon(0, 0);
       std::unique_ptr<TQelFeSlotItem> piece =
           S->SplitOnTab(ATab, AOffset, overlapTab, overlapShape);
+      // A closed path is opened at the tab without a second piece; it was cut all the same.
+      if (wasClosed && !S->IsValidPolygon(0, 0)) result = true;
       S->RemoveSmallSegments(kSmallSegment);
       const bool cut = piece != nullptr;
       if (piece) {

@@ -52,6 +52,27 @@ protected:
   TQelFeSlotItem* rectangle(const char* name, TQelShape* t, const TQelBox& b) {
     return path(name, t, {b.SW(), b.SE(), b.NE(), b.NW(), b.SW()});
   }
+  // The router's path around a 100 x 80 mm board whose corners are rounded to c, 1 mm outside
+  // the board for a 2 mm tool: corner arcs of radius c + 1 mm.
+  void roundedBoard(int32_t c) {
+    const int32_t r = c + mm;
+    auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(c, -mm), tool(2 * mm), false);
+    const auto line = [&](TQelPoint p) { s->AddSegment(std::make_unique<TQelPolyStepItem>(p)); };
+    const auto arc = [&](TQelPoint p, TQelPoint centre) {
+      s->AddSegment(std::make_unique<TQelPolyStepItem>(p, centre, psCCWArc));
+    };
+    line({100 * mm - c, -mm});
+    arc({100 * mm - c + r, c}, {100 * mm - c, c});
+    line({101 * mm, 80 * mm - c});
+    arc({100 * mm - c, 80 * mm - c + r}, {100 * mm - c, 80 * mm - c});
+    line({c, 81 * mm});
+    arc({c - r, 80 * mm - c}, {c, 80 * mm - c});
+    line({-mm, c});
+    arc({c, c - r}, {c, c});
+    s->SetName("Outer");
+    s->CalculateBoundingBox();
+    layer.AddFeature(std::move(s));
+  }
   std::vector<std::vector<TQelPoint>> paths() const {
     std::vector<std::vector<TQelPoint>> result;
     const TQelListFeature& fs = layer.LastSet()->FFeatures;
@@ -103,23 +124,7 @@ TEST_F(RoutSplitTest, SplitAlongBoundBoxKeepsTheSidesThatAreNotShared) {
 // Rounded corners: the cut at the box side lands on the corner arc and, with no neighbour
 // across, stops half a tool (1 mm along the 6 mm arc) short: at -41.8 - 9.55 degrees.
 TEST_F(RoutSplitTest, SplitAlongBoundBoxCutsCornerArcs) {
-  auto s = std::make_unique<TQelFeSlotItem>(TQelPoint(5 * mm, -mm), tool(2 * mm), false);
-  const auto line = [&](TQelPoint p) { s->AddSegment(std::make_unique<TQelPolyStepItem>(p)); };
-  const auto arc = [&](TQelPoint p, TQelPoint c) {
-    s->AddSegment(std::make_unique<TQelPolyStepItem>(p, c, psCCWArc));
-  };
-  line({95 * mm, -mm});
-  arc({101 * mm, 5 * mm}, {95 * mm, 5 * mm});
-  line({101 * mm, 75 * mm});
-  arc({95 * mm, 81 * mm}, {95 * mm, 75 * mm});
-  line({5 * mm, 81 * mm});
-  arc({-mm, 75 * mm}, {5 * mm, 75 * mm});
-  line({-mm, 5 * mm});
-  arc({5 * mm, -mm}, {5 * mm, 5 * mm});
-  s->SetName("Outer");
-  s->CalculateBoundingBox();
-  layer.AddFeature(std::move(s));
-
+  roundedBoard(5 * mm);
   layer.SplitAlongBoundBox({0, 0}, true, false, false);
   const Paths expected = {
       {{98746586, 313514}, {101 * mm, 5 * mm}, {101 * mm, 75 * mm}, {98746586, 79686486}},
@@ -138,6 +143,43 @@ TEST_F(RoutSplitTest, SplitAlongBoundBoxCutsCornerArcs) {
   EXPECT_EQ(right.Segments().First()->PolyStepType(), psCCWArc);
   EXPECT_EQ(right.Segments().GetItem(1)->PolyStepType(), psLine);
   EXPECT_EQ(right.Segments().Last()->PolyStepType(), psCCWArc);
+}
+
+// Tight corners (0.5 mm with a 2 mm router, neighbours touching): the box the ends are cut at
+// lies 1 mm inside the board, so the unshared side runs from outside it, across it, to outside
+// again. The side is kept and trimmed as a sharp-cornered board's; only the corner arcs, wholly
+// outside the box, go.
+TEST_F(RoutSplitTest, SplitAlongBoundBoxKeepsASideThatCrossesTheBox) {
+  // clang-format off
+  const struct { const char* name; bool x; bool y; Paths expected; } cases[] = {
+      {"BottomAndTop", true, false, {{{101 * mm, 0}, {101 * mm, 80 * mm}}, {{-mm, 80 * mm}, {-mm, 0}}}},
+      // The path starts on the bottom side, so the top comes off it first.
+      {"LeftAndRight", false, true, {{{100 * mm, 81 * mm}, {0, 81 * mm}}, {{0, -mm}, {100 * mm, -mm}}}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    layer.LastSet()->FFeatures.Clear();
+    roundedBoard(500000);
+    layer.SplitAlongBoundBox({0, 0}, c.x, c.y, false);
+    EXPECT_EQ(paths(), c.expected);
+  }
+}
+
+// With the box where the ends are cut at Y = 1 .. 79 mm: a stub wholly below it has nothing to
+// rout and goes; a slot whose last step, an arc, starts and ends below it but dips into it still
+// cuts the board and stays.
+TEST_F(RoutSplitTest, SplitAlongBoundBoxDropsOnlyWhatLiesOutsideTheBox) {
+  rectangle("Outer", tool(2 * mm), {-mm, -mm, 101 * mm, 81 * mm});
+  path("SlotUnPlated", tool(2 * mm), {{50 * mm, -mm}, {50 * mm, 500000}});
+  TQelFeSlotItem* dip = path("SlotUnPlated", tool(2 * mm), {{60 * mm, 40 * mm}, {60 * mm, 500000}});
+  dip->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(64 * mm, 500000),
+                                                     TQelPoint(62 * mm, 500000), psCWArc));
+  layer.SplitAlongBoundBox({0, 0}, true, false, false);
+  EXPECT_EQ(paths(), (Paths{{{101 * mm, 0}, {101 * mm, 80 * mm}},
+                            {{-mm, 80 * mm}, {-mm, 0}},
+                            {{60 * mm, 40 * mm}, {60 * mm, 500000}, {64 * mm, 500000}}}));
+  EXPECT_EQ(dip->Segments().Last()->PolyStepType(), psCWArc);
 }
 
 TEST_F(RoutSplitTest, SplitAlongBoundBoxLeavesOtherPathsAlone) {
@@ -188,6 +230,16 @@ TEST_F(RoutTabTest, TabCutsTheFirstPathItCrossesInASet) {
   EXPECT_EQ(paths(), (Paths{{{0, 0}, {0, 17500000}},
                             {{0, 22500000}, {0, 40 * mm}, {30 * mm, 40 * mm}},
                             {{0, 5 * mm}, {0, 35 * mm}}}));
+}
+
+// A closed path comes back as one piece opened at the tab: that is a cut all the same.
+TEST_F(RoutTabTest, TabOpeningAClosedPathCountsAsACut) {
+  rectangle("SlotUnPlated", tool(2 * mm), {0, 0, 40 * mm, 30 * mm});
+  EXPECT_TRUE(layer.SplitOnTab(tab({20 * mm, 0}, 0), {0, 0}));
+  EXPECT_EQ(
+      paths(),
+      (Paths{
+          {{22500000, 0}, {40 * mm, 0}, {40 * mm, 30 * mm}, {0, 30 * mm}, {0, 0}, {17500000, 0}}}));
 }
 
 TEST_F(RoutTabTest, TabCuttingNothingOnlyDropsTinySteps) {
