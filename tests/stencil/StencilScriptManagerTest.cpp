@@ -333,6 +333,58 @@ TEST(ScriptManager, ClickingAnotherScriptWithUnsavedEdits) {
   EXPECT_EQ(stored("Board1"), board1);
 }
 
+// A name the file system refuses makes the write itself fail, after every question was answered.
+TEST(ScriptManager, ASaveThatCannotBeWrittenKeepsTheEditsWithTheirScript) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.show();
+  d.FormShow();
+  const auto storedFiles = [&f] { return QDir(f.dir.path()).entryList({"*.tss"}, QDir::Files); };
+  const QByteArray board1 = [&f] {
+    QFile file(QDir(f.dir.path()).filePath("Board1.tss"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(board1.isEmpty());
+  const QString tooLong(300, QLatin1Char('n'));
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  d.seCornerRadius->setValue(99);
+
+  // "Unsaved changes", Yes: the write fails, the error is told, and the list goes back to the
+  // edited script, so "Save script" writes the edits there and not into the clicked one.
+  {
+    ScriptedInputs inputs({tooLong});
+    messages.add(mrFirstCommand);
+    d.eltScripts->setCurrentItem(f.script("Board1"));
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("Cannot write "));
+  EXPECT_EQ(messages.requests().back().kind, MsgKind::Error);
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.seCornerRadius->value(), 99);
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_EQ(d.SaveScript(false), 1);
+  QFile file(QDir(f.dir.path()).filePath("Board1.tss"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), board1);
+  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager)
+                .CornerRadius,
+            99);
+
+  // Closing, "Save": a failed write keeps the manager open with the edits.
+  d.seCornerRadius->setValue(97);
+  {
+    ScriptedInputs inputs({tooLong});
+    messages.add(mrFirstCommand + 2);
+    d.close();
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("Cannot write "));
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.seCornerRadius->value(), 97);
+  EXPECT_EQ(storedFiles(), (QStringList{"Board.tss", "Board1.tss"}));
+}
+
 TEST(ScriptManager, SaveAsksForAFrameAndAboutMirroring) {
   ManagerFixture f;
   TdlgAutoStencil& d = *f.dialog;
@@ -438,6 +490,12 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   const TQelBox top = StencilLayer(*board, 2054)->CalculateBoundingBox(false);
   const TQelBox bottom = StencilLayer(*board, 2055)->CalculateBoundingBox(false);
   EXPECT_EQ(top.Check(bottom), crSeparate);
+  // Every layer is drawn but the centring outline: the bottom outline copy is what frames the
+  // moved bottom data.
+  for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = board->Step()->FLayers.GetItem(i);
+    EXPECT_EQ(l->FLayerID.Visible, l->LayerID() != 260) << l->LayerID();
+  }
   d.rbSameLoc->setChecked(true);
   EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
   EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
