@@ -667,10 +667,11 @@ void TdlgAutoStencil::rebuildPreview(bool WithFrame) {
     v->Visitor()->LayerColors()->SetItem(StLayerPasteTop, 36095);
     v->Visitor()->LayerColors()->SetItem(StLayerPasteBottom, 17919);
   }
-  // Every layer but the centring outline and the work copies.
+  // Every layer but the centring outline; the bottom outline copy moves with the bottom data
+  // and outlines it where it is placed apart from the top.
   for (qsizetype i = 0; i < raw->Step()->FLayers.Count(); ++i) {
     TQelLayerItem* l = raw->Step()->FLayers.GetItem(i);
-    l->FLayerID.Visible = l->LayerID() != 260 && l->LayerID() != 2054 && l->LayerID() != 2055;
+    l->FLayerID.Visible = l->LayerID() != 260;
   }
   previewViewer->PopulateLayerList();
   const TQelBox box = StencilLayer(*raw, StLayerContour)->CalculateBoundingBox(true);
@@ -1044,11 +1045,11 @@ void TdlgAutoStencil::eltScriptsItemFocused() {
          QStringLiteral("&Cancel\r\nGo back to edit the script.")},
         false, QStringLiteral("Unsaved changes"));
     if (answer == mrFirstCommand) {
-      // A save that was cancelled or refused keeps the edits rather than dropping them.
-      if (SaveScript(true) != 1) {
-        focusScriptQuietly(fShownScript);
-        return;
-      }
+      // A save that was cancelled, refused or failed to write keeps the edits with their script;
+      // the guard covers the failed write too, which leaves by an exception.
+      auto back = qScopeGuard([this] { focusScriptQuietly(fShownScript); });
+      if (SaveScript(true) != 1) return;
+      back.dismiss();
       focusScriptQuietly(clicked);  // saving focused the saved entry; the clicked one is shown
     } else if (answer != mrFirstCommand + 1) {
       focusScriptQuietly(fShownScript);
@@ -1274,7 +1275,9 @@ bool TdlgAutoStencil::FormCloseQuery() {
 
 void TdlgAutoStencil::reject() {
   // QDialog's close event hands on to reject() and ignores itself while the dialog stays shown.
-  bool close = true;
+  // A question that ends in an error (a save that could not be written) keeps the dialog open,
+  // or the edits would be lost with it.
+  bool close = false;
   guarded([&] { close = FormCloseQuery(); });
   if (close) QDialog::reject();
 }

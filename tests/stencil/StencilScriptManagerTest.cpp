@@ -1,6 +1,7 @@
 // The script manager offscreen: showing, editing and saving scripts, the file commands of the
 // list, the close question, and the preview's sample board, frame and mirroring.
 #include "board/QelData.h"
+#include "board/QelFeText.h"
 #include "platform/ScriptedMessages.h"
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilScript.h"
@@ -333,6 +334,58 @@ TEST(ScriptManager, ClickingAnotherScriptWithUnsavedEdits) {
   EXPECT_EQ(stored("Board1"), board1);
 }
 
+// A name the file system refuses makes the write itself fail, after every question was answered.
+TEST(ScriptManager, ASaveThatCannotBeWrittenKeepsTheEditsWithTheirScript) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.show();
+  d.FormShow();
+  const auto storedFiles = [&f] { return QDir(f.dir.path()).entryList({"*.tss"}, QDir::Files); };
+  const QByteArray board1 = [&f] {
+    QFile file(QDir(f.dir.path()).filePath("Board1.tss"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  ASSERT_FALSE(board1.isEmpty());
+  const QString tooLong(300, QLatin1Char('n'));
+  d.eltScripts->setCurrentItem(f.script("Board"));
+  d.seCornerRadius->setValue(99);
+
+  // "Unsaved changes", Yes: the write fails, the error is told, and the list goes back to the
+  // edited script, so "Save script" writes the edits there and not into the clicked one.
+  {
+    ScriptedInputs inputs({tooLong});
+    messages.add(mrFirstCommand);
+    d.eltScripts->setCurrentItem(f.script("Board1"));
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("Cannot write "));
+  EXPECT_EQ(messages.requests().back().kind, MsgKind::Error);
+  EXPECT_EQ(d.FocusedScript(), "Board");
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.seCornerRadius->value(), 99);
+  EXPECT_EQ(f.scriptNames(), (QStringList{"Board", "Board1"}));
+  EXPECT_EQ(d.SaveScript(false), 1);
+  QFile file(QDir(f.dir.path()).filePath("Board1.tss"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), board1);
+  EXPECT_EQ(LoadStencilScript(QDir(f.dir.path()).filePath("Board.tss"), TStScriptReader::Manager)
+                .CornerRadius,
+            99);
+
+  // Closing, "Save": a failed write keeps the manager open with the edits.
+  d.seCornerRadius->setValue(97);
+  {
+    ScriptedInputs inputs({tooLong});
+    messages.add(mrFirstCommand + 2);
+    d.close();
+  }
+  EXPECT_TRUE(messages.texts().last().startsWith("Cannot write "));
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_TRUE(d.Modified());
+  EXPECT_EQ(d.seCornerRadius->value(), 97);
+  EXPECT_EQ(storedFiles(), (QStringList{"Board.tss", "Board1.tss"}));
+}
+
 TEST(ScriptManager, SaveAsksForAFrameAndAboutMirroring) {
   ManagerFixture f;
   TdlgAutoStencil& d = *f.dialog;
@@ -438,9 +491,79 @@ TEST(ScriptManagerPreview, SampleBoardAndMirroringStates) {
   const TQelBox top = StencilLayer(*board, 2054)->CalculateBoundingBox(false);
   const TQelBox bottom = StencilLayer(*board, 2055)->CalculateBoundingBox(false);
   EXPECT_EQ(top.Check(bottom), crSeparate);
+  // Every layer is drawn but the centring outline: the bottom outline copy is what frames the
+  // moved bottom data.
+  for (qsizetype i = 0; i < board->Step()->FLayers.Count(); ++i) {
+    const TQelLayerItem* l = board->Step()->FLayers.GetItem(i);
+    EXPECT_EQ(l->FLayerID.Visible, l->LayerID() != 260) << l->LayerID();
+  }
   d.rbSameLoc->setChecked(true);
   EXPECT_EQ(d.previewBottomMove(), TQelPoint(0, 0));
   EXPECT_EQ(StencilLayer(*board, 2055)->CalculateBoundingBox(false), top);
+}
+
+// The company on the preview's frame: the frame's own for office users, a placeholder by size,
+// and otherwise the user's company.
+TEST(ScriptManagerPreview, FrameTextsNameTheCompanyAndLocalFramesAreNotDownloaded) {
+  // clang-format off
+  const struct { bool office; const char* frame; const char* company; } kCases[] = {
+      {false, "Mine",   "Userco"},
+      {true,  "Public", "Maker"},
+      {false, nullptr,  "Userco"},
+      {true,  nullptr,  "\"Company Name\""},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.frame ? c.frame : "by size") + (c.office ? " office" : ""));
+    ManagerFixture f;
+    TdlgAutoStencil& d = *f.dialog;
+    ScriptedMessages messages;
+    d.SetUser(c.office, "Userco");
+    d.FormShow();
+    if (c.frame) {
+      const QList<QTreeWidgetItem*> item = d.trFrames->findItems(c.frame, Qt::MatchExactly);
+      ASSERT_EQ(item.size(), 1);
+      d.trFrames->setCurrentItem(item.first());
+    } else {
+      d.rbBySize->setChecked(true);
+      d.edtSizeX->setText("584");
+      d.edtSizeY->setText("584");
+      Q_EMIT d.edtSizeX->editingFinished();
+    }
+    const TQelLayerItem* frame = StencilLayer(*d.previewBoard(), StLayerFrame);
+    ASSERT_NE(frame, nullptr);
+    QStringList texts;
+    for (qsizetype s = 0; s < frame->FSets.Count(); ++s) {
+      const TQelListFeature& fs = frame->FSets.GetItem(s)->FFeatures;
+      for (qsizetype i = 0; i < fs.Count(); ++i)
+        if (auto* t = dynamic_cast<const TQelFeTextItem*>(fs.GetItem(i))) texts << t->Text();
+    }
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(c.company))) << texts.join('|').toStdString();
+    for (const char* other : {"Userco", "Maker", "Acme", "\"Company Name\""}) {
+      if (QString::fromUtf8(other) != QString::fromUtf8(c.company)) {
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(other))) << other;
+      }
+    }
+  }
+
+  // A frame stored locally has no file on the server to fetch.
+  ManagerFixture f;
+  f.frames.Add(std::make_unique<TStencilFrame>(1500, 9, 120, 0, 1, 600, 600, "Local", "Acme", true,
+                                               false, true));
+  int fetched = 0;
+  const auto fetch = f.dialog->downloadFrame;
+  f.dialog->downloadFrame = [&](int32_t Id, std::unique_ptr<QBuffer>& Stream) {
+    ++fetched;
+    return fetch(Id, Stream);
+  };
+  ScriptedMessages messages;
+  f.dialog->FormShow();
+  for (const char* name : {"Mine", "Local"}) {
+    const QList<QTreeWidgetItem*> item = f.dialog->trFrames->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(item.size(), 1) << name;
+    f.dialog->trFrames->setCurrentItem(item.first());
+  }
+  EXPECT_EQ(fetched, 1) << "only the library frame";
 }
 
 TEST(ScriptManagerPreview, OffsetCaptionsNameTheSidesOfTheFrameEdgeFields) {
@@ -501,6 +624,25 @@ TEST(ScriptManager, AUserWithoutCompanyFramesIsToldAndTheManagerCloses) {
   office.FormShow();
   ASSERT_EQ(office.trFrames->topLevelItemCount(), 1);
   EXPECT_EQ(office.trFrames->topLevelItem(0)->text(4), "Maker");
+}
+
+TEST(ScriptManager, AdjustmentAndFiducialLimitsAreGreyedUntilSwitchedOn) {
+  ManagerFixture f;
+  TdlgAutoStencil& d = *f.dialog;
+  ScriptedMessages messages;
+  d.FormShow();
+  const std::vector<QWidget*> adjustment{d.seAdjustment, d.rbCopperRef, d.rbPasteRef};
+  const std::vector<QWidget*> fiducials{d.nbFidSizeMin, d.nbFidSizeMax, d.nbFidCntMin,
+                                        d.nbFidCntMax};
+  for (QWidget* w : adjustment) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  for (QWidget* w : fiducials) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  d.cbAdjustGlobal->click();
+  for (QWidget* w : adjustment) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  for (QWidget* w : fiducials) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+  d.cbDataFiducials->click();
+  for (QWidget* w : fiducials) EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+  d.cbAdjustGlobal->click();
+  for (QWidget* w : adjustment) EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
 TEST(ScriptManager, AThicknessTheListLacksShowsNoneRatherThanThePreviousScripts) {
