@@ -424,9 +424,7 @@ void TfraQuot::btnPriceClick() {
   // customer's, in the customer's currency.
   if (fProduct) resolveCurrency();
   CalcPrices();
-  // Stored for who may order against it (the server refuses it from anyone else); the others
-  // see the prices and the number only.
-  StoreQuote(fAccess.AllowPurchase() || fAccess.AllowOffice());
+  StoreQuote(true);
   lblQuoteNo->setText(fQuoteNo);
   lblValid->setText(QString::number(kValidDays));
   btnPrint->setEnabled(fGrid->Quotes().ValidCount() > 0);
@@ -462,13 +460,7 @@ void TfraQuot::CalcPrices() {
   fQuote.Prod = fProduct;
   fQuote.Valid = kValidDays;
   fQuote.CyName = CurrencyCodeByID(fCurrency.CurrID);
-  // The server's full address holds the postal lines only; the company goes before them so that
-  // the quotation names the customer it is made for.
-  const QString company = fAccess.UserTrnCoName();
-  const QString address = fAccess.UserFullAddress();
-  const bool named = company.isEmpty() || address.startsWith(company);
-  fQuote.User = fAccess.UserName() + QStringLiteral("\r\n") +
-                (named ? QString() : company + QStringLiteral("\r\n")) + address;
+  fQuote.User = fAccess.UserName() + QStringLiteral("\r\n") + fAccess.UserFullAddress();
   fQuote.License = fAccess.UserLicenseID();
 
   TIniFile ini(ConfigIniPath());
@@ -507,10 +499,21 @@ void TfraQuot::StoreQuote(bool store) {
   info.Options = QuoteOptionText(*fProduct);
   const TQuoteRow row = MakeQuoteRow(*fProduct, fGrid->Quotes(), fGrid->DayCnt(), fGrid->QtyCnt(),
                                      fQuoteNo, info, fAccess.UserBrvCoID());
-  MemTable* table = fBrowser.GetInsertmquotationFieldDefs();
-  if (!table) throw Exception(QStringLiteral("The server gave no quotation table"));
-  AppendQuoteRow(*table, row);
-  fBrowser.PostInsertmquotation();
+  try {
+    MemTable* table = fBrowser.GetInsertmquotationFieldDefs();
+    if (!table) throw Exception(QStringLiteral("The server gave no quotation table"));
+    AppendQuoteRow(*table, row);
+    fBrowser.PostInsertmquotation();
+  } catch (...) {
+    // A number the server never received names no quotation, and the number shown before belongs
+    // to prices that are no longer on screen: neither may be shown, printed, put into a request
+    // or ordered against. The server's reason goes on to the user.
+    fQuoteNo.clear();
+    fQuote.QuoteNr.clear();
+    lblQuoteNo->clear();
+    btnPrint->setEnabled(false);
+    throw;
+  }
 }
 
 void TfraQuot::GridCellSelect() {

@@ -639,9 +639,10 @@ TEST_F(QuoteServerTest, GetPriceTwiceStoresTwoQuotationsAndThePdfOfTheSecond) {
   const QString words = QString::fromUtf8(text.readAllStandardOutput());
   EXPECT_TRUE(words.contains(second)) << words.toStdString();
   EXPECT_FALSE(words.contains(first));
-  // The user's name, then the company (which the server's postal lines leave out) and its address.
-  EXPECT_TRUE(words.contains(QRegularExpression(
-      QStringLiteral("\\bdemo\\s+Demo Electronics AS\\s+Storgata 1\\s+0155 Oslo\\s+Norway"))))
+  // The customer: the user's name on a line of its own, then the user's full address.
+  EXPECT_EQ(frame.Quote().User, QStringLiteral("demo\r\nStorgata 1\r\n0155 Oslo\r\nNorway"));
+  EXPECT_TRUE(words.contains(
+      QRegularExpression(QStringLiteral("\\bdemo\\s+Storgata 1\\s+0155 Oslo\\s+Norway"))))
       << words.toStdString();
 }
 
@@ -711,6 +712,92 @@ TEST_F(QuoteServerTest, SendRfqStoresItsRowsAndTellsWhatIsMissing) {
                 .toString(),
             QStringLiteral("Customer remark: \r\nAgain\r\n\r\nQuote no.: ") + frame.QuoteNo() +
                 QStringLiteral("\r\nBlue mask as last time"));
+  frame.SetProduct(nullptr);
+  TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
+}
+
+// Every Get Price offers its quotation to the server. One the server refuses (this server takes
+// quotations only from users who may purchase) leaves the prices on screen and the server's reason
+// with the user, but no number: none is shown, printed, requested under or put into the cart.
+TEST_F(QuoteServerTest, AQuotationTheServerRefusesLeavesNoNumber) {
+  const auto countRows = [this] {
+    return serverDb(server->DbPath(), QStringLiteral("SELECT id FROM quotations")).rows.size();
+  };
+  const auto price = [](TfraQuot& frame) {
+    Dialogs d;
+    frame.btnPrice->click();  // as the user does: errors are told
+    return d.messages;
+  };
+  const QString refusal = QStringLiteral("Your account does not have the right to do this");
+
+  {  // a user without the purchase and office rights
+    auto viewer = login(QStringLiteral("viewer"));
+    ASSERT_FALSE(viewer->AllowPurchase() || viewer->AllowOffice());
+    TdmBrowserZIV browser(*viewer);
+    auto board = product(browser, 1);
+    TfraQuot frame(nullptr, viewer.get(), &browser);
+    frame.Init();
+    frame.SetProduct(board.get());
+    frame.fGrid->SetDayStr(QStringLiteral("10"));
+    frame.fGrid->SetQtyStr(QStringLiteral("10"));
+    const int rows = countRows();
+    const QStringList told = price(frame);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(refusal)) << told.first().toStdString();
+    EXPECT_EQ(countRows(), rows);
+    EXPECT_TRUE(frame.fGrid->Quotes().GetQuote(1, 1).Valid);  // the prices are still shown
+    EXPECT_TRUE(frame.QuoteNo().isEmpty());
+    EXPECT_TRUE(frame.lblQuoteNo->text().isEmpty());
+    EXPECT_TRUE(frame.Quote().QuoteNr.isEmpty());
+    EXPECT_FALSE(frame.btnPrint->isEnabled());
+  }
+
+  // A purchaser whose right the server takes away between two prices: the first quotation's
+  // number goes too, since the prices now shown are not the ones stored under it.
+  const auto buyer =
+      addTestUser(server->DbPath(), 1092, QStringLiteral("buyer"), QStringLiteral("demo"), 0, 0);
+  auto access = login(QStringLiteral("buyer"));
+  ASSERT_TRUE(access->AllowPurchase());
+  TdmBrowserZIV browser(*access);
+  auto board = product(browser, 1);
+  board->SetAllowOrder(true);
+  TfraQuot frame(nullptr, access.get(), &browser);
+  QString carted = QStringLiteral("<none>");
+  QObject::connect(&frame, &TfraQuot::OnCart, &frame, [&] { carted = frame.QuoteNo(); });
+  frame.Init();
+  frame.SetProduct(board.get());
+  frame.fGrid->SetDayStr(QStringLiteral("10"));
+  frame.fGrid->SetQtyStr(QStringLiteral("10"));
+  EXPECT_TRUE(price(frame).isEmpty());
+  const QString first = frame.QuoteNo();
+  ASSERT_FALSE(first.isEmpty());
+  EXPECT_EQ(frame.lblQuoteNo->text(), first);
+  EXPECT_TRUE(frame.btnPrint->isEnabled());
+  const int rows = countRows();
+
+  serverDb(server->DbPath(), QStringLiteral("UPDATE users SET rights = rights & ~? WHERE licenseid = 1092"),
+           {1u << 3});
+  frame.fGrid->SetQtyStr(QStringLiteral("10,50"));
+  const QStringList told = price(frame);
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told.first().contains(refusal)) << told.first().toStdString();
+  EXPECT_EQ(countRows(), rows);
+  EXPECT_TRUE(frame.QuoteNo().isEmpty());
+  EXPECT_TRUE(frame.lblQuoteNo->text().isEmpty());
+  EXPECT_TRUE(frame.Quote().QuoteNr.isEmpty());
+  EXPECT_FALSE(frame.btnPrint->isEnabled());
+  frame.fGrid->SelectCell(1, 2);
+  ASSERT_TRUE(frame.btnBasket->isEnabled());
+  frame.btnBasket->click();
+  EXPECT_TRUE(carted.isEmpty()) << carted.toStdString();
+  {
+    Dialogs d({QStringLiteral("Call me")});
+    frame.btnRFQClick();
+  }
+  EXPECT_EQ(serverDb(server->DbPath(), QStringLiteral("SELECT reqcomment FROM rfqs ORDER BY id DESC LIMIT 1"))
+                .rows.value(0)
+                .toString(),
+            QStringLiteral("Customer remark: \r\nCall me\r\n\r\n"));
   frame.SetProduct(nullptr);
   TIniFile(ConfigIniPath()).EraseSection(QStringLiteral("Defaults"));
 }
