@@ -804,17 +804,16 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
   auto* grid = new QGridLayout;
   l->addLayout(grid);
   // clang-format off
-  const struct { const char* name; const char* caption; int r, c; } kRadios[] = {
-      {"rbFidPasteTop", "Paste mask top", 0, 0}, {"rbFidPasteBot", "Paste mask bottom", 0, 1},
-      {"rbFidCuTop", "Copper top", 1, 0},        {"rbFidCuBot", "Copper bottom", 1, 1}};
+  const struct { const char* name; const char* caption; int tag, r, c; } kRadios[] = {
+      {"rbPasteTopFid", "Paste mask top", 1, 0, 0}, {"rbPasteBotFid", "Paste mask bottom", 12, 0, 1},
+      {"rbCuTopFid", "Copper top", 2, 1, 0},        {"rbCuBotFid", "Copper bottom", 11, 1, 1}};
   // clang-format on
   for (const auto& r : kRadios) {
     auto* rb = new QRadioButton(QString::fromLatin1(r.caption));
     rb->setObjectName(QString::fromLatin1(r.name));
+    rb->setProperty("tag", r.tag);
     grid->addWidget(rb, r.r, r.c);
-    const QString name = QString::fromLatin1(r.name);
-    const bool top = name.endsWith(QLatin1String("Top"));
-    const int32_t layer = name.startsWith(QLatin1String("rbFidCu")) ? (top ? 1280 : 1281) : (top ? 775 : 1031);
+    const int32_t layer = r.tag == 1 ? 775 : r.tag == 2 ? 1280 : r.tag == 11 ? 1281 : 1031;
     connect(rb, &QRadioButton::clicked, this, [this, layer] { guarded([&] { rbFidClick(layer); }); });
   }
   auto* select =
@@ -823,14 +822,14 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
   connect(select, &QPushButton::clicked, this,
           [this](bool down) { enterMode(down ? gmSelectFiducials : gmNone); });
   l->addWidget(selectRow(QStringLiteral("rowFiducial"), false));
-  button(l, QStringLiteral("btnUnselectAllFiducials"), QStringLiteral("Unselect all fiducials"));
-  button(l, QStringLiteral("btnShowPossTop"), QStringLiteral("Show inferred fiducials top side"))
+  button(l, QStringLiteral("btnDeleteFiducials"), QStringLiteral("Unselect all fiducials"));
+  button(l, QStringLiteral("btnShowAssumedFiducialsTop"), QStringLiteral("Show inferred fiducials top side"))
       ->setCheckable(true);
-  button(l, QStringLiteral("btnShowPossBot"), QStringLiteral("Show inferred fiducials bottom side"))
+  button(l, QStringLiteral("btnShowAssumedFiducialsBot"), QStringLiteral("Show inferred fiducials bottom side"))
       ->setCheckable(true);
-  button(l, QStringLiteral("btnShowPanelFidTop"),
+  button(l, QStringLiteral("btnFidsSetPanelFidsTop"),
          QStringLiteral("Show top fiducials in panel frame"));
-  button(l, QStringLiteral("btnShowPanelFidBot"),
+  button(l, QStringLiteral("btnFidsSetPanelFidsBot"),
          QStringLiteral("Show bottom fiducials in panel frame"));
   buildFiducialTools(l);
   l->addStretch();
@@ -840,17 +839,17 @@ QWidget* TfrmStencilCreator::buildFiducialPanel() {
 QWidget* TfrmStencilCreator::buildSplitPanel() {
   QVBoxLayout* l;
   QWidget* w = page(QStringLiteral("pnlSplitOpening"), QString::fromLatin1(kPanels[4].title), l);
-  sidePair(l, QStringLiteral("rbSplitTop"), QStringLiteral("Paste mask top"),
-           QStringLiteral("rbSplitBot"), QStringLiteral("Paste mask bottom"));
-  button(l, QStringLiteral("btnSplitSelect"), QStringLiteral("Select opening"))->setCheckable(true);
+  sidePair(l, QStringLiteral("rbSplitFeatTop"), QStringLiteral("Paste mask top"),
+           QStringLiteral("rbSplitFeatBot"), QStringLiteral("Paste mask bottom"));
+  button(l, QStringLiteral("btnSelectSplit"), QStringLiteral("Select opening"))->setCheckable(true);
   l->addWidget(selectRow(QStringLiteral("rowSplit"), true));
-  button(l, QStringLiteral("btnSplit"), QStringLiteral("Split or edit\nopenings"));
+  button(l, QStringLiteral("btnSplitOpenings"), QStringLiteral("Split or edit\nopenings"));
   auto* pads = new QHBoxLayout;
   l->addLayout(pads);
-  radio(pads, QStringLiteral("rbLargeTop"), QStringLiteral("Top"));
-  button(pads, QStringLiteral("btnLargePads"), QStringLiteral("Show large pads"))
+  radio(pads, QStringLiteral("rbPossibleCoolingTop"), QStringLiteral("Top"));
+  button(pads, QStringLiteral("btnShowPosCooling"), QStringLiteral("Show large pads"))
       ->setCheckable(true);
-  button(pads, QStringLiteral("btnSmallPads"), QStringLiteral("Show small pads"))
+  button(pads, QStringLiteral("btnShowSmallPads"), QStringLiteral("Show small pads"))
       ->setCheckable(true);
   auto* wh = new QGroupBox(QStringLiteral("Edit shapes height/width"));
   l->addWidget(wh);
@@ -999,7 +998,7 @@ QWidget* TfrmStencilCreator::buildPnpPanel() {
   sides->findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"))
       ->setProperty("tag", 4169);
   check(l, QStringLiteral("cbPnpShowComponentList"), QStringLiteral("Show component list"));
-  add(l, QStringLiteral("edtFootprintFilter"), new QLineEdit)
+  add(l, QStringLiteral("edtPnpFilter"), new QLineEdit)
       ->setPlaceholderText(QStringLiteral("Filter"));
   buildPnpTools(l);
   return w;
@@ -1569,11 +1568,11 @@ void TfrmStencilCreator::readControls() {
   c.transferOneToOne = on("rbTrans1to1");
   if (auto* spacing = findChild<QSpinBox*>(QStringLiteral("seDistance")))
     c.spacingMm = spacing->value();
-  pair(c.fiducialPaste.checked, "rbFidPasteTop", "rbFidPasteBot");
-  pair(c.fiducialCopper.checked, "rbFidCuTop", "rbFidCuBot");
+  pair(c.fiducialPaste.checked, "rbPasteTopFid", "rbPasteBotFid");
+  pair(c.fiducialCopper.checked, "rbCuTopFid", "rbCuBotFid");
   pair(c.adjustSelected.checked, "cbAdjSelTop", "cbAdjSelBot");
   pair(c.deleteSide.checked, "rbDelTop", "rbDelBot");
-  pair(c.splitSide.checked, "rbSplitTop", "rbSplitBot");
+  pair(c.splitSide.checked, "rbSplitFeatTop", "rbSplitFeatBot");
   pair(c.widthHeightSide.checked, "rbWHTop", "rbWHBot");
   pair(c.textPaste.checked, "rbMarkTextTop", "rbMarkTextBottom");
   pair(c.stepSide.checked, "rbEtchTop", "rbEtchBot");
@@ -1846,17 +1845,24 @@ void TfrmStencilCreator::syncControls() {
   enable("btnErrorsTop", c.errorsTopEnabled);
   enable("btnErrorsBot", c.errorsBotEnabled);
   // The side radios of the other panels.
-  side("rbFidPasteTop", "rbFidPasteBot", c.fiducialPaste);
-  side("rbFidCuTop", "rbFidCuBot", c.fiducialCopper);
+  side("rbPasteTopFid", "rbPasteBotFid", c.fiducialPaste);
+  side("rbCuTopFid", "rbCuBotFid", c.fiducialCopper);
   side("rbDelTop", "rbDelBot", c.deleteSide);
-  side("rbSplitTop", "rbSplitBot", c.splitSide);
+  side("rbSplitFeatTop", "rbSplitFeatBot", c.splitSide);
   side("rbWHTop", "rbWHBot", c.widthHeightSide);
   side("rbMarkTextTop", "rbMarkTextBottom", c.textPaste);
   side("rbEtchTop", "rbEtchBot", c.stepSide);
   side("rbTransTop", "rbTransBot", c.transferSide);
   side("rbPnpTopSideActive", "rbPnpBottomSideActive", c.footprintSide);
-  state("rbLargeTop", c.largePadsTopEnabled, c.largePadsTopChecked);
-  for (const char* n : {"btnSelectFiducials", "btnLargePads", "btnSmallPads", "btnMark"})
+  {
+    // The pad-size sides follow the mode and the paste data as they are now, not as the last mode
+    // change found them. The bottom is set second: unchecking one of two exclusive radios alone
+    // does nothing.
+    const SidePair pads = UpdateModeControls(d.modeInputs()).largeSmallSideEnabled;
+    state("rbPossibleCoolingTop", pads.top, c.largePadsTopChecked);
+    state("rbPossibleCoolingBot", pads.bottom, !c.largePadsTopChecked && d.fisPB);
+  }
+  for (const char* n : {"btnSelectFiducials", "btnShowPosCooling", "btnShowSmallPads", "btnMark"})
     enable(n, c.eitherSideControlsEnabled);
   state("rbTrans1to1", true, c.transferOneToOne);
   for (const auto& [box, on] :

@@ -239,7 +239,7 @@ void TfrmStencilCreator::buildFiducialTools(QVBoxLayout* l) {
     });
   });
   put(l, QStringLiteral("chkFids"), new QCheckBox(QStringLiteral("Etch fiducials on both sides")));
-  if (auto* unselect = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnUnselectAllFiducials")))
+  if (auto* unselect = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnDeleteFiducials")))
     connect(unselect, &QPushButton::clicked, this, [this] {
       guarded([this] {
         fDesigner->DeleteAllFiducials();
@@ -250,8 +250,8 @@ void TfrmStencilCreator::buildFiducialTools(QVBoxLayout* l) {
   const struct {
     const char* name;
     bool panel, top;
-  } kCandidates[] = {{"btnShowPossTop", false, true}, {"btnShowPossBot", false, false},
-                     {"btnShowPanelFidTop", true, true}, {"btnShowPanelFidBot", true, false}};
+  } kCandidates[] = {{"btnShowAssumedFiducialsTop", false, true}, {"btnShowAssumedFiducialsBot", false, false},
+                     {"btnFidsSetPanelFidsTop", true, true}, {"btnFidsSetPanelFidsBot", true, false}};
   for (const auto& c : kCandidates) {
     auto* b = panelOf(l)->findChild<QPushButton*>(QString::fromLatin1(c.name));
     if (!b) continue;
@@ -293,7 +293,7 @@ void TfrmStencilCreator::buildFiducialTools(QVBoxLayout* l) {
   }
   const auto end = [this, &d](bool accepting) {
     guarded([&] {
-      const auto* top = findChild<QPushButton*>(QStringLiteral("btnShowPossTop"));
+      const auto* top = findChild<QPushButton*>(QStringLiteral("btnShowAssumedFiducialsTop"));
       d.EndFiducialEdit(top && top->isChecked(), accepting);
       if (QWidget* row = control(QStringLiteral("pnlEditSelectionFid"))) row->setVisible(false);
       syncControls();
@@ -315,13 +315,13 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
   padSize->setValue(2.0);
   padSize->setSingleStep(0.1);
   size->addWidget(new QLabel(QStringLiteral("mm")));
-  put(size, QStringLiteral("rbLargeBot"), new QRadioButton(QStringLiteral("Bottom")));
+  put(size, QStringLiteral("rbPossibleCoolingBot"), new QRadioButton(QStringLiteral("Bottom")));
   const auto refresh = [this] {
     guarded([this] {
       CreatorDesigner& d = *fDesigner;
-      const auto* large = findChild<QPushButton*>(QStringLiteral("btnLargePads"));
-      const auto* small = findChild<QPushButton*>(QStringLiteral("btnSmallPads"));
-      const auto* top = findChild<QRadioButton*>(QStringLiteral("rbLargeTop"));
+      const auto* large = findChild<QPushButton*>(QStringLiteral("btnShowPosCooling"));
+      const auto* small = findChild<QPushButton*>(QStringLiteral("btnShowSmallPads"));
+      const auto* top = findChild<QRadioButton*>(QStringLiteral("rbPossibleCoolingTop"));
       const bool isLarge = large && large->isChecked();
       const bool isSmall = small && small->isChecked();
       if (!isLarge && !isSmall) {
@@ -331,7 +331,7 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
         d.ShowLayers({}, 1, false, -1);
       } else {
         d.SetGMode(isLarge ? gmShowPossCooling : gmShowSmallPads);
-        const bool onTop = !top || top->isChecked() || !d.fisPB;
+        const bool onTop = top ? top->isChecked() : !d.fisPB;
         d.HighlightPadsBySize(onTop, true, isLarge,
                               findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger"))->value());
         d.ShowLayers({onTop ? StLayerPasteTop : StLayerPasteBottom, kSelection}, 1, false, -1);
@@ -339,34 +339,43 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
       syncControls();
     });
   };
-  for (const char* name : {"btnLargePads", "btnSmallPads"})
-    if (auto* b = panelOf(l)->findChild<QPushButton*>(QString::fromLatin1(name)))
-      connect(b, &QPushButton::clicked, this, [this, name, refresh](bool down) {
-        const bool large = name[3] == 'L';
-        if (down)
-          if (auto* other = findChild<QPushButton*>(large ? QStringLiteral("btnSmallPads") : QStringLiteral("btnLargePads")))
-            other->setChecked(false);
-        auto* label = findChild<QLabel*>(QStringLiteral("LabShowPadSize"));
-        auto* box = findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger"));
-        if (down) {
-          label->setText(large ? QStringLiteral("Min size") : QStringLiteral("Max size"));
-          box->setSingleStep(large ? 0.1 : 0.05);
-        }
+  // Pressing a pad-size button gives the size field its meaning: the least size of a large pad
+  // or the greatest of a small one.
+  const auto press = [this](bool large) {
+    if (auto* other = findChild<QPushButton*>(large ? QStringLiteral("btnShowSmallPads") : QStringLiteral("btnShowPosCooling")))
+      other->setChecked(false);
+    findChild<QLabel*>(QStringLiteral("LabShowPadSize"))->setText(large ? QStringLiteral("Min size") : QStringLiteral("Max size"));
+    findChild<QDoubleSpinBox*>(QStringLiteral("seHighlightPadLarger"))->setSingleStep(large ? 0.1 : 0.05);
+  };
+  for (const bool large : {true, false})
+    if (auto* b = panelOf(l)->findChild<QPushButton*>(large ? QStringLiteral("btnShowPosCooling") : QStringLiteral("btnShowSmallPads")))
+      connect(b, &QPushButton::clicked, this, [press, refresh, large](bool down) {
+        if (down) press(large);
+        refresh();
+      });
+  // A side radio shows the large pads of its side; the choice is kept for the next refresh.
+  for (const bool top : {true, false})
+    if (auto* rb = panelOf(l)->findChild<QRadioButton*>(top ? QStringLiteral("rbPossibleCoolingTop") : QStringLiteral("rbPossibleCoolingBot")))
+      connect(rb, &QRadioButton::clicked, this, [this, press, refresh, top] {
+        if (fDesigner->fDisableClick) return;
+        fDesigner->controls.largePadsTopChecked = top;
+        findChild<QPushButton*>(QStringLiteral("btnShowPosCooling"))->setChecked(true);
+        press(true);
         refresh();
       });
   // A new size matters to the two pad-size modes only: outside them it waits for them, and the
   // mode in use keeps its selection.
   connect(padSize, &QDoubleSpinBox::valueChanged, this, [this, refresh] {
-    const auto* large = findChild<QPushButton*>(QStringLiteral("btnLargePads"));
-    const auto* small = findChild<QPushButton*>(QStringLiteral("btnSmallPads"));
+    const auto* large = findChild<QPushButton*>(QStringLiteral("btnShowPosCooling"));
+    const auto* small = findChild<QPushButton*>(QStringLiteral("btnShowSmallPads"));
     if ((large && large->isChecked()) || (small && small->isChecked())) refresh();
   });
-  if (auto* select = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplitSelect")))
+  if (auto* select = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSelectSplit")))
     connect(select, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmSplitFeatures : gmNone); });
-  for (const char* name : {"rbSplitTop", "rbSplitBot"})
+  for (const char* name : {"rbSplitFeatTop", "rbSplitFeatBot"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSplitFeatures); });
-  if (auto* split = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplit")))
+  if (auto* split = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplitOpenings")))
     connect(split, &QPushButton::clicked, this, [this, split] { guarded([&] { OpenShapeSplitter(split); }); });
   if (auto* wh = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnWHSelect")))
     connect(wh, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmEditWidthHeight : gmNone); });
@@ -414,7 +423,7 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
   readControls();
   // The side the openings were selected on.
   const bool splitPanelTop = d.controls.splitSide.pasteLayer() == StLayerPasteTop;
-  const bool byComponent = Control != findChild<QPushButton*>(QStringLiteral("btnSplit")) && Control != nullptr;
+  const bool byComponent = Control != findChild<QPushButton*>(QStringLiteral("btnSplitOpenings")) && Control != nullptr;
   TStPnpItem* model = nullptr;
   std::vector<TStPnpItem*> groupMembers;
   bool groupEdit = false;
@@ -641,12 +650,13 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
         const bool rotated = findChild<QCheckBox*>(QStringLiteral("cbPnpGroupRotated"))->isChecked();
         const bool similar = findChild<QCheckBox*>(QStringLiteral("cbPnpGroupSimilar"))->isChecked();
         const bool rule = findChild<QCheckBox*>(QStringLiteral("cbPnp5050rule"))->isChecked();
-        if (TStPnpItem* c = componentOf(trPnp->currentItem()); c && !isGroupRow(trPnp->currentItem())) {
+        // A group row stands for its first component, which is also its first child.
+        if (QTreeWidgetItem* row = trPnp->currentItem(); TStPnpItem* c = componentOf(row)) {
           c->FGroupRotated = rotated;
           c->FGroupSimilar = similar;
           c->FUse5050Rule = rule;
           c->FillShapeLists();
-          trPnp->currentItem()->setText(2, c->DebugPropTxt());
+          (isGroupRow(row) ? row->child(0) : row)->setText(2, c->DebugPropTxt());
         } else {
           fDesigner->pnpList(footprintListTop()).UpdateSettings(similar, rotated, rule);
           showFootprintSide(footprintListTop());
@@ -655,17 +665,22 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
     });
   }
   panelOf(l)->findChild<QCheckBox*>(QStringLiteral("cbPnp5050rule"))->setVisible(false);
+  // The component list with its filter and buttons: one panel, shown and hidden as a whole.
+  auto* list = put(l, QStringLiteral("pnlPnp"), new QWidget);
+  l->setStretchFactor(list, 1);  // the list takes what the panel has left
+  auto* ll = new QVBoxLayout(list);
+  ll->setContentsMargins(0, 0, 0, 0);
   auto* filterRow = new QHBoxLayout;
-  l->addLayout(filterRow);
-  auto* filter = panelOf(l)->findChild<QLineEdit*>(QStringLiteral("edtFootprintFilter"));
+  ll->addLayout(filterRow);
+  auto* filter = panelOf(l)->findChild<QLineEdit*>(QStringLiteral("edtPnpFilter"));
   l->removeWidget(filter);
   filterRow->addWidget(filter);
   auto* clear = pushButton(filterRow, QStringLiteral("btnPnpCancelFilter"), QStringLiteral("X"));
   clear->setToolTip(QStringLiteral("Clear component filter text"));
   clear->setEnabled(false);
-  auto* hide = put(l, QStringLiteral("cbPnpHideCheckedItems"), new QCheckBox(QStringLiteral("Hide edited components")));
+  auto* hide = put(ll, QStringLiteral("cbPnpHideCheckedItems"), new QCheckBox(QStringLiteral("Hide edited components")));
   auto* buttons = new QHBoxLayout;
-  l->addLayout(buttons);
+  ll->addLayout(buttons);
   auto* visSel = pushButton(buttons, QStringLiteral("btnPnpVisSelected"), QStringLiteral("Highlight selected"));
   visSel->setToolTip(QStringLiteral("Highlight selected components"));
   visSel->setProperty("tag", 1);
@@ -678,8 +693,8 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
   editOpenings->setEnabled(false);
   auto* expand = pushButton(buttons, QStringLiteral("btnExpand"), QStringLiteral("+"));
   auto* collapse = pushButton(buttons, QStringLiteral("btnCollapse"), QStringLiteral("-"));
-  trPnp = put(l, QStringLiteral("trPnp"), new QTreeWidget);
-  l->setStretchFactor(trPnp, 1);  // the list takes what the panel has left
+  trPnp = put(ll, QStringLiteral("trPnp"), new QTreeWidget);
+  ll->setStretchFactor(trPnp, 1);
   trPnp->setColumnCount(3);
   trPnp->setHeaderLabels({QStringLiteral("Component"), QStringLiteral("Pads / rotation"), QStringLiteral("Properties")});
   trPnp->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -690,12 +705,25 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
   popZoom->setObjectName(QStringLiteral("PopPnpZoomTo"));
   trPnp->addAction(popEdit);
   trPnp->addAction(popZoom);
-  if (TfrmStencilShapeSplitter::developerBuild()) {
-    auto* info = new QAction(QStringLiteral("Show component features (debug)"), trPnp);
-    connect(info, &QAction::triggered, this, [this] {
-      if (TStPnpItem* c = componentOf(trPnp->currentItem())) ShowMsg(c->PopupItemInfo(true), MsgKind::Information);
+  // The two debug entries are in every build but shown on developer machines only.
+  auto* info = new QAction(QStringLiteral("Show component features (debug)"), trPnp);
+  info->setObjectName(QStringLiteral("pnpShowComponentFeatures"));
+  connect(info, &QAction::triggered, this, [this] {
+    if (TStPnpItem* c = componentOf(trPnp->currentItem())) ShowMsg(c->PopupItemInfo(true), MsgKind::Information);
+  });
+  auto* test = new QAction(QStringLiteral("Pnp test button (debug)"), trPnp);
+  test->setObjectName(QStringLiteral("Pnptestbutton1"));
+  connect(test, &QAction::triggered, this, [this] {
+    guarded([this] {
+      if (TStPnpItem* c = componentOf(trPnp->currentItem())) {
+        fDesigner->ShowLayers({}, 1, false, -1);
+        redraw(TQelBox::CreateCentered(3000000, c->fLocation));
+      }
     });
-    trPnp->addAction(info);
+  });
+  for (QAction* debug : {info, test}) {
+    debug->setVisible(TfrmStencilShapeSplitter::developerBuild());
+    trPnp->addAction(debug);
   }
   connect(filter, &QLineEdit::textChanged, this, [this, clear, visAll](const QString& text) {
     clear->setEnabled(!text.isEmpty());
@@ -711,16 +739,7 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
   connect(trPnp, &QTreeWidget::itemClicked, this, [this] { guarded([this] { trPnpClick(); }); });
   connect(trPnp, &QTreeWidget::itemDoubleClicked, this, [this] { guarded([this] { trPnpDblClick(); }); });
   connect(popEdit, &QAction::triggered, this, [this] { guarded([this] { trPnpDblClick(); }); });
-  connect(popZoom, &QAction::triggered, this, [this] {
-    guarded([this] {
-      if (TStPnpItem* c = componentOf(trPnp->currentItem())) {
-        TQelBox b = c->fBox;
-        if (b.GetWidth() <= 0) b = TQelBox(c->fLocation.X - 1500000, c->fLocation.Y - 1500000, c->fLocation.X + 1500000, c->fLocation.Y + 1500000);
-        fDesigner->ShowLayers({}, 1, false, -1);
-        redraw(b);
-      }
-    });
-  });
+  connect(popZoom, &QAction::triggered, this, [this] { guarded([this] { HighlightFocusedComponent(false, true); }); });
   connect(editOpenings, &QPushButton::clicked, this, [this, editOpenings] {
     guarded([&] {
       OpenShapeSplitter(editOpenings);
@@ -751,7 +770,7 @@ void TfrmStencilCreator::buildPnpTools(QVBoxLayout* l) {
         guarded([&] {
           if (!fDesigner->fIsFormActivated || fDesigner->fDisableClick) return;
           const auto* show = findChild<QCheckBox*>(QStringLiteral("cbPnpShowComponentList"));
-          if (trPnp->isHidden()) ActionPnPListExecute(show && show->isChecked());
+          if (control(QStringLiteral("pnlPnp"))->isHidden()) ActionPnPListExecute(show && show->isChecked());
           showFootprintSide(top);
         });
       });
@@ -799,8 +818,7 @@ void TfrmStencilCreator::ActionPnPListExecute(bool Shown) {
     show->setChecked(Shown);
   }
   action->setChecked(Shown);
-  for (const char* name : {"trPnp", "edtFootprintFilter", "cbPnpHideCheckedItems"})
-    if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(Shown);
+  control(QStringLiteral("pnlPnp"))->setVisible(Shown);
   if (Shown) {
     const auto* bottom = findChild<QRadioButton*>(QStringLiteral("rbPnpBottomSideActive"));
     showFootprintSide(!(bottom && bottom->isChecked()));
@@ -871,7 +889,7 @@ void TfrmStencilCreator::FillFootprintList(bool Top) {
     row->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(c)));
     setFootprintRowIcon(row);
   }
-  if (!findChild<QLineEdit*>(QStringLiteral("edtFootprintFilter"))->text().isEmpty()) FilterFootprintList();
+  if (!findChild<QLineEdit*>(QStringLiteral("edtPnpFilter"))->text().isEmpty()) FilterFootprintList();
 }
 
 void TfrmStencilCreator::FillFootprintTree(bool Top) {
@@ -911,7 +929,7 @@ void TfrmStencilCreator::FillFootprintTree(bool Top) {
     setFootprintRowIcon(g);
   }
   const auto* hide = findChild<QCheckBox*>(QStringLiteral("cbPnpHideCheckedItems"));
-  if (!findChild<QLineEdit*>(QStringLiteral("edtFootprintFilter"))->text().isEmpty() || (hide && hide->isChecked()))
+  if (!findChild<QLineEdit*>(QStringLiteral("edtPnpFilter"))->text().isEmpty() || (hide && hide->isChecked()))
     FilterFootprintList();
 }
 
@@ -931,7 +949,7 @@ void TfrmStencilCreator::FilterFootprintList() {
     for (int k = 0; k < top->childCount(); ++k) add(top->child(k), groupIndex);
   }
   const auto* hide = findChild<QCheckBox*>(QStringLiteral("cbPnpHideCheckedItems"));
-  FilterFootprintRows(rows, findChild<QLineEdit*>(QStringLiteral("edtFootprintFilter"))->text(), hide && hide->isChecked());
+  FilterFootprintRows(rows, findChild<QLineEdit*>(QStringLiteral("edtPnpFilter"))->text(), hide && hide->isChecked());
   for (size_t i = 0; i < rows.size(); ++i) items[i]->setHidden(!rows[i].visible);
 }
 
@@ -949,7 +967,7 @@ void TfrmStencilCreator::trPnpClick() {
     findChild<QCheckBox*>(QStringLiteral("cbPnp5050rule"))->setChecked(c->FUse5050Rule);
   }
   findChild<QPushButton*>(QStringLiteral("btnPnpVisAll"))
-      ->setEnabled(!findChild<QLineEdit*>(QStringLiteral("edtFootprintFilter"))->text().isEmpty());
+      ->setEnabled(!findChild<QLineEdit*>(QStringLiteral("edtPnpFilter"))->text().isEmpty());
   visSel->setEnabled(!trPnp->selectedItems().isEmpty() || isGroupRow(focused));
   auto* edit = findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"));
   if (auto* pop = trPnp->findChild<QAction*>(QStringLiteral("PopPnpEditItem")))
@@ -1080,33 +1098,33 @@ void TfrmStencilCreator::syncTools() {
     if (auto* b = findChild<QAbstractButton*>(QString::fromLatin1(name))) b->setText(t);
   };
   if (!f.possTop.isEmpty()) {
-    text("btnShowPossTop", f.possTop);
-    text("btnShowPossBot", f.possBot);
-    text("btnShowPanelFidTop", f.panelTop);
-    text("btnShowPanelFidBot", f.panelBot);
+    text("btnShowAssumedFiducialsTop", f.possTop);
+    text("btnShowAssumedFiducialsBot", f.possBot);
+    text("btnFidsSetPanelFidsTop", f.panelTop);
+    text("btnFidsSetPanelFidsBot", f.panelBot);
     findChild<QLabel*>(QStringLiteral("lblFidsTopSide"))->setText(f.labTop);
     findChild<QLabel*>(QStringLiteral("lblFidsBotSide"))->setText(f.labBot);
-    control(QStringLiteral("rbFidPasteTop"))->setToolTip(f.pasteTopHint);
-    control(QStringLiteral("rbFidPasteBot"))->setToolTip(f.pasteBotHint);
+    control(QStringLiteral("rbPasteTopFid"))->setToolTip(f.pasteTopHint);
+    control(QStringLiteral("rbPasteBotFid"))->setToolTip(f.pasteBotHint);
   }
   const bool editing = control(QStringLiteral("pnlEditSelectionFid"))->isVisibleTo(this);
-  for (const auto& [name, on] : {std::pair{"btnShowPossTop", f.possTopEnabled}, std::pair{"btnShowPossBot", f.possBotEnabled},
-                                 std::pair{"btnShowPanelFidTop", f.panelTopEnabled},
-                                 std::pair{"btnShowPanelFidBot", f.panelBotEnabled}}) {
+  for (const auto& [name, on] : {std::pair{"btnShowAssumedFiducialsTop", f.possTopEnabled}, std::pair{"btnShowAssumedFiducialsBot", f.possBotEnabled},
+                                 std::pair{"btnFidsSetPanelFidsTop", f.panelTopEnabled},
+                                 std::pair{"btnFidsSetPanelFidsBot", f.panelBotEnabled}}) {
     auto* b = findChild<QPushButton*>(QString::fromLatin1(name));
     b->setEnabled(on && !editing);
     if (d.FGMode != gmShowPossFiducialsTop && d.FGMode != gmShowPossFiducialsBottom) b->setChecked(false);
   }
-  control(QStringLiteral("btnUnselectAllFiducials"))->setEnabled(f.unselectEnabled && d.FGMode < gmAdjustAll);
+  control(QStringLiteral("btnDeleteFiducials"))->setEnabled(f.unselectEnabled && d.FGMode < gmAdjustAll);
   // Split, width and height, transfer.
-  control(QStringLiteral("btnSplit"))->setEnabled(d.modeControls.splitOpeningsEnabled);
+  control(QStringLiteral("btnSplitOpenings"))->setEnabled(d.modeControls.splitOpeningsEnabled);
   control(QStringLiteral("btnWHApply"))->setEnabled(d.widthHeightApplyEnabled && d.FGMode == gmEditWidthHeight);
   control(QStringLiteral("btnMoveAccept"))->setEnabled(d.acceptTransferEnabled);
   control(QStringLiteral("btnMoveAutoHoles"))->setEnabled(d.toolingHolesEnabled && !d.fPanelReport.Holes.empty());
   control(QStringLiteral("btnMoveAutoUndo"))->setEnabled(d.undoToolingHolesEnabled);
   if (d.FGMode == gmTransfereObjects) control(QStringLiteral("rowTransfer"))->setVisible(true);
   if (d.FGMode != gmShowPossCooling && d.FGMode != gmShowSmallPads)
-    for (const char* name : {"btnLargePads", "btnSmallPads"})
+    for (const char* name : {"btnShowPosCooling", "btnShowSmallPads"})
       if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setChecked(false);
 }
 

@@ -92,7 +92,7 @@ struct StencilDesignerControls {
   // Side radios of the tool panels.
   SideRadios fiducialPaste, fiducialCopper, adjustSelected, deleteSide, splitSide, widthHeightSide,
       textPaste, stepSide, transferSide, footprintSide;
-  bool largePadsTopEnabled = false, largePadsTopChecked = false;
+  bool largePadsTopChecked = false;  // the pad-size view's side: top, else bottom
   bool eitherSideControlsEnabled = false;  // corner radius, fiducial and pad views, "Mark", regions
   bool footprintSwitchEnabled = false;
   // Identification groups.

@@ -203,7 +203,9 @@ void StencilDesigner::ApplyFiducialCandidates(bool Panel, bool Top, CandidateAct
   FillAdjustmentTree();
   fIsProductChange = true;
   SetGMode(gmNone);
-  if (Action == CandidateAction::SetAll) {
+  // The panel marks stay shown on their fiducial layer; the inferred ones end, like every other
+  // candidate action, with the selection cleared.
+  if (Action == CandidateAction::SetAll && Panel) {
     ShowSelectedFiducials(Top);
     ShowLayers({kSelection, Top ? StLayerFiducialsTop : StLayerFiducialsBottom}, 1, false, -1);
   } else {

@@ -291,8 +291,8 @@ void StencilDesigner::SetIsPT(bool Value) {
   StencilDesignerControls& c = controls;
   setSide(c.fiducialPaste, true, Value);
   setSide(c.fiducialCopper, true, Value && layerOf(step, kCopperTop));
-  c.largePadsTopEnabled = Value;
-  if (Value) c.largePadsTopChecked = true;
+  // The pad-size view takes the top when it comes and the bottom when it goes.
+  c.largePadsTopChecked = Value;
   for (SideRadios* r : {&c.adjustSelected, &c.deleteSide, &c.splitSide, &c.widthHeightSide, &c.textPaste, &c.stepSide, &c.transferSide})
     setSide(*r, true, Value);
   c.textPaste.checked.top = Value;

@@ -461,7 +461,7 @@ TEST(CreatorFiducials, SideRadioZoomsToTheFiducialsAndPanelsShowTheFirstBoard) {
   instance->FLayerID.SetVisible(false);
 
   w.form->InsertPanelExecute(4);
-  w.widget<QRadioButton>("rbFidPasteTop")->click();
+  w.widget<QRadioButton>("rbPasteTopFid")->click();
   ASSERT_EQ(d.FGMode, gmSelectFiducials);
   const TQelBox fid = w.layerBox(StLayerFiducialsTop);
   EXPECT_TRUE(d.zoomBox.Check(fid) == crSurrounds && d.zoomBox.GetWidth() < paste.GetWidth())
@@ -503,8 +503,8 @@ TEST(CreatorFiducials, EditSelectionAcceptsWhatStaysHighlightedAndCancelMovesNot
   d.UpdateFiducialCaptions();
   w.form->syncControls();
 
-  auto* possTop = w.widget<QPushButton>("btnShowPossTop");
-  auto* possBot = w.widget<QPushButton>("btnShowPossBot");
+  auto* possTop = w.widget<QPushButton>("btnShowAssumedFiducialsTop");
+  auto* possBot = w.widget<QPushButton>("btnShowAssumedFiducialsBot");
   QWidget* row = w.form->control(QStringLiteral("pnlEditSelectionFid"));
   const auto editSelection = [&] {
     possTop->click();
@@ -520,7 +520,7 @@ TEST(CreatorFiducials, EditSelectionAcceptsWhatStaysHighlightedAndCancelMovesNot
     edit->trigger();
     EXPECT_TRUE(row->isVisibleTo(w.form.get()));
     for (const char* name :
-         {"btnShowPossTop", "btnShowPossBot", "btnShowPanelFidTop", "btnShowPanelFidBot"})
+         {"btnShowAssumedFiducialsTop", "btnShowAssumedFiducialsBot", "btnFidsSetPanelFidsTop", "btnFidsSetPanelFidsBot"})
       EXPECT_FALSE(w.widget<QPushButton>(name)->isEnabled()) << name;
     EXPECT_EQ(d.fSelectList->Items(d.fSelectList->Count() - 1)->fSelectType,
               QStringLiteral("Edit possible fiducials."));

@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -259,12 +260,12 @@ TEST(CreatorTools, EditingRefusesMixedGroupsLooseGroupingAndPolygons) {
   paste->CalculateBoundingBox(true);
   const QByteArray withPolygon = pasteNow();
   win.form->InsertPanelExecute(5);
-  win.w<QPushButton>("btnSplitSelect")->click();
+  win.w<QPushButton>("btnSelectSplit")->click();
   ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
   box.Expand(1000);
   win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
   ASSERT_EQ(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 1);
-  if (win.w<QPushButton>("btnSplit")->isEnabled()) win.w<QPushButton>("btnSplit")->click();
+  if (win.w<QPushButton>("btnSplitOpenings")->isEnabled()) win.w<QPushButton>("btnSplitOpenings")->click();
   EXPECT_EQ(win.messages.requests().back().text,
             QStringLiteral("This is a polygon shape, and it can't be converted to a shape that can "
                            "be edited. Please contact "
@@ -316,7 +317,7 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
     const TQelPoint centre = box.GetCenter();
     box.Expand(1000);
     win.form->InsertPanelExecute(5);
-    win.w<QPushButton>("btnSplitSelect")->click();
+    win.w<QPushButton>("btnSelectSplit")->click();
     ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
     int shown = 0;
     win.form->splitterExec = [&](TfrmStencilShapeSplitter& dlg) {
@@ -333,8 +334,8 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
       return int(dlg.result());
     };
     win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
-    ASSERT_TRUE(win.w<QPushButton>("btnSplit")->isEnabled()) << "one opening picked";
-    win.w<QPushButton>("btnSplit")->click();
+    ASSERT_TRUE(win.w<QPushButton>("btnSplitOpenings")->isEnabled()) << "one opening picked";
+    win.w<QPushButton>("btnSplitOpenings")->click();
     EXPECT_EQ(shown, 1);
     // The opening at the picked place, as the split left it.
     std::optional<TQelShapeStyleEnum> style;
@@ -358,18 +359,54 @@ TEST(CreatorTools, ThePadSizeRefreshesOnlyThePadSizeModes) {
     const TQelLayerItem* l = win.step()->FLayers.GetFirstItemWithLayerID(4097);
     return l ? l->FeatureCount() : 0;
   };
-  win.w<QPushButton>("btnLargePads")->click();
+  win.w<QPushButton>("btnShowPosCooling")->click();
   ASSERT_EQ(win.d().FGMode, gmShowPossCooling);
   size->setValue(50);
   EXPECT_EQ(selected(), 0) << "no pad is 50 mm large";
   size->setValue(0.05);
   const int all = selected();
   EXPECT_GT(all, 0);
-  win.w<QPushButton>("btnLargePads")->click();
+  win.w<QPushButton>("btnShowPosCooling")->click();
   ASSERT_EQ(win.d().FGMode, gmNone);
 
-  win.w<QPushButton>("btnSplitSelect")->click();
+  // A side radio shows the large pads of its side, from the small-pad view too, and the side
+  // chosen outlives the refresh.
+  const auto places = [&win](int32_t id) {
+    QSet<QPair<int32_t, int32_t>> out;
+    const TQelLayerItem* l = win.step()->FLayers.GetFirstItemWithLayerID(id);
+    for (qsizetype s = 0; l && s < l->SetCount(); ++s)
+      for (qsizetype i = 0; i < l->FSets.GetItem(s)->FFeatures.Count(); ++i) {
+        const TQelPoint at = l->FSets.GetItem(s)->FFeatures.GetItem(i)->Location();
+        out.insert({at.X, at.Y});
+      }
+    return out;
+  };
+  auto* top = win.w<QRadioButton>("rbPossibleCoolingTop");
+  auto* bottom = win.w<QRadioButton>("rbPossibleCoolingBot");
+  ASSERT_TRUE(top->isChecked());
+  ASSERT_TRUE(bottom->isEnabled()) << "the board has bottom paste";
+  win.w<QPushButton>("btnShowSmallPads")->click();
+  ASSERT_EQ(win.w<QLabel>("LabShowPadSize")->text(), QStringLiteral("Max size"));
+  bottom->click();
+  EXPECT_EQ(win.d().FGMode, gmShowPossCooling);
+  EXPECT_TRUE(win.w<QPushButton>("btnShowPosCooling")->isChecked());
+  EXPECT_FALSE(win.w<QPushButton>("btnShowSmallPads")->isChecked());
+  EXPECT_EQ(win.w<QLabel>("LabShowPadSize")->text(), QStringLiteral("Min size"));
+  EXPECT_TRUE(bottom->isChecked() && !top->isChecked());
+  const auto shown = places(4097);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_TRUE(places(StLayerPasteBottom).contains(shown));
+  EXPECT_FALSE(places(StLayerPasteTop).contains(shown));
+  top->click();
+  EXPECT_TRUE(top->isChecked());
+  EXPECT_TRUE(places(StLayerPasteTop).contains(places(4097)));
+  EXPECT_FALSE(places(StLayerPasteBottom).contains(places(4097)));
+  win.w<QPushButton>("btnShowPosCooling")->click();
+  ASSERT_EQ(win.d().FGMode, gmNone);
+
+  win.w<QPushButton>("btnSelectSplit")->click();
   ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
+  EXPECT_FALSE(top->isEnabled() || bottom->isEnabled()) << "the pad sides wait outside other modes";
   TQelLayerItem* selection = win.step()->FLayers.GetFirstItemWithLayerID(4097);
   ASSERT_NE(selection, nullptr);
   StencilLayer(*win.d().StencilBoard, StLayerPasteTop)->CopyLayerTo(*selection, true, 0, 0, 0.0f, false, 0, 0, 0, 0);
@@ -461,7 +498,7 @@ TEST(CreatorTools, KeysKeepModeLettersFromTheViewerAndShareToggleStates) {
   EXPECT_FALSE(shown(294)) << "Alt+7 starts from the state Alt+1 left";
   EXPECT_FALSE(win.d().fShowingRefTop);
   // The key preview also works from a focused edit box; its letters stay the box's.
-  auto* filter = win.w<QLineEdit>("edtFootprintFilter");
+  auto* filter = win.w<QLineEdit>("edtPnpFilter");
   win.form->InsertPanelExecute(10);
   win.form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(win.form.get()));
@@ -613,7 +650,7 @@ TEST(CreatorTools, HighlightReportAndNamesWithoutAProduct) {
 TEST(CreatorTools, ComponentListFilterInBothLayouts) {
   ProtelWindow win;
   win.showComponents(true);
-  auto* filter = win.w<QLineEdit>("edtFootprintFilter");
+  auto* filter = win.w<QLineEdit>("edtPnpFilter");
   QTreeWidget* tree = win.form->footprintList();
   ASSERT_GT(tree->topLevelItemCount(), 1);
   // Another panel unticks the list; coming back with the top side chosen ticks and fills it again.
@@ -684,6 +721,7 @@ TEST(CreatorTools, PnPListTogglesTheComponentListOfTheChosenSide) {
   EXPECT_FALSE(action->isChecked());
   EXPECT_FALSE(show->isChecked());
   EXPECT_FALSE(tree->isVisibleTo(win.form.get()));
+  EXPECT_FALSE(win.w<QLineEdit>("edtPnpFilter")->isVisibleTo(win.form.get())) << "the filter goes with the list";
   // The board has no bottom components: the bottom's list is empty and its paste shows.
   win.w<QRadioButton>("rbPnpBottomSideActive")->setChecked(true);
   action->trigger();
@@ -735,9 +773,51 @@ TEST(CreatorTools, AFocusedComponentIsHighlightedAndZoomedInByATenth) {
   box.Expand(1000000);
   EXPECT_EQ(zoom(), tenthIn(box));
   // A component whose box is a point: a 3 mm square round its place.
+  const TQelBox ownBox = c->fBox;
   c->fBox = TQelBox(c->fLocation, c->fLocation);
   doubleClick(r260);
   EXPECT_EQ(zoom(), tenthIn(TQelBox::CreateCentered(3000000, c->fLocation)));
+  // The debug entry, hidden outside developer builds, goes to that square as it is.
+  auto* debugZoom = win.w<QAction>("Pnptestbutton1");
+  ASSERT_NE(debugZoom, nullptr);
+  EXPECT_EQ(debugZoom->isVisible(), TfrmStencilShapeSplitter::developerBuild());
+  debugZoom->trigger();
+  EXPECT_EQ(zoom(), TQelBox::CreateCentered(3000000, c->fLocation));
+
+  // "Zoom to" takes the same way without highlighting.
+  c->fActive = true;
+  c->fBox = ownBox;
+  win.w<QAction>("PopPnpZoomTo")->trigger();
+  EXPECT_EQ(selection->FeatureCount(), 0);
+  EXPECT_EQ(zoom(), tenthIn(box));
+}
+
+// The shape options go to the focused row's component, a group row's being its first; without a
+// focused row to every component of the side.
+TEST(CreatorTools, ShapeOptionsGoToTheFocusedComponentOrToAll) {
+  ProtelWindow win;
+  win.showComponents(true);
+  QTreeWidget* tree = win.form->footprintList();
+  QTreeWidgetItem* group = win.row(QStringLiteral("R260"))->parent();
+  ASSERT_TRUE(group && group->childCount() > 1);
+  const auto componentAt = [](QTreeWidgetItem* r) {
+    return static_cast<TStPnpItem*>(r->data(0, Qt::UserRole).value<void*>());
+  };
+  TStPnpItem* first = componentAt(group->child(0));
+  TStPnpItem* second = componentAt(group->child(1));
+  ASSERT_TRUE(first->FGroupRotated && second->FGroupRotated);
+  auto* rotated = win.w<QCheckBox>("cbPnpGroupRotated");
+  tree->setCurrentItem(group);
+  rotated->click();
+  EXPECT_FALSE(first->FGroupRotated);
+  ASSERT_TRUE(second->FGroupRotated) << "the rest of the group keeps its option";
+  EXPECT_EQ(tree->currentItem(), group) << "the list is not refilled";
+  EXPECT_EQ(group->child(0)->text(2), first->DebugPropTxt());
+
+  tree->setCurrentItem(nullptr);
+  rotated->click();
+  for (qsizetype i = 0; i < win.d().LPnpTop.Count(); ++i)
+    EXPECT_TRUE(win.d().LPnpTop.Items(i)->FGroupRotated) << win.d().LPnpTop.Items(i)->fDesignator.toStdString();
 }
 
 // "Warn for possible fiducials" starts from the stored setting, on when none is stored, and

@@ -145,9 +145,11 @@ TEST(Fiducials, InferredSetAllAndMergedPanelBoxes) {
   const auto fids = features(f.layer(StLayerFiducialsTop));
   ASSERT_EQ(fids.size(), 2u);
   EXPECT_EQ(fids[0]->Shape(), fids[1]->Shape()) << "identical fiducials share one aperture";
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 0) << "the inferred ones end with the selection cleared";
 
   f.d.ApplyFiducialCandidates(true, true, StencilDesigner::CandidateAction::SetAll);
   EXPECT_EQ(f.d.fFidTopCnt, 4);
+  EXPECT_EQ(f.layer(4097).FeatureCount(), 4) << "the panel ones end shown with the fiducial layer";
   EXPECT_EQ(f.layer(StLayerPasteTop).FeatureCount(), 1);
   EXPECT_EQ(f.d.fiducialPanel.panelTop, QStringLiteral("Show top fiducials in panel frame (0)"));
   EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
 
   // Fiducials: the inferred candidates highlighted.
   form.InsertPanelExecute(4);
-  click("btnShowPossTop");
+  click("btnShowAssumedFiducialsTop");
   d.ShowLayers({}, 1, true, -1);
   save(form, "fiducials");
   std::fprintf(stderr, "components top %d, fiducial candidates %d\n", int(d.LPnpTop.Count()), int(d.fPosFidList.Count()));
