@@ -8,6 +8,7 @@
 #include "board/QelShapes.h"
 #include "drawings/PDFCore.h"
 #include "drawings/PDFUtils.h"
+#include "platform/AppPaths.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
 
@@ -77,6 +78,44 @@ TProductionJobRec sixteenStepJob() {
 }
 
 QStringList pagesOf(const QString& layout) { return layout.split(QLatin1Char('\f'), Qt::SkipEmptyParts); }
+
+// The words whose middle lies in the box at (x, y), w x h mm, on a page (A4 portrait, 297 mm high).
+QStringList wordsIn(const QList<Word>& all, int page, double x, double y, double w, double h) {
+  QStringList in;
+  for (const Word& word : all) {
+    const double cx = (word.xMin + word.xMax) / 2 * 25.4 / 72,
+                 cy = 297 - (word.yMin + word.yMax) / 2 * 25.4 / 72;
+    if (word.page == page && cx > x && cx < x + w && cy > y && cy < y + h) in << word.text;
+  }
+  return in;
+}
+
+// One page rendered at 10 pixels a millimetre.
+QImage pageImage(const QString& pdf, int page, const QString& stem) {
+  const QString n = QString::number(page);
+  run(QStringLiteral("pdftoppm"),
+      {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-f"), n,
+       QStringLiteral("-l"), n, QStringLiteral("-singlefile"), pdf, stem});
+  return QImage(stem + QStringLiteral(".png"));
+}
+
+// Where drawn lines cross a straight scan of the page, in mm from the page's lower left corner:
+// the middle of each run of dark pixels. Grey fills (CC) are not dark.
+QList<double> linesAcross(const QImage& img, bool vertical, double at, double from, double to) {
+  QList<double> found;
+  int runStart = -1;
+  const int a = int(from * 10), b = int(to * 10);
+  for (int i = a; i <= b + 1; ++i) {
+    const bool dark = i <= b && qGray(vertical ? img.pixel(int(at * 10), int((297 - i / 10.0) * 10))
+                                               : img.pixel(i, int((297 - at) * 10))) < 160;
+    if (dark && runStart < 0) runStart = i;
+    if (!dark && runStart >= 0) {
+      found << (runStart + i - 1) / 20.0;
+      runStart = -1;
+    }
+  }
+  return found;
+}
 
 TEST(PDFManufTest, ProcessRowsFollowTheJobAndCountWhatIsDrawn) {
   TProductionJobRec j = sixteenStepJob();
@@ -467,16 +506,7 @@ TEST(PDFManufTest, JobTableCellsFallBackAndStayBlank) {
         TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
     const QList<Word> all =
         words(save(stream->data(), dir.filePath(localName(QStringLiteral("cells.pdf")))));
-    // The words whose middle lies in the cell at (x, y), w x 13 mm, on page 1 (A4, 297 mm high).
-    const auto cell = [&](double x, double y, double w) {
-      QStringList in;
-      for (const Word& word : all) {
-        const double cx = (word.xMin + word.xMax) / 2 * 25.4 / 72,
-                     cy = 297 - (word.yMin + word.yMax) / 2 * 25.4 / 72;
-        if (word.page == 1 && cx > x && cx < x + w && cy > y && cy < y + 13) in << word.text;
-      }
-      return in;
-    };
+    const auto cell = [&](double x, double y, double w) { return wordsIn(all, 1, x, y, w, 13); };
     EXPECT_EQ(cell(85, 249, 20), c.raw);
     EXPECT_EQ(cell(130, 249, 20), c.arr);
     EXPECT_EQ(cell(85, 262, 20), c.qtyCell);
@@ -588,16 +618,8 @@ TEST(PDFManufTest, MaterialBlockWithoutASheetFramesRowsAndDiagramOnly) {
   const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("nosheet.pdf"))));
   const QList<Word> all = words(path);
   const int lastPage = 3;  // after two table pages
-  // The words whose middle lies in the value box of the row at y (26 x 7 mm at x 34).
-  const auto value = [&](double y) {
-    QStringList in;
-    for (const Word& w : all) {
-      const double cx = (w.xMin + w.xMax) / 2 * 25.4 / 72,
-                   cy = 297 - (w.yMin + w.yMax) / 2 * 25.4 / 72;
-      if (w.page == lastPage && cx > 34 && cx < 60 && cy > y && cy < y + 7) in << w.text;
-    }
-    return in;
-  };
+  // The words in the value box of the row at y (26 x 7 mm at x 34).
+  const auto value = [&](double y) { return wordsIn(all, lastPage, 34, y, 26, 7); };
   // Rows from the block's top at 275: 264, 257, 250, 243, 236.
   EXPECT_EQ(value(264), QStringList());
   EXPECT_EQ(value(257), (QStringList{QStringLiteral("200*150"), QStringLiteral("mm"),
@@ -699,3 +721,134 @@ TEST(PDFManufTest, ThroughDrillSplitsItsUnplatedHolesIntoTheirOwnList) {
   EXPECT_TRUE(npList.contains(QRegularExpression(QStringLiteral("Total\\s+1\\b"))))
       << npList.toStdString();
 }
+
+namespace {
+
+// The job table of a board with a build-up, in the job's unit: the build column gives the
+// finished thickness, the finished outer copper, the material and the core with its copper; the
+// sizes read in inches with " in" for an inch job.
+TEST(PDFManufTest, JobTableReadsTheBuildInTheJobsUnit) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  const QString mu = QStringLiteral("\u00B5m");
+  // clang-format off
+  const struct {
+    bool inch; QStringList board, raw, array, panelSize, thickness, finishedCu, core;
+  } kCases[] = {
+      {false, {"50.0x40.0", "mm"}, {"610x510", "mm"}, {"100.0x80.0", "mm"}, {"200x150", "mm"},
+       {"1.61", "mm"}, {"38/38", mu}, {"1.4", "mm", "35/35", mu}},
+      {true,  {"2.0x1.6", "in"},   {"24.0x20.1", "in"}, {"3.9x3.1", "in"},  {"7.9x5.9", "in"},
+       {"63", "mil"}, {"1/1", "oz"}, {"55", "mil", "1/1", "oz"}},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.inch ? "inch" : "mm");
+    TProductionJobRec job = sixteenStepJob();
+    job.Inch = c.inch;
+    job.ArraySize = TQelPoint(100000000, 80000000);
+    TtrnProduct prod;
+    prod.SetBuildup(QStringLiteral("1600=P 18 1x1080 35 1400 35 1x1080 18 P"));
+    const auto stream =
+        TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    const QList<Word> all =
+        words(save(stream->data(), dir.filePath(localName(QStringLiteral("build.pdf")))));
+    const auto cell = [&](double x, double y, double w) { return wordsIn(all, 1, x, y, w, 13); };
+    EXPECT_EQ(cell(130, 262, 20), c.board);
+    EXPECT_EQ(cell(85, 249, 20), c.raw);
+    EXPECT_EQ(cell(130, 249, 20), c.array);
+    EXPECT_EQ(cell(130, 236, 20), c.panelSize);
+    EXPECT_EQ(cell(175, 262, 25), c.thickness);
+    EXPECT_EQ(cell(175, 249, 25), c.finishedCu);
+    EXPECT_TRUE(cell(175, 236, 25).join(u' ').startsWith(QLatin1String("FR-4")))
+        << cell(175, 236, 25).join(u' ').toStdString();
+    EXPECT_EQ(cell(175, 223, 25), c.core);
+  }
+}
+
+// The document's information names the traveller, its program and the job; only a drill layer
+// that holds holes gets a template page, and only those pages are counted.
+TEST(PDFManufTest, InformationAndTemplatesOfDrillLayersWithHoles) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TQelStepItem step(nullptr);
+  auto drill = std::make_unique<TQelLayerItem>(766);
+  TQelShape* tool = drill->FShapes.Add(std::make_unique<TQelShDrillTool>(800000, true));
+  drill->AddFeature(std::make_unique<TQelFeHoleItem>(TQelPoint(5000000, 5000000), tool, true));
+  step.AddLayerItem(std::move(drill), QStringLiteral("board.drl"));
+  step.AddLayerItem(std::make_unique<TQelLayerItem>(737), QStringLiteral("empty.drl"));  // no holes
+  step.SetBoundBox(TQelBox(0, 0, 50000000, 40000000));
+  TProductionJobRec job;
+  job.JobNr = QStringLiteral("J5150");
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&step, job, nullptr, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("info.pdf"))));
+  EXPECT_EQ(infoValue(run(QStringLiteral("pdfinfo"), {path}), QStringLiteral("Pages")),
+            QStringLiteral("3"));  // table, last page, one template
+  const QString custom = run(QStringLiteral("pdfinfo"), {QStringLiteral("-custom"), path});
+  EXPECT_EQ(infoValue(custom, QStringLiteral("Title")), QStringLiteral("Production Documentation"));
+  EXPECT_EQ(infoValue(custom, QStringLiteral("DrawingNumber")), QStringLiteral("J5150"));
+  const QString program = GetVersionInfoValue(QStringLiteral("FileDescription"));
+  ASSERT_FALSE(program.isEmpty());
+  EXPECT_EQ(infoValue(custom, QStringLiteral("CreatedBy")), program);
+  const QStringList pages = pagesOf(layoutText(path));
+  ASSERT_EQ(pages.size(), 3);
+  EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of 3"))) << pages[0].toStdString();
+  EXPECT_TRUE(pages[2].contains(QStringLiteral("3/3"))) << pages[2].toStdString();
+  EXPECT_TRUE(pages[2].contains(QStringLiteral("Drill Template"))) << pages[2].toStdString();
+}
+
+// The cut plan to scale: a 610 x 510 mm sheet is drawn 70 x 59 mm, its 200 x 150 mm panels 23 x
+// 17 mm, read as the lines on the rendered page (the plan's top edge lies 47 mm under the block's
+// top at 275).
+TEST(PDFManufTest, CutPlanDrawsSheetAndPanelsToScale) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  TtrnProduct prod;
+  const auto stream =
+      TPDFUtils::ManufacturingDocumentation(&panel.step, sixteenStepJob(), &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("scale.pdf"))));
+  const QImage img = pageImage(path, 3, dir.filePath(QStringLiteral("scale")));
+  ASSERT_FALSE(img.isNull());
+  const auto expectLines = [](const QList<double>& found, const QList<double>& expected) {
+    ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+    for (qsizetype i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], expected[i], 0.4) << i;
+  };
+  // Down the first column: the panel rows' edges, then the sheet's lower edge.
+  expectLines(linesAcross(img, true, 36, 165, 226), {169, 177, 194, 211});
+  // Across the second row: the columns' edges and the sheet's right edge.
+  expectLines(linesAcross(img, false, 196, 20, 100), {25, 48, 71, 95});
+}
+
+// The panel diagram gives the active area (the outline less its margins) and the bottom and
+// right margins; a panel higher than wide is drawn turned, so its east margin stands at the
+// bottom and its south margin at the right.
+TEST(PDFManufTest, PanelDiagramNamesActiveAreaAndMargins) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  // clang-format off
+  const struct { const char* name; TQelPoint size; const char* active; const char* bottom; const char* right; } kCases[] = {
+      {"lying",  {200000000, 150000000}, "186 * 132 (7.32 * 5.20)", "7.0 (0.28)", "9.0 (0.35)"},
+      {"turned", {150000000, 200000000}, "182 * 136 (7.17 * 5.35)", "9.0 (0.35)", "7.0 (0.28)"},
+  };
+  // clang-format on
+  QTemporaryDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TProductionJobRec job = sixteenStepJob();
+    job.PanelSize = c.size;
+    job.PnlMargin = TQelBox(5000000, 7000000, 9000000, 11000000);  // W, S, E, N
+    TtrnProduct prod;
+    const auto stream =
+        TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+    const QList<Word> all =
+        words(save(stream->data(), dir.filePath(localName(QStringLiteral("margins.pdf")))));
+    // The diagram's top lies 6 mm under the block's top at 275; it is 20 mm wide and 15 high.
+    EXPECT_EQ(wordsIn(all, 3, 65, 255, 18, 13).join(u' '), QLatin1String(c.active));
+    EXPECT_EQ(wordsIn(all, 3, 91, 244, 10, 8).join(u' '), QLatin1String(c.bottom));
+    // The right margin's 1 mm dimension is too short for its text: it stands outside, on the left.
+    EXPECT_EQ(wordsIn(all, 3, 60, 247, 24, 5).join(u' '), QLatin1String(c.right));
+  }
+}
+
+}  // namespace
