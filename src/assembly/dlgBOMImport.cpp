@@ -628,7 +628,8 @@ void TdlgBOMImport::changeSelectedCells(QTableWidget& grid) {
     const QTableWidgetItem* it = grid.item(std::max(row, firstRow), std::max(col, 1));
     if (it) text = it->text();
   }
-  if (InputQuery(ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text), text))
+  if (InputQuery(
+          ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text), text))
     fillSelected(grid, text);
 }
 

@@ -1113,7 +1113,8 @@ TEST(dlgBOMImport, ExecuteGivesTheLayerMadeAndTheFileRead) {
     user.start(0);
   };
   const auto mpnOf = [](TQelLayerItem* layer, const char* des) {
-    auto* c = dynamic_cast<TQelFeComponent*>(layer->FSets.GetFeatureByDesig(QString::fromLatin1(des), true));
+    auto* c = dynamic_cast<TQelFeComponent*>(
+        layer->FSets.GetFeatureByDesig(QString::fromLatin1(des), true));
     return c ? c->ManufPN() : QStringLiteral("(missing)");
   };
 
@@ -1210,7 +1211,8 @@ TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
     empty.saveBox()->setChecked(true);
     empty.close();
   }
-  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DesCol"), QString()), QStringLiteral("4"));
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DesCol"), QString()),
+            QStringLiteral("4"));
 }
 
 // Without a mounting column the two radio groups give the styles: the connector one for J, P and CN.

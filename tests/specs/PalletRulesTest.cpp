@@ -96,8 +96,9 @@ TEST(PalletRules, FirstBrokenRule) {
   const QString travel =
       u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
   const auto tooDeep = [](int n, const QString& max) {
-    return u"Floor depth "_s + QString::number(n) + u" is too deep.\r\nThe maximum depth for this material thickness is "_s +
-           max + u" mm.\r\nPlease choose a different material thickness or floor depth."_s;
+    return u"Floor depth "_s + QString::number(n) +
+           u" is too deep.\r\nThe maximum depth for this material thickness is "_s + max +
+           u" mm.\r\nPlease choose a different material thickness or floor depth."_s;
   };
   // clang-format off
   const struct { const char* name; int32_t style, material; double t, pcb, d1, d2; QString message; } cases[] = {

@@ -359,8 +359,8 @@ TEST(ProdSpecBrd, SelectedBuildOfAnotherKindChangesTheBoardsKind) {
     QString title, build;
     int32_t type, flexLayers;
   } choices[] = {
-      {"rigid build for a rigid-flex board", u"rigidflex.txt", 4001, u"4001: Standard 1.6mm 4 layers"_s,
-       u"1600=P 18 x 35 x 35 x 18 P"_s, 1, 0},
+      {"rigid build for a rigid-flex board", u"rigidflex.txt", 4001,
+       u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s, 1, 0},
       {"rigid-flex build for a rigid board", u"board-2layer.txt", 4021, u"4021: Custom buildup"_s,
        u"1200=P 18 1x1080 18-f 50-f 18-f 1x1080 18 P"_s, 9, 2},
   };
