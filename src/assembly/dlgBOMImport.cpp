@@ -33,6 +33,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -275,13 +276,8 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   connect(bookGrid, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int clicked = bookGrid->rowAt(at.y());
     QMenu menu(this);
-    QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this, [this] {
-      QString text = bookGrid->currentItem() ? bookGrid->currentItem()->text() : QString();
-      if (InputQuery(
-              ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text),
-              text))
-        fillSelected(*bookGrid, text);
-    });
+    QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this,
+                                [this] { changeSelectedCells(*bookGrid); });
     a->setEnabled(bookGrid->selectedItems().size() > 1);
     a = menu.addAction(QStringLiteral("Change &text of selected column"), this, [this] {
       const int col = bookGrid->currentColumn();
@@ -313,13 +309,8 @@ TdlgBOMImport::TdlgBOMImport(QWidget* parent) : QDialog(parent) {
   connect(gridOut, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const int clicked = gridOut->rowAt(at.y()) + 1;  // table row 0 is parsed row 1
     QMenu menu(this);
-    QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this, [this] {
-      QString text = gridOut->currentItem() ? gridOut->currentItem()->text() : QString();
-      if (InputQuery(
-              ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text),
-              text))
-        fillSelected(*gridOut, text);
-    });
+    QAction* a = menu.addAction(QStringLiteral("&Change text in selected cells"), this,
+                                [this] { changeSelectedCells(*gridOut); });
     a->setEnabled(gridOut->selectedItems().size() > 1);
     menu.addAction(QStringLiteral("Change &text of selected column"), this, [this] {
       QString text = gridOut->currentItem() ? gridOut->currentItem()->text() : QString();
@@ -624,6 +615,24 @@ void TdlgBOMImport::mapColumn(int col, const QString& caption) {
   optionsChanged();
 }
 
+void TdlgBOMImport::changeSelectedCells(QTableWidget& grid) {
+  // The box offers the selection's top-left data cell, wherever the drag ended.
+  const int firstRow = &grid == bookGrid ? 1 : 0;  // the source grid's row 0 holds the kinds
+  int row = INT_MAX, col = INT_MAX;
+  for (const QTableWidgetSelectionRange& r : grid.selectedRanges()) {
+    row = std::min(row, r.topRow());
+    col = std::min(col, r.leftColumn());
+  }
+  QString text;
+  if (row != INT_MAX) {
+    const QTableWidgetItem* it = grid.item(std::max(row, firstRow), std::max(col, 1));
+    if (it) text = it->text();
+  }
+  if (InputQuery(
+          ask(QStringLiteral("Fill all selected cells"), QStringLiteral("Cell text:"), text), text))
+    fillSelected(grid, text);
+}
+
 void TdlgBOMImport::fillSelected(QTableWidget& grid, const QString& text) {
   for (QTableWidgetItem* it : grid.selectedItems()) {
     if (it->row() < (&grid == bookGrid ? 1 : 0) || it->column() < 1) continue;
@@ -754,6 +763,8 @@ void TdlgBOMImport::pasteRows(int after, const QString& text) {
 void TdlgBOMImport::done(int r) {
   if (!fClosed) {
     fClosed = true;
+    // Only with a sheet loaded: the column keys are written from the source grid's kinds, so
+    // closing a dialog that showed nothing would erase every stored column mapping.
     if (chkSave->isChecked() && fBom.Source.rowCount() > 0) {
       controlsToOptions();
       TIniFile ini(ConfigIniPath());

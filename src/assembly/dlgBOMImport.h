@@ -64,6 +64,8 @@ public:
   QCheckBox* saveBox() const { return chkSave; }
 
   // The grid menus' commands, also for tests.
+  // "Change text in selected cells": asks for the text, preset with the selection's top-left cell.
+  void changeSelectedCells(QTableWidget& grid);
   void fillSelected(QTableWidget& grid, const QString& text);
   void fillColumn(QTableWidget& grid, int col, const QString& text);
   void replaceInColumn(int col, const QString& search, const QString& replace);

@@ -87,7 +87,8 @@ int TdlgPnPImport::Execute(
     str.seek(0);
     return ImportKnownLayout(str, layout, lays, bot);
   }
-  // The program's own export names no column; it is read back as it was written.
+  // Without this the program could not read back the placement files it writes: its own export
+  // names no column, so no known layout takes it. It is read back as it was written.
   str.seek(0);
   if (const QStringList lines = PnPSourceLines(str.readAll()); IsOwnPnPExport(lines))
     return ImportOwnPnPExport(lines, lays, bot);
@@ -323,7 +324,9 @@ void TdlgPnPImport::SetFileStream(QIODevice* str) {
     str->seek(0);
     const QStringList lines = PnPSourceLines(str->readAll());
     memSource->setPlainText(lines.join(u'\n'));
-    // A file that names every column it needs is described already; the user checks it.
+    // Customers' files of no known layout opened with the columns stored for another layout and
+    // read the wrong ones. A file whose first lines name every column it needs opens described
+    // by those names instead; the user checks it.
     if (const PnPNamedColumns named = NamedPnPColumns(lines); named.Missing.isEmpty()) {
       PnPImportSettings s = settings();
       named.ApplyTo(s);

@@ -249,7 +249,7 @@ void TfraProdSpecBrd::loadTagged(QComboBox* c, QLineEdit* e, SpecList list, int3
   selectID(c, sel);
   c->setProperty("storedID", c->currentIndex() < 0 && id > 0 ? id : 0);
   c->setProperty("storedName", productName);
-  if (id == SpecListOtherID(list) && list != SpecList::Cover)
+  if (id == SpecListOtherID(list))
     e->setText(fProduct->fMatlCmt);
   else
     e->setText(c->currentIndex() < 0 ? QString() : c->currentText());

@@ -12,7 +12,7 @@ class QTimer;
 // The solder-pallet tab: size, material and its thickness, board thickness, the floor pockets'
 // depths and the lead-free mark. 1.5 s after the last change it settles the depths, shows the
 // distances to the board, the wave's travel and the stiffeners, and checks that the pallet can
-// be made: in a box while editable, in the warning line while only shown.
+// be made, naming the first broken rule in an error box, editable or not.
 class TfraProdSpecPallet final : public ProdSpecTypeFrame {
   Q_OBJECT
 public:

@@ -979,6 +979,24 @@ TEST(dlgBOMImport, GridMenuCommands) {
   const int rows = int(b.Parsed.size());
   dlg.deleteParsedRow(1);
   EXPECT_EQ(b.Parsed.size(), rows - 1);
+
+  // "Change text in selected cells" offers the selection's top-left cell, whichever cell the
+  // drag ended on, and fills every selected cell.
+  QTableWidget* grid = dlg.sourceGrid();
+  grid->setCurrentCell(3, 3);
+  grid->clearSelection();
+  grid->setRangeSelected(QTableWidgetSelectionRange(2, 2, 3, 3), true);
+  QString offered;
+  const TextHandler wasText = setTextHandler([&](const TextRequest& r) -> std::optional<QString> {
+    offered = r.value;
+    return QStringLiteral("X");
+  });
+  dlg.changeSelectedCells(*grid);
+  setTextHandler(wasText);
+  EXPECT_EQ(offered, QStringLiteral("RX-1"));
+  for (const auto& [r, c] : {std::pair{2, 2}, {2, 3}, {3, 2}, {3, 3}})
+    EXPECT_EQ(b.Source.cell(r, c), QStringLiteral("X")) << r << "," << c;
+  EXPECT_EQ(b.Source.cell(2, 1), QStringLiteral("R1"));
 }
 
 // The hint bars read in a dark style as in the default one (a pale bar once kept the style's light
@@ -1068,6 +1086,75 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
       QStringLiteral("You have not defined the outline (contour) of the board.")));
 }
 
+// Past the dialog: the result names the layer the import made, and fn the file the BOM came from,
+// empty for a stream (the dialog's own copy of it is no file of the user's).
+TEST(dlgBOMImport, ExecuteGivesTheLayerMadeAndTheFileRead) {
+  ScriptedAnswers script;
+  const QByteArray bom =
+      "Designator\tManuf part #\tDescription\nC1\tCC-1\tCeramic capacitor 100n\n"
+      "R1\tRC-1\tThick film resistor 10k\nR2\tRC-2\tThick film resistor 4k7\n";
+  // Once shown, the dialog gets its columns mapped and OK pressed, as a user would. (Loading lets
+  // pending events run, so the dialog is looked for until it is the modal window.)
+  QTimer user;
+  const auto mapAndAccept = [&user] {
+    user.disconnect();
+    QObject::connect(&user, &QTimer::timeout, [&user] {
+      auto* dlg = qobject_cast<TdlgBOMImport*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      user.stop();
+      dlg->saveBox()->setChecked(false);
+      dlg->mapColumn(1, QStringLiteral("Designator"));
+      dlg->mapColumn(2, QStringLiteral("Manuf part #"));
+      dlg->mapColumn(3, QStringLiteral("Description"));
+      dlg->headerRows()->setValue(1);
+      dlg->flushTimer();
+      dlg->okButton()->click();
+    });
+    user.start(0);
+  };
+  const auto mpnOf = [](TQelLayerItem* layer, const char* des) {
+    auto* c = dynamic_cast<TQelFeComponent*>(
+        layer->FSets.GetFeatureByDesig(QString::fromLatin1(des), true));
+    return c ? c->ManufPN() : QStringLiteral("(missing)");
+  };
+
+  // A stream, no placement data yet: the BOM makes the top layer.
+  {
+    QBuffer stream;
+    stream.setData(bom);
+    stream.open(QIODevice::ReadOnly);
+    TCompLayers lays;
+    QString fn = QStringLiteral("x");
+    script.answers = {mrYes, mrYes, mrNo};  // go on without placements; no mounting style; no copy
+    mapAndAccept();
+    EXPECT_EQ(TdlgBOMImport::Execute(&stream, lays, TQelPoint(0, 0), fn, false), 1);
+    EXPECT_TRUE(fn.isEmpty()) << fn.toStdString();
+    ASSERT_TRUE(lays.NewTop);
+    EXPECT_EQ(lays.Top, lays.NewTop.get());
+    EXPECT_FALSE(lays.Bottom);
+    EXPECT_EQ(mpnOf(lays.Top, "R2"), QStringLiteral("RC-2"));
+  }
+
+  // No stream: the file the user chose is read and named; the caller's layer is used.
+  QTemporaryDir dir;
+  const QString path = writeBom(dir, bom);
+  ASSERT_FALSE(path.isEmpty());
+  const FileNameHandler was = setFileNameHandler([&](const FileNameRequest&) { return path; });
+  const auto restore = qScopeGuard([&] { setFileNameHandler(was); });
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  for (const char* des : {"C1", "R1", "R2"}) addComp(top, {des, 5, 5});
+  TCompLayers lays;
+  lays.Top = &top;
+  QString fn;
+  script.answers = {mrYes, mrYes, mrNo};  // go on without an outline; no mounting style; no copy
+  mapAndAccept();
+  EXPECT_EQ(TdlgBOMImport::Execute(nullptr, lays, TQelPoint(INT32_MAX, 0), fn, false), 0);
+  EXPECT_EQ(fn, path);
+  EXPECT_FALSE(lays.NewTop);
+  EXPECT_EQ(mpnOf(&top, "R1"), QStringLiteral("RC-1"));
+}
+
 TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
   ScriptedAnswers script;
   const QString section = QStringLiteral("BOMImport");
@@ -1118,6 +1205,14 @@ TEST(dlgBOMImport, StoredMappingLabelsColumnsUnlessAHeaderDecides) {
     again.close();
     EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DescCol"), QString()), QStringLiteral("5"));
   }
+  // A dialog closed before any sheet was shown leaves the stored mapping alone.
+  {
+    TdlgBOMImport empty;
+    empty.saveBox()->setChecked(true);
+    empty.close();
+  }
+  EXPECT_EQ(TIniFile(ConfigIniPath()).ReadString(section, QStringLiteral("DesCol"), QString()),
+            QStringLiteral("4"));
 }
 
 // Without a mounting column the two radio groups give the styles: the connector one for J, P and CN.

@@ -95,6 +95,11 @@ TEST(PalletRules, FirstBrokenRule) {
       u"The selected material is not available in the specified thickness.\r\nPlease choose a different material or thickness."_s;
   const QString travel =
       u"The vertical travel is too large.\r\nPlease choose a thinner material."_s;
+  const auto tooDeep = [](int n, const QString& max) {
+    return u"Floor depth "_s + QString::number(n) +
+           u" is too deep.\r\nThe maximum depth for this material thickness is "_s + max +
+           u" mm.\r\nPlease choose a different material thickness or floor depth."_s;
+  };
   // clang-format off
   const struct { const char* name; int32_t style, material; double t, pcb, d1, d2; QString message; } cases[] = {
       {"Fine",            1, 10, 3, 1.6, 0, 0, {}},
@@ -104,6 +109,12 @@ TEST(PalletRules, FirstBrokenRule) {
       {"VonRoll3",        1, 4, 3, 1.0, 0, 0, unavailable},
       {"DurostoneCFR12",  1, 31, 12, 1.6, 0, 0, unavailable},
       {"Travel",          2, 10, 12, 1.6, 7, 0, travel},
+      // The fixed 0.5 mm floor is floor depth 1, so the first edit reports 2.
+      {"Depth1TooDeep",   2, 10, 12, 4.0, 7, 0, tooDeep(2, u"6.7"_s)},
+      {"Depth2TooDeep",   2, 10, 12, 4.0, 2, 7, tooDeep(3, u"6.7"_s)},
+      {"TwoDecimals",     2, 10, 12, 4.05, 7, 0, tooDeep(2, u"6.65"_s)},
+      {"OneDecimalKept",  2, 10, 12, 4.7, 7, 0, tooDeep(2, u"6.0"_s)},
+      {"Style1NoPockets", 1, 10, 12, 4.0, 7, 0, {}},
   };
   // clang-format on
   for (const auto& c : cases) {

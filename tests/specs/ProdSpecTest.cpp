@@ -347,6 +347,62 @@ TEST(ProdSpecBrd, SelectedStackupReachesTheProduct) {
   }
 }
 
+// A build of another kind family chosen with "Select" changes the board's kind: a rigid build
+// makes a rigid-flex board rigid (no flex layers, no flex row), a rigid-flex build makes a rigid
+// board rigid-flex with the build's flex layers.
+TEST(ProdSpecBrd, SelectedBuildOfAnotherKindChangesTheBoardsKind) {
+  Session session(false, true);
+  const struct {
+    const char* name;
+    const char16_t* fixture;
+    int32_t id;
+    QString title, build;
+    int32_t type, flexLayers;
+  } choices[] = {
+      {"rigid build for a rigid-flex board", u"rigidflex.txt", 4001,
+       u"4001: Standard 1.6mm 4 layers"_s, u"1600=P 18 x 35 x 35 x 18 P"_s, 1, 0},
+      {"rigid-flex build for a rigid board", u"board-2layer.txt", 4021, u"4021: Custom buildup"_s,
+       u"1200=P 18 1x1080 18-f 50-f 18-f 1x1080 18 P"_s, 9, 2},
+  };
+  for (const auto& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    TtrnProduct p(fixture(QString::fromUtf16(choice.fixture)));
+    Container c(p);
+    TfraProdSpecBrd* brd = c.w.FrameBrd();
+    const TdlgSelectStackup::Runner previous =
+        TdlgSelectStackup::SetRunnerForTesting([&](TdlgSelectStackup& dlg) {
+          dlg.BuildHandler(choice.title, choice.build, choice.id);
+          return int(QDialog::Accepted);
+        });
+    QTest::mouseClick(brd->btnSelect, Qt::LeftButton);
+    TdlgSelectStackup::SetRunnerForTesting(previous);
+    EXPECT_EQ(brd->edtFlex->isVisibleTo(brd), choice.type == 9);
+    EXPECT_EQ(brd->edtFlex->text(), QString::number(choice.flexLayers));
+    c.w.Product();
+    EXPECT_EQ(p.ProdTypeID(), choice.type);
+    EXPECT_EQ(p.FlexLayers(), choice.flexLayers);
+    EXPECT_EQ(p.StyleID(), choice.id);
+  }
+}
+
+// An "other" cover layer (ID 10) shows the specification text, as the other "other" choices do;
+// its stored ID and name are saved unchanged.
+TEST(ProdSpecBrd, OtherCoverLayerShowsTheSpecificationText) {
+  Session session(false, true);
+  TtrnProduct p(fixture(u"rigidflex.txt"_s));
+  p.SetCoverLayerTop(10);
+  p.SetCoverLayerTopName(u"Purple"_s);
+  p.SetMatlCmt(u"Purple coverlay, 25um"_s);
+  Container c(p, false);
+  TfraProdSpecBrd* brd = c.w.FrameBrd();
+  ASSERT_TRUE(brd->edtCoverT->isVisibleTo(brd));
+  EXPECT_EQ(brd->edtCoverT->text(), u"Purple coverlay, 25um"_s);
+  EXPECT_EQ(brd->edtCoverB->text(), u"Natural (Yellow)"_s);  // ID 3 shows its item
+  c.w.Product();
+  EXPECT_EQ(p.CoverLayerTop(), 10);
+  EXPECT_EQ(p.CoverLayerTopName(), u"Purple"_s);
+}
+
 // In the import window the chooser draws the board's drill spans, which the frame asks the window
 // for through OnDepthsReq; without an answer it draws the through drill alone.
 TEST(ProdSpecBrd, ImportChooserDrawsTheDrillSpansTheWindowGives) {
