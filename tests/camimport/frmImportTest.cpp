@@ -49,6 +49,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -1229,6 +1231,109 @@ TEST_F(ImportWindowTest, TheBoardFillsTheProduct) {
   w->UpdateProductFromBoard();
   EXPECT_EQ(p.FinishID(), 2);
   EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+}
+
+// Routes made on the route tab link and show the contour and marks layers, mark the product for
+// depth routing from the side they are milled from, and give the product its size, area and
+// routing; deleting every route unlinks both layers again.
+TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  // A 96.5 x 39.1 mm board away from the origin with two 10 x 10 mm cut-outs.
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\nD10*\n";
+  const auto rect = [](int x0, int y0, int x1, int y1) {
+    return QStringLiteral("X%1Y%2D02*\nX%3Y%2D01*\nX%3Y%4D01*\nX%1Y%4D01*\nX%1Y%2D01*\n")
+        .arg(x0)
+        .arg(y0)
+        .arg(x1)
+        .arg(y1)
+        .toLatin1();
+  };
+  const int x = 150000000, y = 80000000;  // the board's lower left corner
+  const QByteArray outline = head + rect(x, y, x + 96500000, y + 39100000) +
+                             rect(x + 20000000, y + 10000000, x + 30000000, y + 20000000) +
+                             rect(x + 60000000, y + 10000000, x + 70000000, y + 20000000) +
+                             "M02*\n";
+  const QByteArray copper = head + "D11*\nX160000000Y110000000D02*\nX230000000Y110000000D01*\nM02*\n";
+  const QStringList files{writeFile(QStringLiteral("board.GTL"), copper),
+                          writeFile(QStringLiteral("board.GBL"), copper),
+                          writeFile(QStringLiteral("board.MIL"), outline)};
+  ScriptedMessages messages;
+  auto w = shown();
+  const qsizetype told = messages.texts().size();  // what showing says
+  ASSERT_TRUE(w->AddFiles(files));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  for (qsizetype i = 0; i < grid.FileCount(); ++i) {
+    const QString suffix = grid.Files(i)->Name().section(u'.', -1);
+    grid.PerformFileLink(i, suffix == QLatin1String("GTL") ? 1280 : suffix == QLatin1String("GBL") ? 1281 : 260, true);
+  }
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_FALSE(g.ValidContour());
+  TfraImportSidebar& side = *w->Sidebar();
+  ASSERT_FALSE(side.IsLinked(256));
+  ASSERT_FALSE(side.IsLinked(4099));
+  auto* rt = w->findChild<TfraTabRoute*>();
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  ASSERT_TRUE(rt && brd);
+  TtrnProduct& p = *w->Product();
+
+  // As a drag on the board image selects: the chain under the box, then the tab hears of it.
+  g.SetActiveLayer(260);
+  const auto select = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    g.SelectInRect(TQelBox(x + x0, y + y0, x + x1, y + y1), false);
+    g.OnAfterSelection(nullptr, g.DetermineChainTypes(), g.SelectionSize());
+  };
+  const struct {
+    QPushButton* button;
+    QRadioButton* side;
+    const char* depth;
+    const char* dia;
+    int32_t x0, y0, x1, y1;  // a box over one side of the chain
+  } routes[] = {
+      {rt->btnInner, rt->rbBot, "0.5", "1.0mm", 19000000, 14000000, 21000000, 16000000},
+      {rt->btnInner, rt->rbTop, "0.3", "1.2mm", 59000000, 14000000, 61000000, 16000000},
+      {rt->btnOuter, rt->rbThru, "", "2.0mm", -1000000, 18000000, 1000000, 22000000},
+  };
+  for (const auto& r : routes) {
+    select(r.x0, r.y0, r.x1, r.y1);
+    ASSERT_TRUE(r.button->isEnabled()) << r.dia;
+    r.side->setChecked(true);
+    rt->edtDepth->setText(QString::fromLatin1(r.depth));
+    rt->cmbCutDia->setEditText(QString::fromLatin1(r.dia));
+    r.button->click();
+    if (r.side == rt->rbBot) {  // the first route: the work layers come with it
+      for (int32_t id : {256, 4099}) {
+        EXPECT_TRUE(side.IsLinked(id)) << id;
+        EXPECT_TRUE(side.Visibility(id)) << id;
+      }
+      EXPECT_TRUE(p.DepthRoutB());
+      EXPECT_FALSE(p.DepthRoutT());
+      EXPECT_TRUE(brd->chkDRoutB->isChecked());
+      EXPECT_FALSE(brd->chkDRoutT->isChecked());
+    }
+  }
+  EXPECT_EQ(messages.texts().size(), told) << messages.texts().join(u'|').toStdString();
+  ASSERT_EQ(rt->Count(), 3);
+  EXPECT_TRUE(p.DepthRoutT());
+  EXPECT_TRUE(brd->chkDRoutT->isChecked());
+  ASSERT_TRUE(g.ValidContour());
+
+  w->UpdateProductFromBoard();
+  EXPECT_NEAR(p.SizeX(), 96.5, 0.01);
+  EXPECT_NEAR(p.SizeY(), 39.1, 0.01);
+  EXPECT_NEAR(p.BoardArea(), 0.96500 * 0.39100, 1e-4);  // the outer route's area in dm²
+  EXPECT_EQ(p.RoutQty(), 3);
+  EXPECT_EQ(p.MinRout(), 1000);  // µm
+  EXPECT_NEAR(p.RoutLength(), 2 * (0.0965 + 0.0391) + 2 * 0.04, 1e-4);  // metres
+
+  rt->mnuClearAll->trigger();
+  EXPECT_EQ(rt->Count(), 0);
+  EXPECT_FALSE(side.IsLinked(256));
+  EXPECT_FALSE(side.IsLinked(4099));
+  EXPECT_FALSE(g.ValidContour());
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
