@@ -47,6 +47,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -58,6 +59,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <future>
@@ -115,6 +117,20 @@ protected:
       writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
                 "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
                 "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  }
+
+  // Copper on both sides and a board outline under names that link by themselves: the automatic
+  // contour makes the board's outer route when they are added. Returns the files.
+  QStringList writeOutlinedBoard() {
+    const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n";
+    const QByteArray copper = head + "D11*\nX110000000Y60000000D02*\nX150000000Y60000000D01*\nM02*\n";
+    const QByteArray outline = head +
+                               "D10*\nX100000000Y50000000D02*\nX160000000Y50000000D01*\n"
+                               "X160000000Y90000000D01*\nX100000000Y90000000D01*\n"
+                               "X100000000Y50000000D01*\nM02*\n";
+    return {writeFile(QStringLiteral("clockblock-F_Cu.gbr"), copper),
+            writeFile(QStringLiteral("clockblock-B_Cu.gbr"), copper),
+            writeFile(QStringLiteral("clockblock-Edge_Cuts.gbr"), outline)};
   }
 
   QTemporaryDir root;
@@ -1334,6 +1350,95 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   EXPECT_FALSE(side.IsLinked(256));
   EXPECT_FALSE(side.IsLinked(4099));
   EXPECT_FALSE(g.ValidContour());
+}
+
+// Each graphic-mode action puts the editor into its mode and, unchecked, back to none; "Symbols"
+// returns to the symbol last placed. The align button's menu holds both alignments, and the layer
+// actions show the side bar's top, bottom, all or no layers.
+TEST_F(ImportWindowTest, ModeAndLayerActionsDriveTheEditorAndTheSideBar) {
+  ScriptedMessages messages{mrFirstCommand};  // the batch number goes onto a new notation layer
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.ValidContour());
+  const struct {
+    const char* action;
+    TGraphicMode mode;
+  } modes[] = {{"actOpsAlignDrill", gmDrillAlign}, {"actOpsPadstack", gmPadstack},
+               {"actOpsFiducial", gmFiducial},     {"actOpsBatchNo", gmPlaceBV},
+               {"actOpsSymbol", gmPlaceUL},        {"actOpsRemark", gmRemark},
+               {"actOpsAlignPnp", gmPnPAlign},     {"actOpsAlign356", gm356Align}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.action);
+    QAction* a = w->Action(QString::fromLatin1(m.action));
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(g.GraphicMode(), m.mode);
+    EXPECT_TRUE(a->isChecked());
+    a->trigger();
+    EXPECT_EQ(g.GraphicMode(), gmNone);
+    EXPECT_FALSE(a->isChecked());
+  }
+  QAction* symbol = w->Action(QStringLiteral("actOpsSymbol"));
+  g.SetGraphicMode(gmPlaceCE);  // chosen on the symbol bar
+  EXPECT_TRUE(symbol->isChecked());
+  symbol->trigger();
+  EXPECT_EQ(g.GraphicMode(), gmNone);
+  symbol->trigger();
+  EXPECT_EQ(g.GraphicMode(), gmPlaceCE);
+  symbol->trigger();
+
+  auto* imports = w->findChild<QToolBar*>(QStringLiteral("Import Actions"));
+  auto* align = imports ? imports->findChild<QToolButton*>(QStringLiteral("btnAlign")) : nullptr;
+  ASSERT_TRUE(align && align->menu());
+  QStringList entries;
+  for (QAction* a : align->menu()->actions()) entries << a->text();
+  EXPECT_EQ(entries, QStringList({QStringLiteral("Align P&&P"), QStringLiteral("Align test pads")}));
+  align->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(g.GraphicMode(), gm356Align);
+  auto* configure = w->findChild<QToolBar*>(QStringLiteral("Configure"));
+  ASSERT_TRUE(configure);
+  EXPECT_TRUE(configure->actions().contains(w->Action(QStringLiteral("actConfigHideImg"))));
+
+  TfraImportSidebar& side = *w->Sidebar();
+  const struct {
+    const char* action;
+    bool top, bottom;
+  } layers[] = {{"actLayBot", false, true},  // linking showed the top side
+                {"actLayTop", true, false},
+                {"actLayNone", false, false},
+                {"actLayAll", true, true}};
+  for (const auto& l : layers) {
+    SCOPED_TRACE(l.action);
+    w->Action(QString::fromLatin1(l.action))->trigger();
+    EXPECT_EQ(side.Visibility(1280), l.top);
+    EXPECT_EQ(side.Visibility(1281), l.bottom);
+  }
+}
+
+// The outline page makes the contour itself only while "Automatic outline enabled" is checked, and
+// waits for a chain to be picked; another page names an unnamed product after the file set.
+TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
+  for (const bool automatic : {false, true}) {
+    SCOPED_TRACE(automatic);
+    ScriptedMessages messages;
+    auto w = shown();
+    QAction* outline = w->Action(QStringLiteral("actConfigLinkOutline"));
+    outline->setChecked(false);  // linking makes no contour
+    ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+    TMainGraphic& g = w->Graphic()->Graphic();
+    ASSERT_FALSE(g.ValidContour());
+    outline->setChecked(automatic);
+    w->Action(QStringLiteral("actOpsOutline"))->trigger();
+    EXPECT_EQ(g.ValidContour(), automatic);
+    EXPECT_EQ(g.GraphicMode(), gmRouteSelect);
+    EXPECT_TRUE(w->Sidebar()->Visibility(260));
+
+    ASSERT_TRUE(w->edtName->text().isEmpty());
+    w->Action(QStringLiteral("actOpsSpecs"))->trigger();
+    EXPECT_EQ(g.GraphicMode(), gmNone);
+    EXPECT_EQ(w->edtName->text(), QStringLiteral("clockblock"));
+  }
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
