@@ -6,6 +6,7 @@
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
 #include "camimport/ImportColors.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportOptions.h"
 #include "camimport/fraImportSidebar.h"
@@ -1439,6 +1440,105 @@ TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
     EXPECT_EQ(g.GraphicMode(), gmNone);
     EXPECT_EQ(w->edtName->text(), QStringLiteral("clockblock"));
   }
+}
+
+// The first activation opens the file dialog unless the user turned that off; a missing setting
+// is written as on.
+TEST_F(ImportWindowTest, TheFirstActivationOpensTheFileDialog) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing);
+    {
+      TIniFile ini(ConfigIniPath());
+      if (missing)
+        ini.DeleteKey(QStringLiteral("Import"), QStringLiteral("OpenFiles"));
+      else
+        ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    }
+    ScriptedMessages messages;
+    TfrmImport w{ImportWindowServices{}};
+    int asked = 0;
+    w.FileGrid()->Grid().View.AskOpenFiles = [&](const QString&) {
+      ++asked;
+      return QStringList();
+    };
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(asked, missing ? 1 : 0);
+    const TIniFile ini(ConfigIniPath());
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("OpenFiles")));
+    EXPECT_EQ(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), !missing), missing);
+  }
+}
+
+// "New product" starts over from the state after showing: a new product without masks, legends or
+// finish, no files, routes or layers, empty identification, the Files page, and the file dialog.
+TEST_F(ImportWindowTest, ANewProductStartsOver) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.ValidContour());
+  auto* rt = w->findChild<TfraTabRoute*>();
+  ASSERT_GT(rt->Count(), 0);
+  w->Product()->SetSolderTopID(6);
+  w->Product()->SetFinishID(5);
+  w->edtName->setText(QStringLiteral("clockblock"));
+  w->edtArt->setText(QStringLiteral("A-17"));
+  w->Action(QStringLiteral("actOpsSpecs"))->trigger();
+  int asked = 0;
+  w->FileGrid()->Grid().View.AskOpenFiles = [&](const QString&) {
+    ++asked;
+    return QStringList();
+  };
+  w->SetUnsaved(false);
+  w->Action(QStringLiteral("actFileNew"))->trigger();
+
+  const TtrnProduct& p = *w->Product();
+  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID(), p.LegendTopID(), p.LegendBotID(),
+                            p.FinishID()}),
+            QList<int32_t>({2, 2, 2, 2, 2}));
+  EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+  EXPECT_EQ(p.SolderTopName(), QStringLiteral("None"));
+  EXPECT_TRUE(p.Name().isEmpty());
+  EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 0);
+  EXPECT_EQ(rt->Count(), 0);
+  EXPECT_FALSE(g.ValidContour());
+  for (int32_t id : {260, 1280, 1281, 256}) EXPECT_FALSE(w->Sidebar()->IsLinked(id)) << id;
+  EXPECT_TRUE(w->edtName->text().isEmpty());
+  EXPECT_TRUE(w->edtArt->text().isEmpty());
+  EXPECT_EQ(int(w->CurrentPage()), int(ImportPage::Files));
+  EXPECT_EQ(asked, 1);
+}
+
+// Estimates turned off in the options stop at once, with no change of layers; turned on again they
+// measure at the next look at the board.
+TEST_F(ImportWindowTest, TheOptionsTurnEstimatesOffAndOnAtOnce) {
+  TdlgImportOptions::setExecHookForTesting([](TdlgImportOptions&) { return int(QDialog::Rejected); });
+  const auto unhook = qScopeGuard([] { TdlgImportOptions::setExecHookForTesting({}); });
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  ASSERT_TRUE(w->Graphic()->Graphic().ValidContour());
+  TtrnProduct& p = *w->Product();
+  auto* form = w->findChild<TfraProdSpecStat*>();
+  const auto measured = [&] {  // the 0.2 mm track, taken out again afterwards
+    p.SetTrackO(0);
+    form->SetProduct(&p);
+    w->UpdateProductFromBoard();
+    return p.TrackO() == 200;
+  };
+  const auto options = [&](bool disabled) {
+    TIniFile(ConfigIniPath())
+        .WriteBool(QStringLiteral("Import"), QStringLiteral("DisableEstimates"), disabled);
+    w->Action(QStringLiteral("actConfigOptions"))->trigger();
+  };
+  options(true);
+  EXPECT_FALSE(measured());
+  options(false);
+  EXPECT_TRUE(measured());
+  EXPECT_FALSE(measured());  // once, until the layers change
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
