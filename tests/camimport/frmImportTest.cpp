@@ -5,7 +5,9 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "camimport/DrillTools.h"
 #include "camimport/ImportColors.h"
+#include "camimport/ImportStack.h"
 #include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportOptions.h"
@@ -15,6 +17,7 @@
 #include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
+#include "fileset/LinkFilters.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "geometry/QelBase.h"
@@ -55,6 +58,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -1539,6 +1543,93 @@ TEST_F(ImportWindowTest, TheOptionsTurnEstimatesOffAndOnAtOnce) {
   options(false);
   EXPECT_TRUE(measured());
   EXPECT_FALSE(measured());  // once, until the layers change
+}
+
+// The drill tab's corrections reach the other views. A new span goes to the file list, the side
+// bar and the product, where a blind hole makes microvias; a tool's size and plating reach the
+// editor's drill layer (not a layer of the file's number); a hidden tool comes back with "all"; a
+// via-protection choice links and shows its layer. Drill rows ticked in the side bar show the drill
+// file in the editor and the drill tab, unticked hide it in both. A link filter's drill transform
+// becomes the drill tab's history before it links.
+TEST_F(ImportWindowTest, DrillTabCorrectionsReachTheOtherViews) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  const int32_t fileId = grid.FileOf(512);
+  ASSERT_GT(fileId, 0);
+  ASSERT_NE(fileId, 512);
+  qsizetype at = 0;
+  while (at < grid.FileCount() && grid.Files(at)->Layer().ID != 512) ++at;
+  ASSERT_LT(at, grid.FileCount());
+  TMainGraphic& g = w->Graphic()->Graphic();
+  TQelLayerItem* drill = g.Files().LayerByID(512);
+  ASSERT_TRUE(drill && drill->ShapeCount() > 0 && drill->SetCount() > 0);
+  auto* tool = dynamic_cast<TQelShDrillTool*>(drill->Shapes().GetItem(0));
+  ASSERT_TRUE(tool);
+  const int32_t nr = tool->Tag();
+  ASSERT_GE(nr, 0);
+  TfraTabDrill& dt = *w->DrillTab();
+  TfraImportSidebar& side = *w->Sidebar();
+  TtrnProduct& p = *w->Product();
+
+  w->UpdateProductFromBoard();
+  ASSERT_EQ(p.HolesBT(), 0);
+  EXPECT_FALSE(p.Microvias());
+  dt.OnDepthChange(fileId, 736);  // blind from the top
+  EXPECT_EQ(grid.Files(at)->DrillDepth, 736);
+  const auto& lays = side.Stack().Lays().Lays;
+  const auto row = std::find_if(lays.begin(), lays.end(), [](const TLay& l) { return l.LayerID == 512; });
+  ASSERT_NE(row, lays.end());
+  EXPECT_EQ(row->DepthID, 736);
+  EXPECT_EQ(dt.DepthOfLayer(512), 736);
+  w->UpdateProductFromBoard();
+  EXPECT_GT(p.HolesBT(), 0);
+  EXPECT_TRUE(p.Microvias());
+
+  dt.OnToolChange(fileId, nr, 1234000, false);
+  EXPECT_EQ(tool->Width(), 1234000);
+  EXPECT_EQ(tool->Name(), QStringLiteral("NP"));
+  dt.OnToolChange(fileId, nr, 1234000, true);
+  EXPECT_TRUE(tool->Name().isEmpty());
+
+  dt.OnShowTool(512, nr, false);
+  EXPECT_LT(tool->Tag(), 0);
+  dt.OnShowTool(512, -1, true);
+  EXPECT_EQ(tool->Tag(), nr);
+
+  ASSERT_FALSE(side.IsLinked(369));
+  dt.OnPlugTool(512, nr, 369, false);  // tented
+  EXPECT_TRUE(side.IsLinked(369));
+  EXPECT_TRUE(side.Visibility(369));
+  const TQelLayerItem* tented = g.Files().LayerByID(369);
+  ASSERT_TRUE(tented);
+  EXPECT_GT(tented->FeatureCount(), 0);
+
+  int drillRow = 0;
+  while (drillRow < dt.Files().Count() && dt.Files().Files(drillRow)->LayerID() != 512) ++drillRow;
+  ASSERT_LT(drillRow, dt.Files().Count());
+  const auto inDrillTab = [&] {
+    return dt.grdFiles->item(drillRow, 0)->checkState() == Qt::Checked;
+  };
+  dt.OnShowDrillImage(512, false);
+  EXPECT_FALSE(side.Visibility(512));
+  EXPECT_LT(drill->Tag(), 0);
+  EXPECT_FALSE(inDrillTab());
+  side.SetVisibility(512, true);
+  EXPECT_GE(drill->Tag(), 0);
+  EXPECT_TRUE(inDrillTab());
+
+  grid.Filters()->AddFilter(QStringLiteral("Turned"),
+                            QStringLiteral("1280=.front.gbr\r\nDrillScale=2\r\nDrillRot=1\r\n"
+                                           "DrillMirror=1"),
+                            false);
+  grid.Filters()->SelectFilter(QStringLiteral("Turned"));
+  grid.LinkByFilter();
+  const TDrillFiles& history = dt.Files();
+  EXPECT_TRUE(history.HistoryMirror);
+  EXPECT_EQ(history.HistoryRotate, 1);
+  EXPECT_FLOAT_EQ(history.HistoryScale, 2.0f);
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
