@@ -27,6 +27,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/trnCompactBuild.h"
 #include "product/trnProduct.h"
 #include "server/ServerProcess.h"
 #include "specs/fraProdSpecBrd.h"
@@ -1342,6 +1343,9 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   EXPECT_TRUE(brd->chkDRoutT->isChecked());
   ASSERT_TRUE(g.ValidContour());
 
+  p.SetBuildup(QStringLiteral("1600=P 18 x 18 P"));
+  brd->SetProduct(&p);
+  ASSERT_EQ(p.Weight(), 0);
   w->UpdateProductFromBoard();
   EXPECT_NEAR(p.SizeX(), 96.5, 0.01);
   EXPECT_NEAR(p.SizeY(), 39.1, 0.01);
@@ -1349,6 +1353,9 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   EXPECT_EQ(p.RoutQty(), 3);
   EXPECT_EQ(p.MinRout(), 1000);  // µm
   EXPECT_NEAR(p.RoutLength(), 2 * (0.0965 + 0.0391) + 2 * 0.04, 1e-4);  // metres
+  const double perArea = TCompactBuild(QStringLiteral("1600=P 18 x 18 P")).WeightPerArea();
+  ASSERT_GT(perArea, 0);
+  EXPECT_NEAR(p.Weight(), perArea * 0.965 * 0.391, 1.0);  // the board's weight, not a panel's
 
   rt->mnuClearAll->trigger();
   EXPECT_EQ(rt->Count(), 0);
@@ -1630,6 +1637,47 @@ TEST_F(ImportWindowTest, DrillTabCorrectionsReachTheOtherViews) {
   EXPECT_TRUE(history.HistoryMirror);
   EXPECT_EQ(history.HistoryRotate, 1);
   EXPECT_FLOAT_EQ(history.HistoryScale, 2.0f);
+}
+
+// A cover layer choice lasts only while its layer is linked; a flex board with neither a cover
+// layer nor a linked solder mask on a side has no mask there.
+TEST_F(ImportWindowTest, CoverLayersAndFlexMasksFollowTheLinks) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TfraImportSidebar& side = *w->Sidebar();
+  TtrnProduct& p = *w->Product();
+  const struct {
+    const char* what;
+    int32_t type, cover;
+    QList<int32_t> linked;
+    int32_t coverTop, maskTop, coverBot, maskBot;
+  } cases[] = {
+      {"rigid, cover layer not linked", 1, 3, {}, 2, 6, 2, 6},
+      {"flex, cover layers linked", 5, 3, {384, 385}, 3, 6, 3, 6},
+      {"flex, neither cover layer nor mask", 5, 3, {}, 2, 2, 2, 2},
+      {"flex, masks linked", 5, 3, {768, 1024}, 2, 6, 2, 6},
+      {"flex, top cover and bottom mask", 7, 4, {384, 1024}, 4, 6, 2, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t id : {384, 385, 768, 1024}) {
+      if (c.linked.contains(id))
+        side.Link(id, QStringLiteral("f%1").arg(id), 0);
+      else if (side.IsLinked(id))
+        side.Unlink(id);
+    }
+    p.SetProdTypeID(c.type);
+    p.SetCoverLayerTop(c.cover);
+    p.SetCoverLayerBot(c.cover);
+    p.SetSolderTopID(6);
+    p.SetSolderBotID(6);
+    w->findChild<TfraProdSpecBrd*>()->SetProduct(&p);
+    w->findChild<TfraProdSpecStat*>()->SetProduct(&p);
+    w->UpdateProductFromBoard();
+    EXPECT_EQ(QList<int32_t>({p.CoverLayerTop(), p.SolderTopID(), p.CoverLayerBot(), p.SolderBotID()}),
+              QList<int32_t>({c.coverTop, c.maskTop, c.coverBot, c.maskBot}));
+  }
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
