@@ -654,7 +654,8 @@ void TMainGraphic::AutoContour() {
   if (ValidContour()) return;
   // Without an outline file, a drawing on the user layer gives the contour. Boards whose only
   // outline is a fab drawing otherwise got no contour at all, and could not be published until
-  // the edge was drawn again by hand; the drawing (a closed chain around its notes) stays a drawing.
+  // the edge was drawn again by hand; the drawing (a closed chain around its notes) stays a
+  // drawing.
   TQelLayerItem* outline = FFiles.LayerByID(260);
   if (!outline) outline = FFiles.LayerByID(1792);
   if (!outline || outline->SetCount() == 0) {

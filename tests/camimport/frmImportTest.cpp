@@ -129,7 +129,8 @@ protected:
   // contour makes the board's outer route when they are added. Returns the files.
   QStringList writeOutlinedBoard() {
     const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n";
-    const QByteArray copper = head + "D11*\nX110000000Y60000000D02*\nX150000000Y60000000D01*\nM02*\n";
+    const QByteArray copper =
+        head + "D11*\nX110000000Y60000000D02*\nX150000000Y60000000D01*\nM02*\n";
     const QByteArray outline = head +
                                "D10*\nX100000000Y50000000D02*\nX160000000Y50000000D01*\n"
                                "X160000000Y90000000D01*\nX100000000Y90000000D01*\n"
@@ -1279,7 +1280,8 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
                              rect(x + 20000000, y + 10000000, x + 30000000, y + 20000000) +
                              rect(x + 60000000, y + 10000000, x + 70000000, y + 20000000) +
                              "M02*\n";
-  const QByteArray copper = head + "D11*\nX160000000Y110000000D02*\nX230000000Y110000000D01*\nM02*\n";
+  const QByteArray copper =
+      head + "D11*\nX160000000Y110000000D02*\nX230000000Y110000000D01*\nM02*\n";
   const QStringList files{writeFile(QStringLiteral("board.GTL"), copper),
                           writeFile(QStringLiteral("board.GBL"), copper),
                           writeFile(QStringLiteral("board.MIL"), outline)};
@@ -1290,7 +1292,11 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   TFileGrid& grid = w->FileGrid()->Grid();
   for (qsizetype i = 0; i < grid.FileCount(); ++i) {
     const QString suffix = grid.Files(i)->Name().section(u'.', -1);
-    grid.PerformFileLink(i, suffix == QLatin1String("GTL") ? 1280 : suffix == QLatin1String("GBL") ? 1281 : 260, true);
+    grid.PerformFileLink(i,
+                         suffix == QLatin1String("GTL")   ? 1280
+                         : suffix == QLatin1String("GBL") ? 1281
+                                                          : 260,
+                         true);
   }
   TMainGraphic& g = w->Graphic()->Graphic();
   ASSERT_FALSE(g.ValidContour());
@@ -1351,7 +1357,7 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   EXPECT_NEAR(p.SizeY(), 39.1, 0.01);
   EXPECT_NEAR(p.BoardArea(), 0.96500 * 0.39100, 1e-4);  // the outer route's area in dm²
   EXPECT_EQ(p.RoutQty(), 3);
-  EXPECT_EQ(p.MinRout(), 1000);  // µm
+  EXPECT_EQ(p.MinRout(), 1000);                                         // µm
   EXPECT_NEAR(p.RoutLength(), 2 * (0.0965 + 0.0391) + 2 * 0.04, 1e-4);  // metres
   const double perArea = TCompactBuild(QStringLiteral("1600=P 18 x 18 P")).WeightPerArea();
   ASSERT_GT(perArea, 0);
@@ -1405,7 +1411,8 @@ TEST_F(ImportWindowTest, ModeAndLayerActionsDriveTheEditorAndTheSideBar) {
   ASSERT_TRUE(align && align->menu());
   QStringList entries;
   for (QAction* a : align->menu()->actions()) entries << a->text();
-  EXPECT_EQ(entries, QStringList({QStringLiteral("Align P&&P"), QStringLiteral("Align test pads")}));
+  EXPECT_EQ(entries,
+            QStringList({QStringLiteral("Align P&&P"), QStringLiteral("Align test pads")}));
   align->menu()->actions().at(1)->trigger();
   EXPECT_EQ(g.GraphicMode(), gm356Align);
   auto* configure = w->findChild<QToolBar*>(QStringLiteral("Configure"));
@@ -1479,7 +1486,8 @@ TEST_F(ImportWindowTest, TheFirstActivationOpensTheFileDialog) {
     EXPECT_EQ(asked, missing ? 1 : 0);
     const TIniFile ini(ConfigIniPath());
     EXPECT_TRUE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("OpenFiles")));
-    EXPECT_EQ(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), !missing), missing);
+    EXPECT_EQ(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), !missing),
+              missing);
   }
 }
 
@@ -1507,8 +1515,8 @@ TEST_F(ImportWindowTest, ANewProductStartsOver) {
   w->Action(QStringLiteral("actFileNew"))->trigger();
 
   const TtrnProduct& p = *w->Product();
-  EXPECT_EQ(QList<int32_t>({p.SolderTopID(), p.SolderBotID(), p.LegendTopID(), p.LegendBotID(),
-                            p.FinishID()}),
+  EXPECT_EQ(QList<int32_t>(
+                {p.SolderTopID(), p.SolderBotID(), p.LegendTopID(), p.LegendBotID(), p.FinishID()}),
             QList<int32_t>({2, 2, 2, 2, 2}));
   EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
   EXPECT_EQ(p.SolderTopName(), QStringLiteral("None"));
@@ -1526,7 +1534,8 @@ TEST_F(ImportWindowTest, ANewProductStartsOver) {
 // Estimates turned off in the options stop at once, with no change of layers; turned on again they
 // measure at the next look at the board.
 TEST_F(ImportWindowTest, TheOptionsTurnEstimatesOffAndOnAtOnce) {
-  TdlgImportOptions::setExecHookForTesting([](TdlgImportOptions&) { return int(QDialog::Rejected); });
+  TdlgImportOptions::setExecHookForTesting(
+      [](TdlgImportOptions&) { return int(QDialog::Rejected); });
   const auto unhook = qScopeGuard([] { TdlgImportOptions::setExecHookForTesting({}); });
   ScriptedMessages messages;
   auto w = shown();
@@ -1586,7 +1595,8 @@ TEST_F(ImportWindowTest, DrillTabCorrectionsReachTheOtherViews) {
   dt.OnDepthChange(fileId, 736);  // blind from the top
   EXPECT_EQ(grid.Files(at)->DrillDepth, 736);
   const auto& lays = side.Stack().Lays().Lays;
-  const auto row = std::find_if(lays.begin(), lays.end(), [](const TLay& l) { return l.LayerID == 512; });
+  const auto row =
+      std::find_if(lays.begin(), lays.end(), [](const TLay& l) { return l.LayerID == 512; });
   ASSERT_NE(row, lays.end());
   EXPECT_EQ(row->DepthID, 736);
   EXPECT_EQ(dt.DepthOfLayer(512), 736);
@@ -1675,8 +1685,9 @@ TEST_F(ImportWindowTest, CoverLayersAndFlexMasksFollowTheLinks) {
     w->findChild<TfraProdSpecBrd*>()->SetProduct(&p);
     w->findChild<TfraProdSpecStat*>()->SetProduct(&p);
     w->UpdateProductFromBoard();
-    EXPECT_EQ(QList<int32_t>({p.CoverLayerTop(), p.SolderTopID(), p.CoverLayerBot(), p.SolderBotID()}),
-              QList<int32_t>({c.coverTop, c.maskTop, c.coverBot, c.maskBot}));
+    EXPECT_EQ(
+        QList<int32_t>({p.CoverLayerTop(), p.SolderTopID(), p.CoverLayerBot(), p.SolderBotID()}),
+        QList<int32_t>({c.coverTop, c.maskTop, c.coverBot, c.maskBot}));
   }
 }
 
