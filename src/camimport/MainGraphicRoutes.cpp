@@ -652,12 +652,15 @@ void TMainGraphic::AutoContour() {
     }
   } end{*this};
   if (ValidContour()) return;
-  // Without an outline file, a drawing on the user layer gives the contour: a fab drawing shows
-  // the board's edge as a closed chain around its notes, and stays a drawing itself.
+  // Without an outline file, a drawing on the user layer gives the contour. Boards whose only
+  // outline is a fab drawing otherwise got no contour at all, and could not be published until
+  // the edge was drawn again by hand; the drawing (a closed chain around its notes) stays a
+  // drawing.
   TQelLayerItem* outline = FFiles.LayerByID(260);
   if (!outline) outline = FFiles.LayerByID(1792);
   if (!outline || outline->SetCount() == 0) {
-    // The status line's "not yet defined" says nothing of why: told once a board, as a gap is.
+    // Without this word a board with copper but no outline silently got no contour, and the
+    // user learnt of it only when publishing was refused. Told once a board, as a gap is.
     if (!FNoOutlineTold && FBoard->Step()->GetCopperLayerCount() > 0) {
       FNoOutlineTold = true;
       ShowMsg(
@@ -670,9 +673,12 @@ void TMainGraphic::AutoContour() {
   if (outline->LastSet()->FeatureCount() > 3000) return;
   ClearSelection();
 
-  // Ends that miss each other by less than a cutter could mill are joined first (an outline
-  // whose ends all meet is taken as it stands); should the joins spoil a verdict, the outline as
-  // drawn is tried again.
+  // Ends that miss each other by less than a cutter could mill are joined first: outlines whose
+  // ends miss by a few hundredths of a millimetre (each end rounded on its own when exported)
+  // were judged open, and such boards got no contour although every viewer draws them closed.
+  // An outline whose ends all meet is taken as it stands; should the joins spoil a verdict, the
+  // outline as drawn is tried again. An outline still open is told, with where it is open, for
+  // the same reason as a missing one above.
   TQelListFeature joined, drawn;
   std::vector<OutlineChain> chains;
   std::vector<const TQelFeature*> bridges;
@@ -773,6 +779,7 @@ void TMainGraphic::AutoContour() {
                    QStringLiteral(
                        " been automatically detected and created.\r\nPlease check that the "
                        "contour has been correctly specified.");
+    // The joins are the program's own lines: the user checks them where the board was open.
     if (!gaps.joined.empty()) {
       text += QStringLiteral("\r\n\r\nThe outline did not close; ") +
               QString::number(gaps.joined.size()) + QStringLiteral(" gap(s) were joined:");

@@ -56,6 +56,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,6 +69,7 @@
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -551,12 +553,30 @@ void TfrmImport::buildMenusAndBars() {
     return b;
   };
   bar("Product Actions", {"actFileOpen", "actFilePublish", "actFileSave", "actFileNew"});
-  bar("Import Actions",
-      {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats", "actOpsOpts",
-       nullptr, "actOpsFiducial", "actOpsAlignPnp", "actOpsPadstack", "actOpsBatchNo",
-       "actOpsSymbol", "actOpsRemark", nullptr, "actOpsDelete"});
+  QToolBar* imports =
+      bar("Import Actions",
+          {"actOpsFiles", "actOpsDrills", "actOpsOutline", "actOpsSpecs", "actOpsStats",
+           "actOpsOpts", nullptr, "actOpsFiducial", "actOpsAlignPnp", "actOpsPadstack",
+           "actOpsBatchNo", "actOpsSymbol", "actOpsRemark", nullptr, "actOpsDelete"});
+  {
+    // The two alignments share one button; its menu offers both.
+    QAction* pnp = Action(QStringLiteral("actOpsAlignPnp"));
+    auto* align = new QToolButton(imports);
+    align->setObjectName(QStringLiteral("btnAlign"));
+    align->setText(QStringLiteral("Align"));
+    align->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    align->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(align);
+    menu->addAction(pnp);
+    menu->addAction(QStringLiteral("Align test pads"),
+                    [this] { Action(QStringLiteral("actOpsAlign356"))->trigger(); });
+    align->setMenu(menu);
+    imports->insertWidget(pnp, align);
+    imports->removeAction(pnp);
+  }
   bar("Configure", {"actConfigLinkName", "actConfigLinkFilter", "actConfigLinkOff", nullptr,
-                    "actConfigHideLinked", "actConfigHideCommon", nullptr, "actConfigOptions"});
+                    "actConfigHideLinked", "actConfigHideImg", "actConfigHideCommon", nullptr,
+                    "actConfigOptions"});
   bar("Help",
       {"actFileExit", "actHelpManual", nullptr, "actHelpQuick", "actHelpAssist", "actHelpSupport"});
   QToolBar* internal =

@@ -5,7 +5,10 @@
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "board/QelData.h"
+#include "camimport/DrillTools.h"
 #include "camimport/ImportColors.h"
+#include "camimport/ImportStack.h"
+#include "camimport/ImportWindowRules.h"
 #include "camimport/MainGraphic.h"
 #include "camimport/dlgImportOptions.h"
 #include "camimport/fraImportSidebar.h"
@@ -14,6 +17,7 @@
 #include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/FileGrid.h"
+#include "fileset/LinkFilters.h"
 #include "fileset/dlgFilters.h"
 #include "fileset/fraFileGrid.h"
 #include "geometry/QelBase.h"
@@ -23,6 +27,7 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/ZipArchive.h"
 #include "platform/ZipSignature.h"
+#include "product/trnCompactBuild.h"
 #include "product/trnProduct.h"
 #include "server/ServerProcess.h"
 #include "specs/fraProdSpecBrd.h"
@@ -47,15 +52,20 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <future>
@@ -113,6 +123,21 @@ protected:
       writeFile(QStringLiteral("clockblock-%1.gbr").arg(QString::fromLatin1(side)),
                 "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,1.6*%\nD10*\nX0Y0D02*\nX50000000Y0D01*\n"
                 "X50000000Y-30000000D01*\nX0Y-30000000D01*\nX0Y0D01*\nM02*\n");
+  }
+
+  // Copper on both sides and a board outline under names that link by themselves: the automatic
+  // contour makes the board's outer route when they are added. Returns the files.
+  QStringList writeOutlinedBoard() {
+    const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n";
+    const QByteArray copper =
+        head + "D11*\nX110000000Y60000000D02*\nX150000000Y60000000D01*\nM02*\n";
+    const QByteArray outline = head +
+                               "D10*\nX100000000Y50000000D02*\nX160000000Y50000000D01*\n"
+                               "X160000000Y90000000D01*\nX100000000Y90000000D01*\n"
+                               "X100000000Y50000000D01*\nM02*\n";
+    return {writeFile(QStringLiteral("clockblock-F_Cu.gbr"), copper),
+            writeFile(QStringLiteral("clockblock-B_Cu.gbr"), copper),
+            writeFile(QStringLiteral("clockblock-Edge_Cuts.gbr"), outline)};
   }
 
   QTemporaryDir root;
@@ -1229,6 +1254,441 @@ TEST_F(ImportWindowTest, TheBoardFillsTheProduct) {
   w->UpdateProductFromBoard();
   EXPECT_EQ(p.FinishID(), 2);
   EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+}
+
+// Routes made on the route tab link and show the contour and marks layers, mark the product for
+// depth routing from the side they are milled from, and give the product its size, area and
+// routing; deleting every route unlinks both layers again.
+TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
+  {
+    TIniFile ini(ConfigIniPath());
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("NameLinking"), false);
+    ini.WriteBool(QStringLiteral("Import"), QStringLiteral("AutoLink"), false);
+  }
+  // A 96.5 x 39.1 mm board away from the origin with two 10 x 10 mm cut-outs.
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\nD10*\n";
+  const auto rect = [](int x0, int y0, int x1, int y1) {
+    return QStringLiteral("X%1Y%2D02*\nX%3Y%2D01*\nX%3Y%4D01*\nX%1Y%4D01*\nX%1Y%2D01*\n")
+        .arg(x0)
+        .arg(y0)
+        .arg(x1)
+        .arg(y1)
+        .toLatin1();
+  };
+  const int x = 150000000, y = 80000000;  // the board's lower left corner
+  const QByteArray outline = head + rect(x, y, x + 96500000, y + 39100000) +
+                             rect(x + 20000000, y + 10000000, x + 30000000, y + 20000000) +
+                             rect(x + 60000000, y + 10000000, x + 70000000, y + 20000000) +
+                             "M02*\n";
+  const QByteArray copper =
+      head + "D11*\nX160000000Y110000000D02*\nX230000000Y110000000D01*\nM02*\n";
+  const QStringList files{writeFile(QStringLiteral("board.GTL"), copper),
+                          writeFile(QStringLiteral("board.GBL"), copper),
+                          writeFile(QStringLiteral("board.MIL"), outline)};
+  ScriptedMessages messages;
+  auto w = shown();
+  const qsizetype told = messages.texts().size();  // what showing says
+  ASSERT_TRUE(w->AddFiles(files));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  for (qsizetype i = 0; i < grid.FileCount(); ++i) {
+    const QString suffix = grid.Files(i)->Name().section(u'.', -1);
+    grid.PerformFileLink(i,
+                         suffix == QLatin1String("GTL")   ? 1280
+                         : suffix == QLatin1String("GBL") ? 1281
+                                                          : 260,
+                         true);
+  }
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_FALSE(g.ValidContour());
+  TfraImportSidebar& side = *w->Sidebar();
+  ASSERT_FALSE(side.IsLinked(256));
+  ASSERT_FALSE(side.IsLinked(4099));
+  auto* rt = w->findChild<TfraTabRoute*>();
+  auto* brd = w->findChild<TfraProdSpecBrd*>();
+  ASSERT_TRUE(rt && brd);
+  TtrnProduct& p = *w->Product();
+
+  // As a drag on the board image selects: the chain under the box, then the tab hears of it.
+  g.SetActiveLayer(260);
+  const auto select = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    g.SelectInRect(TQelBox(x + x0, y + y0, x + x1, y + y1), false);
+    g.OnAfterSelection(nullptr, g.DetermineChainTypes(), g.SelectionSize());
+  };
+  const struct {
+    QPushButton* button;
+    QRadioButton* side;
+    const char* depth;
+    const char* dia;
+    int32_t x0, y0, x1, y1;  // a box over one side of the chain
+  } routes[] = {
+      {rt->btnInner, rt->rbBot, "0.5", "1.0mm", 19000000, 14000000, 21000000, 16000000},
+      {rt->btnInner, rt->rbTop, "0.3", "1.2mm", 59000000, 14000000, 61000000, 16000000},
+      {rt->btnOuter, rt->rbThru, "", "2.0mm", -1000000, 18000000, 1000000, 22000000},
+  };
+  for (const auto& r : routes) {
+    select(r.x0, r.y0, r.x1, r.y1);
+    ASSERT_TRUE(r.button->isEnabled()) << r.dia;
+    r.side->setChecked(true);
+    rt->edtDepth->setText(QString::fromLatin1(r.depth));
+    rt->cmbCutDia->setEditText(QString::fromLatin1(r.dia));
+    r.button->click();
+    if (r.side == rt->rbBot) {  // the first route: the work layers come with it
+      for (int32_t id : {256, 4099}) {
+        EXPECT_TRUE(side.IsLinked(id)) << id;
+        EXPECT_TRUE(side.Visibility(id)) << id;
+      }
+      EXPECT_TRUE(p.DepthRoutB());
+      EXPECT_FALSE(p.DepthRoutT());
+      EXPECT_TRUE(brd->chkDRoutB->isChecked());
+      EXPECT_FALSE(brd->chkDRoutT->isChecked());
+    }
+  }
+  EXPECT_EQ(messages.texts().size(), told) << messages.texts().join(u'|').toStdString();
+  ASSERT_EQ(rt->Count(), 3);
+  EXPECT_TRUE(p.DepthRoutT());
+  EXPECT_TRUE(brd->chkDRoutT->isChecked());
+  ASSERT_TRUE(g.ValidContour());
+
+  p.SetBuildup(QStringLiteral("1600=P 18 x 18 P"));
+  brd->SetProduct(&p);
+  ASSERT_EQ(p.Weight(), 0);
+  w->UpdateProductFromBoard();
+  EXPECT_NEAR(p.SizeX(), 96.5, 0.01);
+  EXPECT_NEAR(p.SizeY(), 39.1, 0.01);
+  EXPECT_NEAR(p.BoardArea(), 0.96500 * 0.39100, 1e-4);  // the outer route's area in dm²
+  EXPECT_EQ(p.RoutQty(), 3);
+  EXPECT_EQ(p.MinRout(), 1000);                                         // µm
+  EXPECT_NEAR(p.RoutLength(), 2 * (0.0965 + 0.0391) + 2 * 0.04, 1e-4);  // metres
+  const double perArea = TCompactBuild(QStringLiteral("1600=P 18 x 18 P")).WeightPerArea();
+  ASSERT_GT(perArea, 0);
+  EXPECT_NEAR(p.Weight(), perArea * 0.965 * 0.391, 1.0);  // the board's weight, not a panel's
+
+  rt->mnuClearAll->trigger();
+  EXPECT_EQ(rt->Count(), 0);
+  EXPECT_FALSE(side.IsLinked(256));
+  EXPECT_FALSE(side.IsLinked(4099));
+  EXPECT_FALSE(g.ValidContour());
+}
+
+// Each graphic-mode action puts the editor into its mode and, unchecked, back to none; "Symbols"
+// returns to the symbol last placed. The align button's menu holds both alignments, and the layer
+// actions show the side bar's top, bottom, all or no layers.
+TEST_F(ImportWindowTest, ModeAndLayerActionsDriveTheEditorAndTheSideBar) {
+  ScriptedMessages messages{mrFirstCommand};  // the batch number goes onto a new notation layer
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.ValidContour());
+  const struct {
+    const char* action;
+    TGraphicMode mode;
+  } modes[] = {{"actOpsAlignDrill", gmDrillAlign}, {"actOpsPadstack", gmPadstack},
+               {"actOpsFiducial", gmFiducial},     {"actOpsBatchNo", gmPlaceBV},
+               {"actOpsSymbol", gmPlaceUL},        {"actOpsRemark", gmRemark},
+               {"actOpsAlignPnp", gmPnPAlign},     {"actOpsAlign356", gm356Align}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.action);
+    QAction* a = w->Action(QString::fromLatin1(m.action));
+    ASSERT_TRUE(a->isEnabled());
+    a->trigger();
+    EXPECT_EQ(g.GraphicMode(), m.mode);
+    EXPECT_TRUE(a->isChecked());
+    a->trigger();
+    EXPECT_EQ(g.GraphicMode(), gmNone);
+    EXPECT_FALSE(a->isChecked());
+  }
+  QAction* symbol = w->Action(QStringLiteral("actOpsSymbol"));
+  g.SetGraphicMode(gmPlaceCE);  // chosen on the symbol bar
+  EXPECT_TRUE(symbol->isChecked());
+  symbol->trigger();
+  EXPECT_EQ(g.GraphicMode(), gmNone);
+  symbol->trigger();
+  EXPECT_EQ(g.GraphicMode(), gmPlaceCE);
+  symbol->trigger();
+
+  auto* imports = w->findChild<QToolBar*>(QStringLiteral("Import Actions"));
+  auto* align = imports ? imports->findChild<QToolButton*>(QStringLiteral("btnAlign")) : nullptr;
+  ASSERT_TRUE(align && align->menu());
+  QStringList entries;
+  for (QAction* a : align->menu()->actions()) entries << a->text();
+  EXPECT_EQ(entries,
+            QStringList({QStringLiteral("Align P&&P"), QStringLiteral("Align test pads")}));
+  align->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(g.GraphicMode(), gm356Align);
+  auto* configure = w->findChild<QToolBar*>(QStringLiteral("Configure"));
+  ASSERT_TRUE(configure);
+  EXPECT_TRUE(configure->actions().contains(w->Action(QStringLiteral("actConfigHideImg"))));
+
+  TfraImportSidebar& side = *w->Sidebar();
+  const struct {
+    const char* action;
+    bool top, bottom;
+  } layers[] = {{"actLayBot", false, true},  // linking showed the top side
+                {"actLayTop", true, false},
+                {"actLayNone", false, false},
+                {"actLayAll", true, true}};
+  for (const auto& l : layers) {
+    SCOPED_TRACE(l.action);
+    w->Action(QString::fromLatin1(l.action))->trigger();
+    EXPECT_EQ(side.Visibility(1280), l.top);
+    EXPECT_EQ(side.Visibility(1281), l.bottom);
+  }
+}
+
+// The outline page makes the contour itself only while "Automatic outline enabled" is checked, and
+// waits for a chain to be picked; another page names an unnamed product after the file set.
+TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
+  for (const bool automatic : {false, true}) {
+    SCOPED_TRACE(automatic);
+    ScriptedMessages messages;
+    auto w = shown();
+    QAction* outline = w->Action(QStringLiteral("actConfigLinkOutline"));
+    outline->setChecked(false);  // linking makes no contour
+    ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+    TMainGraphic& g = w->Graphic()->Graphic();
+    ASSERT_FALSE(g.ValidContour());
+    outline->setChecked(automatic);
+    w->Action(QStringLiteral("actOpsOutline"))->trigger();
+    EXPECT_EQ(g.ValidContour(), automatic);
+    EXPECT_EQ(g.GraphicMode(), gmRouteSelect);
+    EXPECT_TRUE(w->Sidebar()->Visibility(260));
+
+    ASSERT_TRUE(w->edtName->text().isEmpty());
+    w->Action(QStringLiteral("actOpsSpecs"))->trigger();
+    EXPECT_EQ(g.GraphicMode(), gmNone);
+    EXPECT_EQ(w->edtName->text(), QStringLiteral("clockblock"));
+  }
+}
+
+// The first activation opens the file dialog unless the user turned that off; a missing setting
+// is written as on.
+TEST_F(ImportWindowTest, TheFirstActivationOpensTheFileDialog) {
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing);
+    {
+      TIniFile ini(ConfigIniPath());
+      if (missing)
+        ini.DeleteKey(QStringLiteral("Import"), QStringLiteral("OpenFiles"));
+      else
+        ini.WriteBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), false);
+    }
+    ScriptedMessages messages;
+    TfrmImport w{ImportWindowServices{}};
+    int asked = 0;
+    w.FileGrid()->Grid().View.AskOpenFiles = [&](const QString&) {
+      ++asked;
+      return QStringList();
+    };
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(asked, missing ? 1 : 0);
+    const TIniFile ini(ConfigIniPath());
+    EXPECT_TRUE(ini.ValueExists(QStringLiteral("Import"), QStringLiteral("OpenFiles")));
+    EXPECT_EQ(ini.ReadBool(QStringLiteral("Import"), QStringLiteral("OpenFiles"), !missing),
+              missing);
+  }
+}
+
+// "New product" starts over from the state after showing: a new product without masks, legends or
+// finish, no files, routes or layers, empty identification, the Files page, and the file dialog.
+TEST_F(ImportWindowTest, ANewProductStartsOver) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_TRUE(g.ValidContour());
+  auto* rt = w->findChild<TfraTabRoute*>();
+  ASSERT_GT(rt->Count(), 0);
+  w->Product()->SetSolderTopID(6);
+  w->Product()->SetFinishID(5);
+  w->edtName->setText(QStringLiteral("clockblock"));
+  w->edtArt->setText(QStringLiteral("A-17"));
+  w->Action(QStringLiteral("actOpsSpecs"))->trigger();
+  int asked = 0;
+  w->FileGrid()->Grid().View.AskOpenFiles = [&](const QString&) {
+    ++asked;
+    return QStringList();
+  };
+  w->SetUnsaved(false);
+  w->Action(QStringLiteral("actFileNew"))->trigger();
+
+  const TtrnProduct& p = *w->Product();
+  EXPECT_EQ(QList<int32_t>(
+                {p.SolderTopID(), p.SolderBotID(), p.LegendTopID(), p.LegendBotID(), p.FinishID()}),
+            QList<int32_t>({2, 2, 2, 2, 2}));
+  EXPECT_EQ(p.FinishName(), QStringLiteral("None"));
+  EXPECT_EQ(p.SolderTopName(), QStringLiteral("None"));
+  EXPECT_TRUE(p.Name().isEmpty());
+  EXPECT_EQ(w->FileGrid()->Grid().FileCount(), 0);
+  EXPECT_EQ(rt->Count(), 0);
+  EXPECT_FALSE(g.ValidContour());
+  for (int32_t id : {260, 1280, 1281, 256}) EXPECT_FALSE(w->Sidebar()->IsLinked(id)) << id;
+  EXPECT_TRUE(w->edtName->text().isEmpty());
+  EXPECT_TRUE(w->edtArt->text().isEmpty());
+  EXPECT_EQ(int(w->CurrentPage()), int(ImportPage::Files));
+  EXPECT_EQ(asked, 1);
+}
+
+// Estimates turned off in the options stop at once, with no change of layers; turned on again they
+// measure at the next look at the board.
+TEST_F(ImportWindowTest, TheOptionsTurnEstimatesOffAndOnAtOnce) {
+  TdlgImportOptions::setExecHookForTesting(
+      [](TdlgImportOptions&) { return int(QDialog::Rejected); });
+  const auto unhook = qScopeGuard([] { TdlgImportOptions::setExecHookForTesting({}); });
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(writeOutlinedBoard()));
+  ASSERT_TRUE(w->Graphic()->Graphic().ValidContour());
+  TtrnProduct& p = *w->Product();
+  auto* form = w->findChild<TfraProdSpecStat*>();
+  const auto measured = [&] {  // the 0.2 mm track, taken out again afterwards
+    p.SetTrackO(0);
+    form->SetProduct(&p);
+    w->UpdateProductFromBoard();
+    return p.TrackO() == 200;
+  };
+  const auto options = [&](bool disabled) {
+    TIniFile(ConfigIniPath())
+        .WriteBool(QStringLiteral("Import"), QStringLiteral("DisableEstimates"), disabled);
+    w->Action(QStringLiteral("actConfigOptions"))->trigger();
+  };
+  options(true);
+  EXPECT_FALSE(measured());
+  options(false);
+  EXPECT_TRUE(measured());
+  EXPECT_FALSE(measured());  // once, until the layers change
+}
+
+// The drill tab's corrections reach the other views. A new span goes to the file list, the side
+// bar and the product, where a blind hole makes microvias; a tool's size and plating reach the
+// editor's drill layer (not a layer of the file's number); a hidden tool comes back with "all"; a
+// via-protection choice links and shows its layer. Drill rows ticked in the side bar show the drill
+// file in the editor and the drill tab, unticked hide it in both. A link filter's drill transform
+// becomes the drill tab's history before it links.
+TEST_F(ImportWindowTest, DrillTabCorrectionsReachTheOtherViews) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TFileGrid& grid = w->FileGrid()->Grid();
+  const int32_t fileId = grid.FileOf(512);
+  ASSERT_GT(fileId, 0);
+  ASSERT_NE(fileId, 512);
+  qsizetype at = 0;
+  while (at < grid.FileCount() && grid.Files(at)->Layer().ID != 512) ++at;
+  ASSERT_LT(at, grid.FileCount());
+  TMainGraphic& g = w->Graphic()->Graphic();
+  TQelLayerItem* drill = g.Files().LayerByID(512);
+  ASSERT_TRUE(drill && drill->ShapeCount() > 0 && drill->SetCount() > 0);
+  auto* tool = dynamic_cast<TQelShDrillTool*>(drill->Shapes().GetItem(0));
+  ASSERT_TRUE(tool);
+  const int32_t nr = tool->Tag();
+  ASSERT_GE(nr, 0);
+  TfraTabDrill& dt = *w->DrillTab();
+  TfraImportSidebar& side = *w->Sidebar();
+  TtrnProduct& p = *w->Product();
+
+  w->UpdateProductFromBoard();
+  ASSERT_EQ(p.HolesBT(), 0);
+  EXPECT_FALSE(p.Microvias());
+  dt.OnDepthChange(fileId, 736);  // blind from the top
+  EXPECT_EQ(grid.Files(at)->DrillDepth, 736);
+  const auto& lays = side.Stack().Lays().Lays;
+  const auto row =
+      std::find_if(lays.begin(), lays.end(), [](const TLay& l) { return l.LayerID == 512; });
+  ASSERT_NE(row, lays.end());
+  EXPECT_EQ(row->DepthID, 736);
+  EXPECT_EQ(dt.DepthOfLayer(512), 736);
+  w->UpdateProductFromBoard();
+  EXPECT_GT(p.HolesBT(), 0);
+  EXPECT_TRUE(p.Microvias());
+
+  dt.OnToolChange(fileId, nr, 1234000, false);
+  EXPECT_EQ(tool->Width(), 1234000);
+  EXPECT_EQ(tool->Name(), QStringLiteral("NP"));
+  dt.OnToolChange(fileId, nr, 1234000, true);
+  EXPECT_TRUE(tool->Name().isEmpty());
+
+  dt.OnShowTool(512, nr, false);
+  EXPECT_LT(tool->Tag(), 0);
+  dt.OnShowTool(512, -1, true);
+  EXPECT_EQ(tool->Tag(), nr);
+
+  ASSERT_FALSE(side.IsLinked(369));
+  dt.OnPlugTool(512, nr, 369, false);  // tented
+  EXPECT_TRUE(side.IsLinked(369));
+  EXPECT_TRUE(side.Visibility(369));
+  const TQelLayerItem* tented = g.Files().LayerByID(369);
+  ASSERT_TRUE(tented);
+  EXPECT_GT(tented->FeatureCount(), 0);
+
+  int drillRow = 0;
+  while (drillRow < dt.Files().Count() && dt.Files().Files(drillRow)->LayerID() != 512) ++drillRow;
+  ASSERT_LT(drillRow, dt.Files().Count());
+  const auto inDrillTab = [&] {
+    return dt.grdFiles->item(drillRow, 0)->checkState() == Qt::Checked;
+  };
+  dt.OnShowDrillImage(512, false);
+  EXPECT_FALSE(side.Visibility(512));
+  EXPECT_LT(drill->Tag(), 0);
+  EXPECT_FALSE(inDrillTab());
+  side.SetVisibility(512, true);
+  EXPECT_GE(drill->Tag(), 0);
+  EXPECT_TRUE(inDrillTab());
+
+  grid.Filters()->AddFilter(QStringLiteral("Turned"),
+                            QStringLiteral("1280=.front.gbr\r\nDrillScale=2\r\nDrillRot=1\r\n"
+                                           "DrillMirror=1"),
+                            false);
+  grid.Filters()->SelectFilter(QStringLiteral("Turned"));
+  grid.LinkByFilter();
+  const TDrillFiles& history = dt.Files();
+  EXPECT_TRUE(history.HistoryMirror);
+  EXPECT_EQ(history.HistoryRotate, 1);
+  EXPECT_FLOAT_EQ(history.HistoryScale, 2.0f);
+}
+
+// A cover layer choice lasts only while its layer is linked; a flex board with neither a cover
+// layer nor a linked solder mask on a side has no mask there.
+TEST_F(ImportWindowTest, CoverLayersAndFlexMasksFollowTheLinks) {
+  ScriptedMessages messages;
+  auto w = shown();
+  ASSERT_TRUE(w->AddFiles(hellboard()));
+  TfraImportSidebar& side = *w->Sidebar();
+  TtrnProduct& p = *w->Product();
+  const struct {
+    const char* what;
+    int32_t type, cover;
+    QList<int32_t> linked;
+    int32_t coverTop, maskTop, coverBot, maskBot;
+  } cases[] = {
+      {"rigid, cover layer not linked", 1, 3, {}, 2, 6, 2, 6},
+      {"flex, cover layers linked", 5, 3, {384, 385}, 3, 6, 3, 6},
+      {"flex, neither cover layer nor mask", 5, 3, {}, 2, 2, 2, 2},
+      {"flex, masks linked", 5, 3, {768, 1024}, 2, 6, 2, 6},
+      {"flex, top cover and bottom mask", 7, 4, {384, 1024}, 4, 6, 2, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t id : {384, 385, 768, 1024}) {
+      if (c.linked.contains(id))
+        side.Link(id, QStringLiteral("f%1").arg(id), 0);
+      else if (side.IsLinked(id))
+        side.Unlink(id);
+    }
+    p.SetProdTypeID(c.type);
+    p.SetCoverLayerTop(c.cover);
+    p.SetCoverLayerBot(c.cover);
+    p.SetSolderTopID(6);
+    p.SetSolderBotID(6);
+    w->findChild<TfraProdSpecBrd*>()->SetProduct(&p);
+    w->findChild<TfraProdSpecStat*>()->SetProduct(&p);
+    w->UpdateProductFromBoard();
+    EXPECT_EQ(
+        QList<int32_t>({p.CoverLayerTop(), p.SolderTopID(), p.CoverLayerBot(), p.SolderBotID()}),
+        QList<int32_t>({c.coverTop, c.maskTop, c.coverBot, c.maskBot}));
+  }
 }
 
 // Showing the outline page reads no diameter: a typed one stays without an error box, and only an
