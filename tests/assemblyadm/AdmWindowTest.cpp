@@ -161,17 +161,83 @@ TEST(AdmWindow, RightsAndShareRules) {
   }
 }
 
-// The three imports, two exports and two aligns of the tool bars say what they import, export and
-// align: the bars' titles are not shown, only their buttons.
-TEST(AdmWindow, ImportExportAndAlignButtonsReadApart) {
+// Each bar leads with its title, and its buttons carry their short captions in order: the title
+// tells one bar's "Import" from another's.
+TEST(AdmWindow, ToolBarsShowTheirTitlesBeforeTheirButtons) {
   ScriptedMessages msgs;
-  Window w(0, {true, false, true});
-  QStringList captions;
-  for (const char* name : {"btnPnPImport", "btnPnPImpBot", "btnBomImport", "btn356Import", "btnPnPExport", "btnBomExport",
-                           "btnPnPAlign", "btn356Align"})
-    captions << w.a(name)->text();
-  EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
-      << captions.join(QStringLiteral(", ")).toStdString();
+  Window w(0, {true, true, true});
+  // clang-format off
+  const struct { const char* bar; const char* title; QStringList captions; } kBars[] = {
+    {"barPnp", "Pick and place actions", {"Import", "Move", "Export", "Align", "Bottom", "Outline", "Key pin", "Add", "Fiducial"}},
+    {"barBom", "Bill of materials actions", {"Import", "Export", "Comps", "Suppliers", "Place", "Temp", "Viewer", "Link"}},
+    {"bar356", "IPC-D-356 actions", {"Import", "Align", "Merge"}},
+    {"barRemark", "Remark actions", {"Add", "Edit", "Delete"}},
+    {"barProduct", "Product actions", {"Prices", "Save", "BOM", "Clear"}},
+    {"barHelp", "Help", {"Exit", "Help", "Manual"}},
+    {"barSuper", "Internal use only", {"Search", "Comment"}},
+  };
+  // clang-format on
+  for (const auto& b : kBars) {
+    SCOPED_TRACE(b.bar);
+    auto* bar = w.dlg.findChild<QToolBar*>(QString::fromLatin1(b.bar));
+    ASSERT_TRUE(bar);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    auto* title = qobject_cast<QLabel*>(bar->widgetForAction(actions.first()));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QString::fromLatin1(b.title));
+    EXPECT_TRUE(title->isVisible());
+    QStringList captions;
+    for (QAction* a : actions)
+      if (a->objectName().startsWith(u"btn")) captions << a->text();
+    EXPECT_EQ(captions, b.captions);
+  }
+  // Editing disables the buttons, not the titles.
+  w.dlg.Comps()->Focus(1);
+  w.dlg.Editor()->SetMode(1);
+  w.dlg.SetEditing(true);
+  EXPECT_FALSE(w.a("btnRemarkAdd")->isEnabled());
+  EXPECT_TRUE(w.dlg.findChild<QLabel*>(QStringLiteral("barRemarkTitle"))->isEnabled());
+}
+
+// The pick-and-place buttons follow the component layers, the report buttons the list's rows,
+// and the board's own buttons the page shown.
+TEST(AdmWindow, ButtonsFollowTheComponentLayersAndThePage) {
+  enum Board { NoComponents, TopOnly, BothSides };
+  // clang-format off
+  const struct { const char* name; Board board; int page; bool imp, bot, tools, add, reports; } kCases[] = {
+    {"NoComponentsView", NoComponents, 0, true,  true,  false, true,  false},
+    {"TopOnlyView",      TopOnly,      0, false, true,  true,  true,  true},
+    {"BothSidesView",    BothSides,    0, false, false, true,  true,  true},
+    {"TopOnlyBomPage",   TopOnly,      1, false, false, false, false, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages msgs;
+    Window w(0, {true, false, true}, 1, 0, nullptr, c.board != NoComponents);
+    if (c.board == BothSides) {
+      addComp(*w.dlg.Model().EnsureLayer(LayCompBot), {"C1", 5, 5, 0, "1u", "0603", "C-1U"});
+      w.dlg.RefreshComponents();
+    }
+    w.dlg.pages()->setCurrentIndex(c.page);
+    w.dlg.UpdateButtons();
+    EXPECT_EQ(w.a("btnPnPImport")->isEnabled(), c.imp);
+    EXPECT_EQ(w.a("btnPnPImpBot")->isEnabled(), c.bot);
+    for (const char* n : {"btnPnPAlign", "btnPnPMove", "btnPnPOutline", "btnPnPKey", "btnPnPExport"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.tools);
+    }
+    for (const char* n : {"btnPnPAdd", "btnPnPFid", "btnBomImport", "btnRemarkAdd", "btnRemarkEdit", "btnRemarkDel"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.add);
+    }
+    for (const char* n : {"btnBomComp", "btnBomSupp", "btnBomPlace", "btnBomTemp"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.reports);
+    }
+    for (const char* n : {"btn356Align", "btn356Merge"}) EXPECT_FALSE(w.a(n)->isEnabled()) << n;  // no test points
+  }
 }
 
 TEST(AdmWindow, NotABoardOpensNothing) {
@@ -259,7 +325,7 @@ TEST(AdmWindow, ProductSearchTakesOnlyBoards) {
   products.specs.insert(501, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=1\r\nProductNumber=100078")));
   products.specs.insert(502, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=21\r\nProductNumber=100079")));
   SearchServer server;
-  Window w(0, {true, false, true}, 1, 0, &server);
+  Window w(0, {true, true, true}, 1, 0, &server);
   ScriptedMessages msgs;
   const auto search = [&](const char* text) {
     w.dlg.productSearch()->setText(QString::fromLatin1(text));
@@ -272,7 +338,11 @@ TEST(AdmWindow, ProductSearchTakesOnlyBoards) {
   search("100079");
   EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("100079 is not a board or PCBA product")});
   EXPECT_EQ(w.dlg.Prod(), &w.prod);
-  search("100078");
+  // Double-clicking the box searches too; the page shown stays, refreshed.
+  w.dlg.pages()->setCurrentIndex(1);
+  w.dlg.productSearch()->setText(QStringLiteral("100078"));
+  QTest::mouseDClick(w.dlg.productSearch(), Qt::LeftButton);
+  EXPECT_EQ(w.dlg.pages()->currentIndex(), 1);
   ASSERT_NE(w.dlg.Prod(), &w.prod);
   EXPECT_EQ(w.dlg.Prod()->ProdNr(), QStringLiteral("100078"));
   EXPECT_EQ(w.dlg.Prod()->ProdID(), 501);
@@ -637,7 +707,8 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
       "This product has no component layers.\r\nDo you wish to place on the top side?\r\n"
       "(If you answer NO then the component will be placed on the bottom side.)");
   enum Layers { BothShown, BothHidden, TopHidden, NoLayers };
-  // Layer states: -1 missing, 0 hidden, 1 shown.
+  // Layer states: -1 missing, 0 hidden, 1 shown. No to making a missing layer leaves the hidden
+  // one hidden: the user shows the side wanted.
   // clang-format off
   const struct { const char* name; Layers layers; const char* button; int answer; const QString& asked; int top, bot; int tool; } kCases[] = {
     {"BothShownYes",    BothShown,  "btnPnPAlign", mrFirstCommand,     oneVisible,  1, 0,  toolAlign},
@@ -645,7 +716,7 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
     {"BothShownCancel", BothShown,  "btnPnPKey",   mrCancel,           oneVisible,  1, 1,  toolNone},
     {"BothHiddenAdd",   BothHidden, "btnPnPFid",   mrFirstCommand + 1, oneVisible,  0, 1,  toolFiducial},
     {"TopHiddenYes",    TopHidden,  "btnPnPAdd",   mrYes,              noneVisible, 0, 1,  toolAdd},
-    {"TopHiddenNo",     TopHidden,  "btnPnPAdd",   mrNo,               noneVisible, 1, -1, toolAdd},
+    {"TopHiddenNo",     TopHidden,  "btnPnPAdd",   mrNo,               noneVisible, 0, -1, toolAdd},
     {"NoLayersYes",     NoLayers,   "btnPnPAdd",   mrFirstCommand,     noLayers,    1, -1, toolAdd},
     {"NoLayersNo",      NoLayers,   "btnPnPFid",   mrFirstCommand + 1, noLayers,    -1, 1, toolFiducial},
     {"NoLayersCancel",  NoLayers,   "btnPnPAdd",   mrCancel,           noLayers,    -1, -1, toolNone},
