@@ -744,6 +744,71 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
   }
 }
 
+// A tool works on the board as it lies: a turned or mirrored view is turned and mirrored back.
+TEST(AdmWindow, ToolsTurnTheViewBackUpright) {
+  // clang-format off
+  const struct { const char* name; int turns; bool mirrored; } kCases[] = {
+    {"Quarter", 1, false}, {"Half", 2, false}, {"ThreeQuarters", 3, false}, {"Mirrored", 0, true}, {"MirroredHalf", 2, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    TQelViewer* v = w.dlg.Viewer()->Viewer();
+    for (int i = 0; i < c.turns; ++i) v->RotateView(true, false);
+    if (c.mirrored) v->MirrorView(true);
+    ASSERT_EQ(v->ViewRot(), 90 * c.turns);
+    ASSERT_EQ(v->ViewMir(), c.mirrored);
+    w.a("btnRemarkAdd")->trigger();
+    ASSERT_EQ(w.dlg.CurrentTool(), toolRemarkAdd);
+    EXPECT_EQ(v->ViewRot(), 0);
+    EXPECT_FALSE(v->ViewMir());
+  }
+}
+
+// With no tool, a click with exactly Ctrl and Alt focuses the component under the cursor.
+TEST(AdmWindow, CtrlAltClickFocusesTheComponentThere) {
+  Window w(0, {true, false, true});
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R10")));
+  const auto clickR11 = [&](Qt::KeyboardModifiers mods) { w.click(w.screen(mmPt(20, 10)), mods); };
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+                                           Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier}) {
+    clickR11(mods);
+    ASSERT_TRUE(w.dlg.Comps()->FocusedComp());
+    EXPECT_EQ(w.dlg.Comps()->FocusedComp()->Des(), QStringLiteral("R10"));
+  }
+  clickR11(Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(w.dlg.Comps()->FocusedComp());
+  EXPECT_EQ(w.dlg.Comps()->FocusedComp()->Des(), QStringLiteral("R11"));
+}
+
+// Aligning test points shows one test-point layer when none is: the bottom one while the bottom
+// copper is shown, else the top one when there is one.
+TEST(AdmWindow, TestPointAlignShowsATestPointLayer) {
+  // clang-format off
+  const struct { const char* name; bool bottomCopper; bool hasTop; bool top, bot; } kCases[] = {
+    {"BottomCopperShown",  true,  true,  false, true},
+    {"BottomCopperHidden", false, true,  true,  false},
+    {"OnlyBottomLayer",    false, false, false, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    AssemblyDataManager& m = w.dlg.Model();
+    TQelStepItem& step = *m.Step();
+    if (c.hasTop) addPad(shownLayer(step, LayTestTop, false), 10, 9.8, 0.3, "R10", "1");
+    addPad(shownLayer(step, LayTestBot, false), 11, 9.8, 0.3, "R10", "2");
+    shownLayer(step, LayCopperBot, c.bottomCopper);
+    w.dlg.UpdateButtons();
+    ASSERT_TRUE(w.a("btn356Align")->isEnabled());
+    w.a("btn356Align")->trigger();
+    EXPECT_EQ(w.dlg.CurrentTool(), toolAlignTP);
+    EXPECT_EQ(m.LayerShown(LayTestTop), c.top);
+    EXPECT_EQ(m.LayerShown(LayTestBot), c.bot);
+  }
+}
+
 TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
   Window w(0, {true, false, true});
   ScriptedMessages msgs;
