@@ -19,6 +19,7 @@
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerTestKit.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
@@ -42,6 +43,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <deque>
+#include <optional>
 
 using namespace adm;
 
@@ -920,6 +924,88 @@ TEST(AdmWindow, RemarkDeleteAsksAndTakesOnlyWhatTheBoxHits) {
   }
   EXPECT_EQ(left, (QStringList{QStringLiteral("Check"), QStringLiteral("Two")}));
   EXPECT_EQ(strokes, 4);
+}
+
+// Edit asks for the text of the one remark line the box touches; Cancel keeps it as it was.
+TEST(AdmWindow, RemarkEditAsksForTheLinesText) {
+  Window w(0, {true, false, true});
+  w.dlg.inputMemo = [](const QString&, const QString&, QString& text) {
+    text = QStringLiteral("Check");
+    return true;
+  };
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));  // circle 2..12 x 0..10 mm, text from (12, 7.99)
+  TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
+  ASSERT_TRUE(rm);
+  const auto text = [&] {
+    const TQelListFeature& fs = rm->LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (const auto* t = dynamic_cast<const TQelFeTextItem*>(fs.GetItem(i))) return t->Text();
+    return QString();
+  };
+  std::vector<TextRequest> asked;
+  std::deque<std::optional<QString>> answers = {std::nullopt, QStringLiteral("Checked")};
+  const TextHandler old = setTextHandler([&](const TextRequest& r) {
+    asked.push_back(r);
+    const std::optional<QString> a = answers.front();
+    answers.pop_front();
+    return a;
+  });
+  ScriptedMessages msgs;
+  for (const char* want : {"Check", "Checked"}) {
+    SCOPED_TRACE(want);
+    w.dlg.Model().FModRemark = false;
+    w.a("btnRemarkEdit")->trigger();
+    w.drag(w.screen(mmPt(12.5, 8.2)), w.screen(mmPt(13.5, 8.8)));
+    EXPECT_EQ(text(), QString::fromLatin1(want));
+    EXPECT_EQ(w.dlg.Model().FModRemark, QByteArray(want) == "Checked");
+  }
+  setTextHandler(old);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].caption, QStringLiteral("Edit remark text"));
+  EXPECT_EQ(asked[0].prompt, QStringLiteral("Text"));
+  EXPECT_EQ(asked[0].value, QStringLiteral("Check"));
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+// Merge puts the pin named as a first pin first and keys the part; other names leave it unkeyed. The viewer's status text is cleared afterwards.
+TEST(AdmWindow, MergeKnowsTheFirstPinsNames) {
+  // clang-format off
+  const struct { const char* pin; bool first; } kCases[] = {
+    {"1", true}, {"A1", true}, {"a1", true}, {"P", true}, {"p", true}, {"C", true}, {"K", true}, {"k", true},
+    {"PLUS", true}, {"Pos", true}, {"CATHODE", true}, {"Kathode", true},
+    {"Q", false}, {"11", false}, {"A10", false}, {"PIN", false}, {"CC", false}, {"KK", false},
+  };
+  // clang-format on
+  Window w(0, {true, false, true});
+  AssemblyDataManager& m = w.dlg.Model();
+  TQelLayerItem& top = *m.Layer(LayCompTop);
+  TQelLayerItem& tp = shownLayer(*m.Step(), LayTestTop);
+  std::vector<QByteArray> names;
+  double x = 40;
+  for (const auto& c : kCases) {
+    names.push_back("U" + QByteArray::number(int(names.size()) + 1));
+    addComp(top, {names.back().constData(), x, 30});
+    addPad(tp, x - 1, 30, 0.3, names.back().constData(), c.pin);
+    addPad(tp, x, 30, 0.3, names.back().constData(), "N1");
+    addPad(tp, x + 1, 30, 0.3, names.back().constData(), "N2");
+    x += 5;
+  }
+  w.dlg.RefreshComponents();
+  ASSERT_TRUE(w.a("btn356Merge")->isEnabled());
+  w.a("btn356Merge")->trigger();
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(kCases[i].pin);
+    TQelFeComponent* c = w.comp(names[i].constData());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->Pins().Count(), 3);
+    if (kCases[i].first) {
+      EXPECT_EQ(c->Pins().GetItem(0)->PinNr(), QString::fromLatin1(kCases[i].pin));
+    }
+    EXPECT_EQ(c->HasKey(), kCases[i].first);
+  }
+  EXPECT_TRUE(m.FModTop);
+  EXPECT_TRUE(w.dlg.Viewer()->Img()->ExtraText(1).isEmpty());
 }
 
 TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
