@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -493,6 +494,105 @@ TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
   EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
 }
 
+// Linking a class row tries every part under it: a part the search misses stays unlinked and the
+// next one is still tried; the progress runs ten steps a part and is hidden afterwards.
+TEST(AdmWindow, LinkingAClassRowTriesEveryPartUnderIt) {
+  Window w(0, {true, false, true});
+  TQelLayerItem& top = *w.dlg.Model().Layer(LayCompTop);
+  addComp(top, {"R12", 25, 15, 0, "22k", "0603", "RC-22K"});
+  addComp(top, {"R13", 28, 15, 0, "47k", "0603", "RC-47K"});
+  w.dlg.RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  int classRow = -1;
+  for (int i = 0; i < list.Count() && classRow < 0; ++i)
+    if (list.Row(i).kind == CompRowKind::Component && list.Row(i).comp->Des().startsWith(u'R')) classRow = list.Row(i).parent;
+  ASSERT_GE(classRow, 0);
+  ASSERT_EQ(list.Row(classRow).children.size(), 3);
+  auto* progress = w.dlg.findChild<QProgressBar*>();
+  ASSERT_TRUE(progress);
+  QStringList searched;
+  QList<int> steps;
+  w.dlg.partSearch = [&](const QString& mpn) {
+    searched << mpn;
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), 30);
+    steps << progress->value();
+    TOctoPartResultSet set;
+    set.hits = mpn == u"RC-22K" ? 0 : 1;
+    if (set.hits) {
+      TOctoPartResult r;
+      r.part.id = QStringLiteral("id-") + mpn;
+      r.part.mpn = mpn;
+      r.part.manufacturer.name = QStringLiteral("Maker");
+      set.results.push_back(r);
+    }
+    return set;
+  };
+  ScriptedMessages msgs;
+  w.dlg.Comps()->Focus(classRow);
+  w.a("btnOctopart")->trigger();
+  EXPECT_EQ(QSet<QString>(searched.begin(), searched.end()),
+            (QSet<QString>{QStringLiteral("RC-10K"), QStringLiteral("RC-22K"), QStringLiteral("RC-47K")}));
+  EXPECT_EQ(searched.size(), 3);
+  EXPECT_EQ(steps, (QList<int>{0, 10, 20}));
+  EXPECT_FALSE(progress->isVisible());
+  // clang-format off
+  const struct { const char* des; const char* uid; } kLinks[] = {
+    {"R10", "id-RC-10K"}, {"R11", "id-RC-10K"}, {"R12", ""}, {"R13", "id-RC-47K"},
+  };
+  // clang-format on
+  for (const auto& l : kLinks) {
+    SCOPED_TRACE(l.des);
+    EXPECT_EQ(w.comp(l.des)->UID(), QString::fromLatin1(l.uid));
+    EXPECT_EQ(w.comp(l.des)->OkBom(), *l.uid != 0);
+  }
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+// Ctrl+D in the list edits the focused part (an instance hands over to its part) and starts its
+// search; a search the user continues saves the part and goes on to the next part. A class row
+// has no part to search.
+TEST(AdmWindow, SearchFromTheListGoesOnToTheNextPart) {
+  Window w(0, {true, false, true});
+  addComp(*w.dlg.Model().Layer(LayCompTop), {"R12", 25, 15, 0, "22k", "0603", "RC-22K"});
+  w.dlg.RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  QStringList searched;
+  QList<int> modes;
+  w.dlg.Editor()->SearchRunner = [&](TSearchCompRec& rec, TOctopartMode, int32_t) {
+    searched << rec.ManufPN;
+    modes << w.dlg.Editor()->Mode();
+    if (searched.size() > 1) return mrCancel;
+    rec.ManufPN = QStringLiteral("RC-10K-X");
+    return mrContinue;
+  };
+  int instance = -1, classRow = -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Row(i).kind == CompRowKind::Instance && list.Row(i).comp->Des() == u"R11") instance = i;
+    if (list.Row(i).kind == CompRowKind::Class && classRow < 0) classRow = i;
+  }
+  ASSERT_GE(instance, 0);
+  ASSERT_GE(classRow, 0);
+  w.dlg.Comps()->Focus(classRow);
+  QTest::keyClick(&w.dlg, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(searched.isEmpty());
+  EXPECT_FALSE(w.dlg.Editing());
+
+  const int part = list.Row(instance).parent;
+  int next = -1;
+  for (int i = part + 1; i < list.Count() && next < 0; ++i)
+    if (list.Row(i).kind == CompRowKind::Component) next = i;
+  ASSERT_GE(next, 0);
+  const QString nextMpn = list.Row(next).comp->ManufPN();
+  w.dlg.Comps()->Focus(instance);
+  QTest::keyClick(&w.dlg, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(searched, (QStringList{QStringLiteral("RC-10K"), nextMpn}));
+  EXPECT_EQ(modes, (QList<int>{1, 1}));  // the part, not the instance
+  EXPECT_EQ(w.comp("R10")->ManufPN(), QStringLiteral("RC-10K-X"));
+  EXPECT_TRUE(w.dlg.Editing());
+  EXPECT_EQ(list.Focused(), next);
+}
+
 // Prices asks about do-not-place instances, hands the estimator one line per part and shows the
 // estimator's summary under the label.
 TEST(AdmWindow, PricesAskAboutDnpAndShowTheEstimate) {
@@ -521,6 +621,30 @@ TEST(AdmWindow, PricesAskAboutDnpAndShowTheEstimate) {
   EXPECT_EQ(sent, (QStringList{key + u'2', key + u'1'}));
   EXPECT_EQ(w.dlg.estPriceLabel()->text(), QStringLiteral("Estimated cost of components: EUR 4,20 for 1 boards"));
   EXPECT_TRUE(w.dlg.estPriceLabel()->isVisible());
+}
+
+// A part without part number or value is priced by its original text, and without that by its
+// kind.
+TEST(AdmWindow, PricesFallBackToTheOriginalTextAndTheKind) {
+  Window w(0, {true, false, true});
+  TQelLayerItem& top = *w.dlg.Model().Layer(LayCompTop);
+  TQelFeComponent& plug = addComp(top, {"J1", 25, 15});
+  plug.SetStyle(csConn);
+  plug.SetOriginal(QStringLiteral("Header 2x5"));
+  TQelFeComponent& cell = addComp(top, {"BT1", 28, 15});
+  cell.SetStyle(csBatt);
+  w.dlg.RefreshComponents();
+  QString sent;
+  w.dlg.priceEstimator = [&](const QString& lines, int32_t, QString&) { sent = lines; };
+  ScriptedMessages msgs;
+  w.a("btnPrice")->trigger();
+  const QStringList lines = sent.split(QStringLiteral("\r\n"));
+  ASSERT_FALSE(CompStyleToText(csBatt).isEmpty());
+  for (const QString& query : {QStringLiteral("Header 2x5"), CompStyleToText(csBatt)}) {
+    const QRegularExpression line(QStringLiteral("^NoUID-\\d{4}=") + QRegularExpression::escape(query) + QStringLiteral("\\|1$"));
+    EXPECT_EQ(lines.filter(line).size(), 1) << sent.toStdString();
+  }
+  EXPECT_EQ(lines.size(), 3);
 }
 
 // Without the Plus right the button opens the assembly RFQ; data not ready for it is named first,
