@@ -309,6 +309,7 @@ TdlgADM::TdlgADM(AdmServer* server, QWidget* parent)
     };
   }
   pnlVwr->installEventFilter(this);
+  edtEpnr->installEventFilter(this);
 
   fZoomSize = TIniFile(configIni()).ReadInteger(QStringLiteral("ADM"), QStringLiteral("Zoom"), 35000);
   fAdm->fHasSaved = false;
@@ -350,23 +351,29 @@ void TdlgADM::buildToolbars(QWidget* host) {
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setWindowTitle(title);
     b->setToolTip(title);
+    // Each bar leads with its title: the bars share captions such as "Import" and "Align", and
+    // the title says what they act on.
+    auto* caption = new QLabel(title, b);
+    caption->setObjectName(name + QStringLiteral("Title"));
+    caption->setStyleSheet(QStringLiteral("font-weight: bold; margin: 0 4px;"));
+    b->addWidget(caption);
     rows->addWidget(b);
     fBars.append(b);
     return b;
   };
   QToolBar* barPnp = bar(QStringLiteral("barPnp"), QStringLiteral("Pick and place actions"));
-  QAction* imp = addButton(barPnp, QStringLiteral("btnPnPImport"), QStringLiteral("Import PnP"), QStringLiteral("Import a Pick and Place data file\r\nfor top side or both sides"));
+  QAction* imp = addButton(barPnp, QStringLiteral("btnPnPImport"), QStringLiteral("Import"), QStringLiteral("Import a Pick and Place data file\r\nfor top side or both sides"));
   QAction* move = addButton(barPnp, QStringLiteral("btnPnPMove"), QStringLiteral("Move"), QStringLiteral("Align component with its copper pads"), 2);
-  addButton(barPnp, QStringLiteral("btnPnPExport"), QStringLiteral("Export PnP"), QStringLiteral("Export PnP data to a text file"));
-  QAction* align = addButton(barPnp, QStringLiteral("btnPnPAlign"), QStringLiteral("Align PnP"), QStringLiteral("Align all components on layer"), 1);
-  QAction* bot = addButton(barPnp, QStringLiteral("btnPnPImpBot"), QStringLiteral("Import PnP bottom"), QStringLiteral("Import a Pick and Place data file\r\nfor bottom side"));
+  addButton(barPnp, QStringLiteral("btnPnPExport"), QStringLiteral("Export"), QStringLiteral("Export PnP data to a text file"));
+  QAction* align = addButton(barPnp, QStringLiteral("btnPnPAlign"), QStringLiteral("Align"), QStringLiteral("Align all components on layer"), 1);
+  QAction* bot = addButton(barPnp, QStringLiteral("btnPnPImpBot"), QStringLiteral("Bottom"), QStringLiteral("Import a Pick and Place data file\r\nfor bottom side"));
   QAction* outline = addButton(barPnp, QStringLiteral("btnPnPOutline"), QStringLiteral("Outline"), QStringLiteral("Define a component outline"), 3);
   QAction* key = addButton(barPnp, QStringLiteral("btnPnPKey"), QStringLiteral("Key pin"), QStringLiteral("Define a component's key pin"), 4);
   QAction* add = addButton(barPnp, QStringLiteral("btnPnPAdd"), QStringLiteral("Add"), QStringLiteral("Create a component"), 5);
   QAction* fid = addButton(barPnp, QStringLiteral("btnPnPFid"), QStringLiteral("Fiducial"), QStringLiteral("Mark a pad as a fiducial"), 6);
   QToolBar* barBom = bar(QStringLiteral("barBom"), QStringLiteral("Bill of materials actions"));
-  QAction* bomImp = addButton(barBom, QStringLiteral("btnBomImport"), QStringLiteral("Import BOM"), QStringLiteral("Import a Bill of Materials file"));
-  addButton(barBom, QStringLiteral("btnBomExport"), QStringLiteral("Export BOM"), QStringLiteral("Export BOM data to an Excel file"));
+  QAction* bomImp = addButton(barBom, QStringLiteral("btnBomImport"), QStringLiteral("Import"), QStringLiteral("Import a Bill of Materials file"));
+  addButton(barBom, QStringLiteral("btnBomExport"), QStringLiteral("Export"), QStringLiteral("Export BOM data to an Excel file"));
   QAction* comp = addButton(barBom, QStringLiteral("btnBomComp"), QStringLiteral("Comps"), QStringLiteral("Display a component list"));
   QAction* supp = addButton(barBom, QStringLiteral("btnBomSupp"), QStringLiteral("Suppliers"), QStringLiteral("Display a supplier list"));
   QAction* place = addButton(barBom, QStringLiteral("btnBomPlace"), QStringLiteral("Place"), QStringLiteral("Display a placement list"));
@@ -374,8 +381,8 @@ void TdlgADM::buildToolbars(QWidget* host) {
   QAction* viewer = addButton(barBom, QStringLiteral("btnViewer"), QStringLiteral("Viewer"), QString());
   addButton(barBom, QStringLiteral("btnOctopart"), QStringLiteral("Link"), QStringLiteral("Link components to Octopart parts (if match)"));
   QToolBar* bar356 = bar(QStringLiteral("bar356"), QStringLiteral("IPC-D-356 actions"));
-  QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import IPC-356"), QStringLiteral("Import an IPC-D-356 test point data file"));
-  QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align IPC-356"), QStringLiteral("Align all imported test points"), 10);
+  QAction* imp356 = addButton(bar356, QStringLiteral("btn356Import"), QStringLiteral("Import"), QStringLiteral("Import an IPC-D-356 test point data file"));
+  QAction* align356 = addButton(bar356, QStringLiteral("btn356Align"), QStringLiteral("Align"), QStringLiteral("Align all imported test points"), 10);
   addButton(bar356, QStringLiteral("btn356Merge"), QStringLiteral("Merge"), QStringLiteral("Extract pin and net data\r\nfrom test point layers and\r\nadd it to component layers"));
   QToolBar* barRemark = bar(QStringLiteral("barRemark"), QStringLiteral("Remark actions"));
   QAction* rAdd = addButton(barRemark, QStringLiteral("btnRemarkAdd"), QStringLiteral("Add"), QStringLiteral("Add a remark to the board"), 7);
@@ -655,7 +662,8 @@ void TdlgADM::SetEditing(bool on) {
   if (fEditor->Mode() == 0 || fEditor->Mode() == 2) on = false;
   if (on) {
     for (QToolBar* b : fBars)
-      for (QAction* a : b->actions()) a->setEnabled(false);
+      for (QAction* a : b->actions())
+        if (!qobject_cast<QLabel*>(b->widgetForAction(a))) a->setEnabled(false);  // titles stay readable
     edtEpnr->setEnabled(false);
     pnlTitle2->setText(QStringLiteral("   EDITING Component properties"));
     fComps->tree()->setStyleSheet(QStringLiteral("QTreeWidget { background: %1 }").arg(pnlList->palette().window().color().name()));
@@ -708,7 +716,6 @@ void TdlgADM::ShowComponentSide(bool bottom, bool force) {
     fAdm->SetLayerShown(LayOutline, true);
   } else {
     fAdm->SetLayerShown(bottom ? LayCompTop : LayCompBot, false);
-    fAdm->SetLayerShown(bottom ? LayCompBot : LayCompTop, true);
   }
   fAdm->BoardChanged();
   fProdVwr->PopulateLayerList();
@@ -868,6 +875,7 @@ bool TdlgADM::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  if (watched == edtEpnr && event->type() == QEvent::MouseButtonDblClick) guarded([&] { FindProduct(); });
   return QDialog::eventFilter(watched, event);
 }
 
@@ -903,8 +911,9 @@ void TdlgADM::FindProduct() {
   fActiveOrder = mode > 9;
   SetProd(fOwnProd.get());
   SetShare(mode % 10);
-  pag->setCurrentIndex(1);
-  pag->setCurrentIndex(0);
+  const int page = pag->currentIndex();
+  pag->setCurrentIndex(1 - page);
+  pag->setCurrentIndex(page);
 }
 
 bool TdlgADM::canClose() {

@@ -19,6 +19,7 @@
 #include "product/trnProduct.h"
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerTestKit.h"
+#include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -42,6 +44,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <deque>
+#include <optional>
 
 using namespace adm;
 
@@ -161,17 +166,83 @@ TEST(AdmWindow, RightsAndShareRules) {
   }
 }
 
-// The three imports, two exports and two aligns of the tool bars say what they import, export and
-// align: the bars' titles are not shown, only their buttons.
-TEST(AdmWindow, ImportExportAndAlignButtonsReadApart) {
+// Each bar leads with its title, and its buttons carry their short captions in order: the title
+// tells one bar's "Import" from another's.
+TEST(AdmWindow, ToolBarsShowTheirTitlesBeforeTheirButtons) {
   ScriptedMessages msgs;
-  Window w(0, {true, false, true});
-  QStringList captions;
-  for (const char* name : {"btnPnPImport", "btnPnPImpBot", "btnBomImport", "btn356Import", "btnPnPExport", "btnBomExport",
-                           "btnPnPAlign", "btn356Align"})
-    captions << w.a(name)->text();
-  EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
-      << captions.join(QStringLiteral(", ")).toStdString();
+  Window w(0, {true, true, true});
+  // clang-format off
+  const struct { const char* bar; const char* title; QStringList captions; } kBars[] = {
+    {"barPnp", "Pick and place actions", {"Import", "Move", "Export", "Align", "Bottom", "Outline", "Key pin", "Add", "Fiducial"}},
+    {"barBom", "Bill of materials actions", {"Import", "Export", "Comps", "Suppliers", "Place", "Temp", "Viewer", "Link"}},
+    {"bar356", "IPC-D-356 actions", {"Import", "Align", "Merge"}},
+    {"barRemark", "Remark actions", {"Add", "Edit", "Delete"}},
+    {"barProduct", "Product actions", {"Prices", "Save", "BOM", "Clear"}},
+    {"barHelp", "Help", {"Exit", "Help", "Manual"}},
+    {"barSuper", "Internal use only", {"Search", "Comment"}},
+  };
+  // clang-format on
+  for (const auto& b : kBars) {
+    SCOPED_TRACE(b.bar);
+    auto* bar = w.dlg.findChild<QToolBar*>(QString::fromLatin1(b.bar));
+    ASSERT_TRUE(bar);
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    auto* title = qobject_cast<QLabel*>(bar->widgetForAction(actions.first()));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QString::fromLatin1(b.title));
+    EXPECT_TRUE(title->isVisible());
+    QStringList captions;
+    for (QAction* a : actions)
+      if (a->objectName().startsWith(u"btn")) captions << a->text();
+    EXPECT_EQ(captions, b.captions);
+  }
+  // Editing disables the buttons, not the titles.
+  w.dlg.Comps()->Focus(1);
+  w.dlg.Editor()->SetMode(1);
+  w.dlg.SetEditing(true);
+  EXPECT_FALSE(w.a("btnRemarkAdd")->isEnabled());
+  EXPECT_TRUE(w.dlg.findChild<QLabel*>(QStringLiteral("barRemarkTitle"))->isEnabled());
+}
+
+// The pick-and-place buttons follow the component layers, the report buttons the list's rows,
+// and the board's own buttons the page shown.
+TEST(AdmWindow, ButtonsFollowTheComponentLayersAndThePage) {
+  enum Board { NoComponents, TopOnly, BothSides };
+  // clang-format off
+  const struct { const char* name; Board board; int page; bool imp, bot, tools, add, reports; } kCases[] = {
+    {"NoComponentsView", NoComponents, 0, true,  true,  false, true,  false},
+    {"TopOnlyView",      TopOnly,      0, false, true,  true,  true,  true},
+    {"BothSidesView",    BothSides,    0, false, false, true,  true,  true},
+    {"TopOnlyBomPage",   TopOnly,      1, false, false, false, false, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScriptedMessages msgs;
+    Window w(0, {true, false, true}, 1, 0, nullptr, c.board != NoComponents);
+    if (c.board == BothSides) {
+      addComp(*w.dlg.Model().EnsureLayer(LayCompBot), {"C1", 5, 5, 0, "1u", "0603", "C-1U"});
+      w.dlg.RefreshComponents();
+    }
+    w.dlg.pages()->setCurrentIndex(c.page);
+    w.dlg.UpdateButtons();
+    EXPECT_EQ(w.a("btnPnPImport")->isEnabled(), c.imp);
+    EXPECT_EQ(w.a("btnPnPImpBot")->isEnabled(), c.bot);
+    for (const char* n : {"btnPnPAlign", "btnPnPMove", "btnPnPOutline", "btnPnPKey", "btnPnPExport"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.tools);
+    }
+    for (const char* n : {"btnPnPAdd", "btnPnPFid", "btnBomImport", "btnRemarkAdd", "btnRemarkEdit", "btnRemarkDel"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.add);
+    }
+    for (const char* n : {"btnBomComp", "btnBomSupp", "btnBomPlace", "btnBomTemp"}) {
+      SCOPED_TRACE(n);
+      EXPECT_EQ(w.a(n)->isEnabled(), c.reports);
+    }
+    for (const char* n : {"btn356Align", "btn356Merge"}) EXPECT_FALSE(w.a(n)->isEnabled()) << n;  // no test points
+  }
 }
 
 TEST(AdmWindow, NotABoardOpensNothing) {
@@ -259,7 +330,7 @@ TEST(AdmWindow, ProductSearchTakesOnlyBoards) {
   products.specs.insert(501, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=1\r\nProductNumber=100078")));
   products.specs.insert(502, FakeProductBackend::specRow(QStringLiteral("ProductTypeID=21\r\nProductNumber=100079")));
   SearchServer server;
-  Window w(0, {true, false, true}, 1, 0, &server);
+  Window w(0, {true, true, true}, 1, 0, &server);
   ScriptedMessages msgs;
   const auto search = [&](const char* text) {
     w.dlg.productSearch()->setText(QString::fromLatin1(text));
@@ -272,7 +343,11 @@ TEST(AdmWindow, ProductSearchTakesOnlyBoards) {
   search("100079");
   EXPECT_EQ(msgs.asked, QStringList{QStringLiteral("100079 is not a board or PCBA product")});
   EXPECT_EQ(w.dlg.Prod(), &w.prod);
-  search("100078");
+  // Double-clicking the box searches too; the page shown stays, refreshed.
+  w.dlg.pages()->setCurrentIndex(1);
+  w.dlg.productSearch()->setText(QStringLiteral("100078"));
+  QTest::mouseDClick(w.dlg.productSearch(), Qt::LeftButton);
+  EXPECT_EQ(w.dlg.pages()->currentIndex(), 1);
   ASSERT_NE(w.dlg.Prod(), &w.prod);
   EXPECT_EQ(w.dlg.Prod()->ProdNr(), QStringLiteral("100078"));
   EXPECT_EQ(w.dlg.Prod()->ProdID(), 501);
@@ -419,6 +494,105 @@ TEST(AdmWindow, LinkGivesEveryInstanceThePartFound) {
   EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
 }
 
+// Linking a class row tries every part under it: a part the search misses stays unlinked and the
+// next one is still tried; the progress runs ten steps a part and is hidden afterwards.
+TEST(AdmWindow, LinkingAClassRowTriesEveryPartUnderIt) {
+  Window w(0, {true, false, true});
+  TQelLayerItem& top = *w.dlg.Model().Layer(LayCompTop);
+  addComp(top, {"R12", 25, 15, 0, "22k", "0603", "RC-22K"});
+  addComp(top, {"R13", 28, 15, 0, "47k", "0603", "RC-47K"});
+  w.dlg.RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  int classRow = -1;
+  for (int i = 0; i < list.Count() && classRow < 0; ++i)
+    if (list.Row(i).kind == CompRowKind::Component && list.Row(i).comp->Des().startsWith(u'R')) classRow = list.Row(i).parent;
+  ASSERT_GE(classRow, 0);
+  ASSERT_EQ(list.Row(classRow).children.size(), 3);
+  auto* progress = w.dlg.findChild<QProgressBar*>();
+  ASSERT_TRUE(progress);
+  QStringList searched;
+  QList<int> steps;
+  w.dlg.partSearch = [&](const QString& mpn) {
+    searched << mpn;
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), 30);
+    steps << progress->value();
+    TOctoPartResultSet set;
+    set.hits = mpn == u"RC-22K" ? 0 : 1;
+    if (set.hits) {
+      TOctoPartResult r;
+      r.part.id = QStringLiteral("id-") + mpn;
+      r.part.mpn = mpn;
+      r.part.manufacturer.name = QStringLiteral("Maker");
+      set.results.push_back(r);
+    }
+    return set;
+  };
+  ScriptedMessages msgs;
+  w.dlg.Comps()->Focus(classRow);
+  w.a("btnOctopart")->trigger();
+  EXPECT_EQ(QSet<QString>(searched.begin(), searched.end()),
+            (QSet<QString>{QStringLiteral("RC-10K"), QStringLiteral("RC-22K"), QStringLiteral("RC-47K")}));
+  EXPECT_EQ(searched.size(), 3);
+  EXPECT_EQ(steps, (QList<int>{0, 10, 20}));
+  EXPECT_FALSE(progress->isVisible());
+  // clang-format off
+  const struct { const char* des; const char* uid; } kLinks[] = {
+    {"R10", "id-RC-10K"}, {"R11", "id-RC-10K"}, {"R12", ""}, {"R13", "id-RC-47K"},
+  };
+  // clang-format on
+  for (const auto& l : kLinks) {
+    SCOPED_TRACE(l.des);
+    EXPECT_EQ(w.comp(l.des)->UID(), QString::fromLatin1(l.uid));
+    EXPECT_EQ(w.comp(l.des)->OkBom(), *l.uid != 0);
+  }
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+// Ctrl+D in the list edits the focused part (an instance hands over to its part) and starts its
+// search; a search the user continues saves the part and goes on to the next part. A class row
+// has no part to search.
+TEST(AdmWindow, SearchFromTheListGoesOnToTheNextPart) {
+  Window w(0, {true, false, true});
+  addComp(*w.dlg.Model().Layer(LayCompTop), {"R12", 25, 15, 0, "22k", "0603", "RC-22K"});
+  w.dlg.RefreshComponents();
+  const CompList& list = w.dlg.Comps()->List();
+  QStringList searched;
+  QList<int> modes;
+  w.dlg.Editor()->SearchRunner = [&](TSearchCompRec& rec, TOctopartMode, int32_t) {
+    searched << rec.ManufPN;
+    modes << w.dlg.Editor()->Mode();
+    if (searched.size() > 1) return mrCancel;
+    rec.ManufPN = QStringLiteral("RC-10K-X");
+    return mrContinue;
+  };
+  int instance = -1, classRow = -1;
+  for (int i = 0; i < list.Count(); ++i) {
+    if (list.Row(i).kind == CompRowKind::Instance && list.Row(i).comp->Des() == u"R11") instance = i;
+    if (list.Row(i).kind == CompRowKind::Class && classRow < 0) classRow = i;
+  }
+  ASSERT_GE(instance, 0);
+  ASSERT_GE(classRow, 0);
+  w.dlg.Comps()->Focus(classRow);
+  QTest::keyClick(&w.dlg, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_TRUE(searched.isEmpty());
+  EXPECT_FALSE(w.dlg.Editing());
+
+  const int part = list.Row(instance).parent;
+  int next = -1;
+  for (int i = part + 1; i < list.Count() && next < 0; ++i)
+    if (list.Row(i).kind == CompRowKind::Component) next = i;
+  ASSERT_GE(next, 0);
+  const QString nextMpn = list.Row(next).comp->ManufPN();
+  w.dlg.Comps()->Focus(instance);
+  QTest::keyClick(&w.dlg, Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(searched, (QStringList{QStringLiteral("RC-10K"), nextMpn}));
+  EXPECT_EQ(modes, (QList<int>{1, 1}));  // the part, not the instance
+  EXPECT_EQ(w.comp("R10")->ManufPN(), QStringLiteral("RC-10K-X"));
+  EXPECT_TRUE(w.dlg.Editing());
+  EXPECT_EQ(list.Focused(), next);
+}
+
 // Prices asks about do-not-place instances, hands the estimator one line per part and shows the
 // estimator's summary under the label.
 TEST(AdmWindow, PricesAskAboutDnpAndShowTheEstimate) {
@@ -447,6 +621,30 @@ TEST(AdmWindow, PricesAskAboutDnpAndShowTheEstimate) {
   EXPECT_EQ(sent, (QStringList{key + u'2', key + u'1'}));
   EXPECT_EQ(w.dlg.estPriceLabel()->text(), QStringLiteral("Estimated cost of components: EUR 4,20 for 1 boards"));
   EXPECT_TRUE(w.dlg.estPriceLabel()->isVisible());
+}
+
+// A part without part number or value is priced by its original text, and without that by its
+// kind.
+TEST(AdmWindow, PricesFallBackToTheOriginalTextAndTheKind) {
+  Window w(0, {true, false, true});
+  TQelLayerItem& top = *w.dlg.Model().Layer(LayCompTop);
+  TQelFeComponent& plug = addComp(top, {"J1", 25, 15});
+  plug.SetStyle(csConn);
+  plug.SetOriginal(QStringLiteral("Header 2x5"));
+  TQelFeComponent& cell = addComp(top, {"BT1", 28, 15});
+  cell.SetStyle(csBatt);
+  w.dlg.RefreshComponents();
+  QString sent;
+  w.dlg.priceEstimator = [&](const QString& lines, int32_t, QString&) { sent = lines; };
+  ScriptedMessages msgs;
+  w.a("btnPrice")->trigger();
+  const QStringList lines = sent.split(QStringLiteral("\r\n"));
+  ASSERT_FALSE(CompStyleToText(csBatt).isEmpty());
+  for (const QString& query : {QStringLiteral("Header 2x5"), CompStyleToText(csBatt)}) {
+    const QRegularExpression line(QStringLiteral("^NoUID-\\d{4}=") + QRegularExpression::escape(query) + QStringLiteral("\\|1$"));
+    EXPECT_EQ(lines.filter(line).size(), 1) << sent.toStdString();
+  }
+  EXPECT_EQ(lines.size(), 3);
 }
 
 // Without the Plus right the button opens the assembly RFQ; data not ready for it is named first,
@@ -637,7 +835,8 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
       "This product has no component layers.\r\nDo you wish to place on the top side?\r\n"
       "(If you answer NO then the component will be placed on the bottom side.)");
   enum Layers { BothShown, BothHidden, TopHidden, NoLayers };
-  // Layer states: -1 missing, 0 hidden, 1 shown.
+  // Layer states: -1 missing, 0 hidden, 1 shown. No to making a missing layer leaves the hidden
+  // one hidden: the user shows the side wanted.
   // clang-format off
   const struct { const char* name; Layers layers; const char* button; int answer; const QString& asked; int top, bot; int tool; } kCases[] = {
     {"BothShownYes",    BothShown,  "btnPnPAlign", mrFirstCommand,     oneVisible,  1, 0,  toolAlign},
@@ -645,7 +844,7 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
     {"BothShownCancel", BothShown,  "btnPnPKey",   mrCancel,           oneVisible,  1, 1,  toolNone},
     {"BothHiddenAdd",   BothHidden, "btnPnPFid",   mrFirstCommand + 1, oneVisible,  0, 1,  toolFiducial},
     {"TopHiddenYes",    TopHidden,  "btnPnPAdd",   mrYes,              noneVisible, 0, 1,  toolAdd},
-    {"TopHiddenNo",     TopHidden,  "btnPnPAdd",   mrNo,               noneVisible, 1, -1, toolAdd},
+    {"TopHiddenNo",     TopHidden,  "btnPnPAdd",   mrNo,               noneVisible, 0, -1, toolAdd},
     {"NoLayersYes",     NoLayers,   "btnPnPAdd",   mrFirstCommand,     noLayers,    1, -1, toolAdd},
     {"NoLayersNo",      NoLayers,   "btnPnPFid",   mrFirstCommand + 1, noLayers,    -1, 1, toolFiducial},
     {"NoLayersCancel",  NoLayers,   "btnPnPAdd",   mrCancel,           noLayers,    -1, -1, toolNone},
@@ -670,6 +869,71 @@ TEST(AdmWindow, PlacingToolsAskForOneVisibleComponentLayer) {
     EXPECT_EQ(state(LayCompBot), c.bot);
     EXPECT_EQ(w.dlg.CurrentTool(), c.tool);
     EXPECT_EQ(button->isChecked(), c.tool != toolNone);
+  }
+}
+
+// A tool works on the board as it lies: a turned or mirrored view is turned and mirrored back.
+TEST(AdmWindow, ToolsTurnTheViewBackUpright) {
+  // clang-format off
+  const struct { const char* name; int turns; bool mirrored; } kCases[] = {
+    {"Quarter", 1, false}, {"Half", 2, false}, {"ThreeQuarters", 3, false}, {"Mirrored", 0, true}, {"MirroredHalf", 2, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    TQelViewer* v = w.dlg.Viewer()->Viewer();
+    for (int i = 0; i < c.turns; ++i) v->RotateView(true, false);
+    if (c.mirrored) v->MirrorView(true);
+    ASSERT_EQ(v->ViewRot(), 90 * c.turns);
+    ASSERT_EQ(v->ViewMir(), c.mirrored);
+    w.a("btnRemarkAdd")->trigger();
+    ASSERT_EQ(w.dlg.CurrentTool(), toolRemarkAdd);
+    EXPECT_EQ(v->ViewRot(), 0);
+    EXPECT_FALSE(v->ViewMir());
+  }
+}
+
+// With no tool, a click with exactly Ctrl and Alt focuses the component under the cursor.
+TEST(AdmWindow, CtrlAltClickFocusesTheComponentThere) {
+  Window w(0, {true, false, true});
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R10")));
+  const auto clickR11 = [&](Qt::KeyboardModifiers mods) { w.click(w.screen(mmPt(20, 10)), mods); };
+  for (const Qt::KeyboardModifiers mods : {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::AltModifier),
+                                           Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier}) {
+    clickR11(mods);
+    ASSERT_TRUE(w.dlg.Comps()->FocusedComp());
+    EXPECT_EQ(w.dlg.Comps()->FocusedComp()->Des(), QStringLiteral("R10"));
+  }
+  clickR11(Qt::ControlModifier | Qt::AltModifier);
+  ASSERT_TRUE(w.dlg.Comps()->FocusedComp());
+  EXPECT_EQ(w.dlg.Comps()->FocusedComp()->Des(), QStringLiteral("R11"));
+}
+
+// Aligning test points shows one test-point layer when none is: the bottom one while the bottom
+// copper is shown, else the top one when there is one.
+TEST(AdmWindow, TestPointAlignShowsATestPointLayer) {
+  // clang-format off
+  const struct { const char* name; bool bottomCopper; bool hasTop; bool top, bot; } kCases[] = {
+    {"BottomCopperShown",  true,  true,  false, true},
+    {"BottomCopperHidden", false, true,  true,  false},
+    {"OnlyBottomLayer",    false, false, false, true},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Window w(0, {true, false, true});
+    AssemblyDataManager& m = w.dlg.Model();
+    TQelStepItem& step = *m.Step();
+    if (c.hasTop) addPad(shownLayer(step, LayTestTop, false), 10, 9.8, 0.3, "R10", "1");
+    addPad(shownLayer(step, LayTestBot, false), 11, 9.8, 0.3, "R10", "2");
+    shownLayer(step, LayCopperBot, c.bottomCopper);
+    w.dlg.UpdateButtons();
+    ASSERT_TRUE(w.a("btn356Align")->isEnabled());
+    w.a("btn356Align")->trigger();
+    EXPECT_EQ(w.dlg.CurrentTool(), toolAlignTP);
+    EXPECT_EQ(m.LayerShown(LayTestTop), c.top);
+    EXPECT_EQ(m.LayerShown(LayTestBot), c.bot);
   }
 }
 
@@ -784,6 +1048,88 @@ TEST(AdmWindow, RemarkDeleteAsksAndTakesOnlyWhatTheBoxHits) {
   }
   EXPECT_EQ(left, (QStringList{QStringLiteral("Check"), QStringLiteral("Two")}));
   EXPECT_EQ(strokes, 4);
+}
+
+// Edit asks for the text of the one remark line the box touches; Cancel keeps it as it was.
+TEST(AdmWindow, RemarkEditAsksForTheLinesText) {
+  Window w(0, {true, false, true});
+  w.dlg.inputMemo = [](const QString&, const QString&, QString& text) {
+    text = QStringLiteral("Check");
+    return true;
+  };
+  w.a("btnRemarkAdd")->trigger();
+  w.drag(w.screen(mmPt(2, 2)), w.screen(mmPt(12, 8)));  // circle 2..12 x 0..10 mm, text from (12, 7.99)
+  TQelLayerItem* rm = w.dlg.Model().Layer(LayRemark);
+  ASSERT_TRUE(rm);
+  const auto text = [&] {
+    const TQelListFeature& fs = rm->LastSet()->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (const auto* t = dynamic_cast<const TQelFeTextItem*>(fs.GetItem(i))) return t->Text();
+    return QString();
+  };
+  std::vector<TextRequest> asked;
+  std::deque<std::optional<QString>> answers = {std::nullopt, QStringLiteral("Checked")};
+  const TextHandler old = setTextHandler([&](const TextRequest& r) {
+    asked.push_back(r);
+    const std::optional<QString> a = answers.front();
+    answers.pop_front();
+    return a;
+  });
+  ScriptedMessages msgs;
+  for (const char* want : {"Check", "Checked"}) {
+    SCOPED_TRACE(want);
+    w.dlg.Model().FModRemark = false;
+    w.a("btnRemarkEdit")->trigger();
+    w.drag(w.screen(mmPt(12.5, 8.2)), w.screen(mmPt(13.5, 8.8)));
+    EXPECT_EQ(text(), QString::fromLatin1(want));
+    EXPECT_EQ(w.dlg.Model().FModRemark, QByteArray(want) == "Checked");
+  }
+  setTextHandler(old);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].caption, QStringLiteral("Edit remark text"));
+  EXPECT_EQ(asked[0].prompt, QStringLiteral("Text"));
+  EXPECT_EQ(asked[0].value, QStringLiteral("Check"));
+  EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join(u'|').toStdString();
+}
+
+// Merge puts the pin named as a first pin first and keys the part; other names leave it unkeyed. The viewer's status text is cleared afterwards.
+TEST(AdmWindow, MergeKnowsTheFirstPinsNames) {
+  // clang-format off
+  const struct { const char* pin; bool first; } kCases[] = {
+    {"1", true}, {"A1", true}, {"a1", true}, {"P", true}, {"p", true}, {"C", true}, {"K", true}, {"k", true},
+    {"PLUS", true}, {"Pos", true}, {"CATHODE", true}, {"Kathode", true},
+    {"Q", false}, {"11", false}, {"A10", false}, {"PIN", false}, {"CC", false}, {"KK", false},
+  };
+  // clang-format on
+  Window w(0, {true, false, true});
+  AssemblyDataManager& m = w.dlg.Model();
+  TQelLayerItem& top = *m.Layer(LayCompTop);
+  TQelLayerItem& tp = shownLayer(*m.Step(), LayTestTop);
+  std::vector<QByteArray> names;
+  double x = 40;
+  for (const auto& c : kCases) {
+    names.push_back("U" + QByteArray::number(int(names.size()) + 1));
+    addComp(top, {names.back().constData(), x, 30});
+    addPad(tp, x - 1, 30, 0.3, names.back().constData(), c.pin);
+    addPad(tp, x, 30, 0.3, names.back().constData(), "N1");
+    addPad(tp, x + 1, 30, 0.3, names.back().constData(), "N2");
+    x += 5;
+  }
+  w.dlg.RefreshComponents();
+  ASSERT_TRUE(w.a("btn356Merge")->isEnabled());
+  w.a("btn356Merge")->trigger();
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(kCases[i].pin);
+    TQelFeComponent* c = w.comp(names[i].constData());
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->Pins().Count(), 3);
+    if (kCases[i].first) {
+      EXPECT_EQ(c->Pins().GetItem(0)->PinNr(), QString::fromLatin1(kCases[i].pin));
+    }
+    EXPECT_EQ(c->HasKey(), kCases[i].first);
+  }
+  EXPECT_TRUE(m.FModTop);
+  EXPECT_TRUE(w.dlg.Viewer()->Img()->ExtraText(1).isEmpty());
 }
 
 TEST(AdmWindow, ZoomSizeReadsEitherDecimalSeparator) {
