@@ -136,6 +136,7 @@ QIcon NumberedTileIcon(const QColor& colour, int number) {
 
 void CreatorDesigner::LoadProduct() {
   loaded = false;
+  prepareMs = -1;
   productFiles.clear();  // a download that fails lists nothing of the product before
   if (busyHook) busyHook(true);
   const auto done = qScopeGuard([this] {
@@ -1347,7 +1348,6 @@ void TfrmStencilCreator::FormShow() {
   FillFrameTree(false);
   if (fProduct && !d.productNr.isEmpty()) {
     d.fDisableClick = false;
-    d.prepareMs = -1;
     d.LoadProduct();
     handBoardToViewer();
     d.fDisableClick = true;
@@ -1370,10 +1370,7 @@ void TfrmStencilCreator::FormShow() {
   // What opening did (the product read, the options applied) comes back with the next opening:
   // closing at once loses nothing. A start script's result is work.
   if (!scripted) d.SetProductChanged(false);
-#ifdef QEL_DEVELOPER_BUILD
-  // How long the paste preparation took: a figure for developers, not for users.
-  if (d.prepareMs >= 0) showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
-#endif
+  tellPrepareTime();
 }
 
 bool TfrmStencilCreator::FillFrameTree(bool ShowAll) {
@@ -1529,6 +1526,7 @@ void TfrmStencilCreator::btnClearClick() {
   handBoardToViewer();
   fDesigner->ShowLayers(fDesigner->visibleLayers, 0, true, -1);
   syncControls();
+  tellPrepareTime();
 }
 
 void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
@@ -1670,6 +1668,9 @@ void TfrmStencilCreator::loadGerber(bool top) {
       return;
     d.DeletePasteData(top);
   } else {
+    // A paste file brings no copper: its openings are adjusted against the original paste, and
+    // the published information must say so.
+    d.controls.copperAsReference = false;
     const QString name =
         AskOpenFileName(top ? QStringLiteral("Open file for paste top.")
                             : QStringLiteral("Open file for paste bottom."),
@@ -1705,6 +1706,15 @@ void TfrmStencilCreator::loadGerber(bool top) {
 // The viewer's side bar says where a new board's data came from, or how long preparing it took.
 void TfrmStencilCreator::showSideMessage(const QString& text) {
   if (TfraQelSidebar* side = fViewer ? fViewer->SideBar() : nullptr) side->SetMsgText(text);
+}
+
+// A product load tells once how long preparing its paste layers took. Told after the view is
+// drawn: the drawing's own stage texts would replace it.
+void TfrmStencilCreator::tellPrepareTime() {
+  CreatorDesigner& d = *fDesigner;
+  if (d.prepareMs < 0) return;
+  showSideMessage(QStringLiteral("GetRoundRects: ") + QString::number(d.prepareMs));
+  d.prepareMs = -1;
 }
 
 void TfrmStencilCreator::loadOutline() {

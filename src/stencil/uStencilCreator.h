@@ -319,6 +319,7 @@ private:
   void showInfo();
   void loadGerber(bool top);
   void showSideMessage(const QString& text);
+  void tellPrepareTime();
   void loadOutline();
   // A wheel turn over the image: the viewer zooms or pans at the point, then the cursor goes to
   // the image's centre so that the next notch works on what is now in the middle.

@@ -572,4 +572,5 @@ void TfrmStencilCreator::btnBvNrClick() {
   d.controls.internalToolbarVisible = false;
   d.ShowLayers(d.visibleLayers, 0, true, -1);
   syncControls();
+  tellPrepareTime();
 }

@@ -25,5 +25,7 @@ bool LoadStencilLayer(std::unique_ptr<TQelBoard>& Board,
 // The error shown when opening board data raised: an undefined D-code, an unsupported command of
 // extended Gerber, or anything else, by the exception's message.
 QString StencilOpenErrorText(const QString& Message, bool UndefinedDCode);
-// The part of a reader's report that may refuse a file: everything before its file comments.
+// The part of a reader's report that may refuse a file: everything before its file comments. The
+// comments are the file author's free text: a G04 line such as "error-free" must not refuse a good
+// file.
 bool StencilReportHasError(const QString& Report);

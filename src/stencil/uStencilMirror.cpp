@@ -105,6 +105,8 @@ bool StencilDesigner::MirrorBottomData(bool Horizontal, bool Warn) {
     list->Offset(back);
   }
 
+  // The hint names the panel by the caption its button shows ("Place"): there is no panel with
+  // any other name for the user to look for.
   if (Warn && next != mirNone && !settingBool(QStringLiteral("WarnedForMirroBotDataProduct")) &&
       questions.informWithVerification) {
     const bool ticked = questions.informWithVerification(

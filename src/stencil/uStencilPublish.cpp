@@ -58,6 +58,9 @@ StencilPublishZipResult BuildStencilPublishZip(TQelBoard& Board,
   TQelLayerItem* fidBot = StencilLayer(Board, StLayerFiducialsBottom);
   if ((fidTop || fidBot) && !StencilLayer(Board, StLayerFiducials)) layerOrNew(Board, StLayerFiducials);
   if (TQelLayerItem* joined = StencilLayer(Board, StLayerFiducials)) {
+    // Emptied before every package, not only the first: the layer stays on the board, and a
+    // bottom package followed by a top one would otherwise mark the bottom's fiducials on the
+    // top stencil as well.
     joined->Clear();
     if (IsTop && fidTop) copyAllSets(*fidTop, *joined);
     if ((BothSidesOnOne || !IsTop) && fidBot) copyAllSets(*fidBot, *joined);

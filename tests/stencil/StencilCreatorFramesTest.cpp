@@ -13,6 +13,7 @@
 #include "stencil/uStencilFrameStore.h"
 #include "stencil/uStencilLoad.h"
 #include "viewer/fraQelImg.h"
+#include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
 
 #include <QAction>
@@ -550,6 +551,8 @@ TEST_F(CreatorFrameServerTest, InternalSearchLoadsAProductByItsNumber) {
   CreatorDesigner& d = form.designer();
   EXPECT_TRUE(d.fisPT && d.fisPB);
   EXPECT_TRUE(d.fisPILocal);
+  EXPECT_TRUE(form.viewer()->SideBar()->MsgText().startsWith(QLatin1String("GetRoundRects: ")))
+      << form.viewer()->SideBar()->MsgText().toStdString();
   EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("barSuper"))->isVisible());
   EXPECT_EQ(form.windowTitle(),
             QStringLiteral("Tarnis Stencil Creator - Product name: Protel. (product no.: 77123)"));

@@ -45,6 +45,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -189,13 +190,11 @@ TEST_F(CreatorServerTest, LoadsThePublishedBoardAndPanel) {
     }
     EXPECT_TRUE(
         form.windowTitle().startsWith(QStringLiteral("Tarnis Stencil Creator - Product name: ")));
-#ifdef QEL_DEVELOPER_BUILD
-    EXPECT_TRUE(form.viewer()->SideBar()->MsgText().startsWith(QStringLiteral("GetRoundRects: ")))
-        << "developer builds tell in the side bar how long the paste preparation took";
-#else
-    EXPECT_FALSE(form.viewer()->SideBar()->MsgText().contains(QLatin1String("GetRoundRects")))
-        << "users never see the developers' timing";
-#endif
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^GetRoundRects: \\d+$"))
+                    .match(form.viewer()->SideBar()->MsgText())
+                    .hasMatch())
+        << "the side bar tells how long the paste preparation took: "
+        << form.viewer()->SideBar()->MsgText().toStdString();
     EXPECT_FALSE(d.fIsProductChange);
   }
 }
@@ -676,8 +675,12 @@ TEST_F(CreatorWindowTest, NewLoadsTheProductAgainUnlessTheSearchBroughtIt) {
     ASSERT_TRUE(form.designer().loaded);
     form.designer().fisPILocal = searched;
     form.designer().SetProductChanged(true);
+    form.viewer()->SideBar()->SetMsgText(QString());
     messages.add(mrFirstCommand);  // "&Clear all ..."
     form.btnClearClick();
+    // The product loaded again tells how long its paste preparation took.
+    EXPECT_EQ(form.viewer()->SideBar()->MsgText().startsWith(QLatin1String("GetRoundRects: ")),
+              !searched);
     EXPECT_TRUE(std::any_of(
         messages.requests().begin(), messages.requests().end(),
         [](const MessageRequest& r) { return r.caption == QLatin1String("Clear all"); }));

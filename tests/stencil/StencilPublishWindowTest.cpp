@@ -3,6 +3,7 @@
 // fetched back and read by unzip and gerbv, and the design left as it was.
 #include "GerbvRender.h"
 #include "PeerRequired.h"
+#include "ScopedUserFormat.h"
 #include "StencilCreatorTestKit.h"
 #include "StencilStrokedBoard.h"
 #include "TestPaths.h"
@@ -22,11 +23,11 @@
 #include "stencil/dlgAutoStencil.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilOptions.h"
 #include "stencil/uStencilPlacement.h"
 #include "stencil/uStencilPublish.h"
 #include "stencil/uStencilScript.h"
 
-#include "ScopedUserFormat.h"
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -43,6 +44,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -1029,4 +1032,64 @@ TEST_F(PublishWindowTest, AProductWithoutDescriptionPublishesNoPlaceholder) {
     }
   EXPECT_GT(dark, 500) << "the window holds the product's name";
   EXPECT_EQ(differing, 0);
+}
+
+// Stored options that adjust against copper cannot hold for a paste file, which brings no copper:
+// loading one chooses the original paste as reference, a frame's default reduction is applied
+// against it, and the published information says so.
+TEST_F(PublishWindowTest, APasteFileIsAdjustedAgainstThePasteAndThePublishedInformationSaysSo) {
+  {
+    TIniFile ini(ConfigIniPath());
+    for (const char* key : {"UseSettings", "GrbAdjustment", "AdjustByCopper"})
+      ini.WriteString(StencilSection, QString::fromLatin1(key), QStringLiteral("1"));
+    // The stored reduction is the frame's: publishing asks nothing about a difference.
+    ini.WriteString(StencilSection, QStringLiteral("Adjustment"), QStringLiteral("-10"));
+  }
+  CaptionAnswers answers({});
+  TfrmStencilCreator form(nullptr, access.get());
+  form.show();
+  form.FormShow();
+  CreatorDesigner& d = form.designer();
+  ASSERT_TRUE(d.controls.copperAsReference) << "the stored options choose copper";
+  {
+    ScriptedInputs inputs({},
+                          {corpusDir() + QStringLiteral("/") + kProtel + QStringLiteral("GTS")});
+    static_cast<QPushButton*>(form.control(QStringLiteral("btnLoadGerberTop")))->click();
+  }
+  ASSERT_TRUE(d.fisPT) << answers.texts().join('|').toStdString();
+  EXPECT_TRUE(static_cast<QRadioButton*>(form.control(QStringLiteral("rbOrigRef")))->isChecked());
+  EXPECT_FALSE(
+      static_cast<QRadioButton*>(form.control(QStringLiteral("rbCopperRef")))->isChecked());
+
+  // The company's frame, which reduces by 10 %.
+  auto* tree = form.findChild<QTreeWidget*>(QStringLiteral("trFrames"));
+  QTreeWidgetItem* library = nullptr;
+  for (int i = 0; i < tree->topLevelItemCount() && !library; ++i)
+    if (tree->topLevelItem(i)->text(0) == QLatin1String("Demo frame 584 x 584"))
+      library = tree->topLevelItem(i);
+  ASSERT_NE(library, nullptr);
+  tree->setCurrentItem(library);
+  form.trFramesItemFocused(library);
+  ASSERT_TRUE(d.fisFrame) << answers.texts().join('|').toStdString();
+  ASSERT_EQ(d.fGlobalAdjust, -10);
+
+  static_cast<QLineEdit*>(form.control(QStringLiteral("edtIdTopName")))
+      ->setText(QStringLiteral("Top stencil"));
+  auto* type = static_cast<QComboBox*>(form.control(QStringLiteral("cbType")));
+  type->setCurrentIndex(2);
+  emit type->activated(2);
+  check(form, true, false);
+  EXPECT_EQ(form.PublishStencils(), QStringLiteral("0"))
+      << answers.texts().join('\n').toStdString();
+  ASSERT_EQ(form.publishedNumbers().size(), 1);
+  const QByteArray bytes = archiveOf(form.publishedNumbers().first());
+  ASSERT_FALSE(bytes.isEmpty());
+  const QString info = Codec1252::decode(
+      ZipArchive(bytes, ZipArchive::Mode::Read).Read(QStringLiteral("StencilPublishInfo.txt")));
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Stencil created based on files. FileName(s): ") +
+                              corpusDir()))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(
+      QStringLiteral("\r\nOverall reduction: -10. Adjusted with original paste as reference.\r\n")))
+      << info.toStdString();
 }
