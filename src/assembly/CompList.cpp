@@ -8,6 +8,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kTopComps = 4240;
@@ -251,10 +253,11 @@ void CompList::Filter() {
     designators << text;
     fTooLarge = ExpandDesignatorRanges(designators);
   }
-  if (text.isEmpty() && !fToggles.any()) {
-    for (CompListRow& r : fRows) r.hidden = false;
-    return;
-  }
+  // Every row starts shown, so rows not yet walked count as shown while their siblings settle the
+  // parent: a state left over from the previous run would hide a parent early, and with it
+  // sub-rows that should show.
+  for (CompListRow& r : fRows) r.hidden = false;
+  if (text.isEmpty() && !fToggles.any()) return;
   int remembered = -1;
   const CompListToggles& t = fToggles;
   for (int i = 0; i < Count(); ++i) {
@@ -277,19 +280,15 @@ void CompList::Filter() {
         r.hidden = !match;
       }
     }
-    // Settle the ancestors: a shown row shows them, a hidden one hides a parent left empty.
+    // Settle the ancestors: a shown row shows them, a hidden one hides a parent left empty and
+    // otherwise leaves it as it is (the parent may be hidden by its own status).
     for (int j = i; fRows[size_t(j)].parent >= 0; j = fRows[size_t(j)].parent) {
       CompListRow& parent = fRows[size_t(fRows[size_t(j)].parent)];
       if (!fRows[size_t(j)].hidden) {
         parent.hidden = false;
-      } else {
-        bool all = true;
-        for (int k : parent.children)
-          if (!fRows[size_t(k)].hidden) {
-            all = false;
-            break;
-          }
-        parent.hidden = all;
+      } else if (std::all_of(parent.children.cbegin(), parent.children.cend(),
+                             [this](int k) { return fRows[size_t(k)].hidden; })) {
+        parent.hidden = true;
       }
     }
   }

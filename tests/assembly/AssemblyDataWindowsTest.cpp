@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <functional>
 #include <tuple>
@@ -84,6 +85,63 @@ TEST(fraCompList, FilterTimerTogglesCountersAndGrid) {
   EXPECT_EQ(grid.item(0, 1)->text(), QStringLiteral("Qty"));
   EXPECT_EQ(frame.BOM(10, grid), 8);
   EXPECT_GT(grid.columnWidth(0), 0);
+}
+
+// The status toggles hide a component or class once every row under it is hidden, whatever the
+// rows showed before: a text filter applied earlier leaves no trace on the next result.
+TEST(fraCompList, StatusTogglesHideWholeBranches) {
+  struct Case {
+    const char* name;
+    std::function<void(TQelFeComponent& r1, TQelFeComponent& r2)> mark;
+    QString earlierText;  // filtered by first, then cleared after the toggle is down
+    int toggle;
+    QStringList shown;
+  };
+  const QStringList chipOnly{QStringLiteral("IC"), QStringLiteral("OPA-1"), QStringLiteral("U1")};
+  const QStringList r2AndChip =
+      QStringList{QStringLiteral("Resistor"), QStringLiteral("RC-1"), QStringLiteral("R2")} +
+      chipOnly;
+  const Case cases[] = {
+      {"BOM-approved component of two instances",
+       [](TQelFeComponent& r1, TQelFeComponent& r2) {
+         r1.SetOkBom(true);
+         r2.SetOkBom(true);
+       },
+       QString(), 4, chipOnly},
+      {"placement-approved component of two instances",
+       [](TQelFeComponent& r1, TQelFeComponent& r2) {
+         r1.SetOkPnp(true);
+         r2.SetOkPnp(true);
+       },
+       QString(), 5, chipOnly},
+      {"placement-approved instance beside one the text had hidden",
+       [](TQelFeComponent& r1, TQelFeComponent&) { r1.SetOkPnp(true); }, QStringLiteral("U1"), 5,
+       r2AndChip},
+      {"do-not-place instance beside one the text had hidden",
+       [](TQelFeComponent& r1, TQelFeComponent&) { r1.SetDNP(true); }, QStringLiteral("U1"), 2,
+       r2AndChip},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQelStepItem step(nullptr);
+    TQelLayerItem& top = compLayer(step, false);
+    TQelFeComponent& r1 = addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
+    TQelFeComponent& r2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+    addComp(top, {"U1", 4, 1, 0, "", "SO8", "OPA-1"});
+    c.mark(r1, r2);
+    TfraCompList frame;
+    frame.Populate(step);
+    if (!c.earlierText.isEmpty()) {
+      frame.filterEdit()->setText(c.earlierText);
+      frame.flushFilterTimer();
+    }
+    frame.toggle(c.toggle)->click();
+    frame.filterEdit()->clear();
+    QStringList shown;
+    for (QTreeWidgetItemIterator it(frame.tree()); *it; ++it)
+      if (!(*it)->isHidden()) shown << (*it)->text(0);
+    EXPECT_EQ(shown, c.shown) << shown.join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 // The list in a side pane beside the board, as the assembly data manager lays it out: the pane
