@@ -370,8 +370,7 @@ bool AssemblyDataManager::SecondPick(const TQelBox& box, int tool) {
     // Several pick points in the box: the user was told, and nothing moves. Nothing found at all
     // still completes on the centre of the pick box, so a layer can be aligned where no copper or
     // test point is shown to snap to.
-    if (fSnapRefused)
-      return false;
+    if (fSnapRefused) return false;
   }
   const bool done = tool == toolMove ? MoveComponent(p, kind) : AlignLayers(p, kind, tool);
   if (done) {

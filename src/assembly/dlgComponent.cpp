@@ -1,7 +1,6 @@
 #include "assembly/dlgComponent.h"
 
 #include "assembly/dlgOctopartOffers.h"
-
 #include "platform/Messages.h"
 #include "widgets/OpenDocument.h"
 

@@ -559,8 +559,8 @@ TEST(ComponentEditor, OkWritesInstanceAndDesignFieldsAndCancelWritesNothing) {
 TEST(ComponentEditor, AlternatesMenuEnablesItsCommandsAndRemoves) {
   TfraComponent frame;
   auto comp = component();
-  comp->Alts() = QStringList{QStringLiteral("Halden Devices=HRT0603-10K"),
-                             QStringLiteral("Morrow=MR-10K")};
+  comp->Alts() =
+      QStringList{QStringLiteral("Halden Devices=HRT0603-10K"), QStringLiteral("Morrow=MR-10K")};
   frame.SetComp(comp.get());
   frame.SetMode(1);
   frame.resize(900, 900);
