@@ -366,21 +366,11 @@ bool AssemblyDataManager::SecondPick(const TQelBox& box, int tool) {
   TQelPoint p = box.GetCenter();
   if (kind > pkNone) {
     bool snap = true;
-    const int wanted = kind;
     p = SnapSearch(box, kind, snap).GetCenter();
-    // Bare board is no target: the layer (or the part) would go where nothing is to match. The
-    // first pick stays, so the user picks again.
-    if (kind == pkNone) {
-      if (!fSnapRefused)
-        ShowMsg(wanted == pkCopper
-                    ? QStringLiteral("No pad was found there. Pick the part's pads: click "
-                                     "them or draw a box around them.")
-                : wanted == pkTestPoint
-                    ? QStringLiteral("No test point was found there. Pick a test point.")
-                    : QStringLiteral("No component was found there. Pick the part's marker."),
-                MsgKind::Information);
-      return false;
-    }
+    // Several pick points in the box: the user was told, and nothing moves. Nothing found at all
+    // still completes on the centre of the pick box, so a layer can be aligned where no copper or
+    // test point is shown to snap to.
+    if (fSnapRefused) return false;
   }
   const bool done = tool == toolMove ? MoveComponent(p, kind) : AlignLayers(p, kind, tool);
   if (done) {

@@ -1,5 +1,6 @@
 #include "assembly/dlgComponent.h"
 
+#include "assembly/dlgOctopartOffers.h"
 #include "platform/Messages.h"
 #include "widgets/OpenDocument.h"
 
@@ -21,6 +22,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -248,6 +250,15 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
       QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
       this);
   connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
+  auto* logo = new QToolButton(this);
+  logo->setObjectName(QStringLiteral("imgLogo"));
+  logo->setAutoRaise(true);
+  logo->setCursor(Qt::PointingHandCursor);
+  logo->setToolTip(QLatin1String(kOctopartSite));
+  const QPixmap badge = serviceLogo();
+  logo->setIcon(QIcon(badge));
+  logo->setIconSize(badge.size());
+  connect(logo, &QToolButton::clicked, this, [this] { openWebPage(QLatin1String(kOctopartSite)); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   fBtnOK = new QPushButton(QStringLiteral("Copy MPN, Manuf (and\nalternates) to component"), this);
   fBtnContinue =
@@ -256,6 +267,7 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
                       this);
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
   buttons->addWidget(powered);
+  buttons->addWidget(logo);
   buttons->addWidget(btnTerms);
   buttons->addStretch(1);
   buttons->addWidget(fBtnOK);

@@ -65,6 +65,7 @@ public:
   QTableWidget* alternatesGrid() const { return fGridAlts; }
   QLabel* hitLabel() const { return fLblHits; }
   QLabel* selectedMpnLabel() const { return fLblSelMPN; }
+  QLabel* uidIcon() const { return fImgUID; }
   QLineEdit* mpnEdit() const { return fEdtMPN; }
   QCheckBox* searchBox(int index) const {
     return fChecks[index];

@@ -85,6 +85,12 @@ QString count(double v) {
   return FormatFloat(QStringLiteral("### ### ###"), v, userFormat()).trimmed();
 }
 
+QString supplierKey(const QString& name) {
+  return QString(name).replace(u' ', u'_');
+}
+
+}  // namespace
+
 // A plain badge with the service's name: no picture of its own is shipped.
 QPixmap serviceLogo() {
   QPixmap pm(84, 22);
@@ -102,12 +108,6 @@ QPixmap serviceLogo() {
   p.drawText(QRect(0, 0, 84, 22), Qt::AlignCenter, QStringLiteral("Octopart"));
   return pm;
 }
-
-QString supplierKey(const QString& name) {
-  return QString(name).replace(u' ', u'_');
-}
-
-}  // namespace
 
 void TdlgOctopartOffers::Execute(const QString& s,
                                  int32_t ProdID,

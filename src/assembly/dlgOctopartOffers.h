@@ -12,11 +12,15 @@
 #include <vector>
 
 class QButtonGroup;
+class QPixmap;
 class QComboBox;
 class QLabel;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The service's logo shown beside its "Powered by" label; it opens the service's home page.
+QPixmap serviceLogo();
 
 // "Component pricing estimator": prices an assembly's components from the service's offers by
 // board quantity, pricing method, currency and the suppliers the user ticks.

@@ -64,6 +64,7 @@ public:
   QDoubleSpinBox* heightSpin() const { return fSpnHeight; }
   QGroupBox* bomPanel() const { return fPnlBOM; }
   QGroupBox* instancePanel() const { return fPnlInst; }
+  QGroupBox* designPanel() const { return fPnlDesign; }
   QLabel* locationLabel() const { return fLblLocation; }
   QDoubleSpinBox* rotationSpin() const { return fSpnRot; }
   QSpinBox* solderTimeSpin() const { return fSpnSldrTime; }

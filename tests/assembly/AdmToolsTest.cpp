@@ -114,35 +114,34 @@ TEST(AdmTools, AlignInBothPickOrdersMovesShownComponentLayers) {
 }
 
 // A part whose marker lies beside its two pads, and a neighbour's pad the box around them cuts
-// at its edge: the part ends on the centre of its own pads. A second pick on bare board moves
-// nothing and keeps the first pick; the move tool alike.
-TEST(AdmTools, SecondPickTakesThePadsTheBoxHoldsAndNeverBareBoard) {
+// at its edge: the part ends on the centre of its own pads. A second pick on bare board still
+// completes, on the centre of the pick box; the align tool moves the layer there alike.
+TEST(AdmTools, SecondPickTakesThePadsTheBoxHoldsOrTheBoxCentre) {
   // clang-format off
   const struct { const char* name; int tool; } kTools[] = {{"Align", toolAlign}, {"Move", toolMove}};
   // clang-format on
   for (const auto& c : kTools) {
     SCOPED_TRACE(c.name);
-    AdmBoard b;
-    TQelFeComponent* u1 = &addComp(b.top(), {"U1", 260.5, 190.3});
-    shownLayer(b.step(), LayCompBot, false);
-    TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
-    for (const double x : {259.0, 261.0, 262.3}) addPad(cu, x, 190, 0.8);
-    b.refresh();
-    ScriptedMessages msgs;
-    ASSERT_TRUE(b.adm.FirstPick(
-        AssemblyDataManager::PickBox(mmPt(260.5, 190.3), mmPt(260.5, 190.3)), c.tool));
-    EXPECT_FALSE(
-        b.adm.SecondPick(AssemblyDataManager::PickBox(mmPt(270, 200), mmPt(272, 202)), c.tool));
-    EXPECT_EQ(u1->Location(), mmPt(260.5, 190.3));
-    EXPECT_EQ(
-        msgs.asked,
-        QStringList{
-            "No pad was found there. Pick the part's pads: click them or draw a box around them."});
-    EXPECT_TRUE(b.adm.fHasFirstPick);
-    ASSERT_TRUE(b.adm.SecondPick(
-        AssemblyDataManager::PickBox(mmPt(258.4, 189.4), mmPt(262.0, 190.6)), c.tool));
-    EXPECT_EQ(u1->Location(), mmPt(260, 190));
-    EXPECT_FALSE(b.adm.fHasFirstPick);
+    for (const bool bare : {false, true}) {
+      SCOPED_TRACE(bare ? "bare board" : "pads");
+      AdmBoard b;
+      TQelFeComponent* u1 = &addComp(b.top(), {"U1", 260.5, 190.3});
+      shownLayer(b.step(), LayCompBot, false);
+      TQelLayerItem& cu = shownLayer(b.step(), LayCopperTop);
+      for (const double x : {259.0, 261.0, 262.3}) addPad(cu, x, 190, 0.8);
+      b.refresh();
+      ScriptedMessages msgs;
+      ASSERT_TRUE(b.adm.FirstPick(
+          AssemblyDataManager::PickBox(mmPt(260.5, 190.3), mmPt(260.5, 190.3)), c.tool));
+      const TQelBox second =
+          bare ? AssemblyDataManager::PickBox(mmPt(270, 200), mmPt(272, 202.4))
+               : AssemblyDataManager::PickBox(mmPt(258.4, 189.4), mmPt(262.0, 190.6));
+      ASSERT_TRUE(b.adm.SecondPick(second, c.tool));
+      EXPECT_EQ(u1->Location(), bare ? mmPt(271, 201.2) : mmPt(260, 190));
+      EXPECT_TRUE(msgs.asked.isEmpty()) << msgs.asked.join('|').toStdString();
+      EXPECT_FALSE(b.adm.fHasFirstPick);
+      EXPECT_TRUE(b.adm.FModTop);
+    }
   }
 }
 

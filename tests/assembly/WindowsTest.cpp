@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -24,12 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -165,6 +168,32 @@ TEST_F(WindowTest, PartSearchSearchesTheTickedFieldsOnly) {
   EXPECT_EQ(dlg.tree()->topLevelItemCount(), 2);
 }
 
+// Shown with a part number, the dialog searches at once on the part number alone; without one it
+// waits for "Search".
+TEST_F(WindowTest, PartSearchShownWithAPartNumberSearchesItAtOnce) {
+  TSearchCompRec rec;
+  rec.Value = QStringLiteral("10K");
+  rec.PkgName = QStringLiteral("0603");
+  rec.ManufPN = QStringLiteral("ms-opa2-so8");
+  {
+    TdlgComponent dlg;
+    dlg.SetComp(rec);
+    EXPECT_EQ(dlg.SearchText(), QStringLiteral("ms-opa2-so8"));
+    dlg.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg.hitLabel()->text(), QStringLiteral("Displaying 2 of 2 matching parts"));
+    EXPECT_EQ(dlg.selectedMpnLabel()->text(), QStringLiteral("MS-OPA2-SO8"));
+  }
+  rec.ManufPN.clear();
+  TdlgComponent dlg;
+  dlg.SetComp(rec);
+  dlg.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg.tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(dlg.SearchText(), QStringLiteral("10K  0603"));
+}
+
 TEST_F(WindowTest, PartSearchShowsServiceAndTransportFailures) {
   TdlgComponent dlg;
   TSearchCompRec rec;
@@ -219,6 +248,71 @@ TEST(PartSearchDialog, OffersStopAtTheFirstSoldOutOneAndBrokersDoNotCount) {
   EXPECT_TRUE(dlg.Comp().Suppliers.isEmpty());
   dlg.SetMode(omSupplier);
   EXPECT_EQ(dlg.Comp().Suppliers, QStringList{QStringLiteral("North=N1")});
+}
+
+// Cells matching the edits are bold (any case); the identifier icon shows only outside the
+// search-only mode, for a record with an identifier or a chosen part.
+TEST(PartSearchDialog, MatchingCellsAreBoldAndTheIdentifierIconFollowsTheMode) {
+  TdlgComponent dlg;
+  TSearchCompRec rec;
+  rec.Value = QStringLiteral("10K");
+  rec.ManufName = QStringLiteral("kestrel");
+  rec.ManufPN = QStringLiteral("p1");
+  rec.UID = QStringLiteral("70100");
+  dlg.SetMode(omSearch);
+  dlg.SetComp(rec);
+  EXPECT_TRUE(dlg.uidIcon()->isHidden());
+  dlg.SetMode(omSupplier);
+  dlg.SetComp(rec);
+  EXPECT_FALSE(dlg.uidIcon()->isHidden());
+  rec.UID.clear();
+  dlg.SetComp(rec);
+  EXPECT_TRUE(dlg.uidIcon()->isHidden());
+
+  TOctoPart p1 = part("1", "P1", "Kestrel");
+  p1.shortDescription = QStringLiteral("10k");
+  TOctoPart p2 = part("2", "P2", "Morrow");
+  p2.shortDescription = QStringLiteral("10K 1%");
+  dlg.FillTree(resultSet({p1, p2}, 2));
+  const QTreeWidgetItem* first = dlg.tree()->topLevelItem(0);
+  QTreeWidgetItem* second = dlg.tree()->topLevelItem(1);
+  // caption, manufacturer, description
+  for (const int column : {0, 2, 4}) {
+    SCOPED_TRACE(column);
+    EXPECT_TRUE(first->font(column).bold());
+    EXPECT_FALSE(second->font(column).bold());
+  }
+  EXPECT_FALSE(dlg.uidIcon()->isHidden());  // P1 was chosen by its part number
+  second->setCheckState(0, Qt::Checked);
+  second->setCheckState(0, Qt::Unchecked);
+  EXPECT_TRUE(dlg.uidIcon()->isHidden());
+  dlg.SetMode(omSearch);
+  dlg.ChoosePart(second);
+  EXPECT_TRUE(dlg.uidIcon()->isHidden());
+  EXPECT_EQ(dlg.selectedMpnLabel()->text(), QStringLiteral("P2"));
+}
+
+// The "Powered by" link and the logo beside it open the service's home page.
+TEST(PartSearchDialog, LogoAndLinkOpenTheHomePage) {
+  QStringList opened;
+  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
+    opened << url.toString();
+    return true;
+  });
+  TdlgComponent dlg;
+  auto* logo = dlg.findChild<QToolButton*>(QStringLiteral("imgLogo"));
+  ASSERT_TRUE(logo);
+  EXPECT_FALSE(logo->icon().isNull());
+  logo->click();
+  QLabel* powered = nullptr;
+  for (QLabel* l : dlg.findChildren<QLabel*>())
+    if (l->text().startsWith(QStringLiteral("Powered by"))) powered = l;
+  ASSERT_TRUE(powered);
+  emit powered->linkActivated(
+      QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(powered->text()).captured(1));
+  setDocumentLauncher(old);
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://octopart.com"),
+                                 QStringLiteral("https://octopart.com")}));
 }
 
 TEST(PartSearchDialog, ChoosingAnAlternateTakesItOffTheAlternates) {
@@ -399,6 +493,107 @@ TEST(ComponentEditor, MountingModeWritesOnlyMountingAndAssemblyValues) {
   frame.SetComp(comp.get());
   frame.OK();
   EXPECT_EQ(comp->Mnt(), QStringLiteral("Fiducial"));
+}
+
+namespace {
+
+QCheckBox* boxTitled(const QWidget& w, const QString& text) {
+  for (QCheckBox* b : w.findChildren<QCheckBox*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+// Mode 3 writes the instance's rotation and its three flags, each to its own property; the design
+// texts are written in mode 1; Cancel writes nothing and still reports the edit as done.
+TEST(ComponentEditor, OkWritesInstanceAndDesignFieldsAndCancelWritesNothing) {
+  TfraComponent frame;
+  auto comp = component();
+  comp->SetOkPnp(false);
+  comp->SetPnP(true);
+  comp->SetDNP(false);
+  comp->SetFootprintName(QStringLiteral("R0603"));
+  frame.SetComp(comp.get());
+  frame.SetMode(3);
+  frame.rotationSpin()->setValue(180.5);
+  boxTitled(frame, QStringLiteral("Placement status Approved"))->setChecked(true);
+  boxTitled(frame, QStringLiteral("Include in Pick and Place output"))->setChecked(false);
+  boxTitled(frame, QStringLiteral("Do not place"))->setChecked(true);
+  frame.OK();
+  EXPECT_FLOAT_EQ(comp->Rot(), 180.5f);
+  EXPECT_TRUE(comp->OkPnp());
+  EXPECT_FALSE(comp->PnP());
+  EXPECT_TRUE(comp->DNP());
+
+  frame.SetMode(1);
+  ASSERT_FALSE(frame.designPanel()->isHidden());
+  const QList<QLineEdit*> design = frame.designPanel()->findChildren<QLineEdit*>();
+  ASSERT_EQ(design.size(), 3);  // footprint, library name, library description
+  design[0]->setText(QStringLiteral("R0603_M"));
+  design[1]->setText(QStringLiteral("Passives"));
+  design[2]->setText(QStringLiteral("Chip resistors"));
+  frame.OK();
+  EXPECT_EQ(comp->FootprintName(), QStringLiteral("R0603_M"));
+  EXPECT_EQ(comp->LibName(), QStringLiteral("Passives"));
+  EXPECT_EQ(comp->LibDescr(), QStringLiteral("Chip resistors"));
+
+  frame.SetComp(comp.get());
+  frame.SetMode(1);
+  frame.mpnEdit()->setText(QStringLiteral("CHANGED"));
+  design[0]->setText(QStringLiteral("OTHER"));
+  frame.heightSpin()->setValue(3.0);
+  QSignalSpy done(&frame, &TfraComponent::OnEditDone);
+  frame.Cancel();
+  ASSERT_EQ(done.count(), 1);
+  EXPECT_EQ(done.at(0).at(0).value<QObject*>()->property("text").toString(),
+            QStringLiteral("Cancel"));
+  EXPECT_EQ(comp->ManufPN(), QStringLiteral("KRC0603-10K"));
+  EXPECT_EQ(comp->FootprintName(), QStringLiteral("R0603_M"));
+  EXPECT_FLOAT_EQ(comp->Height(), 0.5f);
+}
+
+// The alternates menu: the two row commands only on a row with both cells, "Allow equivalent or
+// better" only while the first row holds no such entry; "Remove alternate MPN" empties the row
+// and keeps it.
+TEST(ComponentEditor, AlternatesMenuEnablesItsCommandsAndRemoves) {
+  TfraComponent frame;
+  auto comp = component();
+  comp->Alts() =
+      QStringList{QStringLiteral("Halden Devices=HRT0603-10K"), QStringLiteral("Morrow=MR-10K")};
+  frame.SetComp(comp.get());
+  frame.SetMode(1);
+  frame.resize(900, 900);
+  frame.show();
+  QTableWidget* alts = frame.alternatesGrid();
+  // Opens the menu over a row; reads the three entries' states and picks the one named.
+  const auto menuAt = [&](int row, const QString& pick) {
+    QList<bool> enabled;
+    QTimer::singleShot(0, &frame, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu) return;
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions()) {
+        enabled << a->isEnabled();
+        if (a->text() == pick) chosen = a;
+      }
+      if (!chosen) {
+        menu->close();
+        return;
+      }
+      menu->setActiveAction(chosen);
+      QTest::keyClick(menu, Qt::Key_Return);
+    });
+    emit alts->customContextMenuRequested(QPoint(5, alts->rowViewportPosition(row) + 2));
+    return enabled;
+  };
+  EXPECT_EQ(menuAt(1, QStringLiteral("Remove alternate MPN")), (QList<bool>{true, true, true}));
+  EXPECT_EQ(gridLines(*alts), QStringList{QStringLiteral("Halden Devices=HRT0603-10K")});
+  EXPECT_EQ(alts->rowCount(), 3);  // the emptied row stays
+  EXPECT_EQ(menuAt(1, QString()), (QList<bool>{false, false, true}));
+  frame.AllowEquivalent(true);
+  alts->setItem(0, 1, new QTableWidgetItem(QStringLiteral("equivalent or better")));
+  EXPECT_EQ(menuAt(0, QString()), (QList<bool>{true, true, false}));
 }
 
 TEST(ComponentEditor, TypingAPartNumberDropsTheIdentifier) {

@@ -104,6 +104,35 @@ TEST(AssyRfqRules, CountsLine) {
                                                         QStringLiteral("line 1"), QStringLiteral("line 2")}));
 }
 
+// The unique count, then who buys the boards and who buys the parts, each choice on its own line.
+TEST(AssyRfqRules, UniqueCountAndPurchaseChoices) {
+  const QString kBoardsMine =
+      QStringLiteral("Customer plans to purchase PCBs and supply them to ZIV provider");
+  const QString kBoardsQuoted = QStringLiteral("Include cost of PCBs in quote");
+  const QString kPartsMine =
+      QStringLiteral("Customer plans to purchase components and supply them to ZIV provider");
+  const QString kPartsProvider = QStringLiteral("ZIV provider to purchase components");
+  // clang-format off
+  const struct { bool pcbs, parts; QString boardsLine, partsLine; } cases[] = {
+      {false, false, kBoardsQuoted, kPartsProvider},
+      {true,  false, kBoardsMine,   kPartsProvider},
+      {false, true,  kBoardsQuoted, kPartsMine},
+      {true,  true,  kBoardsMine,   kPartsMine},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pcbs * 2 + c.parts);
+    TAssyRfqInput in = complete();
+    in.Unique = 40;
+    in.UserBuysPCBs = c.pcbs;
+    in.UserBuysParts = c.parts;
+    const QStringList text = in.RfqText();
+    ASSERT_EQ(text.size(), 11);
+    EXPECT_EQ(text.mid(7), (QStringList{QStringLiteral("Different components in BOM data: 40"),
+                                        QString(), c.boardsLine, c.partsLine}));
+  }
+}
+
 TEST(AssyRfqRules, OwnOfficeProvidersOnly) {
   MemTable rows = makeTable({{"id", FieldType::Integer}, {"name", FieldType::String}, {"partner", FieldType::Integer},
                              {"myoffice", FieldType::Integer}, {"url", FieldType::String}});
