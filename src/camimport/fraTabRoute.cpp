@@ -116,9 +116,7 @@ TfraTabRoute::TfraTabRoute(QWidget* parent) : QWidget(parent) {
 void TfraTabRoute::Clear() {
   const int idx = TIniFile(ConfigIniPath()).ReadInteger(QStringLiteral("Import"), QStringLiteral("DefaultContour"), 2);
   cmbCutDia->setCurrentIndex(idx >= 0 && idx < cmbCutDia->count() ? idx : 2);
-  fFilling = true;
-  ComboBox1->setCurrentIndex(-1);
-  fFilling = false;
+  DeselectActiveLayer();
   chkPlated->setChecked(false);
   eltcontour->clear();
   for (QPushButton* b : {btnOuter, btnInner, btnTrack, btnScore}) b->setEnabled(false);
@@ -219,6 +217,12 @@ void TfraTabRoute::AddRoutes(int mode, int32_t dia, bool plated, const QString& 
     item->setText(3, eq < 0 ? QString() : line.mid(eq + 1));
   }
   RefreshPopup();
+}
+
+void TfraTabRoute::DeselectActiveLayer() {
+  fFilling = true;
+  ComboBox1->setCurrentIndex(-1);
+  fFilling = false;
 }
 
 void TfraTabRoute::ClearSelection() {

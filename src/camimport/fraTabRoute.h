@@ -38,6 +38,9 @@ public:
   void DisableRouteButtons();
   void AddRoutes(int mode, int32_t dia, bool plated, const QString& ids, int32_t depth);
   void ClearSelection();
+  // Leaves the active-layer box empty without telling the editor; shown again, the frame picks the
+  // board outline layer.
+  void DeselectActiveLayer();
   int32_t CutterDia();  // 0 (after the message) when the box's text is refused
   void SetCutterDia(int32_t Value);
   int Count() const;

@@ -935,6 +935,7 @@ void TfrmImport::ResetProduct() {
     f->SetProduct(fProd.get());
     f->EnableProductControls(true);
   }
+  fraStat->EnableProductControls(true, rt->CouldBePanel());
   for (QLineEdit* e : {edtName, edtArt, edtDescr}) e->clear();
   fBrdSpecSID = 0;
   CloseTextView();
@@ -1100,7 +1101,7 @@ void TfrmImport::ShowPage(ImportPage pg) {
   Action(QString::fromLatin1(names[int(pg)]))->setChecked(true);
 
   TMainGraphic& g = mg->Graphic();
-  if (g.GraphicMode() == gmRouteSelect && !g.ValidContour()) rt->ClearSelection();
+  if (g.GraphicMode() == gmRouteSelect && !g.ValidContour()) rt->DeselectActiveLayer();
   g.SetGraphicMode(gmNone);
   dt->LoadToolTree();
   if (const TDrillFile* f = dt->ActiveFile()) g.ShowAllTools(f->LayerID());

@@ -11,6 +11,7 @@
 #include "camimport/fraImportSidebar.h"
 #include "camimport/fraMainGraphic.h"
 #include "camimport/fraTabDrill.h"
+#include "camimport/fraTabRoute.h"
 #include "camimport/ufrmImport.h"
 #include "fileset/fraFileGrid.h"
 #include "platform/AppPaths.h"
@@ -207,6 +208,8 @@ void TfrmImport::UpdateProductFromBoard() {
     f->EnableProductControls(true);
     f->HighlightControls();
   }
+  // Panel counts only mean something once the route list holds more than the board's outer route.
+  fraStat->EnableProductControls(true, rt->CouldBePanel());
   fraStat->setVisible(contour);
   lblNoStats->setVisible(!contour);
 }

@@ -1363,6 +1363,25 @@ TEST_F(ImportWindowTest, RoutesMadeOnTheRouteTabReachTheSideBarAndTheProduct) {
   ASSERT_GT(perArea, 0);
   EXPECT_NEAR(p.Weight(), perArea * 0.965 * 0.391, 1.0);  // the board's weight, not a panel's
 
+  // Panel counts are offered only while more than the outer route is listed.
+  auto* stat = w->findChild<TfraProdSpecStat*>();
+  ASSERT_TRUE(stat);
+  const auto panelOffered = [&](bool offered) {
+    EXPECT_EQ(stat->pnlPanel->isVisibleTo(stat), offered);
+    EXPECT_EQ(stat->rowProdPnl->isVisibleTo(stat), offered);
+    EXPECT_EQ(stat->edtPerPnl->isReadOnly(), !offered);
+    EXPECT_EQ(stat->edtProdPnl->isReadOnly(), !offered);
+  };
+  panelOffered(true);
+  for (int i = 0; i < rt->Count(); ++i)  // the two inner routes go, the outer one stays
+    rt->eltcontour->topLevelItem(i)->setSelected(rt->eltcontour->topLevelItem(i)->text(0) != u"Outer");
+  rt->mnuClear->trigger();
+  ASSERT_EQ(rt->Count(), 1);
+  ASSERT_TRUE(g.ValidContour());
+  w->UpdateProductFromBoard();
+  EXPECT_FALSE(stat->isHidden());
+  panelOffered(false);
+
   rt->mnuClearAll->trigger();
   EXPECT_EQ(rt->Count(), 0);
   EXPECT_FALSE(side.IsLinked(256));
@@ -1453,10 +1472,28 @@ TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
     EXPECT_EQ(g.GraphicMode(), gmRouteSelect);
     EXPECT_TRUE(w->Sidebar()->Visibility(260));
 
+    // The user picks chains on another layer. Leaving the page without a contour forgets that
+    // choice, so the outline layer is offered again; with a contour the choice stays.
+    auto* rt = w->findChild<TfraTabRoute*>();
+    ASSERT_TRUE(rt);
+    QComboBox* active = rt->ComboBox1;
+    ASSERT_EQ(g.ActiveLayer(), 260);
+    const QString outlineLayer = active->currentText();
+    ASSERT_GT(active->count(), 1);
+    active->setCurrentIndex(active->currentIndex() == 0 ? 1 : 0);
+    const QString chosen = active->currentText();
+    const int32_t chosenId = g.ActiveLayer();
+    ASSERT_NE(chosenId, 260);
+
     ASSERT_TRUE(w->edtName->text().isEmpty());
     w->Action(QStringLiteral("actOpsSpecs"))->trigger();
     EXPECT_EQ(g.GraphicMode(), gmNone);
     EXPECT_EQ(w->edtName->text(), QStringLiteral("clockblock"));
+    EXPECT_EQ(active->currentIndex() < 0, !automatic);
+
+    w->Action(QStringLiteral("actOpsOutline"))->trigger();
+    EXPECT_EQ(active->currentText(), automatic ? chosen : outlineLayer);
+    EXPECT_EQ(g.ActiveLayer(), automatic ? chosenId : 260);
   }
 }
 
@@ -1707,6 +1744,50 @@ TEST_F(ImportWindowTest, TheOutlinePageKeepsTheTypedDiameter) {
   w->Action(QStringLiteral("actOpsOutline"))->trigger();
   EXPECT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("2.4mm"));
   EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Selecting a chain drawn wider than half a millimetre puts its width into the cutter box; a
+// narrower one, and one of exactly 0.5 mm, leaves the box as it was.
+TEST_F(ImportWindowTest, AWideSelectedChainSetsTheCutter) {
+  const QByteArray head = "%FSLAX46Y46*%\n%MOMM*%\n%ADD10C,0.100000*%\n%ADD11C,0.200000*%\n"
+                          "%ADD12C,0.800000*%\n%ADD13C,0.500000*%\n";
+  const QByteArray copper = head + "D11*\nX110000000Y60000000D02*\nX150000000Y60000000D01*\nM02*\n";
+  const QByteArray outline = head +
+                             "D10*\nX100000000Y50000000D02*\nX160000000Y50000000D01*\n"
+                             "X160000000Y90000000D01*\nX100000000Y90000000D01*\n"
+                             "X100000000Y50000000D01*\n"
+                             "D12*\nX110000000Y70000000D02*\nX120000000Y70000000D01*\n"
+                             "D13*\nX130000000Y70000000D02*\nX140000000Y70000000D01*\nM02*\n";
+  const QStringList files{writeFile(QStringLiteral("clockblock-F_Cu.gbr"), copper),
+                          writeFile(QStringLiteral("clockblock-B_Cu.gbr"), copper),
+                          writeFile(QStringLiteral("clockblock-Edge_Cuts.gbr"), outline)};
+  ScriptedMessages messages;
+  auto w = shown();
+  const qsizetype told = messages.texts().size();  // what showing says
+  w->Action(QStringLiteral("actConfigLinkOutline"))->setChecked(false);
+  ASSERT_TRUE(w->AddFiles(files));
+  w->Action(QStringLiteral("actOpsOutline"))->trigger();
+  TMainGraphic& g = w->Graphic()->Graphic();
+  ASSERT_EQ(g.ActiveLayer(), 260);
+  auto* rt = w->findChild<TfraTabRoute*>();
+  ASSERT_TRUE(rt);
+  const struct {
+    int32_t x0, x1;  // a box across the chain, 69..71 mm high
+    const char* dia;
+  } cases[] = {
+      {99000000, 101000000, "2.4mm"},  // the 0.1 mm outline
+      {134000000, 136000000, "2.4mm"},  // the 0.5 mm line
+      {114000000, 116000000, "0.8mm"},  // the 0.8 mm line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dia);
+    rt->cmbCutDia->setCurrentIndex(0);
+    ASSERT_EQ(rt->cmbCutDia->currentText(), QStringLiteral("2.4mm"));
+    g.SelectInRect(TQelBox(c.x0, 69000000, c.x1, 71000000), false);
+    g.OnAfterSelection(nullptr, g.DetermineChainTypes(), g.SelectionSize());
+    EXPECT_EQ(rt->cmbCutDia->currentText(), QString::fromLatin1(c.dia));
+  }
+  EXPECT_EQ(messages.texts().size(), told) << messages.texts().join(u'|').toStdString();
 }
 
 // Scaling the drills settles the castellated-holes box from the holes as they now lie.
