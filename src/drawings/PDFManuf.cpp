@@ -61,6 +61,9 @@ const TQelStepItem* boardOf(const TQelStepItem* step) {
   return step;
 }
 
+// The specification's smallest hole (µm) when the drill files had no hole of the kind.
+constexpr int32_t kNoHoleUm = 10000;
+
 // The smallest hole of the board's drill layers of a kind, 0 when it has none.
 int32_t smallestHole(const TQelStepItem* board, TQelDrillLayerIDs kind) {
   if (!board) return 0;
@@ -107,8 +110,10 @@ TPDFManuf::TPDFManuf(TPdfDoc* pdf, TQelStepItem* step, const TProductionJobRec& 
     if (hole > 0) return;
     if (const int32_t d = smallestHole(board, kind); d > 0)
       hole = d;
-    else if (FProd && specUm > 0)
-      hole = static_cast<int32_t>(std::min<int64_t>(int64_t{specUm} * 1000, INT32_MAX));
+    // The import stores 10000 µm as the minimum of drill files without holes of the kind: that
+    // is "none", not a 10 mm hole.
+    else if (FProd && specUm > 0 && specUm < kNoHoleUm)
+      hole = specUm * 1000;
   };
   minimum(FJob.Drill.MinHole, DLIDAllButBuriedAndBlind, FProd ? FProd->MinThru() : 0);
   minimum(FJob.BlindTop.MinHole, DLIDBlind, FProd ? FProd->MinBlind() : 0);
@@ -819,6 +824,8 @@ void TPDFManuf::DrawCutPlan() {
       y -= ph;
       for (int32_t c = 0; c < r.Cols3; ++c) {
         panel(x, y, pw, ph);
+        // Zone 3 labels its columns whenever zone 1 draws none, a half-set zone 1 (3 x 0) included:
+        // otherwise those columns would stand unlabelled.
         if (row == 0 && !zone1) p.TextBox(colLabel1, {x, y0 - 12 - hS}, pw, 8, 2, false, false);
         x += pw;
       }

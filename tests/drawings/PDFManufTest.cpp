@@ -220,6 +220,63 @@ TEST(PDFManufTest, ProcessRowCellsFollowTheJobsSettings) {
   }
 }
 
+// Each technical-requirement layout puts its cells where the workshop looks for them: one row per
+// layout, read by position on page 1 (rows 13 mm high from the header row at 208 down), with the
+// header's columns and a remark.
+TEST(PDFManufTest, ProcessTableCellsStandInTheirLayoutsPlaces) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  TProductionJobRec job;
+  job.JobNr = QStringLiteral("J77");
+  for (auto* s : {&job.InnerCuImage, &job.InnerEtch}) s->Enabled = true;
+  job.InnerCuImage.Comment = QStringLiteral("Remark-one");
+  job.BlindTop.Enabled = true;
+  job.BlindTop.Filename = QStringLiteral("B.drl");
+  job.BlindTop.Depth = 2;
+  job.SolMask.Enabled = true;
+  job.SolMask.Text = QStringLiteral("Green|Open");
+  job.SolMask.Mode = 3;  // heat-cured, both sides
+  job.Addl.Enabled = true;
+  job.Addl.Vacuum = job.Addl.Panel = true;  // peel-off both sides
+  job.Addl.Dessicant = true;                // carbon top
+  job.Addl.Section = true;                  // kapton bottom
+  TPackProcessRec& k = job.Packing;
+  k.Enabled = k.Vacuum = k.Panel = k.Dessicant = k.CoC = k.QA = k.Section = k.Solder = true;
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(nullptr, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QList<Word> all = words(save(stream->data(), dir.filePath(localName(QStringLiteral("rows.pdf")))));
+  // clang-format off
+  const struct { double x, y, w, h; const char* text; } kCells[] = {
+      // header row
+      {35, 208, 70, 13, "Technical requirement"}, {105, 208, 8, 13, "Qty"}, {113, 208, 12.5, 13, "Operator"},
+      {125.5, 208, 12.5, 13, "Receiver"}, {138, 208, 12, 13, "Time"}, {150, 208, 12, 13, "Inspector"},
+      {162, 208, 38, 13, "Remark"},
+      // 1: Inner pattern, layout 3
+      {10, 195, 5, 13, "1"}, {15, 195, 20, 13, "Inner pattern"},
+      {35, 199.5, 35, 8.5, "Cu add size: .+"}, {35, 195, 35, 4.5, "Dry film"}, {70, 195, 35, 13, "Stretch X: .+ Y: .+"},
+      {105, 195, 57, 13, ""}, {162, 195, 38, 13, "Remark-one"},
+      // 2: Inner etch, layout 2
+      {10, 182, 5, 13, "2"}, {35, 182, 35, 13, "Cu thickness: .+"}, {70, 182, 35, 13, "Minimum line: .+ space: .+"},
+      // 3: Blind via top, layout 31
+      {35, 177.5, 70, 4.5, "Filename:B\\.drl"}, {35, 169, 35, 8.5, "Depth: 2 layers"}, {70, 169, 35, 8.5, "Min\\. hole: .+"},
+      // 4: Solder mask, layout 4
+      {35, 160.5, 35, 8.5, "Color: Green"}, {35, 156, 35, 4.5, "Heat-cured"},
+      {70, 162.5, 35, 6.5, "Both sides"}, {70, 156, 35, 6.5, "Vias Open"},
+      // 5: Addl masks, layout 30
+      {35, 143, 24, 13, "Peel-off mask: Both"}, {59, 143, 23, 13, "Carbon print: Top"}, {82, 143, 23, 13, "Kapton tape: Bottom"},
+      // 6: Pack and ship, layout 7
+      {10, 130, 5, 13, "6"}, {35, 134.5, 17.5, 8.5, "Vacuum"}, {52.5, 134.5, 17.5, 8.5, "by PNL"}, {35, 130, 35, 4.5, "Desiccant"},
+      {70, 136.5, 17.5, 6.5, "CoC rpt"}, {87.5, 136.5, 17.5, 6.5, "QA rpt"},
+      {70, 130, 17.5, 6.5, "X-section"}, {87.5, 130, 17.5, 6.5, "Solderability"},
+  };
+  // clang-format on
+  for (const auto& c : kCells) {
+    const QString got = wordsIn(all, 1, c.x, c.y, c.w, c.h).join(u' ');
+    EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(QString::fromUtf8(c.text))).match(got).hasMatch())
+        << c.x << "," << c.y << ": " << got.toStdString();
+  }
+}
+
 TEST(PDFManufTest, TravellerReadsBackPageByPage) {
   if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   Panel panel(3);  // 90 tools: the list continues on a further page
@@ -451,6 +508,8 @@ TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
       {"the job's own figures over a board",  &board,  400, 300000, 70000000, "0.3 mm", "70.0x70.0"},
       {"specification",                       nullptr, 400, 0,      0,        "0.4 mm", nullptr},
       {"the job's own entry",                 nullptr, 0,   300000, 0,        "0.3 mm", nullptr},
+      // A specification read from drill files without holes holds 10000 µm: no hole, not 10 mm.
+      {"specification of no holes",           nullptr, 10000, 0,    0,        "0.0 mm", nullptr},
   };
   // clang-format on
   QTemporaryDir dir;
@@ -458,10 +517,12 @@ TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
     SCOPED_TRACE(c.name);
     TtrnProduct prod;
     prod.SetMinThru(c.specUm);
+    prod.SetMinBlind(c.specUm);
     TProductionJobRec job;
     job.Drill.Enabled = true;
     job.Drill.Depth = 1;
     job.Drill.MinHole = c.jobNm;
+    job.BlindTop.Enabled = true;
     job.BoardSize = TQelPoint(c.jobSizeNm, c.jobSizeNm);
     const auto stream = TPDFUtils::ManufacturingDocumentation(c.step, job, &prod, TLangRecSet());
     const QString text = pdfpeers::layoutText(
@@ -472,6 +533,8 @@ TEST(PDFManufTest, JobsFiguresFirstThenTheBoardsThenTheSpecification) {
     if (c.size) {
       EXPECT_TRUE(text.contains(QLatin1String(c.size))) << text.toStdString();
     }
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("Min\\. hole: +10\\.0 mm"))))
+        << text.toStdString();
   }
 }
 
@@ -818,6 +881,46 @@ TEST(PDFManufTest, CutPlanDrawsSheetAndPanelsToScale) {
   expectLines(linesAcross(img, true, 36, 165, 226), {169, 177, 194, 211});
   // Across the second row: the columns' edges and the sheet's right edge.
   expectLines(linesAcross(img, false, 196, 20, 100), {25, 48, 71, 95});
+}
+
+// Turned panels cut rows first: zone 1 is one row of four panels lying on their long side (17 mm
+// columns, 23 mm high), zone 2 starts at the sheet's left edge below it with two rows of three
+// panels standing upright, labelled at the left; the heights left over after each zone are named
+// at the sheet's lower corners.
+TEST(PDFManufTest, CutPlanOfTurnedPanelsRowsFirst) {
+  if (!haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  Panel panel(1);
+  TProductionJobRec job = sixteenStepJob();
+  job.RawMatlPnl.FromString(QStringLiteral("4,1,3,2,0,0,F,T"));
+  TtrnProduct prod;
+  const auto stream = TPDFUtils::ManufacturingDocumentation(&panel.step, job, &prod, TLangRecSet());
+  QTemporaryDir dir;
+  const QString path = save(stream->data(), dir.filePath(localName(QStringLiteral("turned.pdf"))));
+  const QImage img = pageImage(path, 3, dir.filePath(QStringLiteral("turned")));
+  ASSERT_FALSE(img.isNull());
+  const auto expectLines = [](const QList<double>& found, const QList<double>& expected) {
+    ASSERT_EQ(found.size(), expected.size()) << ::testing::PrintToString(found);
+    for (qsizetype i = 0; i < found.size(); ++i) EXPECT_NEAR(found[i], expected[i], 0.4) << i;
+  };
+  // The sheet's top edge is at 228 and its lower edge at 169.
+  expectLines(linesAcross(img, true, 30, 165, 226), {169, 171, 188, 205});  // rows 23, 17, 17
+  // Scanned between the row labels' lines, which stand just left of the sheet.
+  expectLines(linesAcross(img, false, 208, 20, 100), {25, 42, 59, 76, 93, 95});  // zone 1
+  expectLines(linesAcross(img, false, 190, 20, 94.5), {25, 48, 71, 94});         // zone 2
+  const QList<Word> all = words(path);
+  const auto at = [&](double x, double y, double w, double h) {
+    QStringList in = wordsIn(all, 3, x, y, w, h);
+    in.removeDuplicates();  // zone 2's column labels are drawn once a row, in one place
+    return in.join(u' ');
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(at(25 + 17 * i, 228, 17, 8), QLatin1String("150 (5.91)")) << i;
+  // Row labels end at the sheet's left edge; the sheet's height dimension stands further left.
+  EXPECT_EQ(at(18, 205, 7, 23), QLatin1String("200 (7.87)"));
+  EXPECT_EQ(at(10, 169, 15, 5), QLatin1String("310 (12.20)"));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(at(25 + 23 * i, 169, 23, 8), QLatin1String("200 (7.87)")) << i;
+  EXPECT_EQ(at(18, 188, 7, 17), QLatin1String("150 (5.91)"));
+  EXPECT_EQ(at(18, 174, 7, 14), QLatin1String("150 (5.91)"));
+  EXPECT_EQ(at(95.2, 169, 9, 10), QLatin1String("210 (8.27)"));
 }
 
 // The panel diagram gives the active area (the outline less its margins) and the bottom and
