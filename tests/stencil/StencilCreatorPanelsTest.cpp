@@ -74,6 +74,14 @@ TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
   w.widget<QCheckBox>("cbAddTopBotIndicator")->click();
   EXPECT_TRUE(enabled("btnMoveDataIndicatorText"));
   EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2) << "TOP and BOTTOM side by side";
+  // Moving the indicators is one click: they are rebuilt there and the mode ends.
+  w.widget<QPushButton>("btnMoveDataIndicatorText")->click();
+  ASSERT_EQ(w.d().FGMode, gmMoveDataIndicatorText);
+  const TQelPoint moveTo(w.frameBox().W + 30 * kMm, w.frameBox().S + 30 * kMm);
+  w.form->releaseLeft(moveTo, moveTo);
+  EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(w.widget<QPushButton>("btnMoveDataIndicatorText")->isChecked());
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2);
 
   // Labels and the swap caption by arrangement, frame-edge mode showing its own group.
   const int64_t topWidth = w.layerBox(2054).GetWidth();
