@@ -1611,10 +1611,15 @@ void TfrmStencilCreator::releaseLeft(TQelPoint Down, TQelPoint Up, Qt::KeyboardM
       break;
     case gmSplitFeatures:
       count = d.ReleaseSelection(box);
-      // A single opening picked goes straight to the dialog.
-      if (count == 1 && d.FSelectMode == smSelectOne) {
+      // A single opening picked goes straight to the dialog; the pick is used up by it.
+      if (count == 1) {
         syncControls();
         OpenShapeSplitter(nullptr);
+        if (TQelLayerItem* sel = d.StencilBoard ? StencilLayer(*d.StencilBoard, 4097) : nullptr)
+          sel->Clear();
+        d.modeControls.splitOpeningsEnabled = false;
+        d.ShowLayers({}, 1, false, -1);
+        syncControls();
         return;
       }
       break;

@@ -186,6 +186,7 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
     case gmMoveDataIndicatorText:
       d.PlaceDataIndicators(d.fPMouseUp.X, d.fPMouseUp.Y);
       d.fIsProductChange = true;
+      d.SetGMode(gmNone);
       d.ShowLayers({}, 1, false, -1);
       return true;
     case gmMarkAsText:

@@ -217,10 +217,6 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
   if (Box == TQelBox(0, 0, 0, 0) && fPMouseDown == fPMouseUp) {
     const TQelFeature* hit = clickedFeature(*source, fPMouseUp, fClickSlack);
     if (!hit) {
-      if (FSelectMode == smSelectSimilar && questions.inform)
-        questions.inform(QStringLiteral(
-            "There is no object at that point. Click one object, or draw a box around "
-            "it, to select similar objects."));
       guidanceText = UpdateGuidance(guidanceInputs());
       return selected();
     }
@@ -252,9 +248,6 @@ int StencilDesigner::SelectInBox(const TQelBox& Box, int32_t LayerID, bool Insid
       first = false;
       if (hits == 0) {
         if (FSelectMode == smSelectSimilar) {
-          if (firstApplication && questions.inform)
-            questions.inform(QStringLiteral(
-                "The box marks no object. Mark 1 object to select similar objects."));
           guidanceText = UpdateGuidance(guidanceInputs());
           scratch->Clear();
           return selected();
@@ -393,10 +386,9 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
       break;
     case gmDeleteObjects:
       count = SelectInBox(Box, layer, false);
-      // The publish information lists what the user chose to delete (a click by its opening).
-      if (count > 0)
-        if (const TQelLayerItem* paste = layerOf(step, layer))
-          LogSelection(fPickedBox, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
+      // Every release is logged; a click names the opening it took, not its zero box.
+      if (const TQelLayerItem* paste = layerOf(step, layer))
+        LogSelection(fPickedBox, paste->FLayerID.FileSuffix(false), QStringLiteral("Delete"));
       modeControls.deleteSelectedEnabled = count > 0;
       break;
     case gmSplitFeatures: {
@@ -436,9 +428,7 @@ std::vector<const TQelLayerItem*> StencilDesigner::SourceLayers(bool Transfer) c
   for (qsizetype i = 0; step && i < step->FLayers.Count(); ++i) {
     const TQelLayerItem* l = step->FLayers.GetItem(i);
     const int32_t n = l->LayerID();
-    // A product's paste hides its solder masks, yet their openings are the pads to transfer.
-    const bool mask = Transfer && (n == 768 || n == 1024);
-    if ((!l->FLayerID.Visible && !mask) || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
+    if (!l->FLayerID.Visible || n == 4160 || n == 4161 || (n >= 4099 && n <= 4116) ||
         (n >= 1536 && n <= 1565) || n == kSelection || n == StLayerFrame ||
         (n >= 2048 && n <= 2069) || (Transfer && (n == StLayerPasteTop || n == StLayerPasteBottom)))
       continue;

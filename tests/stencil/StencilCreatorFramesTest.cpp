@@ -468,6 +468,103 @@ TEST(CreatorFrames, FrameTakenFromADataContourAndGivenBack) {
   EXPECT_FALSE(shown("pnlSelectFrameData"));
 }
 
+// A data contour that is open, too small or declined leaves the frame unset and the contour
+// where it was; "Try original layer" turns to the untouched copy of the paste.
+TEST(CreatorFrames, AContourOpenTooSmallOrDeclinedMakesNoFrame) {
+  constexpr int32_t kSource = 528;
+  const struct {
+    const char* name;
+    int32_t width, height;
+    bool closed;
+    std::vector<int> answers;
+    int32_t layerAfter;
+    const char* said;
+  } cases[] = {
+      {"open, try the original layer",
+       60 * kMm,
+       70 * kMm,
+       false,
+       {mrFirstCommand},
+       289,
+       "Please close the contour or contact your sales office."},
+      {"open, cancelled",
+       60 * kMm,
+       70 * kMm,
+       false,
+       {mrFirstCommand + 1},
+       kSource,
+       "Please close the contour or contact your sales office."},
+      {"too small",
+       50 * kMm,
+       70 * kMm,
+       true,
+       {},
+       kSource,
+       "The selected contour is too small. Must be at least 5 by 5 cm. Please close the contour or "
+       "contact your sales "
+       "office."},
+      {"declined",
+       60 * kMm,
+       70 * kMm,
+       true,
+       {mrNo},
+       kSource,
+       "Accept the selected contour? (You can delete the contour at a later point to select again "
+       "or choose a frame "
+       "in the list.)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameWindow w;
+    TQelStepItem* step = w.step();
+    step->AddLayerItem(std::make_unique<TQelLayerItem>(kSource), QString());
+    TQelLayerItem* source = StencilLayer(*w.d().StencilBoard, kSource);
+    source->FLayerID.SetVisible(true);
+    TQelShape* b = source->FShapes.Add(std::make_unique<TQelShBrush>(100000, ShRound, 0.0f));
+    source->AddSetItem(0);
+    const TQelPoint o(-200 * kMm, -200 * kMm);
+    const TQelPoint corners[] = {
+        o, {o.X + c.width, o.Y}, {o.X + c.width, o.Y + c.height}, {o.X, o.Y + c.height}};
+    const int sides = c.closed ? 4 : 3;
+    for (int i = 0; i < sides; ++i) {
+      auto line = std::make_unique<TQelFeLine>(corners[i], corners[(i + 1) % 4], b);
+      line->CalculateBoundingBox();
+      source->LastSet()->AddFeature(std::move(line));
+    }
+    source->CalculateBoundingBox(true);
+    w.widget<QRadioButton>("rbFrameSelectData")->click();
+    w.d().fSelectedLayerID = kSource;
+    w.form->btnSelectFrameFromDataClick(true);
+    ASSERT_EQ(w.d().FGMode, gmSelectFrame);
+    w.edit("edtSizeX")->setText(QStringLiteral("300"));
+    for (const int a : c.answers) w.messages.add(a);
+    w.form->releaseLeft(TQelPoint(o.X - kMm, o.Y - kMm),
+                        TQelPoint(o.X + c.width + kMm, o.Y + c.height + kMm));
+
+    ASSERT_FALSE(w.said().isEmpty());
+    EXPECT_EQ(w.said().last(), QString::fromUtf8(c.said));
+    EXPECT_EQ(w.frame(), nullptr);
+    EXPECT_EQ(source->FeatureCount(), sides) << "the contour stays on its layer";
+    EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), 0)
+        << "the selection is cleared";
+    EXPECT_EQ(w.d().fSelectedLayerID, c.layerAfter);
+    EXPECT_EQ(w.d().fFrameFromLayerId, -1);
+    EXPECT_TRUE(w.tree()->isEnabled());
+    if (!c.closed) {
+      const MessageRequest& asked = w.messages.requests().back();
+      EXPECT_EQ(asked.caption, QStringLiteral("The selected contour is not closed."));
+      ASSERT_EQ(asked.buttons.size(), 2);
+      EXPECT_TRUE(asked.buttons[0].startsWith(QLatin1String("&Try original layer\r\n")));
+      EXPECT_EQ(asked.buttons[1], QStringLiteral("&Cancel\r\n"));
+    }
+    if (c.answers == std::vector<int>{mrNo}) {
+      EXPECT_EQ(w.edit("edtSizeX")->text(), QString()) << "the contour's size is not kept";
+      EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType,
+                QStringLiteral("SelectFrame"));
+    }
+  }
+}
+
 // The frame list starts with the narrow widths of a logged-in start; filling it widens every
 // column to what its entries and caption need in the list's own font.
 TEST(CreatorFrames, FrameListColumnsAreNotCut) {

@@ -74,6 +74,14 @@ TEST(CreatorPlacement, ControlStatesFollowTheDataFrameAndChoices) {
   w.widget<QCheckBox>("cbAddTopBotIndicator")->click();
   EXPECT_TRUE(enabled("btnMoveDataIndicatorText"));
   EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2) << "TOP and BOTTOM side by side";
+  // Moving the indicators is one click: they are rebuilt there and the mode ends.
+  w.widget<QPushButton>("btnMoveDataIndicatorText")->click();
+  ASSERT_EQ(w.d().FGMode, gmMoveDataIndicatorText);
+  const TQelPoint moveTo(w.frameBox().W + 30 * kMm, w.frameBox().S + 30 * kMm);
+  w.form->releaseLeft(moveTo, moveTo);
+  EXPECT_EQ(w.d().FGMode, gmNone);
+  EXPECT_FALSE(w.widget<QPushButton>("btnMoveDataIndicatorText")->isChecked());
+  EXPECT_EQ(namedFeatures(w.frame(), QStringLiteral("DataIdicatorBot")), 2);
 
   // Labels and the swap caption by arrangement, frame-edge mode showing its own group.
   const int64_t topWidth = w.layerBox(2054).GetWidth();
@@ -314,6 +322,16 @@ TEST(CreatorSteps, RegionsCreatedByMouseAndFixedSizeAndRemoved) {
   ASSERT_EQ(w.d().FGMode, gmEtchDelete);
   EXPECT_EQ(list->currentData().toInt(), 1077);
   EXPECT_FALSE(w.widget<QRadioButton>("rbEtchSquee")->isEnabled());
+  // With no thickness chosen nothing is removed and nothing logged.
+  const qsizetype logCount = w.d().fSelectList->Count();
+  list->setCurrentIndex(0);
+  w.form->releaseLeft(TQelPoint(-500 * kMm, -500 * kMm), TQelPoint(500 * kMm, 500 * kMm));
+  EXPECT_EQ(w.said().last(), QStringLiteral("No layer thickness selected. Please select existing "
+                                            "etch layer in \"Region thickness\"."));
+  EXPECT_EQ(region->FeatureCount(), 2);
+  EXPECT_EQ(w.d().fSelectList->Count(), logCount);
+  EXPECT_EQ(w.d().FGMode, gmEtchDelete);
+  list->setCurrentIndex(list->findData(1077));
   w.form->releaseLeft(TQelPoint(-500 * kMm, -500 * kMm), TQelPoint(500 * kMm, 500 * kMm));
   EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 1077), nullptr);
   EXPECT_EQ(w.d().FGMode, gmNone);

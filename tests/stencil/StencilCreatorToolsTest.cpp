@@ -263,9 +263,10 @@ TEST(CreatorTools, EditingRefusesMixedGroupsLooseGroupingAndPolygons) {
   win.w<QPushButton>("btnSelectSplit")->click();
   ASSERT_EQ(win.d().FGMode, gmSplitFeatures);
   box.Expand(1000);
+  // The one opening picked goes to the dialog at once, which refuses it.
   win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
-  ASSERT_EQ(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 1);
-  if (win.w<QPushButton>("btnSplitOpenings")->isEnabled()) win.w<QPushButton>("btnSplitOpenings")->click();
+  EXPECT_EQ(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 0);
+  EXPECT_FALSE(win.w<QPushButton>("btnSplitOpenings")->isEnabled());
   EXPECT_EQ(win.messages.requests().back().text,
             QStringLiteral("This is a polygon shape, and it can't be converted to a shape that can "
                            "be edited. Please contact "
@@ -333,10 +334,12 @@ TEST(CreatorTools, SplitOptionsReachTheSplitDialog) {
       }
       return int(dlg.result());
     };
+    ASSERT_EQ(win.d().FSelectMode, smSelect);
+    // One opening picked opens the dialog at once and uses up the pick.
     win.form->releaseLeft(TQelPoint(box.W, box.N), TQelPoint(box.E, box.S));
-    ASSERT_TRUE(win.w<QPushButton>("btnSplitOpenings")->isEnabled()) << "one opening picked";
-    win.w<QPushButton>("btnSplitOpenings")->click();
     EXPECT_EQ(shown, 1);
+    EXPECT_EQ(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 0);
+    EXPECT_FALSE(win.w<QPushButton>("btnSplitOpenings")->isEnabled());
     // The opening at the picked place, as the split left it.
     std::optional<TQelShapeStyleEnum> style;
     for (qsizetype s = 0; s < paste->SetCount(); ++s)

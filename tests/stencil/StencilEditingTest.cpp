@@ -315,7 +315,7 @@ TEST(Transfer, SelectionAddGrowsOnlyTheNewHits) {
 
 // A click on a copper layer far from the origin, as a customer's board lies: the pad under the
 // point, not the track that ends on it nor the whole layer; select similar says what to do when
-// the click or box marks nothing or too much.
+// the click or box marks too much, and only updates the guidance when it marks nothing.
 TEST(Transfer, AClickTakesTheFeatureUnderThePoint) {
   const TQelPoint o(250 * kMm, 180 * kMm);
   const auto pt = [&](double x, double y) {
@@ -327,8 +327,8 @@ TEST(Transfer, AClickTakesTheFeatureUnderThePoint) {
       {"OnTheTrackAlone",        smSelect,        pt(3, 0),   pt(3, 0),   1, nullptr},
       {"OnBareBoard",            smSelect,        pt(0, 5),   pt(0, 5),   0, nullptr},
       {"SimilarOnAPad",          smSelectSimilar, pt(0, 0),   pt(0, 0),   3, nullptr},
-      {"SimilarOnBareBoard",     smSelectSimilar, pt(0, 5),   pt(0, 5),   0, "There is no object at that point."},
-      {"SimilarBoxOverNothing",  smSelectSimilar, pt(1, 4),   pt(3, 6),   0, "The box marks no object."},
+      {"SimilarOnBareBoard",     smSelectSimilar, pt(0, 5),   pt(0, 5),   0, nullptr},
+      {"SimilarBoxOverNothing",  smSelectSimilar, pt(1, 4),   pt(3, 6),   0, nullptr},
       {"SimilarBoxOverTwo",      smSelectSimilar, pt(-1, -1), pt(3, 1),   0, "Only mark 1 object"},
   };
   // clang-format on
@@ -364,22 +364,21 @@ TEST(Transfer, AClickTakesTheFeatureUnderThePoint) {
   }
 }
 
-// The solder masks' openings are the pads: the transfer list offers a mask that is not shown.
-TEST(Transfer, TheSourceListOffersHiddenSolderMasks) {
+// The source lists offer what the user sees: a hidden layer, a solder mask too, is left out
+// until it is shown.
+TEST(Transfer, TheSourceListsOfferOnlyShownLayers) {
   TransferFixture f;
   for (const int32_t id : {768, 1024, 1280}) {
     f.pad(id, 0, 0, kMm, kMm);
-    f.layer(id).FLayerID.SetVisible(false);
+    f.layer(id).FLayerID.SetVisible(id == 1024);
   }
-  QList<int32_t> offered;
-  for (const TQelLayerItem* l : f.d.SourceLayers(true)) offered << l->LayerID();
-  EXPECT_TRUE(offered.contains(768));
-  EXPECT_TRUE(offered.contains(1024));
-  EXPECT_FALSE(offered.contains(1280)) << "other hidden layers stay out";
-  EXPECT_FALSE(offered.contains(StLayerPasteTop));
-  offered.clear();
-  for (const TQelLayerItem* l : f.d.SourceLayers(false)) offered << l->LayerID();
-  EXPECT_FALSE(offered.contains(768)) << "only the transfer list";
+  for (const bool transfer : {true, false}) {
+    QList<int32_t> offered;
+    for (const TQelLayerItem* l : f.d.SourceLayers(transfer)) offered << l->LayerID();
+    EXPECT_FALSE(offered.contains(768)) << transfer;
+    EXPECT_TRUE(offered.contains(1024)) << transfer;
+    EXPECT_FALSE(offered.contains(1280)) << transfer;
+  }
 }
 
 TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
@@ -833,10 +832,18 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(19 * kMm, -kMm, 21 * kMm, kMm)), 1);
     EXPECT_TRUE(f.d.modeControls.deleteSelectedEnabled);
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(50 * kMm, 50 * kMm, 51 * kMm, 51 * kMm)), 0);
-    ASSERT_EQ(f.d.fSelectList->Count(), 1) << "a box that hit nothing deletes nothing";
+    EXPECT_FALSE(f.d.modeControls.deleteSelectedEnabled);
+    // Every release is logged, also one whose box hit nothing.
     const QStringList log = StencilOperationLog(*f.d.fSelectList);
-    EXPECT_EQ(log, QStringList{QStringLiteral("1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
-                                              "Select. Layer: -pb.gbr")})
+    EXPECT_EQ(
+        log,
+        (QStringList{
+            QStringLiteral(
+                "1 Delete objects box at, start:    19.00 x -1.00 end: 21.00x 1.00. Select mode: "
+                "Select. Layer: -pb.gbr"),
+            QStringLiteral(
+                "2 Delete objects box at, start:    50.00 x 50.00 end: 51.00x 51.00. Select mode: "
+                "Select. Layer: -pb.gbr")}))
         << "the layer by its export suffix, not by the file it was loaded from";
   }
   {

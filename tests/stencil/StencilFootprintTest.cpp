@@ -387,6 +387,125 @@ TEST(FootprintAnalysis, CopiedChoicesTurnWithThePadDirections) {
   }
 }
 
+// Pads with pin number "1" or "A1", in any case, are the main pads of a part whose pads are all
+// alike; pad 0 is the main pad only when no pad carries such a number.
+TEST(FootprintAnalysis, PinOneMarksTheMainPadsOfLikePads) {
+  const struct {
+    const char* name;
+    std::vector<QString> pins;
+    std::vector<TStShapeCompare> expected;
+  } cases[] = {
+      {"pin 1 third",
+       {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")},
+       {sscIdentical, sscIdentical, sscMain}},
+      {"a1 in lower case",
+       {QStringLiteral("B1"), QStringLiteral("a1"), QStringLiteral("B2")},
+       {sscIdentical, sscMain, sscIdentical}},
+      {"1 and A1 both",
+       {QStringLiteral("2"), QStringLiteral("A1"), QStringLiteral("1")},
+       {sscIdentical, sscMain, sscMain}},
+      {"no pin one",
+       {QStringLiteral("11"), QStringLiteral("A10"), QStringLiteral("B1")},
+       {sscMain, sscIdentical, sscIdentical}},
+  };
+  for (const auto& c : cases) {
+    PasteFixture f;
+    TQelShape* s = f.rect(kMm, kMm / 2);
+    std::vector<TQelFeature*> pads;
+    for (size_t i = 0; i < c.pins.size(); ++i)
+      pads.push_back(f.pad(s, cx - kMm + int32_t(i) * kMm, cy + kMm, c.pins[i]));
+    auto comp = component(pads);
+    std::vector<TStShapeCompare> got;
+    for (qsizetype i = 0; i < comp->fLPadLoc.Count(); ++i)
+      got.push_back(comp->fLPadLoc.Items(i)->FCompare);
+    EXPECT_EQ(got, c.expected) << c.name;
+    EXPECT_EQ(comp->fLUserShList.Count(), 1) << c.name;
+  }
+}
+
+// Polygon pads without an aperture are told apart by their size: each new size takes the next
+// negative ID, a size seen before takes that size's ID.
+TEST(FootprintAnalysis, ShapelessPolygonsTakeOneNegativeIdPerSize) {
+  PasteFixture f;
+  const auto polygon = [&f](int32_t x, int32_t w, int32_t h) {
+    auto p = std::make_unique<TQelFePolygonItem>(TQelPoint(x, cy));
+    for (const auto& [dx, dy] :
+         {std::pair{w, 0}, std::pair{w, h}, std::pair{0, h}, std::pair{0, 0}})
+      p->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(TQelPoint(x + dx, cy + dy)));
+    p->CalculateBoundingBox();
+    p->SetDes(QStringLiteral("U1"));
+    TQelFeature* raw = p.get();
+    f.layer.LastSet()->AddFeature(std::move(p));
+    return raw;
+  };
+  TStPadLocList pads;
+  pads.AddFeature(polygon(cx, kMm, kMm / 2));
+  pads.AddFeature(
+      f.pad(f.rect(kMm, kMm / 2), cx + 2 * kMm, cy));  // an aperture pad keeps its shape's ID
+  pads.AddFeature(polygon(cx + 4 * kMm, 2 * kMm, kMm / 2));
+  pads.AddFeature(polygon(cx + 8 * kMm, kMm, kMm / 2));
+  pads.AddFeature(polygon(cx + 10 * kMm, 2 * kMm, kMm / 2));
+  pads.AddFeature(polygon(cx + 14 * kMm, kMm / 2, kMm));  // exchanged sides are another size
+  std::vector<int32_t> ids;
+  for (qsizetype i = 0; i < pads.Count(); ++i) ids.push_back(pads.Items(i)->FOrgShapeID);
+  const int32_t apertureId = pads.Items(1)->FOrgShapeID;
+  EXPECT_GE(apertureId, 0);
+  EXPECT_EQ(ids, (std::vector<int32_t>{-1, apertureId, -2, -1, -2, -3}));
+  EXPECT_EQ(pads.CountDiffOrgShapeIds(), 4);
+}
+
+// Pads like the main pad but for their corner cut share its openings only while similar pads are
+// grouped; the grouping switch of the list rebuilds the shape lists of every component.
+TEST(FootprintAnalysis, SimilarPadsShareShapesOnlyWhileGrouped) {
+  PasteFixture f;
+  const auto rounded = [&f](int32_t cut) {
+    auto s =
+        std::make_unique<TQelShRounded>(kMm, kMm / 2, cut, ShRound, 0.0f, true, true, true, true);
+    s->CalculateBoundingBox();
+    return f.layer.FShapes.Add(std::move(s));
+  };
+  TQelShape* a = rounded(100 * kUm);
+  TQelShape* b = rounded(50 * kUm);
+  // Left pads face 0 degrees, right pads 180.
+  auto comp = component({f.pad(a, cx - 2 * kMm, cy), f.pad(b, cx + 2 * kMm, cy),
+                         f.pad(a, cx + 2 * kMm, cy + kMm), f.pad(b, cx - 2 * kMm, cy + kMm)});
+  std::vector<TStShapeCompare> compares;
+  for (qsizetype i = 0; i < comp->fLPadLoc.Count(); ++i)
+    compares.push_back(comp->fLPadLoc.Items(i)->FCompare);
+  ASSERT_EQ(compares,
+            (std::vector<TStShapeCompare>{sscMain, sscSimilar, sscIdentical, sscSimilar}));
+  ASSERT_EQ(directions(*comp), (std::vector<float>{0, 180, 180, 0}));
+  const auto newShapes = [](const TStPnpItem& c) {
+    std::vector<int32_t> v;
+    for (qsizetype i = 0; i < c.fLPadLoc.Count(); ++i)
+      v.push_back(c.fLPadLoc.Items(i)->FNewShIndex);
+    return v;
+  };
+  const auto userShapes = [](const TStPnpItem& c) {
+    std::vector<int32_t> v;
+    for (qsizetype i = 0; i < c.fLNewShList.Count(); ++i)
+      v.push_back(c.fLNewShList.Items(i)->FUserShIndex);
+    return v;
+  };
+  // Grouped: one new shape a direction, one user shape in all.
+  EXPECT_EQ(newShapes(*comp), (std::vector<int32_t>{0, 1, 1, 0}));
+  EXPECT_EQ(userShapes(*comp), (std::vector<int32_t>{0, 0}));
+
+  TStPnpList list;
+  TStPnpItem* c = list.Add(std::move(comp));
+  list.UpdateSettings(false, true, false);
+  EXPECT_FALSE(c->FGroupSimilar);
+  EXPECT_FALSE(c->FUse5050Rule);
+  // Apart: the similar pads of each direction get their own new and user shape; the identical pad
+  // turned half round still shares the main pad's user shape.
+  EXPECT_EQ(newShapes(*c), (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(userShapes(*c), (std::vector<int32_t>{0, 1, 0, 2}));
+
+  list.UpdateSettings(true, true, true);
+  EXPECT_EQ(c->fLNewShList.Count(), 2);
+  EXPECT_EQ(c->fLUserShList.Count(), 1);
+}
+
 TEST(SplitShapes, TagsOffsetsAndOrientation) {
   for (const auto& [highest, first] : {std::pair{12, 100}, std::pair{250, 251}}) {
     PasteFixture f;
