@@ -227,7 +227,7 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       if (!SelectedContourClosed(*selection)) {
         const int answer = ShowMsg(
             QStringLiteral("Please close the contour or contact your sales office."), MsgKind::Confirm,
-            {QStringLiteral("&Try original layer\r\nOptimizing the paste layer might have made it impossible to select form the "
+            {QStringLiteral("&Try original layer\r\nOptimizing the paste layer might have made it impossible to select from the "
                             "paste layer. Try to select the paste frame from the original paste layer."),
              QStringLiteral("&Cancel\r\n")},
             false, QStringLiteral("The selected contour is not closed."));
