@@ -246,19 +246,6 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
   root->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* powered = new QLabel(
-      QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
-      this);
-  connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
-  auto* logo = new QToolButton(this);
-  logo->setObjectName(QStringLiteral("imgLogo"));
-  logo->setAutoRaise(true);
-  logo->setCursor(Qt::PointingHandCursor);
-  logo->setToolTip(QLatin1String(kOctopartSite));
-  const QPixmap badge = serviceLogo();
-  logo->setIcon(QIcon(badge));
-  logo->setIconSize(badge.size());
-  connect(logo, &QToolButton::clicked, this, [this] { openWebPage(QLatin1String(kOctopartSite)); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   fBtnOK = new QPushButton(QStringLiteral("Copy MPN, Manuf (and\nalternates) to component"), this);
   fBtnContinue =
@@ -266,8 +253,7 @@ TdlgComponent::TdlgComponent(QWidget* parent) : QDialog(parent) {
                                      "save, and continue with next component"),
                       this);
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  buttons->addWidget(powered);
-  buttons->addWidget(logo);
+  addPoweredBy(buttons, this, [this](const QString& url) { openWebPage(url); });
   buttons->addWidget(btnTerms);
   buttons->addStretch(1);
   buttons->addWidget(fBtnOK);

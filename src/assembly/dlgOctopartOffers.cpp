@@ -109,6 +109,26 @@ QPixmap serviceLogo() {
   return pm;
 }
 
+void addPoweredBy(QHBoxLayout* row,
+                  QWidget* parent,
+                  const std::function<void(const QString& url)>& open) {
+  const QString site = QLatin1String(kOctopartSite);
+  auto* powered =
+      new QLabel(QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(site), parent);
+  QObject::connect(powered, &QLabel::linkActivated, parent, open);
+  auto* logo = new QToolButton(parent);
+  logo->setObjectName(QStringLiteral("imgLogo"));
+  logo->setAutoRaise(true);
+  logo->setCursor(Qt::PointingHandCursor);
+  logo->setToolTip(site);
+  const QPixmap badge = serviceLogo();
+  logo->setIcon(QIcon(badge));
+  logo->setIconSize(badge.size());
+  QObject::connect(logo, &QToolButton::clicked, parent, [open, site] { open(site); });
+  row->addWidget(powered);
+  row->addWidget(logo);
+}
+
 void TdlgOctopartOffers::Execute(const QString& s,
                                  int32_t ProdID,
                                  QString& result,
@@ -192,25 +212,10 @@ TdlgOctopartOffers::TdlgOctopartOffers(QWidget* parent) : QDialog(parent) {
   root->addWidget(split, 1);
 
   auto* buttons = new QHBoxLayout;
-  auto* powered = new QLabel(
-      QStringLiteral("Powered by <a href=\"%1\">Octopart</a>").arg(QLatin1String(kOctopartSite)),
-      this);
-  connect(powered, &QLabel::linkActivated, this, [this](const QString& url) { openWebPage(url); });
-  // The service's logo beside it opens the same home page.
-  auto* logo = new QToolButton(this);
-  logo->setObjectName(QStringLiteral("imgLogo"));
-  logo->setAutoRaise(true);
-  logo->setCursor(Qt::PointingHandCursor);
-  logo->setToolTip(QLatin1String(kOctopartSite));
-  const QPixmap badge = serviceLogo();
-  logo->setIcon(QIcon(badge));
-  logo->setIconSize(badge.size());
-  connect(logo, &QToolButton::clicked, this, [this] { openWebPage(QLatin1String(kOctopartSite)); });
   auto* btnTerms = new QPushButton(QStringLiteral("View terms"), this);
   auto* btnOK = new QPushButton(QStringLiteral("OK"), this);
   auto* btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  buttons->addWidget(powered);
-  buttons->addWidget(logo);
+  addPoweredBy(buttons, this, [this](const QString& url) { openWebPage(url); });
   buttons->addWidget(btnTerms);
   buttons->addStretch(1);
   buttons->addWidget(btnOK);

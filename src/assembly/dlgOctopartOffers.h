@@ -12,6 +12,7 @@
 #include <vector>
 
 class QButtonGroup;
+class QHBoxLayout;
 class QPixmap;
 class QComboBox;
 class QLabel;
@@ -21,6 +22,12 @@ class QTreeWidgetItem;
 
 // The service's logo shown beside its "Powered by" label; it opens the service's home page.
 QPixmap serviceLogo();
+
+// Adds the "Powered by" label with its link and the service's logo button (imgLogo) to a row;
+// both open the service's home page through open.
+void addPoweredBy(QHBoxLayout* row,
+                  QWidget* parent,
+                  const std::function<void(const QString& url)>& open);
 
 // "Component pricing estimator": prices an assembly's components from the service's offers by
 // board quantity, pricing method, currency and the suppliers the user ticks.
