@@ -38,6 +38,15 @@ QString coverLayer(int32_t v, const QString& name) {
 
 QString countOrNone(int32_t n) { return n > 0 ? QString::number(n) : QStringLiteral("None"); }
 
+// A text's lines; the product's texts end with a line break, which is no line of its own (else the
+// stack-up diagram counts its lines from an empty last one and the description's columns split one
+// line early).
+QStringList textLines(const QString& text) {
+  QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n")));
+  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
 }  // namespace
 
 // The logos live in this static library's resources, which must be registered by hand; the
@@ -349,7 +358,7 @@ double TBusDocWriter::BoardSpecs(TtrnProduct& p, bool InAssy, double y) {
   const double end = y + 25 * 0.4;
 
   if (inner && !free && !InAssy) {
-    QStringList lines = B.StackupText().split(QRegularExpression(QStringLiteral("\r\n|\n")));
+    QStringList lines = textLines(B.StackupText());
     if (lines.size() > 3) {
       lines.removeAt(lines.size() - 2);
       lines.removeAt(lines.size() - 2);
@@ -458,7 +467,7 @@ double TBusDocWriter::OtherSpecs(TtrnProduct& prod, double y) {
   Text(1.0, y, 20.0, y + 0.4, QStringLiteral("Product description"), true);
   const double t = y + 0.4;
   QStringList first;
-  for (const QString& line : prod.ProductInfo().split(QRegularExpression(QStringLiteral("\r\n|\n")))) {
+  for (const QString& line : textLines(prod.ProductInfo())) {
     bool drop = false;
     for (const char* head : {"Product number: ", "Product name: ", "Article: ", "Description: "})
       drop = drop || line.startsWith(QLatin1String(head), Qt::CaseInsensitive);

@@ -939,11 +939,16 @@ QStringList wordsFrom(const QList<Word>& all, double xCm) {
 }
 
 TEST_F(BusDoc, StackupDiagramBesideTheGridOfFixedMultilayerBoards) {
-  // The diagram leaves out the two lines above its last one.
-  const QStringList diagram = fixtures::board()->Builds(0).StackupText().split(QRegularExpression(QStringLiteral("\r\n|\n")));
-  ASSERT_GT(diagram.size(), 3);
-  QStringList shown = diagram;
+  // The diagram leaves out the two lines above its last one: the material and the nominal
+  // thickness go, the thickness tolerance stays. The text ends with a line break, which is no line.
+  const QString text = fixtures::board()->Builds(0).StackupText();
+  ASSERT_TRUE(text.endsWith(QLatin1Char('\n')));
+  QStringList shown = text.trimmed().split(QRegularExpression(QStringLiteral("\r\n|\n")));
+  ASSERT_GT(shown.size(), 3);
+  ASSERT_TRUE(shown.last().startsWith(QStringLiteral("Thickness tolerance")));
   const QStringList dropped = {shown.takeAt(shown.size() - 2), shown.takeAt(shown.size() - 2)};
+  ASSERT_TRUE(dropped[0].startsWith(QStringLiteral("Material: ")));
+  ASSERT_TRUE(dropped[1].startsWith(QStringLiteral("Nominal thickness: ")));
   const auto wordsOf = [](const QStringList& lines) {
     return lines.join(QLatin1Char(' ')).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   };
@@ -1038,7 +1043,7 @@ public:
   QString GetProductInfo(int32_t) override {
     QStringList l{QStringLiteral("Product number: M1"), QStringLiteral("description: left out")};
     for (int i = 1; i <= fLines; ++i) l << QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0'));
-    return l.join(QStringLiteral("\r\n"));
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");  // ends as a product's does
   }
 
 private:
@@ -1076,7 +1081,14 @@ TEST_F(BusDoc, OtherProductDescriptionSplitsAfter25Lines) {
     const QList<Word> first = find(all, QStringLiteral("L01"));
     ASSERT_EQ(first.size(), 1);
     EXPECT_NEAR(first[0].xMin, 1.0 * kPdfPointsPerCm, 10);
-    if (*c.right == 0) continue;
+    if (*c.right == 0) {
+      for (const Word& word : all) {
+        if (word.text.startsWith(QLatin1Char('L'))) {
+          EXPECT_NEAR(word.xMin, 1.0 * kPdfPointsPerCm, 10) << word.text.toStdString();
+        }
+      }
+      continue;
+    }
     const QList<Word> right = find(all, QString::fromLatin1(c.right));
     ASSERT_EQ(right.size(), 1);
     EXPECT_NEAR(right[0].xMin, 10.0 * kPdfPointsPerCm, 10);  // the second column, level with the first line
