@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -44,6 +46,16 @@ protected:
     return text;
   }
 };
+
+// A single-precision value as the decimal number it was written as: 0.18f read as a double is
+// 0.18000000715..., which the area box would show digit for digit.
+double asDecimal(float v) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  double d = 0;
+  std::from_chars(text, end, d);
+  return d;
+}
 
 QDoubleSpinBox* numberBox(QWidget* parent, bool readOnly) {
   auto* b = new FloatBox(parent);
@@ -202,7 +214,8 @@ float TfraPanelCalc::Price() const { return float(edtPrice->value()); }
 
 void TfraPanelCalc::recountFromPanels() {
   const QScopedValueRollback<bool> busy(fBusy, true);
-  edtArea->setValue(double(spinPnls->value()) * double(fArea));
+  // To the square millimetre: the sum of a panel's area n times is no exact binary number either.
+  edtArea->setValue(std::round(double(spinPnls->value()) * asDecimal(fArea) * 1e6) / 1e6);
   spinBrds->setValue(checkedMul<int32_t>(spinPnls->value(), fBrdsPerPnl));
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
@@ -57,6 +59,9 @@ TEST_F(Calc, FreshSettingsAndAPanelOrder) {
   calc.SetBrdsPerPnl(6);
   calc.SetPanels(10);
   EXPECT_FLOAT_EQ(calc.Area(), 1.8f);
+  // The panel's area is kept in single precision; the box shows the area it stands for.
+  EXPECT_EQ(calc.edtArea->value(), 1.8);
+  EXPECT_EQ(calc.edtArea->text(), QLocale().toString(1.8));
   EXPECT_EQ(calc.spinBrds->value(), 60);
   EXPECT_EQ(calc.spinFilms->value(), 8);  // 4 copper + 2 masks + 2 legends
   EXPECT_EQ(calc.spinScreens->value(), 1);  // peel-off on top
