@@ -331,9 +331,9 @@ void TPdfQel::drawComponent(TQelFeature& f) {
     const float oldSize = FPdfDoc->FontSize();
     FPdfDoc->SetFontSize(2.1166666f);
     const float w = FPdfDoc->TextWidth(des, false);
-    // The baseline sits 0.83 of the font's height below the location: FontHeight is in
-    // millimetres, so this is the same distance the canvas would measure in points.
-    FPdfDoc->TextOut(des, {loc.X - w / 2, loc.Y - FPdfDoc->FontHeight() * 0.83f}, false);
+    // The baseline sits FontHeight·0.83 points below the location, so that the designator's
+    // letters stand across it; TextOut takes millimetres.
+    FPdfDoc->TextOut(des, {loc.X - w / 2, loc.Y - FPdfDoc->FontHeight() * 0.83f / float(kPdfK)}, false);
     FPdfDoc->SetFillColor(FPdfDoc->FillColor());
     FPdfDoc->SetFontSize(oldSize);
   }

@@ -316,8 +316,8 @@ TEST(PdfQelShapes, ThermalSpokesCutAtTheFlatSide) {
   for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
 }
 
-// A component: its designator centred under its location, and a diamond on pin 1 when it has a
-// key.
+// A component: its designator centred on its location, its baseline FontHeight·0.83 points below
+// it, and a diamond on pin 1 when it has a key.
 TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
@@ -338,7 +338,12 @@ TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
   const auto des = pdfpeers::find(pdfpeers::words(path), QStringLiteral("U7"));
   ASSERT_EQ(des.size(), 1);
   EXPECT_NEAR((des.first().xMin + des.first().xMax) / 2, (origin.X + 20) * kPdfK, 1);
-  EXPECT_GT(des.first().yMax, (297 - origin.Y - 20) * kPdfK);  // below the location
+  // The letters stand across the location: the baseline 0.62 pt below it, the word's box
+  // (ascent and descent) about level with it; 0.62 mm would put the word wholly below.
+  const double at = (297 - origin.Y - 20) * kPdfK;
+  EXPECT_GT(des.first().yMax, at);
+  EXPECT_LT(des.first().yMin, at);
+  EXPECT_NEAR((des.first().yMin + des.first().yMax) / 2, at, 0.5);
   const QImage img(render(doc.ToStream(), base, 400));
   ASSERT_FALSE(img.isNull());
   const auto dark = [&](double x, double y) {
