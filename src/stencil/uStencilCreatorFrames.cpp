@@ -361,20 +361,15 @@ void TfrmStencilCreator::trFramesItemFocused(QTreeWidgetItem* Item) {
     generated(frame->Id() == 1 ? 1 : 2);
   } else {
     f.sizeReadOnly = true;
+    // A frame file that does not come, or cannot be loaded, leaves the frame out without a word of
+    // its own: the download and the loader report their errors, and "Frame chosen: None" stays.
     std::unique_ptr<QBuffer> stream = frameDownload ? frameDownload(frame->Id()) : nullptr;
-    if (!stream || stream->size() == 0) {
-      ShowMsg(QStringLiteral("No frame file came for the frame \"") + frame->Name() + QStringLiteral("\"."), MsgKind::Information);
-      return;
-    }
+    if (!stream || stream->size() == 0) return;
     // The frame file is read on a board of its own, so a refused file leaves the design untouched.
     std::unique_ptr<TQelBoard> scratch;
     QString error;
-    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error, frame->Name()) ||
-        !scratch) {
-      ShowMsg(QStringLiteral("The frame file of \"") + frame->Name() + QStringLiteral("\" could not be loaded."),
-              MsgKind::Information);
+    if (!LoadStencilLayer(scratch, *stream, StLayerFrame, frame, error, frame->Name()) || !scratch)
       return;
-    }
     for (const int32_t id : {StLayerFrame, StLayerKeepIn}) {
       TQelListLayer& from = scratch->Step()->FLayers;
       const qsizetype i = from.GetIndexOfFirstItemWithLayerID(id);

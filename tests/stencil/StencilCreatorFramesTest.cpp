@@ -112,8 +112,7 @@ TEST(CreatorFrames, FrameWhoseFileDoesNotComeIsNoChoice) {
   EXPECT_FALSE(w.d().fisFrame);
   EXPECT_EQ(w.frame(), nullptr);
   EXPECT_EQ(w.form->viewer()->ExtraText(0), QStringLiteral("Frame chosen: None"));
-  EXPECT_EQ(w.said().join('|'),
-            QStringLiteral("No frame file came for the frame \"Library 400x300\"."));
+  EXPECT_TRUE(w.said().isEmpty()) << w.said().join('|').toStdString();  // the download tells its own errors
   // Given its file, the same row is the choice it says.
   w.frameFile = libraryFrameFile();
   w.messages.add(mrOk);  // the reduced openings' deviation warning of the adopted -10 %
