@@ -270,13 +270,8 @@ void StencilFrameEditor::FocusTemplate(const TStencilFrame* Frame) {
   } else {
     fields.sizeEnabled = false;
     std::unique_ptr<QBuffer> file;
-    if (!DownloadFrameGerber(Frame->Id(), file) || !file) {
-      ShowMsg(QStringLiteral("No frame file found for the frame \"%1\" (%2-pf.gbr).")
-                  .arg(Frame->Name())
-                  .arg(Frame->Id()),
-              MsgKind::Information);
-      return;
-    }
+    // No file came: the template is taken without its frame layer (the download tells its errors).
+    if (!DownloadFrameGerber(Frame->Id(), file) || !file) return;
     QString code;
     if (!LoadStencilLayer(mBoard, *file, StLayerFrame, nullptr, code, Frame->Name())) return;
     fields.frameType = Frame->FrameTypeId();
@@ -326,14 +321,8 @@ bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString&
   file.setData(Bytes);
   file.open(QIODevice::ReadOnly);
   const TFileType type = RecognizeFileType(file, false);
-  if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) {
-    // Said, not skipped silently: the user would otherwise wonder why nothing appeared.
-    ShowMsg(QStringLiteral(
-                "The file \"%1\" is not a Gerber file and cannot be used as a stencil frame.")
-                .arg(shortName),
-            MsgKind::Information);
-    return false;
-  }
+  // A file that is not Gerber is skipped: no frame layer appears for it.
+  if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) return false;
   QString code;
   if (!LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code, shortName)) return false;
   TQelLayerItem* frame = FrameLayer();

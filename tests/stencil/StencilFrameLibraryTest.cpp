@@ -252,10 +252,10 @@ TEST(StencilFrameEditor, LoadedFrameFileAndOutlinePick) {
   e.StartLoadFromGerber();
   {
     ScriptedMessages messages;
+    // A file that is not Gerber is skipped without a word.
     EXPECT_FALSE(
         e.LoadFrameGerber("just some text\nnot gerber\n", QStringLiteral("/tmp/notes.txt")));
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("notes.txt")));
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
     EXPECT_EQ(e.FrameLayer(), nullptr);
   }
   {
