@@ -138,7 +138,9 @@ public:
   // How many step bitmaps were rendered since construction: the cache's work, for tests and
   // benchmarks.
   int stepRenderCount() const { return fStepRenders; }
-  // Above this many bytes of step bitmaps, a panel's instances are drawn directly.
+  // Above this many bytes of step bitmaps, a panel's instances are drawn directly: the picture is
+  // the same, and a panel of many large boards zoomed in would otherwise take gigabytes of bitmaps
+  // and end the program when the memory runs out.
   static constexpr int64_t kBitmapCacheCap = 512LL * 1024 * 1024;
 
 private:
