@@ -57,7 +57,9 @@ int32_t defaultRoutDiameter(int32_t setting) {
 }
 
 // Everything the step holds, without shape sizes: its profile, every layer and, for a panel, its
-// instances. The step's own box is narrower (the board's edge, without what stands outside it).
+// instances. The step's own box is narrower (the board's edge, without what stands outside it): a
+// channel measured on it comes out wider than the real gap between what the instances hold, and the
+// rout tool chosen for it cuts into the neighbouring boards' parts that stand past their edges.
 TQelBox wholeBox(TQelStepItem& step) {
   TQelBox box = step.CalculateBoundingBox(false);
   for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
