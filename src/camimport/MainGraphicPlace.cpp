@@ -69,6 +69,9 @@ bool TMainGraphic::tracked(TQelLayerItem& layer, const std::function<bool()>& pl
   return placed;
 }
 
+// Clearing the marks takes out what placing them added, not only the features: the empty sets and
+// the apertures no feature uses would stay in the board, be written into its files (unused D-codes
+// in the aperture table) and leave it different from the board before the marks were placed.
 void TMainGraphic::dropPlacedLeftovers() {
   if (fPlacedIDs.empty()) return;
   const QSet<int32_t> placed(fPlacedIDs.begin(), fPlacedIDs.end());

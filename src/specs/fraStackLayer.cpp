@@ -578,6 +578,8 @@ void TfraStackLayer::chkSpecialClick() {
       restoreDefaultCaption();
     }
   } else if (chkSpecial->isChecked() && cmbMatl->currentIndex() >= 0 && cmbMatl->currentIndex() < fMatls.size()) {
+    // Ticked, the box shows a material: the row takes it, or the build saved would keep another
+    // material than the one the row shows.
     fMatl = TCBDMatl(fMatls[cmbMatl->currentIndex()], clsDielectric);
   }
   updateVisibility();
