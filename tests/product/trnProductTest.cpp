@@ -89,6 +89,73 @@ TEST(TtrnProduct, EffectiveTypeId) {
   }
 }
 
+// Every named type: its long and short names and the type tests that hold for it, as the product
+// types are published; ids without a name have none.
+TEST(TtrnProduct, EveryTypeHasItsNamesAndItsTests) {
+  // clang-format off
+  const struct { int32_t id; const char* longName; const char* shortName; const char* tests; } kTypes[] = {
+      {1, "Printed Circuit Board", "Board", "Board"},
+      {2, "Solder paste stencil", "Stencil", "Stencil"},
+      {3, "Panelized board", "Panel", "Board Panel"},
+      {4, "Multi-product panel", "Minimix", "Board Panel"},
+      {5, "Flexible PCB", "Flex PCB", "Board Flex"},
+      {6, "Stencil with licensed frame", "Stencil licensed", "Stencil"},
+      {7, "Panelized flex PCB", "Flex panel", "Board Panel Flex"},
+      {8, "Multi-product panel of flex PCBs", "Flex minimix", "Board Panel Flex"},
+      {9, "Rigid-flex PCB", "Rigid-flex", "Board Flex RigidFlex"},
+      {11, "Panelized rigid-flex PCB", "Rigid-flex panel", "Board Panel Flex RigidFlex"},
+      {12, "Multi-product panel of rigid-flex PCBs", "Rigid-flex minimix", "Board Panel Flex RigidFlex"},
+      {13, "Metal Base Board", "MBB", "Board MBB"},
+      {14, "Mix", "Mix", "Board"},
+      {15, "Panelized Metal Base Board", "MBB panel", "Board Panel MBB"},
+      {16, "Multi-product panel of Metal Base Boards", "MBB minimix", "Board Panel MBB"},
+      {18, "Assembly (PCBA)", "Assembly", "Assy"},
+      {21, "Film", "Film", "Film"},
+      {22, "Touch panel", "Touch panel", ""},
+      {23, "PCB pallet", "Pallet", "Pallet"},
+      {24, "Test fixture", "Fixture", "TestFixture"},
+      {25, "Mechanical part", "Mech part", "MechPart"},
+      {26, "Depanelization fixture", "Depanel fixture", "Depanel"},
+      {30, "Off-the-shelf product", "OTS product", "OTS"},
+      {31, "Software", "Software", "OTS"},
+      {32, "Stencil frame", "Stencil frame", "OTS Frame"},
+      {33, "ESD accessory", "ESD acc", "OTS"},
+      {34, "Test accessory", "Test acc", "OTS"},
+      {35, "Connector", "Connector", "OTS Connector"},
+      {36, "Machine", "Machine", "OTS"},
+  };
+  // clang-format on
+  for (const auto& c : kTypes) {
+    SCOPED_TRACE(c.id);
+    const QStringList tests = QString::fromLatin1(c.tests).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    TtrnProduct p;
+    p.SetProdTypeID(c.id);
+    // What keeps a board's id as stored: a panel's boards and designs, a flex board's rigid layers.
+    if (tests.contains(QStringLiteral("Panel"))) p.fBrdsOnPanel = 2;
+    p.fProdsOnPanel = c.id == 4 || c.id == 8 || c.id == 12 || c.id == 16 ? 2 : 1;
+    if (tests.contains(QStringLiteral("RigidFlex"))) p.fFlexLayers = 1;
+    ASSERT_EQ(p.ProdTypeID(), c.id);
+    EXPECT_EQ(TtrnProduct::ProdTypeDescrLong(c.id, 0, 0), QString::fromLatin1(c.longName));
+    EXPECT_EQ(TtrnProduct::ProdTypeDescrShort(c.id), QString::fromLatin1(c.shortName));
+    const struct { const char* name; bool holds; } kTests[] = {
+        {"Assy", p.IsAssy()}, {"Board", p.IsBoard()}, {"Connector", p.IsConnector()},
+        {"Depanel", p.IsDepanel()}, {"Film", p.IsFilm()}, {"Flex", p.IsFlex()}, {"Frame", p.IsFrame()},
+        {"MBB", p.IsMBB()}, {"MechPart", p.IsMechPart()}, {"OTS", p.IsOTS()}, {"Pallet", p.IsPallet()},
+        {"Panel", p.IsPanel()}, {"RigidFlex", p.IsRigidFlex()}, {"Stencil", p.IsStencil()},
+        {"TestFixture", p.IsTestFixture()},
+    };
+    for (const auto& t : kTests) EXPECT_EQ(t.holds, tests.contains(QLatin1String(t.name))) << t.name;
+    // Graphic: the kinds that carry board data.
+    const bool graphic = p.IsBoard() || p.IsStencil() || p.IsTestFixture() || p.IsDepanel() || p.IsPallet() ||
+                         p.IsAssy() || p.IsFilm();
+    EXPECT_EQ(p.IsGraphic(), graphic);
+  }
+  for (const int32_t unnamed : {10, 17, 19, 20, 27, 28, 29}) {
+    EXPECT_EQ(TtrnProduct::ProdTypeDescrLong(unnamed, 0, 0), QString()) << unnamed;
+    EXPECT_EQ(TtrnProduct::ProdTypeDescrShort(unnamed), QString()) << unnamed;
+  }
+}
+
 TEST(TtrnProduct, TypeTestsAndNames) {
   const struct {
     int32_t id;
