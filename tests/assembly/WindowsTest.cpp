@@ -292,14 +292,16 @@ TEST(PartSearchDialog, MatchingCellsAreBoldAndTheIdentifierIconFollowsTheMode) {
   EXPECT_EQ(dlg.selectedMpnLabel()->text(), QStringLiteral("P2"));
 }
 
-// The "Powered by" link and the logo beside it open the service's home page.
-TEST(PartSearchDialog, LogoAndLinkOpenTheHomePage) {
+namespace {
+
+// The "Powered by" link and the logo beside it, in either dialog that shows them, open the
+// service's home page.
+void expectPoweredByOpensTheHomePage(QWidget& dlg) {
   QStringList opened;
   const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
     opened << url.toString();
     return true;
   });
-  TdlgComponent dlg;
   auto* logo = dlg.findChild<QToolButton*>(QStringLiteral("imgLogo"));
   ASSERT_TRUE(logo);
   EXPECT_FALSE(logo->icon().isNull());
@@ -311,8 +313,14 @@ TEST(PartSearchDialog, LogoAndLinkOpenTheHomePage) {
   emit powered->linkActivated(
       QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(powered->text()).captured(1));
   setDocumentLauncher(old);
-  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://octopart.com"),
-                                 QStringLiteral("https://octopart.com")}));
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://octopart.com"), QStringLiteral("https://octopart.com")}));
+}
+
+}  // namespace
+
+TEST(PartSearchDialog, LogoAndLinkOpenTheHomePage) {
+  TdlgComponent dlg;
+  expectPoweredByOpensTheHomePage(dlg);
 }
 
 TEST(PartSearchDialog, ChoosingAnAlternateTakesItOffTheAlternates) {
@@ -954,28 +962,11 @@ TEST(PricingEstimator, CountsPerBoardByIdAndOlderId) {
   EXPECT_EQ(dlg.tree()->topLevelItem(0)->text(2), QStringLiteral("8"));
 }
 
-// The "Powered by" link and the logo both open the service's home page.
 TEST(PricingEstimator, LogoAndLinkOpenTheHomePage) {
   ScriptedMessages none;
   TIniFile(ConfigIniPath()).WriteInteger(QStringLiteral("ADM"), QStringLiteral("Currency"), 5);
-  QStringList opened;
-  const DocumentLauncher old = setDocumentLauncher([&](const QUrl& url) {
-    opened << url.toString();
-    return true;
-  });
   TdlgOctopartOffers dlg;
-  auto* logo = dlg.findChild<QToolButton*>(QStringLiteral("imgLogo"));
-  ASSERT_TRUE(logo);
-  EXPECT_FALSE(logo->icon().isNull());
-  logo->click();
-  QLabel* powered = nullptr;
-  for (QLabel* l : dlg.findChildren<QLabel*>())
-    if (l->text().startsWith(QStringLiteral("Powered by"))) powered = l;
-  ASSERT_TRUE(powered);
-  const QString href = QRegularExpression(QStringLiteral("href=\"([^\"]+)\"")).match(powered->text()).captured(1);
-  emit powered->linkActivated(href);
-  setDocumentLauncher(old);
-  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://octopart.com"), QStringLiteral("https://octopart.com")}));
+  expectPoweredByOpensTheHomePage(dlg);
 }
 
 // --- pictures -----------------------------------------------------------------------------------
