@@ -11,6 +11,7 @@
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelImg.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,9 +19,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,6 +62,33 @@ TStSplitType optionsShapeType(int Tag) {
     case 26: return sstHomePlate;
     default: return sstNone;  // none, or a type the dialog does not offer
   }
+}
+
+// A small outline of the new opening (or split) a type makes.
+QPixmap typePicture(TStSplitType Type) {
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1.5));
+  p.setBrush(QColor(0x60, 0x90, 0xD0));
+  switch (Type) {
+    case sstArray:
+      for (const int x : {4, 17})
+        for (const int y : {6, 17}) p.drawRect(x, y, 11, 9);
+      break;
+    case sstCross:
+      for (const int x : {4, 17})
+        for (const int y : {4, 17}) p.drawRect(x, y, 11, 11);
+      break;
+    case sstRect: p.drawRoundedRect(3, 8, 26, 16, 4, 4); break;
+    case sstRound: p.drawEllipse(4, 4, 24, 24); break;
+    case sstObround: p.drawRoundedRect(3, 8, 26, 16, 8, 8); break;
+    case sstHomePlate: p.drawPolygon(QPolygon({QPoint(3, 8), QPoint(20, 8), QPoint(29, 16), QPoint(20, 24), QPoint(3, 24)})); break;
+    case sstBowTie: p.drawPolygon(QPolygon({QPoint(3, 6), QPoint(16, 12), QPoint(29, 6), QPoint(29, 26), QPoint(16, 20), QPoint(3, 26)})); break;
+    default: p.drawRect(6, 6, 20, 20); break;
+  }
+  return pm;
 }
 
 // The labels and the replacement's description are read by the user: the user's decimal separator.
@@ -117,6 +147,21 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
       if (++col == 3) col = 0, ++row;
     }
     connect(rb, &QRadioButton::clicked, this, [this, tag = t.tag] { chooseType(tag); });
+  }
+  // The same choice by the type's picture.
+  auto* pictures = new QHBoxLayout;
+  tl->addLayout(pictures, row + 1, 0, 1, 3);
+  for (const TypeButton& t : kTypes) {
+    auto* img = new QToolButton(types);
+    img->setObjectName(QStringLiteral("img") + QString::fromLatin1(t.name + 2));
+    img->setProperty("tag", t.tag);
+    img->setToolTip(QString::fromLatin1(t.caption));
+    img->setIcon(QIcon(typePicture(t.type)));
+    img->setIconSize(QSize(32, 32));
+    img->setAutoRaise(true);
+    img->setVisible(!t.hidden);
+    if (!t.hidden) pictures->addWidget(img);
+    connect(img, &QToolButton::clicked, this, [this, tag = t.tag] { chooseType(tag); });
   }
   left->addWidget(types);
 
@@ -233,7 +278,27 @@ TfrmStencilShapeSplitter::TfrmStencilShapeSplitter(TQelBoard* Board, QWidget* pa
   nl->addWidget(labHoleArea, 0, 1);
   nl->addWidget(new QLabel(QStringLiteral("New/orig:")), 1, 0);
   nl->addWidget(labNewOrg, 1, 1);
+  auto* total = new QLabel(QStringLiteral("Total area:"));
+  total->setObjectName(QStringLiteral("labTotalArea"));
+  total->setVisible(false);
+  nl->addWidget(total, 2, 0);
   left->addWidget(areas);
+  // Grouping switches the dialog keeps hidden: the component list offers them (a click still
+  // hands the first two to the component).
+  auto* grouping = new QHBoxLayout;
+  for (const auto& [name, caption] : {std::pair{"cbShapeGroupSimilar", "Group similar shapes"},
+                                      std::pair{"cbShapeGroupRotated", "Group rotated shapes"},
+                                      std::pair{"cb5050rule", "Use 50/50 rule"}}) {
+    auto* cb = new QCheckBox(QString::fromLatin1(caption), this);
+    cb->setObjectName(QString::fromLatin1(name));
+    cb->setVisible(false);
+    grouping->addWidget(cb);
+  }
+  connect(findChild<QCheckBox*>(QStringLiteral("cbShapeGroupSimilar")), &QCheckBox::clicked, this,
+          [this](bool on) { if (FPnpItem) FPnpItem->FGroupSimilar = on; });
+  connect(findChild<QCheckBox*>(QStringLiteral("cbShapeGroupRotated")), &QCheckBox::clicked, this,
+          [this](bool on) { if (FPnpItem) FPnpItem->FGroupRotated = on; });
+  left->addLayout(grouping);
 
   auto* nav = new QHBoxLayout;
   btnShapePrevious = new QPushButton(QStringLiteral("<<\nPrev"));
@@ -481,9 +546,11 @@ void TfrmStencilShapeSplitter::setEditors() {
   } else if (bow) {
     seEdit[3]->setValue(u->FNewParD > 0 ? mm(u->FNewParD) : 0.15 * seEdit[0]->value());
   }
-  // Home plates and bow ties turn by quarters; a component's BGA openings by halves.
+  // Home plates and bow ties turn by quarters, rectangles, obrounds and a BGA's openings by halves;
+  // an array keeps the grid of its opening and is not turned.
   const bool quarters = plate || bow;
-  gbRotation->setVisible(quarters || (FUsePnp && FPnpItem && FPnpItem->fIsBGA));
+  const bool bga = FUsePnp && FPnpItem && FPnpItem->fIsBGA;
+  gbRotation->setVisible(t != sstArray && (bga || quarters || t == sstRect || obround));
   btnRotate90->setVisible(quarters);
   btnRotate180->setVisible(!quarters);
   fUpdating = false;

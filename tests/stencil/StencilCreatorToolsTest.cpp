@@ -42,6 +42,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cfloat>
@@ -964,6 +965,7 @@ TEST(ShapeSplitter, LimitsEditorsRotationAndCancel) {
     dlg.chooseType(11);  // Array
     dlg.findChild<QSpinBox*>(QStringLiteral("seDivideX"))->setValue(3);
     EXPECT_NEAR(dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit2"))->maximum(), 0.45, 1e-9);
+    dlg.chooseType(21);  // Rectangle: turned by halves
     const float before = dlg.PnpItem()->fLPadLoc.Items(0)->FDirection;
     dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"))->click();
     dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"))->click();
@@ -1102,8 +1104,9 @@ TEST(ShapeSplitter, AComponentsPitchCaptionsAndTheViewRestoredOnClose) {
   }
 }
 
-// Home plates and bow ties offer the quarter turn, other shapes no turn; a right drag to the upper
-// left shows both openings being edited, one to the lower right the first of them.
+// Home plates and bow ties offer the quarter turn, rectangles and obrounds the half turn, arrays,
+// crosses and circles no turn; a right drag to the upper left shows both openings being edited,
+// one to the lower right the first of them.
 TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
   std::unique_ptr<TQelBoard> board = std::make_unique<TQelBoard>(true);
   board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(2051), QString());
@@ -1122,12 +1125,22 @@ TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
   ASSERT_TRUE(dlg.FormActivate());
   auto* turn90 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate90"));
   auto* turn180 = dlg.findChild<QPushButton*>(QStringLiteral("btnRotate180"));
-  dlg.chooseType(24);  // Home plate
-  EXPECT_TRUE(turn90->isVisibleTo(&dlg));
-  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
-  dlg.chooseType(21);  // Rectangle
-  EXPECT_FALSE(turn90->isVisibleTo(&dlg));
-  EXPECT_FALSE(turn180->isVisibleTo(&dlg));
+  const struct {
+    int tag;
+    bool quarter, half;
+  } turns[] = {{24, true, false}, {25, true, false}, {21, false, true}, {23, false, true},
+               {11, false, false}, {12, false, false}, {22, false, false}};
+  for (const auto& t : turns) {
+    SCOPED_TRACE(t.tag);
+    dlg.chooseType(t.tag);
+    EXPECT_EQ(turn90->isVisibleTo(&dlg), t.quarter);
+    EXPECT_EQ(turn180->isVisibleTo(&dlg), t.half);
+  }
+  // A picture chooses its type as its radio button does.
+  dlg.findChild<QToolButton*>(QStringLiteral("imgEditObround"))->click();
+  EXPECT_EQ(dlg.activeShape()->FNewSplitType, sstObround);
+  EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("rbEditObround"))->isChecked());
+  EXPECT_FALSE(dlg.findChild<QToolButton*>(QStringLiteral("imgEditMelf"))->isVisibleTo(&dlg));
 
   TQelViewer* v = dlg.findChild<TfraQelImg*>(QStringLiteral("fraImg"))->Viewer();
   ASSERT_NE(v, nullptr);
@@ -1137,4 +1150,121 @@ TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
   dlg.releaseRight(TQelPoint(0, 5000000), TQelPoint(5000000, 0));
   EXPECT_NEAR(v->ZoomBox().GetCenter().X, 0, 50000) << "the first opening";
   EXPECT_LT(v->ZoomBox().GetWidth(), 5000000);
+}
+
+namespace {
+
+// Layer 2051 of a new board with one rectangular opening of each size (width x height, nm), side
+// by side off the origin.
+std::unique_ptr<TQelBoard> openingsBoard(std::initializer_list<std::pair<int32_t, int32_t>> sizes) {
+  auto board = std::make_unique<TQelBoard>(true);
+  board->Step()->AddLayerItem(std::make_unique<TQelLayerItem>(2051), QString());
+  TQelLayerItem* ref = board->Step()->LastLayer();
+  ref->AddSetItem(0);
+  int32_t x = 30000000;
+  for (const auto& [w, h] : sizes) {
+    auto shape = std::make_unique<TQelShRect>(w, h, ShRect, 0.0f);
+    shape->CalculateBoundingBox();
+    auto pad = std::make_unique<TQelFePadItem>(TQelPoint(x, 20000000), ref->FShapes.Add(std::move(shape)));
+    pad->CalculateBoundingBox();
+    ref->LastSet()->AddFeature(std::move(pad));
+    x += 5000000;
+  }
+  ref->CalculateBoundingBox(true);
+  return board;
+}
+
+}  // namespace
+
+// What the preview hands to the opening's user shape, in nanometres, per type: the array its grid
+// (columns, rows and their pitch), every type the original turn and the offset.
+TEST(ShapeSplitter, ThePreviewWritesTheChosenSizesInNanometres) {
+  const struct {
+    int tag;
+    double edits[5];
+    int32_t a, b, c, d, e, f, g;
+  } cases[] = {
+      // Array of 3 x 2 on 1.5 x 0.8 mm: pitch 0.5 mm across, 0.4 mm up.
+      {11, {0.3, 0.4, 0.05, 0, 0}, 300000, 400000, 50000, 3, 2, 500000, 400000},
+      {21, {0.7, 1.2, 0.06, 0, 0}, 700000, 1200000, 60000, 0, 0, 0, 0},
+      {22, {0.6, 0, 0, 0, 0}, 600000, 0, 0, 0, 0, 0, 0},  // a circle takes its diameter only
+      {23, {0.7, 1.3, 0, 0, 0}, 700000, 1300000, 0, 0, 0, 0, 0},
+      {25, {0.8, 1.5, 0.1, 0.12, 0}, 800000, 1500000, 100000, 120000, 0, 0, 0},
+      {24, {0.8, 1.5, 0.1, 0.25, 0.3}, 800000, 1500000, 100000, 250000, 300000, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::unique_ptr<TQelBoard> board = openingsBoard({{1500000, 800000}});
+    TfrmStencilShapeSplitter dlg(board.get());
+    ASSERT_TRUE(dlg.FormActivate());
+    dlg.chooseType(c.tag);
+    if (c.tag == 11) dlg.findChild<QSpinBox*>(QStringLiteral("seDivideX"))->setValue(3);
+    // The shape's own defaults first, so that a value the type does not take stays unwritten.
+    TStUserShapeItem* u = dlg.activeShape();
+    u->FNewParB = u->FNewParC = u->FNewParD = u->FNewParE = u->FNewParF = u->FNewParG = 0;
+    for (int i = 4; i >= 0; --i)
+      if (c.edits[i] != 0) dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit%1").arg(i + 1))->setValue(c.edits[i]);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEditPosX"))->setValue(0.1);
+    dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEditPosY"))->setValue(-0.05);
+    EXPECT_EQ(u->FNewParA, c.a);
+    if (c.tag != 22) { EXPECT_EQ(u->FNewParB, c.b); }
+    else { EXPECT_EQ(u->FNewParB, 0) << "a circle leaves B alone"; }
+    EXPECT_EQ(u->FNewParC, c.c);
+    EXPECT_EQ(u->FNewParD, c.d);
+    EXPECT_EQ(u->FNewParE, c.e);
+    EXPECT_EQ(u->FNewParF, c.f);
+    EXPECT_EQ(u->FNewParG, c.g);
+    EXPECT_EQ(u->FNewParH, u->FOrgRotation);
+    EXPECT_EQ(u->FNewParI, 100000);
+    EXPECT_EQ(u->FNewParJ, -50000);
+    dlg.cancel();
+  }
+}
+
+// Exchange, "Reset shape size" and stepping through two opening kinds: "Replace opening" waits
+// until every opening has a preview.
+TEST(ShapeSplitter, ExchangeResetAndStepThroughTheOpeningKinds) {
+  std::unique_ptr<TQelBoard> board = openingsBoard({{1500000, 800000}, {1000000, 1000000}});
+  TfrmStencilShapeSplitter dlg(board.get());
+  ASSERT_TRUE(dlg.FormActivate());
+  const auto edit = [&](int i) { return dlg.findChild<QDoubleSpinBox*>(QStringLiteral("seEdit%1").arg(i)); };
+  auto* prev = dlg.findChild<QPushButton*>(QStringLiteral("btnShapePrevious"));
+  auto* next = dlg.findChild<QPushButton*>(QStringLiteral("btnShapeNext"));
+  auto* ok = dlg.findChild<QPushButton*>(QStringLiteral("btnOK"));
+  ASSERT_EQ(dlg.PnpItem()->fLUserShList.Count(), 2);
+  EXPECT_TRUE(next->isVisibleTo(&dlg));
+  EXPECT_FALSE(prev->isEnabled());
+  EXPECT_TRUE(next->isEnabled());
+
+  const int32_t w0 = dlg.activeShape()->FOrgWidth, h0 = dlg.activeShape()->FOrgHeight;
+  ASSERT_NE(w0, h0);
+  dlg.chooseType(21);  // Rectangle
+  EXPECT_DOUBLE_EQ(edit(1)->value(), h0 / 1e6);
+  dlg.exchange();
+  EXPECT_DOUBLE_EQ(edit(1)->value(), w0 / 1e6);
+  EXPECT_DOUBLE_EQ(edit(2)->value(), h0 / 1e6);
+  EXPECT_EQ(dlg.activeShape()->FNewParA, w0) << "the exchanged sizes previewed";
+  EXPECT_EQ(dlg.activeShape()->FNewParB, h0);
+  edit(1)->setValue(0.5);
+  dlg.resetShapeSize();
+  EXPECT_DOUBLE_EQ(edit(1)->value(), h0 / 1e6);
+  EXPECT_DOUBLE_EQ(edit(2)->value(), w0 / 1e6);
+  dlg.chooseType(11);  // Array of 2 x 2: reset goes to the largest cells
+  dlg.resetShapeSize();
+  EXPECT_NEAR(edit(1)->value(), h0 / 2e6 - 0.05, 1e-9);
+  EXPECT_NEAR(edit(2)->value(), w0 / 2e6 - 0.05, 1e-9);
+  EXPECT_FALSE(ok->isEnabled()) << "the second kind has no preview yet";
+
+  next->click();
+  EXPECT_EQ(dlg.activeIndex(), 1);
+  EXPECT_TRUE(prev->isEnabled());
+  EXPECT_FALSE(next->isEnabled());
+  for (const char* name : {"rbSplitRect", "rbEditRect", "rbEditRound"})
+    EXPECT_FALSE(dlg.findChild<QRadioButton*>(QString::fromLatin1(name))->isChecked()) << name;
+  dlg.chooseType(22);  // Circle
+  EXPECT_TRUE(ok->isEnabled()) << "both kinds previewed";
+  prev->click();
+  EXPECT_EQ(dlg.activeIndex(), 0);
+  EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("rbSplitRect"))->isChecked()) << "the first kind's array";
+  EXPECT_NEAR(edit(1)->value(), h0 / 2e6 - 0.05, 1e-9) << "its sizes shown again";
 }
