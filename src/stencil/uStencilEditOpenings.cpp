@@ -280,7 +280,7 @@ int StencilDesigner::TransferSelect(const TQelBox& Box) {
     for (qsizetype i = set.FeatureCount() - 1; i >= 0; --i) {
       TQelFeature* f = set.FFeatures.GetItem(i);
       if (drill || contour) {
-        if (auto* slot = dynamic_cast<TQelFeSlotItem*>(f)) {
+        if (auto* slot = contour ? dynamic_cast<TQelFeSlotItem*>(f) : nullptr) {
           const auto* tool = dynamic_cast<const TQelShDrillTool*>(slot->Shape());
           TQelShape* brush = roundAperture(*selection, adjusted(tool ? tool->Width() : slot->RouteWidth()));
           std::vector<std::unique_ptr<TQelFeature>> steps = slot->SegmentFeatures(brush);
@@ -292,12 +292,15 @@ int StencilDesigner::TransferSelect(const TQelBox& Box) {
           }
           continue;
         }
-        if (drill && dynamic_cast<TQelFeHoleItem*>(f)) {
-          const auto* tool = dynamic_cast<const TQelShDrillTool*>(f->Shape());
-          if (!tool) continue;
+        const auto* tool = drill && dynamic_cast<TQelFeHoleItem*>(f) ? dynamic_cast<const TQelShDrillTool*>(f->Shape()) : nullptr;
+        if (tool) {
           auto pad = std::make_unique<TQelFePadItem>(f->Location(), roundAperture(*selection, adjusted(tool->Width())));
           pad->CalculateBoundingBox();
           set.ReplaceFeature(std::move(pad), i);
+        } else {
+          // Only a drill layer's holes and a contour's rout slots become openings; its other
+          // features (the board's outline lines, a drawing's texts) are no openings.
+          set.FFeatures.Delete(i);
         }
         continue;
       }
@@ -335,6 +338,12 @@ int StencilDesigner::TransferSelect(const TQelBox& Box) {
     }
   }
   PurgeUnusedShapes(*selection);
+  if (selection->FeatureCount() == 0 && !earlier) {
+    acceptTransferEnabled = false;
+    selection->Clear();
+    ShowLayers({}, 1, false, -1);
+    return 0;
+  }
   restoreEarlier();
   selection->CalculateBoundingBox(true);
   TQelLayerItem* staging = layerOf(step, kStaging);

@@ -3,6 +3,7 @@
 // tools.
 #include "StencilPasteFixture.h"
 #include "StencilStrokedBoard.h"
+#include "board/QelFeComponent.h"
 #include "board/QelFeSegment.h"
 #include "board/QelFeSlot.h"
 #include "stencil/uStencilPublishSet.h"
@@ -400,6 +401,96 @@ TEST(Transfer, ASlotWithAnArcIsOneFeaturePerStep) {
   ASSERT_NE(arc, nullptr);
   EXPECT_EQ(arc->Center(), TQelPoint(10 * kMm, 15 * kMm));
   EXPECT_EQ(static_cast<const TQelShBasic*>(arc->Shape())->Width(), 2 * kMm);
+}
+
+// From the contour only rout slots come over: the board outline drawn beside them stays, and a
+// box over nothing but outline stages nothing.
+TEST(Transfer, TheContourGivesItsRoutSlotsOnly) {
+  TransferFixture f;
+  TQelLayerItem& contour = f.layer(StLayerContour);
+  contour.AddSetItem(0);
+  TQelShape* tool = contour.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(2 * kMm, false));
+  auto slot = std::make_unique<TQelFeSlotItem>(TQelPoint(100 * kMm, 10 * kMm), tool, false);
+  slot->AddSegment(std::make_unique<TQelPolyStepItem>(TQelPoint(110 * kMm, 10 * kMm)));
+  slot->CalculateBoundingBox();
+  contour.LastSet()->AddFeature(std::move(slot));
+  TQelShape* pen = contour.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(kMm / 10, ShRound, 0.0f));
+  for (const int32_t y : {15, 40}) {
+    auto edge = std::make_unique<TQelFeLine>(TQelPoint(100 * kMm, y * kMm), TQelPoint(120 * kMm, y * kMm), pen);
+    edge->CalculateBoundingBox();
+    contour.LastSet()->AddFeature(std::move(edge));
+  }
+  contour.CalculateBoundingBox(true);
+  EXPECT_EQ(f.take(StLayerContour, TQelBox(95 * kMm, 5 * kMm, 125 * kMm, 20 * kMm)), 1);
+  const auto sel = features(f.layer(4097));
+  ASSERT_EQ(sel.size(), 1u);
+  EXPECT_EQ(static_cast<const TQelShBasic*>(sel[0]->Shape())->Width(), 2 * kMm) << "the slot, not the outline";
+  EXPECT_EQ(f.layer(2051).FeatureCount(), 1);
+
+  TransferFixture g;
+  g.layer(StLayerContour);
+  contour.CopyLayerTo(g.layer(StLayerContour), true, 0, 0, 0, false, -QelMaxInt, -QelMaxInt, QelMaxInt, QelMaxInt);
+  g.layer(StLayerContour).CalculateBoundingBox(true);
+  EXPECT_EQ(g.take(StLayerContour, TQelBox(95 * kMm, 35 * kMm, 125 * kMm, 45 * kMm)), 0);
+  EXPECT_EQ(g.layer(4097).FeatureCount(), 0);
+  EXPECT_EQ(g.layer(2051).FeatureCount(), 0);
+  EXPECT_FALSE(g.d.acceptTransferEnabled);
+}
+
+// Scaled from any other layer: apertures grow by what the scale adds to their width, a polygon
+// scales about its centre, and what cannot be resized comes over unchanged with a warning.
+TEST(Transfer, ScaledFeaturesOfOtherLayersAndTheirWarnings) {
+  const TQelPoint o(150 * kMm, 90 * kMm);
+  TransferFixture f;
+  f.d.transfer = {false, true, 0.0, 1.5};
+  TQelFeature* rect = f.pad(1280, o.X, o.Y, kMm, kMm / 2);
+  TQelLayerItem& copper = f.layer(1280);
+  auto region = std::make_unique<TQelFePolygonItem>(TQelPoint(o.X + 9 * kMm, o.Y - kMm / 2));
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{11, -1}, {11, 1}, {9, 1}, {9, -1}})
+    region->AddSegmentToOuter(std::make_unique<TQelPolyStepItem>(TQelPoint(o.X + x * kMm, o.Y + y * kMm / 2)));
+  region->CalculateBoundingBox();
+  copper.LastSet()->AddFeature(std::move(region));
+  TQelShape* tool = copper.FShapes.GetOrAddShape(std::make_unique<TQelShDrillTool>(kMm, true));
+  auto hole = std::make_unique<TQelFePadItem>(TQelPoint(o.X + 20 * kMm, o.Y), tool);
+  hole->CalculateBoundingBox();
+  copper.LastSet()->AddFeature(std::move(hole));
+  auto part = std::make_unique<TQelFeComponent>(TQelPoint(o.X + 30 * kMm, o.Y));
+  part->CalculateBoundingBox();
+  copper.LastSet()->AddFeature(std::move(part));
+  copper.CalculateBoundingBox(true);
+  const TQelBox rectBefore = rect->BoundBox;
+
+  EXPECT_EQ(f.take(1280, TQelBox(o.X - 5 * kMm, o.Y - 5 * kMm, o.X + 35 * kMm, o.Y + 5 * kMm)), 4);
+  const auto sel = features(f.layer(4097));
+  ASSERT_EQ(sel.size(), 4u);
+  EXPECT_EQ(sel[0]->BoundBox.GetWidth(), 1500000) << "1 mm grown by round(1 mm x 1.5) - 1 mm";
+  EXPECT_EQ(sel[0]->BoundBox.GetHeight(), kMm);
+  EXPECT_EQ(sel[0]->Location(), o);
+  EXPECT_EQ(sel[1]->BoundBox, TQelBox(o.X + 17 * kMm / 2, o.Y - 3 * kMm / 4, o.X + 23 * kMm / 2, o.Y + 3 * kMm / 4))
+      << "the polygon scaled about its centre";
+  EXPECT_EQ(sel[2]->Shape()->CalculateBoundingBox().GetWidth(), kMm) << "a drill tool stays as it is";
+  QStringList warned = f.d.transferWarnings;
+  warned.sort();
+  EXPECT_EQ(warned, (QStringList{QStringLiteral("No shape"), tool->StyleDescr()}));
+  EXPECT_EQ(rect->BoundBox, rectBefore) << "the source keeps its size";
+}
+
+// Deleting after a plain select removes what the last drawn box hits, also an opening the selection
+// layer does not hold.
+TEST(DeleteUndelete, APlainSelectDeletesWhatTheLastBoxHits) {
+  Fixture f;
+  f.d.FGMode = gmDeleteObjects;
+  f.d.FSelectMode = smSelect;
+  f.d.controls.deleteSide.checked.top = true;
+  for (const int x : {100, 103, 120}) f.pad(StLayerPasteTop, x * kMm, 50 * kMm, kMm, kMm);
+  f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  select(f, features(f.layer(StLayerPasteTop))[0]);
+  f.d.fSelectBox = TQelBox(99 * kMm, 49 * kMm, 104 * kMm, 51 * kMm);
+  f.d.DeleteSelected();
+  const auto left = features(f.layer(StLayerPasteTop));
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0]->Location().X, 120 * kMm);
+  EXPECT_EQ(f.layer(2048).FeatureCount(), 2) << "both kept for an undelete";
 }
 
 // A product's paste layer made empty reads "No data found" until openings are transferred onto it.
