@@ -456,6 +456,17 @@ void TfrmStencilCreator::buildMenusAndBars() {
   pnpList->setVisible(false);
   pnpList->setCheckable(true);
   connect(pnpList, &QAction::triggered, this, [this](bool on) { guarded([this, on] { ActionPnPListExecute(on); }); });
+  QAction* unhighlight = configure->addAction(QStringLiteral("Clear highlights"));
+  unhighlight->setObjectName(QStringLiteral("btnUnhighlight"));
+  connect(unhighlight, &QAction::triggered, this, [this] {
+    guarded([this] {
+      TQelLayerItem* selection = fDesigner->StencilBoard ? StencilLayer(*fDesigner->StencilBoard, 4097) : nullptr;
+      if (!selection) return;
+      selection->Clear();
+      fDesigner->ShowLayers({4097}, 2, false, -1);
+      syncControls();
+    });
+  });
   QToolBar* super = addToolBar(QStringLiteral("Internal use only"));
   super->setObjectName(QStringLiteral("barSuper"));
   auto* bvNr = new QLineEdit(super);
@@ -481,7 +492,11 @@ void TfrmStencilCreator::buildMenusAndBars() {
     a->setVisible(online);
     connect(a, &QAction::triggered, this, [this, key, suffix] {
       const QString base = fDesigner->readSetting ? fDesigner->readSetting(key) : QString();
-      OpenDocument((base.isEmpty() ? kManualDefault : base) + suffix());
+      const QString url = (base.isEmpty() ? kManualDefault : base) + suffix();
+      if (openLink)
+        openLink(url);
+      else
+        OpenDocument(url);
     });
   };
   web(QStringLiteral("Quick help"), QStringLiteral("HelpQuick"), QStringLiteral("ManualUrl"),
@@ -551,6 +566,15 @@ QWidget* TfrmStencilCreator::selectRow(const QString& name, bool withSelectOne) 
     const TSelectMode kByTag[] = {smSelect, smSelectSimilar, smSelectAdd, smSelectSub, smSelectOne};
     // clang-format on
     fDesigner->FSelectMode = down ? kByTag[id] : smNone;
+    // A focused adjustment row's highlight gives way to the selection about to be made.
+    if (trAdjustments->currentItem()) {
+      if (TQelLayerItem* sel = fDesigner->StencilBoard ? StencilLayer(*fDesigner->StencilBoard, 4097) : nullptr)
+        sel->Clear();
+      fDesigner->ShowLayers({}, 1, false, -1);
+      const QSignalBlocker hold(trAdjustments);
+      trAdjustments->setCurrentItem(nullptr);
+      trAdjustments->clearSelection();
+    }
     fDesigner->guidanceText = UpdateGuidance(fDesigner->guidanceInputs());
     showInfo();
   });
@@ -927,7 +951,8 @@ QWidget* TfrmStencilCreator::buildDeletePanel() {
       sidePair(l, QStringLiteral("rbDelTop"), QStringLiteral("Delete from top stencil"),
                QStringLiteral("rbDelBot"), QStringLiteral("Delete from bottom stencil"));
   for (QRadioButton* rb : sides->findChildren<QRadioButton*>())
-    connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmDeleteObjects); });
+    connect(rb, &QRadioButton::clicked, this,
+            [this, top = rb->objectName() == QLatin1String("rbDelTop")] { enterSideMode(gmDeleteObjects, top); });
   l->addWidget(selectRow(QStringLiteral("rowDelete"), false));
   button(l, QStringLiteral("btnDeleteSelected"), QStringLiteral("Delete selected"));
   button(l, QStringLiteral("btnUndelete"), QStringLiteral("Undelete objects"));
@@ -1536,6 +1561,39 @@ void TfrmStencilCreator::enterMode(TGraphicsMode mode) {
     CreatorDesigner& d = *fDesigner;
     d.SetGMode(mode);
     showInstanceLayerForMode();
+    syncControls();
+  });
+}
+
+void TfrmStencilCreator::enterSideMode(TGraphicsMode mode, bool top) {
+  guarded([&] {
+    CreatorDesigner& d = *fDesigner;
+    if (d.fDisableClick || !d.StencilBoard) return;
+    readControls();
+    if (mode != gmDeleteObjects) {
+      // The focus leaves the adjustment tree, and clicks the mode change raises are not the user's.
+      trAdjustments->clearFocus();
+      d.fDisableClick = true;
+      const auto release = qScopeGuard([&d] { d.fDisableClick = false; });
+      d.SetGMode(mode);
+    } else {
+      d.SetGMode(mode);
+    }
+    if (d.FGMode != mode) {
+      syncControls();
+      return;
+    }
+    if (mode == gmSplitFeatures) {
+      // A split takes one opening kind at a time; the pad-size view follows the side.
+      if (d.FSelectMode == smSelect || d.FSelectMode == smSelectAdd || d.FSelectMode == smSelectSub)
+        d.FSelectMode = smSelectOne;
+      d.controls.largePadsTopChecked = top;
+    }
+    const int32_t paste = top ? StLayerPasteTop : StLayerPasteBottom;
+    const int32_t zoom = zoomLayerIfNeeded(paste);
+    d.ShowLayers({StLayerContour, top ? 1280 : 1281, paste, 4097}, 0, false, zoom);
+    showInstanceLayerForMode();
+    d.guidanceText = UpdateGuidance(d.guidanceInputs());
     syncControls();
   });
 }

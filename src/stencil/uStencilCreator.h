@@ -330,6 +330,9 @@ private:
   // The viewer's file mode and its side bar's list of the loaded product's files.
   void showProductFiles();
   void enterMode(TGraphicsMode mode);
+  // A side radio of the delete, width/height or split box: its mode on that side's paste layer,
+  // shown with the contour, the copper and the selection only.
+  void enterSideMode(TGraphicsMode mode, bool top);
   // Runs a command's body; what it raises is shown, never passed on into Qt.
   void guarded(const std::function<void()>& body);
 

@@ -195,7 +195,9 @@ bool TfrmStencilCreator::releaseGeometryMode(const TQelBox& Box) {
       const TSelectMode mode = d.FSelectMode;
       d.FSelectMode = smSelect;
       const auto restore = qScopeGuard([&d, mode] { d.FSelectMode = mode; });
-      if (d.SelectInBox(Box, d.ModeSideLayer(), false) > 0) d.SetSelectedAsGMode(step);
+      // Nothing hit: nothing marked, nothing changed.
+      if (d.SelectInBox(Box, d.ModeSideLayer(), false) == 0) return true;
+      d.SetSelectedAsGMode(step);
       d.ShowMarkedText(top);
       d.fIsProductChange = true;
       d.ShowLayers({kSelection}, 1, false, -1);
@@ -321,8 +323,11 @@ int32_t TfrmStencilCreator::zoomLayerIfNeeded(int32_t LayerID) const {
   if (!layer || layer->FeatureCount() == 0 || !v) return -1;
   const TQelBox view = v->ZoomBox();
   if (view.W >= view.E || view.S >= view.N) return LayerID;
-  const TQelBoxCheckResult c = view.Check(layer->CalculateBoundingBox(true));
-  return c == crSurrounds || c == crIdentical ? -1 : LayerID;
+  // A view elsewhere, or one wider than the layer, goes to the layer; a view into it stays.
+  const TQelBox box = layer->CalculateBoundingBox(true);
+  if (view.Check(box) == crSeparate) return LayerID;
+  const auto area = [](const TQelBox& b) { return double(b.E - b.W) * double(b.N - b.S); };
+  return area(view) > area(box) ? LayerID : -1;
 }
 
 void TfrmStencilCreator::showInstanceLayerForMode() {

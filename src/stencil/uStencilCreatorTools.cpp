@@ -374,14 +374,16 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
     connect(select, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmSplitFeatures : gmNone); });
   for (const char* name : {"rbSplitFeatTop", "rbSplitFeatBot"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
-      connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmSplitFeatures); });
+      connect(rb, &QRadioButton::clicked, this,
+              [this, top = QLatin1String(name) == QLatin1String("rbSplitFeatTop")] { enterSideMode(gmSplitFeatures, top); });
   if (auto* split = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplitOpenings")))
     connect(split, &QPushButton::clicked, this, [this, split] { guarded([&] { OpenShapeSplitter(split); }); });
   if (auto* wh = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnWHSelect")))
     connect(wh, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmEditWidthHeight : gmNone); });
   for (const char* name : {"rbWHTop", "rbWHBot"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
-      connect(rb, &QRadioButton::clicked, this, [this] { enterMode(gmEditWidthHeight); });
+      connect(rb, &QRadioButton::clicked, this,
+              [this, top = QLatin1String(name) == QLatin1String("rbWHTop")] { enterSideMode(gmEditWidthHeight, top); });
   if (auto* apply = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnWHApply")))
     connect(apply, &QPushButton::clicked, this, [this] {
       guarded([this] {

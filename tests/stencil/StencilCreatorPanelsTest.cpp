@@ -29,6 +29,17 @@ using namespace stenciltest;
 
 namespace {
 
+// The box of the layer's features of that name; cleared without any.
+TQelBox namedBox(TQelLayerItem* layer, const QString& name) {
+  TQelBox box = TQelBox::Cleared();
+  for (qsizetype s = 0; layer && s < layer->FSets.Count(); ++s) {
+    const TQelListFeature& fs = layer->FSets.GetItem(s)->FFeatures;
+    for (qsizetype i = 0; i < fs.Count(); ++i)
+      if (fs.GetItem(i)->Name() == name) box.Union(fs.GetItem(i)->BoundBox);
+  }
+  return box;
+}
+
 int namedFeatures(TQelLayerItem* layer, const QString& name) {
   int n = 0;
   for (qsizetype s = 0; layer && s < layer->FSets.Count(); ++s) {
@@ -218,6 +229,17 @@ TEST(CreatorText, FreeTextFrameTextsAndMarkedPaste) {
   w.frame()->FLayerID.Visible = true;
   w.form->releaseLeft(click, click);
   EXPECT_GT(namedFeatures(w.frame(), QStringLiteral("text")), 0);
+  // At the click, 3 mm high, upright: as the same text placed there by hand.
+  {
+    TQelLayerItem expected(StLayerFrame);
+    expected.AddSetItem(0);
+    expected.PlaceText(click, QStringLiteral("LOT 7"), 3000000, 0.0f, false, false, QStringLiteral("text"));
+    const TQelBox placed = namedBox(w.frame(), QStringLiteral("text"));
+    EXPECT_EQ(placed, namedBox(&expected, QStringLiteral("text")));
+    EXPECT_TRUE(placed.Check(TQelBox(click.X, click.Y, click.X + 2 * kMm, click.Y + 2 * kMm)) != crSeparate)
+        << "the text starts at the click";
+    EXPECT_GT(placed.GetWidth(), placed.GetHeight()) << "not turned";
+  }
   EXPECT_EQ(w.d().FGMode, gmNone);
   EXPECT_EQ(w.d().fSelectList->Items(w.d().fSelectList->Count() - 1)->fSelectType, QStringLiteral("Text"));
   w.widget<QPushButton>("btnClearFreeText")->click();
@@ -259,6 +281,12 @@ TEST(CreatorText, FreeTextFrameTextsAndMarkedPaste) {
   EXPECT_GT(marked, 0);
   EXPECT_TRUE(w.widget<QPushButton>("btnUnmark")->isEnabled());
   EXPECT_EQ(StencilLayer(*w.d().StencilBoard, 4097)->FeatureCount(), marked) << "the marked openings are highlighted";
+  // A box over bare stencil marks nothing and changes nothing.
+  w.d().fIsProductChange = false;
+  const TQelPoint bare(paste.E + 5 * kMm, paste.N + 5 * kMm);
+  w.form->releaseLeft(bare, TQelPoint(bare.X + kMm, bare.Y + kMm));
+  EXPECT_FALSE(w.d().fIsProductChange);
+  EXPECT_EQ(textSet()->FeatureCount(), marked);
   w.widget<QPushButton>("btnMark")->click();
   w.widget<QPushButton>("btnUnmark")->click();
   ASSERT_EQ(w.d().FGMode, gmUnmarkText);
@@ -662,4 +690,112 @@ TEST(CreatorOutline, PlacingModesDrawTheirOutlineAtThePointerAndEraseItOnLeaving
   const TQelBox text = TQelFeTextItem::PreCalculateBoundingBox(
       TQelPoint(0, 0), QStringLiteral("LOT 7"), 4000000, 0.0f, false);
   drawnAt("free text", text.GetWidth(), text.GetHeight());
+}
+
+// The side radios of the delete, width/height and split boxes show exactly that side's contour,
+// copper, paste and selection, and zoom to the paste only from a view elsewhere or wider than it.
+TEST(CreatorEditing, SideRadiosShowTheirSideAndZoomOnlyWhenNeeded) {
+  FrameWindow w;
+  CreatorDesigner& d = w.d();
+  TQelViewer* v = w.form->viewer()->Viewer();
+  const struct {
+    int panel;
+    const char* radio;
+    TGraphicsMode mode;
+    bool top;
+  } cases[] = {{7, "rbDelTop", gmDeleteObjects, true},
+               {7, "rbDelBot", gmDeleteObjects, false},
+               {5, "rbWHTop", gmEditWidthHeight, true},
+               {5, "rbSplitFeatBot", gmSplitFeatures, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.radio);
+    const int32_t paste = c.top ? StLayerPasteTop : StLayerPasteBottom;
+    const TQelBox box = w.layerBox(paste);
+    const TQelPoint mid = box.GetCenter();
+    w.form->InsertPanelExecute(c.panel);
+    const struct {
+      const char* view;
+      TQelBox zoom;
+      bool zooms;
+    } views[] = {{"elsewhere", TQelBox(-900 * kMm, -900 * kMm, -800 * kMm, -800 * kMm), true},
+                 {"into the paste", TQelBox(mid.X - kMm, mid.Y - kMm, mid.X + kMm, mid.Y + kMm), false},
+                 {"wider than the paste", TQelBox(box.W - 500 * kMm, box.S - 500 * kMm, box.E + 500 * kMm, box.N + 500 * kMm), true}};
+    for (const auto& view : views) {
+      SCOPED_TRACE(view.view);
+      v->SetZoomBox(view.zoom);
+      w.widget<QRadioButton>(c.radio)->click();
+      ASSERT_EQ(d.FGMode, c.mode);
+      if (view.zooms) {
+        EXPECT_EQ(d.zoomBox.Check(box), crSurrounds);
+        EXPECT_LT(d.zoomBox.GetWidth(), box.GetWidth() * 2);
+      } else {
+        EXPECT_EQ(d.zoomBox, TQelBox::Cleared()) << "the view stays";
+      }
+    }
+    QList<int32_t> shown;
+    for (qsizetype i = 0; i < w.step()->FLayers.Count(); ++i) {
+      const TQelLayerID& id = w.step()->FLayers.GetItem(i)->FLayerID;
+      if (id.Visible && (id.ID < 2048 || id.ID == 4097)) shown << id.ID;
+    }
+    std::sort(shown.begin(), shown.end());
+    QList<int32_t> expected{StLayerContour, c.top ? 1280 : 1281, paste, 4097};
+    expected.removeIf([&](int32_t id) { return !StencilLayer(*d.StencilBoard, id); });
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shown, expected);
+    if (c.mode == gmSplitFeatures) {
+      EXPECT_EQ(d.FSelectMode, smSelectOne) << "a split takes one opening kind";
+      EXPECT_TRUE(w.widget<QAbstractButton>("rowSplit4")->isChecked());
+      EXPECT_FALSE(d.controls.largePadsTopChecked) << "the pad sizes of the same side";
+    }
+  }
+}
+
+// "Clear highlights" empties and hides the selection; a select button pressed while an adjustment
+// row is focused ends that row's highlight.
+TEST(CreatorSelection, ClearHighlightsAndASelectButtonEndHighlights) {
+  FrameWindow w;
+  CreatorDesigner& d = w.d();
+  d.EnsureWorkLayers();
+  TQelLayerItem* selection = StencilLayer(*d.StencilBoard, 4097);
+  addPad(*selection, w.layerBox(StLayerPasteTop).GetCenter(), kMm);
+  selection->FLayerID.SetVisible(true);
+  w.form->findChild<QAction*>(QStringLiteral("btnUnhighlight"))->trigger();
+  EXPECT_EQ(selection->FeatureCount(), 0);
+  EXPECT_FALSE(selection->FLayerID.Visible);
+
+  w.form->InsertPanelExecute(7);
+  w.widget<QRadioButton>("rbDelTop")->click();
+  ASSERT_EQ(d.FGMode, gmDeleteObjects);
+  auto* tree = w.widget<QTreeWidget>("trAdjustments");
+  {
+    const QSignalBlocker hold(tree);
+    auto* row = new QTreeWidgetItem(tree, {QStringLiteral("-10 %")});
+    tree->setCurrentItem(row);
+    row->setSelected(true);
+  }
+  addPad(*selection, w.layerBox(StLayerPasteTop).GetCenter(), kMm);
+  auto* similar = w.widget<QAbstractButton>("rowDelete1");
+  similar->click();
+  EXPECT_EQ(d.FSelectMode, smSelectSimilar);
+  EXPECT_EQ(selection->FeatureCount(), 0) << "the row's highlight is gone";
+  EXPECT_EQ(tree->currentItem(), nullptr);
+  EXPECT_TRUE(tree->selectedItems().isEmpty());
+}
+
+// "Quick help" opens the manual's stencil page of the panel shown; with no panel, the page itself.
+TEST(CreatorHelp, QuickHelpOpensThePageOfThePanelShown) {
+  FrameWindow w;
+  QStringList opened;
+  w.form->openLink = [&opened](const QString& url) { opened << url; };
+  QAction* quick = w.form->findChild<QAction*>(QStringLiteral("HelpQuick"));
+  ASSERT_NE(quick, nullptr);
+  w.form->InsertPanelExecute(4);
+  quick->trigger();
+  w.form->InsertPanelExecute(9);
+  quick->trigger();
+  w.d().fHelpState = 0;
+  quick->trigger();
+  EXPECT_EQ(opened, (QStringList{QStringLiteral("https://manual.invalid/modules/stencil/fiducial"),
+                                 QStringLiteral("https://manual.invalid/modules/stencil/transfer"),
+                                 QStringLiteral("https://manual.invalid/modules/stencil")}));
 }
