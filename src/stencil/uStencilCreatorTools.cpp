@@ -379,7 +379,17 @@ void TfrmStencilCreator::buildSplitTools(QVBoxLayout* l) {
   if (auto* split = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnSplitOpenings")))
     connect(split, &QPushButton::clicked, this, [this, split] { guarded([&] { OpenShapeSplitter(split); }); });
   if (auto* wh = panelOf(l)->findChild<QPushButton*>(QStringLiteral("btnWHSelect")))
-    connect(wh, &QPushButton::clicked, this, [this](bool down) { enterMode(down ? gmEditWidthHeight : gmNone); });
+    connect(wh, &QPushButton::clicked, this, [this](bool down) {
+      enterMode(down ? gmEditWidthHeight : gmNone);
+      // Without a side yet, the side with paste data is taken, top first, as its radio would.
+      auto* top = findChild<QRadioButton*>(QStringLiteral("rbWHTop"));
+      auto* bottom = findChild<QRadioButton*>(QStringLiteral("rbWHBot"));
+      if (fDesigner->FGMode != gmEditWidthHeight || !top || !bottom || top->isChecked() || bottom->isChecked()) return;
+      if (fDesigner->fisPT)
+        top->click();
+      else if (fDesigner->fisPB)
+        bottom->click();
+    });
   for (const char* name : {"rbWHTop", "rbWHBot"})
     if (auto* rb = panelOf(l)->findChild<QRadioButton*>(QString::fromLatin1(name)))
       connect(rb, &QRadioButton::clicked, this,

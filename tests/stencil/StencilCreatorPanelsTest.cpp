@@ -698,6 +698,13 @@ TEST(CreatorEditing, SideRadiosShowTheirSideAndZoomOnlyWhenNeeded) {
   FrameWindow w;
   CreatorDesigner& d = w.d();
   TQelViewer* v = w.form->viewer()->Viewer();
+  // "Select opening" without a side takes the top side's paste, as its radio does.
+  w.form->InsertPanelExecute(5);
+  ASSERT_FALSE(w.widget<QRadioButton>("rbWHTop")->isChecked());
+  w.widget<QPushButton>("btnWHSelect")->click();
+  EXPECT_EQ(d.FGMode, gmEditWidthHeight);
+  EXPECT_TRUE(w.widget<QRadioButton>("rbWHTop")->isChecked());
+  EXPECT_FALSE(StencilLayer(*d.StencilBoard, StLayerPasteBottom)->FLayerID.Visible);
   const struct {
     int panel;
     const char* radio;
