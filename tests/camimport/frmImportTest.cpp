@@ -47,6 +47,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -1467,8 +1468,19 @@ TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
     TMainGraphic& g = w->Graphic()->Graphic();
     ASSERT_FALSE(g.ValidContour());
     outline->setChecked(automatic);
+    // The contour is made under the hourglass, which is gone afterwards.
+    std::vector<Qt::CursorShape> cursors;
+    const auto done = g.OnAutoContour;
+    g.OnAutoContour = [&](void* sender, const QString& info, int mode, int dia) {
+      const QCursor* c = QGuiApplication::overrideCursor();
+      cursors.push_back(c ? c->shape() : Qt::ArrowCursor);
+      done(sender, info, mode, dia);
+    };
     w->Action(QStringLiteral("actOpsOutline"))->trigger();
+    g.OnAutoContour = done;
     EXPECT_EQ(g.ValidContour(), automatic);
+    EXPECT_EQ(cursors, automatic ? std::vector{Qt::WaitCursor} : std::vector<Qt::CursorShape>{});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(g.GraphicMode(), gmRouteSelect);
     EXPECT_TRUE(w->Sidebar()->Visibility(260));
 
