@@ -673,12 +673,12 @@ void TMainGraphic::AutoContour() {
   if (outline->LastSet()->FeatureCount() > 3000) return;
   ClearSelection();
 
-  // Ends that miss each other by less than a cutter could mill are joined first: outlines whose
-  // ends miss by a few hundredths of a millimetre (each end rounded on its own when exported)
-  // were judged open, and such boards got no contour although every viewer draws them closed.
-  // An outline whose ends all meet is taken as it stands; should the joins spoil a verdict, the
-  // outline as drawn is tried again. An outline still open is told, with where it is open, for
-  // the same reason as a missing one above.
+  // Ends that miss each other by less than a cutter could mill are joined first: exports that
+  // round each end on its own leave outlines open by up to a quarter millimetre (past the 0.1 mm
+  // the chain test allows), and such boards got no contour although every viewer draws them
+  // closed. An outline whose ends all meet is taken as it stands; should the joins spoil a
+  // verdict, the outline as drawn is tried again. An outline still open is told, with where it
+  // is open, for the same reason as a missing one above.
   TQelListFeature joined, drawn;
   std::vector<OutlineChain> chains;
   std::vector<const TQelFeature*> bridges;

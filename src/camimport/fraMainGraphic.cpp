@@ -2,6 +2,7 @@
 
 #include "board/QelData.h"
 #include "camimport/GraphicModeRules.h"
+#include "camimport/SymbolIcons.h"
 #include "camimport/dlgCoord.h"
 #include "camimport/dlgIPC609.h"
 #include "widgets/dlgAnnotField.h"
@@ -287,7 +288,7 @@ void TfraMainGraphic::buildToolbars() {
   cntSymbol = container(barSymbol, row);
   cmbSymbol = new QComboBox(cntSymbol);
   for (const auto& item : kSymbolItems) {
-    cmbSymbol->addItem(QString::fromLatin1(item.text));
+    cmbSymbol->addItem(SymbolChooserIcon(cmbSymbol->count()), QString::fromLatin1(item.text));
     cmbSymbol->setItemData(cmbSymbol->count() - 1, QString::fromLatin1(item.hint), Qt::ToolTipRole);
   }
   cmbSymbol->setCurrentIndex(-1);

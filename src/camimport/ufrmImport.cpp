@@ -1025,6 +1025,13 @@ void TfrmImport::FileNew() {
   Action(QStringLiteral("actFileOpen"))->trigger();
 }
 
+// A large outline takes a while to sort into chains: the hourglass shows before the work starts.
+void TfrmImport::AutoContourBusy() {
+  WaitCursor wait;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);  // paints the cursor
+  mg->Graphic().AutoContour();
+}
+
 void TfrmImport::FileOpen() {
   if (!fInitialized) return;
   WaitCursor wait;
@@ -1113,7 +1120,7 @@ void TfrmImport::ShowPage(ImportPage pg) {
     case ImportPage::Outline:
       fraLays->Link(260, QString(), 0);
       fraLays->SetVisibility(260, true);
-      if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && g.Board()) g.AutoContour();
+      if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && g.Board()) AutoContourBusy();
       g.SetGraphicMode(gmRouteSelect);
       // Only an empty box takes the first diameter: the text is not parsed here, so a switch of
       // page shows no error box, and a typed diameter stays for the add command to check.

@@ -299,6 +299,7 @@ private:
   void LayerColorsReset(QObject* item);
   void markEstimatesStale(bool keepUserFeatures);
   void AutoContourDone(const QString& info, int mode, int dia);
+  void AutoContourBusy();  // the automatic contour under the hourglass
   void AddRoutes(int mode, int32_t dia, bool plated, int32_t depth);
   void DeleteRoutes(const QString& ids, bool empty);
   void linkWorkLayers();

@@ -65,7 +65,7 @@ void TfrmImport::AfterAutoLink() {
   LinkLoneOutline();
   if (Action(QStringLiteral("actConfigLinkOutline"))->isChecked() && !fg->Grid().IsOldMos() &&
       mg->Graphic().Board())
-    mg->Graphic().AutoContour();
+    AutoContourBusy();
   fraLays->ShowSide(false);
   fraLays->SetVisibility(260, true);
   if (fraLays->CopperLayers() < 2) CopperCountChanged(fraLays->cmb);

@@ -411,6 +411,14 @@ TEST_F(ImportParserTest, ColoursAreStoredAsTheOtherClientsReadThem) {
                                                  [](int32_t c) { return c == 0x0000FF; });
   EXPECT_EQ(entries,
             (QStringList{QStringLiteral("ColorA=123456"), QStringLiteral("ColorB=ABCDEF")}));
+
+  // Basic colours and repeats give no entry; the letters run on in order up to sixteen entries.
+  QList<int32_t> many{0x0000FF, 0x000001, 0x000001};
+  for (int32_t i = 2; i <= 20; ++i) many << i;
+  const QStringList sixteen = CustomColorEntries(many, [](int32_t c) { return c == 0x0000FF; });
+  ASSERT_EQ(sixteen.size(), 16);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(sixteen[i], QStringLiteral("Color%1=%2").arg(QChar(u'A' + i)).arg(QString::number(i + 1, 16).toUpper().rightJustified(6, u'0')));
 }
 
 }  // namespace

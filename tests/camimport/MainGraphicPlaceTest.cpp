@@ -3,6 +3,7 @@
 
 #include "GraphicFixture.h"
 #include "board/QelFeComponent.h"
+#include "board/QelFeSegment.h"
 #include "board/QelFeText.h"
 #include "platform/ScriptedMessages.h"
 
@@ -249,8 +250,111 @@ TEST(PlaceMarks, RemarkLinesAndMessageToCAM) {
     if (auto* t = dynamic_cast<const TQelFeTextItem*>(f)) at.push_back(t->Location());
   ASSERT_EQ(at.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(at[size_t(i)], TQelPoint(14 * kMm, 22500000 - (i + 1) * 2000000 - 100));
+  // The circle on the 4 mm square: clockwise quarters from west over north, east and south.
+  const TQelPoint c(12 * kMm, 20500000);
+  const TQelPoint ring[5] = {mm(10, 20.5), mm(12, 22.5), mm(14, 20.5), mm(12, 18.5), mm(10, 20.5)};
+  std::vector<const TQelFeArc*> arcs;
+  for (const TQelFeature* f : featuresOf(*g.LayRemark()))
+    if (auto* a = dynamic_cast<const TQelFeArc*>(f)) arcs.push_back(a);
+  ASSERT_EQ(arcs.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(arcs[i]->Location(), ring[i]);
+    EXPECT_EQ(arcs[i]->EndLocation(), ring[i + 1]);
+    EXPECT_EQ(arcs[i]->Center(), c);
+    EXPECT_TRUE(arcs[i]->ClockWise());
+    EXPECT_EQ(arcs[i]->Shape(), g.LayRemark()->Shapes().GetItem(0));
+  }
   EXPECT_EQ(g.MessageToCAM(),
             QStringLiteral("Note\r\n\r\nGraphic remark in -rm.gbr at X=12.0, Y=20.5:\r\none\r\ntwo\r\nthree\r\n\r\n"));
+}
+
+// A text mark takes the bar's settings: the legend of the side, a cell of 1.5 times the font
+// height (one font a height), the rotation by the combo's index, mirrored from the bottom, the
+// trimmed text.
+TEST(PlaceMarks, TextMarkFollowsTheBar) {
+  TMainGraphic g;
+  markBoard(g);
+  g.Symbols.Text = QStringLiteral("  REV B ");
+  const struct {
+    double heightMm;
+    int rotation;
+    bool bottom;
+    int32_t layer, cell;
+    float degrees;
+  } cases[] = {
+      {1.2, 0, false, 769, 1800000, 0},
+      {2.0, 1, true, 1025, 3000000, 90},
+      {2.0, 3, true, 1025, 3000000, 270},
+      {5.0, 2, false, 769, 7500000, 180},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rotation);
+    g.Symbols.FontHeightMm = c.heightMm;
+    g.Symbols.Rotation = c.rotation;
+    g.Symbols.SideBot = c.bottom;
+    ASSERT_TRUE(g.PlaceTextMark(mm(20, 10)));
+    const auto features = featuresOf(*g.Files().LayerByID(c.layer));
+    const auto* t = dynamic_cast<const TQelFeTextItem*>(features.back());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Text(), QStringLiteral("REV B"));
+    EXPECT_EQ(t->Name(), QStringLiteral("TextMark"));
+    EXPECT_EQ(t->Location(), mm(20, 10));
+    EXPECT_FLOAT_EQ(t->Rotation(), c.degrees);
+    EXPECT_EQ(t->Mirrored(), c.bottom);
+    ASSERT_NE(t->Font(), nullptr);
+    EXPECT_EQ(t->Font()->CellHeight(), c.cell);
+  }
+  // The second 2 mm text on the bottom took the font the first one added.
+  int fonts3mm = 0;
+  TQelLayerItem& bottom = *g.Files().LayerByID(1025);
+  for (qsizetype i = 0; i < bottom.ShapeCount(); ++i)
+    if (auto* f = dynamic_cast<const TQelShFont*>(bottom.Shapes().GetItem(i))) fonts3mm += f->CellHeight() == 3000000;
+  EXPECT_EQ(fonts3mm, 1);
+
+  TMainGraphic bare;  // no legend on the chosen side
+  auto top = brushLayer(769);
+  addLine(*top, mm(1, 1), mm(2, 1), 1);
+  bare.LoadImage(1, 769, std::move(top));
+  bare.Symbols.Text = QStringLiteral("X");
+  bare.Symbols.SideBot = true;
+  ScriptedMessages m;
+  EXPECT_FALSE(bare.PlaceTextMark(mm(5, 5)));
+  EXPECT_EQ(m.texts(), QStringList{QStringLiteral("Layer not found")});
+}
+
+// A symbol reads from the side of its layer: mirrored about the box's middle on the bottom
+// layers, as drawn on the top ones.
+TEST(PlaceMarks, SymbolsMirroredOnTheBottomLayers) {
+  const TQelBox box(mm(10, 10), mm(20, 20));
+  const auto boxesOn = [&](TSymLayerButton button, int32_t layer) {
+    TMainGraphic g;
+    markBoard(g);
+    g.SetGraphicMode(gmPlaceCE);
+    g.Symbols.Layer = button;
+    ScriptedMessages m;
+    EXPECT_TRUE(g.PlaceModeSymbol(box));
+    std::vector<TQelBox> boxes;
+    for (const TQelFeature* f : featuresOf(*g.Files().LayerByID(layer)))
+      if (f->Name() == QStringLiteral("CeMark")) boxes.push_back(const_cast<TQelFeature*>(f)->CalculateBoundingBox());
+    return boxes;
+  };
+  const auto legendTop = boxesOn(slbLegendTop, 769), maskTop = boxesOn(slbMaskTop, 768);
+  const auto legendBot = boxesOn(slbLegendBot, 1025), maskBot = boxesOn(slbMaskBot, 1024);
+  ASSERT_GT(legendTop.size(), 1u);
+  EXPECT_EQ(maskTop, legendTop);
+  EXPECT_EQ(maskBot, legendBot);
+  ASSERT_EQ(legendBot.size(), legendTop.size());
+  const int32_t cx = box.GetCenter().X;
+  bool asymmetric = false;
+  for (size_t i = 0; i < legendTop.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(legendBot[i].W - cx, cx - legendTop[i].E);
+    EXPECT_EQ(legendBot[i].E - cx, cx - legendTop[i].W);
+    EXPECT_EQ(legendBot[i].S, legendTop[i].S);
+    asymmetric = asymmetric || legendBot[i].W != legendTop[i].W;
+  }
+  EXPECT_TRUE(asymmetric);  // the mark is not its own mirror image
 }
 
 // Each kind placed and removed by its mode leaves the board byte for byte as it was.

@@ -525,8 +525,9 @@ TEST_F(GraphicModes, TextPreviewFollowsTheFieldAndVanishesWhenEmpty) {
 
 // The outlines follow the marks' sizes: the ID mark 13.6357 x 1.7483 mm from its lower left
 // corner (turned by a quarter), the bar code with its inner rectangle 7 mm in from each end, the
-// DataMatrix code with a 0.4 mm margin, and the text's cell of 1.5 times its height, turned and
-// mirrored.
+// DataMatrix code with a 0.4 mm margin, an annotation field of the chosen size centred on the
+// mouse, the remark circle over the dragged box's longer side, and the text's cell of 1.5 times
+// its height, turned and mirrored.
 TEST_F(GraphicModes, PreviewOutlinesHaveTheMarksSizes) {
   const QPoint at(420, 360);
   int z = 0;  // nanometres a pixel, as the view stands when the outline is drawn
@@ -585,6 +586,29 @@ TEST_F(GraphicModes, PreviewOutlinesHaveTheMarksSizes) {
     expectBox(box, at.x() - ow, at.y() - oh, at.x() + ow, at.y() + oh);
     EXPECT_NE(pictures.first.pixel(at.x() - iw, at.y()), pictures.second.pixel(at.x() - iw, at.y()))
         << "the symbol's own edge";
+  }
+  {
+    SCOPED_TRACE("annotation field of the chosen size");
+    const QRect box = outline(gmPlaceAnnot, [&] {
+                        frame.rbMarkSize->setChecked(true);
+                        g().SetMarkSize(mm(12, 5));
+                      }).first;
+    const int hx = 12000000 / (2 * z), hy = 5000000 / (2 * z);
+    expectBox(box, at.x() - hx, at.y() - hy, at.x() + hx, at.y() + hy);
+    frame.rbDrawn->setChecked(true);
+  }
+  {
+    SCOPED_TRACE("remark circle");
+    frame.SetGraphicMode(gmRemark);
+    QApplication::processEvents();
+    const QImage base = picture();
+    const QPoint press(300, 330);  // 120 x 30 pixels to `at`: the circle spans the longer side
+    frame.imgQelMouseDown(mbLeft, TShiftState{ssLeft}, press);
+    frame.imgQelMouseMove(TShiftState{ssLeft}, at);
+    const QRect box = viewertest::changedPixels(base, picture());
+    frame.imgQelMouseLeave();
+    frame.SetGraphicMode(gmNone);
+    expectBox(box, 300, 345 - 60, 420, 345 + 60);
   }
   {
     SCOPED_TRACE("text");
@@ -761,6 +785,35 @@ TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
 }  // namespace
 
 namespace {
+
+// The symbol chooser's eleven items, each with its text, its hint and a picture of its own.
+TEST(GraphicModesBare, SymbolChooserItems) {
+  TfraMainGraphic frame;
+  const QStringList texts{" UL mark", " Lead-free symbol", " CE mark", " WEEE symbol",
+                          " Recycle symbol", " ESD-sensitive symbol", " RoHS mark", " Annotation field",
+                          " Code 128-B bar code", " Datamatrix 2D bar code", " Text"};
+  const QStringList hints{"Place a UL mark on the board", "Place a Lead-free symbol on the board",
+                          "Place a CE mark on the board", "Place a WEEE symbol on the board",
+                          "Place a recycle symbol on the board", "Place an ESD-sensitive symbol on the board",
+                          "Place a RoHS mark on the board", "Place an annotation field on the board",
+                          "Place a Code 128-B bar code on the board",
+                          "Place a Datamatrix 2D bar code on the board", "Place a text on the board"};
+  ASSERT_EQ(frame.cmbSymbol->count(), 11);
+  std::vector<QImage> pictures;
+  for (int i = 0; i < 11; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(frame.cmbSymbol->itemText(i), texts[i]);
+    EXPECT_EQ(frame.cmbSymbol->itemData(i, Qt::ToolTipRole).toString(), hints[i]);
+    const QImage picture = frame.cmbSymbol->itemIcon(i).pixmap(20, 20).toImage();
+    ASSERT_FALSE(picture.isNull());
+    int inked = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) inked += qAlpha(picture.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 20);  // a picture, not an empty square
+    for (const QImage& other : pictures) EXPECT_NE(picture, other);
+    pictures.push_back(picture);
+  }
+}
 
 // The J-STD-609A button passes the product's material after its last "|" and its finish; a
 // cancelled dialog leaves the text field alone. The annotation size button stores what the

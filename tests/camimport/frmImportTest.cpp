@@ -47,6 +47,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -916,6 +917,19 @@ TEST_F(ImportWindowTest, DrillColourFromTheSideBarIsStored) {
   w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorClassic"));
   EXPECT_EQ(ini.ReadInteger(QStringLiteral("CustomColors"), QStringLiteral("1280"), -1),
             TQelLayerID(1280).ClassicColor());
+
+  // "Restore default colors": the stored colours go, the editor's too, and the drills turn white.
+  answer = 0x00FF00;
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDrill"));
+  w->Sidebar()->TriggerAt({}, QStringLiteral("mnuColorDefault"));
+  TIniFile after(ConfigIniPath());
+  EXPECT_FALSE(after.SectionExists(QStringLiteral("CustomColors")));
+  const TQelLayerColors& scheme = w->Graphic()->Graphic().ColorScheme();
+  for (int32_t id : {512, 515, 527}) EXPECT_EQ(scheme.GetItem(id), 0xFFFFFF) << id;
+  for (int32_t id : {1280, 1024}) {
+    ASSERT_NE(TQelLayerID(id).DefaultColor(), TQelLayerID(id).ClassicColor()) << id;
+    EXPECT_EQ(scheme.GetItem(id), TQelLayerID(id).DefaultColor()) << id;
+  }
 }
 
 // The colour dialog's custom colours come from every layer of the board, not from a fixed few.
@@ -1467,8 +1481,19 @@ TEST_F(ImportWindowTest, PagesRunTheirOwnSteps) {
     TMainGraphic& g = w->Graphic()->Graphic();
     ASSERT_FALSE(g.ValidContour());
     outline->setChecked(automatic);
+    // The contour is made under the hourglass, which is gone afterwards.
+    std::vector<Qt::CursorShape> cursors;
+    const auto done = g.OnAutoContour;
+    g.OnAutoContour = [&](void* sender, const QString& info, int mode, int dia) {
+      const QCursor* c = QGuiApplication::overrideCursor();
+      cursors.push_back(c ? c->shape() : Qt::ArrowCursor);
+      done(sender, info, mode, dia);
+    };
     w->Action(QStringLiteral("actOpsOutline"))->trigger();
+    g.OnAutoContour = done;
     EXPECT_EQ(g.ValidContour(), automatic);
+    EXPECT_EQ(cursors, automatic ? std::vector{Qt::WaitCursor} : std::vector<Qt::CursorShape>{});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(g.GraphicMode(), gmRouteSelect);
     EXPECT_TRUE(w->Sidebar()->Visibility(260));
 
@@ -1625,6 +1650,20 @@ TEST_F(ImportWindowTest, DrillTabCorrectionsReachTheOtherViews) {
   TfraTabDrill& dt = *w->DrillTab();
   TfraImportSidebar& side = *w->Sidebar();
   TtrnProduct& p = *w->Product();
+
+  // Linking shows the top copper, and the drill file in the side bar, the drill
+  // tab and the editor: also when the user had hidden them before the files were linked again.
+  side.SetVisibility(1280, false);
+  dt.OnShowDrillImage(512, false);
+  ASSERT_LT(drill->Tag(), 0);
+  grid.LinkGuessedLayers();
+  for (int32_t id : {1280, 512}) EXPECT_TRUE(side.Visibility(id)) << id;
+  EXPECT_GE(drill->Tag(), 0);
+  for (int r = 0; r < dt.Files().Count(); ++r) {
+    if (dt.Files().Files(r)->LayerID() == 512) {
+      EXPECT_EQ(dt.grdFiles->item(r, 0)->checkState(), Qt::Checked);
+    }
+  }
 
   w->UpdateProductFromBoard();
   ASSERT_EQ(p.HolesBT(), 0);
@@ -2176,6 +2215,34 @@ TEST_F(ImportWindowTest, LinkingCopperOrDrillMeasuresTheMinimaAgain) {
       SCOPED_TRACE(l.file);
       link(QString::fromLatin1(l.file), l.layer);
       EXPECT_EQ(measured(), l.stale && !disabled);
+    }
+
+    // Each correction of the drill tab makes them stale as well; a minimum the user typed in
+    // stays the user's through it.
+    TfraTabDrill& dt = *w->DrillTab();
+    const int32_t drillFile = grid.FileOf(512);
+    ASSERT_GT(drillFile, 0);
+    QObject unscaled;
+    unscaled.setProperty("tag", 0);
+    const struct {
+      const char* name;
+      std::function<void()> change;
+    } corrections[] = {
+        {"depth", [&] { dt.OnDepthChange(drillFile, 736); }},
+        {"scale", [&] { dt.OnDrillScale(&unscaled); }},
+        {"tool", [&] { dt.OnToolChange(drillFile, 1, 800000, true); }},
+        {"tool list", [&] { dt.OnToolListChange(drillFile, QStringLiteral("1=800000;P;1")); }},
+    };
+    for (const auto& c : corrections) {
+      SCOPED_TRACE(c.name);
+      c.change();
+      EXPECT_EQ(measured(), !disabled);
+    }
+    emit form->OnEditMins();
+    for (const auto& c : corrections) {
+      SCOPED_TRACE(c.name);
+      c.change();
+      EXPECT_FALSE(measured());
     }
   }
 }

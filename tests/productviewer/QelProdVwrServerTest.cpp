@@ -159,7 +159,13 @@ TEST_F(ProdVwrOnServer, ABoardWithItsSheetsToolsStackupAndPanelOptimizer) {
   w.fraOptimal->eltProto->setCurrentItem(w.fraOptimal->eltProto->topLevelItem(0));
   EXPECT_EQ(w.fraCalc->BrdsPerPnl(), w.fraOptimal->SelPanelRec().Qty());
   EXPECT_GT(w.fraCalc->BrdsPerPnl(), 0);
-  EXPECT_GT(w.fraCalc->PanelArea(), 0.f);
+  // The area in square metres: the panel's sides in millimetres, their product over a million.
+  const TQelPoint panel = w.fraOptimal->SelFrame().PanelSize;
+  ASSERT_GT(panel.X, 50'000'000);
+  ASSERT_GT(panel.Y, 50'000'000);
+  EXPECT_FLOAT_EQ(w.fraCalc->PanelArea(), float((panel.X / 1e6) * (panel.Y / 1e6) / 1e6));
+  EXPECT_GT(w.fraCalc->PanelArea(), 0.0025f);
+  EXPECT_LT(w.fraCalc->PanelArea(), 1.f);
   EXPECT_EQ(w.fraCalc->Panels(), w.fraOptimal->SelPnlQty());
   EXPECT_FALSE(w.fraOptimal->eltProto->topLevelItem(0)->text(1).contains(
       "\n0,0%"));  // the board's area counts
