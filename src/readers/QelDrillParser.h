@@ -13,6 +13,8 @@ public:
   // Reads inp whole with the reader of the type; raises EGerberException when it has errors.
   TDrillParser(QIODevice* inp, TFileType AFileType);
 
+  // A repeat line's count is refused above this: a mistyped count would otherwise add holes until
+  // memory runs out. The main reader refuses the same counts with the same text.
   static constexpr int32_t kMaxRepeats = 1000000;
 
 private:

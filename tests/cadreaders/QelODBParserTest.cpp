@@ -198,8 +198,9 @@ TEST(ODBJob, PanelOfStepRepeatsWithRoutChannels) {
 }
 
 // The channel is the gap between the boxes of the whole boards, features outside the outline
-// included; the outline is offset by half of it and starts at its new first corner; a hole of
-// the profile is an inner rout.
+// included (measured on the outlines alone it comes out wider than the room between the parts
+// that stand past them, and the tool would cut into them); the outline is offset by half of it
+// and starts at its new first corner; a hole of the profile is an inner rout.
 TEST(ODBJob, RoutChannelFromTheWholeBoard) {
   Answers panel(mrFirstCommand + 1);
   const TODBJob job(members({{"j/matrix/matrix",
@@ -225,6 +226,59 @@ TEST(ODBJob, RoutChannelFromTheWholeBoard) {
   EXPECT_EQ(routs[1]->Name(), QStringLiteral("Inner"));
   EXPECT_EQ(routs[0]->Location(), TQelPoint(-775000, -775000));
   EXPECT_NEAR(routs[0]->CalculateBoundingBox().GetWidth(), 30000000 + 1550000 + 1550000, 2);  // the tool too
+}
+
+// A block naming a step that has step-repeats of its own embeds a panel in the panel: each block
+// gets its own copy of that panel, whose instances place the copy's own board; the holes count
+// once per reading of the board, as for plain blocks.
+TEST(ODBJob, NestedStepRepeatsBuildNestedPanels) {
+  Answers panel(mrFirstCommand + 2);
+  const TODBJob job(
+      members({{"j/matrix/matrix",
+                "STEP {\nNAME=pcb\n}\nSTEP {\nNAME=sub\n}\nSTEP {\nNAME=panel\n}\n"
+                "LAYER {\nCONTEXT=BOARD\nTYPE=SIGNAL\nNAME=top\n}\n"
+                "LAYER {\nCONTEXT=BOARD\nTYPE=DRILL\nNAME=drill\nSTART_NAME=top\nEND_NAME=top\n}\n"},
+               {"j/steps/pcb/stephdr", "UNITS=MM\n"},
+               {"j/steps/pcb/profile", kRect},
+               {"j/steps/pcb/layers/top/features", "U MM\n$0 r1000\nP 5 5 0 P 0 0\n"},
+               {"j/steps/pcb/layers/drill/features", "U MM\n$0 r300\n@0 .drill\nP 5 5 0 P 0 0;0=0\n"},
+               // Two boards 33.02 mm apart: a 3.02 mm gap beside the 30 mm board.
+               {"j/steps/sub/stephdr", "STEP-REPEAT {\nNAME=pcb\nX=0\nY=0\nDX=1.3\nDY=1.0\nNX=2\nNY=1\n}\n"},
+               {"j/steps/panel/stephdr",
+                "STEP-REPEAT {\nNAME=sub\nX=0.2\nY=0.2\nDX=3.0\nDY=1.0\nNX=1\nNY=1\n}\n"
+                "STEP-REPEAT {\nNAME=sub\nX=0.2\nY=1.4\nDX=3.0\nDY=1.0\nNX=1\nNY=1\n}\n"}}),
+      QString(), 2);
+  auto* top = dynamic_cast<TQelStepContainer*>(job.Board()->Step());
+  ASSERT_NE(top, nullptr) << job.Warnings().toStdString();
+  ASSERT_EQ(top->FEmbeddeds.Count(), 2);
+  ASSERT_EQ(top->FInstances.Count(), 2);
+  EXPECT_EQ(top->FInstances.GetItem(0)->Location(), TQelPoint(5080000, 5080000));
+  EXPECT_EQ(top->FInstances.GetItem(1)->Location(), TQelPoint(5080000, 35560000));
+  std::vector<const TQelStepItem*> boards;
+  for (qsizetype i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    auto* sub = dynamic_cast<TQelStepContainer*>(top->FEmbeddeds.GetItem(i));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(top->FInstances.GetItem(i)->Step(), sub);
+    ASSERT_EQ(sub->FEmbeddeds.Count(), 1);
+    ASSERT_EQ(sub->FInstances.Count(), 2);
+    auto* board = static_cast<TQelStepItem*>(sub->FEmbeddeds.GetItem(0));
+    for (qsizetype k = 0; k < 2; ++k) EXPECT_EQ(sub->FInstances.GetItem(k)->Step(), board);
+    EXPECT_EQ(sub->FInstances.GetItem(0)->Location(), TQelPoint(0, 0));
+    EXPECT_EQ(sub->FInstances.GetItem(1)->Location(), TQelPoint(33020000, 0));
+    // The board's channel: the 3.02 mm gap along X, to the nearest 0.05 mm.
+    ASSERT_NE(contourTool(*board), nullptr);
+    EXPECT_EQ(contourTool(*board)->Width(), 3000000);
+    ASSERT_NE(layerOf(*board, 1280), nullptr);
+    EXPECT_EQ(all<TQelFePadItem>(*layerOf(*board, 1280)).size(), 1U);
+    boards.push_back(board);
+  }
+  EXPECT_NE(top->FEmbeddeds.GetItem(0), top->FEmbeddeds.GetItem(1));
+  EXPECT_NE(boards[0], boards[1]);
+  // Editing one nested panel's board leaves the other's alone.
+  contourTool(*const_cast<TQelStepItem*>(boards[0]))->SetWidth(400000);
+  EXPECT_EQ(contourTool(*boards[1])->Width(), 3000000);
+  EXPECT_EQ(job.HolesP(), 2);
 }
 
 // A step header may carry comments, whole lines and after a value, as every job text may.

@@ -90,6 +90,80 @@ TEST_F(TDrillParserTest, NumbersUnitsAndTools) {
   EXPECT_EQ(fQuestions, 0);
 }
 
+// Incremental positions, the digits a FILE_FORMAT comment gives, and zero suppression read from
+// the numbers alone: each row's first two holes, in 100 nm.
+TEST_F(TDrillParserTest, PositionModesDigitsAndCountedZeros) {
+  struct Row {
+    const char* name;
+    QByteArray text;
+    TFileType type;
+    TQelPoint first, second;
+  } rows[] = {
+      {"IciOn", "M48\nMETRIC,TZ\nICI,ON\nT1C1.0\n%\nT1\nX1000Y1000\nX1000\nM30\n", ftDrill,
+       {10000, 10000}, {20000, 10000}},
+      {"IciOff", "M48\nMETRIC,TZ\nICI,ON\nICI,OFF\nT1C1.0\n%\nT1\nX1000Y1000\nX1000\nM30\n", ftDrill,
+       {10000, 10000}, {10000, 10000}},
+      {"G91Drill", "M48\nMETRIC,TZ\nT1C1.0\n%\nG91\nT1\nX1000Y1000\nY-500\nM30\n", ftDrill,
+       {10000, 10000}, {10000, 5000}},
+      {"G91Routing", "M48\nMETRIC,TZ\nT1C1.0\n%\nG91\nT1\nX1000Y1000\nY-500\nM30\n", ftExcellon,
+       {10000, 10000}, {10000, 5000}},
+      // Leading zeros omitted: the comment's decimals; trailing zeros omitted: its integer digits.
+      {"FileFormatLeading", "M48\n;FILE_FORMAT=2:4\nMETRIC,TZ\nT1C1.0\n%\nT1\nX12345Y0\nX1Y1\nM30\n",
+       ftDrill, {12345, 0}, {1, 1}},
+      {"FileFormatTrailing", "M48\n;FILE_FORMAT=2:4\nMETRIC,LZ\nT1C1.0\n%\nT1\nX12345Y0\nX1Y1\nM30\n",
+       ftDrill, {123450, 0}, {100000, 100000}},
+      {"FileFormatRouting", "M48\n;FILE_FORMAT=2:4\nMETRIC,TZ\nT1C1.0\n%\nT1\nX12345Y0\nX1Y1\nM30\n",
+       ftExcellon, {12345, 0}, {1, 1}},
+      // Only leading zeros written: trailing zeros omitted, 2 integer digits in inch.
+      {"OnlyLeadingZeros", "M48\nINCH\nT1C0.02\n%\nT1\nX01234Y01234\nX02Y02\nM30\n", ftDrill,
+       {313436, 313436}, {508000, 508000}},
+      // Both zeros written in numbers of one length: the trailing zero decides for leading.
+      {"BothZerosOneLength", "M48\nINCH\nT1C0.02\n%\nT1\nX01230Y01230\nX00010Y00010\nM30\n",
+       ftDrill, {31242, 31242}, {254, 254}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Read read = readAs(r.text, r.type, "t.drl");
+    ASSERT_TRUE(read.layer) << read.error.toStdString();
+    const auto found = holes(*read.layer);
+    ASSERT_EQ(found.size(), 2u) << read.report.toStdString();
+    EXPECT_EQ(found[0], r.first);
+    EXPECT_EQ(found[1], r.second);
+  }
+  EXPECT_EQ(fQuestions, 0);
+  // A coordinate mode set after the first hole is refused, as a G-code and in the header alike.
+  EXPECT_TRUE(readAs("M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nX1000Y1000\nG91\nM30\n", ftExcellon, "t.rou")
+                  .error.contains("ERROR: Attempt to change coordinate format within data: G91\r\n"));
+}
+
+// M00 moves on to the next defined tool, or leaves none selected so that the next hit makes one;
+// M02 ends a format-1 program silently.
+TEST_F(TDrillParserTest, StopAndEndCodes) {
+  const Read next =
+      readAs("M48\nMETRIC,TZ\nT1C0.8\nT2C1.0\n%\nT1\nX1000Y1000\nM00\nX2000Y2000\nM30\n", ftDrill,
+             "t.drl");
+  ASSERT_TRUE(next.layer) << next.error.toStdString();
+  auto found = featuresOf<TQelFeHoleItem>(*next.layer);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(describe(*found[0]->Shape()), "Drill 8000");
+  EXPECT_EQ(describe(*found[1]->Shape()), "Drill 10000");
+  EXPECT_TRUE(next.report.contains("Warning: M-code ignored: M00\r\n"));
+
+  const Read none = readAs("M48\nMETRIC,TZ\n%\nX1000Y1000\nM00\nX2000Y2000\nM30\n", ftDrill, "t.drl");
+  ASSERT_TRUE(none.layer) << none.error.toStdString();
+  found = featuresOf<TQelFeHoleItem>(*none.layer);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(none.layer->ShapeCount(), 2);
+  EXPECT_NE(found[0]->Shape(), found[1]->Shape());
+
+  for (const char* format : {"FMAT,1", "FMAT,2"}) {
+    const Read end = readAs(QByteArray("M48\n") + format + "\nMETRIC,TZ\nT1C1.0\n%\nT1\nX1Y1\nM02\n",
+                            ftDrill, "t.drl");
+    ASSERT_TRUE(end.layer) << format;
+    EXPECT_EQ(end.report.contains("Warning: M-code ignored: M02\r\n"), format[5] == '2') << format;
+  }
+}
+
 TEST_F(TDrillParserTest, HeaderLinesAndPlating) {
   const Read read = readAs(
       "M48\n;TYPE=NON_PLATED\nMETRIC,TZ\nTCST,OFF\nTOOLS USED\nT1C0.8\n%\nT1\nX1000Y1000\nM30\n",
@@ -285,6 +359,33 @@ TEST_F(TDrillParserTest, RoutedPaths) {
       "ERROR: Parsing of Excellon routing file without header is not supported.\r\n"));
 }
 
+// An arc under the tool's half width is cut straight; an arc of more than a quarter turn is split
+// into quarter turns that meet on its circle.
+TEST_F(TDrillParserTest, RoutedArcsTooSmallOrLarge) {
+  const QByteArray head = "M48\nMETRIC,TZ\nT1C1.0\n%\nT1\nG00X10000Y0\n";
+  const Read small = readAs(head + "G03X10400Y400A400\nM16\nM30\n", ftExcellon, "t.rou");
+  ASSERT_TRUE(small.layer) << small.error.toStdString();
+  auto paths = featuresOf<TQelFeSlotItem>(*small.layer);
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(paths[0]->Segments().Count(), 1);
+  EXPECT_EQ(paths[0]->Segments().GetItem(0)->PolyStepType(), psLine);
+  EXPECT_EQ(paths[0]->Segments().GetItem(0)->EndLocation, TQelPoint(104000, 4000));
+
+  const Read half = readAs(head + "G03X30000Y0I10000J0\nM16\nM30\n", ftExcellon, "t.rou");
+  ASSERT_TRUE(half.layer) << half.error.toStdString();
+  paths = featuresOf<TQelFeSlotItem>(*half.layer);
+  ASSERT_EQ(paths.size(), 1u);
+  const auto& steps = paths[0]->Segments();
+  ASSERT_EQ(steps.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(steps.GetItem(i)->PolyStepType(), psCCWArc);
+    EXPECT_EQ(steps.GetItem(i)->Center, TQelPoint(200000, 0));
+  }
+  // Counter-clockwise from the left of the circle: through its lowest point.
+  EXPECT_EQ(steps.GetItem(0)->EndLocation, TQelPoint(200000, -100000));
+  EXPECT_EQ(steps.GetItem(1)->EndLocation, TQelPoint(300000, 0));
+}
+
 TEST_F(TDrillParserTest, DrillDataWrittenAsGerber) {
   const Read read = readAs(
       "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.01*%\nD10*\nX100Y100D03*\nG36*\nX0Y0D02*\nX100Y0D01*\nG37*"
@@ -308,6 +409,40 @@ TEST_F(TDrillParserTest, DrillDataWrittenAsGerber) {
       readAs("%FSLAX24Y24*%\n%ADD10C,0.01*%\nD10*\nX0Y0D02*\nX100Y100I50J0D01*\n", ftXGerber,
              "t--0.gbr")
           .error.contains("ERROR: Unsupported arc slot encountered in Gerber Drill file\r\n"));
+}
+
+// The parameter commands of drill data as Gerber besides apertures: format, name, attributes of the
+// tools, file attributes, and the codes that are only reported.
+TEST_F(TDrillParserTest, GerberDrillParameters) {
+  const Read read = readAs(
+      "%FSTAX24Y24*%\n%MOIN*%\n%INBOARD1*%\n%TF.GerberVersion,J2*%\n%TF.Part,Single*%\n"
+      "%OFA0B0*%\n%IPPOS*%\n%SRX1Y1I0J0*%\n%XYZ1*%\n"
+      "%TA.AperFunction,ComponentDrill*%\n%ADD10C,0.01*%\n%TD*%\n%ADD11C,0.02*%\n"
+      "D10*\nX015Y015D03*\nD11*\nX02Y01D03*\nM02*\n",
+      ftXGerber, "t--0.gbr");
+  ASSERT_TRUE(read.layer) << read.error.toStdString();
+  // Trailing zeros omitted, two integer digits: 1.5 and 2.0 inch.
+  EXPECT_EQ(holes(*read.layer), (std::vector<TQelPoint>{{381000, 381000}, {508000, 254000}}));
+  const auto found = featuresOf<TQelFeHoleItem>(*read.layer);
+  EXPECT_EQ(found[0]->Shape()->Attr, ".AperFunction=ComponentDrill");
+  EXPECT_EQ(found[1]->Shape()->Attr, "");
+  for (const char* line : {"Drill image BOARD1",
+                           "Unknown Gerber Version may contain unsupported features: "
+                           "TF.GerberVersion,J2",
+                           "Unsupported Gerber File Attribute ignored: TF.Part,Single",
+                           "Warning: Extended Gerber parameter code ignored: OFA0B0",
+                           "Warning: Extended Gerber parameter code ignored: IPPOS",
+                           "Warning: Extended Gerber parameter code ignored: SRX1Y1I0J0",
+                           "Warning: Extended Gerber parameter code ignored (unknown parameter): "
+                           "XYZ1"})
+    EXPECT_TRUE(read.report.contains(QString::fromLatin1(line) + "\r\n"))
+        << line << "\n" << read.report.toStdString();
+  EXPECT_FALSE(readAs("%TF.GerberVersion,J1*%\n%FSLAX24Y24*%\nM02*\n", ftXGerber, "t--0.gbr")
+                   .report.contains("Unknown Gerber Version"));
+  EXPECT_TRUE(readAs("%FSLAX*%\nM02*\n", ftXGerber, "t--0.gbr")
+                  .error.contains("ERROR: Unable to parse Format Statement: FSLAX\r\n"));
+  EXPECT_TRUE(readAs("%FSLAX24Y24*%\n%SRX2Y1*%\nM02*\n", ftXGerber, "t--0.gbr")
+                  .error.contains("not allowed in Drill Gerber file: SRX2Y1\r\n"));
 }
 
 TEST_F(TDrillParserTest, SiebMeyerPrograms) {

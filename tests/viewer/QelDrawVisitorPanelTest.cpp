@@ -665,3 +665,166 @@ TEST(QelDrawVisitorPanel, IndividualBoardsShowBlackBetweenThem) {
     }
   }
 }
+
+
+// The panel's own masks, drills and the layers 4096 and 262 are drawn again after the boards, so
+// they lie over them; its other layers lie under the boards, and a hidden layer stays unseen.
+TEST(QelDrawVisitorPanel, PanelMasksAndDrillsLieOverTheBoards) {
+  // clang-format off
+  const struct { int32_t id; bool visible; TColor expected; } kCases[] = {
+      {769,  true,  kRed | kBlue}, {775,  true,  kRed | kBlue},
+      {1025, true,  kRed | kBlue}, {1031, true,  kRed | kBlue},
+      {766,  true,  kBlue},  // holes are drawn over what lies there
+      {4096, true,  kRed | kBlue}, {262,  true,  kBlue},
+      {1282, true,  kRed},   // an inner copper layer of the frame: under the board
+      {769,  false, kRed},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.visible ? "" : " hidden"));
+    Panel p;
+    auto own = std::make_unique<TQelLayerItem>(c.id);
+    own->FLayerID.SetVisible(c.visible);
+    TQelLayerItem& l = *own;
+    p.panel->FLayers.Add(std::move(own));
+    TQelSetItem& s = set(l);
+    // A 0.6 mm spot over the board's red square at (1, 1).
+    if (l.FLayerID.IsDrill())
+      s.AddFeature(std::make_unique<TQelFeHoleItem>(
+          mm(1, 1), shape<TQelShDrillTool>(l, 600000, true), true));
+    else
+      pad(s, shape<TQelShBasic>(l, 600000, ShRound, 0.f), mm(1, 1));
+    p.place(p.addBoard(), mm(0, 0));
+    p.finish();
+    TQelDrawVisitor v;
+    TQelLayerColors table = colors();
+    table.SetItem(c.id, kBlue);
+    v.SetLayerColors(&table);
+    const QImage img = draw(v, *p.panel, TQelBox(0, 0, 100 * kZoom, 60 * kZoom), 100, 60);
+    EXPECT_TRUE(v.UseMultipleBmps());
+    EXPECT_EQ(at(img, 1, 1), c.expected);
+    EXPECT_EQ(at(img, 1.4, 1.4), kRed);  // the square beyond the spot
+  }
+}
+
+// A tab's perforation holes open the solder mask 0.1 mm beyond their edge unless the panel has
+// tab mask removal; a tab that adds slot holes marks the slot's ends (black on the mask colour)
+// with circles of the slot's half width, only at the ends that are not the slot's own end.
+TEST(QelDrawVisitorPanel, TabHoleMaskOpeningsAndSlotEndMarks) {
+  // clang-format off
+  const struct { const char* name; TQelTabLocEnum loc; bool maskRemoval; bool startMark, endMark; } kCases[] = {
+      {"Centre",          TlCenter, false, true,  true},
+      {"AtTheSlotsEnd",   TlEnd,    false, false, true},
+      {"AtTheSlotsStart", TlStart,  false, true,  false},
+      {"MaskRemoved",     TlCenter, true,  true,  true},
+  };
+  // clang-format on
+  const int32_t z = 20000;  // 0.02 mm a pixel
+  const int w = 1150, h = 300;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Panel p;
+    auto mask = std::make_unique<TQelLayerItem>(768);
+    mask->FLayerID.SetVisible(true);
+    TQelLayerItem& maskLayer = *mask;
+    p.panel->FLayers.Add(std::move(mask));
+    if (c.maskRemoval) {
+      TQelSetItem& s = set(maskLayer);
+      s.SetName(QStringLiteral("SldMskRemovalTabs"));
+      pad(s, shape<TQelShBasic>(maskLayer, kMm, ShSquare, 0.f), mm(20, 4));
+      s.FFeatures.Last()->SetName(QStringLiteral("SldMskRemovalTabs"));
+    }
+    auto drill = std::make_unique<TQelLayerItem>(766);
+    drill->FLayerID.SetVisible(true);
+    p.panel->FLayers.Add(std::move(drill));
+    TQelStepItem* board = p.addBoard();
+    // 1 mm wide, holes of 0.5 mm: three at x = 12 mm, y = 1.7, 2.5 and 3.3 mm.
+    TQelShape* tabShape =
+        p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
+    p.place(board, mm(0, 0))
+        ->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, false,
+                                                    false, false, c.loc, 0, 0, true));
+    p.place(board, mm(12, 0));
+    p.finish();
+    TQelDrawVisitor v;
+    TQelLayerColors table = colors();
+    table.SetItem(766, kBlue);
+    table.SetItem(768, kGreen);
+    v.SetLayerColors(&table);
+    TBmpOfStepItem* bmp = v.DrawStepItem(*p.panel, w, h, TQelBox(0, 0, w * z, h * z), true);
+    ASSERT_NE(bmp, nullptr);
+    ASSERT_EQ(v.TransparentColor(), kGreen);
+    const QImage img = bmp->Image().copy();
+    auto px = [&](double x, double y) {
+      const QRgb c = img.pixel(int(std::floor(x * kMm / z)), h - 1 - int(std::floor(y * kMm / z)));
+      return TColor(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+    };
+    // The middle hole: drill colour to 0.25 mm, the mask opening to 0.35 mm.
+    EXPECT_EQ(px(12.18, 2.5), kBlue);
+    EXPECT_EQ(px(12.30, 2.5), c.maskRemoval ? kGreen : QelDarkGrey);
+    EXPECT_EQ(px(12.42, 2.5), kGreen);
+    // Slot-end marks 1.5 mm either way along the slot (half the tab and the slot): the crossing
+    // lines at the centre, the circle 1 mm out (the slot's half width and a pixel, less a pixel).
+    for (const auto& [y, marked] : {std::pair{1.0, c.startMark}, std::pair{4.0, c.endMark}}) {
+      SCOPED_TRACE(y);
+      EXPECT_EQ(px(11.0, y), marked ? kBlack : kGreen);
+      double edge = 0;  // the first black pixel left of the centre, past the crossing
+      for (double x = 10.6; x > 9.5 && edge == 0; x -= 0.02)
+        if (px(x, y) == kBlack) edge = x;
+      if (marked)
+        EXPECT_NEAR(edge, 10.0, 0.04);
+      else
+        EXPECT_EQ(edge, 0);
+    }
+  }
+}
+
+// A perforation hole on copper gets a thin yellow ring 0.15 mm beyond its edge and, inside it, a
+// ring in the colour of each copper layer it touches, the deeper layers further in.
+TEST(QelDrawVisitorPanel, TabHoleConflictRingsPerCopperLayer) {
+  Panel p;
+  TQelStepItem* board = p.addBoard();
+  // A 1 mm square on the top and the second copper layer, at the board's east edge.
+  auto second = std::make_unique<TQelLayerItem>(1281);
+  second->FLayerID.SetVisible(true);
+  board->FLayers.Add(std::move(second));
+  for (int32_t id : {1280, 1281}) {
+    TQelLayerItem& l = *board->FLayers.GetFirstItemWithLayerID(id);
+    pad(set(l), shape<TQelShBasic>(l, kMm, ShSquare, 0.f), mm(9.7, 2.5));
+  }
+  // Holes of 0.5 mm on the board's side of the rout, at x = 10 mm.
+  TQelShape* tabShape =
+      p.panel->FTabShapes.Add(std::make_unique<TQelShTab>(kMm, kMm / 2, 300000, 0, 0, 0));
+  TQelInstanceItem* inst = p.place(board, mm(0, 0));
+  inst->FTabs.Add(std::make_unique<TQelFeTabItem>(mm(11, 2.5), tabShape, 2 * kMm, 90.f, true,
+                                                  false, false, TlCenter, 0, 0, false));
+  p.finish();
+  TQelIntegers layers;
+  ASSERT_FALSE(inst->GetTabHoleCprConflictsAsPoints(layers).empty());
+  TQelDrawVisitor v;
+  TQelLayerColors table = colors();
+  table.SetItem(1280, kRed);
+  table.SetItem(1281, kGreen);
+  v.SetLayerColors(&table);
+  // 0.005 mm a pixel over 9..11 x 1.5..3.5 mm.
+  const int32_t z = 5000;
+  const TQelBox area(9 * kMm, int32_t(1.5 * kMm), 11 * kMm, int32_t(3.5 * kMm));
+  ASSERT_NE(v.DrawStepItem(*p.panel, 400, 400, area, true), nullptr);
+  QImage img(400, 400, QImage::Format_RGB32);
+  img.fill(Qt::black);
+  TQelCanvas canvas(img);
+  v.SetCanvas(&canvas);
+  v.SetPenMode(QelPenMerge);
+  v.DisplayTabHoleCprConflicts(*inst);
+  canvas.Release();
+  // Along y = 2.5 mm east of the middle hole at (10, 2.5): the colour at each distance.
+  auto px = [&](double r) {
+    const QRgb c = img.pixel(int(std::floor((1 + r) * kMm / z)), 199);
+    return TColor(qRed(c) | (qGreen(c) << 8) | (qBlue(c) << 16));
+  };
+  // R = 0.25 + 0.15 mm; the layer rings at R - D/20 x (ID - 1279), 1/30 of D wide.
+  EXPECT_EQ(px(0.400), 0x00FFFF);
+  EXPECT_EQ(px(0.375), kRed);
+  EXPECT_EQ(px(0.350), kGreen);
+  for (double r : {0.33, 0.3625, 0.3875, 0.42}) EXPECT_EQ(px(r), kBlack) << r;
+}
