@@ -40,6 +40,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kSelection = 4097;
@@ -449,7 +451,7 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
     model = componentOf(modelRow);
     if (!model) return;
     groupEdit = rows.size() > 1 || isGroupRow(focused);
-    if (groupEdit && !StencilDesigner::CanEditFootprintGroup(GetFootprintSettings())) {
+    if (!StencilDesigner::CanEditFootprintGroup(GetFootprintSettings())) {
       ShowMsg(QStringLiteral("Sorry. For the time being you cannot edit groups with these settings.\r\n´Check same pin count, pitch and properties."),
               MsgKind::Information);
       return;
@@ -998,8 +1000,11 @@ void TfrmStencilCreator::btnPnpVisClick(int Tag) {
   } else if (Tag == 0 && trPnp->selectedItems().size() <= 1) {
     addRow(trPnp->currentItem());
   } else {
+    // A selected group row stands for its own component, the group's first; selected with that
+    // child it is highlighted once.
     for (QTreeWidgetItem* r : trPnp->selectedItems())
-      if (!isGroupRow(r)) addRow(r);
+      if (const TStPnpItem* c = componentOf(r); c && std::find(components.begin(), components.end(), c) == components.end())
+        components.push_back(c);
   }
   d.HighlightComponents(components);
   findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(selection->FeatureCount() > 0);
