@@ -6,7 +6,6 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "stencil/uStencilFrameStore.h"
-#include "stencil/uStencilFrameTree.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -32,10 +31,6 @@ bool FrameManagerRows(const TStencilFrameList& Frames,
     return false;
   }
   Rows.clear();
-  FrameTreeUser treeUser;
-  treeUser.allowOffice = User.allowOffice;
-  treeUser.officeId = User.officeId;
-  const bool ownFrames = CompanyHasOwnFrames(Frames);
   for (qsizetype i = 0; i < Frames.Count(); ++i) {
     const TStencilFrame& f = *Frames.Items(i);
     if (f.Id() == 1 || f.Id() == 2) continue;
@@ -44,15 +39,9 @@ bool FrameManagerRows(const TStencilFrameList& Frames,
     row.frame = &f;
     row.id = f.Id();
     row.caption = f.Name();
-    // A check box says whether the designer lists the frame: a standard frame beside the
-    // company's own is not listed, however it is set (ticking one would be a promise the list
-    // does not keep).
-    const bool offeredWhenActive =
-        StencilFrameOffered(f, treeUser, ownFrames || f.OwnerId() != 0, false);
-    row.checked = f.Active() && offeredWhenActive;
-    row.fixed = !offeredWhenActive;
+    row.checked = f.Active();
+    row.grey = !f.Active();
     row.red = f.Id() < 100;
-    row.grey = !row.checked;
     if (!row.red) {
       if (f.SizeX() > 0)
         row.size = QString::number(Round(f.SizeX())) + QLatin1Char('x') +
