@@ -157,8 +157,12 @@ void TfrmStencilManager::FillManagerTree() {
         trFrames, {r.caption, r.size, r.thickness, r.reduction, r.company, r.idText});
     item->setData(colName, Qt::UserRole, r.id);
     item->setData(colName, Qt::UserRole + 1, r.frame->LicensedFrame());
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setFlags(r.fixed ? item->flags() & ~Qt::ItemIsUserCheckable
+                           : item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(colName, r.checked ? Qt::Checked : Qt::Unchecked);
+    if (r.fixed)
+      item->setToolTip(colName,
+                       QStringLiteral("Not offered to your company in Stencil Product Creator"));
     if (r.red) item->setForeground(colName, warningTextColour(palette()));
     if (r.grey)
       for (int c = 0; c <= colId; ++c) item->setForeground(c, palette().color(QPalette::Disabled, QPalette::Text));

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/NumberFormat.h"
 #include "stencil/uStencilFrameStore.h"
+#include "stencil/uStencilFrameTree.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -31,6 +32,10 @@ bool FrameManagerRows(const TStencilFrameList& Frames,
     return false;
   }
   Rows.clear();
+  FrameTreeUser treeUser;
+  treeUser.allowOffice = User.allowOffice;
+  treeUser.officeId = User.officeId;
+  const bool ownFrames = CompanyHasOwnFrames(Frames);
   for (qsizetype i = 0; i < Frames.Count(); ++i) {
     const TStencilFrame& f = *Frames.Items(i);
     if (f.Id() == 1 || f.Id() == 2) continue;
@@ -39,9 +44,15 @@ bool FrameManagerRows(const TStencilFrameList& Frames,
     row.frame = &f;
     row.id = f.Id();
     row.caption = f.Name();
-    row.checked = f.Active();
-    row.grey = !f.Active();
+    // The boxes show and hide frames in the designer, as the help above them says. A standard
+    // frame beside the company's own is never listed there: ticked for its Active flag, its box
+    // would say it is shown when it is not, and the server refuses a customer's switch of it.
+    const bool offeredWhenActive =
+        StencilFrameOffered(f, treeUser, ownFrames || f.OwnerId() != 0, false);
+    row.checked = f.Active() && offeredWhenActive;
+    row.fixed = !offeredWhenActive;
     row.red = f.Id() < 100;
+    row.grey = !row.checked;
     if (!row.red) {
       if (f.SizeX() > 0)
         row.size = QString::number(Round(f.SizeX())) + QLatin1Char('x') +

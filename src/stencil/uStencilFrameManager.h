@@ -17,9 +17,10 @@ struct FrameManagerRow {
   const TStencilFrame* frame = nullptr;  // owned by the frame list
   int32_t id = 0;
   QString caption, size, thickness, reduction, company, idText;
-  bool checked = false;  // the frame is active
+  bool checked = false;  // the frame is active and offered in the designer's list
+  bool fixed = false;    // the designer's list never offers it to this user: no check box to toggle
   bool red = false;      // the built-in frames below 100
-  bool grey = false;     // inactive
+  bool grey = false;     // not offered
 };
 
 // The manager's rows; false (the user told) for an office user whose list holds no owned frame,

@@ -562,15 +562,15 @@ TEST_F(FrameLibraryServerTest, ManagerRowsDeleteAndActive) {
   EXPECT_FALSE(row(1003)->checked);
   EXPECT_TRUE(row(7)->red);
   EXPECT_EQ(row(7)->size, QString());  // the built-in frames show no columns
-  // Each box shows the frame's own Active flag, a standard frame's as well; only an inactive
-  // frame is grey.
+  // The company's own frames are ticked; the standard ones beside them are not offered in the
+  // designer, so their boxes are neither ticked nor to be ticked.
   ASSERT_NE(row(2001), nullptr);
   EXPECT_TRUE(row(2001)->checked);
-  EXPECT_FALSE(row(2001)->grey);
+  EXPECT_FALSE(row(2001)->fixed);
   EXPECT_EQ(row(2001)->size, QStringLiteral("400x300"));
-  ASSERT_TRUE(byId(fList, 10646)->Active());
-  EXPECT_TRUE(row(10646)->checked);
-  EXPECT_FALSE(row(10646)->grey);
+  EXPECT_FALSE(row(10646)->checked);
+  EXPECT_TRUE(row(10646)->fixed);
+  EXPECT_TRUE(row(10646)->grey);
   EXPECT_EQ(row(10646)->size, QStringLiteral("400x300"));
   EXPECT_EQ(row(10646)->company, QString());  // a customer sees no company or ID column
 

@@ -294,22 +294,23 @@ TEST_F(FrameWindowsTest, CustomerDeleteRefusalAndServerText) {
                                "You may not delete a frame which is not owned by your company.")}));
   }
   EXPECT_NE(byId(10646), nullptr);
-  // The boxes show each frame's Active flag, the public frame's as well.
-  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Checked);
-  EXPECT_TRUE(itemOf(form.trFrames, 10646)->flags() & Qt::ItemIsUserCheckable);
+  // Beside the company's own frames a public frame is not offered in the designer: its box is
+  // neither ticked nor the user's to tick.
+  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Unchecked);
+  EXPECT_FALSE(itemOf(form.trFrames, 10646)->flags() & Qt::ItemIsUserCheckable);
   EXPECT_EQ(itemOf(form.trFrames, 2001)->checkState(0), Qt::Checked);
   EXPECT_TRUE(itemOf(form.trFrames, 2001)->flags() & Qt::ItemIsUserCheckable);
   {
     // Switching a public frame is the office's: the server refuses with its own words.
     ScriptedMessages messages;
-    itemOf(form.trFrames, 10646)->setCheckState(0, Qt::Unchecked);
+    itemOf(form.trFrames, 10646)->setCheckState(0, Qt::Checked);
     QApplication::processEvents();
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("another company")))
         << messages.texts()[0].toStdString();
   }
   EXPECT_TRUE(byId(10646)->Active());
-  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Checked);  // shown as it is
+  EXPECT_EQ(itemOf(form.trFrames, 10646)->checkState(0), Qt::Unchecked);  // shown as it is
   // Add new: the manager refills after the editor said OK.
   int opened = 0;
   form.openEditor = [&](TStencilFrameList&, const QString&, int32_t frameId) {
