@@ -6,7 +6,6 @@
 #include "board/QelShapes.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "widgets/ShellUtils.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
@@ -15,6 +14,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAbstractSpinBox>
@@ -1003,7 +1003,8 @@ void TfrmStencilCreator::btnPnpVisClick(int Tag) {
     // A selected group row stands for its own component, the group's first; selected with that
     // child it is highlighted once.
     for (QTreeWidgetItem* r : trPnp->selectedItems())
-      if (const TStPnpItem* c = componentOf(r); c && std::find(components.begin(), components.end(), c) == components.end())
+      if (const TStPnpItem* c = componentOf(r);
+          c && std::find(components.begin(), components.end(), c) == components.end())
         components.push_back(c);
   }
   d.HighlightComponents(components);

@@ -343,15 +343,17 @@ bool StencilFrameEditor::LoadFrameGerbers(const std::vector<FrameFile>& Files) {
     if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) continue;
     for (const int32_t id : {StLayerFrame, StLayerKeepIn}) setAside(*mBoard->Step(), id);
     QString code;
-    const bool loaded = LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code, QFileInfo(chosen.name).fileName());
+    const bool loaded = LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code,
+                                         QFileInfo(chosen.name).fileName());
     for (const int32_t id : {StLayerFrame, StLayerKeepIn}) joinSetAside(*mBoard->Step(), id);
     if (!loaded || !FrameLayer()) continue;
     fisFrame = true;
     if (code == QLatin1String("NoD90")) {
-      ShowMsg(QStringLiteral("Please select the desired outline of the frame. (Press Select Outline "
-                             "and mark the outline "
-                             "of the stencil frame.)"),
-              MsgKind::Information);
+      ShowMsg(
+          QStringLiteral("Please select the desired outline of the frame. (Press Select Outline "
+                         "and mark the outline "
+                         "of the stencil frame.)"),
+          MsgKind::Information);
       fields.selectOutlineEnabled = true;
     }
   }

@@ -107,7 +107,9 @@ public:
     QString name;
   };
   bool LoadFrameGerbers(const std::vector<FrameFile>& Files);
-  bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName) { return LoadFrameGerbers({{Bytes, FileName}}); }
+  bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName) {
+    return LoadFrameGerbers({{Bytes, FileName}});
+  }
   // "Load frame from gerber file": no template, the tree disabled, no frame layer.
   void StartLoadFromGerber();
 

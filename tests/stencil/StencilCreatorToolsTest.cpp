@@ -830,7 +830,8 @@ TEST(CreatorTools, HighlightSelectedTakesAGroupRowsComponent) {
   tree->setCurrentItem(group);
   group->setSelected(true);
   win.form->trPnpClick();
-  EXPECT_EQ(selection->FeatureCount(), 2 * group->childCount()) << "the click shows the whole group";
+  EXPECT_EQ(selection->FeatureCount(), 2 * group->childCount())
+      << "the click shows the whole group";
   auto* vis = win.w<QPushButton>("btnPnpVisSelected");
   ASSERT_TRUE(vis->isEnabled());
   vis->click();

@@ -204,7 +204,8 @@ TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
   // button only.
   f.d.FindPossibleFiducials(true);
   QList<int32_t> inferred;
-  for (qsizetype i = 0; i < f.d.fPosFidList.Count(); ++i) inferred << f.d.fPosFidList.Items(i)->Location().X / kMm;
+  for (qsizetype i = 0; i < f.d.fPosFidList.Count(); ++i)
+    inferred << f.d.fPosFidList.Items(i)->Location().X / kMm;
   EXPECT_EQ(inferred, (QList<int32_t>{20, 30, 40}));
   f.d.UpdateFiducialCaptions();
   EXPECT_EQ(f.d.fiducialPanel.possTop, QStringLiteral("Show assumed fiducials top side (3)"));
@@ -217,7 +218,8 @@ TEST(Fiducials, NoInferredFiducialsWithoutARoundFlash) {
   Fixture f;
   f.pad(StLayerPasteTop, 0, 0, kMm, kMm,
         std::make_unique<TQelShRounded>(kMm, kMm, kMm / 2, ShRound, 0.0f, true, true, true, true));
-  f.pad(StLayerPasteTop, 10 * kMm, 0, kMm, kMm, std::make_unique<TQelShDonut>(kMm, kMm / 4, ShRound, 0.0f));
+  f.pad(StLayerPasteTop, 10 * kMm, 0, kMm, kMm,
+        std::make_unique<TQelShDonut>(kMm, kMm / 4, ShRound, 0.0f));
   f.pad(StLayerPasteTop, 20 * kMm, 0, kMm, kMm, std::make_unique<TQelShBasic>(kMm, ShSquare, 0.0f));
   f.d.FindPossibleFiducials(true);
   EXPECT_EQ(f.d.fPosFidList.Count(), 0);
@@ -248,7 +250,8 @@ TEST(Fiducials, CutAllKeepsTheOpeningsPanelDeleteAllRemovesThem) {
     f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
     f.layer(StLayerPasteTop).CalculateBoundingBox(true);
     TStFiducialList& list = c.panel ? f.d.fPanelFidList : f.d.fPosFidList;
-    for (const TQelFeature* p : {a, b}) list.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+    for (const TQelFeature* p : {a, b})
+      list.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
     list.Add(std::make_unique<TStFiducialItem>(TQelPoint(5 * kMm, 5 * kMm), -7, false, 1, kMm));
 
     ASSERT_EQ(f.d.HighlightFiducialCandidates(true, c.panel, true), 2);
@@ -264,7 +267,8 @@ TEST(Fiducials, CutAllKeepsTheOpeningsPanelDeleteAllRemovesThem) {
     EXPECT_EQ(f.layer(4097).FeatureCount(), 0);
     EXPECT_EQ(f.d.FGMode, gmNone);
     EXPECT_TRUE(f.d.fIsProductChange);
-    EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType, QString::fromLatin1(c.log));
+    EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,
+              QString::fromLatin1(c.log));
     EXPECT_FALSE(c.panel ? f.d.fiducialPanel.panelTopEnabled : f.d.fiducialPanel.possTopEnabled);
   }
 }
