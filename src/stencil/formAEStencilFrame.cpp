@@ -446,18 +446,23 @@ void TformAEStencilFrame::btnLoadGerberFrameClick() {
 }
 
 void TformAEStencilFrame::LoadFrameGerber() {
-  const QString path = AskOpenFileName(
+  const QStringList paths = AskOpenFileNames(
       QStringLiteral("Load frame from gerber file"),
       QStringLiteral("Gerber files (*.gbr *.ger *.gtl *.gbl *.art *.pho);;All files (*)"));
-  if (path.isEmpty()) return;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowMsg(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()),
-            MsgKind::Error);
-    return;
+  // A cancelled choice keeps the frame already loaded: its picked outline would be lost otherwise.
+  if (paths.isEmpty()) return;
+  std::vector<StencilFrameEditor::FrameFile> files;
+  for (const QString& path : paths) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+      ShowMsg(QStringLiteral("The file %1 could not be read: %2").arg(path, file.errorString()),
+              MsgKind::Error);
+      continue;
+    }
+    files.push_back({file.readAll(), path});
   }
   pushFields();
-  fEditor->LoadFrameGerber(file.readAll(), path);
+  fEditor->LoadFrameGerbers(files);
   pullFields();
   ShowEditorLayers({StLayerFrame, StLayerKeepIn}, true, false);
 }

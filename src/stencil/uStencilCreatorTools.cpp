@@ -6,7 +6,6 @@
 #include "board/QelShapes.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "widgets/ShellUtils.h"
 #include "stencil/uStencilCreator.h"
 #include "stencil/uStencilFootprintLists.h"
 #include "stencil/uStencilShapeSplitter.h"
@@ -15,6 +14,7 @@
 #include "viewer/QelViewer.h"
 #include "viewer/ViewerInput.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/ShellUtils.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
 #include <QAbstractSpinBox>
@@ -39,6 +39,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -461,7 +463,7 @@ void TfrmStencilCreator::OpenShapeSplitter(QObject* Control, bool FromListDouble
     model = componentOf(modelRow);
     if (!model) return;
     groupEdit = rows.size() > 1 || isGroupRow(focused);
-    if (groupEdit && !StencilDesigner::CanEditFootprintGroup(GetFootprintSettings())) {
+    if (!StencilDesigner::CanEditFootprintGroup(GetFootprintSettings())) {
       ShowMsg(QStringLiteral("Sorry. For the time being you cannot edit groups with these settings.\r\n´Check same pin count, pitch and properties."),
               MsgKind::Information);
       return;
@@ -1010,8 +1012,12 @@ void TfrmStencilCreator::btnPnpVisClick(int Tag) {
   } else if (Tag == 0 && trPnp->selectedItems().size() <= 1) {
     addRow(trPnp->currentItem());
   } else {
+    // A selected group row stands for its own component, the group's first; selected with that
+    // child it is highlighted once.
     for (QTreeWidgetItem* r : trPnp->selectedItems())
-      if (!isGroupRow(r)) addRow(r);
+      if (const TStPnpItem* c = componentOf(r);
+          c && std::find(components.begin(), components.end(), c) == components.end())
+        components.push_back(c);
   }
   d.HighlightComponents(components);
   findChild<QPushButton*>(QStringLiteral("btnPnpEditOpenings"))->setEnabled(selection->FeatureCount() > 0);

@@ -161,6 +161,24 @@ struct ItemsRecorder : TStComboItems {
   void AddItem(const QString& Caption, int32_t) override { captions << Caption; }
 };
 
+// While a further frame file loads, the layers of the earlier ones wait under their negative
+// IDs, so the loader's checks (the outline aperture, the usable area) see the new file alone.
+void setAside(TQelStepItem& step, int32_t id) {
+  if (TQelLayerItem* l = step.FLayers.GetFirstItemWithLayerID(id)) l->FLayerID = TQelLayerID(-id);
+}
+
+// The new file's layers of that ID join the layer set aside, which takes the ID back.
+void joinSetAside(TQelStepItem& step, int32_t id) {
+  TQelLayerItem* kept = step.FLayers.GetFirstItemWithLayerID(-id);
+  if (!kept) return;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i)
+    if (TQelLayerItem* added = step.FLayers.GetItem(i); added->LayerID() == id)
+      added->CopyLayerTo(*kept, true, 0, 0, 0, false, -QelMaxInt, -QelMaxInt, QelMaxInt, QelMaxInt);
+  step.FLayers.DeleteByLayerID(id);
+  kept->FLayerID = TQelLayerID(id);
+  kept->CalculateBoundingBox(true);
+}
+
 }  // namespace
 
 StencilFrameEditor::StencilFrameEditor(TStencilFrameList* FrameList,
@@ -312,29 +330,35 @@ void StencilFrameEditor::StartLoadFromGerber() {
   deleteLayer(StLayerFrame);
 }
 
-bool StencilFrameEditor::LoadFrameGerber(const QByteArray& Bytes, const QString& FileName) {
+bool StencilFrameEditor::LoadFrameGerbers(const std::vector<FrameFile>& Files) {
   fIsBvNo = false;
   fTextList.Clear();
   deleteLayer(StLayerFrame);
-  const QString shortName = QFileInfo(FileName).fileName();
-  QBuffer file;
-  file.setData(Bytes);
-  file.open(QIODevice::ReadOnly);
-  const TFileType type = RecognizeFileType(file, false);
-  // A file that is not Gerber is skipped: no frame layer appears for it.
-  if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) return false;
-  QString code;
-  if (!LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code, shortName)) return false;
+  for (const FrameFile& chosen : Files) {
+    QBuffer file;
+    file.setData(chosen.bytes);
+    file.open(QIODevice::ReadOnly);
+    const TFileType type = RecognizeFileType(file, false);
+    // A file that is not Gerber is skipped: no frame layer appears for it.
+    if (type != ftGerber && type != ftXGerber && type != ftXGbrNoApt) continue;
+    for (const int32_t id : {StLayerFrame, StLayerKeepIn}) setAside(*mBoard->Step(), id);
+    QString code;
+    const bool loaded = LoadStencilLayer(mBoard, file, StLayerFrame, nullptr, code,
+                                         QFileInfo(chosen.name).fileName());
+    for (const int32_t id : {StLayerFrame, StLayerKeepIn}) joinSetAside(*mBoard->Step(), id);
+    if (!loaded || !FrameLayer()) continue;
+    fisFrame = true;
+    if (code == QLatin1String("NoD90")) {
+      ShowMsg(
+          QStringLiteral("Please select the desired outline of the frame. (Press Select Outline "
+                         "and mark the outline "
+                         "of the stencil frame.)"),
+          MsgKind::Information);
+      fields.selectOutlineEnabled = true;
+    }
+  }
   TQelLayerItem* frame = FrameLayer();
   if (!frame) return false;
-  fisFrame = true;
-  if (code == QLatin1String("NoD90")) {
-    ShowMsg(QStringLiteral("Please select the desired outline of the frame. (Press Select Outline "
-                           "and mark the outline "
-                           "of the stencil frame.)"),
-            MsgKind::Information);
-    fields.selectOutlineEnabled = true;
-  }
   StencilFrameTextValues values;
   values.Company = companyText(fTemplate);
   fIsBvNo = PlaceFrameTexts(kMarksMode, *mBoard, values, fTextList);

@@ -8,6 +8,7 @@
 #include "geometry/QelBase.h"
 #include "stencil/uStencilTypes.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -98,10 +99,17 @@ public:
   const TStencilFrame* FocusedTemplate() const { return fTemplate; }
   // The size fields were left: the generic frames are rebuilt at the new size.
   void SizeExit();
-  // The frame layer from a file the user chose; false when the file is no Gerber or the loader
-  // refused it (the user is told). When the file's size differs from the size fields, the user is
-  // asked whether to take it.
-  bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName);
+  // The frame layer from the files the user chose, all of them on the one layer; false when no
+  // file gave one (a file that is no Gerber is skipped, one the loader refused was told). When
+  // the layer's size differs from the size fields, the user is asked whether to take it.
+  struct FrameFile {
+    QByteArray bytes;
+    QString name;
+  };
+  bool LoadFrameGerbers(const std::vector<FrameFile>& Files);
+  bool LoadFrameGerber(const QByteArray& Bytes, const QString& FileName) {
+    return LoadFrameGerbers({{Bytes, FileName}});
+  }
   // "Load frame from gerber file": no template, the tree disabled, no frame layer.
   void StartLoadFromGerber();
 

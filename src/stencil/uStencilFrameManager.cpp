@@ -44,9 +44,9 @@ bool FrameManagerRows(const TStencilFrameList& Frames,
     row.frame = &f;
     row.id = f.Id();
     row.caption = f.Name();
-    // A check box says whether the designer lists the frame: a standard frame beside the
-    // company's own is not listed, however it is set (ticking one would be a promise the list
-    // does not keep).
+    // The boxes show and hide frames in the designer, as the help above them says. A standard
+    // frame beside the company's own is never listed there: ticked for its Active flag, its box
+    // would say it is shown when it is not, and the server refuses a customer's switch of it.
     const bool offeredWhenActive =
         StencilFrameOffered(f, treeUser, ownFrames || f.OwnerId() != 0, false);
     row.checked = f.Active() && offeredWhenActive;

@@ -247,6 +247,23 @@ TEST(CreatorTools, EditingRefusesMixedGroupsLooseGroupingAndPolygons) {
                          "count, pitch and properties."),
           MsgKind::Information);
 
+  // Every edit by component needs that grouping, one component of the flat list as well.
+  win.w<QCheckBox>("cbPnpGrEditType")->click();
+  ASSERT_EQ(list->topLevelItem(0)->childCount(), 0) << "no switch on: the flat list";
+  QTreeWidgetItem* single = win.row(QStringLiteral("R260"));
+  ASSERT_NE(single, nullptr);
+  list->clearSelection();
+  list->setCurrentItem(single);
+  win.form->trPnpClick();
+  ASSERT_TRUE(win.w<QPushButton>("btnPnpEditOpenings")->isEnabled());
+  const size_t told = win.messages.requests().size();
+  win.w<QPushButton>("btnPnpEditOpenings")->click();
+  EXPECT_EQ(win.messages.requests().size(), told + 1);
+  refused(QStringLiteral("Sorry. For the time being you cannot edit groups with these "
+                         "settings.\r\n\u00b4Check same pin "
+                         "count, pitch and properties."),
+          MsgKind::Information);
+
   // A polygon opening beside the board, picked in split mode.
   TQelLayerItem* paste = StencilLayer(*win.d().StencilBoard, StLayerPasteTop);
   const TQelBox data = paste->CalculateBoundingBox(true);
@@ -794,6 +811,39 @@ TEST(CreatorTools, AFocusedComponentIsHighlightedAndZoomedInByATenth) {
   win.w<QAction>("PopPnpZoomTo")->trigger();
   EXPECT_EQ(selection->FeatureCount(), 0);
   EXPECT_EQ(zoom(), tenthIn(box));
+}
+
+// "Highlight selected components" with a group row selected highlights that row's component, the
+// group's first, as the list's click made the button usable for.
+TEST(CreatorTools, HighlightSelectedTakesAGroupRowsComponent) {
+  ProtelWindow win;
+  win.showComponents(true);
+  QTreeWidget* tree = win.form->footprintList();
+  QTreeWidgetItem* group = win.row(QStringLiteral("R260"))->parent();
+  ASSERT_TRUE(group && group->childCount() > 1);
+  auto* first = static_cast<TStPnpItem*>(group->child(0)->data(0, Qt::UserRole).value<void*>());
+  TQelLayerItem* selection = win.step()->FLayers.GetFirstItemWithLayerID(4097);
+  const int own = win.d().HighlightComponentPads(*first);
+  ASSERT_EQ(own, 2) << "an 0805's two openings";
+  const TQelBox ownBox = selection->CalculateBoundingBox(true);
+
+  tree->clearSelection();
+  tree->setCurrentItem(group);
+  group->setSelected(true);
+  win.form->trPnpClick();
+  EXPECT_EQ(selection->FeatureCount(), 2 * group->childCount())
+      << "the click shows the whole group";
+  auto* vis = win.w<QPushButton>("btnPnpVisSelected");
+  ASSERT_TRUE(vis->isEnabled());
+  vis->click();
+  EXPECT_EQ(selection->FeatureCount(), own);
+  EXPECT_EQ(selection->CalculateBoundingBox(true), ownBox);
+  EXPECT_TRUE(win.w<QPushButton>("btnPnpEditOpenings")->isEnabled());
+
+  // The group row with its first child selected: those openings once.
+  group->child(0)->setSelected(true);
+  vis->click();
+  EXPECT_EQ(selection->FeatureCount(), own);
 }
 
 // The shape options go to the focused row's component, a group row's being its first; without a

@@ -200,6 +200,78 @@ TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
   EXPECT_EQ(f.d.fPanelFidList.Items(0)->Location(), TQelPoint(10 * kMm, 5 * kMm));
   EXPECT_EQ(f.d.fPanelFidList.Items(0)->FeatId(), mark->ID());
   EXPECT_TRUE(f.d.fPanelFidList.Items(0)->top());
+
+  // The inferred ones skip the pad the report already names: it is offered under the panel
+  // button only.
+  f.d.FindPossibleFiducials(true);
+  QList<int32_t> inferred;
+  for (qsizetype i = 0; i < f.d.fPosFidList.Count(); ++i)
+    inferred << f.d.fPosFidList.Items(i)->Location().X / kMm;
+  EXPECT_EQ(inferred, (QList<int32_t>{20, 30, 40}));
+  f.d.UpdateFiducialCaptions();
+  EXPECT_EQ(f.d.fiducialPanel.possTop, QStringLiteral("Show assumed fiducials top side (3)"));
+  EXPECT_EQ(f.d.fiducialPanel.panelTop, QStringLiteral("Show top fiducials in panel frame (1)"));
+}
+
+// Only a round flash is a fiducial candidate: 1 mm openings that merely look round (a rounded
+// rectangle with full corners, a ring) are not.
+TEST(Fiducials, NoInferredFiducialsWithoutARoundFlash) {
+  Fixture f;
+  f.pad(StLayerPasteTop, 0, 0, kMm, kMm,
+        std::make_unique<TQelShRounded>(kMm, kMm, kMm / 2, ShRound, 0.0f, true, true, true, true));
+  f.pad(StLayerPasteTop, 10 * kMm, 0, kMm, kMm,
+        std::make_unique<TQelShDonut>(kMm, kMm / 4, ShRound, 0.0f));
+  f.pad(StLayerPasteTop, 20 * kMm, 0, kMm, kMm, std::make_unique<TQelShBasic>(kMm, ShSquare, 0.0f));
+  f.d.FindPossibleFiducials(true);
+  EXPECT_EQ(f.d.fPosFidList.Count(), 0);
+}
+
+// "Cut all" leaves the openings as they are, "Delete all" of the panel marks removes them; either
+// forgets only that side's candidates and logs its own text.
+TEST(Fiducials, CutAllKeepsTheOpeningsPanelDeleteAllRemovesThem) {
+  using A = StencilDesigner::CandidateAction;
+  const struct {
+    bool panel;
+    A action;
+    const char* log;
+    QList<int32_t> pasteLeft;
+  } cases[] = {
+      {false, A::CutAll, "Cut all possible fiducials as normal holes.", {0, 30, 50}},
+      {true, A::CutAll, "Cut all panel fiducials as normal holes.", {0, 30, 50}},
+      {true, A::DeleteAll, "Delete all panel fiducials.", {30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    Fixture f;
+    f.d.fSelectList = std::make_unique<TStencilSelectionList>();
+    f.d.fisPT = true;
+    auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
+    const TQelFeature* a = f.pad(StLayerPasteTop, 0, 0, kMm, kMm, round());
+    const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
+    f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
+    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    TStFiducialList& list = c.panel ? f.d.fPanelFidList : f.d.fPosFidList;
+    for (const TQelFeature* p : {a, b})
+      list.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
+    list.Add(std::make_unique<TStFiducialItem>(TQelPoint(5 * kMm, 5 * kMm), -7, false, 1, kMm));
+
+    ASSERT_EQ(f.d.HighlightFiducialCandidates(true, c.panel, true), 2);
+    f.d.fIsProductChange = false;
+    f.d.ApplyFiducialCandidates(c.panel, true, c.action);
+    QList<int32_t> left;
+    for (const TQelFeature* p : features(f.layer(StLayerPasteTop))) left << p->Location().X / kMm;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.pasteLeft);
+    EXPECT_EQ(StencilLayer(*f.board, StLayerFiducialsTop), nullptr) << "nothing becomes a fiducial";
+    EXPECT_EQ(list.CountSide(true), 0);
+    EXPECT_EQ(list.CountSide(false), 1) << "the other side keeps its candidates";
+    EXPECT_EQ(f.layer(4097).FeatureCount(), 0);
+    EXPECT_EQ(f.d.FGMode, gmNone);
+    EXPECT_TRUE(f.d.fIsProductChange);
+    EXPECT_EQ(f.d.fSelectList->Items(f.d.fSelectList->Count() - 1)->fSelectType,
+              QString::fromLatin1(c.log));
+    EXPECT_FALSE(c.panel ? f.d.fiducialPanel.panelTopEnabled : f.d.fiducialPanel.possTopEnabled);
+  }
 }
 
 // A confirmed undelete empties the store, so a second one brings nothing twice.

@@ -316,6 +316,41 @@ TEST(StencilFrameEditor, LoadedFrameFileAndOutlinePick) {
   }
 }
 
+// Several files chosen at once make one frame layer: here the outline from one file and the
+// product-number mark from another, a text file between them skipped.
+TEST(StencilFrameEditor, SeveralChosenFilesMakeOneFrameLayer) {
+  TStencilFrameList list = genericFrames();
+  StencilFrameEditor e(&list, {}, -1);
+  e.Start();
+  e.StartLoadFromGerber();
+  const QByteArray numberMark =
+      "%FSLAX46Y46*%\n%MOMM*%\n%ADD50C,5.000000*%\nD50*\nX20000000Y20000000D03*\nM02*\n";
+  ScriptedMessages messages{mrFirstCommand};  // take the layer's size
+  ASSERT_TRUE(e.LoadFrameGerbers({{frameFile(400 * kMm, 300 * kMm), QStringLiteral("outline.gbr")},
+                                  {"just some text\n", QStringLiteral("notes.txt")},
+                                  {numberMark, QStringLiteral("marks.gbr")}}));
+  const TQelStepItem& step = *e.Board()->Step();
+  int frameLayers = 0;
+  for (qsizetype i = 0; i < step.FLayers.Count(); ++i) {
+    EXPECT_GE(step.FLayers.GetItem(i)->LayerID(), 0) << "nothing left set aside";
+    frameLayers += step.FLayers.GetItem(i)->LayerID() == StLayerFrame;
+  }
+  EXPECT_EQ(frameLayers, 1);
+  EXPECT_TRUE(e.fIsBvNo) << "the second file's mark counts";
+  EXPECT_EQ(e.fields.sizeX, QStringLiteral("400"));
+  EXPECT_EQ(e.fields.sizeY, QStringLiteral("300"));
+  // The mark's file has no outline of its own: its hint comes, then the one size question.
+  ASSERT_EQ(messages.texts().size(), 2);
+  EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Please select the desired outline")));
+  EXPECT_TRUE(messages.texts()[1].endsWith(QStringLiteral("Size of gerber frame is: 400x300")));
+  int outline = 0;
+  const TQelLayerItem* frame = e.FrameLayer();
+  for (qsizetype s = 0; s < frame->FSets.Count(); ++s)
+    for (qsizetype i = 0; i < frame->FSets.GetItem(s)->FeatureCount(); ++i)
+      outline += frame->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape()->Tag() == 90;
+  EXPECT_EQ(outline, 4) << "the first file's outline is still there";
+}
+
 TEST(StencilFrameEditor, UsableAreaCentredOnTheFrame) {
   TStencilFrameList list = genericFrames();
   StencilFrameEditor e(&list, {}, -1);

@@ -337,8 +337,15 @@ TEST_F(FrameWindowsTest, GerberFrameWithItsOutlinePickedInTheView) {
   form.resize(1000, 700);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // Chosen together with a file that is no Gerber, which is passed over.
+  const QString notes = dir.filePath(QStringLiteral("notes.txt"));
+  QFile notesFile(notes);
+  ASSERT_TRUE(notesFile.open(QIODevice::WriteOnly));
+  notesFile.write("frame for customer 4711\n");
+  notesFile.close();
   {
-    ScriptedInputs inputs({}, {path});
+    ScriptedInputs inputs;
+    inputs.addFiles({path, notes});
     ScriptedMessages messages{mrFirstCommand};  // take the file's size
     form.rbLoadFrameGerber->click();
     ASSERT_EQ(messages.texts().size(), 2);
