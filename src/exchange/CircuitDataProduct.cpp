@@ -34,7 +34,8 @@ bool TakeWhole(double v, const QString& key, QStringList& msgs, int32_t& out) {
   out = 0;
   if (!std::isfinite(v)) return false;
   if (std::abs(v) >= 2147483647.5) {
-    msgs << u"Value out of range ignored: "_s + key + u": "_s + FormatFloat(QString(), v, userFormat());
+    msgs << u"Value out of range ignored: "_s + key + u": "_s +
+                FormatFloat(QString(), v, userFormat());
     return false;
   }
   out = Whole(v);
