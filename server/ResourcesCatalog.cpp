@@ -70,12 +70,16 @@ double bodyNumber(Call& call, const QString& name) {
 
 void AppServer::registerCatalogRoutes() {
   addRoute("GET", QStringLiteral("browser/connectorclasses"), true, [](Call& call) {
-    QSqlQuery q = Exec(call.Db(),
-                       QStringLiteral("SELECT class, pitch, smt, description, id, variants, specs, price, image FROM "
-                                      "connectorclasses ORDER BY class, pitch, smt, id"));
+    // The mounting style goes out as the word people read ("SMT", "THT"): the chooser shows it as
+    // sent and cuts it from the descriptions, which name it so.
+    QSqlQuery q =
+        Exec(call.Db(),
+             QStringLiteral("SELECT class, pitch, CASE WHEN smt THEN 'SMT' ELSE 'THT' END AS smt, "
+                            "description, id, variants, specs, price, image FROM connectorclasses "
+                            "ORDER BY class, pitch, connectorclasses.smt, id"));
     return Reply::Table(ToTable(q, {{QStringLiteral("class"), FieldType::String},
                                     {QStringLiteral("pitch"), FieldType::Float},
-                                    {QStringLiteral("smt"), FieldType::Boolean},
+                                    {QStringLiteral("smt"), FieldType::String},
                                     {QStringLiteral("description"), FieldType::String},
                                     {QStringLiteral("id"), FieldType::Integer},
                                     {QStringLiteral("variants"), FieldType::String},

@@ -346,6 +346,8 @@ void TPdfQel::drawComponent(TQelFeature& f) {
       }
     }
   }
+  // A keyed component whose pins were never read has no first pin to mark: it gets the cross,
+  // rather than an index into an empty pin list.
   if (comp.HasKey() && comp.Pins().Count() > 0) {
     FPdfDoc->SetLineJoin(TPdfLineJoin::Miter);
     FPdfDoc->SetLineCap(TPdfLineCap::Square);

@@ -11,10 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kMaxSizeMm = 2000;
-constexpr double kMaxSizeUm = kMaxSizeMm * 1000;
-constexpr double kMaxCount = 1e7;
-
 void addNote(TtrnProduct& prod, const QString& note) {
   prod.SetCmtPopup((prod.CmtPopup() + u"\r\n"_s + note).trimmed());
 }
@@ -34,14 +30,25 @@ bool Take(double v, double max, const QString& key, QStringList& msgs, double& o
   return true;
 }
 
+bool TakeWhole(double v, const QString& key, QStringList& msgs, int32_t& out) {
+  out = 0;
+  if (!std::isfinite(v)) return false;
+  if (std::abs(v) >= 2147483647.5) {
+    msgs << u"Value out of range ignored: "_s + key + u": "_s +
+                FormatFloat(QString(), v, userFormat());
+    return false;
+  }
+  out = Whole(v);
+  return true;
+}
+
 int32_t Whole(double v) {
   return static_cast<int32_t>(Round(v));
 }
 
 }  // namespace cdvalues
 
-using cdvalues::Take;
-using cdvalues::Whole;
+using cdvalues::TakeWhole;
 
 bool TCircuitData::FindProcess(const TCDProduct& p, const QString& S, TCDProcess& proc) const {
   proc.Clear();
@@ -88,9 +95,8 @@ void TCircuitData::ApplyAttribs(TtrnProduct& prod) {
   // Track and spacing: the finest of the product's and the layers'; outer layers are the first
   // and the last copper layer.
   const auto finer = [this](int32_t current, float given, const QString& key) {
-    double um = 0;
-    if (!(given > 0) || !Take(given, kMaxSizeUm, key, Msgs, um)) return current;
-    const int32_t w = Whole(um);
+    int32_t w = 0;
+    if (!(given > 0) || !TakeWhole(given, key, Msgs, w)) return current;
     return current == 0 ? w : std::min(current, w);
   };
   for (int32_t n = 1; n <= layers; ++n) {
@@ -157,40 +163,27 @@ void TCircuitData::ApplyAttribs(TtrnProduct& prod) {
     }
   }
 
-  const auto count = [this](int32_t v, const QString& key, int32_t& out) {
-    double c = 0;
-    if (!Take(v, kMaxCount, key, Msgs, c)) return false;
-    out = static_cast<int32_t>(c);
-    return true;
-  };
   const auto ring = [this](float v, int32_t& out) {
-    double um = 0;
-    if (!Take(v, kMaxSizeUm, u"minimum_designed_annular_ring"_s, Msgs, um)) return false;
-    out = Whole(um);
-    return true;
+    return TakeWhole(v, u"minimum_designed_annular_ring"_s, Msgs, out);
   };
-  const QString holesKey = u"number_of_holes"_s;
   TCDProcess found;
   int32_t v = 0;
   if (FindProcess(P, u"holes:through"_s, found)) {
-    if (count(found.Attr.Count, holesKey, v)) prod.SetHolesPT(v);
+    prod.SetHolesPT(found.Attr.Count);
     if (ring(found.Attr.MinRing, v)) {
       prod.SetRingO(v);
       if (layers > 2) prod.SetRingI(v);
     }
   }
-  if (FindProcess(P, u"holes:through:np"_s, found) && count(found.Attr.Count, holesKey, v))
-    prod.SetHolesNP(v);
+  if (FindProcess(P, u"holes:through:np"_s, found)) prod.SetHolesNP(found.Attr.Count);
 
   int32_t buried = 0;
   for (const TCDProcess& proc : P.Processes) {
     const bool top = proc.Attr.LayStart.compare(u"Copper_Layer_1"_s, Qt::CaseInsensitive) == 0;
     if (proc.Style == "holes"_L1 && proc.Attr.Style == "blind"_L1) {
-      double r = 0;
-      if (Take(proc.Attr.MinRing, kMaxSizeUm, u"minimum_designed_annular_ring"_s, Msgs, r) &&
-          (prod.RingI() == 0 || (r > 0 && r < prod.RingI())))
-        prod.SetRingI(Whole(r));
-      if (count(proc.Attr.Count, holesKey, v)) top ? prod.SetHolesBT(v) : prod.SetHolesBB(v);
+      if (ring(proc.Attr.MinRing, v) && (prod.RingI() == 0 || (v > 0 && v < prod.RingI())))
+        prod.SetRingI(v);
+      top ? prod.SetHolesBT(proc.Attr.Count) : prod.SetHolesBB(proc.Attr.Count);
     } else {
       if (proc.Attr.Style == "buried"_L1) ++buried;
       if (proc.Style == "depth_routing"_L1) top ? prod.SetDepthRoutT(true) : prod.SetDepthRoutB(true);
@@ -201,24 +194,16 @@ void TCircuitData::ApplyAttribs(TtrnProduct& prod) {
   prod.SetCountersink(FindProcess(P, u"countersink"_s, found));
   prod.SetBevel(FindProcess(P, u"edge_bevelling"_s, found));
 
-  double sx = 0;
-  double sy = 0;
-  const QString board = u"circuitdata|metrics|board|"_s;
-  Take(P.Metrics.Brd.SizeX, kMaxSizeMm, board + u"size_x"_s, Msgs, sx);
-  Take(P.Metrics.Brd.SizeY, kMaxSizeMm, board + u"size_y"_s, Msgs, sy);
-  prod.SetSizeX(static_cast<float>(sx));
-  prod.SetSizeY(static_cast<float>(sy));
-  if (count(P.Metrics.Pnl.Count, u"circuitdata|metrics|array|boards_total"_s, v)) {
-    prod.SetBrdsOnPanel(v);
-    if (v > 1) {
-      const QString array = u"circuitdata|metrics|array|"_s;
-      double ax = 0;
-      double ay = 0;
-      if (Take(P.Metrics.Pnl.SizeX, kMaxSizeMm, array + u"size_x"_s, Msgs, ax) && ax > sx)
-        prod.SetSizeX(static_cast<float>(ax));
-      if (Take(P.Metrics.Pnl.SizeY, kMaxSizeMm, array + u"size_y"_s, Msgs, ay) && ay > sy)
-        prod.SetSizeY(static_cast<float>(ay));
-    }
+  // Sizes are taken as they are; only a size that is no number counts as absent.
+  const auto size = [](float v) { return std::isfinite(v) ? v : 0.0f; };
+  const float sx = size(P.Metrics.Brd.SizeX);
+  const float sy = size(P.Metrics.Brd.SizeY);
+  prod.SetSizeX(sx);
+  prod.SetSizeY(sy);
+  prod.SetBrdsOnPanel(P.Metrics.Pnl.Count);
+  if (P.Metrics.Pnl.Count > 1) {
+    if (const float ax = size(P.Metrics.Pnl.SizeX); ax > sx) prod.SetSizeX(ax);
+    if (const float ay = size(P.Metrics.Pnl.SizeY); ay > sy) prod.SetSizeY(ay);
   }
 
   const TCDConfigStd& stds = P.Config.Stds;

@@ -4,6 +4,7 @@
 #include "pricing/trnPriceList.h"
 #include "pricing/trnPriceRecords.h"
 
+#include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "platform/UserFormat.h"
 #include "product/trnProduct.h"
@@ -114,8 +115,7 @@ QString TtrnPriceQuote::PriceBreakdown(const TtrnProduct& prod, int32_t Mode) co
       else if (Mode == 3) N = IntToStr(list->FNo) + QStringLiteral(": ") + list->FSiteName;
       else N = list->FPublicName;
     } else {
-      // The lists were refilled since this quote was made: say so rather than fail.
-      N = QStringLiteral("Price list %1 not loaded").arg(ListNo);
+      throw EListError(QStringLiteral("Price list %1 not loaded").arg(ListNo));
     }
     N = N.toHtmlEscaped();
     const QString head = QStringLiteral("<P><FONT size=\"10\"><B>") + N + QStringLiteral("</B></FONT>");

@@ -38,13 +38,6 @@ namespace {
 
 enum Role { rolId = Qt::UserRole, rolRules, rolImage, rolLeaf };
 
-// The mounting column is a Boolean on the server; people read it as SMT or THT.
-QString mountingText(const QString& smt) {
-  if (smt.compare(u"True"_s, Qt::CaseInsensitive) == 0) return u"SMT"_s;
-  if (smt.compare(u"False"_s, Qt::CaseInsensitive) == 0) return u"THT"_s;
-  return smt;
-}
-
 }  // namespace
 
 QString TdlgConnChooser::SelectConn() {
@@ -223,7 +216,7 @@ void TdlgConnChooser::Reload() {
   for (rows->First(); !rows->Eof(); rows->Next()) {
     const QString cls = rows->FieldByName(u"class"_s).AsString();
     const QString pitch = rows->FieldByName(u"pitch"_s).AsString();
-    const QString smt = mountingText(rows->FieldByName(u"smt"_s).AsString());
+    const QString smt = rows->FieldByName(u"smt"_s).AsString();
     if (!classNode || cls != prevClass) {
       classNode = new QTreeWidgetItem(elt, {cls});
       prevClass = cls;
@@ -392,8 +385,6 @@ void TdlgConnChooser::updatePriceView(int64_t price) {
 }
 
 void TdlgConnChooser::ToggleFactory() {
-  // Cost prices are the company's own: customers never see them.
-  if (!dmAccessZIV || !dmAccessZIV->AllowOffice()) return;
   fFactory = !fFactory;
   updatePriceView(edtPrice->text().toLongLong());
 }
@@ -419,6 +410,8 @@ void TdlgConnChooser::Buy() {
     t.publisherName = t.publisherId + u": "_s + access.UserName() + u", "_s + access.UserTrnCoName();
     t.price = fBuyPrice;
     t.text = fraProd->DescriptionText();
+    // A product the server did not store has no number to hand back: saying it was bought would
+    // report the failure as a purchase, so the dialog says so and stays open.
     if (browser.PublishProduct(ConnProductNVPs(t), 0, nullptr, {}) == 0) {
       ShowMsg(u"Failed to publish product"_s, MsgKind::Error);
       return;

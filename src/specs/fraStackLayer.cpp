@@ -238,6 +238,7 @@ void TfraStackLayer::SetStyle(TCBDLayerStyle style) {
     case clsOther:
       caption = style == clsAirGap ? u"Air gap"_s : u"Unknown"_s;
       items = listOf(kStiffenerItems);
+      text = u"0.02mm"_s;
       fThick = 20;
       fThickShown = style != clsAirGap;
       break;
@@ -416,8 +417,8 @@ QString TfraStackLayer::CBD() const {
     const qsizetype bracket = t.indexOf(u'(');
     base = (bracket < 0 ? t : t.left(bracket)).trimmed();
   } else if (fStyle == clsConductor && fThick == 0) {
-    // An undefined copper stays "-1" so that the incomplete build reads back as one; such a
-    // build has no stack-up ID and never reaches a product.
+    // An undefined copper stays "-1" so that the incomplete build reads back as one (SetCBD
+    // takes "-1" as not chosen); such a build has no stack-up ID and never reaches a product.
     base = IntToStr(reading);
   } else if (fThick > 0 && reading >= 0) {
     base = IntToStr(reading);
@@ -485,6 +486,11 @@ void TfraStackLayer::SetCBD(const QString& Value, bool Cu) {
   fThick = baseNum;
   if (style == clsStiffener || style == clsAdhesive || style == clsCoverLay || style == clsAirGap)
     fThick = isNumber ? number : -1;
+  // A copper written while its thickness was not chosen ("-1") is read back as not chosen: kept
+  // as -1 it would show "-0.001mm" and be written again as "x", which a copper place reads as a
+  // dielectric.
+  const bool unchosenCopper = style == clsConductor && isNumber && number < 0;
+  if (unchosenCopper) fThick = 0;
 
   if (isDielectric() && base.contains(u'x') && base != u"x") {
     // A ply list: the matching item, else the text itself; its pressed thickness is the value.
@@ -497,6 +503,8 @@ void TfraStackLayer::SetCBD(const QString& Value, bool Cu) {
     setThickText(shown);
     fThick = PlyThickness(shown);
     if (fThick > 0) rbPrepreg->setChecked(true);
+  } else if (unchosenCopper) {
+    setThickText({});
   } else if (style != clsPlating && !base.contains(u'x')) {
     SetThick(fThick);
   } else if (style == clsAdhesive || style == clsCoverLay) {

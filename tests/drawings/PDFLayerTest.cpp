@@ -354,7 +354,8 @@ TEST(PdfQelShapes, ComponentShowsItsDesignatorAndPinOne) {
 }
 
 // A shape turns clockwise on the page by its rotation; a component without a key marks pin 1 with
-// a small cross 0.325 mm left of and above its location, turned with the component.
+// a small cross 0.325 mm left of and above its location, turned with the component; so does a
+// keyed one without pins.
 TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
   if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
   auto step = plainStep(40, 40);
@@ -365,6 +366,9 @@ TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
     comp->SetRot(rot);
     l->AddFeature(std::move(comp));
   }
+  auto keyedWithoutPins = std::make_unique<TQelFeComponent>(mmPt(15, 20));  // has no pin 1 to mark
+  keyedWithoutPins->SetHasKey(true);
+  l->AddFeature(std::move(keyedWithoutPins));
   const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-turned"), 400);
   ASSERT_FALSE(page.image.isNull());
   const double c = 1.8 * std::cos(30 * M_PI / 180), s = 1.8 * std::sin(30 * M_PI / 180);
@@ -392,6 +396,7 @@ TEST(PdfQelShapes, TurnedPadsAndTheCrossOfAKeylessComponent) {
   EXPECT_FALSE(crossOf(20, 0.325, 0.325));
   EXPECT_TRUE(crossOf(30, -0.325, -0.325));  // turned a quarter counter-clockwise
   EXPECT_FALSE(crossOf(30, -0.325, 0.325));
+  EXPECT_TRUE(crossOf(15, -0.325, 0.325));
 }
 
 // The rectangle class's other outlines: a diamond between the side midpoints, an oval with
@@ -421,6 +426,50 @@ TEST(PdfQelShapes, DiamondOvalAndTriangleOutlines) {
   };
   // clang-format on
   for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
+}
+
+// Apertures built of parts: a user shape draws each primitive at its own offset, a clear one
+// (tag 1) in white over those before it; a polygon shape fills its contour and clears its
+// cut-outs. A component's outline is moved to the component and stroked, not filled.
+TEST(PdfQelShapes, UserAndPolygonShapesAndComponentOutlines) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  auto step = plainStep(40, 40);
+  TQelLayerItem* l = addLayer(*step, 1280);
+  auto user = std::make_unique<TQelShUserShape>();
+  user->AddShape(std::make_unique<TQelShBasic>(mm(4), ShSquare, 0.0f), 0, 0, true);
+  user->AddShape(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f), mm(1), 0, false);
+  user->AddShape(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f), mm(4), mm(4), true);
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), l->FShapes.Add(std::move(user))));
+  auto poly = std::make_unique<TQelShPolygonShape>(TQelPolygon::CreateRectangle(TQelBox(0, 0, mm(4), mm(2))));
+  poly->Polygon().CutOuts().Add(TQelPolygon::CreateRectangle(TQelBox(mm(2.5), mm(0.5), mm(3.5), mm(1.5))));
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(30, 10), l->FShapes.Add(std::move(poly))));
+  auto comp = std::make_unique<TQelFeComponent>(mmPt(20, 28));
+  comp->SetOutline(QStringLiteral("C"), TQelPolygon::CreateRectangle(TQelBox(mm(-3), mm(-2), mm(5), mm(2))));
+  l->AddFeature(std::move(comp));
+  const DrawnPage page = drawnPage(*step, l, QStringLiteral("qel-parts"), 400);
+  ASSERT_FALSE(page.image.isNull());
+  // Ink within two pixels of a point: a stroked line is thinner than a probe can hit reliably.
+  const auto inkNear = [&](double x, double y) {
+    for (const double dx : {-0.1, 0.0, 0.1})
+      for (const double dy : {-0.1, 0.0, 0.1})
+        if (page.dark(x + dx, y + dy)) return true;
+    return false;
+  };
+  // clang-format off
+  const struct { const char* what; double x, y; bool ink; } kProbes[] = {
+      {"user square", 8.5, 10, true}, {"user square corner", 11.7, 11.7, true},
+      {"user clear circle at its offset", 11, 10, false}, {"user square left of the clear circle", 10, 10, true},
+      {"user circle at (4, 4)", 14, 14, true}, {"between square and circle", 13, 13, false},
+      {"polygon", 31, 11, true}, {"polygon's cut-out", 33, 11, false}, {"polygon beside its cut-out", 33.8, 11, true},
+      {"left of the polygon", 29.5, 11, false}, {"above the polygon", 33, 12.5, false},
+      {"outline inside, not filled", 19, 28, false}, {"dot at the location", 20, 28, true},
+  };
+  // clang-format on
+  for (const auto& p : kProbes) EXPECT_EQ(page.dark(p.x, p.y), p.ink) << p.what;
+  // The outline's four sides, at the component's place; none where the unmoved outline lies.
+  for (const auto& [x, y] : {std::pair{17.0, 28.0}, {25.0, 28.0}, {22.0, 26.0}, {22.0, 30.0}})
+    EXPECT_TRUE(inkNear(x, y)) << x << "," << y;
+  EXPECT_FALSE(inkNear(5, 0)) << "the outline where it was drawn unmoved";
 }
 
 // Hollow slots keep an outline: the slot is drawn again in white, 6W (2.1 points) narrower than

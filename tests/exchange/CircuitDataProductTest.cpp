@@ -383,7 +383,7 @@ TEST(CircuitDataToProduct, BlindRingLowersTheInnerRing) {
     int32_t before;
     int32_t ring;
     int32_t after;
-  } cases[] = {{150, 90, 90}, {0, 90, 90}, {150, 200, 150}, {150, 0, 150}, {0, 0, 0}};
+  } cases[] = {{150, 90, 90}, {0, 90, 90}, {150, 200, 150}, {150, 0, 150}, {0, 0, 0}, {0, -20, -20}, {150, -20, 150}};
   for (const auto& c : cases) {
     TCircuitData cd = package(QStringLiteral(R"("processes": [{"function": "holes", "function_attributes":
         {"number_of_holes": 3, "hole_type": "blind", "minimum_designed_annular_ring": %1}}])")
@@ -449,6 +449,78 @@ TEST(CircuitDataToProduct, TracksTakeTheFinerWidth) {
   }
 }
 
+// The plated through process gives the outer ring, and the inner one only to a multilayer board;
+// track and spacing of the first and last copper layer are the outer values, those between the
+// inner ones, each the finest given.
+TEST(CircuitDataToProduct, ThroughRingTracksAndSpacingsPerLayer) {
+  const QString copper = QStringLiteral(
+      R"({"order": %1, "function": "conductive", "layer_attributes": {"minimum_track_width": %2, "minimum_spacing_width": %3}})");
+  const QString through = QStringLiteral(
+      R"("processes": [{"function": "holes", "function_attributes": {"number_of_holes": 12, "hole_type": "through",
+          "plated": true, "minimum_designed_annular_ring": 100.4}}])");
+  const struct {
+    const char* name;
+    QStringList layers;
+    int32_t trackO, clearO, trackI, clearI, ringI;
+  } cases[] = {
+      {"FourLayers",
+       {copper.arg(1).arg(120).arg(130), copper.arg(2).arg(90).arg(100), copper.arg(3).arg(80).arg(110),
+        copper.arg(4).arg(110).arg(125.4)},
+       110, 125, 80, 100, 100},
+      {"TwoLayers", {copper.arg(1).arg(120).arg(130), copper.arg(2).arg(110).arg(140)}, 110, 130, 0, 0, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCircuitData cd = package(QStringLiteral(R"("layers": [%1], %2)").arg(c.layers.join(','), through));
+    auto prod = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+    for (auto set : {&TtrnProduct::SetTrackO, &TtrnProduct::SetClearO, &TtrnProduct::SetTrackI, &TtrnProduct::SetClearI})
+      ((*prod).*set)(0);
+    prod->SetRingO(0);
+    prod->SetRingI(7);
+    cd.ApplyAttribs(*prod);
+    EXPECT_EQ(prod->TrackO(), c.trackO);
+    EXPECT_EQ(prod->ClearO(), c.clearO);
+    EXPECT_EQ(prod->TrackI(), c.trackI);
+    EXPECT_EQ(prod->ClearI(), c.clearI);
+    EXPECT_EQ(prod->HolesPT(), 12);
+    EXPECT_EQ(prod->RingO(), 100);
+    EXPECT_EQ(prod->RingI(), c.ringI);
+  }
+}
+
+// The lesser layers and processes each set their own flag, by side where they have one.
+TEST(CircuitDataToProduct, LesserLayersAndProcessesSetTheirFlags) {
+  TCircuitData cd = package(
+      R"("layers": [{"function": "peelable_mask"}, {"function": "hard_gold"}, {"function": "carbon"},
+                    {"function": "conductive"},
+                    {"function": "peelable_tape"}, {"function": "stiffener"}],
+         "processes": [{"function": "plated_slots"}, {"function": "edge_bevelling"}])");
+  auto prod = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
+  cd.ApplyAttribs(*prod);
+  EXPECT_TRUE(prod->PeelOffTop());
+  EXPECT_FALSE(prod->PeelOffBot());
+  EXPECT_EQ(prod->GoldAreaTop(), 1);
+  EXPECT_EQ(prod->GoldAreaBot(), 0);
+  EXPECT_TRUE(prod->Carbon());
+  EXPECT_TRUE(prod->Kapton());
+  EXPECT_TRUE(prod->StiffenerBot());
+  EXPECT_FALSE(prod->StiffenerTop());
+  EXPECT_TRUE(prod->PlatedSlots());
+  EXPECT_TRUE(prod->Bevel());
+  EXPECT_FALSE(prod->Countersink());
+
+  TCircuitData bottom = package(
+      R"("layers": [{"function": "conductive"}, {"function": "peelable_mask"}, {"function": "hard_gold"},
+                    {"function": "stiffener"}])");
+  prod = productOf(bottom);
+  EXPECT_TRUE(prod->PeelOffBot());
+  EXPECT_FALSE(prod->PeelOffTop());
+  EXPECT_EQ(prod->GoldAreaBot(), 1);
+  EXPECT_FALSE(prod->StiffenerTop());
+  EXPECT_FALSE(prod->Carbon());
+  EXPECT_FALSE(prod->PlatedSlots());
+}
+
 TEST(CircuitDataToProduct, SizesAndPanel) {
   TCircuitData one = package(
       R"("metrics": {"board": {"size_x": 100, "size_y": 80}, "array": {"boards_total": 1, "size_x": 300}})");
@@ -469,33 +541,45 @@ TEST(CircuitDataToProduct, SizesAndPanel) {
 
 // NaN and infinities are absent; sizes, thicknesses and counts out of range are refused with a
 // message instead of overflowing a rounding.
-TEST(CircuitDataToProduct, HostileNumbersAreRefused) {
+// Values are taken as the package gives them, large, negative or not; only what is no number, or
+// would overflow 32 bits when rounded, is refused, with a message naming the key.
+TEST(CircuitDataToProduct, OnlyUnroundableNumbersAreRefused) {
   TCircuitData cd = package(
       R"("layers": [{"order": 1, "function": "conductive", "thickness": 1e30,
            "layer_attributes": {"minimum_track_width": NaN, "minimum_spacing_width": -5}},
-         {"order": 2, "function": "conductive", "thickness": Infinity}],
+         {"order": 2, "function": "conductive", "thickness": Infinity,
+           "layer_attributes": {"minimum_track_width": 3e9}}],
          "processes": [{"function": "holes", "function_attributes": {"number_of_holes": 2000000000,
-           "hole_type": "through", "plated": true, "minimum_designed_annular_ring": 1e30}}],
-         "metrics": {"board": {"size_x": 5000, "size_y": 80, "thickness": 1e30}})");
+           "hole_type": "through", "plated": true, "minimum_designed_annular_ring": 1e30}},
+           {"function": "holes", "function_attributes": {"number_of_holes": -3, "hole_type": "through"}}],
+         "metrics": {"board": {"size_x": 5000, "size_y": -80, "thickness": 1e30},
+                     "array": {"boards_total": 2, "size_x": Infinity, "size_y": -100}})");
+  const auto fresh = std::make_unique<TtrnProduct>(QStringLiteral("DEFAULT"));
   const auto prod = productOf(cd);
-  EXPECT_EQ(prod->SizeX(), 0.0f);
-  EXPECT_EQ(prod->SizeY(), 80.0f);
+  EXPECT_EQ(prod->SizeX(), 5000.0f);
+  EXPECT_EQ(prod->SizeY(), -80.0f);
+  EXPECT_EQ(prod->HolesPT(), 2000000000);
+  EXPECT_EQ(prod->HolesNP(), -3);
+  EXPECT_EQ(prod->RingO(), fresh->RingO());
+  EXPECT_EQ(prod->TrackO(), fresh->TrackO());
+  EXPECT_EQ(prod->ClearO(), fresh->ClearO());
   EXPECT_EQ(prod->Buildup(), TCompactBuild("1600=35 35").fCBD);
-  for (const char* key : {"size_x", "number_of_holes", "minimum_designed_annular_ring",
-                          "circuitdata|layers|thickness",
+  const QString msgs = cd.Msgs.join('\n');
+  for (const char* key : {"minimum_track_width: ", "minimum_designed_annular_ring", "circuitdata|layers|thickness",
                           "circuitdata|metrics|board|thickness"})
-    EXPECT_TRUE(cd.Msgs.join('\n').contains(QLatin1String(key))) << key;
-  EXPECT_FALSE(cd.Msgs.join('\n').contains("minimum_track_width"));
+    EXPECT_TRUE(msgs.contains(QLatin1String(key))) << key;
+  for (const char* key : {"size_", "number_of_holes", "minimum_spacing_width", "boards_total"})
+    EXPECT_FALSE(msgs.contains(QLatin1String(key))) << key;
 }
 
 // The refused value reads in the user's number format: a fixed decimal comma, then the system's own
 // (ctest runs this suite again under a German locale).
 TEST(CircuitDataToProduct, RefusedValueInTheUsersNumberFormat) {
   inCommaAndSystemFormats([&] {
-    TCircuitData cd = package(R"("metrics": {"board": {"size_x": 5000.25, "size_y": 80}})");
+    TCircuitData cd = package(R"("metrics": {"board": {"thickness": 25.25}})");
     productOf(cd);
-    EXPECT_TRUE(cd.Msgs.contains(ScopedUserFormat::inUserFormat(QStringLiteral("5000.25")).prepend(
-        QStringLiteral("Value out of range ignored: circuitdata|metrics|board|size_x: "))))
+    EXPECT_TRUE(cd.Msgs.contains(ScopedUserFormat::inUserFormat(QStringLiteral("25.25")).prepend(
+        QStringLiteral("Value out of range ignored: circuitdata|metrics|board|thickness: "))))
         << cd.Msgs.join(u'\n').toStdString();
   });
 }

@@ -261,8 +261,15 @@ TEST_F(PriceCalendar, PriceBreakdown) {
 
   q.ListNo = -1;
   EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Manually edited</B>"));
-  q.ListNo = 99;  // the lists were refilled since: named, not an error
-  EXPECT_TRUE(q.PriceBreakdown(*p, 1).startsWith("<P><FONT size=\"10\"><B>Price list 99 not loaded</B>"));
+  q.ListNo = 99;  // a list no longer loaded is a lookup error for every mode
+  for (const int32_t mode : {0, 1, 2, 3}) {
+    try {
+      (void)q.PriceBreakdown(*p, mode);
+      ADD_FAILURE() << "no error in mode " << mode;
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Price list 99 not loaded"));
+    }
+  }
   resetPriceListsForTesting();
 }
 
@@ -328,6 +335,7 @@ TEST_F(PriceCalendar, PriceBreakdownRetailSheetAndTails) {
     EXPECT_FALSE(text.contains("&lt;BR&gt;"));
   }
   // A one-time cost below half a unit is not mentioned.
+  onlyList(7, "Standard");
   TtrnPriceQuote q = quote(5);
   q.ListNo = 7;
   q.RBase = Amount::fromValue(1000);

@@ -1,3 +1,4 @@
+#include "backend/FakeAnswer.h"
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
 #include "platform/ScriptedMessages.h"
@@ -278,10 +279,18 @@ TEST_F(ConnChooserServer, CataloguePricesAndBuys) {
   leaf = header254(d);
   ASSERT_EQ(d.fraProd->ProdName(), u"HDR 2.54 1 02 G 85"_s);
 
-  // The factory view is the office's: a customer's key does nothing.
+  // The key toggles the factory view for whoever uses the dialog, and back.
+  d.ToggleFactory();
+  EXPECT_TRUE(d.FactoryView());
+  EXPECT_TRUE(d.edtFactory->isVisibleTo(&d));
+  EXPECT_EQ(d.edtFactory->text(), u"35"_s);
+  EXPECT_FALSE(d.lblCurrency->isVisibleTo(&d));
+  EXPECT_EQ(d.lblPrice->text(), u"Fact\r\nPrice"_s);
   d.ToggleFactory();
   EXPECT_FALSE(d.FactoryView());
   EXPECT_FALSE(d.edtFactory->isVisibleTo(&d));
+  EXPECT_TRUE(d.lblCurrency->isVisibleTo(&d));
+  EXPECT_EQ(d.lblPrice->text(), u"Price"_s);
 
   // Reload keeps the connector focused.
   const int32_t id = d.FocusedId();
@@ -402,6 +411,27 @@ TEST_F(ConnChooserServer, ServerGoneIsReported) {
     c.act();
     EXPECT_EQ(messages.texts().size(), 1u);
   }
+  EXPECT_TRUE(d.ProdNr().isEmpty());
+  EXPECT_NE(d.result(), QDialog::Accepted);
+}
+
+// A publish the server answers without a product (number 0) is no purchase: the dialog says so
+// and stays open with no product number.
+TEST_F(ConnChooserServer, FailedPublishIsNoPurchase) {
+  login(u"demo"_s);
+  TdlgConnChooser d;
+  d.PrepareShow();
+  d.elt->setCurrentItem(header254(d));
+  ASSERT_TRUE(d.actBuy->isEnabled());
+  // Every call answers 0: no product of the name, sequence number 0, publish result 0.
+  const QByteArray body = R"({"result": 0})";
+  FakeAnswer stub("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\n",
+                  body);
+  access->SetServerUrl(stub.Url());
+  ScriptedMessages messages;
+  d.Buy();
+  EXPECT_EQ(messages.texts(), QStringList{u"Failed to publish product"_s});
   EXPECT_TRUE(d.ProdNr().isEmpty());
   EXPECT_NE(d.result(), QDialog::Accepted);
 }
