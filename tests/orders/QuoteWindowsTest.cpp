@@ -26,6 +26,7 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/PricingFixtures.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
@@ -47,6 +48,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -1243,6 +1245,33 @@ TEST_F(QuoteServerTest, PerformanceClassLinkOpensItsManualPage) {
 }
 
 // With no assembly provider on the server the request for an assembly quotation says so.
+// The picture before a provider's flag tells its partner state: an empty ring, a full disc, and a
+// disc with a white sheet once the product is shared.
+TEST(AssemblyRfqPictures, PartnerStates) {
+  const QPalette palette = QApplication::palette();
+  const QColor partner = goodTextColour(palette);
+  // clang-format off
+  const struct { int state; bool disc; QColor centre; } kStates[] = {
+      {0, false, Qt::transparent}, {1, true, partner}, {2, true, Qt::white}, {3, true, Qt::white}};
+  // clang-format on
+  for (const auto& c : kStates) {
+    SCOPED_TRACE(c.state);
+    const QImage pic = TdlgAssyRFQ::PartnerPicture(c.state, palette).toImage();
+    ASSERT_EQ(pic.size(), QSize(16, 16));
+    const int mid = 8;
+    EXPECT_EQ(pic.pixelColor(mid, mid).alpha(), c.centre.alpha());
+    if (c.centre.alpha() > 0) {
+      EXPECT_EQ(pic.pixelColor(mid, mid).rgb(), c.centre.rgb());
+    }
+    EXPECT_GT(pic.pixelColor(2, mid).alpha(), 0);  // the ring or the disc's edge
+    if (c.disc) {
+      EXPECT_EQ(pic.pixelColor(3, mid).rgb(), partner.rgb());
+    } else {
+      EXPECT_EQ(pic.pixelColor(4, mid).alpha(), 0);
+    }
+  }
+}
+
 TEST_F(QuoteServerTest, AssemblyRfqWithoutProvidersSaysSo) {
   const QString db = server->DbPath();
   serverDb(db, QStringLiteral("CREATE TABLE suppliers_kept AS SELECT * FROM suppliers"));
