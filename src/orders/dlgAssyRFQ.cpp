@@ -85,7 +85,7 @@ QPixmap TdlgAssyRFQ::PartnerPicture(int partner, const QPalette& palette) {
   const QRectF disc(1.5, 1.5, kPartnerPictureSize - 3, kPartnerPictureSize - 3);
   if (partner <= 0) {
     // No partnership yet: an empty ring.
-    p.setPen(QPen(palette.color(QPalette::Mid), 2));
+    p.setPen(QPen(palette.color(QPalette::Text), 1.5));
     p.drawEllipse(disc);
     return pic;
   }
