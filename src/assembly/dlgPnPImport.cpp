@@ -87,8 +87,9 @@ int TdlgPnPImport::Execute(
     str.seek(0);
     return ImportKnownLayout(str, layout, lays, bot);
   }
-  // Without this the program could not read back the placement files it writes: its own export
-  // names no column, so no known layout takes it. It is read back as it was written.
+  // Our own export names no column, so no known layout takes it. Through the dialog, as it opens
+  // (clockwise source), its counter-clockwise rotations came back mirrored (90 as 270) unless the
+  // user matched the sense and both bottom boxes to the export. It is read back as it was written.
   str.seek(0);
   if (const QStringList lines = PnPSourceLines(str.readAll()); IsOwnPnPExport(lines))
     return ImportOwnPnPExport(lines, lays, bot);
@@ -324,9 +325,9 @@ void TdlgPnPImport::SetFileStream(QIODevice* str) {
     str->seek(0);
     const QStringList lines = PnPSourceLines(str->readAll());
     memSource->setPlainText(lines.join(u'\n'));
-    // Customers' files of no known layout opened with the columns stored for another layout and
-    // read the wrong ones. A file whose first lines name every column it needs opens described
-    // by those names instead; the user checks it.
+    // With the columns stored for another layout, OK on a file whose first line names its
+    // columns placed components from the wrong fields (X read from the rotation column, and so
+    // on). Such a file opens described by its own names instead; the user checks it.
     if (const PnPNamedColumns named = NamedPnPColumns(lines); named.Missing.isEmpty()) {
       PnPImportSettings s = settings();
       named.ApplyTo(s);

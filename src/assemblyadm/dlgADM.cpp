@@ -598,6 +598,9 @@ void TdlgADM::FormShow() {
   // The share rules depend on the Plus right, read only now; the ordered warning was shown when
   // the share was set.
   SetShare(fShare, false);
+  // The empty grid's 5 columns are set before a shared product's component list fills it: set
+  // after, they cut that list down to its first five columns (no designators, no suppliers).
+  gridBom->setColumnCount(5);
   if (fZIVMode && fList->Count() > 0 && fShare > 0) {
     action(QStringLiteral("btnBomComp"))->setChecked(true);
     listButton(action(QStringLiteral("btnBomComp")));
@@ -608,7 +611,6 @@ void TdlgADM::FormShow() {
   if (QAction* m = action(QStringLiteral("mnuOctopart"))) m->setVisible(fZIVMode && fOnline);
   pageChanged();
   FMouseMovePt = FMouseRubberPt = QPoint();
-  gridBom->setColumnCount(5);
   FLoading = false;
   ShowToolHelp(nullptr);
   fEditor->SetMode(0);

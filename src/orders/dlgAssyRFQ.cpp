@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,8 @@
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,7 +62,43 @@ QLabel* markLabel(QWidget* parent) {
   return l;
 }
 
+// The provider's picture: its partner state at the left, then the country's flag.
+QIcon providerIcon(const QPixmap& flag, int partner, const QPalette& palette) {
+  const QPixmap state = TdlgAssyRFQ::PartnerPicture(partner, palette);
+  const int gap = flag.isNull() ? 0 : 4;
+  QPixmap both(state.width() + gap + flag.width(), std::max(state.height(), flag.height()));
+  both.fill(Qt::transparent);
+  QPainter p(&both);
+  p.drawPixmap(0, (both.height() - state.height()) / 2, state);
+  if (!flag.isNull()) p.drawPixmap(state.width() + gap, (both.height() - flag.height()) / 2, flag);
+  p.end();
+  return QIcon(both);
+}
+
 }  // namespace
+
+QPixmap TdlgAssyRFQ::PartnerPicture(int partner, const QPalette& palette) {
+  QPixmap pic(kPartnerPictureSize, kPartnerPictureSize);
+  pic.fill(Qt::transparent);
+  QPainter p(&pic);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF disc(1.5, 1.5, kPartnerPictureSize - 3, kPartnerPictureSize - 3);
+  if (partner <= 0) {
+    // No partnership yet: an empty ring.
+    p.setPen(QPen(palette.color(QPalette::Text), 1.5));
+    p.drawEllipse(disc);
+    return pic;
+  }
+  // A partner: a full disc; with the product already shared, a sheet on it.
+  p.setPen(Qt::NoPen);
+  p.setBrush(goodTextColour(palette));
+  p.drawEllipse(disc);
+  if (partner >= 2) {
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(5, 4, 6, 8));
+  }
+  return pic;
+}
 
 bool TdlgAssyRFQ::Execute(TtrnProduct* product, int32_t fiducials, const QString& contact) {
   TdlgAssyRFQ dlg(product, fiducials, dmBrowserZIV(), currentDateTime().date(), QApplication::activeWindow());
@@ -331,7 +370,8 @@ void TdlgAssyRFQ::LoadSuppliers() {
     item->setText(0, QStringLiteral("<html><center><b>%1</b><br>%2</center></html>")
                          .arg(p.Name.toHtmlEscaped(), p.Place.toHtmlEscaped()));
     item->setToolTip(0, Qt::convertFromPlainText(p.Name));  // a name is never markup
-    item->setIcon(0, QIcon(TdmImageList::Instance().imgFlag(TarnisCountryToImageIndex(p.CountryId))));
+    item->setIcon(0, providerIcon(TdmImageList::Instance().imgFlag(TarnisCountryToImageIndex(p.CountryId)),
+                                  p.Partner, fTree->palette()));
     item->setText(1, p.Url);
     if (!p.Logo.isEmpty()) {
       const QImage logo = QImage::fromData(p.Logo);

@@ -11,6 +11,8 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QPalette;
+class QPixmap;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -33,6 +35,11 @@ public:
 
   TdlgAssyRFQ(TtrnProduct* product, int32_t fiducials, TdmBrowserZIV& browser, const QDate& today, QWidget* parent = nullptr);
   ~TdlgAssyRFQ() override;
+
+  // The picture before a provider's flag: an empty ring without a partnership, a disc for a
+  // partner, with a sheet on it once the product is shared with the partner.
+  static constexpr int kPartnerPictureSize = 16;
+  static QPixmap PartnerPicture(int partner, const QPalette& palette);
 
   void SetProd(TtrnProduct* product);
   void SetContact(const QString& contact);

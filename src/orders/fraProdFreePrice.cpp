@@ -389,11 +389,7 @@ void TfraProdFreePrice::FillSpecs() {
   const auto done = qScopeGuard([this] { fFilling = false; });
   TtrnProduct& p = *fProduct;
   setValue(gridSpecs, 0, stackupHtml());
-  const int finish = FinishIndex(p.FinishID());
-  setValue(gridSpecs, 1,
-           p.FinishID() == 11 ? QStringLiteral("Other")
-           : finish >= 0      ? FinishItems()[finish]
-                              : p.FinishName());
+  setValue(gridSpecs, 1, p.FinishID() == 11 ? QStringLiteral("Other") : p.FinishName());
   // A value outside the list reads "Unknown" and stays in the product until the user picks one.
   const int via = p.ViaFilling();
   setValue(gridSpecs, 2, via >= 0 && via < ViaFillItems().size() ? ViaFillItems()[via] : kUnknown);
@@ -507,7 +503,8 @@ void TfraProdFreePrice::gridSpecsListChanged(int row, int index) {
     const int32_t id = FinishIdOf(index);
     if (id < 0 || id == fProduct->FinishID()) return;
     fProduct->SetFinishID(id);
-    fProduct->SetFinishName(FinishItems()[index]);
+    // The name is a cache of the ID's: left alone it would go on naming the old finish.
+    fProduct->SetFinishName(QString());
   } else if (row == 2) {
     if (index >= ViaFillItems().size() || index == fProduct->ViaFilling()) return;
     fProduct->SetViaFilling(index);

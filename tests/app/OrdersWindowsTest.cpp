@@ -36,6 +36,8 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -424,6 +426,18 @@ TEST_F(OrdersServerTest, AssemblyRfqMarksAndSubmit) {
   for (int i = 0; i < dlg.eltZIV()->topLevelItemCount(); ++i) visible += !dlg.eltZIV()->topLevelItem(i)->isHidden();
   EXPECT_EQ(visible, 2);
   EXPECT_EQ(dlg.Input().CheckedIds(), QStringLiteral("1"));
+  // Each provider shows its partner state before its flag: the partner a disc, the other a ring.
+  const QColor partnerColour = goodTextColour(dlg.eltZIV()->palette());
+  for (int i = 0; i < 2; ++i) {
+    const QTreeWidgetItem* item = dlg.eltZIV()->topLevelItem(i);
+    SCOPED_TRACE(item->toolTip(0).toStdString());
+    const QIcon icon = item->icon(0);
+    ASSERT_FALSE(icon.availableSizes().isEmpty());
+    const QImage shown = icon.pixmap(icon.availableSizes().first()).toImage();
+    const int y = shown.height() / 2;
+    EXPECT_EQ(shown.pixelColor(3, y).rgba(), i == 0 ? partnerColour.rgba() : QColor(Qt::transparent).rgba());
+    EXPECT_GT(shown.pixelColor(2, y).alpha(), 0);
+  }
   EXPECT_EQ(dlg.mark(0)->text(), QStringLiteral("\u2713"));
   EXPECT_EQ(dlg.mark(2)->text(), QStringLiteral("\u2717"));  // no quantity yet
   EXPECT_TRUE(dlg.mark(2)->styleSheet().contains(warningTextColour(dlg.mark(2)->palette()).name()));

@@ -96,6 +96,7 @@ TEST(fraCompList, StatusTogglesHideWholeBranches) {
     QString earlierText;  // filtered by first, then cleared after the toggle is down
     int toggle;
     QStringList shown;
+    bool r2Bottom = false;  // R2 on the bottom side, where the first codes are 4 higher
   };
   const QStringList chipOnly{QStringLiteral("IC"), QStringLiteral("OPA-1"), QStringLiteral("U1")};
   const QStringList r2AndChip =
@@ -120,13 +121,25 @@ TEST(fraCompList, StatusTogglesHideWholeBranches) {
       {"do-not-place instance beside one the text had hidden",
        [](TQelFeComponent& r1, TQelFeComponent&) { r1.SetDNP(true); }, QStringLiteral("U1"), 2,
        r2AndChip},
+      // btnPnP hides placed rows of either side; R1 is left out of the placement data.
+      {"placed instances of both sides",
+       [](TQelFeComponent& r1, TQelFeComponent&) { r1.SetPnP(false); }, QString(), 0,
+       {QStringLiteral("Resistor"), QStringLiteral("RC-1"), QStringLiteral("R1")}, true},
+      // btnNon hides the rows left out of the placement data, of either side.
+      {"instances of both sides left out of the placement data",
+       [](TQelFeComponent& r1, TQelFeComponent& r2) {
+         r1.SetPnP(false);
+         r2.SetPnP(false);
+       },
+       QString(), 1, chipOnly, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TQelStepItem step(nullptr);
     TQelLayerItem& top = compLayer(step, false);
     TQelFeComponent& r1 = addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
-    TQelFeComponent& r2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+    TQelFeComponent& r2 =
+        addComp(c.r2Bottom ? compLayer(step, true) : top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
     addComp(top, {"U1", 4, 1, 0, "", "SO8", "OPA-1"});
     c.mark(r1, r2);
     TfraCompList frame;
@@ -142,6 +155,50 @@ TEST(fraCompList, StatusTogglesHideWholeBranches) {
       if (!(*it)->isHidden()) shown << (*it)->text(0);
     EXPECT_EQ(shown, c.shown) << shown.join(QStringLiteral(", ")).toStdString();
   }
+}
+
+// "Show components" opens the classes one level, whatever was open before; a double click on a
+// row hands the tree to the window, which reads the keys held at the press.
+TEST(fraCompList, ShowComponentsAndDoubleClickWithTheKeysHeld) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
+  addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+  addComp(top, {"U1", 4, 1, 0, "", "SO8", "OPA-1"});
+  TfraCompList frame;
+  frame.resize(400, 500);
+  frame.show();
+  frame.Populate(step);
+  QTreeWidget* tree = frame.tree();
+  tree->expandAll();
+  frame.findChild<QToolButton*>(QStringLiteral("btnExpComp"))->click();
+  ASSERT_EQ(tree->topLevelItemCount(), 2);
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* cls = tree->topLevelItem(i);
+    SCOPED_TRACE(cls->text(0).toStdString());
+    EXPECT_TRUE(cls->isExpanded());
+    ASSERT_GT(cls->childCount(), 0);
+    for (int k = 0; k < cls->childCount(); ++k) EXPECT_FALSE(cls->child(k)->isExpanded());
+  }
+
+  QObject* sender = nullptr;
+  bool ctrlAtClick = false, altAtClick = false;
+  frame.OnDblClick = [&](QObject* s) {
+    sender = s;
+    ctrlAtClick = frame.Ctrl();
+    altAtClick = frame.Alt();
+  };
+  QTreeWidgetItem* comp = tree->topLevelItem(0)->child(0);
+  const QPoint at = tree->visualItemRect(comp).center();
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+  EXPECT_EQ(sender, tree);
+  EXPECT_TRUE(ctrlAtClick);
+  EXPECT_FALSE(altAtClick);
+  QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::AltModifier, at);
+  QTest::mouseRelease(tree->viewport(), Qt::LeftButton, Qt::AltModifier, at);
+  EXPECT_FALSE(frame.Ctrl());
+  EXPECT_TRUE(frame.Alt());
 }
 
 // The list in a side pane beside the board, as the assembly data manager lays it out: the pane

@@ -247,7 +247,7 @@ TEST(CompListReports, ItemListsAndSolderTemperatures) {
   TQelFeComponent& r1 = addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
   r1.Alts() << QStringLiteral("Maker B=RB-1");
   r1.SetMnt(QStringLiteral("SMD"));
-  addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+  TQelFeComponent& r2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
   addComp(top, {"C1", 3, 1, 0, "1u", "0805", "CC-1"}).SetDNP(true);
   CompList list;
   list.Populate(step);
@@ -269,6 +269,30 @@ TEST(CompListReports, ItemListsAndSolderTemperatures) {
   list.BOM(3, lines);
   EXPECT_EQ(lines.mid(1, 1), QStringList{QStringLiteral("\tTop side")});
   EXPECT_TRUE(lines.at(2).startsWith(QString::number(r1.ID()) + QStringLiteral("\t")));
+
+  // Sorted by side, then by the temperature's text, then by designator; an empty line before
+  // the bottom side's title.
+  TQelLayerItem& bot = compLayer(step, true);
+  r2.SetSldrTemp(230);
+  TQelFeComponent& r7 = addComp(bot, {"r7", 7, 2, 0, "10k", "0603", "RC-1"});
+  TQelFeComponent& r6 = addComp(bot, {"R6", 6, 2, 0, "10k", "0603", "RC-1"});
+  r7.SetSldrTemp(230);
+  r6.SetSldrTemp(230);
+  list.Populate(step);
+  ASSERT_EQ(list.BOM(3, lines), 5);
+  const auto line = [](const TQelFeComponent& c, const char* rest) {
+    return QString::number(c.ID()) + QString::fromUtf8(rest);
+  };
+  EXPECT_EQ(lines, (QStringList{
+                       QStringLiteral("ID\tMax solder temp\tDesignator\tLocation\tDescription"),
+                       QStringLiteral("\tTop side"),
+                       line(r2, "\t230°C\tR2\t(2.0, 1.0)\tRC-1 10k 0603"),
+                       line(r1, "\t260°C\tR1\t(1.0, 1.0)\tRC-1 10k 0603"),
+                       QString(),
+                       QStringLiteral("\tBottom side"),
+                       line(r6, "\t230°C\tR6\t(6.0, 2.0)\tRC-1 10k 0603"),
+                       line(r7, "\t230°C\tr7\t(7.0, 2.0)\tRC-1 10k 0603"),
+                   }));
   EXPECT_EQ(list.BOM(4, lines), 0);
   EXPECT_TRUE(lines.isEmpty());
 }
@@ -303,6 +327,32 @@ TEST(CompListReports, SupplierColumnsAndGroups) {
   EXPECT_TRUE(lines.last().contains(QStringLiteral("\tRC-3\t")));
 }
 
+// A component line counts and names only the instances that are placed or left out of the
+// placement data, and writes the alternates as "[maker: part]" separated by blanks.
+TEST(CompListReports, ComponentLinesCountTheirInstancesAndNameAlternates) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelFeComponent& r1 = addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
+  TQelFeComponent& r2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"}, false);
+  TQelFeComponent& r3 = addComp(top, {"R3", 3, 1, 0, "10k", "0603", "RC-1"});
+  r3.SetDNP(true);
+  TQelFeComponent& r4 = addComp(compLayer(step, true), {"R4", 4, 1, 0, "10k", "0603", "RC-1"});
+  for (TQelFeComponent* c : {&r1, &r2, &r3, &r4}) {
+    c->SetManufName(QStringLiteral("Maker A"));
+    c->SetPkgDescr(QStringLiteral("Chip resistor"));
+    c->Alts() << QStringLiteral("Maker B=RB-1") << QStringLiteral("Maker C=RC-9");
+  }
+  CompList list;
+  list.Populate(step);
+  QStringList lines;
+  ASSERT_EQ(list.BOM(0, lines), 9);
+  EXPECT_EQ(lines.filter(QStringLiteral("\tRC-1\t")),
+            QStringList{QString::number(r1.ID()) +
+                        QStringLiteral("\t3\tRC-1\tMaker A\t[Maker B: RB-1] [Maker C: RC-9]\t10k\t"
+                                       "0603\tChip resistor\tR1 R2 R4")})
+      << lines.join(u'|').toStdString();
+}
+
 TEST(CompListReports, PlacementGroupsKeepTheirOrder) {
   TQelStepItem step(nullptr);
   TQelLayerItem& top = compLayer(step, false);
@@ -318,6 +368,30 @@ TEST(CompListReports, PlacementGroupsKeepTheirOrder) {
             (QStringList{QStringLiteral("\tBottom side PnP components"),
                          QStringLiteral("\tTop side non-PnP components"),
                          QStringLiteral("\t\"Do not place\" components")}));
+}
+
+// The rows of each group in full, the bottom non-placed group included.
+TEST(CompListReports, PlacementGroupRows) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelLayerItem& bot = compLayer(step, true);
+  TQelFeComponent& u1 = addComp(top, {"U1", 12.5, 3, 90, "", "SO8", " OPA-1 "});
+  u1.SetHeight(1.75f);
+  u1.SetSldrTemp(245);
+  TQelFeComponent& j2 = addComp(bot, {"J2", 4, 5, 180, "", "HDR", "HD-1"}, false);
+  CompList list;
+  list.Populate(step);
+  QStringList lines;
+  ASSERT_EQ(list.BOM(2, lines), 8);
+  EXPECT_EQ(lines.mid(1),
+            (QStringList{QString(), QStringLiteral("\tTop side PnP components"),
+                         QString::number(u1.ID()) +
+                             QStringLiteral("\tU1\t(12.5, 3.0)\t") + u1.Rotation() +
+                             QStringLiteral("\tOPA-1\t1.8\t245°C\tSO8"),
+                         QString(), QStringLiteral("\tBottom side non-PnP components"),
+                         QString::number(j2.ID()) +
+                             QStringLiteral("\tJ2\t(4.0, 5.0)\t") + j2.Rotation() +
+                             QStringLiteral("\tHD-1\t\t\tHDR")}));
 }
 
 TEST(CompListReports, ReportStreams) {

@@ -129,29 +129,49 @@ struct Window {
 }  // namespace
 
 TEST(AdmWindow, RightsAndShareRules) {
+  // compsPage: a shared product opens on the component list report (Plus right, rows, share > 0).
   // clang-format off
   const struct {
-    const char* name; int share; bool plus; int type; int status;
-    bool save; const char* label; const char* price; bool priceOn; bool exports;
+    const char* name; int share; bool plus; bool online; int type; int status;
+    bool save; const char* label; const char* price; bool priceOn; bool exports; bool compsPage;
   } kCases[] = {
-    {"Own",              0,  true,  1,  0,  true,  "", "Prices", true, true},
-    {"QuoteShare",       1,  false, 1,  0,  false, "Warning: This product may not be modified by you.", "RFQ", false, false},
-    {"QuoteSharePlus",   1,  true,  1,  0,  false, "Warning: This product may not be modified by you.", "Prices", true, true},
-    {"ManufacturePlus",  3,  true,  1,  0,  true,  "", "Prices", true, true},
-    {"Mode13",           13, true,  1,  0,  false, "Warning: This product may not be modified while in production.", "Prices", true, true},
-    {"OrderedAssembly",  0,  true,  18, 30, false, "Warning: This PCBA product is locked, and may not be modified.", "Prices", true, true},
+    {"Own",              0,  true,  true,  1,  0,  true,  "", "Prices", true, true, false},
+    {"OwnOffline",       0,  true,  false, 1,  0,  true,  "", "Prices", false, true, false},
+    {"QuoteShare",       1,  false, true,  1,  0,  false, "Warning: This product may not be modified by you.", "RFQ", false, false, false},
+    {"QuoteSharePlus",   1,  true,  true,  1,  0,  false, "Warning: This product may not be modified by you.", "Prices", true, true, true},
+    {"ManufacturePlus",  3,  true,  true,  1,  0,  true,  "", "Prices", true, true, true},
+    {"Mode13",           13, true,  true,  1,  0,  false, "Warning: This product may not be modified while in production.", "Prices", true, true, true},
+    {"OrderedAssembly",  0,  true,  true,  18, 30, false, "Warning: This PCBA product is locked, and may not be modified.", "Prices", true, true, false},
   };
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     ScriptedMessages msgs;
-    Window w(c.share, {c.plus, false, true}, c.type, c.status);
+    Window w(c.share, {c.plus, false, c.online}, c.type, c.status);
     EXPECT_EQ(w.dlg.noSaveLabel()->text(), QString::fromUtf8(c.label));
     EXPECT_EQ(w.dlg.noSaveLabel()->isVisible(), *c.label != 0);
     EXPECT_EQ(w.a("btnPrice")->text(), QString::fromLatin1(c.price));
     EXPECT_EQ(w.a("btnPrice")->isEnabled(), c.priceOn);
     EXPECT_EQ(w.a("btnPnPExport")->isVisible(), c.exports);
-    EXPECT_EQ(w.a("btnOctopart")->isVisible(), c.exports);
+    // Help, prices and the part links need the server.
+    EXPECT_EQ(w.a("btnHelp")->isVisible(), c.online);
+    EXPECT_EQ(w.a("btnPrice")->isVisible(), c.online);
+    EXPECT_EQ(w.a("btnOctopart")->isVisible(), c.exports && c.online);
+    if (QAction* m = w.a("mnuOctopart")) {
+      EXPECT_EQ(m->isVisible(), c.exports && c.online);
+    }
+    EXPECT_EQ(w.dlg.pages()->currentIndex(), c.compsPage ? 1 : 0);
+    EXPECT_EQ(w.a("btnBomComp")->isChecked(), c.compsPage);
+    if (c.compsPage) {
+      const QTableWidget* grid = w.dlg.bomGrid();
+      ASSERT_GE(grid->rowCount(), 2);
+      EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("Manuf Part #"));
+      QStringList cells;
+      for (int r = 0; r < grid->rowCount(); ++r)
+        for (int k = 0; k < grid->columnCount(); ++k)
+          if (grid->item(r, k)) cells << grid->item(r, k)->text();
+      EXPECT_TRUE(cells.contains(QStringLiteral("R10 R11"))) << cells.join(u'|').toStdString();
+    }
     // An edit enables Save only where the rules allow it, and never once the hint says "modified".
     w.dlg.Model().SetProd(&w.prod);
     w.dlg.SetModified(0);

@@ -26,11 +26,13 @@
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "pricing/PricingFixtures.h"
+#include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/UserDoubleSpinBox.h"
 #include "pricing/trnPriceList.h"
 #include "product/ProductBackend.h"
 #include "product/TQProduct.h"
 #include "product/trnProduct.h"
+#include "product/trnStdBuildups.h"
 #include "widgets/DocumentRegistry.h"
 #include "productviewer/QelProdVwr.h"
 #include "OrdersSessionTest.h"
@@ -39,13 +41,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -437,7 +440,11 @@ TEST(FreePriceEdits, FinishItemsAndTheirIds) {
   TtrnProduct p;
   p.SetProdTypeID(1);
   p.SetLayers(2);
+  // The row shows the product's own finish name, as the server stored it.
+  p.SetFinishID(3);
+  p.SetFinishName(QStringLiteral("ENIG 3-5 µin"));
   f.SetProduct(&p);
+  EXPECT_EQ(f.gridSpecs->item(1, 1)->text(), QStringLiteral("ENIG 3-5 µin"));
   for (const auto& c : kFinishes) {
     const QString item = QString::fromUtf8(c.item);
     SCOPED_TRACE(c.item);
@@ -446,6 +453,9 @@ TEST(FreePriceEdits, FinishItemsAndTheirIds) {
     f.gridSpecsListChanged(1, index);
     EXPECT_EQ(p.FinishID(), c.id);
     EXPECT_EQ(TfraProdFreePrice::FinishIndex(c.id), index);
+    // The name follows the new finish, in the row and in what the quote sends.
+    EXPECT_EQ(f.gridSpecs->item(1, 1)->text(), item);
+    EXPECT_EQ(p.FinishName(), c.id == 11 ? QStringLiteral("Other (see specification)") : item);
   }
 }
 
@@ -499,7 +509,140 @@ TEST(FreePriceEdits, ChoosingAStackup) {
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(p.StyleID(), 4002);
   EXPECT_EQ(p.StyleName(), QStringLiteral("4002: Standard 1.0mm"));
-  EXPECT_FALSE(p.Buildup().isEmpty());
+  ASSERT_FALSE(StdBuildupCBD(4002).isEmpty());
+  EXPECT_EQ(p.Buildup(), StdBuildupCBD(4002));
+  EXPECT_TRUE(
+      f.gridSpecs->item(0, 1)->text().contains(QStringLiteral("<a href=\"SELECT\">4002</a>")));
+}
+
+// A custom build-up goes to the chooser; the same stack-up with a changed build-up still applies,
+// and the build-up decides whether the copy is rigid-flex and how many flex layers it has.
+TEST(FreePriceEdits, ChoosingACustomBuildup) {
+  const QString rigidFlex = QStringLiteral("50=P 18-f x 18 P");
+  const TCompactBuild build(rigidFlex);
+  ASSERT_EQ(build.fProdType, 9);
+  ASSERT_GT(build.fFlexLay, 0);
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  p.SetProdTypeID(1);
+  p.SetLayers(2);
+  p.SetStyleID(2021);
+  p.SetStyleName(QStringLiteral("2021: Custom buildup"));
+  const QString custom = StdBuildupCBD(2001);
+  ASSERT_FALSE(custom.isEmpty());
+  p.SetBuildup(custom);
+  f.SetProduct(&p);
+  int changes = 0;
+  QObject::connect(&f, &TfraProdFreePrice::OnChanged, [&] { ++changes; });
+  QString handed;
+  QString next;  // the build-up the chooser hands back
+  f.chooseStackup = [&](int32_t, QString& buildup, bool) {
+    handed = buildup;
+    buildup = next;
+    return QStringLiteral("2021=2021: Custom buildup");
+  };
+  next = custom;  // same stack-up, same build-up: nothing to do
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  EXPECT_EQ(handed, custom);
+  EXPECT_EQ(changes, 0);
+  next = rigidFlex;
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(p.Buildup(), rigidFlex);
+  EXPECT_EQ(p.ProdTypeID(), 9);
+  EXPECT_EQ(p.FlexLayers(), build.fFlexLay);
+  EXPECT_FALSE(f.gridSpecs->isRowHidden(19));  // the flex layer row of a rigid-flex board
+
+  // A standard stack-up: the chooser gets no build-up and its standard one is taken, rigid.
+  p.SetFlexLayers(3);
+  f.chooseStackup = [&](int32_t, QString& buildup, bool) {
+    handed = buildup;
+    return QStringLiteral("2001=2001: Standard 1.6mm");
+  };
+  p.SetStyleID(2005);
+  f.gridSpecsCellAnchorClick(QStringLiteral("SELECT"));
+  EXPECT_EQ(handed, QString());
+  EXPECT_EQ(p.Buildup(), custom);
+  EXPECT_EQ(p.ProdTypeID(), 1);
+  EXPECT_EQ(p.FlexLayers(), 0);
+}
+
+// Rows that apply to some products only, the side counts of cover layers and stiffeners, the
+// stencil's check boxes, and the tab kept across products.
+TEST(FreePriceEdits, RowsByProductSideCountsStencilChecksAndTheTab) {
+  TfraProdFreePrice f;
+  TtrnProduct p;
+  // clang-format off
+  const struct { int32_t type, layers; bool cover, flexLayers, outer, inner, panel; } kRows[] = {
+      {1, 0, false, false, false, false, false},
+      {1, 2, false, false, true,  false, false},
+      {3, 4, false, false, true,  true,  true},
+      {5, 2, true,  false, true,  false, false},
+      {9, 4, true,  true,  true,  true,  false},
+  };
+  // clang-format on
+  for (const auto& c : kRows) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.layers << " layers");
+    p.SetProdTypeID(c.type);
+    p.SetLayers(c.layers);
+    p.SetBrdsOnPanel(c.panel ? 6 : 0);
+    f.SetProduct(&p);
+    EXPECT_EQ(!f.gridSpecs->isRowHidden(17), c.cover);
+    EXPECT_EQ(!f.gridSpecs->isRowHidden(18), c.cover);
+    EXPECT_EQ(!f.gridSpecs->isRowHidden(19), c.flexLayers);
+    for (int r = 6; r <= 8; ++r) EXPECT_EQ(!f.gridStats->isRowHidden(r), c.outer) << r;
+    for (int r = 9; r <= 11; ++r) EXPECT_EQ(!f.gridStats->isRowHidden(r), c.inner) << r;
+    EXPECT_EQ(!f.gridStats->isRowHidden(17), c.panel);
+  }
+
+  // Cover layers: a count sets type 3 on that many sides; stiffeners follow the count both ways.
+  p.SetProdTypeID(5);
+  p.SetLayers(2);
+  p.SetCoverLayerTop(0);
+  p.SetCoverLayerBot(0);
+  f.SetProduct(&p);
+  f.gridSpecsCellEditDone(17, QStringLiteral("1"));
+  EXPECT_EQ(p.CoverLayerTop(), 3);
+  EXPECT_EQ(p.CoverLayerBot(), 0);
+  f.gridSpecsCellEditDone(17, QStringLiteral("2"));
+  EXPECT_EQ(p.CoverLayerBot(), 3);
+  f.gridSpecsCellEditDone(18, QStringLiteral("2"));
+  EXPECT_TRUE(p.StiffenerTop());
+  EXPECT_TRUE(p.StiffenerBot());
+  f.gridSpecsCellEditDone(18, QStringLiteral("1"));
+  EXPECT_TRUE(p.StiffenerTop());
+  EXPECT_FALSE(p.StiffenerBot());
+  EXPECT_EQ(f.gridSpecs->item(18, 1)->text(), QStringLiteral("1"));
+
+  // The statistics tab stays chosen for the next board; a stencil has one tab.
+  f.tab->setCurrentIndex(1);
+  EXPECT_TRUE(f.gridStats->isVisibleTo(&f));
+  TtrnProduct other;
+  other.SetProdTypeID(1);
+  other.SetLayers(4);
+  f.SetProduct(&other);
+  EXPECT_EQ(f.tab->currentIndex(), 1);
+  EXPECT_TRUE(f.gridStats->isVisibleTo(&f));
+  EXPECT_FALSE(f.gridSpecs->isVisibleTo(&f));
+
+  TtrnProduct s;
+  s.SetProdTypeID(2);
+  s.SetStyleID(120);
+  int changes = 0;
+  QObject::connect(&f, &TfraProdFreePrice::OnChanged, [&] { ++changes; });
+  f.SetProduct(&s);
+  EXPECT_EQ(f.tab->count(), 1);
+  EXPECT_EQ(f.tab->tabText(0), QStringLiteral("  Specifications  "));
+  const struct { int row; bool (TtrnProduct::*get)() const; } kChecks[] = {
+      {6, &TtrnProduct::Coated}, {7, &TtrnProduct::Polish}, {8, &TtrnProduct::ProtectFrame}};
+  for (const auto& c : kChecks) {
+    SCOPED_TRACE(c.row);
+    f.gridStencil->item(c.row, 1)->setCheckState(Qt::Checked);
+    EXPECT_TRUE((s.*c.get)());
+    f.gridStencil->item(c.row, 1)->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE((s.*c.get)());
+  }
+  EXPECT_EQ(changes, 6);
 }
 
 // --- against the local server
@@ -1102,6 +1245,33 @@ TEST_F(QuoteServerTest, PerformanceClassLinkOpensItsManualPage) {
 }
 
 // With no assembly provider on the server the request for an assembly quotation says so.
+// The picture before a provider's flag tells its partner state: an empty ring, a full disc, and a
+// disc with a white sheet once the product is shared.
+TEST(AssemblyRfqPictures, PartnerStates) {
+  const QPalette palette = QApplication::palette();
+  const QColor partner = goodTextColour(palette);
+  // clang-format off
+  const struct { int state; bool disc; QColor centre; } kStates[] = {
+      {0, false, Qt::transparent}, {1, true, partner}, {2, true, Qt::white}, {3, true, Qt::white}};
+  // clang-format on
+  for (const auto& c : kStates) {
+    SCOPED_TRACE(c.state);
+    const QImage pic = TdlgAssyRFQ::PartnerPicture(c.state, palette).toImage();
+    ASSERT_EQ(pic.size(), QSize(16, 16));
+    const int mid = 8;
+    EXPECT_EQ(pic.pixelColor(mid, mid).alpha(), c.centre.alpha());
+    if (c.centre.alpha() > 0) {
+      EXPECT_EQ(pic.pixelColor(mid, mid).rgb(), c.centre.rgb());
+    }
+    EXPECT_GT(pic.pixelColor(2, mid).alpha(), 0);  // the ring or the disc's edge
+    if (c.disc) {
+      EXPECT_EQ(pic.pixelColor(3, mid).rgb(), partner.rgb());
+    } else {
+      EXPECT_EQ(pic.pixelColor(4, mid).alpha(), 0);
+    }
+  }
+}
+
 TEST_F(QuoteServerTest, AssemblyRfqWithoutProvidersSaysSo) {
   const QString db = server->DbPath();
   serverDb(db, QStringLiteral("CREATE TABLE suppliers_kept AS SELECT * FROM suppliers"));
