@@ -393,9 +393,12 @@ void TPdfQel::drawShapeBody(const TQelShape* shape) {
     const float ring = nmToMm(m->RingWidth()), gap = nmToMm(m->RingGap());
     d.SetLineWidth(ring * kK);
     float r = (nmToMm(m->Width()) - ring) / 2;
-    for (int i = 0; i < m->RingCount() && r >= ring; ++i) {
+    // The outer ring is always drawn; the test for room comes after each circle, so a moiré
+    // narrower than three ring widths still shows its ring.
+    for (int i = 0; i < m->RingCount(); ++i) {
       d.Circle({0, 0}, r);
       r = r - ring - gap;
+      if (r < ring) break;
     }
     d.Stroke();
     d.SetLineCap(TPdfLineCap::Butt);

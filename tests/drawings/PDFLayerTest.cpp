@@ -213,6 +213,8 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
   auto step = plainStep(40, 40);
   TQelLayerItem* l = addLayer(*step, 1280);
   l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(10, 10), shape<TQelShMoire>(l, mm(3), mm(0.2), mm(0.3), 10, 0, 0, 0.0f)));
+  // Narrower than three ring widths: its one ring (radius 0.15 mm) is still drawn.
+  l->AddFeature(std::make_unique<TQelFePadItem>(mmPt(20, 5), shape<TQelShMoire>(l, mm(0.5), mm(0.2), mm(0.1), 3, 0, 0, 0.0f)));
   auto hidden = std::make_unique<TQelFePadItem>(mmPt(30, 10), shape<TQelShBasic>(l, mm(2), ShRound, 0.0f));
   hidden->SetTag(-1);
   l->AddFeature(std::move(hidden));
@@ -250,6 +252,7 @@ TEST(PdfQelShapes, PixelsShowWhatWasDrawn) {
       {"moire ring 0.9", 10 + 0.9 * d, 10 + 0.9 * d, true}, {"moire gap 0.65", 10 + 0.65 * d, 10 + 0.65 * d, false},
       {"moire ring 0.4", 10 + 0.4 * d, 10 + 0.4 * d, true}, {"moire no ring -0.1", 10 + 0.05, 10 + 0.1, false},
       {"moire outside", 10 + 1.7 * d, 10 + 1.7 * d, false},
+      {"narrow moire's ring", 20 + 0.15 * d, 5 + 0.15 * d, true}, {"narrow moire outside", 20 + 0.4 * d, 5 + 0.4 * d, false},
       {"tag -1", 30, 10, false},
       {"square donut ring, centred", 31.5, 21.5, true}, {"square donut hole", 30, 20, false},
       {"square donut ring left", 28.5, 18.5, true},
