@@ -269,7 +269,7 @@ void TfraStackLayer::updateVisibility() {
   if (fIsFree) {
     chkSpecial->setVisible(false);
     cmbMatl->setVisible(false);
-    lblMatl->setVisible(false);
+    lblMatl->setVisible(fStyle != clsPlating);
   } else {
     // A disabled box is one the editor hid for the row's place (above a thermal carrier).
     chkSpecial->setVisible(fStyle != clsPlating && chkSpecial->isEnabled());

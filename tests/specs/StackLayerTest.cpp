@@ -147,12 +147,13 @@ TEST(StackLayer, ShownControlsDecideTheLetters) {
   }
   EXPECT_GT(radioRowHeight, plainRowHeight);  // the radios take a second line
 
-  // A free row hides its material box even with a material of its own.
+  // A free row hides its material box even with a material of its own; the caption naming it stays.
   auto row = rowOf(u"200-c}"_s + QString(StdDielectricMatls[1]).replace(u' ', u'_'), false);
   ASSERT_FALSE(row->cmbMatl->isHidden());
   row->SetIsFree(true);
   EXPECT_TRUE(row->cmbMatl->isHidden());
   EXPECT_TRUE(row->chkSpecial->isHidden());
+  EXPECT_FALSE(row->lblMatl->isHidden());
   EXPECT_EQ(row->CBD(), u"x ");
 }
 
