@@ -685,11 +685,13 @@ TEST(QelShapes, UserShapeChangeAreaSpreadsOverlappingPrimitives) {
   apart.AddShape(std::make_unique<TQelShRect>(1000000, 1000000, ShRect, 0), -400000, 0, true);
   apart.AddShape(std::make_unique<TQelShRect>(1000000, 1000000, ShRect, 0), 400000, 0, true);
   const TQelBox far(5000000, 0, 6000000, 1000000);
-  apart.AddShape(std::make_unique<TQelShPolygonShape>(TQelPolygon::CreateRectangle(far)), 0, 0, true);
+  apart.AddShape(std::make_unique<TQelShPolygonShape>(TQelPolygon::CreateRectangle(far)), 0, 0,
+                 true);
   TQelShPolygonShape alone(TQelPolygon::CreateRectangle(far));
   ASSERT_TRUE(apart.ChangeArea(21));
   ASSERT_TRUE(alone.ChangeArea(21));
-  EXPECT_EQ(box(apart.Prims().GetItem(2)->CalculateBoundingBox()), box(alone.CalculateBoundingBox()));
+  EXPECT_EQ(box(apart.Prims().GetItem(2)->CalculateBoundingBox()),
+            box(alone.CalculateBoundingBox()));
   EXPECT_NE(apart.Locs().GetPoint(0), TQelPoint(-400000, 0));  // the overlapping pair did move
 }
 

@@ -310,7 +310,8 @@ TEST(ODBFeatures, ContoursWithoutStepsDoNotStopTheJob) {
   ASSERT_NE(lay, nullptr);
   const auto polys = all<TQelFePolygonItem>(*lay);
   ASSERT_EQ(polys.size(), 1U);
-  EXPECT_EQ(polys[0]->Polygon().CalculateBoundingBox(), TQelBox(2000000, 2000000, 4000000, 4000000));
+  EXPECT_EQ(polys[0]->Polygon().CalculateBoundingBox(),
+            TQelBox(2000000, 2000000, 4000000, 4000000));
   // The point hole falls under the size rule; only the real hole is cut out.
   ASSERT_EQ(polys[0]->Polygon().CutOuts().Count(), 1);
   EXPECT_EQ(polys[0]->Polygon().CutOuts().GetItem(0)->Start, TQelPoint(2500000, 2500000));
@@ -319,9 +320,10 @@ TEST(ODBFeatures, ContoursWithoutStepsDoNotStopTheJob) {
   lay->CalculateBoundingBox(true);
   EXPECT_EQ(lay->BoundBox(), TQelBox(950000, 950000, 4000000, 4000000));
   ASSERT_EQ(r.warnings.size(), 1);
-  EXPECT_EQ(r.warnings[0], QStringLiteral("Polygon ignored. Unable to create surface I object in layer: TOP\n"
-                                          "0 segments at %1\nOB 5 5 I\nOE\n")
-                               .arg(TQelBox(5000000, 5000000, 5000000, 5000000).AsText()));
+  EXPECT_EQ(r.warnings[0],
+            QStringLiteral("Polygon ignored. Unable to create surface I object in layer: TOP\n"
+                           "0 segments at %1\nOB 5 5 I\nOE\n")
+                .arg(TQelBox(5000000, 5000000, 5000000, 5000000).AsText()));
   EXPECT_EQ(r.errors->FeatureCount(), 1);
 }
 
