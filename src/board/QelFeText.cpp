@@ -28,6 +28,12 @@ TQelShFont::TQelShFont(int32_t ACellHeight, TQelFontStyleEnum AStyle)
   BoundBox = TQelBox();
 }
 
+std::unique_ptr<TQelShFont> TQelShFont::CreateExact(int32_t ACellHeight, TQelFontStyleEnum AStyle) {
+  auto font = std::make_unique<TQelShFont>(ACellHeight, FSSmall);  // the one style with no minimum
+  font->FStyle = AStyle;
+  return font;
+}
+
 TQelShFont::TQelShFont(const TQelShFont& AShFont)
     : TQelShape(AShFont), FCellHeight(AShFont.FCellHeight), FStyle(AShFont.FStyle) {}
 

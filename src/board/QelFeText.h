@@ -24,6 +24,9 @@ public:
 
   TQelShFont(int32_t ACellHeight, TQelFontStyleEnum AStyle);
   explicit TQelShFont(const TQelShFont& AShFont);  // a fresh ID; cell, style, Purpose, Attr
+  // Keeps the cell height as given, for readers whose units are not nanometres: there the
+  // nanometre minimum would make a text many times its size.
+  static std::unique_ptr<TQelShFont> CreateExact(int32_t ACellHeight, TQelFontStyleEnum AStyle);
 
   int32_t CellHeight() const noexcept { return FCellHeight; }
   TQelFontStyleEnum Style() const noexcept { return FStyle; }

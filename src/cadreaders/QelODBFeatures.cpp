@@ -338,6 +338,10 @@ void FeaturesReader::readSurface(const QStringList& lines) {
       }
       if (island) island->Polygon().CutOuts().Add(std::move(poly));
       else reportIgnored(*poly, contour, true);
+    } else if (type == QLatin1String("I") && poly->Segments().Count() == 0) {
+      // A start point alone encloses nothing: as a surface it would draw nothing and only stretch
+      // the layer's extent to that point, so it is reported where it stands instead.
+      reportIgnored(*poly, contour, false);
     } else if (type == QLatin1String("I")) {
       if (++fFeatures > fCtx.maxFeatures) odbFail(QStringLiteral("More than %1 features in layer %2").arg(fCtx.maxFeatures).arg(fName));
       work.Add(std::make_unique<TQelFePolygonItem>(std::make_unique<TQelPolygonAdv>(std::move(poly))));
@@ -537,7 +541,6 @@ std::unique_ptr<TQelPolygon> odbReadContour(const QStringList& lines, bool metri
       from = to;
     }
   }
-  if (poly->Segments().Count() == 0) odbFail(QStringLiteral("Contour without segments %1: %2").arg(where, lines[0]));
   poly->Segments().SplitMultiQuadrantArcs(start);
   return poly;
 }

@@ -210,7 +210,8 @@ std::unique_ptr<TQelLayerItem> TInputParser::ParseXYR(QIODevice& Astream, const 
   const QString name = QFileInfo(Filename).fileName();
   auto layer = std::make_unique<TQelLayerItem>(TQelLayerID(name));
   layer->SetName(name);
-  auto fontShape = std::make_unique<TQelShFont>(5000, FSNormal);
+  // Half a millimetre in this family's units, far below the nanometre minimum of the normal font.
+  auto fontShape = TQelShFont::CreateExact(5000, FSNormal);
   fontShape->SetTag(-1);
   auto* font = fontShape.get();
   layer->AddShape(std::move(fontShape));

@@ -256,6 +256,21 @@ TEST(QelBoard, VersionRepairRenamesTapeLayersOnlyForOldStreams) {
     for (size_t i = 0; i < c.ids.size(); ++i)
       EXPECT_EQ(board.Step()->FLayers.GetItem(qsizetype(i))->LayerID(), c.expected[i]);
   }
+  // On a panel the tape layers of the panel itself decide, and every embedded board is renamed.
+  TQelBoard board(false);
+  auto panel = std::make_unique<TQelStepContainer>(&board);
+  panel->AddLayerItem(std::make_unique<TQelLayerItem>(774), QString());
+  TQelStepItem* embedded = panel->FEmbeddeds.GetItem(panel->AddStepItem(smallBoard("A")));
+  embedded->FLayers.Add(std::make_unique<TQelLayerItem>(774));
+  embedded->FLayers.Add(std::make_unique<TQelLayerItem>(1030));
+  board.SetStep(std::move(panel));
+  board.FixVersionIssues(1);
+  EXPECT_EQ(board.Step()->FLayers.GetItem(0)->LayerID(), 775);
+  std::vector<int32_t> ids;
+  for (qsizetype i = 0; i < embedded->FLayers.Count(); ++i)
+    ids.push_back(embedded->FLayers.GetItem(i)->LayerID());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int32_t>{775, 1031, 1280}));
 }
 
 TEST(QelStepItem, AddLayerItemReplacesRejectsOrAppends) {

@@ -343,6 +343,45 @@ TEST(QelListLayer, ExchangeCountAndFindTheLayerOfAFeature) {
   EXPECT_EQ(list.GetLayerByFeature(&stray), nullptr);
 }
 
+// The viewer snaps to the nearest feature of the layers it shows and highlights by the text a
+// feature carries; both walk the layers in order.
+TEST(QelListLayer, NearestFeatureAndTaggedFeatureLookups) {
+  TQelListLayer list;
+  auto layerWithPad = [&](int32_t id, bool visible, TQelPoint at) {
+    TQelLayerItem* layer = list.Add(std::make_unique<TQelLayerItem>(id));
+    layer->FLayerID.Visible = visible;
+    layer->AddSetItem(0);
+    return pad(layer->LastSet()->FFeatures, roundShape(layer->FShapes, 1000, 0), at);
+  };
+  TQelFePadItem* hiddenNear = layerWithPad(1280, false, {1000, 0});
+  TQelFePadItem* east = layerWithPad(1281, true, {50000, 0});
+  TQelFePadItem* west = layerWithPad(768, true, {-50000, 0});
+  int64_t d = 0;
+  TQelFeature* f = nullptr;
+  // The hidden layer's pad is nearest but not seen; of two at one distance the first layer's wins.
+  TQelPoint p = list.ClosestPointTo({0, 0}, d, f, TQelClassIDs());
+  EXPECT_EQ(f, east);
+  EXPECT_GT(p.X, 0);
+  EXPECT_EQ(d, int64_t{p.X} * p.X + int64_t{p.Y} * p.Y);
+  list.GetItem(0)->FLayerID.Visible = true;
+  list.ClosestPointTo({0, 0}, d, f, TQelClassIDs());
+  EXPECT_EQ(f, hiddenNear);
+  for (qsizetype i = 0; i < list.Count(); ++i) list.GetItem(i)->FLayerID.Visible = false;
+  p = list.ClosestPointTo({7, 8}, d, f, TQelClassIDs());
+  EXPECT_EQ(p, TQelPoint(7, 8));
+  EXPECT_EQ(d, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(f, nullptr);
+
+  // The first layer holding the text wins, unless only copper may answer.
+  west->SetTempStr(QStringLiteral("U7"));
+  east->SetTempStr(QStringLiteral("U7"));
+  EXPECT_EQ(list.GetFeatureByTempStr(QStringLiteral("U7"), false), east);
+  list.Exchange(1, 2);
+  EXPECT_EQ(list.GetFeatureByTempStr(QStringLiteral("U7"), false), west);
+  EXPECT_EQ(list.GetFeatureByTempStr(QStringLiteral("U7"), true), east);
+  EXPECT_EQ(list.GetFeatureByTempStr(QStringLiteral("U8"), false), nullptr);
+}
+
 }  // namespace lists
 
 namespace lists {

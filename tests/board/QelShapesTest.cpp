@@ -671,6 +671,28 @@ TEST(QelShapes, UserShapeChangeAreaSpreadsOverlappingPrimitives) {
     EXPECT_EQ(u.Locs().GetPoint(i), expected);
   }
   EXPECT_EQ(static_cast<TQelShRect*>(u.Prims().GetItem(0))->Width(), 1100000);
+
+  // A pattern centred on its origin keeps its offsets: only the pads grow.
+  TQelShUserShape array;
+  array.AddPasteArray(600000, 400000, 0, 2, 1, 1000000, 0, 0, 0);
+  ASSERT_TRUE(array.ChangeArea(21));
+  EXPECT_EQ(array.Locs().GetPoint(0), TQelPoint(-500000, 0));
+  EXPECT_EQ(array.Locs().GetPoint(1), TQelPoint(500000, 0));
+  EXPECT_EQ(static_cast<TQelShRounded*>(array.Prims().GetItem(0))->Width(), 660000);
+
+  // A piece that overlaps no other stays where it is, though the centre lies elsewhere.
+  TQelShUserShape apart;
+  apart.AddShape(std::make_unique<TQelShRect>(1000000, 1000000, ShRect, 0), -400000, 0, true);
+  apart.AddShape(std::make_unique<TQelShRect>(1000000, 1000000, ShRect, 0), 400000, 0, true);
+  const TQelBox far(5000000, 0, 6000000, 1000000);
+  apart.AddShape(std::make_unique<TQelShPolygonShape>(TQelPolygon::CreateRectangle(far)), 0, 0,
+                 true);
+  TQelShPolygonShape alone(TQelPolygon::CreateRectangle(far));
+  ASSERT_TRUE(apart.ChangeArea(21));
+  ASSERT_TRUE(alone.ChangeArea(21));
+  EXPECT_EQ(box(apart.Prims().GetItem(2)->CalculateBoundingBox()),
+            box(alone.CalculateBoundingBox()));
+  EXPECT_NE(apart.Locs().GetPoint(0), TQelPoint(-400000, 0));  // the overlapping pair did move
 }
 
 TEST(QelShapes, PasteArray) {
@@ -707,25 +729,27 @@ TEST(QelShapes, PasteOutlinesWithCornerDiscs) {
   TQelShUserShape bowTie;
   bowTie.AddPasteBowTie(2000000, 1000000, 300000, 100000, 0, 0);
   EXPECT_EQ(bowTie.ShapeStyle(), ShsBowTie);
-  const auto* outline = dynamic_cast<TQelShPolygonShape*>(bowTie.Prims().GetItem(0));
-  ASSERT_NE(outline, nullptr);
-  const TQelListPolyStep& steps = outline->Polygon().Outer().Segments();
-  std::vector<TQelPoint> centres;
-  for (qsizetype i = 0; i < steps.Count(); ++i)
-    if (steps.GetItem(i)->IsArc()) centres.push_back(steps.GetItem(i)->Center);
-  ASSERT_FALSE(centres.empty());
-  ASSERT_EQ(bowTie.Prims().Count(), qsizetype(1 + centres.size()));
-  for (size_t k = 0; k < centres.size(); ++k) {
-    EXPECT_EQ(bowTie.Locs().GetPoint(qsizetype(k + 1)), centres[k]);
-    EXPECT_EQ(static_cast<TQelShBasic*>(bowTie.Prims().GetItem(qsizetype(k + 1)))->Width(), 200000);
-  }
-  EXPECT_EQ(bowTie.Area(), std::llabs(steps.Area()));
-
   TQelShUserShape plate;
   plate.AddPasteHomePlate(2000000, 1000000, 300000, 100000, 400000, 0, 0);
   EXPECT_EQ(plate.ShapeStyle(), ShsHomePlate);
   EXPECT_EQ(plate.StyleDescr(), QStringLiteral("Home plate"));
-  EXPECT_GT(plate.Area(), 0);
+  // Each arc of the outline gets a disc of twice the corner radius on the arc's centre.
+  for (const TQelShUserShape* u : {&bowTie, &plate}) {
+    SCOPED_TRACE(u->StyleDescr().toStdString());
+    const auto* outline = dynamic_cast<TQelShPolygonShape*>(u->Prims().GetItem(0));
+    ASSERT_NE(outline, nullptr);
+    const TQelListPolyStep& steps = outline->Polygon().Outer().Segments();
+    std::vector<TQelPoint> centres;
+    for (qsizetype i = 0; i < steps.Count(); ++i)
+      if (steps.GetItem(i)->IsArc()) centres.push_back(steps.GetItem(i)->Center);
+    ASSERT_FALSE(centres.empty());
+    ASSERT_EQ(u->Prims().Count(), qsizetype(1 + centres.size()));
+    for (size_t k = 0; k < centres.size(); ++k) {
+      EXPECT_EQ(u->Locs().GetPoint(qsizetype(k + 1)), centres[k]);
+      EXPECT_EQ(static_cast<TQelShBasic*>(u->Prims().GetItem(qsizetype(k + 1)))->Width(), 200000);
+    }
+    EXPECT_EQ(u->Area(), std::llabs(steps.Area()));
+  }
   EXPECT_LT(plate.Area(), int64_t(2000000) * 1000000);
 
   TQelShUserShape cross;
@@ -734,6 +758,19 @@ TEST(QelShapes, PasteOutlinesWithCornerDiscs) {
   EXPECT_EQ(cross.Area(), cross.BoundBox.GetArea());
   EXPECT_EQ(box(cross.BoundBox), box(-1000000, -1000000, 1000000, 1000000));
   EXPECT_EQ(cross.StyleDescr(), QStringLiteral("Split cross"));
+  // The pieces come in pairs, each followed by its mirror image.
+  const std::unique_ptr<TQelShPolygonShape> pieces[] = {
+      TQelShPolygonShape::CreateOuterPasteCrossPolygon1(2000000, 2000000, 200000, 100000),
+      TQelShPolygonShape::CreateOuterPasteCrossPolygon2(2000000, 2000000, 200000, 100000, 0)};
+  for (int kind = 0; kind < 2; ++kind) {
+    SCOPED_TRACE(kind);
+    const std::string plain = box(pieces[kind]->CalculateBoundingBox());
+    pieces[kind]->Mirror(true);
+    const std::string mirrored = box(pieces[kind]->CalculateBoundingBox());
+    ASSERT_NE(plain, mirrored);
+    EXPECT_EQ(box(cross.Prims().GetItem(2 * kind)->CalculateBoundingBox()), plain);
+    EXPECT_EQ(box(cross.Prims().GetItem(2 * kind + 1)->CalculateBoundingBox()), mirrored);
+  }
 }
 
 TEST(QelShapes, CopyOfUserShapeIsDeepAndForgetsItsStyle) {

@@ -298,6 +298,35 @@ TEST(ODBFeatures, SurfacesHolesAndNesting) {
   EXPECT_EQ(touching.errors->FeatureCount(), 0);
 }
 
+TEST(ODBFeatures, ContoursWithoutStepsDoNotStopTheJob) {
+  Reader r;
+  // An island and a hole of a start point alone, beside an island with a real hole and a pad.
+  const auto lay = r.read(
+      "U MM\n$0 r100\nP 1 1 0 P 0 0\n"
+      "S P 0\nOB 2 2 I\nOS 4 2\nOS 4 4\nOS 2 4\nOS 2 2\nOE\n"
+      "OB 3 3 H\nOE\n"
+      "OB 2.5 2.5 H\nOS 3.5 2.5\nOS 3.5 3.5\nOS 2.5 2.5\nOE\n"
+      "OB 5 5 I\nOE\nSE\n");
+  ASSERT_NE(lay, nullptr);
+  const auto polys = all<TQelFePolygonItem>(*lay);
+  ASSERT_EQ(polys.size(), 1U);
+  EXPECT_EQ(polys[0]->Polygon().CalculateBoundingBox(),
+            TQelBox(2000000, 2000000, 4000000, 4000000));
+  // The point hole falls under the size rule; only the real hole is cut out.
+  ASSERT_EQ(polys[0]->Polygon().CutOuts().Count(), 1);
+  EXPECT_EQ(polys[0]->Polygon().CutOuts().GetItem(0)->Start, TQelPoint(2500000, 2500000));
+  EXPECT_EQ(all<TQelFePadItem>(*lay).size(), 1U);
+  // The point island is reported where it stands, not kept as a surface of no area.
+  lay->CalculateBoundingBox(true);
+  EXPECT_EQ(lay->BoundBox(), TQelBox(950000, 950000, 4000000, 4000000));
+  ASSERT_EQ(r.warnings.size(), 1);
+  EXPECT_EQ(r.warnings[0],
+            QStringLiteral("Polygon ignored. Unable to create surface I object in layer: TOP\n"
+                           "0 segments at %1\nOB 5 5 I\nOE\n")
+                .arg(TQelBox(5000000, 5000000, 5000000, 5000000).AsText()));
+  EXPECT_EQ(r.errors->FeatureCount(), 1);
+}
+
 TEST(ODBFeatures, MalformedInputFailsNamingLayerAndLine) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"U MM\n$0 r1\nL 0 0 1\n", "in layer TOP, line 3"},

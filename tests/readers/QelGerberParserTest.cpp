@@ -3,6 +3,7 @@
 #include "OlderReaderTestKit.h"
 #include "board/QelFeItems.h"
 #include "board/QelFeSegment.h"
+#include "board/QelFeText.h"
 #include "platform/Messages.h"
 #include "platform/UserFormat.h"
 #include "readers/QelInParser.h"
@@ -617,6 +618,22 @@ TEST(TInputParser, OwnPickAndPlaceFiles) {
   ASSERT_EQ(pads.size(), 2u);
   EXPECT_EQ(pads[0]->Location(), TQelPoint(1000, 2000));  // hundredths of a millimetre
   EXPECT_EQ(pads[0]->Name(), "U1::SOT23");
+  // Each designator stands 0.15 mm up and right of its pad in a half-millimetre normal font.
+  const auto texts = featuresOf<TQelFeTextItem>(*cw);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->Location(), TQelPoint(2500, 3500));
+  EXPECT_EQ(texts[0]->Text(), "U1");
+  EXPECT_EQ(texts[0]->Rotation(), 0);
+  EXPECT_EQ(texts[1]->Text(), "U3");
+  const TQelShFont* font = texts[0]->Font();
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font, cw->FShapes.GetItemByTag(-1));
+  EXPECT_EQ(font->CellHeight(), 5000);
+  EXPECT_EQ(font->Style(), FSNormal);
+  // Scaled for the model, the designator is two half-millimetre cells, not a 17 cm banner.
+  ScaleToNanometres(*cw);
+  EXPECT_EQ(font->CellHeight(), 500000);
+  EXPECT_EQ(texts[0]->BoundBox, TQelBox(250000, 350000, 250000 + 2 * 300000, 350000 + 500000));
   const auto ccw = parse(";XYR Tarnis\n;CCW rotation\nU1\t10.0\t20.0\t90\n");
   EXPECT_EQ(dynamic_cast<const TQelShPrimitive*>(ccw->FShapes.GetItem(1))->Rotation(), 90);
 }
