@@ -13,11 +13,11 @@ using cdpackage::TCDMatl;
 
 namespace {
 
-// A layer's thickness of at most 20 mm in whole micrometres; 0 when absent or refused.
-int32_t layerUm(const TCDLayer& l, QStringList& msgs) {
+// A layer's thickness in micrometres, at most 20 mm; 0 when absent or refused.
+double layerUm(const TCDLayer& l, QStringList& msgs) {
   double um = 0;
   cdvalues::Take(l.Thick, 20000, u"circuitdata|layers|thickness"_s, msgs, um);
-  return cdvalues::Whole(um);
+  return um;
 }
 
 }  // namespace
@@ -124,9 +124,11 @@ void TCircuitData::ApplyStackup(TtrnProduct& prod) {
   QString items;
   for (const TCDLayer* l : layers) {
     const QString& f = l->Style;
-    const int32_t um = layerUm(*l, Msgs);
+    // The thickness as given decides whether the layer is thin: 0.7 µm rounds to 1 but is no
+    // layer of 1 µm, and stands for its kind's default like an absent thickness.
+    const double um = layerUm(*l, Msgs);
     const bool thin = um < 1;
-    const QString t = QString::number(um);
+    const QString t = QString::number(cdvalues::Whole(um));
     const QString s = MatlSuffix(*l);
     if (f == "conductive"_L1) {
       items += (thin ? u" 35"_s : u' ' + t) + s;

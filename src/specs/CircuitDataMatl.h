@@ -17,7 +17,8 @@ class JsonReader;
 //
 // These are not the CircuitData package's materials (namespace cdpackage in src/exchange); the
 // two never mix. Readers never show anything: an unknown member is passed over whole and adds
-// one line to msgs, which the window shows once.
+// one line to msgs, which the window shows once after the last page, repeats dropped: a box per
+// member as read would be one modal box per material on every page of the catalogue.
 namespace cdcatalogue {
 
 enum TCDMatlStyle : uint8_t {

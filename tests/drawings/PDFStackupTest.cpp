@@ -40,6 +40,9 @@ TEST(PDFStackup, ScaleBandsLabelsAndNotes) {
       {"OneSpanKeepsTheThinBand", "600=P 18 x 18 P", "736", {"20:1"}, {"10:1"}},
       // The scale bands at their edges: a total of a core and 2 x 18 um copper.
       {"Band700",  "700=18 664-c 18",  "", {"Scale 20:1"}, {"Scale 10:1"}},
+      // A fixed two-layer build states its dielectric, and its core carries no thickness or kind.
+      {"FixedTwoLayersStateTheDielectric", "700=18 664-c 18", "", {"Dielectric thickness: 0.664 mm +/- "},
+       {"Total thickness", "Nominal thickness", "(Core)", "0.664 mm FR-4"}},
       {"Band701",  "701=18 665-c 18",  "", {"Scale 10:1"}, {"Scale 20:1"}},
       {"Band2000", "2000=18 1964-c 18", "", {"Scale 10:1"}, {"Scale 6:1"}},
       {"Band2001", "2001=18 1965-c 18", "", {"Scale 6:1"},  {"Scale 10:1"}},
@@ -296,6 +299,54 @@ TEST(PDFStackup, ThermalCarrierTakesTheFreeThickness) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(bands[i].second, kHeights[i], 0.5) << i;
   EXPECT_EQ(qRed(bands[2].first), 204);  // the carrier's grey
   EXPECT_EQ(qBlue(bands[2].first), 204);
+}
+
+// A plating item with no copper beside it takes no room and draws nothing: of two platings on the
+// first copper only the one touching it is a band (named for both), and one between an adhesive
+// and a stiffener leaves them touching. Plating is 20 µm thick: 2 mm at 10:1, 1.2 mm at 6:1.
+TEST(PDFStackup, PlatingWithoutCopperBesideItTakesNoRoom) {
+  if (!pdfpeers::haveTools()) QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  constexpr double kDpi = 200;
+  const auto plating = [](QRgb c) { return qRed(c) > 230 && qGreen(c) > 140 && qGreen(c) < 170 && qBlue(c) < 40; };
+  const struct {
+    const char* name;
+    const char* cbd;
+    QList<double> bands;        // heights in mm down the page, the free dielectric as 0
+    QList<qsizetype> platings;  // which of them are plating
+    int labels;                 // "Hole plating" labels, a "2x" one included
+  } kCases[] = {
+      {"TwoPlatingsOnTheFirstCopper", "1550=P P 18 x 18 P", {2.0, 1.8, 0, 1.8, 2.0}, {0, 4}, 2},
+      {"PlatingBetweenAdhesiveAndStiffener", "1600=35 x 35 P 50-a P 300-s", {2.1, 0, 2.1, 1.2, 3.0, 18.0}, {3}, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QStringLiteral("stackup-") + QLatin1String(c.name);
+    const QImage page = renderedStackup(QLatin1String(c.cbd), QString(), name, kDpi);
+    ASSERT_FALSE(page.isNull());
+    const auto bands = bandsDownThePage(page, 40, kDpi);
+    QString seen;
+    for (const auto& b : bands) seen += QString::number(b.second, 'f', 2) + QLatin1Char(' ');
+    ASSERT_EQ(bands.size(), c.bands.size()) << seen.toStdString();
+    for (qsizetype i = 0; i < bands.size(); ++i) {
+      EXPECT_EQ(plating(bands[i].first), c.platings.contains(i)) << i;
+      if (c.bands[i] > 0) {
+        EXPECT_NEAR(bands[i].second, c.bands[i], 0.2) << i << ": " << seen.toStdString();
+      }
+    }
+    const QString file = pdfpeers::scratchPath(name + QStringLiteral(".pdf"));
+    const QString text = pdfpeers::run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_EQ(text.count(QStringLiteral("Hole plating")), c.labels);
+    EXPECT_EQ(text.count(QStringLiteral("2x Hole plating")), c.labels - 1);
+  }
+  // The labels sit in the middle of their bands: adhesive and stiffener 1.5 + 9 mm apart, with no
+  // 1.2 mm left between them.
+  const auto words =
+      pdfpeers::words(pdfpeers::scratchPath(QStringLiteral("stackup-PlatingBetweenAdhesiveAndStiffener.pdf")));
+  const auto adhesive = pdfpeers::find(words, QStringLiteral("Adhesive"));
+  const auto stiffener = pdfpeers::find(words, QStringLiteral("Stiffener"));
+  ASSERT_EQ(adhesive.size(), 1);
+  ASSERT_EQ(stiffener.size(), 1);
+  EXPECT_NEAR((stiffener.first().yMin - adhesive.first().yMin) * 25.4 / 72, 10.5, 0.1);
 }
 
 // A blind drill from the bottom ends on its last copper in a tip pointing up: plating in the

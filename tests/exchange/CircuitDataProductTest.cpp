@@ -610,6 +610,13 @@ TEST(CircuitDataStackup, DescriptionFromTheLayers) {
        "1600=35 25-a 1500-t 100 35", 2021},
       {"ThinAdhesiveAndThermal", {"conductive:35", "adhesive", "thermal", "dielectric:100", "conductive:35"},
        {}, "1600=35 x-a x-t 100 35", 2021},
+      // Below 1 µm counts as thin before rounding: 0.7 is no 1 µm layer.
+      {"BelowOneMicrometre",
+       {"stiffener:0.9", "conductive:0.7", "adhesive:0.99", "thermal:0.6", "dielectric:0.71",
+        "conductive:0.5"},
+       {}, "1600=x-s 35 x-a x-t x 35", 2021},
+      {"OneMicrometreAndAbove", {"conductive:1", "dielectric:1.4", "conductive:35"}, {},
+       "1600=1 1 35", 2021},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -701,6 +708,10 @@ TEST(CircuitDataStackup, MaterialSuffixes) {
       {"ThinFlexibleMaskWithOwnMaterial", {}, R"(35 x-l}["SMX^SM-840/H"])",
        R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
                      {"order": 2, "function": "soldermask", "flexible": true, "materials": ["SMX"]}])"},
+      {"FlexibleMaskBelowOneMicrometre", {}, R"(35 x-l}["SMX^SM-840/H"])",
+       R"("layers": [{"order": 1, "function": "conductive", "thickness": 35},
+                     {"order": 2, "function": "soldermask", "flexible": true, "thickness": 0.8,
+                      "materials": ["SMX"]}])"},
       {"TgAbove110HasSuffix",
        {"conductive:35", "dielectric:100", "conductive:35", "dielectric:200:FR4T150", "conductive:35",
         "dielectric:100", "conductive:35"},
