@@ -487,7 +487,8 @@ TEST_F(GraphicModes, APressTakesTheRouteHighlightAway) {
   frame.SetGraphicMode(gmRouteSelect);
   frame.btnSelect->trigger();
   const TQelBox copper = g().Files().LayerByID(1280)->CalculateBoundingBox(false);
-  dragBox(TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter()));
+  dragBox(
+      TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter()));
   const qsizetype selected = g().LayHighlight()->FeatureCount();
   ASSERT_GT(selected, 0);
   const QPoint away(5, 5);
@@ -832,14 +833,18 @@ TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
     ASSERT_EQ(messages.requests().size(), 1u);
     const MessageRequest& asked = messages.requests()[0];
     EXPECT_EQ(asked.kind, MsgKind::Confirm);
-    EXPECT_EQ(asked.text,
-              QStringLiteral("The product identifier (Product/Batch number and date code) is normally placed on a "
-                             "notation layer. \r\nNo notation layer has been specified.\r\nDo you wish to place the "
-                             "number on notation anyhow?"));
-    EXPECT_EQ(asked.buttons,
-              QStringList({QStringLiteral("&Yes\r\nPlace the product identifier in an empty notation layer. Both "
-                                          "top and bottom can be chosen."),
-                           QStringLiteral("&No\r\nThe manufacturer will choose an appropriate location.")}));
+    EXPECT_EQ(
+        asked.text,
+        QStringLiteral(
+            "The product identifier (Product/Batch number and date code) is normally placed on a "
+            "notation layer. \r\nNo notation layer has been specified.\r\nDo you wish to place the "
+            "number on notation anyhow?"));
+    EXPECT_EQ(
+        asked.buttons,
+        QStringList(
+            {QStringLiteral("&Yes\r\nPlace the product identifier in an empty notation layer. Both "
+                            "top and bottom can be chosen."),
+             QStringLiteral("&No\r\nThe manufacturer will choose an appropriate location.")}));
   }
   {
     ScriptedMessages none;  // asked once since the frame was cleared

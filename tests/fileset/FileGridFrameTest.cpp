@@ -123,7 +123,8 @@ TEST(GridDisplay, NamesSidesStylesAndMenuTypes) {
       {lyMech, "Mech"},     {lyAssembly, "Assy"}, {lyCore, ""},           {lyNone, ""},
   };
   // clang-format on
-  for (const auto& [style, text] : styles) EXPECT_EQ(GridStyleText(style), QString::fromLatin1(text)) << text;
+  for (const auto& [style, text] : styles)
+    EXPECT_EQ(GridStyleText(style), QString::fromLatin1(text)) << text;
   const std::pair<int, TFileType> tags[] = {{0, ftUnused}, {1, ftXGerber}, {2, ftDrill}, {3, ftText},
                                             {4, ftPDF}, {5, ftZip}, {6, ftExcellon}, {7, ftHpgl},
                                             {8, ft356}, {9, ftOther}};

@@ -38,7 +38,7 @@ QAction* byTag(const QMenu* menu, int tag) {
 QString layoutOf(const QMenu* menu) {
   QStringList items;
   for (QAction* a : menu->actions())
-    items << (a->isSeparator()           ? u"|"_s
+    items << (a->isSeparator()                      ? u"|"_s
               : a->menu() || a->data().toInt() == 0 ? a->text()
                                                     : QString::number(a->data().toInt()));
   return items.join(u' ');
@@ -56,8 +56,9 @@ TEST(LayerMenus, GerberMenuEntriesAndGrowthTo30CopperLayers) {
   EXPECT_EQ(tagsOf(menu.actions()), QList<int>({260, 769, 768, 1280, 1281, 1024, 1025, 0}));
   EXPECT_EQ(tagsOf(menu.Inner()->actions()), range(1282, 1287) << 0);
   EXPECT_EQ(tagsOf(menu.Neg()->actions()), QList<int>({1536, 1538, 1539, 1540, 1541, 1542, 1543, 1537}));
-  EXPECT_EQ(layoutOf(&menu), u"260 769 768 1280 Inner layers Negative layers 1281 1024 1025 "
-                             "Additional Layers Not Used (unlink)"_s);
+  EXPECT_EQ(layoutOf(&menu),
+            u"260 769 768 1280 Inner layers Negative layers 1281 1024 1025 "
+            "Additional Layers Not Used (unlink)"_s);
   const QMenu* additional = menu.actions()[9]->menu();
   ASSERT_NE(additional, nullptr);
   EXPECT_EQ(layoutOf(additional),
