@@ -31,8 +31,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolBar>
@@ -443,6 +445,73 @@ TEST_F(GraphicModes, ViewAndUnitKeysAndTheirUndo) {
   EXPECT_FALSE(frame.Viewer()->ViewMir());
 }
 
+// The view menu's highlight and outline entries reach the viewer as its keys, also while the mouse
+// is away from the picture, and the board size is shown again after each.
+TEST_F(GraphicModes, ViewMenuEntriesAreTheViewersKeys) {
+  struct Away final : ViewerPointer {
+    QPoint pos() const override { return {-5000, -5000}; }
+    void setPos(QPoint) override {}
+  } away;
+  ViewerPointer* const old = setViewerPointer(&away);
+  const auto restore = qScopeGuard([old] { setViewerPointer(old); });
+  const auto entry = [&](const char* text) {
+    for (QAction* a : frame.popView->actions())
+      if (a->text() == QLatin1String(text)) return a;
+    ADD_FAILURE() << "no entry " << text;
+    return new QAction(&frame);
+  };
+  const TQelDrawVisitor* v = frame.Viewer()->Visitor();
+  frame.pnlBound->clear();
+  entry("Highlight min line")->trigger();
+  EXPECT_TRUE(v->HighlightMinShapeWidth());
+  EXPECT_TRUE(frame.pnlBound->text().startsWith(QStringLiteral("Board: ")));
+  entry("Highlight min ring")->trigger();
+  EXPECT_TRUE(v->HighlightMinRing());
+  EXPECT_FALSE(v->HighlightMinShapeWidth());
+  entry("Highlight min Cu to edge")->trigger();
+  EXPECT_TRUE(v->HighlightMinNPClearance());
+  EXPECT_FALSE(v->HighlightMinRing());
+  EXPECT_EQ(v->DisplayMode(), DMFilled);
+  entry("Toggle outline mode")->trigger();
+  EXPECT_EQ(v->DisplayMode(), DMOutlined);
+  entry("Toggle outline mode")->trigger();
+  EXPECT_EQ(v->DisplayMode(), DMFilled);
+}
+
+// The highlight of chosen routes goes with the next press on the image, which draws the board
+// again; a selection, which is no route highlight, stays on a press.
+TEST_F(GraphicModes, APressTakesTheRouteHighlightAway) {
+  int redraws = 0;
+  g().View.redraw = [&, redraw = g().View.redraw] { ++redraws, redraw(); };
+  g().SetActiveLayer(1280);
+  frame.SetGraphicMode(gmRouteSelect);
+  frame.btnSelect->trigger();
+  const TQelBox copper = g().Files().LayerByID(1280)->CalculateBoundingBox(false);
+  dragBox(
+      TQelBox::CreateCentered(copper.GetWidth() / 3, copper.GetHeight() / 3, copper.GetCenter()));
+  const qsizetype selected = g().LayHighlight()->FeatureCount();
+  ASSERT_GT(selected, 0);
+  const QPoint away(5, 5);
+  redraws = 0;
+  QTest::mousePress(img(), Qt::LeftButton, Qt::NoModifier, away);
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), selected);
+  EXPECT_EQ(redraws, 0);
+  QTest::mouseRelease(img(), Qt::LeftButton, Qt::NoModifier, away);
+
+  ASSERT_FALSE(g().AddRoutes(2, 100000, false, 0).isEmpty());
+  const std::vector<TQelFeSlotItem*> routes = routesOf(g());
+  ASSERT_FALSE(routes.empty());
+  g().HighlightRoutes(QString::number(routes.back()->Tag()));
+  ASSERT_GT(g().LayHighlight()->FeatureCount(), 0);
+  ASSERT_TRUE(g().RouteHighlight());
+  redraws = 0;
+  QTest::mousePress(img(), Qt::LeftButton, Qt::NoModifier, away);
+  EXPECT_EQ(g().LayHighlight()->FeatureCount(), 0);
+  EXPECT_FALSE(g().RouteHighlight());
+  EXPECT_EQ(redraws, 1);
+  QTest::mouseRelease(img(), Qt::LeftButton, Qt::NoModifier, away);
+}
+
 // Two moves leave the figure of the second alone; leaving the image gives back its pixels.
 TEST_F(GraphicModes, PreviewsKeepOneFigureAndLeaveNoTrace) {
   const struct {
@@ -762,7 +831,20 @@ TEST(GraphicModesBare, IdentifierAndTextModesWithoutLegend) {
     frame.SetGraphicMode(gmPlaceBV);
     EXPECT_EQ(frame.GraphicMode(), gmNone);
     ASSERT_EQ(messages.requests().size(), 1u);
-    EXPECT_EQ(messages.requests()[0].buttons.size(), 2);
+    const MessageRequest& asked = messages.requests()[0];
+    EXPECT_EQ(asked.kind, MsgKind::Confirm);
+    EXPECT_EQ(
+        asked.text,
+        QStringLiteral(
+            "The product identifier (Product/Batch number and date code) is normally placed on a "
+            "notation layer. \r\nNo notation layer has been specified.\r\nDo you wish to place the "
+            "number on notation anyhow?"));
+    EXPECT_EQ(
+        asked.buttons,
+        QStringList(
+            {QStringLiteral("&Yes\r\nPlace the product identifier in an empty notation layer. Both "
+                            "top and bottom can be chosen."),
+             QStringLiteral("&No\r\nThe manufacturer will choose an appropriate location.")}));
   }
   {
     ScriptedMessages none;  // asked once since the frame was cleared

@@ -114,9 +114,17 @@ TEST(GridDisplay, NamesSidesStylesAndMenuTypes) {
   for (const auto& [name, common, zip, shown] : names)
     EXPECT_EQ(GridFileName(QString::fromLatin1(name), QString::fromLatin1(common), zip), QString::fromLatin1(shown));
   EXPECT_EQ(GridSideText(lsTop) + GridSideText(lsBottom) + GridSideText(lsInner) + GridSideText(lsNA), u"TBI"_s);
-  EXPECT_EQ(GridStyleText(lyInnerNeg), u"Cu in/neg"_s);
-  EXPECT_EQ(GridStyleText(lyScoring), u"v-cut"_s);
-  EXPECT_EQ(GridStyleText(lyCore), QString());
+  // clang-format off
+  const std::pair<TLayerStyle, const char*> styles[] = {
+      {lyCopper, "Cu"},     {lyOuter, "Cu out"},  {lyInner, "Cu in"},     {lyInnerNeg, "Cu in/neg"},
+      {lySolder, "SM"},     {lyNotation, "No"},   {lyPaste, "PM"},        {lyGlue, "Glue"},
+      {lyGold, "Gold"},     {lyPeelOff, "PeelOff"}, {lyDrill, "PLT"},     {lyNPDrill, "NPT"},
+      {lyDrillDepth, "B/B"}, {lyRoute, "Rou"},    {lyScoring, "v-cut"},   {lyDrawing, "Drw"},
+      {lyMech, "Mech"},     {lyAssembly, "Assy"}, {lyCore, ""},           {lyNone, ""},
+  };
+  // clang-format on
+  for (const auto& [style, text] : styles)
+    EXPECT_EQ(GridStyleText(style), QString::fromLatin1(text)) << text;
   const std::pair<int, TFileType> tags[] = {{0, ftUnused}, {1, ftXGerber}, {2, ftDrill}, {3, ftText},
                                             {4, ftPDF}, {5, ftZip}, {6, ftExcellon}, {7, ftHpgl},
                                             {8, ft356}, {9, ftOther}};

@@ -33,6 +33,17 @@ QAction* byTag(const QMenu* menu, int tag) {
   return nullptr;
 }
 
+// A menu's entries as one line: a layer by its tag, "|" for a separator, a submenu or a command by
+// its caption.
+QString layoutOf(const QMenu* menu) {
+  QStringList items;
+  for (QAction* a : menu->actions())
+    items << (a->isSeparator()                      ? u"|"_s
+              : a->menu() || a->data().toInt() == 0 ? a->text()
+                                                    : QString::number(a->data().toInt()));
+  return items.join(u' ');
+}
+
 QList<int> range(int from, int to) {
   QList<int> r;
   for (int i = from; i <= to; ++i) r << i;
@@ -45,6 +56,15 @@ TEST(LayerMenus, GerberMenuEntriesAndGrowthTo30CopperLayers) {
   EXPECT_EQ(tagsOf(menu.actions()), QList<int>({260, 769, 768, 1280, 1281, 1024, 1025, 0}));
   EXPECT_EQ(tagsOf(menu.Inner()->actions()), range(1282, 1287) << 0);
   EXPECT_EQ(tagsOf(menu.Neg()->actions()), QList<int>({1536, 1538, 1539, 1540, 1541, 1542, 1543, 1537}));
+  EXPECT_EQ(layoutOf(&menu),
+            u"260 769 768 1280 Inner layers Negative layers 1281 1024 1025 "
+            "Additional Layers Not Used (unlink)"_s);
+  const QMenu* additional = menu.actions()[9]->menu();
+  ASSERT_NE(additional, nullptr);
+  EXPECT_EQ(layoutOf(additional),
+            u"770 1026 771 1027 772 1028 773 1029 774 1030 775 1031 776 1032 777 1033 | 512 528 | "
+            "369 371 373 375 About plugged and filled vias 380 381 382 281 | 384 385 392 393 394 | "
+            "4240 4241 | 1792 150 151 152"_s);
   EXPECT_EQ(menu.CopperCount(), 8);
   for (QAction* a : AllMenuActions(&menu)) EXPECT_FALSE(a->text().contains(u"k&P"_s));
   EXPECT_EQ(byTag(&menu, 1792)->text(), u"User layer"_s);

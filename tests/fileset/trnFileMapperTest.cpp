@@ -86,6 +86,7 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   add(QStringLiteral("holes.xln"), kDrill);                    // name analysis
   add(QStringLiteral("notes--0.gbr"), kText);                  // not on a drill layer
   add(QStringLiteral("unknown.gbr"), kGerber);                 // internal layer
+  add(QStringLiteral("zzz.gbr"), kGerber);                     // the next internal layer
   mapper.Process();
 
   EXPECT_EQ(layerOf(QStringLiteral("board---.gbr")), 256);
@@ -96,8 +97,9 @@ TEST_F(FileMapper, ProcessLinksInOrderAndReports) {
   EXPECT_EQ(layerOf(QStringLiteral("holes.xln")), 512);
   EXPECT_EQ(layerOf(QStringLiteral("notes--0.gbr")), 0);
   EXPECT_EQ(layerOf(QStringLiteral("unknown.gbr")), 2048);
+  EXPECT_EQ(layerOf(QStringLiteral("zzz.gbr")), 2049);
   EXPECT_EQ(mapper.FMethod, QStringLiteral("Gerber X2 file function: 2 files\r\n"
-                                           "Filter Brenvik: 3 files\r\n"
+                                           "Filter Brenvik: 4 files\r\n"
                                            "Filename analysis: 1 files\r\n"));
 }
 
@@ -151,6 +153,61 @@ TEST_F(FileMapper, ADrillFileNoStepLinkedGoesToTheThroughDrill) {
   EXPECT_EQ(layerOf(QStringLiteral("board-outline.rou")), 766);
   EXPECT_EQ(mapper.FMethod,
             QStringLiteral("Filename analysis: 3 files\r\nDrill file type: 1 files\r\n"));
+}
+
+// Before the names are read, a netlist goes to its layer and documents to the documentation layer
+// by their extension; an image file or a text without a document extension is left to the rest.
+TEST_F(FileMapper, NetlistsAndDocumentsArePlacedBeforeTheNames) {
+  // clang-format off
+  const struct { const char* name; TFileType type; int32_t layer; } cases[] = {
+      {"nets.ipc",       ft356,    4168},
+      {"fab.PDF",        ftOther,  128},
+      {"bom.xlsx",       ftOther,  128},
+      {"place.pos",      ftText,   128},
+      {"spec.odt",       ftUnused, 128},
+      {"readme.txt",     ftText,   0},
+  };
+  // clang-format on
+  add(QStringLiteral("top.gbr"), kGerber);
+  add(QStringLiteral("bottom.gbr"), kGerber);
+  for (const auto& c : cases) mapper.Add(QString::fromLatin1(c.name), nullptr, c.type);
+  mapper.Process();
+  for (const auto& c : cases) EXPECT_EQ(layerOf(QString::fromLatin1(c.name)), c.layer) << c.name;
+  EXPECT_EQ(layerOf(QStringLiteral("top.gbr")), 1280);
+}
+
+// The context the name analysis reads: the common parts of the drill names, of the Gerber
+// extensions and of the Gerber names (a single name trimmed, under three characters none), taken
+// from every file when no file is of the kind; and whether the Gerber extensions are equal (case
+// aside) and the Gerber names numbered.
+TEST(FileMapperContext, CommonPartsAndFlags) {
+  const TFileType G = ftGerber, D = ftExcellon, T = ftText;
+  // clang-format off
+  const struct {
+    std::vector<std::pair<const char*, TFileType>> files;
+    const char* drill; const char* gbrExt; const char* gbrPart; bool extEqual, numeric;
+  } cases[] = {
+      {{{"brd_top.gbr", G}, {"brd_bot.GBR", G}, {"brd-drl-1.txt", D}, {"brd-drl-2.txt", D}},
+       "brd-drl-", ".gbr", "brd_", true, false},
+      {{{"01_top.gtl", G}, {"02_bot.gbl", G}, {"holes .drl", D}},
+       "holes", "", "", false, true},
+      {{{"panel_top.art", T}, {"panel_bot.art", T}},       // no drill or Gerber file: every file
+       "panel_", ".art", "panel_", true, true},
+      {{{"x.gbr", G}, {"y.gbr", G}},
+       "", ".gbr", "", true, false},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.front().first);
+    TtrnFileMapper m;
+    for (const auto& [name, type] : c.files) m.Add(QString::fromLatin1(name), nullptr, type);
+    m.Commonize();
+    EXPECT_EQ(m.Context().CommonDrillPart, QLatin1String(c.drill));
+    EXPECT_EQ(m.Context().CommonGbrExt, QLatin1String(c.gbrExt));
+    EXPECT_EQ(m.Context().CommonGbrPart, QLatin1String(c.gbrPart));
+    EXPECT_EQ(m.Context().GbrExtEqual, c.extEqual);
+    EXPECT_EQ(m.Context().GbrNumeric, c.numeric);
+  }
 }
 
 // A set linked completely by X2 runs no further linking step; an empty set reports nothing.
