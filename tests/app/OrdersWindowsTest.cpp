@@ -214,7 +214,8 @@ TEST_F(OrdersServerTest, ProductHistoryOfTheSeededBoard) {
   bare.SetProdID(60);
   frame.SetProduct(&bare);
   ASSERT_TRUE(frame.Loaded());
-  const char* const plain[] = {" Quotations ", " Orders ", " Shipments ", " Invoices ", " Production "};
+  const char* const plain[] = {" Quotations ", " Orders ", " Shipments ", " Invoices ",
+                               " Production "};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(tabText(frame, i), QString::fromLatin1(plain[i]));
     frame.tab()->setCurrentIndex(i);

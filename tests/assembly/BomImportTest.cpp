@@ -197,8 +197,8 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   addComp(bottom, {"C1", 5, 5}).SetOriginal(QStringLiteral("from the pick list"));
   addComp(bottom, {"U9", 6, 6});
   BomImport b;
-  b.Source = grid({"Designator", "Manuf part #", "Value", "Height", "Alternate MPN", "Alternate manuf",
-                   "DNP", "Manufacturer", "Additional info", "Supplier SKU"},
+  b.Source = grid({"Designator", "Manuf part #", "Value", "Height", "Alternate MPN",
+                   "Alternate manuf", "DNP", "Manufacturer", "Additional info", "Supplier SKU"},
                   {{"C1", "CC-1", "100n", "1,2mm", "AB-1", "Maker A", "", "Maker C", "X7R 50V",
                     "S1:111:S2:222"},
                    {"R1-R12", "RC-1", "10k", "tall", "", "", "yes", "", "", ""}});
@@ -219,7 +219,8 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   EXPECT_EQ(c1->ManufPN(), QStringLiteral("CC-1"));
   EXPECT_EQ(c1->ManufName(), QStringLiteral("Maker C"));
   EXPECT_EQ(c1->Value(), QStringLiteral("100n"));
-  EXPECT_EQ(c1->Original(), QStringLiteral("from the pick list X7R 50V"));  // added to, not replaced
+  // The additional info is added to the component's own text, not put in its place.
+  EXPECT_EQ(c1->Original(), QStringLiteral("from the pick list X7R 50V"));
   EXPECT_FLOAT_EQ(c1->Height(), 1.2f);
   // One SKU column without a name column: names and numbers alternate in the cell.
   EXPECT_EQ(c1->Suppliers(), (QStringList{"S1=111", "S2=222"}));

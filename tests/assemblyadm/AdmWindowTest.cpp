@@ -1465,9 +1465,10 @@ TEST(AdmWindow, DiskImportsAreStoredWithTheProduct) {
   msgs.answers = {mrNo};
   w.a("btnClear")->trigger();
   ASSERT_EQ(msgs.asked.size(), 1);
-  EXPECT_EQ(msgs.asked[0], QStringLiteral("This will delete all components from both sides of the PCB.\r\n"
-                                          "This operation can not be undone.\r\n"
-                                          "Are you sure you wish to delete all components?"));
+  EXPECT_EQ(msgs.asked[0],
+            QStringLiteral("This will delete all components from both sides of the PCB.\r\n"
+                           "This operation can not be undone.\r\n"
+                           "Are you sure you wish to delete all components?"));
   EXPECT_EQ(m.Layer(LayCompTop)->FeatureCount(), placed);
   EXPECT_TRUE(m.fSources[0].Present());
   msgs.answers = {mrYes};
@@ -1521,7 +1522,8 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
 
   // An instance of the same part on the bottom: from its row the bottom side's instances are shown,
   // not those of the side the part was first met on.
-  addComp(shownLayer(*w.dlg.Model().Step(), LayCompBot), {"R12", 25, 15, 0, "10k", "0603", "RC-10K"});
+  addComp(shownLayer(*w.dlg.Model().Step(), LayCompBot),
+          {"R12", 25, 15, 0, "10k", "0603", "RC-10K"});
   w.dlg.RefreshComponents();
   focus(QStringLiteral("R12"), CompRowKind::Instance);
   ASSERT_EQ(list.Row(list.Row(list.Focused()).parent).children.size(), 3u);
