@@ -374,9 +374,11 @@ void TdlgADM::zoomToInstance() {
 void TdlgADM::highlightAllInstances() {
   int row = fList->Focused();
   if (!fList->Valid(row) || fList->Row(row).parent < 0) return;
-  if (fList->IsInstance(row)) row = fList->Row(row).parent;
+  // The side is the focused row's own: an instance on the other side of its part shows that side's
+  // instances, not those of the side the part was first met on.
   const int side = fList->Row(row).side;
   if (side < 0) return;
+  if (fList->IsInstance(row)) row = fList->Row(row).parent;
   TQelBox box = TQelBox::Cleared();
   std::vector<TQelFeComponent*> shown;
   for (int child : fList->Row(row).children)

@@ -176,7 +176,9 @@ TfraQuoteGrid::TfraQuoteGrid(QWidget* parent) : QWidget(parent) {
   right->addStretch(1);
   layout->addLayout(left, 1);
   layout->addLayout(right);
-  buildModes(2);
+  // The form's own four captions stand until a product needs another set.
+  buildModes({QStringLiteral("Total price"), QStringLiteral("Price/panel"),
+              QStringLiteral("Price/board"), QStringLiteral("Price/dm²")});
 
   connect(cgDay, &CheckLinkGroup::checkChanged, this, [this](int i) { cgDayCheckBoxClick(i); });
   connect(cgQty, &CheckLinkGroup::checkChanged, this, [this](int) { cgQtyCheckBoxClick(); });
@@ -492,20 +494,25 @@ bool TfraQuoteGrid::InsertPrice(float price) {
   return true;
 }
 
-void TfraQuoteGrid::buildModes(int count) {
+namespace {
+
+QStringList modeCaptions(int count) {
+  if (count == 4)
+    return {QStringLiteral("Total price"), QStringLiteral("Price per panel"),
+            QStringLiteral("Price per board"), QStringLiteral("Price per dm²")};
+  if (count == 3)
+    return {QStringLiteral("Total price"), QStringLiteral("Price per board"),
+            QStringLiteral("Price per dm²")};
+  return {QStringLiteral("Total price"), QStringLiteral("Unit price")};
+}
+
+}  // namespace
+
+void TfraQuoteGrid::buildModes(const QStringList& captions) {
   for (QAbstractButton* b : fModes->buttons()) {
     fModes->removeButton(b);
     delete b;
   }
-  QStringList captions;
-  if (count == 4)
-    captions = {QStringLiteral("Total price"), QStringLiteral("Price per panel"),
-                QStringLiteral("Price per board"), QStringLiteral("Price per dm²")};
-  else if (count == 3)
-    captions = {QStringLiteral("Total price"), QStringLiteral("Price per board"),
-                QStringLiteral("Price per dm²")};
-  else
-    captions = {QStringLiteral("Total price"), QStringLiteral("Unit price")};
   for (int i = 0; i < captions.size(); ++i) {
     auto* b = new QRadioButton(captions[i], rgMode);
     rgMode->layout()->addWidget(b);
@@ -516,7 +523,7 @@ void TfraQuoteGrid::buildModes(int count) {
 
 void TfraQuoteGrid::SetProduct(TtrnProduct* product) {
   const int count = !product ? 2 : product->IsPanel() ? 4 : product->IsBoard() ? 3 : 2;
-  if (count != fModes->buttons().size()) buildModes(count);
+  if (count != fModes->buttons().size()) buildModes(modeCaptions(count));
   const bool changed = product != fProduct;
   fProduct = product;
   const bool boards = product && product->BrdsOnPanel() > 1;

@@ -121,7 +121,7 @@ private:
   void cgDayCheckBoxClick(int index);
   void cgQtyCheckBoxClick();
   void buildDayHeaders();
-  void buildModes(int count);
+  void buildModes(const QStringList& captions);
   void writeSelection(CheckLinkGroup& group, const QString& s, bool days);
   void enforceLimit(CheckLinkGroup& group, int limit);
 

@@ -208,6 +208,20 @@ TEST_F(OrdersServerTest, ProductHistoryOfTheSeededBoard) {
   QFile kept(dir.filePath(QStringLiteral("kept.txt")));
   ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
   EXPECT_EQ(kept.readAll(), QByteArray("Quality report of batch B-2311-01\r\n"));
+
+  // Then a product without history: the captions lose the board's counts and every tab is empty.
+  TTQProduct bare;
+  bare.SetProdID(60);
+  frame.SetProduct(&bare);
+  ASSERT_TRUE(frame.Loaded());
+  const char* const plain[] = {" Quotations ", " Orders ", " Shipments ", " Invoices ",
+                               " Production "};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(tabText(frame, i), QString::fromLatin1(plain[i]));
+    frame.tab()->setCurrentIndex(i);
+    EXPECT_EQ(frame.grid()->rowCount(), 0) << plain[i];
+    EXPECT_GT(frame.grid()->columnCount(), 0) << plain[i];
+  }
 }
 
 TEST_F(OrdersServerTest, ProductViewerHistorySheetLoadsWhenShown) {

@@ -194,13 +194,15 @@ TEST(BomImport, ValidateDesignatorsAndMountStyle) {
 TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
   TQelStepItem step(nullptr);
   TQelLayerItem& bottom = compLayer(step, true);
-  addComp(bottom, {"C1", 5, 5});
+  addComp(bottom, {"C1", 5, 5}).SetOriginal(QStringLiteral("from the pick list"));
   addComp(bottom, {"U9", 6, 6});
   BomImport b;
-  b.Source = grid(
-      {"Designator", "Manuf part #", "Value", "Height", "Alternate MPN", "Alternate manuf", "DNP"},
-      {{"C1", "CC-1", "100n", "1,2mm", "AB-1", "Maker A", ""},
-       {"R1-R12", "RC-1", "10k", "tall", "", "", "yes"}});
+  b.Source = grid({"Designator", "Manuf part #", "Value", "Height", "Alternate MPN",
+                   "Alternate manuf", "DNP", "Manufacturer", "Additional info", "Supplier SKU"},
+                  {{"C1", "CC-1", "100n", "1,2mm", "AB-1", "Maker A", "", "Maker C", "X7R 50V",
+                    "S1:111:S2:222"},
+                   {"R1-R12", "RC-1", "10k", "tall", "", "", "yes", "", "", ""}});
+  b.Options.SKUSep = QStringLiteral(":");
   b.Options.EqRes = true;
   b.Options.EqExcept = QStringLiteral("R2, R3");
   b.Options.Alerts = true;
@@ -215,7 +217,13 @@ TEST(BomImport, ApplyBomUpdatesAndPlacesNewComponents) {
       dynamic_cast<TQelFeComponent*>(bottom.FSets.GetFeatureByDesig(QStringLiteral("C1"), true));
   ASSERT_NE(c1, nullptr);
   EXPECT_EQ(c1->ManufPN(), QStringLiteral("CC-1"));
+  EXPECT_EQ(c1->ManufName(), QStringLiteral("Maker C"));
+  EXPECT_EQ(c1->Value(), QStringLiteral("100n"));
+  // The additional info is added to the component's own text, not put in its place.
+  EXPECT_EQ(c1->Original(), QStringLiteral("from the pick list X7R 50V"));
   EXPECT_FLOAT_EQ(c1->Height(), 1.2f);
+  // One SKU column without a name column: names and numbers alternate in the cell.
+  EXPECT_EQ(c1->Suppliers(), (QStringList{"S1=111", "S2=222"}));
   EXPECT_EQ(c1->Alts(), QStringList{QStringLiteral("Maker A=AB-1")});
   EXPECT_TRUE(c1->Alert());
   auto* r1 =

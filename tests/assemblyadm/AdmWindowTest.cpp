@@ -1459,8 +1459,21 @@ TEST(AdmWindow, DiskImportsAreStoredWithTheProduct) {
   w.dlg.Import(4, false);
   ASSERT_TRUE(m.fSources[0].Present());
   ASSERT_TRUE(m.fSources[3].Present());
+  const qsizetype placed = m.Layer(LayCompTop)->FeatureCount();
+  ASSERT_GT(placed, 0);
+  msgs.asked.clear();
+  msgs.answers = {mrNo};
+  w.a("btnClear")->trigger();
+  ASSERT_EQ(msgs.asked.size(), 1);
+  EXPECT_EQ(msgs.asked[0],
+            QStringLiteral("This will delete all components from both sides of the PCB.\r\n"
+                           "This operation can not be undone.\r\n"
+                           "Are you sure you wish to delete all components?"));
+  EXPECT_EQ(m.Layer(LayCompTop)->FeatureCount(), placed);
+  EXPECT_TRUE(m.fSources[0].Present());
   msgs.answers = {mrYes};
   w.a("btnClear")->trigger();
+  EXPECT_EQ(m.Layer(LayCompTop)->FeatureCount(), 0);
   EXPECT_FALSE(m.fSources[0].Present());
   EXPECT_TRUE(m.fSources[3].Present());
   msgs.answers = {mrYes, mrFirstCommand};  // replace the test points with the product's own file
@@ -1506,6 +1519,19 @@ TEST(AdmWindow, HighlightZoomsToTheInstancesAndRingsThem) {
   drawn = rings();
   EXPECT_NEAR(drawn.left(), w.screen(mmPt(10, 10)).x() - 25, 1);
   EXPECT_NEAR(drawn.right(), w.screen(mmPt(20, 10)).x() + 25, 1);
+
+  // An instance of the same part on the bottom: from its row the bottom side's instances are shown,
+  // not those of the side the part was first met on.
+  addComp(shownLayer(*w.dlg.Model().Step(), LayCompBot),
+          {"R12", 25, 15, 0, "10k", "0603", "RC-10K"});
+  w.dlg.RefreshComponents();
+  focus(QStringLiteral("R12"), CompRowKind::Instance);
+  ASSERT_EQ(list.Row(list.Row(list.Focused()).parent).children.size(), 3u);
+  w.button(QStringLiteral("Highlight all instances"))->click();
+  EXPECT_EQ(v->ZoomBox(), TQelBox(mm(23), mm(13), mm(27), mm(17)));
+  drawn = rings();
+  EXPECT_NEAR(drawn.center().x(), w.screen(mmPt(25, 15)).x(), 1);
+  EXPECT_NEAR(drawn.width(), 51, 2) << "only the bottom instance is ringed";
 }
 
 // Opened as the program opens it: the product read (an assembly's own layers join the board after

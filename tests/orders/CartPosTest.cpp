@@ -161,6 +161,14 @@ TEST(RepriceStencil, MinimumPriceAndFreightWithoutBoards) {
     Reprice(cart, 1, 1.0f);
     EXPECT_EQ(cart[0].ShipAdjust, units(adjust));
   }
+  // In euros the 4000 are NOK still: at 10 NOK to the euro a cart of 400 EUR takes the 45 EUR
+  // freight, one of 410 EUR none.
+  for (const auto& [rbase, adjust] : {std::pair{400.0, 45.0}, {410.0, 0.0}}) {
+    SCOPED_TRACE(rbase);
+    cart = {stencil(2, 5, rbase, 20)};
+    Reprice(cart, 5, 10.0f);
+    EXPECT_EQ(cart[0].ShipAdjust, units(adjust));
+  }
 
   // With a Shenzhen board neither surcharge, the stencil's freight is still dropped; a board from
   // elsewhere only stops the freight surcharge, the price minimum still applies.

@@ -261,6 +261,33 @@ TEST(QuoteGridUnits, BoardsPerPanelAndTheQuantityBox) {
   EXPECT_EQ(g.DisplayMode(), 3);
   modes[1]->click();
   EXPECT_EQ(g.DisplayMode(), 1);
+  {
+    // A panel shown first keeps the form's four captions, whose "Price/board" is the per-board
+    // mode; the group is built anew, with the long captions, only when its size changes.
+    TfraQuoteGrid f;
+    const auto texts = [&f] {
+      QStringList t;
+      for (QRadioButton* b : f.rgMode->findChildren<QRadioButton*>()) t << b->text();
+      return t;
+    };
+    f.SetProduct(&panel);
+    EXPECT_EQ(texts(), (QStringList{"Total price", "Price/panel", "Price/board", "Price/dm²"}));
+    const QList<QRadioButton*> four = f.rgMode->findChildren<QRadioButton*>();
+    ASSERT_EQ(four.size(), 4);
+    for (int i : {2, 3, 1}) {
+      four[i]->click();
+      EXPECT_EQ(f.DisplayMode(), i);
+    }
+    f.SetProduct(&board);
+    f.SetProduct(&panel);
+    EXPECT_EQ(texts(),
+              (QStringList{"Total price", "Price per panel", "Price per board", "Price per dm²"}));
+    EXPECT_EQ(f.DisplayMode(), 0);
+    TtrnProduct stencil;
+    stencil.SetProdTypeID(2);
+    f.SetProduct(&stencil);
+    EXPECT_EQ(texts(), (QStringList{"Total price", "Unit price"}));
+  }
 
   // "abc" and an empty entry keep the box open with the message; 0 gives the item back.
   const int free = itemOf(*g.cgQty, QStringLiteral("Click"));
