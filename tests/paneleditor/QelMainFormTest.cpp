@@ -14,6 +14,7 @@
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/dlgAutoPanel.h"
@@ -772,6 +773,56 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     EXPECT_GT(about.indexOf(QStringLiteral("User: ") + QString::fromLatin1(r.user), account),
               account);
   }
+}
+
+// "Log Out" starts a new panel and forces the login window: a new login takes that user's
+// rights, giving up closes the window.
+TEST(PanelEditorRights, LoggingOutLogsInAgainOrCloses) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.Login(QStringLiteral("office"), kDemoPassword);
+  TdmBrowserZIV browser(access);
+  QString next;  // whom the login window logs in; empty: the user cancels it
+  int shown = 0;
+  TFormMain::LoginFactory() = [&](TdmAccessZIV& a) {
+    return std::make_unique<TQelLogin>(a, browser, nullptr, [&](TdmAccessZIV& acc, TApplicationIdZiv) {
+      ++shown;
+      if (next.isEmpty()) return TdlgLogin::Outcome::Cancelled;
+      acc.Logout();
+      acc.Login(next, kDemoPassword);
+      return TdlgLogin::Outcome::LoggedIn;
+    });
+  };
+  const auto restore = qScopeGuard([] { TFormMain::LoginFactory() = nullptr; });
+  TFormMain form(&access);
+  form.SetProductFetcher(openHellboard);
+  form.show();
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("hellboard"), 0, 0);
+  ASSERT_FALSE(form.Board()->StepIsEmpty());
+  ASSERT_TRUE(form.Action(QStringLiteral("FileOpenQel"))->isVisible());  // an office user's
+
+  next = QStringLiteral("viewer");
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(form.Board()->StepIsEmpty());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(), QStringLiteral("Log Out viewer"));
+  EXPECT_FALSE(form.Action(QStringLiteral("FileOpenQel"))->isVisible());
+
+  // Cancelled while still logged in, the window keeps its user; logged out, it closes.
+  next.clear();
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(form.isVisible());
+  access.Logout();
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 3);
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {
