@@ -13,6 +13,7 @@
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/ToolBarMenu.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
@@ -407,6 +408,7 @@ void TFormMain::createMenusAndToolBars() {
     QToolBar* t = addToolBar(name);
     t->setObjectName(name);
     t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    OfferToolBarMenu(*this, *t);
     fToolBars[name] = t;
     return t;
   };

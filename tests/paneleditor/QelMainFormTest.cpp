@@ -17,6 +17,7 @@
 #include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/ToolBarMenu.h"
 #include "paneleditor/dlgAutoPanel.h"
 #include "paneleditor/dlgBatchCntnrSetup.h"
 #include "paneleditor/dlgChooseCoupon.h"
@@ -47,8 +48,10 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
@@ -207,6 +210,73 @@ TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
   QToolBar* design = form->ToolBar(QStringLiteral("Panel Design Actions"));
   EXPECT_EQ(design->widgetForAction(design->actions().last())->objectName(),
             QStringLiteral("ButtonScripts"));
+}
+
+// Every bar's own menu takes single buttons off the bar and puts them back in their place, a
+// search box with its caption; its options show and hide the bars.
+TEST_F(PanelEditor, ToolbarsOfferToAddOrRemoveButtons) {
+  auto form = makeForm();
+  form->show();
+  QToolBar* product = form->ToolBar(QStringLiteral("Product Actions"));
+  const auto entry = [](QMenu& menu, const QString& text) -> QAction* {
+    for (QAction* a : menu.actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  const auto names = [](const QToolBar& bar) {
+    QStringList out;
+    for (QAction* a : bar.actions()) {
+      QWidget* w = bar.widgetForAction(a);
+      const auto* label = qobject_cast<QLabel*>(w);
+      out << (label ? label->text() : w && !w->objectName().isEmpty() ? w->objectName() : a->objectName());
+    }
+    return out.join(u',').toStdString();
+  };
+  const std::string full = names(*product);
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add or Remove Buttons"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Options"));
+    QMenu* buttons = menu->actions()[0]->menu();
+    ASSERT_NE(buttons, nullptr);
+    QAction* dwg = entry(*buttons, QStringLiteral("Dwg"));
+    ASSERT_NE(dwg, nullptr);
+    EXPECT_TRUE(dwg->isChecked());
+    EXPECT_EQ(entry(*buttons, QStringLiteral("Quote")), nullptr);  // not the user's to use
+    dwg->setChecked(false);
+  }
+  EXPECT_FALSE(product->actions().contains(form->Action(QStringLiteral("ActionPanelDrawing"))));
+  EXPECT_TRUE(form->Action(QStringLiteral("ActionPanelDrawing"))->isVisible());  // the menu keeps it
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    QAction* dwg = entry(*menu->actions()[0]->menu(), QStringLiteral("Dwg"));
+    ASSERT_NE(dwg, nullptr);
+    EXPECT_FALSE(dwg->isChecked());
+    dwg->setChecked(true);
+  }
+  EXPECT_EQ(names(*product), full);
+
+  QToolBar* internal = form->ToolBar(QStringLiteral("Internal use only"));
+  const std::string internalFull = names(*internal);
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *internal);
+    QAction* find = entry(*menu->actions()[0]->menu(), QStringLiteral("Find product"));
+    ASSERT_NE(find, nullptr);
+    const qsizetype before = internal->actions().size();
+    find->setChecked(false);
+    EXPECT_EQ(internal->actions().size(), before - 2);  // the box and its caption
+    find->setChecked(true);
+  }
+  EXPECT_EQ(names(*internal), internalFull);
+
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    QAction* configure = entry(*menu->actions()[1]->menu(), QStringLiteral("Configure"));
+    ASSERT_NE(configure, nullptr);
+    configure->trigger();
+  }
+  EXPECT_TRUE(form->ToolBar(QStringLiteral("Configure"))->isHidden());
 }
 
 // A product shared with the user for quotation only: the editor works on it but offers no
