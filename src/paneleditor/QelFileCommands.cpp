@@ -66,7 +66,8 @@ QString PanelSaveAsName(const QString& prodNr, bool plainQel) {
 QString TFormMain::GetPublishInfo() const {
   QString s;
   const auto line = [&s](const QString& l) { s += l + QStringLiteral("\r\n"); };
-  line(QStringLiteral("Publishing info for ") + (Board()->Step() ? Board()->Step()->Name() : QString()));
+  line(QStringLiteral("Publishing info for ") +
+       (Board()->Step() ? Board()->Step()->Name() : QString()));
   line(QStringLiteral("Application name: ") + QApplication::applicationDisplayName());
   line(QStringLiteral("Application build number: %1")
            .arg(fAccess ? fAccess->ConnectionInfo.BuildNumber : 0));

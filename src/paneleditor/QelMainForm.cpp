@@ -1,5 +1,4 @@
 #include "paneleditor/QelMainForm.h"
-#include "paneleditor/PanelPagePictures.h"
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -9,6 +8,7 @@
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelPublishRules.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"

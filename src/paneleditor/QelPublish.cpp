@@ -153,8 +153,7 @@ QString TFormMain::ActionPublishExecute() {
     TtrnProduct& base = *fLogin->FProduct;
     base.SetProdTypeID(PanelProductType(base.ProdTypeID(), several));
     number = fLogin->Publish(
-        *p, zip, name, art, descr + tail,
-        [&info](const QString&) { return info; }, ownerID);
+        *p, zip, name, art, descr + tail, [&info](const QString&) { return info; }, ownerID);
   }
   if (number.isEmpty()) return {};  // the bridge has told the user; the window stays open
   SetProdNr(number);

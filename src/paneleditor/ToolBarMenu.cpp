@@ -15,12 +15,15 @@ namespace {
 // its place among those still there.
 class BarOrder final : public QObject {
 public:
-  explicit BarOrder(QToolBar& bar) : QObject(&bar) { setObjectName(QStringLiteral("ToolBarOrder")); }
+  explicit BarOrder(QToolBar& bar) : QObject(&bar) {
+    setObjectName(QStringLiteral("ToolBarOrder"));
+  }
   QList<QPointer<QAction>> actions;
 };
 
 BarOrder& orderOf(QToolBar& bar) {
-  auto* order = bar.findChild<BarOrder*>(QStringLiteral("ToolBarOrder"), Qt::FindDirectChildrenOnly);
+  auto* order =
+      bar.findChild<BarOrder*>(QStringLiteral("ToolBarOrder"), Qt::FindDirectChildrenOnly);
   if (!order) order = new BarOrder(bar);
   for (QAction* a : bar.actions())  // buttons added since the last look go at the end
     if (!order->actions.contains(a)) order->actions << a;
@@ -33,7 +36,9 @@ QWidget* widgetOf(QToolBar& bar, QAction* a) {
   return bar.widgetForAction(a);
 }
 
-bool isLabel(QToolBar& bar, QAction* a) { return qobject_cast<QLabel*>(widgetOf(bar, a)); }
+bool isLabel(QToolBar& bar, QAction* a) {
+  return qobject_cast<QLabel*>(widgetOf(bar, a));
+}
 
 QString captionOf(QToolBar& bar, QAction* a) {
   if (!a->iconText().isEmpty()) return a->iconText();
@@ -83,8 +88,9 @@ std::unique_ptr<QMenu> ToolBarMenu(QMainWindow& window, QToolBar& bar) {
     QAction* entry = buttons->addAction(a->icon(), caption);
     entry->setCheckable(true);
     entry->setChecked(bar.actions().contains(a.data()));
-    QObject::connect(entry, &QAction::toggled, target,
-                     [target, button = a](bool on) { if (button) showButton(*target, button, on); });
+    QObject::connect(entry, &QAction::toggled, target, [target, button = a](bool on) {
+      if (button) showButton(*target, button, on);
+    });
   }
   if (QMenu* bars = window.createPopupMenu()) {
     bars->setTitle(QStringLiteral("Options"));
@@ -98,8 +104,9 @@ std::unique_ptr<QMenu> ToolBarMenu(QMainWindow& window, QToolBar& bar) {
 
 void OfferToolBarMenu(QMainWindow& window, QToolBar& bar) {
   bar.setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(&bar, &QWidget::customContextMenuRequested, &bar, [&window, &bar](const QPoint& at) {
-    const std::unique_ptr<QMenu> menu = ToolBarMenu(window, bar);
-    menu->exec(bar.mapToGlobal(at));
-  });
+  QObject::connect(&bar, &QWidget::customContextMenuRequested, &bar,
+                   [&window, &bar](const QPoint& at) {
+                     const std::unique_ptr<QMenu> menu = ToolBarMenu(window, bar);
+                     menu->exec(bar.mapToGlobal(at));
+                   });
 }

@@ -1070,7 +1070,8 @@ TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) 
   EXPECT_EQ(highlight ? highlight->FeatureCount() : 0, 0);
 
   // With a second product placed, products no board uses are dropped before they are counted.
-  TQelStepItem* used = panel->Embeddeds().GetItem(panel->AddStepItem(makeBoard(QStringLiteral("E"), 5, 4)));
+  TQelStepItem* used =
+      panel->Embeddeds().GetItem(panel->AddStepItem(makeBoard(QStringLiteral("E"), 5, 4)));
   panel->AddInstance(used, mmPoint(1, 1), 0, false);
   panel->AddStepItem(makeBoard(QStringLiteral("F"), 5, 4));
   ASSERT_EQ(panel->Embeddeds().Count(), 3);

@@ -28,18 +28,15 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
 #include "server/ServerProcess.h"
 #include "viewer/fraQelVwr.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgAnnotField.h"
 
-#include "product/trnProduct.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QIcon>
-#include <QImage>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -47,6 +44,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -56,8 +55,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -228,7 +227,9 @@ TEST_F(PanelEditor, ToolbarsOfferToAddOrRemoveButtons) {
     for (QAction* a : bar.actions()) {
       QWidget* w = bar.widgetForAction(a);
       const auto* label = qobject_cast<QLabel*>(w);
-      out << (label ? label->text() : w && !w->objectName().isEmpty() ? w->objectName() : a->objectName());
+      out << (label                             ? label->text()
+              : w && !w->objectName().isEmpty() ? w->objectName()
+                                                : a->objectName());
     }
     return out.join(u',').toStdString();
   };
@@ -247,7 +248,8 @@ TEST_F(PanelEditor, ToolbarsOfferToAddOrRemoveButtons) {
     dwg->setChecked(false);
   }
   EXPECT_FALSE(product->actions().contains(form->Action(QStringLiteral("ActionPanelDrawing"))));
-  EXPECT_TRUE(form->Action(QStringLiteral("ActionPanelDrawing"))->isVisible());  // the menu keeps it
+  EXPECT_TRUE(
+      form->Action(QStringLiteral("ActionPanelDrawing"))->isVisible());  // the menu keeps it
   {
     const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
     QAction* dwg = entry(*menu->actions()[0]->menu(), QStringLiteral("Dwg"));
@@ -859,13 +861,14 @@ TEST(PanelEditorRights, LoggingOutLogsInAgainOrCloses) {
   QString next;  // whom the login window logs in; empty: the user cancels it
   int shown = 0;
   TFormMain::LoginFactory() = [&](TdmAccessZIV& a) {
-    return std::make_unique<TQelLogin>(a, browser, nullptr, [&](TdmAccessZIV& acc, TApplicationIdZiv) {
-      ++shown;
-      if (next.isEmpty()) return TdlgLogin::Outcome::Cancelled;
-      acc.Logout();
-      acc.Login(next, kDemoPassword);
-      return TdlgLogin::Outcome::LoggedIn;
-    });
+    return std::make_unique<TQelLogin>(a, browser, nullptr,
+                                       [&](TdmAccessZIV& acc, TApplicationIdZiv) {
+                                         ++shown;
+                                         if (next.isEmpty()) return TdlgLogin::Outcome::Cancelled;
+                                         acc.Logout();
+                                         acc.Login(next, kDemoPassword);
+                                         return TdlgLogin::Outcome::LoggedIn;
+                                       });
   };
   const auto restore = qScopeGuard([] { TFormMain::LoginFactory() = nullptr; });
   TFormMain form(&access);

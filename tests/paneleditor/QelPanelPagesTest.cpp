@@ -16,10 +16,10 @@
 #include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/QelMainForm.h"
-#include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
 #include "paneleditor/ZStylePictures.h"
+#include "paneleditor/dlgChooseCoupon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedMessages.h"
@@ -36,8 +36,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QResizeEvent>
-#include <QScopeGuard>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,6 +53,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>

@@ -335,7 +335,8 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   // The publish information names the panel as it was before it took the new number.
   QFile info(QDir(out).filePath(QStringLiteral("PublishInfo.txt")));
   ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << members.join(u' ').toStdString();
-  EXPECT_TRUE(info.readAll().startsWith("Publishing info for " + opened.toUtf8() + "\r\n")) << opened.toStdString();
+  EXPECT_TRUE(info.readAll().startsWith("Publishing info for " + opened.toUtf8() + "\r\n"))
+      << opened.toStdString();
   int gerbers = 0;
   for (const QString& m : members) {
     QFile f(QDir(out).filePath(m));
