@@ -397,8 +397,12 @@ void TQelStepContainer::ChangeAreaSelectedObjects(const TQelBox& ASelection,
   if (!ASelection.InterSectsWith(FInstances.BoundBox())) return;
   for (qsizetype i = 0; i < FInstances.Count(); ++i) {
     const TQelInstanceItem& inst = *FInstances.GetItem(i);
-    if (inst.BoundBox().InterSectsWith(ASelection))
-      change(*inst.FStep, inst.GlobalToLocalBox(ASelection));
+    if (!inst.BoundBox().InterSectsWith(ASelection)) continue;
+    const TQelBox local = inst.GlobalToLocalBox(ASelection);
+    if (auto* nested = dynamic_cast<TQelStepContainer*>(inst.FStep))
+      nested->ChangeAreaSelectedObjects(local, APercentage, ALayerID, ARefLayerID);
+    else
+      change(*inst.FStep, local);
   }
 }
 

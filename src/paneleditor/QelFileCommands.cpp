@@ -63,14 +63,11 @@ QString PanelSaveAsName(const QString& prodNr, bool plainQel) {
   return base + QStringLiteral("-Panelized.qel");
 }
 
-QString TFormMain::GetPublishInfo(const QString& publishedAs) const {
+QString TFormMain::GetPublishInfo() const {
   QString s;
   const auto line = [&s](const QString& l) { s += l + QStringLiteral("\r\n"); };
-  // What is published is named by its new product number, not by the board it was made from
-  // ("100010-Panelized").
-  line(QStringLiteral("Publishing info for ") + (!publishedAs.isEmpty() ? publishedAs
-                                                 : Board()->Step()      ? Board()->Step()->Name()
-                                                                        : QString()));
+  line(QStringLiteral("Publishing info for ") +
+       (Board()->Step() ? Board()->Step()->Name() : QString()));
   line(QStringLiteral("Application name: ") + QApplication::applicationDisplayName());
   line(QStringLiteral("Application build number: %1")
            .arg(fAccess ? fAccess->ConnectionInfo.BuildNumber : 0));

@@ -1,5 +1,4 @@
 #include "paneleditor/QelMainForm.h"
-#include "paneleditor/PanelPagePictures.h"
 
 #include "backend/dmAccessZIV.h"
 #include "backend/dmBrowserZIV.h"
@@ -9,10 +8,12 @@
 #include "panel/PanelDrawingHooks.h"
 #include "panel/PanelPublishRules.h"
 #include "panel/QelManipulations.h"
+#include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPanelPages.h"
 #include "paneleditor/QelPanelPagesUtil.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/ToolBarMenu.h"
 #include "paneleditor/dlgPanelSettings.h"
 #include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
@@ -407,6 +408,7 @@ void TFormMain::createMenusAndToolBars() {
     QToolBar* t = addToolBar(name);
     t->setObjectName(name);
     t->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    OfferToolBarMenu(*this, *t);
     fToolBars[name] = t;
     return t;
   };

@@ -150,9 +150,8 @@ public:
   PanelEditorPages* Pages() const { return fPanelPages.get(); }
 
   // File commands (QelFileCommands.cpp).
-  // The publish information; its first line names publishedAs (a new product number) when given,
-  // else the board's step.
-  QString GetPublishInfo(const QString& publishedAs = QString()) const;
+  // The publish information; its first line names the board's step.
+  QString GetPublishInfo() const;
   // The checks before "Save As" (tabs, multi-product size); false ends the command.
   bool FileSaveAsBeforeExecute();
   void FileSaveAsExecute();

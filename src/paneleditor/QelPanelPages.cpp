@@ -285,7 +285,7 @@ void PanelEditorPages::ReadSettings(const TPanelSettings& s) {
   NumberBoxFiducialPosX->setValue(s.FidOffsetX);
   NumberBoxFiducialPosY->setValue(s.FidOffsetY);
   NumberBoxCornerDrillWidth->setValue(s.ToolingWid);
-  NumberBoxCornerDrillHeight->setValue(s.ToolingHei);
+  NumberBoxCornerDrillHeight->setValue(RadioButtonSlots->isChecked() ? s.ToolingHei : s.ToolingWid);
   CheckBoxDrillNW->setChecked(s.ToolingCorners[0]);
   CheckBoxDrillNE->setChecked(s.ToolingCorners[1]);
   CheckBoxDrillSE->setChecked(s.ToolingCorners[2]);

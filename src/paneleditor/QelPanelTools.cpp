@@ -145,6 +145,9 @@ void PanelEditorPages::drawOutline(QPoint p) {
   };
   if (ButtonPlaceText->isChecked() || ButtonPlaceCoupon->isChecked() || ButtonZPlace->isChecked() ||
       (ButtonPlaceBarCode->isChecked() && dm)) {
+    // A coupon's outline always hangs from the snapped point, where the coupon's corner goes: the
+    // bar-code kind chosen on the text page is no business of coupons, and centring a square
+    // coupon's outline on that point would show it half a coupon away from where it lands.
     rect(manip().TextDimensions(), dm && (ButtonPlaceBarCode->isChecked() || ButtonPlaceText->isChecked()), false);
   } else if (ButtonPlaceBarCode->isChecked()) {
     rect(manip().TextDimensions(), true, CheckBoxBarCodeVertical->isChecked());

@@ -149,11 +149,11 @@ QString TFormMain::ActionPublishExecute() {
       ownerID = fAccess->UserTrnCoID();
     }
     std::unique_ptr<QBuffer> zip = packageBase(fProductStream);
+    const QString info = GetPublishInfo();  // names the panel as it was opened
     TtrnProduct& base = *fLogin->FProduct;
     base.SetProdTypeID(PanelProductType(base.ProdTypeID(), several));
     number = fLogin->Publish(
-        *p, zip, name, art, descr + tail,
-        [this](const QString& newNumber) { return GetPublishInfo(newNumber); }, ownerID);
+        *p, zip, name, art, descr + tail, [&info](const QString&) { return info; }, ownerID);
   }
   if (number.isEmpty()) return {};  // the bridge has told the user; the window stays open
   SetProdNr(number);

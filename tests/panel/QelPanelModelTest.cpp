@@ -374,6 +374,19 @@ TEST(QelPanelModel, TurningKeepsTheCentreAndNestedPanelsReachTheirBoards) {
   both.Union(outer.FInstances.GetItem(1)->AbsoluteBoundBox());
   EXPECT_EQ(first.AbsoluteRouteBox(), both);
   EXPECT_EQ(outer.BoundBox().GetHeight(), 2 * innerBox.GetHeight() + mm(3));
+
+  // An edit drawn over the upper copy of the inner panel reaches the board's pad under it, through
+  // both placements.
+  TQelLayerItem& top = *inner.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(1280);
+  const TQelFeature* pad = top.FSets.Last()->FFeatures.GetItem(0);
+  ASSERT_EQ(pad->BoundBox.GetWidth(), mm(1));
+  const TQelPoint padOnOuter =
+      outer.FInstances.GetItem(1)->LocalToGlobalPoint(first.LocalToGlobalPoint(mmPoint(5, 2.5)));
+  const TQelBox around = TQelBox::CreateCentered(mm(2), padOnOuter);
+  ASSERT_FALSE(around.PointInside(first.LocalToGlobalPoint(mmPoint(5, 2.5))));
+  outer.ChangeAreaSelectedObjects(around, 50, 1280, 0);
+  top.CalculateBoundingBox(true);
+  EXPECT_GT(pad->BoundBox.GetWidth(), mm(1));
 }
 
 // An edit drawn over a placed board reaches the board through the board's place and turn, and so

@@ -1051,6 +1051,15 @@ TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) 
                          Field{"TestPtTop", r->TestPtTop(), 3}, Field{"TestPtBot", r->TestPtBot(), 6},
                          Field{"MinThru", r->MinThru(), 600}, Field{"BrdsOnPanel", r->BrdsOnPanel(), 3}})
     EXPECT_EQ(f.value, f.expected) << f.name;
+  // Size in mm: three 30 x 20 boards 1.6 mm apart in 10 mm frames; area in dm2.
+  EXPECT_NEAR(r->SizeX(), 113.2, 1e-4);
+  EXPECT_NEAR(r->SizeY(), 40, 1e-4);
+  EXPECT_NEAR(r->BoardArea(), 113.2 * 40 / 1e4, 1e-6);
+  // The flat panel's rout in metres: each board's path (a little over 2 x (31.6 + 21.6) mm)
+  // and the panel's own edge (2 x (113.2 + 40) mm).
+  EXPECT_EQ(r->RoutQty(), 4);
+  EXPECT_NEAR(r->RoutLength(), (3 * 106.4 + 306.4) / 1000, 0.003);
+  EXPECT_EQ(r->ProdsOnPanel(), 0);  // one product: not counted
   // The live panel keeps its highlight; the saved one has none.
   EXPECT_EQ(panel->Layers().GetFirstItemWithLayerID(4097)->FeatureCount(), 2);
   const std::unique_ptr<TQelBoard> reopened = reopenSavedProduct(file);
@@ -1059,6 +1068,20 @@ TEST(FileCommandsRecord, SaveAsCountsHolesPerDrillLayerAndEmptiesTheHighlights) 
   ASSERT_NE(back, nullptr);
   const TQelLayerItem* highlight = back->Layers().GetFirstItemWithLayerID(4097);
   EXPECT_EQ(highlight ? highlight->FeatureCount() : 0, 0);
+
+  // With a second product placed, products no board uses are dropped before they are counted.
+  TQelStepItem* used =
+      panel->Embeddeds().GetItem(panel->AddStepItem(makeBoard(QStringLiteral("E"), 5, 4)));
+  panel->AddInstance(used, mmPoint(1, 1), 0, false);
+  panel->AddStepItem(makeBoard(QStringLiteral("F"), 5, 4));
+  ASSERT_EQ(panel->Embeddeds().Count(), 3);
+  const QString mixed = root.filePath(QStringLiteral("mixed.qel"));
+  form.SaveAs(mixed);
+  EXPECT_EQ(form.Product()->ProdsOnPanel(), 2);
+  EXPECT_EQ(form.Product()->BrdsOnPanel(), 4);
+  const std::unique_ptr<TQelBoard> saved = reopenSavedProduct(mixed);
+  ASSERT_TRUE(saved && dynamic_cast<TQelStepContainer*>(saved->Step()));
+  EXPECT_EQ(static_cast<TQelStepContainer*>(saved->Step())->Embeddeds().Count(), 2);
 }
 
 // "&Open..." and "Import from Gerber" let the user choose several files, and every one of them

@@ -14,8 +14,10 @@
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/ProdChooserModel.h"
+#include "paneleditor/QelLogin.h"
 #include "paneleditor/QelPublishForm.h"
 #include "paneleditor/QelRadioGroup.h"
+#include "paneleditor/ToolBarMenu.h"
 #include "paneleditor/dlgAutoPanel.h"
 #include "paneleditor/dlgBatchCntnrSetup.h"
 #include "paneleditor/dlgChooseCoupon.h"
@@ -26,18 +28,15 @@
 #include "platform/ScriptedMessages.h"
 #include "platform/UserFormat.h"
 #include "platform/ZipArchive.h"
+#include "product/trnProduct.h"
 #include "server/ServerProcess.h"
 #include "viewer/fraQelVwr.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgAnnotField.h"
 
-#include "product/trnProduct.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QIcon>
-#include <QImage>
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -45,15 +44,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -206,6 +209,76 @@ TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
   QToolBar* design = form->ToolBar(QStringLiteral("Panel Design Actions"));
   EXPECT_EQ(design->widgetForAction(design->actions().last())->objectName(),
             QStringLiteral("ButtonScripts"));
+}
+
+// Every bar's own menu takes single buttons off the bar and puts them back in their place, a
+// search box with its caption; its options show and hide the bars.
+TEST_F(PanelEditor, ToolbarsOfferToAddOrRemoveButtons) {
+  auto form = makeForm();
+  form->show();
+  QToolBar* product = form->ToolBar(QStringLiteral("Product Actions"));
+  const auto entry = [](QMenu& menu, const QString& text) -> QAction* {
+    for (QAction* a : menu.actions())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  const auto names = [](const QToolBar& bar) {
+    QStringList out;
+    for (QAction* a : bar.actions()) {
+      QWidget* w = bar.widgetForAction(a);
+      const auto* label = qobject_cast<QLabel*>(w);
+      out << (label                             ? label->text()
+              : w && !w->objectName().isEmpty() ? w->objectName()
+                                                : a->objectName());
+    }
+    return out.join(u',').toStdString();
+  };
+  const std::string full = names(*product);
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Add or Remove Buttons"));
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("Options"));
+    QMenu* buttons = menu->actions()[0]->menu();
+    ASSERT_NE(buttons, nullptr);
+    QAction* dwg = entry(*buttons, QStringLiteral("Dwg"));
+    ASSERT_NE(dwg, nullptr);
+    EXPECT_TRUE(dwg->isChecked());
+    EXPECT_EQ(entry(*buttons, QStringLiteral("Quote")), nullptr);  // not the user's to use
+    dwg->setChecked(false);
+  }
+  EXPECT_FALSE(product->actions().contains(form->Action(QStringLiteral("ActionPanelDrawing"))));
+  EXPECT_TRUE(
+      form->Action(QStringLiteral("ActionPanelDrawing"))->isVisible());  // the menu keeps it
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    QAction* dwg = entry(*menu->actions()[0]->menu(), QStringLiteral("Dwg"));
+    ASSERT_NE(dwg, nullptr);
+    EXPECT_FALSE(dwg->isChecked());
+    dwg->setChecked(true);
+  }
+  EXPECT_EQ(names(*product), full);
+
+  QToolBar* internal = form->ToolBar(QStringLiteral("Internal use only"));
+  const std::string internalFull = names(*internal);
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *internal);
+    QAction* find = entry(*menu->actions()[0]->menu(), QStringLiteral("Find product"));
+    ASSERT_NE(find, nullptr);
+    const qsizetype before = internal->actions().size();
+    find->setChecked(false);
+    EXPECT_EQ(internal->actions().size(), before - 2);  // the box and its caption
+    find->setChecked(true);
+  }
+  EXPECT_EQ(names(*internal), internalFull);
+
+  {
+    const std::unique_ptr<QMenu> menu = ToolBarMenu(*form, *product);
+    QAction* configure = entry(*menu->actions()[1]->menu(), QStringLiteral("Configure"));
+    ASSERT_NE(configure, nullptr);
+    configure->trigger();
+  }
+  EXPECT_TRUE(form->ToolBar(QStringLiteral("Configure"))->isHidden());
 }
 
 // A product shared with the user for quotation only: the editor works on it but offers no
@@ -772,6 +845,57 @@ TEST(PanelEditorRights, FollowTheLocalServersUsers) {
     EXPECT_GT(about.indexOf(QStringLiteral("User: ") + QString::fromLatin1(r.user), account),
               account);
   }
+}
+
+// "Log Out" starts a new panel and forces the login window: a new login takes that user's
+// rights, giving up closes the window.
+TEST(PanelEditorRights, LoggingOutLogsInAgainOrCloses) {
+  QTemporaryDir root;
+  setAppPathsRootForTesting(root.path());
+  ServerProcess server;
+  ASSERT_TRUE(server.Started()) << server.Error().toStdString();
+  TdmAccessZIV access;
+  access.SetServerUrl(server.Url());
+  access.Login(QStringLiteral("office"), kDemoPassword);
+  TdmBrowserZIV browser(access);
+  QString next;  // whom the login window logs in; empty: the user cancels it
+  int shown = 0;
+  TFormMain::LoginFactory() = [&](TdmAccessZIV& a) {
+    return std::make_unique<TQelLogin>(a, browser, nullptr,
+                                       [&](TdmAccessZIV& acc, TApplicationIdZiv) {
+                                         ++shown;
+                                         if (next.isEmpty()) return TdlgLogin::Outcome::Cancelled;
+                                         acc.Logout();
+                                         acc.Login(next, kDemoPassword);
+                                         return TdlgLogin::Outcome::LoggedIn;
+                                       });
+  };
+  const auto restore = qScopeGuard([] { TFormMain::LoginFactory() = nullptr; });
+  TFormMain form(&access);
+  form.SetProductFetcher(openHellboard);
+  form.show();
+  form.FormShow();
+  form.AddProductToPanel(&form, QStringLiteral("hellboard"), 0, 0);
+  ASSERT_FALSE(form.Board()->StepIsEmpty());
+  ASSERT_TRUE(form.Action(QStringLiteral("FileOpenQel"))->isVisible());  // an office user's
+
+  next = QStringLiteral("viewer");
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(form.Board()->StepIsEmpty());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(form.Action(QStringLiteral("ActionLogOut"))->text(), QStringLiteral("Log Out viewer"));
+  EXPECT_FALSE(form.Action(QStringLiteral("FileOpenQel"))->isVisible());
+
+  // Cancelled while still logged in, the window keeps its user; logged out, it closes.
+  next.clear();
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(form.isVisible());
+  access.Logout();
+  form.Action(QStringLiteral("ActionLogOut"))->trigger();
+  EXPECT_EQ(shown, 3);
+  EXPECT_FALSE(form.isVisible());
 }
 
 TEST(PanelEditorModules, TheMainWindowGetsBothCommands) {

@@ -10,15 +10,16 @@
 #include "board/QelFeText.h"
 #include "board/QelShapes.h"
 #include "opening/QelOpenFiles.h"
+#include "panel/PanelSettings.h"
 #include "panel/PanelTestKit.h"
 #include "panel/QelManipulations.h"
 #include "paneleditor/PanelPagePictures.h"
 #include "paneleditor/ProdChooserModel.h"
 #include "paneleditor/QelMainForm.h"
-#include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/QelRadioGroup.h"
 #include "paneleditor/ToolOverlay.h"
 #include "paneleditor/ZStylePictures.h"
+#include "paneleditor/dlgChooseCoupon.h"
 #include "platform/AppPaths.h"
 #include "platform/Clock.h"
 #include "platform/ScriptedMessages.h"
@@ -35,8 +36,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QResizeEvent>
-#include <QScopeGuard>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +53,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -425,8 +426,16 @@ TEST_F(PanelPages, PageControlRules) {
   swap->click();
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosX->value(), 12);
   EXPECT_DOUBLE_EQ(p.NumberBoxFiducialPosY->value(), 5);
-  // Slots 8 by 8: the box not changed becomes 6.3.
+  // A stored slot height counts only while slots are chosen; holes are as high as wide.
+  TPanelSettings stored;
+  stored.ToolingWid = 2.5;
+  stored.ToolingHei = 5;
+  p.ReadSettings(stored);
+  EXPECT_DOUBLE_EQ(p.NumberBoxCornerDrillHeight->value(), 2.5);
   p.RadioButtonSlots->click();
+  p.ReadSettings(stored);
+  EXPECT_DOUBLE_EQ(p.NumberBoxCornerDrillHeight->value(), 5);
+  // Slots 8 by 8: the box not changed becomes 6.3.
   p.NumberBoxCornerDrillHeight->setValue(8);
   p.NumberBoxCornerDrillWidth->setValue(8);
   EXPECT_DOUBLE_EQ(p.NumberBoxCornerDrillHeight->value(), 6.3);

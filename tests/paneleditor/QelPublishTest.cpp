@@ -154,9 +154,10 @@ TEST_F(PanelPublish, PublishInfoNamesTheUserAndTheCompany) {
   TFormMain form(&access);
   form.FormShow();
   form.AddProductToPanel(&form, QStringLiteral("100010"), 0, 0);
-  const QStringList lines = form.GetPublishInfo(QStringLiteral("100042")).split(QStringLiteral("\r\n"));
+  const QStringList lines = form.GetPublishInfo().split(QStringLiteral("\r\n"));
   ASSERT_GE(lines.size(), 7) << lines.join(u'|').toStdString();
-  EXPECT_EQ(lines[0], QStringLiteral("Publishing info for 100042"));
+  EXPECT_EQ(lines[0], QStringLiteral("Publishing info for ") + form.Board()->Step()->Name());
+  EXPECT_TRUE(form.Board()->Step()->Name().startsWith(QStringLiteral("100010")));
   EXPECT_EQ(lines[3], QStringLiteral("Publish timestamp: 2026-03-01T10:20:30Z"));
   EXPECT_EQ(lines[4], QStringLiteral("Published by: demo (%1)").arg(access.UserLicenseID()));
   EXPECT_EQ(lines[5], QStringLiteral("Publisher company: Demo Electronics AS"));
@@ -213,7 +214,7 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   TdmAccessZIV access;
   login(access, "demo");
   const qsizetype before = logLines(logPath()).size();
-  QString number;
+  QString number, opened;
   {
     TFormMain form(&access);
     panelize(form);
@@ -238,6 +239,7 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
     zip.Add(QStringLiteral("100010-top.XYR"), QByteArray("R1 10.0 5.0 0\r\n"));
     form.ProductStream() = zip.Commit();
 
+    opened = form.Board()->Step()->Name();
     bool shown = false;
     int runs = 0;
     const auto previous = TDlgPublish::setRunner([&](TDlgPublish& dlg) {
@@ -330,6 +332,11 @@ TEST_F(PanelPublish, OwnBoardsBecomeANewPanelProduct) {
   run(QStringLiteral("unzip"), {QStringLiteral("-q"), zipPath, QStringLiteral("-d"), out});
   const QStringList members = QDir(out).entryList(QDir::Files);
   for (const QString& m : members) EXPECT_FALSE(m.contains(QLatin1String(".xyr"), Qt::CaseInsensitive)) << m.toStdString();
+  // The publish information names the panel as it was before it took the new number.
+  QFile info(QDir(out).filePath(QStringLiteral("PublishInfo.txt")));
+  ASSERT_TRUE(info.open(QIODevice::ReadOnly)) << members.join(u' ').toStdString();
+  EXPECT_TRUE(info.readAll().startsWith("Publishing info for " + opened.toUtf8() + "\r\n"))
+      << opened.toStdString();
   int gerbers = 0;
   for (const QString& m : members) {
     QFile f(QDir(out).filePath(m));
@@ -626,19 +633,20 @@ int productCount(const QString& dbPath) {
 
 // The seeded board panelized with the 1.6 mm rout and published: the package is drawn on a worker
 // while the title block is asked on the window's thread, and every record of the package tells
-// the panel as published and the rout it is cut with: the publish information names the new
-// product number, the report (read by the report reader) and the drawing (read by pdftotext) give
+// the panel as published and the rout it is cut with: the publish information names the panel
+// as it was opened, the report (read by the report reader) and the drawing (read by pdftotext) give
 // a 1.6 mm rout, and the rout file (read by our Gerber reader) draws its slots with a 1.6 mm tool
 // and names no other tool diameter for it.
 TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
   TdmAccessZIV access;
   login(access, "demo");
   DrawingThreads threads;
-  QString number;
+  QString number, opened;
   {
     TFormMain form(&access);
     panelize(form, QStringLiteral("1.6"));
     if (HasFatalFailure()) return;
+    opened = form.Board()->Step()->Name();
     const auto previous = TDlgPublish::setRunner([](TDlgPublish& dlg) {
       dlg.EditName->setText(QStringLiteral("hellboard 1.6 panel"));
       return int(QDialog::Accepted);
@@ -654,7 +662,7 @@ TEST_F(PanelPublish, ThePackageIsBuiltOffTheWindowAndTellsThePanelAndItsRout) {
   QByteArray package = stored(access, number).package;
   RestoreZipSignature(package);
   const ZipArchive zip(package);
-  const QString info = QStringLiteral("Publishing info for ") + number + QStringLiteral("\r\n");
+  const QString info = QStringLiteral("Publishing info for ") + opened + QStringLiteral("\r\n");
   EXPECT_TRUE(zip.Read(QStringLiteral("PublishInfo.txt")).startsWith(info.toLatin1()));
   const QByteArray report = zip.Read(QStringLiteral("PanelReport.txt"));
   EXPECT_TRUE(report.startsWith(info.toLatin1())) << report.left(200).toStdString();
