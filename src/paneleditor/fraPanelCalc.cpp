@@ -32,7 +32,8 @@ constexpr int32_t kNone = 2;  // the colour code "None" of masks and legends
 // A number box that holds a floating-point number as it is: a plain spin box rounds every value
 // set to its decimals, so a unit price of 0.125 would be written back to the settings as 0.13
 // and each line total would be rounded before the sum. With the most decimals a double has, the
-// box keeps the value exactly, and the text is the shortest one that reads back to it.
+// box keeps the value exactly. The text shows at most the 15 digits a double holds for certain:
+// a product such as 7 x 0.35 is 2.4499999999999997 in binary and reads 2.45, as worked by hand.
 class FloatBox final : public QDoubleSpinBox {
 public:
   explicit FloatBox(QWidget* parent) : QDoubleSpinBox(parent) {
@@ -41,7 +42,8 @@ public:
 
 protected:
   QString textFromValue(double value) const override {
-    QString text = locale().toString(value, 'f', QLocale::FloatingPointShortest);
+    const double shown = QString::number(value, 'g', DBL_DIG).toDouble();
+    QString text = locale().toString(shown, 'f', QLocale::FloatingPointShortest);
     if (!isGroupSeparatorShown()) text.remove(locale().groupSeparator());
     return text;
   }

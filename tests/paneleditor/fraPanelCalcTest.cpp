@@ -163,6 +163,15 @@ TEST_F(Calc, PricesKeepEveryDecimal) {
     EXPECT_DOUBLE_EQ(calc.edtPriceBrdX->value(), 0.0375);
     EXPECT_DOUBLE_EQ(calc.edtPrice->value(), 0.125 + 0.0375);
     calc.edtPriceScreen->setValue(12.345);
+    // A line total reads as worked by hand, not as its binary product (7 x 0.35 is
+    // 2.4499999999999997, 3 x 0.1 is 0.30000000000000004); the value itself is kept.
+    const struct { double value; const char* text; } shown[] = {
+        {7 * 0.35, "2.45"}, {3 * 0.1, "0.3"}, {0.0125, "0.0125"}, {1234567.125, "1234567.125"}, {0.1 + 0.2 + 0.3, "0.6"}};
+    for (const auto& c : shown) {
+      calc.edtPriceBrdX->setValue(c.value);
+      EXPECT_EQ(calc.edtPriceBrdX->text(), c.text) << c.value;
+      EXPECT_EQ(calc.edtPriceBrdX->value(), c.value);
+    }
   }
   const TIniFile file(ini());
   EXPECT_EQ(file.ReadString("PanelPriceCalc", "PriceBoard", ""), "0.0125");
