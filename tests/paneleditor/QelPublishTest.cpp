@@ -450,11 +450,13 @@ TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
 // it finds the board's owner through that name.
 TEST_F(PanelPublish, ABoardStoredWithoutANameIsNamedAfterItsNumber) {
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unnamed"));
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unnamed"));
     db.setDatabaseName(fServer.DbPath());
     ASSERT_TRUE(db.open());
     QSqlQuery q(db);
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT archive FROM products WHERE prodno = '100010'")) && q.next());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT archive FROM products WHERE prodno = '100010'")) &&
+                q.next());
     QByteArray bytes = q.value(0).toByteArray();
     q.finish();
     const bool marked = !bytes.startsWith("PK");
@@ -505,7 +507,8 @@ TEST_F(PanelPublish, ABoardStoredWithoutANameIsNamedAfterItsNumber) {
   const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
   ScriptedMessages messages;
   EXPECT_TRUE(form.ActionPublishExecute().isEmpty());
-  EXPECT_EQ(offered, QStringLiteral("Demo Electronics AS")) << messages.texts().join(u'|').toStdString();
+  EXPECT_EQ(offered, QStringLiteral("Demo Electronics AS"))
+      << messages.texts().join(u'|').toStdString();
 }
 
 TEST(PanelPublishRules, ProductTypeTabsOwnerAndQuotation) {
