@@ -164,6 +164,13 @@ bool IsStandaloneExecutable(const QString& exeName) {
   return exeName.contains(QLatin1String("QelV3"), Qt::CaseInsensitive);
 }
 
+void SelectPanelEditorStyle(bool standalone) {
+  if (standalone)
+    TdmToolBar::SelectStyle(1);
+  else
+    TdmToolBar::Instance();  // made with style 7 when none exists yet
+}
+
 std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)>& TFormMain::LoginFactory() {
   static std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)> factory;
   return factory;
@@ -176,6 +183,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   ResizeWithinScreen(*this, 1507, 841);  // the restored size; it opens maximized
   fIgnoreOuterTool = false;
   fStandAlone = IsStandaloneExecutable(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  SelectPanelEditorStyle(fStandAlone);
 
   createActions();
   fraQelVwr = new TfraQelVwr;
@@ -195,7 +203,6 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
       "&#9675;&nbsp;&nbsp;&nbsp;With the mouse over a board press Shift+Space<br>"
       "<b>Shorten scoring line</b><br>"
       "&#9675;&nbsp;&nbsp;&nbsp;With the mouse over an end point press Ctrl+V"));
-  // Until the editor's own pointer tools exist, image events go straight to the viewer.
   auto board = std::make_unique<TQelBoard>(true);
   fraQelVwr->SetBoard(std::move(board));
   FManip = std::make_unique<TQelManipulator>(fraQelVwr->Board()->Step());
@@ -210,6 +217,10 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   fFrameChooser = new TfraProdChooser(PanelChooser);
   chooserLayout->addWidget(fFrameChooser);
   fFrameChooser->SetBoard(fraQelVwr->Board());
+  const TdmToolBar& styler = TdmToolBar::Instance();
+  fFrameChooser->SetColor(0, styler.DockColor());
+  fFrameChooser->SetColor(1, styler.Color());
+  fFrameChooser->SetColor(2, styler.GradientEnd());
   connect(fFrameChooser, &TfraProdChooser::DblClick, this, [this] {
     const QString nr = fFrameChooser->SelectedProductNr();
     if (nr.isEmpty()) return;
@@ -229,6 +240,9 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   setCentralWidget(splitter);
   createMenusAndToolBars();
   fPanelPages = std::make_unique<PanelEditorPages>(*this);
+  TdmToolBar::StyleForm(*this);
+  // The bars keep their short captions under the icons, as they were laid out.
+  for (const auto& [name, bar] : fToolBars) bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
 
   // Spelt right, as every text people read (the spelling check of shown texts holds them).
   LabelShareNotice = new QLabel(

@@ -718,6 +718,11 @@ void TFormMain::AddProductToPanel(const QObject* Sender, const QString& Name, in
                            nr);
         };
       OpenBoard(fetch, Name);
+      // A product stored without a name of its own (and without publish information to take one
+      // from) is known by the number the window opened it with: the publish information, the
+      // panel's name and the owner lookup of its boards all go by the step's name.
+      if (Sender == this && Board()->Step() && Board()->Step()->Name().isEmpty())
+        Board()->Step()->SetName(fProdNr);
       if (mix) {
         // The mix keeps its frame in the viewer.
         if (TQelStepContainer* p = panel()) fraQelVwr->Viewer()->SetPanelFrame(p->GetFrame());

@@ -22,6 +22,7 @@
 #include "paneleditor/dlgBatchCntnrSetup.h"
 #include "paneleditor/dlgChooseCoupon.h"
 #include "paneleditor/dlgPanelSettings.h"
+#include "paneleditor/fraProdChooser.h"
 #include "platform/AppPaths.h"
 #include "platform/Exception.h"
 #include "platform/IniFile.h"
@@ -33,6 +34,7 @@
 #include "viewer/fraQelVwr.h"
 #include "widgets/DocumentRegistry.h"
 #include "widgets/dlgAnnotField.h"
+#include "widgets/dmToolBar.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -209,6 +212,35 @@ TEST_F(PanelEditor, ToolbarButtonsHaveTheirShortCaptions) {
   QToolBar* design = form->ToolBar(QStringLiteral("Panel Design Actions"));
   EXPECT_EQ(design->widgetForAction(design->actions().last())->objectName(),
             QStringLiteral("ButtonScripts"));
+}
+
+// The window wears the shared styler's colours (this test program keeps the platform's palette,
+// so an unstyled window would show other ones): the form, its bars' dock gradient and the product
+// chooser's list and title band. The standalone program asks for office style 1; inside the
+// program the styler keeps the style another module gave it.
+TEST_F(PanelEditor, TheWindowWearsTheStylersColours) {
+  const TdmToolBar& styler = TdmToolBar::Instance();
+  const auto restore = qScopeGuard([] { TdmToolBar::SelectStyle(7); });
+  for (const auto& [standalone, style] : {std::pair{true, 1}, std::pair{false, 3}}) {
+    TdmToolBar::SelectStyle(3);
+    SelectPanelEditorStyle(standalone);
+    EXPECT_EQ(styler.Style(), style) << standalone;
+  }
+  ASSERT_NE(QApplication::palette().color(QPalette::Window), styler.DockColor());
+  auto form = makeForm();
+  EXPECT_EQ(form->palette().color(QPalette::Window), styler.DockColor());
+  const QToolBar* bar = form->ToolBar(QStringLiteral("Product Actions"));
+  EXPECT_TRUE(bar->styleSheet().contains(styler.DockColor().name()) &&
+              bar->styleSheet().contains(styler.DockGradientEnd().name()))
+      << bar->styleSheet().toStdString();
+  EXPECT_EQ(bar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  const TfraProdChooser& chooser = *form->FrameChooser();
+  EXPECT_EQ(chooser.Color(0), styler.DockColor());
+  EXPECT_EQ(chooser.Color(1), styler.Color());
+  EXPECT_EQ(chooser.Color(2), styler.GradientEnd());
+  EXPECT_EQ(
+      chooser.findChild<QTreeView*>(QStringLiteral("tvProducts"))->palette().color(QPalette::Base),
+      styler.DockColor());
 }
 
 // Every bar's own menu takes single buttons off the bar and puts them back in their place, a

@@ -445,6 +445,72 @@ TEST_F(PanelPublish, APartnersPanelBelongsToTheBoardsOwnerAndIsSharedBack) {
   EXPECT_TRUE(found);
 }
 
+// A board stored without a name of its own and without publish information is known in the window
+// by the number it was opened with: the publish information names it, and the partner's panel of
+// it finds the board's owner through that name.
+TEST_F(PanelPublish, ABoardStoredWithoutANameIsNamedAfterItsNumber) {
+  {
+    QSqlDatabase db =
+        QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unnamed"));
+    db.setDatabaseName(fServer.DbPath());
+    ASSERT_TRUE(db.open());
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT archive FROM products WHERE prodno = '100010'")) &&
+                q.next());
+    QByteArray bytes = q.value(0).toByteArray();
+    q.finish();
+    const bool marked = !bytes.startsWith("PK");
+    RestoreZipSignature(bytes);
+    ZipArchive zip(bytes, ZipArchive::Mode::ReadWrite);
+    const int boardMember = zip.IndexOf(QStringLiteral("board.qel"));
+    ASSERT_GE(boardMember, 0);
+    QBuffer in;
+    in.setData(zip.Read(boardMember));
+    in.open(QIODevice::ReadOnly);
+    std::unique_ptr<TQelBoard> board = TQelParser::ParseQel(in);
+    ASSERT_NE(board->Step(), nullptr);
+    board->Step()->SetName(QString());
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    board->WriteToStream(out);
+    zip.Replace(boardMember, out.data());
+    zip.Delete(zip.IndexOf(QStringLiteral("PublishInfo.txt")));
+    QBuffer stored;
+    stored.setData(zip.Commit());
+    stored.open(QIODevice::ReadWrite);
+    if (marked) MarkQelSignature(stored);
+    q.prepare(QStringLiteral("UPDATE products SET archive = ? WHERE prodno = '100010'"));
+    q.addBindValue(stored.data());
+    ASSERT_TRUE(q.exec());
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("unnamed"));
+  TdmAccessZIV access;
+  login(access, "partner");
+  TFormMain form(&access);
+  form.SetProdNrProperty(QStringLiteral("100010"));
+  form.FormShow();  // opens the window's product
+  ASSERT_FALSE(form.Board()->StepIsEmpty());
+  EXPECT_EQ(form.Board()->Step()->Name(), QStringLiteral("100010"));
+  EXPECT_TRUE(form.GetPublishInfo().startsWith(QStringLiteral("Publishing info for 100010\r\n")))
+      << form.GetPublishInfo().toStdString();
+
+  form.findChild<QSpinBox*>(QStringLiteral("NumberBoxInstancesX"))->setValue(2);
+  form.Action(QStringLiteral("ActionPanelize"))->trigger();
+  ASSERT_NE(dynamic_cast<TQelStepContainer*>(form.Board()->Step()), nullptr);
+  form.Manipulator()->AutoPlaceTabs(2400000, 500000, 400000, 0, true, false, false);
+  QString offered;
+  const auto previous = TDlgPublish::setRunner([&](TDlgPublish& dlg) {
+    offered = dlg.rbPartner->text();
+    return int(QDialog::Rejected);
+  });
+  const auto restore = qScopeGuard([&] { TDlgPublish::setRunner(previous); });
+  ScriptedMessages messages;
+  EXPECT_TRUE(form.ActionPublishExecute().isEmpty());
+  EXPECT_EQ(offered, QStringLiteral("Demo Electronics AS"))
+      << messages.texts().join(u'|').toStdString();
+}
+
 TEST(PanelPublishRules, ProductTypeTabsOwnerAndQuotation) {
   // clang-format off
   const struct { int base; bool several; int type; } types[] = {
