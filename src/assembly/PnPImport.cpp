@@ -468,7 +468,7 @@ bool IsOwnPnPExport(const QStringList& lines) {
   return ownExportOf(lines).has_value();
 }
 
-int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays, bool bot) {
+int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays) {
   const std::optional<OwnExportLayout> layout = ownExportOf(lines);
   if (!layout) return 0;
   const OwnExportLayout& own = *layout;
@@ -486,11 +486,7 @@ int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays, bool bot) {
     r.Descr = cellAt(row, own.columns.Text).trimmed();
     (bottom ? t.Bot : t.Top) << r;
   }
-  if (!bot) return AddComponents(t.Top, lays, false) | AddComponents(t.Bot, lays, true);
-  TCompLayers read;
-  AddComponents(t.Top, read, false);
-  AddComponents(t.Bot, read, true);
-  return takeBottomOnly(std::move(read.NewTop), std::move(read.NewBottom), lays);
+  return AddComponents(t.Top, lays, false) | AddComponents(t.Bot, lays, true);
 }
 
 int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot) {

@@ -81,15 +81,15 @@ QStringList PnPSourceLines(const QByteArray& bytes);
 // calls top into the caller's bottom layer. Returns the Execute result.
 int ImportKnownLayout(QIODevice& str, int layout, TCompLayers& lays, bool bot);
 
-// Files this program's "Export PnP" writes with the saved export setting or the standard profile
-// (see TPnPFormat): the profile's header, then every line the designator, the side's text, X, Y,
-// the rotation and a description in the profile's columns and separator. Such a file names no
-// column, so it is known by every row having that shape.
+// For the command-line tool, which has no one to ask: files this program's "Export PnP" writes
+// with the saved export setting or the standard profile (see TPnPFormat): the profile's header,
+// then every line the designator, the side's text, X, Y, the rotation and a description in the
+// profile's columns and separator. Such a file names no column, so it is known by every row
+// having that shape. The import dialog does not take this guess.
 bool IsOwnPnPExport(const QStringList& lines);
 // Reads such a file back as it was written: the side from its text, the rotation turned back
-// the way the export turned it. Bottom-only imports take it as a known layout's. Returns the
-// result bits as AddComponents.
-int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays, bool bot);
+// the way the export turned it. Returns the result bits as AddComponents.
+int ImportOwnPnPExport(const QStringList& lines, TCompLayers& lays);
 
 // The "PnPImport" settings.
 struct PnPImportSettings {
@@ -100,7 +100,8 @@ struct PnPImportSettings {
   void Save(TIniFile& ini, bool bottomBoxes) const;
 };
 
-// What the lines of a placement file of no known layout say of its columns: the line naming them
+// For the command-line tool: what the lines of a placement file of no known layout say of its
+// columns (the import dialog starts from the stored settings instead): the line naming them
 // (RefDes, X, PosX, Mid X, Rot, Angle, Side, Layer, ...), the layout, unit and columns the user
 // would describe in the dialog. A unit in a name ("X (mil)") or on a line above decides the unit;
 // millimetres otherwise.

@@ -87,12 +87,8 @@ int TdlgPnPImport::Execute(
     str.seek(0);
     return ImportKnownLayout(str, layout, lays, bot);
   }
-  // Our own export names no column, so no known layout takes it. Through the dialog, as it opens
-  // (clockwise source), its counter-clockwise rotations came back mirrored (90 as 270) unless the
-  // user matched the sense and both bottom boxes to the export. It is read back as it was written.
-  str.seek(0);
-  if (const QStringList lines = PnPSourceLines(str.readAll()); IsOwnPnPExport(lines))
-    return ImportOwnPnPExport(lines, lays, bot);
+  // Every other file is described by the user, this program's own export too: a file of that
+  // shape may come from elsewhere, and only the user knows its unit and rotation sense.
   TdlgPnPImport dlg(QApplication::activeWindow(), bot);
   dlg.SetFileStream(&str);
   dlg.SetAlerts(alert);
@@ -325,16 +321,6 @@ void TdlgPnPImport::SetFileStream(QIODevice* str) {
     str->seek(0);
     const QStringList lines = PnPSourceLines(str->readAll());
     memSource->setPlainText(lines.join(u'\n'));
-    // With the columns stored for another layout, OK on a file whose first line names its
-    // columns placed components from the wrong fields (X read from the rotation column, and so
-    // on). Such a file opens described by its own names instead; the user checks it.
-    if (const PnPNamedColumns named = NamedPnPColumns(lines); named.Missing.isEmpty()) {
-      PnPImportSettings s = settings();
-      named.ApplyTo(s);
-      fLoading = false;
-      applySettings(s);
-      return;
-    }
   }
   fLoading = false;
   ParseSource();

@@ -920,6 +920,11 @@ TEST_F(WindowsWalk, NoTextIsCutWhereTheWindowHasRoom) {
       dialog.SetFileStream(&placements);
       dialog.SetAlerts(true);
       dialog.SetStepSize(100, 80);
+      PnPImportSettings mapped;
+      mapped.Format.Hdr = 1, mapped.Format.SepIndex = 1, mapped.Format.QuoteIndex = 1;
+      mapped.Convert.Unit = 3, mapped.Convert.CCW = true;
+      mapped.Columns = {1, 11, 2, 0, 3, 4, 10, 9};
+      dialog.applySettings(mapped);
       dialog.exec();
     });
     QFile bom(testDataDir() + QStringLiteral("/assembly/corpus-bom.xlsx"));

@@ -759,7 +759,6 @@ TEST(dlgPnPExport, CancellingTheFileNameKeepsTheDialogOpen) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("12345.xyr")});
 }
 
-// A file whose first line names its columns opens described; the rotation rules stay the user's.
 // The fixed-width ruler as painted: one tick per character 7 pixels apart from x = 2, every tenth
 // full height and the others from 7 pixels down, every fifth in the style's warning colour, and
 // the numbers of every twentieth character starting 5 pixels left of the tick (8 from 100 on).
@@ -818,50 +817,64 @@ TEST(dlgPnPImport, FixedWidthRulerTicksAndNumbers) {
   }
 }
 
-TEST(dlgPnPImport, ColumnsNamedInTheFileAreFilledIn) {
-  TdlgPnPImport dlg(nullptr, false);
+// The dialog opens with the stored settings, also for a file whose lines name its columns: the
+// user maps them, and closing with "Save settings" ticked stores what the dialog shows.
+TEST(dlgPnPImport, StoredSettingsDescribeEvenAFileThatNamesItsColumns) {
+  const QString iniPath = ConfigIniPath();
+  QFile iniFile(iniPath);
+  const QByteArray before = iniFile.open(QIODevice::ReadOnly) ? iniFile.readAll() : QByteArray();
+  iniFile.close();
+  const auto restore = qScopeGuard([&] {
+    QFile f(iniPath);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(before);
+  });
   PnPImportSettings stored;
+  stored.Format.SepIndex = 1;  // ","
   stored.Convert.CCW = true;
   stored.Columns = {5, 0, 0, 0, 1, 1, 1, 0};
-  dlg.applySettings(stored);
+  {
+    TIniFile ini(iniPath);
+    stored.Save(ini, true);
+  }
   QBuffer file;
   file.setData("Units: inch\nRefDes X Y Rot Side\nR1 0.4 0.8 90 Top\nC3 0.2 0.3 180 Bottom\n");
   file.open(QIODevice::ReadOnly);
-  dlg.SetFileStream(&file);
-  const PnPImportSettings s = dlg.settings();
-  EXPECT_EQ(s.Format.Hdr, 2);
-  EXPECT_EQ(s.Format.SepIndex, 3);
-  EXPECT_EQ(s.Convert.Unit, 1);
-  EXPECT_TRUE(s.Convert.CCW);
-  // The rotation choices as the user reads them, the kept one checked.
-  QStringList rotations;
-  QString checked;
-  for (const QRadioButton* rb : dlg.findChildren<QRadioButton*>())
-    if (rb->text().contains(QStringLiteral("90"))) {
-      rotations << rb->text();
-      if (rb->isChecked()) checked = rb->text();
-    }
-  rotations.sort();
-  EXPECT_EQ(rotations,
-            (QStringList{QStringLiteral("CCW (90°=West)"), QStringLiteral("CW (90°=East)")}));
-  EXPECT_EQ(checked, QStringLiteral("CCW (90°=West)"));
-  EXPECT_EQ(s.Columns.Des, 1);
-  EXPECT_EQ(s.Columns.Rot, 4);
-  EXPECT_EQ(s.Columns.Lay, 5);
-  ASSERT_EQ(dlg.topGrid()->rowCount(), 2);  // R1 and the empty last row
-  EXPECT_EQ(dlg.topGrid()->item(0, 1)->text(), QStringLiteral("10.16"));
-  EXPECT_EQ(dlg.topGrid()->item(0, 3)->text(), QStringLiteral("90"));
-  EXPECT_EQ(dlg.bottomGrid()->rowCount(), 2);
-  EXPECT_TRUE(dlg.okButton()->isEnabled());
-
-  // Without every column named, the description stays as it was.
-  QBuffer partial;
-  partial.setData("RefDes X Y Side\nR1 1 2 T\n");
-  partial.open(QIODevice::ReadOnly);
-  dlg.applySettings(stored);
-  dlg.SetFileStream(&partial);
-  EXPECT_EQ(dlg.settings().Columns.Des, 5);
-  EXPECT_EQ(dlg.settings().Format.Hdr, 0);
+  {
+    TdlgPnPImport dlg(nullptr, false);
+    dlg.SetFileStream(&file);
+    const PnPImportSettings s = dlg.settings();
+    EXPECT_EQ(s.Format.Hdr, 0);
+    EXPECT_EQ(s.Format.SepIndex, 1);
+    EXPECT_EQ(s.Convert.Unit, 0);
+    EXPECT_EQ(s.Columns.Des, 5);
+    EXPECT_EQ(s.Columns.X, 1);
+    EXPECT_EQ(s.Columns.Rot, 1);
+    EXPECT_EQ(s.Columns.Lay, 0);
+    // The rotation choices as the user reads them, the stored one checked.
+    QStringList rotations;
+    QString checked;
+    for (const QRadioButton* rb : dlg.findChildren<QRadioButton*>())
+      if (rb->text().contains(QStringLiteral("90"))) {
+        rotations << rb->text();
+        if (rb->isChecked()) checked = rb->text();
+      }
+    rotations.sort();
+    EXPECT_EQ(rotations,
+              (QStringList{QStringLiteral("CCW (90°=West)"), QStringLiteral("CW (90°=East)")}));
+    EXPECT_EQ(checked, QStringLiteral("CCW (90°=West)"));
+    // Each line is one field at ",": no placement reads until the user describes the file.
+    EXPECT_EQ(dlg.parsedGrid()->item(3, 0)->text(), QStringLiteral("R1 0.4 0.8 90 Top"));
+    EXPECT_EQ(dlg.topGrid()->rowCount(), 1);
+    EXPECT_FALSE(dlg.okButton()->isEnabled());
+    dlg.saveBox()->setChecked(true);
+  }
+  PnPImportSettings saved;
+  saved.Load(TIniFile(iniPath), true);
+  EXPECT_EQ(saved.Format.Hdr, 0);
+  EXPECT_EQ(saved.Format.SepIndex, 1);
+  EXPECT_EQ(saved.Convert.Unit, 0);
+  EXPECT_EQ(saved.Columns.Des, 5);
+  EXPECT_EQ(saved.Columns.Rot, 1);
 }
 
 TEST(dlgBOMImport, SheetsMappingAndTheirQuestions) {
@@ -1159,32 +1172,6 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
   EXPECT_TRUE(lays.NewTop && lays.NewBottom);
   EXPECT_TRUE(script.asked.isEmpty());
 
-  // The program's own export names no column, and is read back without the dialog too (a dialog
-  // shown is closed at once and told).
-  TQelStepItem step(nullptr);
-  addComp(compLayer(step, false), {"R1", 260.5, 190.25, 90, "10K", "0603"});
-  addComp(compLayer(step, true), {"U2", 250, 180, 270, "REG"});
-  std::unique_ptr<QBuffer> noBottom;
-  const std::unique_ptr<QBuffer> exported =
-      MakePnP(&compLayer(step, false), &compLayer(step, true), TPnPFormat(), noBottom);
-  ASSERT_NE(exported, nullptr);
-  bool dialogShown = false;
-  QTimer closer;
-  QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QWidget* dlg = QApplication::activeModalWidget()) {
-      dialogShown = true;
-      dlg->close();
-    }
-  });
-  closer.start(50);
-  TCompLayers own;
-  EXPECT_EQ(TdlgPnPImport::Execute(*exported, own, TQelPoint(100000000, 100000000), false, false),
-            3);
-  EXPECT_FALSE(dialogShown);
-  ASSERT_TRUE(own.NewTop && own.NewBottom);
-  EXPECT_EQ(own.NewBottom->FeatureCount(), 1);
-  EXPECT_TRUE(script.asked.isEmpty());
-
   // No placement data yet: the warning comes first, and No ends the import.
   TCompLayers none;
   QString fn = QStringLiteral("x");
@@ -1199,6 +1186,61 @@ TEST(AssemblyDataExecute, KnownLayoutsAndRefusedWarningsOpenNoDialog) {
   EXPECT_EQ(TdlgBOMImport::Execute(nullptr, lays, TQelPoint(INT32_MAX, 0), fn, false), -1);
   EXPECT_TRUE(script.asked.last().startsWith(
       QStringLiteral("You have not defined the outline (contour) of the board.")));
+}
+
+// A file no known layout takes opens the dialog, also one shaped like this program's own export:
+// a customer's file of that shape in inches is placed where the user's unit puts it. Closing
+// the dialog otherwise gives -1 and no layer.
+TEST(AssemblyDataExecute, AFileShapedLikeTheExportOpensTheDialog) {
+  ScriptedAnswers script;
+  const QByteArray inches = "R1\tTOP\t0.5\t0.3\t90\tResistor\nC2\tBOTTOM\t1.5\t0.8\t0\tCap\n";
+  ASSERT_TRUE(IsOwnPnPExport(PnPSourceLines(inches)));
+  QString title;
+  QTimer user;
+  const auto answer = [&](bool ok) {
+    user.disconnect();
+    QObject::connect(&user, &QTimer::timeout, [&user, &title, ok] {
+      auto* dlg = qobject_cast<TdlgPnPImport*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      user.stop();
+      title = dlg->windowTitle();
+      dlg->saveBox()->setChecked(false);
+      if (!ok) return dlg->reject();
+      PnPImportSettings s;
+      s.Convert.Unit = 1;  // inch
+      s.Convert.CCW = true;
+      s.Columns = {1, 6, 0, 0, 3, 4, 5, 2};
+      dlg->applySettings(s);
+      dlg->okButton()->click();
+    });
+    user.start(0);
+  };
+  const TQelPoint board(30000000, 20000000);
+  for (const bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "cancelled");
+    QBuffer file;
+    file.setData(inches);
+    file.open(QIODevice::ReadOnly);
+    TCompLayers lays;
+    title.clear();
+    answer(ok);
+    EXPECT_EQ(TdlgPnPImport::Execute(file, lays, board, false, false), ok ? 3 : -1);
+    EXPECT_EQ(title, QStringLiteral("Pick and Place Data Import"));
+    if (!ok) {
+      EXPECT_FALSE(lays.NewTop || lays.NewBottom);
+      continue;
+    }
+    ASSERT_TRUE(lays.NewTop && lays.NewBottom);
+    auto* r1 = dynamic_cast<TQelFeComponent*>(
+        lays.NewTop->FSets.GetFeatureByDesig(QStringLiteral("R1"), true));
+    auto* c2 = dynamic_cast<TQelFeComponent*>(
+        lays.NewBottom->FSets.GetFeatureByDesig(QStringLiteral("C2"), true));
+    ASSERT_TRUE(r1 && c2);
+    EXPECT_EQ(r1->Location(), TQelPoint(12700000, 7620000));
+    EXPECT_EQ(r1->Rot(), 90.0f);
+    EXPECT_EQ(c2->Location(), TQelPoint(38100000, 20320000));
+  }
+  EXPECT_TRUE(script.asked.isEmpty());  // the spread fits the board: no unit question
 }
 
 // Past the dialog: the result names the layer the import made, and fn the file the BOM came from,

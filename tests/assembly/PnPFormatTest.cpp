@@ -6,7 +6,6 @@
 #include "assembly/PnPImport.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
-#include "platform/ScriptedMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -304,8 +303,8 @@ TEST(PnPFormat, ExportThenImportRoundTripsTheCorpusFile) {
   }
 }
 
-// What "Export PnP" writes with the standard profile names no column, yet it is read back as it
-// was written, without the dialog: sides, places far from the origin and below it, every
+// What "Export PnP" writes with the standard profile names no column, yet the command-line tool
+// reads it back as it was written: sides, places far from the origin and below it, every
 // rotation of both sides, a description holding the separator. Text of another shape is not
 // taken for it.
 TEST(PnPFormat, TheExportIsKnownAndReadBackAsWritten) {
@@ -326,21 +325,13 @@ TEST(PnPFormat, TheExportIsKnownAndReadBackAsWritten) {
   ASSERT_TRUE(IsOwnPnPExport(lines));
 
   TCompLayers back;
-  EXPECT_EQ(ImportOwnPnPExport(lines, back, false), 3);
+  EXPECT_EQ(ImportOwnPnPExport(lines, back), 3);
   expectReadAsWritten(step, back);
 
   // Descriptions the export had to quote come back whole.
   QStringList descriptions;
   for (const TQelFeComponent* c : comps(back.Bottom)) descriptions << c->Original();
   EXPECT_EQ(descriptions, (QStringList{"1K", "REG\t3V3", "1N4148 \"fast\""}));
-
-  // Imported for the bottom alone, as known layouts are: the top side is dropped with a word.
-  ScriptedMessages msgs;
-  TCompLayers bottomOnly;
-  EXPECT_EQ(ImportOwnPnPExport(lines, bottomOnly, true), 2);
-  EXPECT_EQ(comps(bottomOnly.Bottom).size(), 3);
-  EXPECT_EQ(bottomOnly.Top, nullptr);
-  EXPECT_EQ(msgs.requests().size(), 1u);
 
   // clang-format off
   const QStringList kOthers[] = {
@@ -404,7 +395,7 @@ TEST(PnPFormat, TheSavedExportSettingIsReadBackAsWritten) {
     const QStringList lines = PnPSourceLines(exported->data());
     ASSERT_TRUE(IsOwnPnPExport(lines)) << lines.join(u'|').toStdString();
     TCompLayers back;
-    ImportOwnPnPExport(lines, back, false);
+    ImportOwnPnPExport(lines, back);
     expectReadAsWritten(step, back);
   }
 
@@ -421,7 +412,7 @@ TEST(PnPFormat, TheSavedExportSettingIsReadBackAsWritten) {
   for (const QBuffer* file : {topFile.get(), bottomFile.get()}) {
     const QStringList lines = PnPSourceLines(file->data());
     ASSERT_TRUE(IsOwnPnPExport(lines)) << lines.join(u'|').toStdString();
-    ImportOwnPnPExport(lines, back, false);
+    ImportOwnPnPExport(lines, back);
   }
   expectReadAsWritten(step, back);
 }

@@ -103,7 +103,7 @@ std::unique_ptr<TQelBoard> OpenCadKind(const QString& fileName,
     const QStringList lines = PnPSourceLines(stream.data());
     TCompLayers lays;
     if (IsOwnPnPExport(lines)) {
-      ImportOwnPnPExport(lines, lays, false);
+      ImportOwnPnPExport(lines, lays);
       report = name + QStringLiteral(": read as this program's placement export\r\n");
     } else {
       const PnPNamedColumns named = NamedPnPColumns(lines);
