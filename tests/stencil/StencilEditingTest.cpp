@@ -1036,8 +1036,17 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
     f.pad(StLayerPasteTop, 0, 0, kMm / 2, kMm / 4);  // a second aperture inside the box
     f.layer(StLayerPasteTop).CalculateBoundingBox(true);
     f.d.SetGMode(gmSplitFeatures);
+    std::vector<MessageRequest> told;
+    f.d.questions.show = [&told](const MessageRequest& r) {
+      told.push_back(r);
+      return 0;
+    };
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(-kMm, -kMm, kMm, kMm)), -1);
-    EXPECT_EQ(f.asked.last(), QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(
+        told[0].text,
+        QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    EXPECT_EQ(told[0].kind, MsgKind::Error);
     EXPECT_FALSE(f.d.modeControls.splitOpeningsEnabled);
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(300000, -kMm, kMm, kMm)), 1) << "the large one alone";
     EXPECT_TRUE(f.d.modeControls.splitOpeningsEnabled);
