@@ -238,6 +238,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
     fProduct->SetProdNr(prod->ProdNr());
   }
   d.allowOffice = access && access->AllowOffice();
+  d.footprintToolsAccount = QEL_FOOTPRINT_TOOLS_ACCOUNT;
   d.fNoLogin = !access || access->OfflineMode() || !access->LoggedIn();
   d.readSetting = settingFromIni;
   d.writeSetting = [](const QString& key, const QString& value) {
@@ -1352,6 +1353,7 @@ void TfrmStencilCreator::FormShow() {
     FillStencilTypes();
   }
   cbThickness->setCurrentIndex(0);
+  control(QStringLiteral("btnSortFrames"))->setVisible(fAccess && !d.fNoLogin && d.allowOffice);
   if (fAccess && !d.fNoLogin) {
     // The frame library of this connection's server.
     TdmLumethZIV lumeth(*fAccess);
@@ -1363,10 +1365,12 @@ void TfrmStencilCreator::FormShow() {
     const std::array<int, 4>& widths = d.allowOffice ? kOfficeWidths : kUserWidths;
     for (int column = 0; column < 4; ++column) trFrames->setColumnWidth(column, widths[size_t(column)]);
     findChild<QAction*>(QStringLiteral("FilePublish"))->setEnabled(fAccess->AllowPublish());
+    // Who may not publish gets no measuring aid either.
+    if (!fAccess->AllowPublish()) fViewer->HideBoundAndPos();
     d.fCompName = fAccess->UserTrnCoName();
-    // The footprint tools: office users, and those the configuration lets in.
-    const bool footprints =
-        d.allowOffice || d.settingBool(QStringLiteral("FootprintTools"));
+    // The footprint tools: office users, and the one account the deployment names.
+    const bool footprints = d.allowOffice || (d.footprintToolsAccount != 0 &&
+                                              fAccess->UserLicenseID() == d.footprintToolsAccount);
     fPanelActions[9]->setVisible(footprints);
     d.controls.pnpListVisible = footprints;  // "PnP list" goes with the footprint panel
   }

@@ -78,6 +78,9 @@ public:
 
   void LoadProduct() override;
   bool loaded = false;
+  // The licence ID of the one account besides the office users that gets the footprint tools;
+  // 0: none. The build sets it (QEL_FOOTPRINT_TOOLS_ACCOUNT).
+  int32_t footprintToolsAccount = 0;
 };
 
 class TfrmStencilCreator final : public QMainWindow {

@@ -1,5 +1,6 @@
 // A board product's data taken into the designer once its board document is in memory.
 #include "board/QelData.h"
+#include "board/QelFeItems.h"
 #include "board/QelFeature.h"
 #include "board/QelShapes.h"
 #include "panel/QelManipulations.h"
@@ -45,7 +46,9 @@ void StencilDesigner::FindPossibleFiducials(bool Top) {
   for (qsizetype s = 0; s < paste->SetCount(); ++s) {
     const TQelListFeature& fs = paste->FSets.GetItem(s)->FFeatures;
     for (qsizetype f = 0; f < fs.Count(); ++f) {
-      const TQelFeature* ft = fs.GetItem(f);
+      // Only flashes: a stroke drawn with a fiducial-sized round brush is an oblong opening.
+      const auto* ft = dynamic_cast<const TQelFePadItem*>(fs.GetItem(f));
+      if (!ft) continue;
       const int32_t w = roundWidth(ft->Shape());
       if (w < 800000 || w > 1200000) continue;
       bool panelFiducial = false;

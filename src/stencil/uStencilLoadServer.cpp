@@ -93,7 +93,9 @@ void StencilDesigner::LoadPanelReport(const QString& ReportText) {
     for (qsizetype s = 0; s < paste->SetCount(); ++s)
       for (qsizetype i = 0; i < paste->FSets.GetItem(s)->FeatureCount(); ++i) {
         const TQelFeature* f = paste->FSets.GetItem(s)->FFeatures.GetItem(i);
-        if (dynamic_cast<const TQelShPrimitive*>(f->Shape())) pads.push_back(f);
+        if (dynamic_cast<const TQelFePadItem*>(f) &&
+            dynamic_cast<const TQelShPrimitive*>(f->Shape()))
+          pads.push_back(f);
       }
     std::sort(pads.begin(), pads.end(), [](const TQelFeature* a, const TQelFeature* b) {
       return a->Location().X < b->Location().X;

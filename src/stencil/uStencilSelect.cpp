@@ -400,8 +400,8 @@ int StencilDesigner::ReleaseSelection(const TQelBox& Box) {
         for (qsizetype i = 0; i < selection->FSets.GetItem(s)->FeatureCount(); ++i)
           shapes.insert(selection->FSets.GetItem(s)->FFeatures.GetItem(i)->Shape());
       if (shapes.size() > 1) {
-        if (questions.inform)
-          questions.inform(QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+        questions.tellError(QStringLiteral(
+            "The selected feature(s) has more than one shape. That is not allowed."));
         modeControls.splitOpeningsEnabled = false;
         return -1;
       }

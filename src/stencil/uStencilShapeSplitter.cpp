@@ -744,6 +744,12 @@ void TfrmStencilShapeSplitter::keyPressEvent(QKeyEvent* event) {
     }
     return;
   }
+  // The preview's own keys (zoom, pan, whole view) work from wherever the focus is; as in the
+  // other viewer windows they act while the pointer is over the picture.
+  if (uint16_t vk = vkFromQtKey(event->key()); vk != 0 && fImg && fImg->Viewer()) {
+    fImg->Viewer()->KeyDown(vk, shiftStateOf(event->modifiers()), false);
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 

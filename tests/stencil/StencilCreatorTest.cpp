@@ -336,6 +336,36 @@ TEST_F(CreatorServerTest, MissingProductsAndOwnerCommentsAreTold) {
   }
 }
 
+// What a user's rights show: "Sort" for office users only; the footprint tools for office users
+// and the one account the build names; without the publish right no bound-size and cursor
+// texts under the view.
+TEST_F(CreatorServerTest, RightsDecideSortFootprintToolsAndTheViewersTexts) {
+  const struct {
+    const char* user;
+    int32_t footprintAccount;
+    bool sort, footprints, publish;
+  } cases[] = {
+      {"office", 0, true, true, true},
+      {"demo", 1002, false, false, true},
+      {"viewer", 1002, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    std::unique_ptr<TdmAccessZIV> user = loggedIn(QString::fromLatin1(c.user));
+    ASSERT_TRUE(user->LoggedIn());
+    TfrmStencilCreator form(nullptr, user.get());
+    form.designer().footprintToolsAccount = c.footprintAccount;
+    form.FormShow();
+    EXPECT_EQ(form.control(QStringLiteral("btnSortFrames"))->isVisibleTo(&form), c.sort);
+    EXPECT_EQ(form.panelAction(10)->isVisible(), c.footprints);
+    EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("ActionPnPList"))->isVisible(), c.footprints);
+    EXPECT_EQ(form.findChild<QAction*>(QStringLiteral("FilePublish"))->isEnabled(), c.publish);
+    TfraQelImg* img = form.viewer()->Img();
+    EXPECT_EQ(img->pnlBound->isVisibleTo(img), c.publish);
+    EXPECT_EQ(img->pnlPos->isVisibleTo(img), c.publish);
+  }
+}
+
 namespace {
 
 class CreatorWindowTest : public testing::Test {

@@ -15,6 +15,7 @@
 #include "stencil/uStencilOptions.h"
 #include "stencil/uStencilRatios.h"
 #include "stencil/uStencilShapeSplitter.h"
+#include "viewer/QelImage.h"
 #include "viewer/QelViewer.h"
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelVwr.h"
@@ -34,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -1200,6 +1202,25 @@ TEST(ShapeSplitter, QuarterTurnsAndRightDragZoom) {
   dlg.releaseRight(TQelPoint(0, 5000000), TQelPoint(5000000, 0));
   EXPECT_NEAR(v->ZoomBox().GetCenter().X, 0, 50000) << "the first opening";
   EXPECT_LT(v->ZoomBox().GetWidth(), 5000000);
+
+  // The other keys are the preview's: Page Up zooms in, Page Down out, Home shows everything.
+  struct OverPicture final : ViewerPointer {
+    QPoint at;
+    QPoint pos() const override { return at; }
+    void setPos(QPoint) override {}
+  } pointer;
+  pointer.at = v->Image()->mapToGlobal(v->Image()->rect().center());
+  ViewerPointer* const old = setViewerPointer(&pointer);
+  const auto restore = qScopeGuard([old] { setViewerPointer(old); });
+  board->Step()->CalculateBoundingBox(true);  // as the designer's board has it
+  const TQelBox first = v->ZoomBox();
+  QTest::keyClick(&dlg, Qt::Key_PageUp);
+  EXPECT_LT(v->ZoomBox().GetWidth(), first.GetWidth());
+  const TQelBox zoomed = v->ZoomBox();
+  QTest::keyClick(&dlg, Qt::Key_PageDown);
+  EXPECT_GT(v->ZoomBox().GetWidth(), zoomed.GetWidth());
+  QTest::keyClick(&dlg, Qt::Key_Home);
+  EXPECT_GE(v->ZoomBox().GetWidth(), 11500000) << "both openings again";
 }
 
 namespace {

@@ -39,6 +39,17 @@ const TQelFeature* at(const TQelLayerItem& l, int32_t x) {
 
 double mm2(const TQelFeature* f) { return double(f->Area()) / (double(kMm) * kMm); }
 
+// A stroke from (x, y) to (x + 2.5 mm, y) with a round brush of d on the layer's last set: an
+// oblong opening.
+void stroke(Fixture& f, int32_t id, int32_t x, int32_t y, int32_t d) {
+  TQelLayerItem& l = f.layer(id);
+  if (l.SetCount() == 0) l.AddSetItem(0);
+  TQelShape* brush = l.FShapes.GetOrAddShape(std::make_unique<TQelShBasic>(d, ShRound, 0.0f));
+  auto line = std::make_unique<TQelFeLine>(TQelPoint(x, y), TQelPoint(x + 2500000, y), brush);
+  line->CalculateBoundingBox();
+  l.LastSet()->AddFeature(std::move(line));
+}
+
 }  // namespace
 
 // A box whose second opening cannot be adjusted (its corner cut overflows the aperture key)
@@ -192,10 +203,13 @@ TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
   f.pad(StLayerPasteTop, 20 * kMm, 5 * kMm, 1200000, 1200000, round(1200000));
   f.pad(StLayerPasteTop, 30 * kMm, 5 * kMm, kMm, kMm, round(kMm));
   f.pad(StLayerPasteTop, 40 * kMm, 5 * kMm, kMm, kMm, round(kMm));
-  f.d.LoadPanelReport(QStringLiteral("FID=X10 Y5 SIZE1 ROUND TOP (SW X10 Y5)\n"
-                                     "FID=X20 Y5 SIZE1 ROUND TOP (SW X20 Y5)\n"
-                                     "BAD=X30 Y5 SIZE1 ROUND TOP BOARD (SW X30 Y5)\n"
-                                     "FID=X40 Y5 SIZE1 ROUND BOTTOM (SW X40 Y5)\n"));
+  stroke(f, StLayerPasteTop, 50 * kMm, 5 * kMm, kMm);  // starts at a mark, but no flash
+  f.d.LoadPanelReport(
+      QStringLiteral("FID=X10 Y5 SIZE1 ROUND TOP (SW X10 Y5)\n"
+                     "FID=X20 Y5 SIZE1 ROUND TOP (SW X20 Y5)\n"
+                     "BAD=X30 Y5 SIZE1 ROUND TOP BOARD (SW X30 Y5)\n"
+                     "FID=X40 Y5 SIZE1 ROUND BOTTOM (SW X40 Y5)\n"
+                     "FID=X50 Y5 SIZE1 ROUND TOP (SW X50 Y5)\n"));
   ASSERT_EQ(f.d.fPanelFidList.Count(), 1);
   EXPECT_EQ(f.d.fPanelFidList.Items(0)->Location(), TQelPoint(10 * kMm, 5 * kMm));
   EXPECT_EQ(f.d.fPanelFidList.Items(0)->FeatId(), mark->ID());
@@ -214,7 +228,8 @@ TEST(Fiducials, PanelReportMarksMatchOpeningsByPlaceAndSize) {
 }
 
 // Only a round flash is a fiducial candidate: 1 mm openings that merely look round (a rounded
-// rectangle with full corners, a ring) are not.
+// rectangle with full corners, a ring) are not, nor is an oblong opening stroked with a 1 mm
+// round brush, although its brush is a round aperture of fiducial size.
 TEST(Fiducials, NoInferredFiducialsWithoutARoundFlash) {
   Fixture f;
   f.pad(StLayerPasteTop, 0, 0, kMm, kMm,
@@ -222,8 +237,15 @@ TEST(Fiducials, NoInferredFiducialsWithoutARoundFlash) {
   f.pad(StLayerPasteTop, 10 * kMm, 0, kMm, kMm,
         std::make_unique<TQelShDonut>(kMm, kMm / 4, ShRound, 0.0f));
   f.pad(StLayerPasteTop, 20 * kMm, 0, kMm, kMm, std::make_unique<TQelShBasic>(kMm, ShSquare, 0.0f));
+  stroke(f, StLayerPasteTop, 30 * kMm, 0, kMm);
   f.d.FindPossibleFiducials(true);
   EXPECT_EQ(f.d.fPosFidList.Count(), 0);
+
+  // With a 1 mm round flash beside them, that flash alone is the candidate.
+  f.pad(StLayerPasteTop, 40 * kMm, 0, kMm, kMm, std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f));
+  f.d.FindPossibleFiducials(true);
+  ASSERT_EQ(f.d.fPosFidList.Count(), 1);
+  EXPECT_EQ(f.d.fPosFidList.Items(0)->Location(), TQelPoint(40 * kMm, 0));
 }
 
 // "Cut all" leaves the openings as they are, "Delete all" of the panel marks removes them; either
@@ -1014,8 +1036,17 @@ TEST(ReleaseSelection, ConfirmsSimilarFiducialsLogsDeletionsRefusesMixedSplits) 
     f.pad(StLayerPasteTop, 0, 0, kMm / 2, kMm / 4);  // a second aperture inside the box
     f.layer(StLayerPasteTop).CalculateBoundingBox(true);
     f.d.SetGMode(gmSplitFeatures);
+    std::vector<MessageRequest> told;
+    f.d.questions.show = [&told](const MessageRequest& r) {
+      told.push_back(r);
+      return 0;
+    };
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(-kMm, -kMm, kMm, kMm)), -1);
-    EXPECT_EQ(f.asked.last(), QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(
+        told[0].text,
+        QStringLiteral("The selected feature(s) has more than one shape. That is not allowed."));
+    EXPECT_EQ(told[0].kind, MsgKind::Error);
     EXPECT_FALSE(f.d.modeControls.splitOpeningsEnabled);
     EXPECT_EQ(f.d.ReleaseSelection(TQelBox(300000, -kMm, kMm, kMm)), 1) << "the large one alone";
     EXPECT_TRUE(f.d.modeControls.splitOpeningsEnabled);
