@@ -1,10 +1,13 @@
 // The flat panel read back by gerbv: every layer of a two-board panel with tabs, fiducials and
 // tooling holes renders cleanly; the contour is cut through at every tab and drawn beside it;
-// the drill layer shows the tooling holes and the tabs' perforation holes.
+// the drill layer shows the tooling holes and the tabs' perforation holes, and without any drill
+// layer of their own those holes still reach the split export's unplated file.
 
 #include "PanelTestKit.h"
-#include "board/QelFeTab.h"
 #include "PeerRequired.h"
+#include "board/QelFeTab.h"
+#include "panel/QelPanelExport.h"
+#include "platform/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +25,13 @@ namespace {
 constexpr int kDpi = 254;  // 10 pixels a millimetre
 constexpr double kPixelsPerMm = kDpi / 25.4;
 
-QImage renderFlat(TQelLayerItem& layer, const QTemporaryDir& dir) {
-  const std::unique_ptr<QBuffer> out =
-      layer.ExportToGerberStream(CopperLayers{2}, 0, false, false, true, false);
-  if (!out) return QImage();
-  const QString name = QString::number(layer.LayerID());
+// A Gerber text as gerbv draws it, ink black on white, the panel origin at the image's corner.
+QImage renderGerber(const QByteArray& gerber, const QString& name, const QTemporaryDir& dir) {
   const QString gbr = dir.filePath(name + QStringLiteral(".gbr"));
   const QString png = dir.filePath(name + QStringLiteral(".png"));
   QFile file(gbr);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(out->data());
+  file.write(gerber);
   file.close();
   QProcess run;
   run.start(QStandardPaths::findExecutable(QStringLiteral("gerbv")),
@@ -41,6 +41,13 @@ QImage renderFlat(TQelLayerItem& layer, const QTemporaryDir& dir) {
   EXPECT_EQ(run.exitCode(), 0) << name.toStdString();
   EXPECT_EQ(run.readAllStandardError().toStdString(), "") << name.toStdString();
   return QImage(png);
+}
+
+QImage renderFlat(TQelLayerItem& layer, const QTemporaryDir& dir) {
+  const std::unique_ptr<QBuffer> out =
+      layer.ExportToGerberStream(CopperLayers{2}, 0, false, false, true, false);
+  if (!out) return QImage();
+  return renderGerber(out->data(), QString::number(layer.LayerID()), dir);
 }
 
 bool dark(const QImage& image, TQelPoint p) {
@@ -113,4 +120,41 @@ TEST(QelPanelFlattenPeer, GerbvShowsTheCutAtEveryTabAndTheHoles) {
   }
   EXPECT_EQ(perforation, panel.GetTabHoleCount());
   EXPECT_GT(perforation, 0);
+}
+
+// Neither the boards nor the frame drew a through-drill layer: flattening makes one named after the
+// panel for the perforation holes, and the split zipped export sends those unplated holes out as
+// the panel's "-np.gbr" file, where gerbv shows each one.
+TEST(QelPanelFlattenPeer, PerforationWithoutADrillLayerGoesOutAsTheUnplatedFile) {
+  if (QStandardPaths::findExecutable(QStringLiteral("gerbv")).isEmpty()) QEL_PEER_MISSING("gerbv");
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  panel.AddTabs(mm(3), mm(0.5), mm(0.8), 0, true, false);
+  ASSERT_GT(panel.GetTabHoleCount(), 0);
+  ASSERT_FALSE(panel.FLayers.GetFirstItemWithLayerID(766));
+  std::unique_ptr<QBuffer> zip;
+  ExportToGerberStreamZipped(panel, zip, false, QString(), QString(), true, 0);
+  ASSERT_TRUE(zip);
+  const ZipArchive archive(zip->data());
+  const QString np = QStringLiteral("A-Panelized-np.gbr");
+  ASSERT_GE(archive.IndexOf(np), 0) << archive.Names().join(' ').toStdString();
+  const QTemporaryDir dir;
+  const QImage holes = renderGerber(archive.Read(np), QStringLiteral("np"), dir);
+  ASSERT_FALSE(holes.isNull());
+  int checked = 0;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    for (qsizetype t = 0; t < inst.FTabs.Count(); ++t) {
+      const auto* tab = dynamic_cast<const TQelFeTabItem*>(inst.FTabs.GetItem(t));
+      ASSERT_TRUE(tab);
+      for (const TQelPoint h : tab->GetTabHoleLocations(inst.AbsoluteLocation())) {
+        EXPECT_TRUE(dark(holes, h)) << h.AsText().toStdString();
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, panel.GetTabHoleCount());
+  // Only the holes are drawn: the frame's corner stays blank.
+  EXPECT_FALSE(dark(holes, mmPoint(0.5, 0.5)));
 }

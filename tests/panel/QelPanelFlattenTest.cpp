@@ -3,6 +3,7 @@
 // refusal of a flat step no machine could hold.
 
 #include "PanelTestKit.h"
+#include "board/QelFeTab.h"
 #include "panel/QelManipulations.h"
 #include "platform/Exception.h"
 
@@ -182,6 +183,74 @@ TEST(QelPanelFlatten, MarkingSetsAndProductNumberLayerDropped) {
   EXPECT_FALSE(dropped->FLayers.GetFirstItemWithLayerID(4128));
   EXPECT_TRUE(hasMarking(*panel.Flatten(true)));
   EXPECT_TRUE(panel.HasBVAndULSet());
+}
+
+// Layers that only some of the data has are made before copying: a through-drill layer for the
+// perforation holes when neither the boards nor the frame drew one, the frame's layer 262 on the
+// boards, and a flat layer for every board layer the frame lacks, named after the panel.
+TEST(QelPanelFlatten, LayersTheFrameOrTheBoardsLackAreMadeBeforeCopying) {
+  auto doc =
+      makePanel(makeBoard(QStringLiteral("A"), 20, 10), 2, 1, mmBox(10, 10, 10, 10), mmPoint(5, 5));
+  TQelStepContainer& panel = panelOf(*doc);
+  TQelStepItem& board = *panel.FEmbeddeds.First();
+  // Drawn on the board after the frame layers were made, so the frame has neither.
+  for (const auto& [id, name] :
+       {std::pair{1282, QStringLiteral("A-inner.gbr")}, {1025, QStringLiteral("legend")}}) {
+    auto layer = std::make_unique<TQelLayerItem>(id);
+    TQelShape* pad = layer->FShapes.Add(std::make_unique<TQelShBasic>(mm(1), ShRound, 0.0f));
+    layer->AddFeature(std::make_unique<TQelFePadItem>(mmPoint(3, 3), pad));
+    board.AddLayerItem(std::move(layer), name);
+  }
+  panel.AddLayerItem(std::make_unique<TQelLayerItem>(262), QStringLiteral("frame-tr.gbr"));
+  panel.AddTabs(mm(3), mm(0.5), mm(0.8), 0, true, false);
+  ASSERT_GT(panel.GetTabHoleCount(), 0);
+  ASSERT_FALSE(panel.FLayers.GetFirstItemWithLayerID(766));
+  ASSERT_FALSE(board.FLayers.GetFirstItemWithLayerID(766));
+
+  const std::unique_ptr<TQelStepItem> flat = panel.Flatten(false);
+  const auto nameOf = [](const TQelStepItem& step, int32_t id) {
+    const TQelLayerItem* L = step.FLayers.GetFirstItemWithLayerID(id);
+    return L ? L->Name() : QStringLiteral("(none)");
+  };
+  const struct {
+    const TQelStepItem* step;
+    int32_t id;
+    const char* name;
+  } layers[] = {
+      {&board, 766, "A--0.gbr"},
+      {&board, 262, "A-tr.gbr"},
+      {flat.get(), 766, "A-Panelized--0.gbr"},
+      {flat.get(), 262, "frame-tr.gbr"},
+      {flat.get(), 1282, "A-Panelized-inner.gbr"},
+      {flat.get(), 1025, "A-Panelizedlegend"},
+  };
+  for (const auto& l : layers)
+    EXPECT_EQ(nameOf(*l.step, l.id), QString::fromLatin1(l.name)) << l.id;
+  ASSERT_TRUE(board.FLayers.GetFirstItemWithLayerID(766) &&
+              flat->FLayers.GetFirstItemWithLayerID(766));
+  EXPECT_EQ(board.FLayers.GetFirstItemWithLayerID(766)->FeatureCount(), 0);
+  EXPECT_EQ(flat->FLayers.GetFirstItemWithLayerID(1282)->FeatureCount(), 2);
+  EXPECT_EQ(flat->FLayers.GetFirstItemWithLayerID(1025)->FeatureCount(), 2);
+
+  // The perforation holes of every tab are drilled where the tab puts them.
+  QList<TQelPoint> expected, drilled;
+  for (qsizetype i = 0; i < panel.FInstances.Count(); ++i) {
+    const TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    for (qsizetype t = 0; t < inst.FTabs.Count(); ++t)
+      if (const auto* tab = dynamic_cast<const TQelFeTabItem*>(inst.FTabs.GetItem(t)))
+        for (const TQelPoint h : tab->GetTabHoleLocations(inst.AbsoluteLocation())) expected << h;
+  }
+  const TQelLayerItem& drill = *flat->FLayers.GetFirstItemWithLayerID(766);
+  for (qsizetype s = 0; s < drill.FSets.Count(); ++s)
+    for (qsizetype f = 0; f < drill.FSets.GetItem(s)->FeatureCount(); ++f)
+      drilled << drill.FSets.GetItem(s)->FFeatures.GetItem(f)->Location();
+  const auto byXY = [](TQelPoint a, TQelPoint b) {
+    return std::pair(a.X, a.Y) < std::pair(b.X, b.Y);
+  };
+  std::sort(expected.begin(), expected.end(), byXY);
+  std::sort(drilled.begin(), drilled.end(), byXY);
+  EXPECT_EQ(expected.size(), panel.GetTabHoleCount());
+  EXPECT_EQ(drilled, expected);
 }
 
 TEST(QelPanelFlatten, RefusesBeforeCopyingWhatNoMachineCouldHold) {

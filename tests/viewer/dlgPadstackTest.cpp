@@ -80,6 +80,34 @@ TEST(TdlgPadstack, RectangularPadsUseTheirSmallerSide) {
   EXPECT_TRUE(mil[1].endsWith("|Rect|39,4x23,6 mil|3,9 mil")) << mil[1].toStdString();
 }
 
+// Rows stand from the top mask down through the inner layers (each with its negative) to the bottom
+// mask, whatever order the report lists them in. The bottom mask's clearance is taken against the
+// bottom pad, which here is smaller than the top pad, so a wrong reference shows another value.
+TEST(TdlgPadstack, LayersInStackOrderAndTheBottomMaskAgainstTheBottomPad) {
+  const ScopedUserFormat german(ScopedUserFormat::german());
+  const QString report = QStringLiteral(
+      "1024=R,1300000\r\n1301=R,1000000\r\n1281=R,1000000\r\n1537=R,1100000\r\n1538=R,900000\r\n"
+      "1282=R,900000\r\n512=800000\r\n768=R,1250000\r\n1536=R,1400000\r\n1280=R,1200000\r\n");
+  QStringList ids, cells;
+  onNextModal<TdlgPadstack>([&](TdlgPadstack& d) {
+    for (int i = 0; i < d.elt->topLevelItemCount(); ++i) ids << d.elt->topLevelItem(i)->text(0);
+    cells = rows(*d.elt);
+    return int(QDialog::Rejected);
+  });
+  TdlgPadstack::ShowReport(report);
+  EXPECT_EQ(ids, (QStringList{"512", "768", "1280", "1536", "1282", "1538", "1301", "1281", "1537",
+                              "1024"}));
+  ASSERT_EQ(cells.size(), 10);
+  const QStringList rings = [&] {
+    QStringList r;
+    for (const QString& c : cells) r << c.section(u'|', 3);
+    return r;
+  }();
+  EXPECT_EQ(rings, (QStringList{"", "0,025 mm", "0,200 mm", "0,300 mm", "0,050 mm", "0,050 mm",
+                                "0,100 mm", "0,100 mm", "0,150 mm", "0,150 mm"}));
+  EXPECT_EQ(cells[9].section(u'|', 0, 0), TQelLayerID(1024).LayerName());
+}
+
 TEST(TdlgPadstack, NothingToShowOrBadText) {
   EXPECT_FALSE(anyDialog([] { TdlgPadstack::ShowReport(QString()); }));
   EXPECT_FALSE(anyDialog([] { TdlgPadstack::ShowReport(QStringLiteral("1280=R,1200000\r\n")); }));
@@ -117,6 +145,33 @@ TEST(TdlgPadstack, ObjectTreeByLayerAndSet) {
   const QString top = TQelLayerID(1280).LayerName(), bottom = TQelLayerID(1281).LayerName();
   EXPECT_EQ(tree, (QStringList{top, "  Dark set 0", "    Pad", "        at (1, 2)", "    Line",
                                "  Clear set 1, cut", "    Arc", bottom, "  Dark set 0", "    Hole"}));
+}
+
+// Without editing the same rows are a plain table: no check boxes, no edit panel, nothing returned.
+TEST(TdlgPadstack, ObjectTableWithoutEditing) {
+  onNextModal<TdlgPadstack>([](TdlgPadstack& d) {
+    EXPECT_EQ(d.windowTitle(), "Object report");
+    EXPECT_FALSE(d.pnlEdit->isVisibleTo(&d));
+    const QTreeWidgetItem* h = d.elt->headerItem();
+    EXPECT_EQ(QStringList({h->text(0), h->text(1), h->text(2), h->text(3)}),
+              (QStringList{"Object", "Start", "End", "Center"}));
+    EXPECT_FALSE(d.elt->isColumnHidden(4));
+    EXPECT_EQ(QList<int>({d.elt->columnWidth(0), d.elt->columnWidth(1), d.elt->columnWidth(2),
+                          d.elt->columnWidth(3)}),
+              (QList<int>{70, 129, 129, 129}));
+    EXPECT_EQ(d.elt->topLevelItemCount(), 2);
+    if (d.elt->topLevelItemCount() != 2) return int(QDialog::Rejected);
+    const QTreeWidgetItem* open = d.elt->topLevelItem(0);
+    EXPECT_EQ(
+        QStringList({open->text(0), open->text(1), open->text(2), open->text(3), open->text(4)}),
+        (QStringList{"Line", "(0,0)", "(10,0)", "", "0"}));
+    EXPECT_FALSE(open->data(0, Qt::CheckStateRole).isValid());
+    EXPECT_FALSE(d.elt->topLevelItem(1)->data(0, Qt::CheckStateRole).isValid());
+    return int(QDialog::Rejected);
+  });
+  EXPECT_EQ(TdlgPadstack::ObjectReport(
+                QStringLiteral("0-=Line;(0,0);(10,0)\r\n1=Arc;(10,0);(0,0);(5,0)\r\n"), false),
+            QString());
 }
 
 TEST(TdlgPadstack, ContourEditorCollectsCommands) {
