@@ -245,7 +245,7 @@ void TQelInParser::SingleQuadrantArc() {
   if (fRegion)
     AddContourStep(fLocCurr, centre, arcStepKind());
   else if (mechanicalSlotCase(aperture))
-    addSlot(fLocPrev, aperture, true, fLocCurr, centre, arcStepKind());
+    addSlot(fLocPrev, aperture, isPlated(aperture), fLocCurr, centre, arcStepKind());
   else
     addArc(fLocPrev, fLocCurr, centre, aperture);
 }
@@ -352,7 +352,9 @@ void TQelInParser::ArcPiece(TQelPoint from,
     if (fRegion)
       AddContourStep(to, centre, arcStepKind());
     else if (mechanicalSlotCase(aperture))
-      addSlot(from, aperture, true, to, centre, arcStepKind());
+      // An arc takes its tool's plating like a stroke: always plated, the curved pieces of an
+      // unplated rout would be plated between its unplated straight ones.
+      addSlot(from, aperture, isPlated(aperture), to, centre, arcStepKind());
     else
       addArc(from, to, centre, aperture);
     return;

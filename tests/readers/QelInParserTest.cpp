@@ -944,6 +944,73 @@ TEST(QelInParser, ObroundFlashOnADrillLayerIsASlot) {
   EXPECT_EQ(holes[0]->Location(), TQelPoint(5000000, 0));
 }
 
+// Strokes and arcs drawn with a drill tool on a drill layer are rout slots named "HIGHLIGHT", one
+// per straight move or arc piece, plated unless the tool is unplated (a square aperture there).
+TEST(QelInParser, GerberStrokesAndArcsOnADrillLayerAreSlots) {
+  struct Slot {
+    TQelPoint start;
+    TQelPoint end;
+    TQelPoint centre;
+    TQelPolyStepType kind;
+    int32_t width;
+    bool plated;
+  };
+  // 2.6 digits in mm, on a board 50 mm right of and 20 mm above the origin.
+  const QByteArray head = "%FSLAX26Y26*%%MOMM*%%ADD10C,0.5*%%ADD11R,1X1*%";
+  const TQelPoint a{50000000, 20000000};
+  const TQelPoint b{60000000, 20000000};
+  const TQelPoint bottom{55000000, 15000000};
+  const TQelPoint centre{55000000, 20000000};
+  // clang-format off
+  const struct { const char* name; const char* draw; std::vector<Slot> routs; } kCases[] = {
+      {"Stroke",         "G01*D10*X50000000Y20000000D02*X60000000Y20000000D01*",
+                         {{a, b, {0, 0}, psLine, 500000, true}}},
+      {"UnplatedStroke", "G01*D11*X50000000Y20000000D02*X60000000Y20000000D01*",
+                         {{a, b, {0, 0}, psLine, 1000000, false}}},
+      // A half circle is cut at the bottom of its circle.
+      {"HalfCircle",     "G75*G03*D10*X50000000Y20000000D02*X60000000Y20000000I5000000J0D01*",
+                         {{a, bottom, centre, psCCWArc, 500000, true}, {bottom, b, centre, psCCWArc, 500000, true}}},
+      {"UnplatedHalfCircle", "G75*G03*D11*X50000000Y20000000D02*X60000000Y20000000I5000000J0D01*",
+                         {{a, bottom, centre, psCCWArc, 1000000, false}, {bottom, b, centre, psCCWArc, 1000000, false}}},
+      // Both ends in one direction from the centre: a straight slot.
+      {"ArcAlongARay",   "G75*G02*D11*X50000000Y20000000D02*X60000000Y30000000I-5000000J-5000000D01*",
+                         {{a, {60000000, 30000000}, {0, 0}, psLine, 1000000, false}}},
+      // The piece past the top of a 1 mm circle is 10 µm long: a straight slot of the same tool.
+      {"ShortLastPiece", "G75*G03*D11*X51000000Y20000000D02*X49990000Y20999950I-1000000J0D01*",
+                         {{{51000000, 20000000}, {50000000, 21000000}, {50000000, 20000000}, psCCWArc, 1000000, false},
+                          {{50000000, 21000000}, {49990000, 20999950}, {0, 0}, psLine, 1000000, false}}},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const Parsed p = parse(head + c.draw + "M02*", 512);
+    EXPECT_TRUE(featuresOf<TQelFeLine>(*p.layer).empty());
+    EXPECT_TRUE(featuresOf<TQelFeArc>(*p.layer).empty());
+    EXPECT_FALSE(p.report.contains(QStringLiteral("Critical warnings:"))) << p.report.toStdString();
+    const auto routs = featuresOf<TQelFeSlotItem>(*p.layer);
+    ASSERT_EQ(routs.size(), c.routs.size());
+    for (size_t i = 0; i < routs.size(); ++i) {
+      SCOPED_TRACE(i);
+      const Slot& want = c.routs[i];
+      EXPECT_EQ(routs[i]->Name(), QStringLiteral("HIGHLIGHT"));
+      EXPECT_EQ(routs[i]->Location(), want.start);
+      EXPECT_EQ(routs[i]->Plating(), want.plated);
+      const auto* tool = dynamic_cast<const TQelShDrillTool*>(routs[i]->Shape());
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(tool->Width(), want.width);
+      ASSERT_EQ(routs[i]->Segments().Count(), 1);
+      const TQelPolyStepItem* step = routs[i]->Segments().GetItem(0);
+      EXPECT_EQ(step->EndLocation, want.end);
+      EXPECT_EQ(step->PolyStepType(), want.kind);
+      // The last arc piece's centre is worked out again from the radius.
+      if (want.kind != psLine) {
+        EXPECT_LE(std::abs(step->Center.X - want.centre.X), 1);
+        EXPECT_LE(std::abs(step->Center.Y - want.centre.Y), 1);
+      }
+    }
+  }
+}
+
 TEST(QelInParser, PolarityMakesSets) {
   const Parsed p = parse(kHead + "D10*X0Y0D03*%LPC*%X10000Y0D03*%LPD*%%LPC*%X20000Y0D03*M02*");
   // LPD opened a dark set; LPC right after it turned that same set clear.
@@ -1296,6 +1363,22 @@ TEST(QelInParser, DrillHeaderToolsAndHits) {
     EXPECT_EQ(holesOf(*p.layer), c.holes);
     EXPECT_FALSE(p.report.contains(QStringLiteral("Critical warnings:"))) << p.report.toStdString();
   }
+}
+
+// A hit before any tool is chosen is drilled with tool 1; a file that has no tool 1 gets one
+// without a size, which the report asks for.
+TEST(QelInParser, DrillHitsBeforeAnyToolUseToolOne) {
+  const Parsed listed = parseDrill("M48\nMETRIC\nT2C1.0\nT1C0.8\n%\nX1.0Y1.0\nT2\nX2.0Y2.0\nM30\n");
+  EXPECT_EQ(holesOf(*listed.layer), (std::vector<Hole>{{1000000, 1000000, 800000, true},
+                                                       {2000000, 2000000, 1000000, true}}));
+  EXPECT_FALSE(listed.report.contains(QStringLiteral("Critical warnings:")))
+      << listed.report.toStdString();
+
+  const Parsed missing = parseDrill("M48\nMETRIC\nT2C1.0\n%\nX1.0Y1.0\nM30\n");
+  EXPECT_EQ(holesOf(*missing.layer), (std::vector<Hole>{{1000000, 1000000, 0, true}}));
+  EXPECT_TRUE(missing.report.contains(
+      QStringLiteral("Tool list not found. You must specify tool diameters for this file.")))
+      << missing.report.toStdString();
 }
 
 TEST(QelInParser, DrillSlotsAndRefusedBlocks) {
