@@ -15,18 +15,21 @@
 #include "product/trnProduct.h"
 #include "widgets/SmokeyQuartzKamri.h"
 
+#include <qdrawutil.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QHeaderView>
-#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -59,8 +62,37 @@ QString sheetAreaText(double a, bool scrap) {
 
 int32_t ceilDiv(int64_t a, int64_t b) { return b <= 0 ? 0 : int32_t(a / b + (a % b != 0 ? 1 : 0)); }
 
+// A board of this name stands for a bin already filled: its tag is the quantity to cover, and its
+// step may be a panel.
+bool isFilledBin(const TQelBoard* b) {
+  return b && b->Name() == QLatin1String("FCurrBin");
+}
+
+// The first column of each grid names its row: drawn like a header section (raised, the header's
+// colour, centred text), whatever the row's selection.
+class RowHeaderDelegate final : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p,
+             const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (index.column() != 0) {
+      QStyledItemDelegate::paint(p, option, index);
+      return;
+    }
+    p->save();
+    p->fillRect(option.rect, option.palette.button());
+    qDrawShadePanel(p, option.rect, option.palette, false, 1);
+    p->setPen(option.palette.color(QPalette::ButtonText));
+    p->drawText(option.rect.adjusted(2, 1, -2, -1), Qt::AlignCenter,
+                index.data(Qt::DisplayRole).toString());
+    p->restore();
+  }
+};
+
 QTreeWidget* grid(QWidget* parent, const QStringList& captions) {
   auto* g = new QTreeWidget(parent);
+  g->setItemDelegateForColumn(0, new RowHeaderDelegate(g));
   g->setRootIsDecorated(false);
   g->setColumnCount(int(captions.size()));
   g->setHeaderLabels(captions);
@@ -374,7 +406,9 @@ double TfraOptimalPnl::boardAreaDm2() const {
 }
 
 void TfraOptimalPnl::CalcFrameCell(int row, int column, bool production) {
-  const int32_t s = production ? fProdQty : fProdQty + fColTags[size_t(column)];
+  const int32_t s = isFilledBin(fBoard) ? fBoard->Tag()
+                    : production        ? fProdQty
+                                        : fProdQty + fColTags[size_t(column)];
   const TQelFrame& frame = fFrameSet.FItems[size_t(row)];
   const TPanelRec arr = MaxBoardsInPanel(frame.GetClientSize(), boardSize(), frame.RouteDiam);
   if (production) fPanelArray[size_t(row)] = arr;
@@ -669,7 +703,8 @@ TQelPoint TfraOptimalPnl::SelSheet() const {
 }
 
 void TfraOptimalPnl::ShowPanel(TQelBoard& brd) {
-  if (!brd.Step() || dynamic_cast<TQelStepContainer*>(brd.Step())) return;  // a single board only
+  // A single board only, or a filled bin, which may be a panel.
+  if (!brd.Step() || (dynamic_cast<TQelStepContainer*>(brd.Step()) && !isFilledBin(&brd))) return;
   const TQelFrame frame = SelFrame();
   const TPanelRec rec = SelPanelRec();
   const bool zone2Main = rec.Cols1 <= 0 || rec.Rows1 <= 0;
@@ -719,7 +754,8 @@ void TfraOptimalPnl::ShowSheet(TQelBoard* brd, QImage* bmp) {
   QTreeWidgetItem* item = eltRaw->currentItem();
   const int row = item ? eltRaw->indexOfTopLevelItem(item) : -1;
   const SheetRow* s = row >= 0 ? &fSheets[size_t(row)] : nullptr;
-  if (brd && s && brd->Step() && !dynamic_cast<TQelStepContainer*>(brd->Step())) {
+  if (brd && s && brd->Step() &&
+      (!dynamic_cast<TQelStepContainer*>(brd->Step()) || isFilledBin(brd))) {
     const int32_t d = roundToNm(edtSpacing->value() * 1e6);
     const TQelBox margins(s->FrameX * 1000000, s->FrameY * 1000000, s->FrameX * 1000000, s->FrameY * 1000000);
     std::unique_ptr<TQelStepItem> own = brd->SetStep(nullptr);

@@ -180,10 +180,12 @@ void TtrnPriceSegments::AddBestFit(const TtrnPriceTargets& ta, bool lin) {
   // Everything is computed and checked before the curve changes.
   long double su = 0, sv = 0, suv = 0, suu = 0;
   float lastX = 0;
+  bool oneX = true;
   for (const TtrnPriceTarget& t : ta) {
     long double x = t.X;
     if (std::fabs(x) <= 1e-4L) x = 1;
     long double y = t.Y;
+    if (&t != &ta.front() && static_cast<float>(x) != lastX) oneX = false;
     lastX = static_cast<float>(x);
     if (!lin) {
       if (x <= 0 || y <= 0)
@@ -199,7 +201,9 @@ void TtrnPriceSegments::AddBestFit(const TtrnPriceTargets& ta, bool lin) {
   const long double n = static_cast<long double>(ta.size());
   const long double mu = su / n, mv = sv / n, muv = suv / n, muu = suu / n;
   const long double denominator = muu - mu * mu;
-  if (denominator == 0)
+  // Logarithms of one X rounded apart leave a tiny non-zero denominator, so the
+  // single-X case is caught on the X values themselves, not only on the result.
+  if (oneX || denominator == 0)
     throw EMathError(QStringLiteral("Price curve: a best fit needs targets at two or more values"));
   const long double slope = (muv - mu * mv) / denominator;
   long double intercept = mv - slope * mu;

@@ -2,13 +2,13 @@
 
 #include "platform/NumberFormat.h"
 #include "specs/BevelDrawing.h"
+#include "widgets/UserDoubleSpinBox.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include "widgets/UserDoubleSpinBox.h"
-
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -31,6 +31,24 @@ void setBoxColour(QAbstractSpinBox* box, bool readOnly) {
   pal.setColor(QPalette::Base, readOnly ? QPalette().color(QPalette::Window) : QPalette().color(QPalette::Base));
   box->setPalette(pal);
 }
+// Page Up and Page Down move the angle by 5 degrees, not by ten single steps.
+class AngleSpinBox final : public QSpinBox {
+public:
+  using QSpinBox::QSpinBox;
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) {
+      if (!isReadOnly()) stepBy(e->key() == Qt::Key_PageUp ? kLargeStep : -kLargeStep);
+      e->accept();
+      return;
+    }
+    QSpinBox::keyPressEvent(e);
+  }
+
+private:
+  static constexpr int kLargeStep = 5;
+};
 }  // namespace
 
 TdlgConfigBevel::Runner TdlgConfigBevel::SetRunnerForTesting(Runner r) {
@@ -45,7 +63,7 @@ TdlgConfigBevel::TdlgConfigBevel(int32_t thick, QWidget* parent) : QDialog(paren
   auto* form = new QFormLayout;
   lblThick = new QLabel(fGeo.ThickText(), this);
   form->addRow(u"Board thickness"_s, lblThick);
-  nbAngle = new QSpinBox(this);
+  nbAngle = new AngleSpinBox(this);
   nbAngle->setRange(TBevelGeometry::kMinAngle, TBevelGeometry::kMaxAngle);
   nbAngle->setSuffix(u"°"_s);
   form->addRow(u"Angle"_s, nbAngle);

@@ -1,8 +1,9 @@
 #include "drawings/PDFLayer.h"
 
-#include "PdfPeers.h"
-#include "TestPaths.h"
 #include "GerbvRender.h"
+#include "PdfPeers.h"
+#include "PeerRequired.h"
+#include "TestPaths.h"
 #include "board/QelData.h"
 #include "board/QelFeComponent.h"
 #include "board/QelFeItems.h"
@@ -13,7 +14,6 @@
 #include "platform/Exception.h"
 #include "platform/ScriptedMessages.h"
 #include "readers/QelInParser.h"
-#include "PeerRequired.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -46,11 +47,19 @@ std::unique_ptr<TQelStepItem> plainStep(double w, double h) {
   return s;
 }
 
-// A drill layer of 0.3 mm (40 holes, plated), 0.8 mm (12, plated) and 3.0 mm (4, unplated).
-void addDrills(TQelStepItem& s) {
+struct DrillTool {
+  double dia;
+  int n;
+  bool plated;
+};
+
+// A drill layer of 0.3 mm (40 holes, plated), 0.8 mm (12, plated) and 3.0 mm (4, unplated) unless
+// other tools are given.
+void addDrills(TQelStepItem& s,
+               std::initializer_list<DrillTool> tools = {
+                   {3.0, 4, false}, {0.3, 40, true}, {0.8, 12, true}}) {
   TQelLayerItem* d = addLayer(s, 766);
-  const struct { double dia; int n; bool plated; } kTools[] = {{3.0, 4, false}, {0.3, 40, true}, {0.8, 12, true}};
-  for (const auto& t : kTools) {
+  for (const auto& t : tools) {
     TQelShape* tool = shape<TQelShDrillTool>(d, mm(t.dia), t.plated);
     for (int i = 0; i < t.n; ++i)
       d->AddFeature(std::make_unique<TQelFeHoleItem>(mmPt(5 + (i % 10) * 4, 5 + t.dia * 10 + (i / 10) * 3), tool, t.plated));
@@ -515,6 +524,90 @@ TEST(PdfQelShapes, HollowSlotsLeaveAnOutline) {
   for (const auto& p : kProbes) EXPECT_EQ(page.dark(20, p.y), p.ink) << p.what;
 }
 
+// Dark pixels of a page rendered at 100 dpi.
+qint64 darkPixels(TPdfDoc& doc, const QString& name) {
+  const QImage img = QImage(render(doc.ToStream(), pdfpeers::scratchPath(name), 100))
+                         .convertToFormat(QImage::Format_Grayscale8);
+  qint64 dark = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) dark += qGray(img.pixel(x, y)) < 128;
+  return dark;
+}
+
+// The outline leaves out the features whose tool is tagged 40 to 59 on every page, and the scoring
+// tool (95) where slots are left out; a drill layer's page and a template keep the other slots.
+TEST(PDFLayerPage, OutlineLeavesOutTaggedTools) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  enum Kind { Layer1280, Layer766, List1280, Template766 };
+  const auto inkOfPage = [](Kind kind, int32_t tag) {
+    auto step = plainStep(100, 80);
+    TQelLayerItem* outline = addLayer(*step, 256);
+    addLayer(*step, 1280);
+    addLayer(*step, 766);
+    if (tag >= 0) {
+      TQelShape* cutter = shape<TQelShDrillTool>(outline, mm(2), false);
+      cutter->SetTag(tag);
+      outline->AddFeature(
+          std::make_unique<TQelFeSlotItem>(TQelBox(mm(20), mm(30), mm(80), mm(50)), cutter));
+    }
+    TPdfDoc doc;
+    if (kind == Layer1280) TPDFLayer::Draw(&doc, step.get(), 1280);
+    if (kind == Layer766) TPDFLayer::Draw(&doc, step.get(), 766);
+    if (kind == List1280) TPDFLayer::Draw(&doc, step.get(), QStringLiteral("1280"), false);
+    if (kind == Template766) TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
+    return darkPixels(doc, QStringLiteral("outline-%1-%2").arg(int(kind)).arg(tag));
+  };
+  // clang-format off
+  const struct { Kind kind; int32_t tag; bool drawn; } kCases[] = {
+      {Layer766, 39, true}, {Layer766, 40, false}, {Layer766, 59, false}, {Layer766, 60, true}, {Layer766, 95, true},
+      {Layer1280, 45, false}, {Layer1280, 95, false}, {Layer1280, 90, true},
+      {List1280, 95, false}, {List1280, 90, true},
+      {Template766, 45, false}, {Template766, 95, true},
+  };
+  // clang-format on
+  std::map<Kind, qint64> without;
+  for (const auto& c : kCases) {
+    if (!without.count(c.kind)) without[c.kind] = inkOfPage(c.kind, -1);
+    // A 2 mm tool round a 60 x 20 mm box at 100 dpi: some 5000 pixels.
+    const qint64 added = inkOfPage(c.kind, c.tag) - without[c.kind];
+    if (c.drawn) {
+      EXPECT_GT(added, 2500) << int(c.kind) << " tag " << c.tag;
+    } else {
+      EXPECT_LT(added, 50) << int(c.kind) << " tag " << c.tag;
+    }
+  }
+}
+
+// Holes of a clear set are crossed in white: two holes of one tool, none, one or both of them in
+// clear sets, leave two, one or no crosses on the page.
+TEST(PDFTemplate, ClearSetsCrossTheirHolesInWhite) {
+  if (!pdfpeers::haveTools())
+    QEL_PEER_MISSING("pdftotext", "pdffonts", "pdfinfo", "pdftoppm", "qpdf");
+  const auto inkOfPage = [](int clear) {
+    auto step = plainStep(60, 40);
+    TQelLayerItem* d = addLayer(*step, 766);
+    TQelShape* tool = shape<TQelShDrillTool>(d, mm(8), true);
+    const TQelPoint at[] = {mmPt(15, 20), mmPt(45, 20)};
+    for (int i = 0; i < 2; ++i) {
+      auto hole = std::make_unique<TQelFeHoleItem>(at[i], tool, true);
+      if (i < 2 - clear) {
+        d->AddFeature(std::move(hole));
+      } else {
+        d->FSets.GetItem(d->AddSetItem(1))->AddFeature(std::move(hole));
+      }
+    }
+    TPdfDoc doc;
+    TPDFTemplate::DrawTemplate(&doc, step.get(), 766);
+    return darkPixels(doc, QStringLiteral("clear-%1").arg(clear));
+  };
+  const qint64 two = inkOfPage(0), one = inkOfPage(1), none = inkOfPage(2);
+  // An 8 mm cross at 100 dpi: two strokes of some 31 pixels.
+  EXPECT_GT(two - one, 30);
+  EXPECT_GT(one - none, 30);
+  EXPECT_NEAR(double(two - one), double(one - none), 10);
+}
+
 // Every drill document rounds a diameter from its nanometres, halves away from zero: a 1/8 inch
 // hole (3.175 mm) is "3.18" wherever it is listed, not "3.17" where a float held it.
 TEST(PDFTemplate, DiametersRoundOneWayEverywhere) {
@@ -557,6 +650,21 @@ TEST(PDFTemplate, ToolTableInOrderUnderItsHeader) {
   EXPECT_EQ(pdfpeers::find(words, QStringLiteral("A")).size(), 12 + 1);
   EXPECT_EQ(pdfpeers::find(words, QStringLiteral("B")).size(), 4 + 1);
   EXPECT_EQ(pdfpeers::find(words, QStringLiteral("50.0")).size(), 2);
+
+  // Two tools share the largest quantity: only the first in order, the smaller plated one, is
+  // blank.
+  auto tie = plainStep(50, 50);
+  addDrills(*tie, {{1.0, 10, true}, {2.0, 10, false}, {0.5, 10, true}});
+  TPdfDoc tieDoc;
+  TPDFTemplate::DrawTemplate(&tieDoc, tie.get(), 766);
+  const QString tieFile =
+      pdfpeers::save(tieDoc.ToStream(), pdfpeers::scratchPath(QStringLiteral("template-tie.pdf")));
+  QStringList tieRows;
+  for (const QString& line : pdfpeers::layoutText(tieFile).split(QLatin1Char('\n'))) {
+    const QString s = line.simplified();
+    if (s.endsWith(QLatin1String(" Yes")) || s.endsWith(QLatin1String(" No"))) tieRows << s;
+  }
+  EXPECT_EQ(tieRows, (QStringList{"0.5 10 Yes", "A 1.0 10 Yes", "B 2.0 10 No"}));
 }
 
 TEST(PDFUtilsPages, AssemblyLayoutAndTemplateSets) {
@@ -606,7 +714,7 @@ TEST(PDFLayerPage, MaskUnderTheLegendIsGreen) {
   mask->AddFeature(std::make_unique<TQelFePadItem>(mmPt(20, 15), shape<TQelShBasic>(mask, mm(10), ShSquare, 0.0f)));
   addLayer(*step, 769);
   // clang-format off
-  const struct { const char* ids; bool green; } kCases[] = {{"769,768", true}, {"768", false}};
+  const struct { const char* ids; bool green; } kCases[] = {{"769,768", true}, {"768", false}, {"768,769", false}};
   // clang-format on
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.ids);

@@ -1416,6 +1416,134 @@ TEST_F(PanelPages, AResizeEndsAMoveOfBoards) {
   EXPECT_EQ(panelOf(*form)->Instances().Count(), 2);
 }
 
+// The board coupon goes where the pointer is released: the coupon product is opened, turned a
+// quarter turn counter-clockwise for each Space pressed while its tool is armed, moved to the
+// release point and placed in the frame.
+TEST_F(PanelPages, ABoardCouponIsTurnedByItsSpacesAndPlacedAtTheRelease) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  page(*form, "ActionInsertCoupon");
+  const auto margin = [&](const char* name) {
+    return form->findChild<QDoubleSpinBox*>(QLatin1String(name));
+  };
+  for (const char* n : {"NumberBoxFrameW", "NumberBoxFrameE", "NumberBoxFrameS"})
+    margin(n)->setValue(5);
+  margin("NumberBoxFrameN")->setValue(17);
+  TQelStepContainer* panel = panelOf(*form);
+  ASSERT_NE(panel->Layers().GetFirstItemWithLayerID(1280), nullptr);
+  QStringList opened;
+  // An 8 x 30 mm coupon, its pad at (4, 15).
+  p.OpenCouponProduct = [&opened](const QString& nr) {
+    opened << nr;
+    auto doc = std::make_unique<TQelBoard>(false);
+    doc->SetStep(makeBoard(QStringLiteral("C"), 8, 30, 0.5));
+    return doc;
+  };
+  p.BrdCouponRec().ProdNr = QStringLiteral("200007");
+  p.BrdCouponRec().Box = TQelBox(0, 0, mm(8), mm(30));
+  p.BrdCouponRec().Rot = 0;
+  p.ButtonBoardCouponPlace->setChecked(true);
+  EXPECT_TRUE(p.FormKeyDown(VK_SPACE, {}));  // the tool's: the viewer does not see it
+  EXPECT_EQ(p.BrdCouponRec().Rot, 1);
+
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  v->DrawStepItem(true);
+  const TQelBox b = panel->BoundBox();
+  // Turned, the coupon lies 30 mm to the left of the release point and 8 mm up from it: in the
+  // middle of the north margin.
+  const QPoint pt =
+      v->StepToScreenCoordinates(TQelPoint(b.W + (b.E - b.W) / 2 + mm(15), b.N - mm(13)));
+  const TQelPoint up = v->ScreenToStepCoordinates(pt);
+  p.ImageMouseMove({}, pt);
+  p.ImageMouseDown(mbLeft, {ssLeft}, pt);
+  p.ImageMouseUp(mbLeft, {}, pt);
+  EXPECT_EQ(opened, QStringList{QStringLiteral("200007")});
+  TQelSetItem* set = panel->Layers().GetFirstItemWithLayerID(1280)->FSets.GetItemByName(
+      QStringLiteral("BrdCoupon"));
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->FeatureCount(), 1);
+  const TQelPoint pad = set->FFeatures.GetItem(0)->Location();
+  EXPECT_EQ(pad, TQelPoint(up.X - mm(15), up.Y + mm(4)));  // (4, 15) turned to (-15, 4)
+  EXPECT_TRUE(p.ButtonBoardCouponPlace->isChecked());      // armed for the next one
+}
+
+// A right click with a tool armed does not act: the tool waits for the left button, the viewer
+// zooms into the box dragged.
+TEST_F(PanelPages, ARightClickWithAToolArmedZoomsAndPlacesNothing) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  form->VwrFrame()->Viewer()->Image()->resize(600, 400);
+  panelOf(*form)->AddLayerItem(std::make_unique<TQelLayerItem>(769), layerName(769));
+  page(*form, "ActionInsertText");
+  p.EditText->setText(QStringLiteral("R"));
+  p.ButtonPlaceText->click();
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  v->DrawStepItem(true);
+  const TQelLayerItem* legend = panelOf(*form)->Layers().GetFirstItemWithLayerID(769);
+  const int32_t zoom = v->Visitor()->ZoomFactor();
+  const TQelBox b = panelOf(*form)->BoundBox();
+  const QPoint pt = v->StepToScreenCoordinates(TQelPoint(b.W + mm(3), b.S + mm(3)));
+  p.ImageMouseDown(mbRight, {ssRight}, pt);
+  p.ImageMouseMove({ssRight}, pt + QPoint(40, -30));  // a zoom box, up and to the right
+  p.ImageMouseUp(mbRight, {}, pt + QPoint(40, -30));
+  EXPECT_EQ(legend->FeatureCount(), 0);
+  EXPECT_NE(v->Visitor()->ZoomFactor(), zoom);
+  EXPECT_TRUE(p.ButtonPlaceText->isChecked());
+  // The same click with the left button places the text.
+  const QPoint again = v->StepToScreenCoordinates(TQelPoint(b.W + mm(3), b.S + mm(3)));
+  p.ImageMouseDown(mbLeft, {ssLeft}, again);
+  p.ImageMouseUp(mbLeft, {}, again);
+  EXPECT_GT(legend->FeatureCount(), 0);
+}
+
+// A drag with a tool armed shows what it will act on: the removing tools, a drawn annotation
+// field and a mask a rubber band, tabs "Place" the tab line across the longer direction; mask
+// "Remove" and no tool leave the viewer's measuring line (its diagonal).
+TEST_F(PanelPages, ADragShowsTheBandTheLineOrTheMeasurementOfTheArmedTool) {
+  auto form = panelized(2, 1);
+  PanelEditorPages& p = *form->Pages();
+  TQelViewer* v = form->VwrFrame()->Viewer();
+  v->Image()->resize(600, 400);  // not shown: the picture takes the image's size
+  enum Figure { Band, Line, Measure };
+  // clang-format off
+  const struct { const char* page; QToolButton* PanelEditorPages::*button; Figure figure; } kCases[] = {
+      {"ActionInsertTabs", &PanelEditorPages::ButtonRemoveTabs, Band},
+      {"ActionInsertTabs", &PanelEditorPages::ButtonPlaceTabs, Line},
+      {"ActionInsertFiducials", &PanelEditorPages::ButtonRemoveFiducial, Band},
+      {"ActionInsertHoles", &PanelEditorPages::ButtonRemoveDrill, Band},
+      {"ActionInsertText", &PanelEditorPages::ButtonRemoveTexts, Band},
+      {"ActionInsertText", &PanelEditorPages::ButtonRemoveAnnotation, Band},
+      {"ActionInsertSpecialMasks", &PanelEditorPages::ButtonPlaceMask, Band},
+      {"ActionInsertSpecialMasks", &PanelEditorPages::ButtonRemoveMask, Measure},
+      {"ActionInsertTabs", nullptr, Measure},
+  };
+  // clang-format on
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.page) +
+                 (c.button ? " " + (p.*c.button)->objectName().toStdString() : ""));
+    page(*form, c.page);
+    if (c.button) (p.*c.button)->setChecked(true);
+    v->DrawStepItem(true);
+    const QImage before = v->Picture().copy();
+    // Pressed at (100, 100), dragged over (200, 160) to (210, 170).
+    p.ImageMouseDown(mbLeft, {ssLeft}, QPoint(100, 100));
+    p.ImageMouseMove({ssLeft}, QPoint(200, 160));
+    p.ImageMouseMove({ssLeft}, QPoint(210, 170));
+    const QImage after = v->Picture().copy();
+    const auto changedNear = [&](QPoint at) {
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (before.pixel(at + QPoint(dx, dy)) != after.pixel(at + QPoint(dx, dy))) return true;
+      return false;
+    };
+    EXPECT_EQ(changedNear(QPoint(155, 100)), c.figure != Line) << "top edge of the rectangle";
+    EXPECT_EQ(changedNear(QPoint(122, 135)), c.figure == Line) << "the line through the middle";
+    EXPECT_EQ(changedNear(QPoint(122, 114)), c.figure == Measure) << "the diagonal";
+    p.ImageMouseUp(mbLeft, {}, QPoint(210, 170));
+    p.ReleaseToolButtons();
+  }
+}
+
 TEST_F(PanelPages, IndividualBoardsKeepNoAutomaticTabs) {
   auto form = panelized(2, 1);
   PanelEditorPages& p = *form->Pages();

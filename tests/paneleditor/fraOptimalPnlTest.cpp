@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QPainter>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -287,6 +288,11 @@ TEST_F(Optimizer, RawMaterialFrameIsAskedForAmongFramesOfTheBoardsLayers) {
     ScriptedMessages messages{mrFirstCommand + 1};  // the second candidate
     TQelFrame f = opt.SelFrame();
     ASSERT_EQ(messages.requests().size(), 1u);
+    EXPECT_EQ(messages.requests()[0].caption, "Select frame");
+    EXPECT_EQ(messages.requests()[0].text,
+              "Select a frame definition for the panel.\n\nThe published panel will include frame "
+              "objects from the "
+              "selected frame but the panel size will be as specified by the panel optimizer");
     EXPECT_EQ(messages.requests()[0].buttons, (QStringList{"A", "B", "C", "Empty frame"}));
     EXPECT_EQ(f.Descr, "1000 x 1200, (39\" x 47\")");
     EXPECT_EQ(f.PanelFrame.W, opt.SheetRows()[0].FrameX * kMm);
@@ -394,12 +400,107 @@ TEST_F(Optimizer, ProductionRowsTellOverproductionAndMarkTheirBest) {
       << opt.eltProto->topLevelItem(0)->text(1).toStdString();
   EXPECT_TRUE(opt.Highlighted(opt.eltProto->topLevelItem(0), 1));
   EXPECT_FALSE(opt.Highlighted(opt.eltProto->topLevelItem(1), 1));
+
+  // Nothing ordered: the cells computed before are emptied and unmarked, none shows panels.
+  opt.SetProdQty(0);
+  opt.Optimize();
+  for (QTreeWidget* g : {opt.eltProto, opt.eltVol})
+    for (int r = 0; r < 2; ++r)
+      for (int c = 1; c < g->columnCount(); ++c) {
+        EXPECT_EQ(g->topLevelItem(r)->text(c), "") << r << "," << c;
+        EXPECT_FALSE(opt.Highlighted(g->topLevelItem(r), c)) << r << "," << c;
+      }
+  EXPECT_EQ(opt.ProtoPanels(0, 1), 0);
 }
 
-// Raw material for 4 boards of 100 x 80 mm in a 2 x 2 array with 5 mm borders (panel 211.6 x
-// 171.6 mm): a 300 x 250 sheet takes one panel, 500 x 300 two, 1000 x 1200 many. The texts of each
-// row, and the marks: fewest panels (below the least + 2), least area (below + 10 dm²) and least
-// scrap (below + 2 dm²).
+// A board named "FCurrBin" is a bin already filled: its tag, not the order, is the quantity both
+// frame grids cover, and though its step is a panel it is laid out on a panel and on a sheet.
+TEST_F(Optimizer, AFilledBinCoversItsTagAndIsLaidOutThoughAPanel) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("Frame", 270, 220, 10)}), ini());
+  opt.Initialize();
+  ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
+  // Two 50 x 80 mm boards side by side: a 100 x 80 mm bin, 2 x 2 of them in the 250 x 200 client.
+  std::unique_ptr<TQelBoard> bin =
+      makePanel(makeBoard(QStringLiteral("B"), 50, 80, 2.0), 2, 1, TQelBox(), TQelPoint());
+  ASSERT_TRUE(dynamic_cast<TQelStepContainer*>(bin->Step()));
+  ASSERT_EQ(bin->Step()->BoundBox().GetWidth(), 100 * kMm);
+  bin->SetName(QStringLiteral("FCurrBin"));
+  bin->SetTag(7);
+  opt.SetBoard(bin.get());
+  opt.SetProdQty(100);
+  opt.Optimize();
+  ASSERT_EQ(opt.PanelArray()[0].Qty(), 4);
+  EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(1), "2");  // 7 boards, not the 100 ordered
+  EXPECT_EQ(opt.eltVol->topLevelItem(0)->text(2), "8");
+  for (int c = 1; c <= 4; ++c) EXPECT_EQ(opt.ProtoPanels(0, c), 2) << c;
+
+  opt.pages->setCurrentIndex(1);
+  opt.eltVol->setCurrentItem(opt.eltVol->topLevelItem(0));
+  TQelStepItem* const binStep = bin->Step();
+  opt.ShowPanel(*bin);
+  auto* panel = dynamic_cast<TQelStepContainer*>(bin->Step());
+  ASSERT_TRUE(panel);
+  ASSERT_NE(panel, binStep);
+  EXPECT_EQ(panel->FEmbeddeds.First(), binStep);
+  EXPECT_EQ(panel->FInstances.Count(), 4);
+
+  // On a sheet: the bin again embedded, cols x rows times.
+  std::unique_ptr<TQelBoard> sheetBin =
+      makePanel(makeBoard(QStringLiteral("S"), 50, 80, 2.0), 2, 1, TQelBox(), TQelPoint());
+  sheetBin->SetName(QStringLiteral("FCurrBin"));
+  opt.SetBoard(sheetBin.get());
+  opt.OptimizeSheets();
+  opt.pages->setCurrentIndex(2);
+  opt.eltRaw->setCurrentItem(opt.eltRaw->topLevelItem(0));
+  TQelStepItem* const sheetStep = sheetBin->Step();
+  opt.ShowSheet(sheetBin.get(), nullptr);
+  auto* onSheet = dynamic_cast<TQelStepContainer*>(sheetBin->Step());
+  ASSERT_TRUE(onSheet);
+  EXPECT_EQ(onSheet->FEmbeddeds.First(), sheetStep);
+  EXPECT_EQ(onSheet->FInstances.Count(), opt.spinCols->value() * opt.spinRows->value());
+
+  // Any other board whose step is a panel is left alone.
+  std::unique_ptr<TQelBoard> other =
+      makePanel(makeBoard(QStringLiteral("O"), 50, 80, 2.0), 2, 1, TQelBox(), TQelPoint());
+  TQelStepItem* const otherStep = other->Step();
+  opt.ShowSheet(other.get(), nullptr);
+  opt.pages->setCurrentIndex(1);
+  opt.ShowPanel(*other);
+  EXPECT_EQ(other->Step(), otherStep);
+}
+
+// The first column of every grid is drawn as a row header: raised (light above and left, dark
+// below and right) and in the header's colour, not the cells'.
+TEST_F(Optimizer, FirstColumnIsDrawnAsARowHeader) {
+  TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
+  opt.Initialize();
+  ASSERT_TRUE(opt.SetSheetSet("Width=1000\r\nHeight=1200"));
+  QPalette pal;
+  pal.setColor(QPalette::Button, QColor(10, 200, 30));
+  pal.setColor(QPalette::Light, QColor(250, 250, 0));
+  pal.setColor(QPalette::Dark, QColor(0, 0, 90));
+  pal.setColor(QPalette::Base, Qt::white);
+  for (QTreeWidget* g : {opt.eltProto, opt.eltVol, opt.eltRaw}) {
+    SCOPED_TRACE(g->headerItem()->text(0).toStdString());
+    g->topLevelItem(0)->setText(0, "");  // a plain cell to read the colours from
+    QImage shot(200, 40, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QStyleOptionViewItem option;
+    option.rect = shot.rect();
+    option.palette = pal;
+    option.state = QStyle::State_Enabled | QStyle::State_Selected;
+    ASSERT_NE(g->itemDelegateForColumn(0), nullptr);
+    {
+      QPainter p(&shot);
+      g->itemDelegateForColumn(0)->paint(&p, option, g->model()->index(0, 0));
+    }
+    EXPECT_EQ(shot.pixelColor(100, 20), QColor(10, 200, 30));
+    EXPECT_EQ(shot.pixelColor(0, 20), QColor(250, 250, 0));
+    EXPECT_EQ(shot.pixelColor(199, 20), QColor(0, 0, 90));
+    EXPECT_EQ(g->itemDelegateForColumn(1), nullptr);  // the other cells as the grid draws them
+  }
+}
+
 TEST_F(Optimizer, RawMaterialRowsWriteTheirCountsAndAreasAndMarkTheLeast) {
   TfraOptimalPnl opt(nullptr, framesOf({frameOf("A", 300, 200, 10)}), ini());
   ASSERT_TRUE(opt.SetSheetSet("Width=300,500,1000\r\nHeight=250,300,1200"));
@@ -433,6 +534,16 @@ TEST_F(Optimizer, RawMaterialRowsWriteTheirCountsAndAreasAndMarkTheLeast) {
   const QTreeWidgetItem* large = opt.eltRaw->topLevelItem(2);
   EXPECT_EQ(large->text(4), "1.20 m²");  // 120 dm²
   for (int c : {3, 4, 5}) EXPECT_FALSE(opt.Highlighted(large, c)) << c;
+
+  // 50 mm borders: a 301.6 x 261.6 mm panel fits no 300 x 250 sheet, whose row keeps its texts;
+  // the others are computed anew.
+  opt.spinMin->setValue(50);  // (above the maximum for a moment: no border tried, nothing changes)
+  opt.spinMax->setValue(50);
+  EXPECT_EQ(opt.eltRaw->topLevelItem(0)->text(1), "212x172");
+  EXPECT_EQ(opt.eltRaw->topLevelItem(0)->text(3), "1 / 1\n(4)");
+  EXPECT_EQ(opt.eltRaw->topLevelItem(0)->text(6), "5");
+  EXPECT_EQ(opt.eltRaw->topLevelItem(2)->text(1), "302x262");
+  EXPECT_EQ(opt.eltRaw->topLevelItem(2)->text(6), "50");
 }
 
 // The owner hears of a page change with no grid (and every grid loses its row), of a focused row

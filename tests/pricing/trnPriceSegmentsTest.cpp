@@ -136,6 +136,10 @@ TEST(PriceCurve, BestFitReplacesOnlyItsRangeAndFailsBeforeChanging) {
   const QString before = c.Write();
   EXPECT_THROW(c.AddBestFit({{40, 1}, {40, 2}}, true), EMathError);          // one X
   EXPECT_THROW(c.AddBestFit({{40, 1}}, true), EMathError);                   // one target
+  // One X in log-log space: rounded logarithms must not make a slope out of nothing.
+  for (int x : {3, 5, 7, 33, 4711})
+    EXPECT_THROW(c.AddBestFit({{x, 10}, {x, 13}, {x, 16}}, false), EMathError) << x;
+  EXPECT_THROW(c.AddBestFit({{0, 10}, {1, 20}}, false), EMathError);         // 0 counts as 1
   EXPECT_THROW(c.AddBestFit({{10, 1}, {400, 0}}, false), EMathError);        // log of 0
   EXPECT_THROW(c.AddBestFit({{-10, 1}, {400, 2}}, false), EMathError);       // log of a negative X
   EXPECT_EQ(c.Write(), before);

@@ -1,6 +1,6 @@
 #include "SavedFields.h"
-#include "TestPaths.h"
 #include "ScopedUserFormat.h"
+#include "TestPaths.h"
 #include "platform/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptedMessages.h"
@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -1481,6 +1482,26 @@ TEST(ConfigBevel, ExecuteAndDrawing) {
     EXPECT_EQ(d.lblThick->text(), u"1.6 mm"_s);
     EXPECT_NEAR(d.nbCore->value(), 1.0, 1e-6);
     EXPECT_TRUE(d.nbCore->isReadOnly());
+    // Page Up / Page Down: the angle by 5 degrees, the width by 1 mm (ten steps of 0.1), each
+    // stopping at its box's limit.
+    const auto page = [](QWidget* w, Qt::Key key) {
+      QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    page(d.nbAngle, Qt::Key_PageUp);
+    EXPECT_EQ(d.nbAngle->value(), 50);
+    page(d.nbAngle, Qt::Key_PageDown);
+    page(d.nbAngle, Qt::Key_PageDown);
+    EXPECT_EQ(d.nbAngle->value(), 40);
+    d.nbAngle->setValue(58);
+    page(d.nbAngle, Qt::Key_PageUp);
+    EXPECT_EQ(d.nbAngle->value(), 60);
+    d.nbAngle->setValue(20);  // the bevels stay apart at 1.3 mm
+    page(d.nbBackoff, Qt::Key_PageUp);
+    EXPECT_NEAR(d.nbBackoff->value(), 1.3, 1e-6);
+    page(d.nbBackoff, Qt::Key_PageDown);
+    EXPECT_NEAR(d.nbBackoff->value(), 0.3, 1e-6);
+    d.nbAngle->setValue(45);
     d.nbBackoff->setValue(0.7);
     EXPECT_NEAR(d.nbCore->value(), 0.2, 1e-3);
     return int(QDialog::Accepted);
