@@ -286,7 +286,7 @@ void seedBusinessData(QSqlDatabase& db) {
            "'TRK123456,TRK123457', 'Lars Lager', 'Demo Electronics AS', 'Lagerveien 7##_13_10##1400 Ski', "
            "'Ski', 'Norway', '+47 64 00 00 00')");
   Exec(db, "INSERT INTO packlistlines VALUES(900001, 1, 100, 2, 'PO-1001', 700001)");
-  Exec(db, "INSERT INTO manufbatches VALUES(1, 'B-2311-01', 'Nordic Boards AS', '31', 7, ?, ?, 1, '900001', 100, 'QA-31', 4401)",
+  Exec(db, "INSERT INTO manufbatches VALUES(1, 'B-2311-01', 'Nordic Boards AS', 'True', 7, ?, ?, 1, '900001', 100, 'QA-31', 4401)",
        {ordered + 5 * 86400, shipped});
   Exec(db, "INSERT INTO mtsfiles VALUES('cert', 31, 1, 'Certificate B-2311-01.pdf', ?)",
        {QByteArray("%PDF-1.4\n% demo fabricator certificate\n%%EOF\n")});

@@ -279,31 +279,17 @@ TEMSOrder BuildCartOrder(const std::vector<TCartPos>& positions, const CartOrder
   return order;
 }
 
-CartContact FindOrderingContact(MemTable& contacts,
-                                int32_t licenseId,
-                                const QString& userName,
-                                const ContactChooser& choose) {
+CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName) {
   const int licCol = contacts.FieldIndex(QStringLiteral("tarnislicenseid"));
   const int nameCol = contacts.FieldIndex(QStringLiteral("firstname"));
-  const int deptCol = contacts.FieldIndex(QStringLiteral("departmentname"));
-  // -1 when no row matches; the one row, or the one the user picks among several (-2: none picked).
+  // The first row that matches, -1 when none does.
   const auto pick = [&](const std::function<bool(int)>& match) {
-    std::vector<int> rows;
     for (int r = 0; r < contacts.RecordCount(); ++r)
-      if (match(r)) rows.push_back(r);
-    if (rows.empty()) return -1;
-    if (rows.size() == 1) return rows.front();
-    QStringList names;
-    for (int r : rows) {
-      QString text = nameCol >= 0 ? contacts.Cell(r, nameCol).toString().trimmed() : QString();
-      const QString dept = deptCol >= 0 ? contacts.Cell(r, deptCol).toString().trimmed() : QString();
-      if (!dept.isEmpty()) text += QStringLiteral(" (") + dept + u')';
-      names << text;
-    }
-    const int chosen = choose ? choose(names) : -1;
-    return chosen >= 0 && chosen < int(rows.size()) ? rows[size_t(chosen)] : -2;
+      if (match(r)) return r;
+    return -1;
   };
   int row = -1;
+  // No licence (0) is no key: it would match every contact person without one.
   if (licCol >= 0 && licenseId > 0) row = pick([&](int r) { return contacts.Cell(r, licCol).toInt() == licenseId; });
   const QString user = userName.trimmed();
   QStringList parts{user};

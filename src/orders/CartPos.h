@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class TtrnProduct;
@@ -126,8 +125,7 @@ class TtrnPriceLists;
 // The ordering user's contact person in the company's contact table. The lookups, in order, until
 // one matches: the licence ID; a first name containing the user name; when the user name has a
 // blank, a first name containing its part before the first blank, then its part after it (case
-// ignored throughout). One matching row is taken; when several match, choose is handed their
-// "first name (department)" texts and returns the index picked, or -1: nobody is guessed.
+// ignored throughout). The first matching row decides.
 struct CartContact {
   bool Found = false;
   int32_t AddrID = 0;
@@ -135,11 +133,7 @@ struct CartContact {
   QString FirstName;
   QString Department;
 };
-using ContactChooser = std::function<int(const QStringList& candidates)>;
-CartContact FindOrderingContact(MemTable& contacts,
-                                int32_t licenseId,
-                                const QString& userName,
-                                const ContactChooser& choose = {});
+CartContact FindOrderingContact(MemTable& contacts, int32_t licenseId, const QString& userName);
 
 // The "Rate" of the office and currency in the current-rates table, 1.0 when missing or 0.
 float CartExchangeRate(MemTable& rates, int32_t officeId, int32_t currencyId);

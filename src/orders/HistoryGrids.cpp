@@ -214,9 +214,8 @@ QString ProductionStatus(int32_t mpseq) {
 void TPGridRec::ProcessRec(MemTable& ds) {
   BatchNum = str(ds, "BatchNo");
   const QString name = str(ds, "FabName");
-  // "Cert" holds the certificate's document: a fabricator without one has "" or "False".
-  const QString cert = str(ds, "Cert").trimmed();
-  const bool hasCert = !cert.isEmpty() && cert.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0 && cert != u"0";
+  // A fabricator with a certificate on file reads "True" (a Boolean field as text).
+  const bool hasCert = str(ds, "Cert") == u"True";
   Fabricator = hasCert ? HistoryLink(QStringLiteral("FAB=%1").arg(num(ds, "FabID")), name) : esc(name);
   Started = real(ds, "ProdDate");
   Shipped = real(ds, "ShipDate");

@@ -205,13 +205,7 @@ void TfraCart::Init() {
   tree->clear();
   edtReq->clear();
   MemTable* contacts = fBrowser.GetContactPersons();
-  const CartContact me = FindOrderingContact(*contacts, fAccess.UserLicenseID(), fAccess.UserName(), [this](const QStringList& names) {
-    const int r = ShowMsg(QStringLiteral("Several contact persons of your company match your user name %1.\r\n"
-                                         "Select the one who places your orders.")
-                              .arg(fAccess.UserName()),
-                          MsgKind::Confirm, names, true, QStringLiteral("Ordered by"));
-    return r >= mrFirstCommand ? r - mrFirstCommand : -1;
-  });
+  const CartContact me = FindOrderingContact(*contacts, fAccess.UserLicenseID(), fAccess.UserName());
   fMyAddrID = me.AddrID;
   fMyAttID = me.AttID;
   if (me.Found) {
@@ -237,7 +231,8 @@ void TfraCart::Init() {
   }
   fRCurrID = fAccess.UserCurrencyID();
   RefreshRates();
-  LoadTree();
+  LoadTree();  // the emptied cart's buttons and count
+  lblPrice->setText(QStringLiteral("Total price:<BR>%1 0.00").arg(fAccess.UserCurrencyAbbr()));
 }
 
 void TfraCart::RefreshRates() {
@@ -434,7 +429,8 @@ void TfraCart::LoadTree() {
     if (p.ShipAdjust > Amount())
       child(p.IsStencil ? QStringLiteral("Shipping and handling, stencil without PCBs") : QStringLiteral("Freight"),
             p.IsStencil ? 203 : 33, money(p.OrderedShipAdjust()), warningTextColour(tree->palette()));
-    node->setExpanded(true);  // the "Line price" column is the lines' breakdown: shown, not folded away
+    // Opened where the cart changed the quote's price, so the user sees why.
+    node->setExpanded(p.DiscountCart > Amount() || p.ShipAdjust > Amount());
   }
   btnClear->setEnabled(!fPositions.empty() && !fBusy);
   const QString curr = fAccess.UserCurrencyAbbr();
@@ -537,36 +533,27 @@ void TfraCart::btnOrderClick() {
     ShowMsg(QStringLiteral("Something went wrong while placing the order. No order id returned."), MsgKind::Error);
     return;
   }
-  // The order exists from here on: a failing confirmation is told as such, never as a failed order.
-  // An error box would read as a refused order and invite placing it again; the information names
-  // the order's number, by which the user finds it in the order history.
-  TOrderConfRec conf;
+  // The order exists from here on: a confirmation that cannot be fetched or shown is told as a
+  // placed order, never as a failed one.
+  const auto placed = [] { ShowMsg(QStringLiteral("Your order has been placed."), MsgKind::Error); };
   try {
+    TOrderConfRec conf;
     conf.Pages = fBrowser.OrderConfirmation(orderId, false);
-  } catch (const Exception& e) {
-    qCWarning(lcCartFrame) << "order" << orderId << "placed, confirmation not fetched:" << e.Message();
-  }
-  const QString number = conf.Count() > 0 ? conf.GetInfo(3) : QString::number(order.InternOrderNumber);
-  if (conf.Count() == 0) {
-    ShowMsg(QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later from the "
-                           "order history.")
-                .arg(number),
-            MsgKind::Information);
-  } else if (AskYesNo(QStringLiteral("Your order number %1 has been placed.\r\nWould you like to view the preliminary "
-                                     "order confirmation now?")
-                          .arg(number))) {
-    try {
-      TSendMail mail;
-      const QByteArray pdf = CreateOrderConfPdf(conf, fDocs);
-      if (pdf.isEmpty() || !showPdf(pdf, QStringLiteral("Order Confirmation ") + number, &mail))
-        qCWarning(lcCartFrame) << "order" << number << "placed, confirmation not shown";
-    } catch (const Exception& e) {
-      qCWarning(lcCartFrame) << "order" << number << "placed, confirmation not made:" << e.Message();
-      ShowMsg(QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later from "
-                             "the order history.")
-                  .arg(number),
-              MsgKind::Information);
+    if (conf.Count() == 0) {
+      placed();
+    } else {
+      const QString number = conf.GetInfo(3);
+      if (AskYesNo(QStringLiteral("Your order number %1 has been placed.\r\nWould you like to view the preliminary "
+                                  "order confirmation now?")
+                       .arg(number))) {
+        TSendMail mail;
+        const QByteArray pdf = CreateOrderConfPdf(conf, fDocs);
+        if (pdf.isEmpty() || !showPdf(pdf, QStringLiteral("Order Confirmation ") + number, &mail)) placed();
+      }
     }
+  } catch (const Exception& e) {
+    qCWarning(lcCartFrame) << "order" << orderId << "placed, confirmation not fetched or shown:" << e.Message();
+    placed();
   }
   QCoreApplication::processEvents();
   emit OnOrderPlaced();

@@ -289,7 +289,7 @@ TEST_F(CartServerTest, RefusedOrderKeepsTheCartAndRemovalAsksByName) {
   EXPECT_FALSE(cart.btnOrder->isEnabled());
 }
 
-TEST(CartContact, LicenceThenNamePartsAndNeverAGuess) {
+TEST(CartContact, LicenceThenNamePartsFirstRowDecides) {
   MemTable t;
   t.AddField(QStringLiteral("tarnislicenseid"), FieldType::Integer);
   t.AddField(QStringLiteral("firstname"), FieldType::String);
@@ -297,42 +297,38 @@ TEST(CartContact, LicenceThenNamePartsAndNeverAGuess) {
   t.AddField(QStringLiteral("AddrID"), FieldType::Integer);
   t.AddField(QStringLiteral("AttID"), FieldType::Integer);
   const struct { int lic; const char* name; const char* dept; int att; } rows[] = {
-      {7, "Dana", "", 1}, {0, "O'Brien", "", 2}, {0, "Kim", "Sales", 3}, {0, "kim", "Purchasing", 4},
-      {0, "Danae", "", 5}, {0, "Ola Nordmann", "", 6}, {0, "Kari", "", 7}, {0, "Mr. Svensson", "", 8}};
+      {0, "Danae", "", 5}, {7, "Dana", "", 1}, {0, "O'Brien", "", 2}, {0, "Kim", "Sales", 3}, {0, "kim", "Purchasing", 4},
+      {0, "Ola Nordmann", "", 6}, {0, "Kari", "", 7}, {0, "Mr. Svensson", "", 8}};
   for (const auto& r : rows) {
     t.Append();
     t.SetFieldValue(QStringLiteral("tarnislicenseid"), r.lic);
     t.SetFieldValue(QStringLiteral("firstname"), QString::fromUtf8(r.name));
     t.SetFieldValue(QStringLiteral("departmentname"), QString::fromUtf8(r.dept));
+    t.SetFieldValue(QStringLiteral("AddrID"), 100 + r.att);
     t.SetFieldValue(QStringLiteral("AttID"), r.att);
   }
-  // pick: the index the user chooses when asked (-1 cancels); asked: the names offered, "|"-joined.
   // clang-format off
-  const struct { const char* name; int lic; const char* user; int pick; const char* asked; int att; } cases[] = {
-      {"ByLicence",          7, "nobody",            -1, "",                                 1},
-      {"ApostropheInName",   0, "o'brien",           -1, "",                                 2},  // no filter text is built from the name
-      {"NameHoldsUserName",  0, "Nordmann",          -1, "",                                 6},
-      {"FirstPartOfUser",    0, "Kari Hansen",       -1, "",                                 7},
-      {"SecondPartOfUser",   0, "Lars Svensson",     -1, "",                                 8},
-      {"SeveralAskedPicked", 0, "KIM",                1, "Kim (Sales)|kim (Purchasing)",     4},
-      {"SeveralCancelled",   0, "KIM",               -1, "Kim (Sales)|kim (Purchasing)",     0},
-      {"PartMatchesSeveral", 0, "Dan",                0, "Dana|Danae",                       1},
-      {"NoMatch",            9, "Zed Q",             -1, "",                                 0},
+  const struct { const char* name; int lic; const char* user; int att; const char* dept; } cases[] = {
+      {"LicenceBeforeName",  7, "Danae",             1, ""},  // the licence wins over a name found earlier
+      {"ApostropheInName",   0, "o'brien",           2, ""},  // no filter text is built from the name
+      {"NameHoldsUserName",  0, "Nordmann",          6, ""},
+      {"FirstPartOfUser",    0, "Kari Hansen",       7, ""},
+      {"SecondPartOfUser",   0, "Lars Svensson",     8, ""},
+      {"SeveralFirstRow",    0, "KIM",               3, "Sales"},
+      {"PartMatchesSeveral", 0, "Dan",               5, ""},
+      {"FirstPartBeforeSecond", 0, "Dana Kim",       5, ""},  // "Dana" finds Danae before "Kim" is tried
+      {"NoMatch",            9, "Zed Q",             0, ""},
+      {"NoLicenceNoName",    0, "",                  0, ""},  // licence 0 matches no row without one
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QStringList offered;
-    const CartContact found = FindOrderingContact(t, c.lic, QString::fromUtf8(c.user), [&](const QStringList& names) {
-      offered = names;
-      return c.pick;
-    });
-    EXPECT_EQ(offered.join(u'|'), QString::fromUtf8(c.asked));
+    const CartContact found = FindOrderingContact(t, c.lic, QString::fromUtf8(c.user));
     EXPECT_EQ(found.Found, c.att > 0);
     EXPECT_EQ(found.AttID, c.att);
+    EXPECT_EQ(found.AddrID, c.att > 0 ? 100 + c.att : 0);
+    EXPECT_EQ(found.Department, QString::fromUtf8(c.dept));
   }
-  // Nobody to ask: several matches find nobody.
-  EXPECT_FALSE(FindOrderingContact(t, 0, QStringLiteral("kim")).Found);
 }
 
 TEST_F(CartServerTest, OrderedShoppingListProductsAreOfferedForRemoval) {

@@ -389,8 +389,27 @@ TEST_F(OrdersServerTest, SendRfqStoresTheRequestAndItsJob) {
   board.SetProdID(1);
   board.SetProdNr(QStringLiteral("100001"));
   board.SetName(QStringLiteral("Demo controller board"));
+  const auto count = [](const char* table) {
+    return dbRow(server->DbPath(), QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).value(0).toInt();
+  };
+  const int rfqs = count("rfqs"), jobs = count("joborders");
+  {
+    // A user of an office that takes no requests: refused, and nothing stored.
+    serverDb(server->DbPath(),
+             QStringLiteral("INSERT INTO users SELECT 1093, 'office8', salt, hash, iterations, companyid, 8, currencyid, "
+                            "currencyabbr, countryid, countryabbr, mail, fulladdress, rights FROM users WHERE username = 'demo'"));
+    const auto dropUser = qScopeGuard([] { serverDb(server->DbPath(), QStringLiteral("DELETE FROM users WHERE licenseid = 1093")); });
+    auto other = login(QStringLiteral("office8"));
+    ASSERT_EQ(other->UserOfficeID(), 8);
+    TdmBrowserZIV otherBrowser(*other);
+    EXPECT_FALSE(SendRfq(board, QStringLiteral("100"), QStringLiteral("10"), QString(), QString(), *other, otherBrowser));
+    EXPECT_EQ(count("rfqs"), rfqs);
+    EXPECT_EQ(count("joborders"), jobs);
+  }
   ASSERT_TRUE(SendRfq(board, QStringLiteral("100,200"), QStringLiteral("10,15"), QStringLiteral("Please hurry"),
                       QStringLiteral("ULCert,IPC3,NOXOUT"), *access, browser));
+  EXPECT_EQ(count("rfqs"), rfqs + 1);
+  EXPECT_EQ(count("joborders"), jobs + 1);
   MemTable* stored = browser.GetRfq(1, 304);
   ASSERT_EQ(stored->RecordCount(), 1);
   stored->First();

@@ -250,7 +250,7 @@ TEST_F(BusinessTest, HistoryConfirmationPackListAndDocuments) {
 
   MemTable* batches = browser->GetProdManufHistory(1);
   ASSERT_EQ(batches->RecordCount(), 1);
-  EXPECT_EQ(text(batches, "Cert"), QStringLiteral("31"));
+  EXPECT_EQ(text(batches, "Cert"), QStringLiteral("True"));
 
   QString name;
   const auto cert = browser->GetMtsFile(QStringLiteral("cert"), 31, name);

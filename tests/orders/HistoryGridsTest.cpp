@@ -140,10 +140,13 @@ TEST_F(HistoryGridsTest, OtherKindsOnlyEmptyTheGrid) {
 }
 
 TEST_F(HistoryGridsTest, ProductionRows) {
-  MemTable t = makeTable({{"BatchNo", FieldType::String}, {"FabName", FieldType::String}, {"Cert", FieldType::String},
-                          {"FabID", FieldType::Integer}, {"ProdDate", FieldType::Float}, {"ShipDate", FieldType::Float},
-                          {"mpseq", FieldType::Integer}, {"PackLists", FieldType::String}, {"Qty", FieldType::Integer},
-                          {"QAImg", FieldType::String}, {"WOID", FieldType::Integer}});
+  const auto batches = [] {
+    return makeTable({{"BatchNo", FieldType::String}, {"FabName", FieldType::String}, {"Cert", FieldType::String},
+                      {"FabID", FieldType::Integer}, {"ProdDate", FieldType::Float}, {"ShipDate", FieldType::Float},
+                      {"mpseq", FieldType::Integer}, {"PackLists", FieldType::String}, {"Qty", FieldType::Integer},
+                      {"QAImg", FieldType::String}, {"WOID", FieldType::Integer}});
+  };
+  MemTable t = batches();
   addRow(t, {{"BatchNo", "B-1"}, {"FabName", "Nordic & Co"}, {"Cert", "True"}, {"FabID", 7}, {"ProdDate", day(2023, 1, 2)},
              {"ShipDate", 0.0}, {"mpseq", 999}, {"PackLists", "900001,900002"}, {"Qty", 10}, {"QAImg", "1"}, {"WOID", 4401}});
   addRow(t, {{"BatchNo", "B-2"}, {"FabName", "Plain"}, {"Cert", "False"}, {"ProdDate", day(2023, 1, 2)},
@@ -159,6 +162,17 @@ TEST_F(HistoryGridsTest, ProductionRows) {
   EXPECT_EQ(grid.Rows[1][1], QStringLiteral("Plain"));
   EXPECT_EQ(grid.Rows[1][3], QStringLiteral("Product shipped from supplier"));
   EXPECT_EQ(grid.Rows[1][7], QString());
+
+  // Only a certificate marked "True" makes the fabricator a link.
+  for (const char* cert : {"1", "31", "yes", "", "True"}) {
+    SCOPED_TRACE(cert);
+    MemTable one = batches();
+    addRow(one, {{"FabName", "Plain"}, {"Cert", cert}, {"FabID", 9}});
+    HistoryGrid g;
+    FillProductionGrid(g, one);
+    ASSERT_EQ(g.Rows.size(), 1u);
+    EXPECT_EQ(g.Rows[0][1], qstrcmp(cert, "True") == 0 ? QStringLiteral("<a href=\"FAB=9\">Plain</a>") : QStringLiteral("Plain"));
+  }
 }
 
 // Each production step by its sequence number; a step between them reads nothing.

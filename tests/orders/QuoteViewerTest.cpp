@@ -72,6 +72,7 @@ public:
     fPrevious = setMessageHandler([this](const MessageRequest& r) {
       if (r.kind != MsgKind::Confirm) {
         messages << r.text;
+        kinds << r.kind;
         return mrOk;
       }
       asked << r.text;
@@ -92,6 +93,7 @@ public:
     setTextHandler(std::move(fPreviousText));
   }
   QStringList messages;
+  QList<MsgKind> kinds;  // of the messages
   QStringList asked;
   QStringList prompts;
 
@@ -517,8 +519,8 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   // is refused by the server.
   serverDb(server->DbPath(), QStringLiteral("CREATE TRIGGER confirmation_refused AFTER INSERT ON orders BEGIN "
                                             "UPDATE orders SET companyid = -1 WHERE id = NEW.id; END"));
-  const auto dropTrigger = qScopeGuard(
-      [] { serverDb(server->DbPath(), QStringLiteral("DROP TRIGGER IF EXISTS confirmation_refused")); });
+  const auto dropTrigger = [] { serverDb(server->DbPath(), QStringLiteral("DROP TRIGGER IF EXISTS confirmation_refused")); };
+  const auto dropped = qScopeGuard(dropTrigger);
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
   addQuotedPanel(cart, number);
@@ -526,19 +528,40 @@ TEST_F(QuoteViewerTest, AnOrderWhoseConfirmationIsRefusedIsStillPlaced) {
   OrderCounts counts;
   readyToOrder(cart, counts);
   const int before = dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt();
+  {
+    Answers answers({true, false});
+    cart.btnOrderClick();
+    ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), before + 1);
+    EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Your order has been placed.")});
+    EXPECT_EQ(answers.kinds, QList<MsgKind>{MsgKind::Error});
+    for (const QString& question : answers.asked) EXPECT_FALSE(question.contains(QStringLiteral("confirmation")));
+    EXPECT_EQ(counts.shown, 0);
+    EXPECT_EQ(counts.placed, 1);
+    EXPECT_EQ(cart.Count(), 0);
+    EXPECT_FALSE(cart.chkTerms->isChecked());
+  }
+
+  // The confirmation is fetched and offered, but the viewer cannot show it: told the same way.
+  dropTrigger();
+  addQuotedPanel(cart, QStringLiteral("160326-1016-3012347"));
+  cart.chkTerms->setChecked(true);
+  if (!cart.pnlShip->isHidden()) cart.rbAccept->setChecked(true);
+  cart.showPdf = [&counts](const QByteArray&, const QString&, TSendMail*) {
+    ++counts.shown;
+    return false;
+  };
   Answers answers({true, false});
   cart.btnOrderClick();
-  ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), before + 1);
+  ASSERT_EQ(dbValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), before + 2);
   const QString intern = dbValue(QStringLiteral("SELECT internordernumber FROM orders ORDER BY id DESC LIMIT 1")).toString();
-  EXPECT_EQ(answers.messages,
-            QStringList{QStringLiteral("Your order number %1 has been placed.\r\nThe order confirmation can be opened later "
-                                       "from the order history.")
-                            .arg(intern)});
-  for (const QString& question : answers.asked) EXPECT_FALSE(question.contains(QStringLiteral("confirmation")));
-  EXPECT_EQ(counts.shown, 0);
-  EXPECT_EQ(counts.placed, 1);
+  ASSERT_FALSE(answers.asked.isEmpty());
+  EXPECT_EQ(answers.asked[0], QStringLiteral("Your order number %1 has been placed.\r\nWould you like to view the "
+                                             "preliminary order confirmation now?")
+                                  .arg(intern));
+  EXPECT_EQ(counts.shown, 1);
+  EXPECT_EQ(answers.messages, QStringList{QStringLiteral("Your order has been placed.")});
+  EXPECT_EQ(counts.placed, 2);
   EXPECT_EQ(cart.Count(), 0);
-  EXPECT_FALSE(cart.chkTerms->isChecked());
 }
 
 // The server answers an order without its id: the user is told, and the cart keeps its positions
@@ -589,6 +612,28 @@ TEST_F(QuoteViewerTest, CartTotalsAreTheSumOfTheRoundedLines) {
   EXPECT_EQ(pos->text(5), QStringLiteral("1,200"));
   EXPECT_TRUE(cart.lblPrice->text().endsWith(QStringLiteral(" 1,200")))
       << cart.lblPrice->text().toStdString();
+  EXPECT_FALSE(pos->isExpanded());  // the quote's own price: nothing the cart changed to show
+}
+
+// A one-time cost that is all panel stepping: the position shows its stepping and no tooling line,
+// though a factory start cost stands behind it.
+TEST_F(QuoteViewerTest, CartShowsNoToolingWhenTheOneTimeCostIsAllStepping) {
+  TfraCart cart(*access, *browser, *docs);
+  cart.Init();
+  TtrnPriceQuote q = cartQuote(15, 10, 1000, 60);
+  q.FStart = Amount::fromValue(20);
+  q.Remark = QStringLiteral("Panelization charges of 60 NOK");
+  cart.AddPosition(q, *product(2), QStringLiteral("160326-1017-3012352"));
+  ASSERT_EQ(cart.GetPositions(0).Stepping, Amount::fromValue(60));
+  ASSERT_EQ(cart.tree->topLevelItemCount(), 1);
+  const QTreeWidgetItem* pos = cart.tree->topLevelItem(0);
+  QStringList lines;
+  for (int i = 0; i < pos->childCount(); ++i)
+    lines << pos->child(i)->text(1) + u'=' + pos->child(i)->text(4) + u'#' + pos->child(i)->data(0, Qt::UserRole).toString();
+  const QString product = pos->child(0)->text(1);
+  EXPECT_EQ(lines, (QStringList{product + QStringLiteral("=1,000#") + pos->child(0)->data(0, Qt::UserRole).toString(),
+                                QStringLiteral("Panel Stepping=60#188")}));
+  EXPECT_EQ(pos->text(5), QStringLiteral("1,060"));
 }
 
 // The cart in the main window's side pane at 1280 x 800 (half the window, or the least width its
@@ -602,6 +647,7 @@ TEST_F(QuoteViewerTest, CartLinesReadWholeInTheSidePane) {
   panel->SetName(QStringLiteral("clockblock-mainboard-rev-c"));
   cart.AddPosition(cartQuote(10, 10, 1197.8, 150.4), *panel, QStringLiteral("160326-1015-3012345"));
   cart.resize(std::max(1280 / 2 - 10, cart.WholeLinesWidth()), 740);
+  cart.tree->expandAll();  // the position opened, as the user opens it to read its lines
   cart.show();
   QTest::qWait(100);
   QApplication::processEvents();
@@ -677,6 +723,7 @@ TEST_F(QuoteViewerTest, NoContactPersonNoOrder) {
 TEST_F(QuoteViewerTest, CartShowsAdjustmentAndDiscountOnlyWhenThereAreSome) {
   TfraCart cart(*access, *browser, *docs);
   cart.Init();
+  EXPECT_EQ(cart.lblPrice->text(), QStringLiteral("Total price:<BR>NOK 0.00"));
   TtrnProduct stencil;  // alone in the cart and under 4000 crowns: the freight surcharge
   stencil.SetProdTypeID(2);
   cart.AddPosition(cartQuote(5, 1, 1000, 0), stencil, QStringLiteral("160326-1015-3012348"));
@@ -685,6 +732,7 @@ TEST_F(QuoteViewerTest, CartShowsAdjustmentAndDiscountOnlyWhenThereAreSome) {
   EXPECT_TRUE(cart.lblAdjust->text().startsWith(QStringLiteral("Shipping adjustment:<BR>NOK ")))
       << cart.lblAdjust->text().toStdString();
   EXPECT_TRUE(cart.lblDiscount->isHidden());
+  EXPECT_TRUE(cart.tree->topLevelItem(0)->isExpanded());  // opened on its freight surcharge
 
   cart.Init();
   auto board = product(1);
@@ -696,6 +744,9 @@ TEST_F(QuoteViewerTest, CartShowsAdjustmentAndDiscountOnlyWhenThereAreSome) {
   EXPECT_TRUE(cart.lblAdjust->isHidden());
   EXPECT_FALSE(cart.lblDiscount->isHidden());
   EXPECT_EQ(cart.lblDiscount->text(), QStringLiteral("Total discount:<BR>NOK 50"));
+  // Only the position with the cart's discount opens.
+  EXPECT_FALSE(cart.tree->topLevelItem(0)->isExpanded());
+  EXPECT_TRUE(cart.tree->topLevelItem(1)->isExpanded());
 }
 
 // The stored quotation's specification gets the room its texts ask for: a two-layer board's whole
