@@ -683,25 +683,30 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
   }
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4716pt"));
 
-  // The current frame into the library: cancelled, nothing; named, a frame whose file gerbv reads.
+  // The current frame into the library: the name question cancelled, the proposed "My Frame";
+  // named, a frame whose file gerbv reads.
   TdmLumethZIV lumeth(*access);
   lumeth.GetStencilFrames();
   const int before = lumeth.FDMTStencilFrames.RecordCount();
   {
     ScriptedInputs inputs({std::nullopt});
-    EXPECT_FALSE(form->AddFrameToLibrary());
+    EXPECT_TRUE(form->AddFrameToLibrary());
   }
   {
     ScriptedInputs inputs({QStringLiteral("Line 3 frame")});
     EXPECT_TRUE(form->AddFrameToLibrary());
   }
   lumeth.GetStencilFrames();
-  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 1);
+  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 2);
   TStencilFrameList frames;
   LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
   const TStencilFrame* stored = nullptr;
-  for (qsizetype i = 0; i < frames.Count(); ++i)
+  const TStencilFrame* proposed = nullptr;
+  for (qsizetype i = 0; i < frames.Count(); ++i) {
     if (frames.Items(i)->Name() == QLatin1String("Line 3 frame")) stored = frames.Items(i);
+    if (frames.Items(i)->Name() == QLatin1String("My Frame")) proposed = frames.Items(i);
+  }
+  EXPECT_NE(proposed, nullptr);
   ASSERT_NE(stored, nullptr);
   EXPECT_DOUBLE_EQ(stored->SizeX(), 584.0);
   EXPECT_EQ(stored->DefThick(), 120);
