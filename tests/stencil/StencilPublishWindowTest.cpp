@@ -663,6 +663,13 @@ TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
   plain.FormShow();
   EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(),
             0);
+  // The stored corner radius still starts the window while its group is on.
+  EXPECT_EQ(plain.designer().controls.cornerRadiusUm, 150);
+  TIniFile(ConfigIniPath())
+      .WriteString(QStringLiteral("Stencil"), QStringLiteral("GrbCornerRounding"), QStringLiteral("0"));
+  TfrmStencilCreator unrounded(nullptr, nullptr);
+  unrounded.FormShow();
+  EXPECT_EQ(unrounded.designer().controls.cornerRadiusUm, 70);
 }
 
 TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrary) {
