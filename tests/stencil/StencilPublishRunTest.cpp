@@ -605,12 +605,13 @@ TEST(AddFrameToLibrary, CancelStoresTheProposedNameANameStoresTheFrameFile) {
     gerber = G.readAll();
     return 900;
   };
-  EXPECT_EQ(AddStencilFrameToLibrary(*board, texts, facts,
-                                     [](QString& Name) {
-                                       Name = "typed, then cancelled";
-                                       return false;
-                                     },
-                                     post),
+  EXPECT_EQ(AddStencilFrameToLibrary(
+                *board, texts, facts,
+                [](QString& Name) {
+                  Name = "typed, then cancelled";
+                  return false;
+                },
+                post),
             900);
   ASSERT_EQ(posted, 1);
   EXPECT_EQ(record.Name, "My Frame") << "a cancelled name stores the frame under the proposed one";

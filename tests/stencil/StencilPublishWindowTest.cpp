@@ -196,10 +196,12 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   CreatorDesigner& d = form->designer();
   ASSERT_TRUE(d.fisPT && d.fisPB);
   ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerFrame), nullptr) << "the script made the frame";
-  for (const auto& [name, text] : {std::pair{"edtIdTopArticle", "TA-1"}, std::pair{"edtIdBotArticle", "BA-2"},
-                                   std::pair{"edtIdTopDescription", "Top side"},
-                                   std::pair{"edtIdBotDescription", "Bottom side"}})
-    static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))->setText(QString::fromLatin1(text));
+  for (const auto& [name, text] :
+       {std::pair{"edtIdTopArticle", "TA-1"}, std::pair{"edtIdBotArticle", "BA-2"},
+        std::pair{"edtIdTopDescription", "Top side"},
+        std::pair{"edtIdBotDescription", "Bottom side"}})
+    static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))
+        ->setText(QString::fromLatin1(text));
   const QByteArray before = nativeBytes(*d.StencilBoard);
 
   {
@@ -249,10 +251,11 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_TRUE(text.contains(QStringLiteral("Mirroring of bottom data horizontally.")));
     // Each package names its own side: name, article and description, each under "Board Name: ".
     const bool topSide = number.endsWith(QLatin1String("pt"));
-    EXPECT_TRUE(text.contains(topSide ? QStringLiteral("\r\nBoard Name: Top stencil\r\nBoard Name: TA-1\r\n"
-                                                       "Board Name: Top side\r\n")
-                                      : QStringLiteral("\r\nBoard Name: Bottom stencil\r\nBoard Name: BA-2\r\n"
-                                                       "Board Name: Bottom side\r\n")))
+    EXPECT_TRUE(text.contains(
+        topSide ? QStringLiteral("\r\nBoard Name: Top stencil\r\nBoard Name: TA-1\r\n"
+                                 "Board Name: Top side\r\n")
+                : QStringLiteral("\r\nBoard Name: Bottom stencil\r\nBoard Name: BA-2\r\n"
+                                 "Board Name: Bottom side\r\n")))
         << text.toStdString();
 
     QByteArray specs;
@@ -263,8 +266,10 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_EQ(back.ProdNr(), number);
     EXPECT_EQ(back.StyleID(), 20120) << "120 um, the third stencil type";
     EXPECT_EQ(back.BasedOn(), QStringLiteral("4711"));
-    EXPECT_EQ(back.Name(), topSide ? QStringLiteral("Top stencil") : QStringLiteral("Bottom stencil"));
-    EXPECT_EQ(back.Description(), topSide ? QStringLiteral("Top side") : QStringLiteral("Bottom side"));
+    EXPECT_EQ(back.Name(),
+              topSide ? QStringLiteral("Top stencil") : QStringLiteral("Bottom stencil"));
+    EXPECT_EQ(back.Description(),
+              topSide ? QStringLiteral("Top side") : QStringLiteral("Bottom side"));
     EXPECT_GT(back.Holes(), 100);
     EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
                                                                  : QStringLiteral("Bottom"));
@@ -323,14 +328,15 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   ZipArchive zip(bytes, ZipArchive::Mode::Read);
   TtrnProduct back(Codec1252::decode(zip.Read(QStringLiteral("StencilSpecs.txt"))));
   EXPECT_EQ(back.Layer(), QStringLiteral("Both"));
-  EXPECT_EQ(back.Name(), QStringLiteral("Top stencil")) << "a joined stencil carries the top's name";
+  EXPECT_EQ(back.Name(), QStringLiteral("Top stencil"))
+      << "a joined stencil carries the top's name";
   const QString joinedInfo = Codec1252::decode(zip.Read(QStringLiteral("StencilPublishInfo.txt")));
-  EXPECT_TRUE(joinedInfo.contains(QStringLiteral("\r\nBoard Name: Top stencil\r\n"))) << joinedInfo.toStdString();
-  EXPECT_TRUE(joinedInfo
-                  .contains(QStringLiteral("\r\nDate: ") + DateToStr(stamp.date(), userFormat()) +
-                            QStringLiteral(", time: ") +
-                            FormatDateTime(userFormat().ShortTimeFormat, stamp, userFormat()) +
-                            QStringLiteral("\r\n")));
+  EXPECT_TRUE(joinedInfo.contains(QStringLiteral("\r\nBoard Name: Top stencil\r\n")))
+      << joinedInfo.toStdString();
+  EXPECT_TRUE(joinedInfo.contains(
+      QStringLiteral("\r\nDate: ") + DateToStr(stamp.date(), userFormat()) +
+      QStringLiteral(", time: ") +
+      FormatDateTime(userFormat().ShortTimeFormat, stamp, userFormat()) + QStringLiteral("\r\n")));
   EXPECT_GT(back.Holes(), form->designer().StencilBoard ? 200 : 0);
 }
 
@@ -666,7 +672,8 @@ TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
   // The stored corner radius still starts the window while its group is on.
   EXPECT_EQ(plain.designer().controls.cornerRadiusUm, 150);
   TIniFile(ConfigIniPath())
-      .WriteString(QStringLiteral("Stencil"), QStringLiteral("GrbCornerRounding"), QStringLiteral("0"));
+      .WriteString(QStringLiteral("Stencil"), QStringLiteral("GrbCornerRounding"),
+                   QStringLiteral("0"));
   TfrmStencilCreator unrounded(nullptr, nullptr);
   unrounded.FormShow();
   EXPECT_EQ(unrounded.designer().controls.cornerRadiusUm, 70);
