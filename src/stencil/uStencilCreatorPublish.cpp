@@ -249,9 +249,6 @@ QString TfrmStencilCreator::PublishStencils() {
   info.BotPasteFile = d.fBotPasteFN;
   info.BuildNumber = GetBuildNumberText();
   info.Now = currentDateTime();
-  info.Name = top.Name;
-  info.Article = top.Article;
-  info.Description = top.Description;
   info.GlobalAdjust = d.fGlobalAdjust;
   info.AdjustByCopper = d.fGlobalAdjustCu;
   info.FrameChosen = w.frame != nullptr;

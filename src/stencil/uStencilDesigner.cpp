@@ -119,6 +119,7 @@ void StencilDesigner::ResetDesigner() {
   c.loadBottom = {QStringLiteral("Load bottom"), 2, false};
   c.loadOutline = {QStringLiteral("Load outline"), 1, false};
   c.thicknessEtchRepeat = QStringLiteral("SELECT STENCIL THICKNESS");
+  // The stored radius starts every window while its group is on, settings in use or not.
   c.cornerRadiusUm = settingBool(QStringLiteral("GrbCornerRounding")) ? settingInt(QStringLiteral("CornerRadius")) : 70;
   c.internalToolbarVisible = allowOffice && !fNoLogin;
   c.selectFrameEnabled = hasProduct;

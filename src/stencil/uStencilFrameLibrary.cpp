@@ -23,11 +23,12 @@ int32_t AddStencilFrameToLibrary(const TQelBoard& Board,
   const double sizeX = std::nearbyint(mmX), sizeY = std::nearbyint(mmY);
   bool okThick = false;
   const int thickness = Facts.ThicknessText.trimmed().toInt(&okThick);
-  // Cancelling the name stores nothing: the frame goes to the library only under a chosen name.
-  QString name = QStringLiteral("My Frame");
-  if (!AskName || !AskName(name)) return 0;
+  // The user already chose to add the frame: a cancelled name question keeps the proposed name.
+  const QString proposed = QStringLiteral("My Frame");
+  QString name = proposed;
+  if (!AskName || !AskName(name)) name = proposed;
   name = name.trimmed();
-  if (name.isEmpty()) return 0;
+  if (name.isEmpty()) name = proposed;
 
   PlaceFixedFrameTexts(*copy, Texts, Facts.FrameMove.X, Facts.FrameMove.Y);
   PurgeUnusedShapes(*frame);

@@ -71,7 +71,7 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
     if (!b("PlaceAuto", true)) c.dualHorizontal = b("PlaceHorizontal", true);
     c.swapChecked = b("PlaceFlip", false);
     if (D.fisFrame) c.pasteDataChecked = !b("PlaceByBoard", true);
-    c.placeCenter = b("PlaceCenter", true);
+    // Centre or frame edge is not set here: PlaceCenter is read when a frame is chosen.
     c.spacingMm = static_cast<int>(std::lround(ReadStencilDistance(Ini, QStringLiteral("CenterDistance"), 0)));
     StencilPlacementSettings& e = D.placementEntries;
     e.offsetXMm = entryMm(ReadStencilDistance(Ini, QStringLiteral("CenterOffsetX"), 0));
@@ -83,9 +83,4 @@ StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const
     D.UpdatePlacementControls();
   }
   return w;
-}
-
-int32_t StartCornerRadius(const TIniFile& Ini, int32_t Current) {
-  if (!Ini.ReadBool(StencilSection, QStringLiteral("GrbCornerRounding"), false)) return Current;
-  return Ini.ReadInteger(StencilSection, QStringLiteral("CornerRadius"), 0);
 }

@@ -25,6 +25,3 @@ struct StencilOptionsForWindow {
 // ThicknessIndex maps micrometres to the thickness list's entry (0 when none matches).
 StencilOptionsForWindow LoadStencilOptionsIntoDesigner(StencilDesigner& D, const TIniFile& Ini,
                                                        const std::function<int(int32_t)>& ThicknessIndex);
-// The corner radius at the designer's start: the stored radius whenever GrbCornerRounding is 1,
-// whatever UseSettings says; else Current.
-int32_t StartCornerRadius(const TIniFile& Ini, int32_t Current);

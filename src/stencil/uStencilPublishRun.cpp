@@ -109,6 +109,10 @@ StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelec
     record.SetFidSide(!fids.isEmpty() && Product.EtchFidsBothSides);
     Info.Top = top;
     Info.Joined = Product.Joined;
+    // The information names the side being published (a joined stencil's facts are the top's).
+    Info.Name = Product.Name;
+    Info.Article = Product.Article;
+    Info.Description = Product.Description;
     Info.Apertures = record.Holes();
     Info.FiducialDCodes = fids;
     QBuffer zip;

@@ -54,7 +54,7 @@ struct StencilSideResult {
 };
 
 // Publishes one side from a copy of Board. Product.Top / Joined choose the side and suffix;
-// Info is completed with the record's counts.
+// Info is completed with the side's identification and the record's counts.
 StencilSideResult PublishStencilSide(const TQelBoard& Board, const TStencilSelectionList& Log, StencilProductFacts Product,
                                      StencilPublishInfoFacts Info, int32_t FrameId, int32_t OwnerId, QString& Base,
                                      const StencilPublishServer& Server);

@@ -93,7 +93,7 @@ struct StencilPublishInfoFacts {
   QString BoardNr, TopPasteFile, BotPasteFile;
   QString BuildNumber;
   QDateTime Now;
-  QString Name, Article, Description;
+  QString Name, Article, Description;  // the side's identification (set per side when publishing)
   bool Joined = false, Top = true;
   int32_t GlobalAdjust = 0;
   bool AdjustByCopper = false;

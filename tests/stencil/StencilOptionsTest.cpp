@@ -128,13 +128,14 @@ TEST(StencilOptionsApply, DesignerTakesTheGroupsOnlyWithUseSettings) {
   EXPECT_FALSE(off.fiducialWarning);
   EXPECT_EQ(f.d.controls.cornerRadiusUm, 70);
   EXPECT_FALSE(f.d.controls.swapChecked);
-  EXPECT_EQ(StartCornerRadius(ini, 70), 150);  // the start takes the radius whatever UseSettings says
 
   ini.WriteString("Stencil", "UseSettings", "1");
   ini.WriteString("Stencil", "CornerRadius", "900");
   ini.WriteString("Stencil", "GrbPreselect", "1");
   ini.WriteString("Stencil", "Thickness", "120");
   ini.WriteString("Stencil", "FrameTopDist", "12.5");
+  ini.WriteString("Stencil", "PlaceCenter", "1");
+  f.d.controls.placeCenter = false;
   LoadStencilOptionsIntoDesigner(f.d, ini, [](int32_t um) { return um == 120 ? 4 : 0; });
   EXPECT_EQ(f.d.controls.cornerRadiusUm, 800);  // clamped with the notice
   EXPECT_EQ(f.asked.size(), 1);
@@ -142,4 +143,5 @@ TEST(StencilOptionsApply, DesignerTakesTheGroupsOnlyWithUseSettings) {
   EXPECT_EQ(f.d.controls.thicknessIndex, 4);
   EXPECT_EQ(f.d.fStencilThickness, 120);
   EXPECT_EQ(f.d.placementEntries.frameTopMm, 12.5) << "the entry the placement reads";
+  EXPECT_FALSE(f.d.controls.placeCenter) << "centre or frame edge is taken when a frame is chosen";
 }

@@ -580,7 +580,7 @@ TEST(PublishRun, APanelIsCutWithTheOpeningsOfEveryBoard) {
   EXPECT_EQ(flashes(*paste), expected);
 }
 
-TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
+TEST(AddFrameToLibrary, CancelStoresTheProposedNameANameStoresTheFrameFile) {
   auto board = std::make_unique<TQelBoard>(true);
   ASSERT_TRUE(MakeFrameOutlineLayer(584000000, 584000000, *board));
   TStencilTextList texts;
@@ -605,8 +605,16 @@ TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
     gerber = G.readAll();
     return 900;
   };
-  EXPECT_EQ(AddStencilFrameToLibrary(*board, texts, facts, [](QString&) { return false; }, post), 0);
-  EXPECT_EQ(posted, 0) << "a cancelled name stores nothing";
+  EXPECT_EQ(AddStencilFrameToLibrary(
+                *board, texts, facts,
+                [](QString& Name) {
+                  Name = "typed, then cancelled";
+                  return false;
+                },
+                post),
+            900);
+  ASSERT_EQ(posted, 1);
+  EXPECT_EQ(record.Name, "My Frame") << "a cancelled name stores the frame under the proposed one";
 
   EXPECT_EQ(AddStencilFrameToLibrary(*board, texts, facts,
                                      [](QString& Name) {
@@ -616,7 +624,7 @@ TEST(AddFrameToLibrary, CancelStoresNothingANameStoresTheFrameFile) {
                                      },
                                      post),
             900);
-  ASSERT_EQ(posted, 1);
+  ASSERT_EQ(posted, 2);
   EXPECT_EQ(record.Name, "Line 3");
   EXPECT_EQ(record.OwnerId, 42);
   EXPECT_EQ(record.SizeX, 58400.0f) << "hundredths of a millimetre";

@@ -196,6 +196,12 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   CreatorDesigner& d = form->designer();
   ASSERT_TRUE(d.fisPT && d.fisPB);
   ASSERT_NE(StencilLayer(*d.StencilBoard, StLayerFrame), nullptr) << "the script made the frame";
+  for (const auto& [name, text] :
+       {std::pair{"edtIdTopArticle", "TA-1"}, std::pair{"edtIdBotArticle", "BA-2"},
+        std::pair{"edtIdTopDescription", "Top side"},
+        std::pair{"edtIdBotDescription", "Bottom side"}})
+    static_cast<QLineEdit*>(form->control(QString::fromLatin1(name)))
+        ->setText(QString::fromLatin1(text));
   const QByteArray before = nativeBytes(*d.StencilBoard);
 
   {
@@ -243,6 +249,14 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n")))) << "CR LF line ends";
     EXPECT_TRUE(text.contains(QStringLiteral("Stencil frame size X: 584 Y: 584")));
     EXPECT_TRUE(text.contains(QStringLiteral("Mirroring of bottom data horizontally.")));
+    // Each package names its own side: name, article and description, each under "Board Name: ".
+    const bool topSide = number.endsWith(QLatin1String("pt"));
+    EXPECT_TRUE(text.contains(
+        topSide ? QStringLiteral("\r\nBoard Name: Top stencil\r\nBoard Name: TA-1\r\n"
+                                 "Board Name: Top side\r\n")
+                : QStringLiteral("\r\nBoard Name: Bottom stencil\r\nBoard Name: BA-2\r\n"
+                                 "Board Name: Bottom side\r\n")))
+        << text.toStdString();
 
     QByteArray specs;
     ASSERT_EQ(run(QStringLiteral("unzip"),
@@ -252,6 +266,10 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
     EXPECT_EQ(back.ProdNr(), number);
     EXPECT_EQ(back.StyleID(), 20120) << "120 um, the third stencil type";
     EXPECT_EQ(back.BasedOn(), QStringLiteral("4711"));
+    EXPECT_EQ(back.Name(),
+              topSide ? QStringLiteral("Top stencil") : QStringLiteral("Bottom stencil"));
+    EXPECT_EQ(back.Description(),
+              topSide ? QStringLiteral("Top side") : QStringLiteral("Bottom side"));
     EXPECT_GT(back.Holes(), 100);
     EXPECT_EQ(back.Layer(), number.endsWith(QLatin1String("pt")) ? QStringLiteral("Top")
                                                                  : QStringLiteral("Bottom"));
@@ -310,11 +328,15 @@ TEST_F(PublishWindowTest, BothSidesSeparatelyThenAgainThenJoined) {
   ZipArchive zip(bytes, ZipArchive::Mode::Read);
   TtrnProduct back(Codec1252::decode(zip.Read(QStringLiteral("StencilSpecs.txt"))));
   EXPECT_EQ(back.Layer(), QStringLiteral("Both"));
-  EXPECT_TRUE(Codec1252::decode(zip.Read(QStringLiteral("StencilPublishInfo.txt")))
-                  .contains(QStringLiteral("\r\nDate: ") + DateToStr(stamp.date(), userFormat()) +
-                            QStringLiteral(", time: ") +
-                            FormatDateTime(userFormat().ShortTimeFormat, stamp, userFormat()) +
-                            QStringLiteral("\r\n")));
+  EXPECT_EQ(back.Name(), QStringLiteral("Top stencil"))
+      << "a joined stencil carries the top's name";
+  const QString joinedInfo = Codec1252::decode(zip.Read(QStringLiteral("StencilPublishInfo.txt")));
+  EXPECT_TRUE(joinedInfo.contains(QStringLiteral("\r\nBoard Name: Top stencil\r\n")))
+      << joinedInfo.toStdString();
+  EXPECT_TRUE(joinedInfo.contains(
+      QStringLiteral("\r\nDate: ") + DateToStr(stamp.date(), userFormat()) +
+      QStringLiteral(", time: ") +
+      FormatDateTime(userFormat().ShortTimeFormat, stamp, userFormat()) + QStringLiteral("\r\n")));
   EXPECT_GT(back.Holes(), form->designer().StencilBoard ? 200 : 0);
 }
 
@@ -647,6 +669,14 @@ TEST(CreatorOptions, StoredPreselectionAppliesWhenTheWindowStarts) {
   plain.FormShow();
   EXPECT_EQ(static_cast<QComboBox*>(plain.control(QStringLiteral("cbThickness")))->currentIndex(),
             0);
+  // The stored corner radius still starts the window while its group is on.
+  EXPECT_EQ(plain.designer().controls.cornerRadiusUm, 150);
+  TIniFile(ConfigIniPath())
+      .WriteString(QStringLiteral("Stencil"), QStringLiteral("GrbCornerRounding"),
+                   QStringLiteral("0"));
+  TfrmStencilCreator unrounded(nullptr, nullptr);
+  unrounded.FormShow();
+  EXPECT_EQ(unrounded.designer().controls.cornerRadiusUm, 70);
 }
 
 TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrary) {
@@ -667,25 +697,30 @@ TEST_F(PublishWindowTest, OfficeNumberOnTheClipboardAndTheFrameStoredInTheLibrar
   }
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("4716pt"));
 
-  // The current frame into the library: cancelled, nothing; named, a frame whose file gerbv reads.
+  // The current frame into the library: the name question cancelled, the proposed "My Frame";
+  // named, a frame whose file gerbv reads.
   TdmLumethZIV lumeth(*access);
   lumeth.GetStencilFrames();
   const int before = lumeth.FDMTStencilFrames.RecordCount();
   {
     ScriptedInputs inputs({std::nullopt});
-    EXPECT_FALSE(form->AddFrameToLibrary());
+    EXPECT_TRUE(form->AddFrameToLibrary());
   }
   {
     ScriptedInputs inputs({QStringLiteral("Line 3 frame")});
     EXPECT_TRUE(form->AddFrameToLibrary());
   }
   lumeth.GetStencilFrames();
-  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 1);
+  EXPECT_EQ(lumeth.FDMTStencilFrames.RecordCount(), before + 2);
   TStencilFrameList frames;
   LoadStencilFrames(frames, lumeth.FDMTStencilFrames);
   const TStencilFrame* stored = nullptr;
-  for (qsizetype i = 0; i < frames.Count(); ++i)
+  const TStencilFrame* proposed = nullptr;
+  for (qsizetype i = 0; i < frames.Count(); ++i) {
     if (frames.Items(i)->Name() == QLatin1String("Line 3 frame")) stored = frames.Items(i);
+    if (frames.Items(i)->Name() == QLatin1String("My Frame")) proposed = frames.Items(i);
+  }
+  EXPECT_NE(proposed, nullptr);
   ASSERT_NE(stored, nullptr);
   EXPECT_DOUBLE_EQ(stored->SizeX(), 584.0);
   EXPECT_EQ(stored->DefThick(), 120);
