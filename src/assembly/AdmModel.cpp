@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace adm {
 
@@ -232,6 +233,7 @@ void AssemblyDataManager::RefreshComponents() {
   const TQelFeComponent* focused = fList.FocusedComp();
   const QString des = focused ? focused->Des() : QString();
   const bool wasComponent = fList.FocusedIsComponent();
+  const QScopedValueRollback<bool> refreshing(fRefreshing, true);
   if (onPopulate) {
     onPopulate();
   } else {

@@ -268,6 +268,8 @@ public:
   std::function<void()> onPopulate;
   std::function<void()> onComponentsChanged;
   void RefreshComponents();
+  // Whether the list is being rebuilt and its focus put back on the row it had.
+  bool Refreshing() const { return fRefreshing; }
   // A panel step is searched flattened; the flat copy is kept until the board changes.
   TQelStepItem* SearchStep();
   void BoardChanged();
@@ -275,6 +277,7 @@ public:
   TtrnProduct* FProd = nullptr;
 
 private:
+  bool fRefreshing = false;
   ComponentIds fUnplaced;
   QSet<int32_t> fUnaligned;  // component layers imported in this window and not aligned since
   TQelShape* remarkBrush(TQelLayerItem& lay);

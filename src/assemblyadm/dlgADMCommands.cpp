@@ -699,9 +699,10 @@ void TdlgADM::EditDone(bool ok) {
 
 void TdlgADM::ListFocused() {
   fEditor->SetMode(fList->FocusedIsInstance() ? 2 : 0);
-  // Leaving the editing mode releases the tools; a focus change outside it must not, or the
-  // outline and key-pin tools (used on the focused component) and "Add" could not be kept.
-  if (Editing()) SetEditing(false);
+  // A focus change ends editing and releases the tools. The focus that a rebuild of the list puts
+  // back on its row is no change: the add, fiducial and move tools refresh the list after each use
+  // and stay pressed.
+  if (Editing() || !fAdm->Refreshing()) SetEditing(false);
   TQelFeComponent* c = fList->FocusedComp();
   fEditor->SetComp(c);
   btnZoom->setEnabled(c != nullptr);

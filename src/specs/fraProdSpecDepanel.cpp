@@ -190,6 +190,8 @@ void TfraProdSpecDepanel::EnableProductControls(bool Editable) {
 }
 
 void TfraProdSpecDepanel::CreatorMode(bool Value) {
+  // Leaving creator mode gives the sizes back only to an editable frame: a product shown for
+  // viewing must not get writable size edits that a later save would take in.
   for (QLineEdit* e : {edtSizeX, edtSizeY, edtSizeZ}) e->setReadOnly(Value || !fEditable);
   setColors(fEditable);
   for (QWidget* w : fMeasures) w->setVisible(!Value);

@@ -327,6 +327,44 @@ TEST(CompListReports, SupplierColumnsAndGroups) {
   EXPECT_TRUE(lines.last().contains(QStringLiteral("\tRC-3\t")));
 }
 
+// An order line: ID, stock number, placed quantity, part number, maker, value, package,
+// description and a closing tab; the unspecified group comes last, also when it is empty.
+TEST(CompListReports, OrderListRows) {
+  TQelStepItem step(nullptr);
+  TQelLayerItem& top = compLayer(step, false);
+  TQelFeComponent& a = addComp(top, {"R1", 1, 1, 0, "10k", "0603", "RC-1"});
+  TQelFeComponent& a2 = addComp(top, {"R2", 2, 1, 0, "10k", "0603", "RC-1"});
+  TQelFeComponent& a3 = addComp(top, {"R3", 3, 1, 0, "10k", "0603", "RC-1"});
+  a3.SetDNP(true);
+  TQelFeComponent& b = addComp(top, {"R4", 4, 1, 0, "22k", "0402", "RC-2"});
+  for (TQelFeComponent* c : {&a, &a2, &a3, &b}) {
+    c->SetManufName(QStringLiteral("Maker"));
+    c->SetPkgDescr(QStringLiteral("Chip resistor"));
+  }
+  for (TQelFeComponent* c : {&a, &a2, &a3}) c->Suppliers() << QStringLiteral("Dist=D-10K");
+  b.Suppliers() << QStringLiteral("dist=D-22K") << QStringLiteral("Other=O-22K");
+  CompList list;
+  list.Populate(step);
+  const CompListRow& first = list.Row(rowOf(list, QStringLiteral("RC-1")));
+  ASSERT_EQ(first.kind, CompRowKind::Component);
+  const QString idA = QString::number(first.comp->ID());
+  const QString idB = QString::number(b.ID());
+  QStringList lines;
+  ASSERT_EQ(list.BOM(1, lines), 8);
+  EXPECT_EQ(lines, (QStringList{
+                       QStringLiteral("ID\tSKU\tQty\tManuf Part #\tManufacturer\tValue\tPackage\tDescription"),
+                       QString(),
+                       QStringLiteral("\tDist"),
+                       idA + QStringLiteral("\tD-10K\t2\tRC-1\tMaker\t10k\t0603\tChip resistor\t"),
+                       idB + QStringLiteral("\tD-22K\t1\tRC-2\tMaker\t22k\t0402\tChip resistor\t"),
+                       QString(),
+                       QStringLiteral("\tOther"),
+                       idB + QStringLiteral("\tO-22K\t1\tRC-2\tMaker\t22k\t0402\tChip resistor\t"),
+                       QString(),
+                       QStringLiteral("\tUnspecified supplier"),
+                   }));
+}
+
 // A component line counts and names only the instances that are placed or left out of the
 // placement data, and writes the alternates as "[maker: part]" separated by blanks.
 TEST(CompListReports, ComponentLinesCountTheirInstancesAndNameAlternates) {
@@ -408,6 +446,24 @@ TEST(CompListReports, ReportStreams) {
   EXPECT_TRUE(s->data().startsWith(
       "Item\tDes\tX (mm)\tY (mm)\tRot (\xb0 CCW)\tSide\tHt (mm)\tDescription\r\n1\tR1\t"));
   EXPECT_TRUE(s->data().endsWith("\r\n"));
+
+  // The workbook gets the list's cells, header row first; an export that produces nothing is no
+  // report.
+  QList<QStringList> written;
+  CompList::SheetWriter previous = CompList::setSheetWriter([&](const QList<QStringList>& cells) {
+    written = cells;
+    return QByteArray("workbook");
+  });
+  auto book = CompList::Report(step, 11, 1);
+  ASSERT_NE(book, nullptr);
+  EXPECT_EQ(book->pos(), 0);
+  EXPECT_EQ(book->data(), QByteArray("workbook"));
+  ASSERT_EQ(written.size(), 2);
+  EXPECT_EQ(written.at(0).first(), QStringLiteral("Item"));
+  EXPECT_EQ(written.at(1).mid(0, 2), (QStringList{QStringLiteral("1"), QStringLiteral("RC-1")}));
+  CompList::setSheetWriter([](const QList<QStringList>&) { return QByteArray(); });
+  EXPECT_EQ(CompList::Report(step, 10, 1), nullptr);
+  CompList::setSheetWriter(previous);
 }
 
 TEST(CompListReports, AssemblyPackagesTakeThePlacementList) {

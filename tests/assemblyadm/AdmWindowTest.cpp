@@ -27,11 +27,13 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -984,6 +986,40 @@ TEST(AdmWindow, AddComponentDialogStaysOpenUntilValid) {
   EXPECT_EQ(w.dlg.CurrentTool(), toolAdd);  // add stays pressed
 }
 
+// Moving the list's focus releases a pressed tool, whether the user clicks a row or the window
+// focuses one; the list's own rebuild after an added component leaves the add tool pressed.
+TEST(AdmWindow, AFocusChangeReleasesTheTools) {
+  Window w(0, {true, false, true});
+  QTreeWidget* tree = w.dlg.Comps()->tree();
+  for (const char* tool : {"btnPnPAdd", "btnPnPMove", "btnPnPOutline"}) {
+    SCOPED_TRACE(tool);
+    ASSERT_TRUE(w.focusRow(QStringLiteral("R11")));
+    w.a(tool)->trigger();
+    ASSERT_NE(w.dlg.CurrentTool(), toolNone);
+    const QList<QTreeWidgetItem*> r10 =
+        tree->findItems(QStringLiteral("R10"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_EQ(r10.size(), 1);
+    tree->setCurrentItem(r10.first());
+    EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+    EXPECT_EQ(w.dlg.Comps()->List().FocusedComp(), w.comp("R10"));
+  }
+  w.a("btnPnPAdd")->trigger();
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R11")));
+  EXPECT_EQ(w.dlg.CurrentTool(), toolNone);
+
+  w.a("btnPnPAdd")->trigger();
+  const auto old = TdlgAddComponent::setExecHook([](TdlgAddComponent& d) {
+    d.edit()->setText(QStringLiteral("R30"));
+    d.tryAccept();
+    return d.result();
+  });
+  w.click(w.screen(mmPt(25, 15)));
+  TdlgAddComponent::setExecHook(old);
+  ASSERT_TRUE(w.comp("R30"));
+  EXPECT_EQ(w.dlg.CurrentTool(), toolAdd);
+  EXPECT_EQ(w.dlg.Comps()->List().FocusedComp(), w.comp("R11"));  // the rebuild keeps the focus
+}
+
 TEST(AdmWindow, RemarkFromADraggedBox) {
   Window w(0, {true, false, true});
   w.dlg.inputMemo = [](const QString& caption, const QString&, QString& text) {
@@ -1806,6 +1842,54 @@ TEST(AdmWindow, EditingStartsByTheFocusedRowAndCancelReturnsToViewing) {
   }
 }
 
+// Each class item of the popup gives every instance of the part it reaches that class's style.
+TEST(AdmWindow, ClassItemsSetTheirStyle) {
+  // clang-format off
+  const std::pair<const char*, int> kClasses[] = {
+      {"Battery", 16}, {"Capacitor", 2}, {"Connector", 3}, {"Crystal", 13}, {"Diode", 4}, {"Fiducial mark", 5},
+      {"Fuse", 14}, {"Inductor", 6}, {"Integrated circuit", 7}, {"Mechanical", 8}, {"Power supply", 17},
+      {"Relay", 9}, {"Resistor", 10}, {"Switch", 11}, {"Test point", 15}, {"Transistor", 12}, {"Other", 1}};
+  // clang-format on
+  Window w(0, {true, false, true});
+  ASSERT_TRUE(w.a("mnuClass") && w.a("mnuClass")->menu());
+  const QList<QAction*> items = w.a("mnuClass")->menu()->actions();
+  ASSERT_EQ(items.size(), qsizetype(std::size(kClasses)));
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    const auto& [caption, style] = kClasses[i];
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(items.at(i)->text(), QString::fromLatin1(caption));
+    selectRows(w, QStringLiteral("R11"), {QStringLiteral("R11")});
+    ASSERT_TRUE(w.a("mnuClass")->isEnabled());
+    items.at(i)->trigger();
+    EXPECT_EQ(int(w.comp("R10")->Style()), style);
+    EXPECT_EQ(int(w.comp("R11")->Style()), style);
+  }
+}
+
+// OK on an instance's own data marks only that instance's side as changed, so that side is saved,
+// and shows that side.
+TEST(AdmWindow, InstanceEditMarksAndShowsItsSide) {
+  Window w(0, {true, false, true});
+  AssemblyDataManager& m = w.dlg.Model();
+  TQelLayerItem& bot = shownLayer(*m.Step(), LayCompBot);
+  TQelFeComponent& r20 = addComp(bot, {"R20", 15, 15, 0, "1k", "0603", "RC-1K"});
+  w.dlg.RefreshComponents();
+  m.SetLayerShown(LayCompTop, true);  // both sides on view
+  ASSERT_TRUE(m.LayerShown(LayCompBot));
+  m.FModTop = m.FModBot = false;
+  ASSERT_TRUE(w.focusRow(QStringLiteral("R20")));
+  QTest::keyClick(&w.dlg, Qt::Key_E, Qt::ControlModifier);
+  ASSERT_EQ(w.dlg.Editor()->Mode(), 3);
+  w.dlg.Editor()->rotationSpin()->setValue(90);
+  w.dlg.Editor()->OK();
+  EXPECT_FALSE(w.dlg.Editing());
+  EXPECT_DOUBLE_EQ(r20.Rot(), 90);
+  EXPECT_TRUE(m.FModBot);
+  EXPECT_FALSE(m.FModTop);
+  EXPECT_TRUE(m.LayerShown(LayCompBot));
+  EXPECT_FALSE(m.LayerShown(LayCompTop));
+}
+
 // The list is disabled while editing: a command that would start editing anew leaves the edit in
 // progress alone.
 TEST(AdmWindow, EditingIsNotRestartedWhileItRuns) {
@@ -1822,9 +1906,9 @@ TEST(AdmWindow, EditingIsNotRestartedWhileItRuns) {
 // Alt+A toggles the focused instance's alert and, as the menu item does, releases a pressed tool.
 TEST(AdmWindow, AlertKeyReleasesTheTools) {
   Window w(0, {true, false, true});
+  selectRows(w, QStringLiteral("R11"), {QStringLiteral("R11")});
   w.a("btnPnPAdd")->trigger();
   ASSERT_EQ(w.dlg.CurrentTool(), toolAdd);
-  selectRows(w, QStringLiteral("R11"), {QStringLiteral("R11")});
   w.dlg.setFocus();
   QTest::keyClick(&w.dlg, Qt::Key_A, Qt::AltModifier);
   EXPECT_TRUE(w.comp("R11")->Alert());

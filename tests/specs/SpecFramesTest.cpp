@@ -464,6 +464,47 @@ TEST(SpecFrameDepanel, EstimateAndOneNotificationPerBurst) {
   EXPECT_TRUE(f->edtVolume->isVisibleTo(f));
 }
 
+TEST(SpecFrameDepanel, StoredFixtureShowsPlacementAndMeasures) {
+  TtrnProduct p(fixture(u"depanel.txt"_s));  // rotation 180, flipped, hose 7, dust 22 inner
+  p.SetMechSfcArea(0.5f);
+  p.SetMechVolume(1500);
+  p.SetWeight(12500);
+  Editor e(p);
+  TfraProdSpecDepanel* f = e.w.FrameDepanel();
+  EXPECT_EQ(f->lblBrd->text(), u"180"_s);
+  EXPECT_TRUE(f->lblFlipped->isVisibleTo(f));
+  EXPECT_EQ(f->edtHose->text(), u"7"_s);
+  EXPECT_TRUE(f->rbInner->isChecked());
+  EXPECT_EQ(f->edtWeight->text() + f->lblWtUnit->text(), u"12.5kg"_s);
+  EXPECT_EQ(f->edtSfcArea->text() + f->lblSfcUnit->text(), u"50cm²"_s);
+  EXPECT_EQ(f->edtVolume->text() + f->lblVolUnit->text(), u"1.5dm³"_s);
+  EXPECT_FALSE(flush(f));  // loading raises nothing
+  e.w.Product();
+  EXPECT_EQ(p.Weight(), 12500);
+  EXPECT_FLOAT_EQ(p.MechSfcArea(), 0.5f);
+  EXPECT_FLOAT_EQ(p.MechVolume(), 1500);
+  EXPECT_TRUE(p.Polish());
+
+  TtrnProduct q(fixture(u"depanel.txt"_s));
+  q.SetBoardRot(90);
+  q.SetFlipped(false);
+  q.SetPolish(false);
+  e.w.SetProduct(&q);
+  EXPECT_EQ(f->lblBrd->text(), u"90"_s);
+  EXPECT_FALSE(f->lblFlipped->isVisibleTo(f));
+  EXPECT_TRUE(f->rbOuter->isChecked());
+
+  // A product shown for viewing keeps its sizes read-only when creator mode ends.
+  e.w.EnableProductControls(false);
+  f->CreatorMode(true);
+  f->CreatorMode(false);
+  EXPECT_TRUE(f->edtSizeX->isReadOnly());
+  EXPECT_TRUE(f->edtVolume->isVisibleTo(f));
+  e.w.EnableProductControls(true);
+  f->CreatorMode(false);
+  EXPECT_FALSE(f->edtSizeX->isReadOnly());
+}
+
 // --- solder pallet -------------------------------------------------------------------------------
 
 TEST(SpecFramePallet, DerivedValuesDepthsAndStiffeners) {
