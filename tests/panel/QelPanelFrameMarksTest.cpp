@@ -416,3 +416,126 @@ TEST(QelPanelFrameMarks, FrameObjectsCutTheirOpeningsIntoTheCopperFill) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(namedCuts(panel), expected);
 }
+
+namespace {
+
+// One solder-mask or cover-layer opening of a frame object: layer, set, name, place, and its
+// aperture: 'B' a plain flash, 'R' of the rectangle family, with style and extent.
+struct MaskPad {
+  int32_t layer;
+  QString set;
+  QString name;
+  TQelPoint at;
+  char kind;
+  TQelShapeEnum style;
+  int32_t width, height;
+  bool operator==(const MaskPad&) const = default;
+  bool operator<(const MaskPad& o) const {
+    return std::tie(layer, set, name, at.X, at.Y) < std::tie(o.layer, o.set, o.name, o.at.X, o.at.Y);
+  }
+};
+
+void PrintTo(const MaskPad& m, std::ostream* os) {
+  *os << m.layer << " " << m.set.toStdString() << "/" << m.name.toStdString() << " at "
+      << m.at.X << "," << m.at.Y << " " << m.kind << int(m.style) << " " << m.width << "x"
+      << m.height;
+}
+
+std::vector<MaskPad> maskPads(const TQelStepContainer& panel) {
+  std::vector<MaskPad> pads;
+  for (int32_t id : {768, 1024, 384, 385}) {
+    const TQelLayerItem* L = panel.FLayers.GetFirstItemWithLayerID(id);
+    for (const char* name : {"TOOL", "FID", "BARCODE", "DataMatrix"}) {
+      const TQelSetItem* S = L ? L->FSets.GetItemByName(QLatin1String(name)) : nullptr;
+      for (qsizetype f = 0; S && f < S->FeatureCount(); ++f) {
+        const TQelFeature& pad = *S->FFeatures.GetItem(f);
+        // The extent as imaged: an upright oval is a lying one turned a quarter.
+        const TQelBox extent = pad.Shape()->BoundBox;
+        MaskPad m{id,  QLatin1String(name), pad.Name(),          pad.Location(),
+                  '?', ShVirtual,           extent.GetWidth(), extent.GetHeight()};
+        if (const auto* r = dynamic_cast<const TQelShRect*>(pad.Shape()))
+          m.kind = 'R', m.style = r->Style();
+        else if (const auto* b = dynamic_cast<const TQelShBasic*>(pad.Shape()))
+          m.kind = 'B', m.style = b->Style();
+        pads.push_back(m);
+      }
+    }
+  }
+  std::sort(pads.begin(), pads.end());
+  return pads;
+}
+
+// The same opening on each of the given layers.
+std::vector<MaskPad> padOn(std::initializer_list<int32_t> layers, const char* set, const char* name,
+                           TQelPoint at, char kind, TQelShapeEnum style, double w, double h) {
+  std::vector<MaskPad> pads;
+  for (int32_t id : layers)
+    pads.push_back({id, QLatin1String(set), QLatin1String(name), at, kind, style, mm(w), mm(h)});
+  return pads;
+}
+
+}  // namespace
+
+// The solder-mask openings the board maker images for every frame object, on the cover layers
+// too: round tooling holes 0.2 mm over the drill, oval slots 0.2 mm over both sides, fiducial
+// openings of the own size and style on the chosen side only, the bar code's rectangle and the
+// DataMatrix's square 0.9 mm beyond the code; a bar code kept to the legend opens nothing.
+TEST(QelPanelFrameMarks, FrameObjectsOpenTheSolderMask) {
+  const std::initializer_list<int32_t> both = {768, 1024, 384, 385};
+  const TQelPoint bar = TQelBarCode::BarCode128Extent(QStringLiteral("12"), 200000);
+  const int32_t dm = TQelBarCode::DatamatrixExtent(QStringLiteral("12"), 300000).X;
+  const auto centre = [](const TQelBox& b) {
+    return TQelPoint(int32_t((int64_t(b.W) + b.E) / 2), int32_t((int64_t(b.S) + b.N) / 2));
+  };
+  const TQelBox barBox(mm(2), mm(22), mm(2) + bar.X, mm(22) + bar.Y);
+  const TQelBox dmBox(mm(5) - dm / 2, mm(25) - dm / 2, mm(5) + dm - dm / 2, mm(25) + dm - dm / 2);
+  const auto join = [](std::vector<MaskPad> a, const std::vector<MaskPad>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  // clang-format off
+  const struct { const char* name; std::function<bool(TQelStepContainer&)> place; std::vector<MaskPad> pads; } cases[] = {
+      {"ToolingHoles", [](TQelStepContainer& p) {
+         return p.PlaceFrameDrills(mm(3), mm(3), mm(3), true, false, true, false, false, FPRPPanelXCornerYCorner); },
+       join(padOn(both, "TOOL", "SW", mmPoint(3, 3), 'B', ShRound, 3.2, 3.2),
+            padOn(both, "TOOL", "NE", mmPoint(60, 27), 'B', ShRound, 3.2, 3.2))},
+      {"ToolingSlot", [](TQelStepContainer& p) {
+         return p.PlaceFrameSlots(mm(3), mm(3), mm(3), mm(1.5), false, true, false, false, false, FPRPPanelXCornerYCorner); },
+       padOn(both, "TOOL", "SE", mmPoint(60, 3), 'R', ShOval, 3.2, 1.7)},
+      {"UprightToolingSlot", [](TQelStepContainer& p) {
+         return p.PlaceFrameSlots(mm(3), mm(3), mm(1.5), mm(3), false, false, false, true, false, FPRPPanelXCornerYCorner); },
+       padOn(both, "TOOL", "NW", mmPoint(3, 27), 'R', ShOval, 1.7, 3.2)},
+      {"FrameDrill", [](TQelStepContainer& p) { return p.PlaceFrameDrill(mmPoint(4, 26), mm(2), 766, false); },
+       padOn(both, "TOOL", "SW", mmPoint(4, 26), 'B', ShRound, 2.2, 2.2)},
+      {"TopFiducial", [](TQelStepContainer& p) {
+         return p.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2), mm(4), ShRound, ShSquare,
+                                      false, false, false, true, true, false, false, FPRPPanelXCornerYCorner); },
+       padOn({768, 384}, "FID", "NW", mmPoint(3, 27), 'B', ShSquare, 2, 2)},
+      {"BottomOvalFiducial", [](TQelStepContainer& p) {
+         return p.PlaceFrameFiducials(mm(3), mm(3), mm(1), mm(2.5), mm(4), ShRound, ShOval,
+                                      false, true, false, false, false, true, false, FPRPPanelXCornerYCorner); },
+       padOn({1024, 385}, "FID", "SE", mmPoint(60, 3), 'R', ShOval, 2.5, 2.5)},
+      {"BarCodeOnCopper", [](TQelStepContainer& p) {
+         return p.PlaceBarCode(TQelLayerID(1280), mmPoint(2, 22), QStringLiteral("12"), false, true).Outcome ==
+                TQelStepContainer::BarCodePlacement::Placed; },
+       padOn(both, "BARCODE", "SW", centre(barBox), 'R', ShRect, (bar.X + mm(1.8)) / 1e6, (bar.Y + mm(1.8)) / 1e6)},
+      {"BarCodeOnTheLegend", [](TQelStepContainer& p) {
+         return p.PlaceBarCode(TQelLayerID(769), mmPoint(2, 22), QStringLiteral("12"), false, false).Outcome ==
+                TQelStepContainer::BarCodePlacement::Placed; },
+       {}},
+      {"DataMatrixOnCopper", [](TQelStepContainer& p) {
+         return p.PlaceDataMatrix(TQelLayerID(1281), mmPoint(5, 25), QStringLiteral("12"), true); },
+       padOn(both, "DataMatrix", "SW", centre(dmBox), 'B', ShSquare, (dm + mm(1.8)) / 1e6, (dm + mm(1.8)) / 1e6)},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = marksPanel();
+    TQelStepContainer& panel = panelOf(*doc);
+    for (int32_t id : {384, 385}) panel.FLayers.Add(std::make_unique<TQelLayerItem>(id));
+    ASSERT_TRUE(c.place(panel));
+    std::vector<MaskPad> expected = c.pads;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(maskPads(panel), expected);
+  }
+}

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+#include <vector>
+
 namespace {
 
 // 2 x 1 boards of 20 x 10 mm, 3 mm apart, a 10 mm frame, with the layers frame objects need.
@@ -104,6 +109,53 @@ TEST(QelPanelFrameObjects, RectangleFiducialIsACrossAndPickAndPlaceGetsItsMarker
   ASSERT_EQ(pnp->FeatureCount(), 1);
   EXPECT_EQ(pnp->FFeatures.First()->Name(), QStringLiteral("FIDSW::Fiducial at SW corner"));
   EXPECT_EQ(static_cast<const TQelShPrimitive*>(pnp->FFeatures.First()->Shape())->Width(), mm(2));
+}
+
+// Measured from the boards, one request gives an object at each chosen corner of every placed
+// copy, its mask opening with it; when any copy's object would land on a board, nothing is placed.
+TEST(QelPanelFrameObjects, BoardReferencePointsMarkEveryCopy) {
+  auto doc = framePanel();
+  TQelStepContainer& panel = panelOf(*doc);
+  ASSERT_EQ(panel.FInstances.Count(), 2);
+  // 1 mm beside each board's middle, 2 mm below and above it.
+  ASSERT_TRUE(panel.PlaceFrameFiducials(mm(1), mm(2), mm(1), mm(1.5), mm(2), ShRound, ShRound, true,
+                                        false, true, false, true, false, false,
+                                        FPRPBoardsXCenterYCorner));
+  std::vector<std::pair<QString, TQelPoint>> expected;
+  for (qsizetype i = 0; i < 2; ++i) {
+    const TQelBox b = panel.FInstances.GetItem(i)->BoundBox();
+    const int32_t cx = b.W / 2 + b.E / 2;
+    expected.push_back({QStringLiteral("SW"), TQelPoint(cx - mm(1), b.S - mm(2))});
+    expected.push_back({QStringLiteral("NE"), TQelPoint(cx + mm(1), b.N + mm(2))});
+  }
+  const auto sorted = [](std::vector<std::pair<QString, TQelPoint>> v) {
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first, a.second.X, a.second.Y) < std::tie(b.first, b.second.X, b.second.Y);
+    });
+    return v;
+  };
+  for (int32_t id : {1280, 768}) {
+    SCOPED_TRACE(id);
+    const TQelSetItem* fid = setOf(panel, id, QStringLiteral("FID"));
+    ASSERT_TRUE(fid);
+    std::vector<std::pair<QString, TQelPoint>> got;
+    for (qsizetype f = 0; f < fid->FeatureCount(); ++f)
+      got.push_back({fid->FFeatures.GetItem(f)->Name(), fid->FFeatures.GetItem(f)->Location()});
+    EXPECT_EQ(sorted(got), sorted(expected));
+  }
+
+  // 5 mm west of each board: in the frame for the first, on the first board for the second.
+  auto other = framePanel();
+  TQelStepContainer& refused = panelOf(*other);
+  EXPECT_FALSE(refused.ValidPlacementOfFrameObjects(mm(5), 0, mm(1), mm(1), true, false, false,
+                                                    false, FPRPBoardsXCornerYCenter, false));
+  EXPECT_FALSE(refused.PlaceFrameFiducials(mm(5), 0, mm(1), mm(1), mm(2), ShRound, ShRound, true,
+                                           false, false, false, true, false, false,
+                                           FPRPBoardsXCornerYCenter));
+  for (int32_t id : {1280, 768}) {
+    const TQelSetItem* fid = setOf(refused, id, QStringLiteral("FID"));
+    EXPECT_TRUE(!fid || fid->FeatureCount() == 0) << id;
+  }
 }
 
 TEST(QelPanelFrameObjects, FrameObjectsFollowTheGrowingBox) {
@@ -214,6 +266,42 @@ TEST(QelPanelFrameObjects, ULMarkerInTheFirstFreeStrip) {
   auto bare = makePanel(makeBoard(QStringLiteral("B"), 20, 10), 1, 1, mmBox(10, 10, 10, 10),
                         mmPoint(3, 3));
   EXPECT_FALSE(panelOf(*bare).PlaceULMarkPosition());
+
+  // A frame too narrow for a strip passes to the next: south, north, west, east. The tag tells a
+  // lying strip from an upright one, and the top legend from the bottom one.
+  // clang-format off
+  const struct { const char* name; TQelBox frame; int32_t legend; bool placed; int strip; int tag; } cases[] = {
+      {"SouthFreeBottomLegend", mmBox(10, 10, 10, 10),      1025, true,  1, 52},
+      {"SouthTooNarrow",        mmBox(10, 0.5, 10, 10),     769,  true,  2, 50},
+      {"OnlyTheWestFree",       mmBox(10, 0.5, 10, 0.5),    769,  true,  3, 51},
+      {"OnlyTheEastFree",       mmBox(0.5, 0.5, 10, 0.5),   1025, true,  4, 53},
+      {"NoneFree",              mmBox(0.5, 0.5, 0.5, 0.5),  769,  false, 0, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A board taller than a strip is long, so that the upright strips fit beside it.
+    auto d = makePanel(makeBoard(QStringLiteral("U"), 20, 30), 1, 1, c.frame, TQelPoint());
+    TQelStepContainer& p = panelOf(*d);
+    p.FLayers.Add(std::make_unique<TQelLayerItem>(c.legend));
+    const TQelLayerItem& contour = *p.FLayers.GetFirstItemWithLayerID(256);
+    const qsizetype before = contour.FeatureCount();  // the panel's own rout is there already
+    ASSERT_EQ(p.PlaceULMarkPosition(), c.placed);
+    ASSERT_EQ(contour.FeatureCount(), before + (c.placed ? 1 : 0));
+    if (!c.placed) continue;
+    const TQelSetItem* strips = contour.FSets.GetItemByName(QString());
+    ASSERT_TRUE(strips);
+    const TQelBox pb = p.BoundBox();
+    const int32_t cx = pb.W / 2 + pb.E / 2, cy = pb.S / 2 + pb.N / 2;
+    const TQelPoint expected[] = {{cx - 6817850, pb.S + 500000},
+                                  {cx - 6817850, pb.N - 1500000},
+                                  {pb.W + 500000, cy - 6817850},
+                                  {pb.E - 1500000, cy - 6817850}};
+    const TQelFeature& pad = *strips->FFeatures.Last();
+    EXPECT_EQ(pad.Location(), expected[c.strip - 1]);
+    EXPECT_EQ(pad.Shape()->Tag(), c.tag);
+    EXPECT_EQ(pad.Shape()->Name(), QString::number(c.tag));
+  }
 }
 
 TEST(QelPanelFrameObjects, SlotPreparationLeavesOneUnplatedLayer) {

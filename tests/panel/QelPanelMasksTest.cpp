@@ -211,3 +211,46 @@ TEST(QelPanelMasks, RefusedMasksLeaveThePanelAsItWas) {
     EXPECT_EQ(panel.FLayers.GetFirstItemWithLayerID(c.id == 1280 ? 772 : c.id), nullptr);
   }
 }
+
+// "Duplicate pads" inside one board copies that board's openings under the drawn area onto every
+// copy of it, each at the same place on its board and turned with it; an area that holds no
+// opening leaves no mask layer behind.
+TEST(QelPanelMasks, DuplicatePadsInsideABoardRepeatOnEveryCopy) {
+  auto doc = fourBoards();
+  TQelStepContainer& panel = panelOf(*doc);
+  const float turns[4] = {0, 90, 180, 270};
+  for (qsizetype i = 1; i < 4; ++i) {
+    TQelInstanceItem& inst = *panel.FInstances.GetItem(i);
+    inst.Rotate(turns[i], inst.BoundBox().GetCenter());
+  }
+  // A 1 x 0.5 mm opening at (4, 2) on the board, besides the kit's round one in its middle.
+  TQelLayerItem& solder = *panel.FEmbeddeds.First()->FLayers.GetFirstItemWithLayerID(768);
+  TQelShape* bar = solder.FShapes.Add(std::make_unique<TQelShRect>(mm(1), mm(0.5), ShRect, 0.0f));
+  bar->CalculateBoundingBox();
+  solder.AddFeature(std::make_unique<TQelFePadItem>(mmPoint(4, 2), bar));
+
+  const TQelPoint at = panel.FInstances.First()->LocalToGlobalPoint(mmPoint(4, 2));
+  ASSERT_TRUE(panel.PlaceMask(
+      775, TQelBox(at.X - mm(1.5), at.Y - mm(1), at.X + mm(1.5), at.Y + mm(1)), false));
+  std::vector<PadOnMask> pads = padsOn(panel, 775);
+  ASSERT_EQ(pads.size(), 4u);
+  for (qsizetype i = 0; i < 4; ++i) {
+    SCOPED_TRACE(turns[i]);
+    const TQelPoint expected = panel.FInstances.GetItem(i)->LocalToGlobalPoint(mmPoint(4, 2));
+    const auto pad = std::find_if(pads.begin(), pads.end(), [&](const PadOnMask& p) {
+      return std::abs(p.at.X - expected.X) <= 1 && std::abs(p.at.Y - expected.Y) <= 1;
+    });
+    ASSERT_NE(pad, pads.end());
+    const bool upright = i % 2 == 0;
+    EXPECT_EQ(pad->width, upright ? mm(1) : mm(0.5));
+    EXPECT_EQ(pad->height, upright ? mm(0.5) : mm(1));
+  }
+
+  // Nothing under the area (the board's upper right, on the first copy): refused, no layer.
+  const TQelPoint empty = panel.FInstances.First()->LocalToGlobalPoint(mmPoint(16, 8));
+  auto bare = fourBoards();
+  TQelStepContainer& other = panelOf(*bare);
+  EXPECT_FALSE(other.PlaceMask(
+      775, TQelBox(empty.X - mm(1), empty.Y - mm(1), empty.X + mm(1), empty.Y + mm(1)), false));
+  EXPECT_EQ(other.FLayers.GetFirstItemWithLayerID(775), nullptr);
+}
