@@ -415,6 +415,17 @@ TEST(QelPanelFlatten, ASecondBoardsToolsJoinTheFirstBoards) {
   for (qsizetype f = 0; f < contour.LastSet()->FeatureCount(); ++f)
     on71 += contour.LastSet()->FFeatures.GetItem(f)->Shape() == t71;
   EXPECT_EQ(on71, 3);  // A twice, B once
+  // Both boards' 2.4 mm outer cutters become the one tool "70": a second "70" would define the
+  // same tool number twice in the rout file.
+  const TQelShape* t70 = shapeNamed(contour, QStringLiteral("70"));
+  ASSERT_TRUE(t70);
+  int named70 = 0, on70 = 0;
+  for (qsizetype s = 0; s < contour.ShapeCount(); ++s)
+    named70 += contour.FShapes.GetItem(s)->Name() == QStringLiteral("70");
+  for (qsizetype f = 0; f < contour.LastSet()->FeatureCount(); ++f)
+    on70 += contour.LastSet()->FFeatures.GetItem(f)->Shape() == t70;
+  EXPECT_EQ(named70, 1);
+  EXPECT_EQ(on70, 3);  // every board's outer rout
 
   const TQelLayerItem& outline = *flat->FLayers.GetFirstItemWithLayerID(260);
   const TQelShape* t91 = shapeNamed(outline, QStringLiteral("91"));
