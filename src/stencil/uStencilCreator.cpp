@@ -25,6 +25,7 @@
 #include "widgets/SmokeyQuartzKamri.h"
 #include "widgets/dlgBugReport.h"
 #include "widgets/dlgTeamViewer.h"
+#include "widgets/dmToolBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -66,6 +68,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -102,6 +105,16 @@ const struct { const char* action; const char* caption; const char* shortcut; co
 // which panel it explains.
 QIcon panelIcon(int panel) {
   return NumberedTileIcon(QColor::fromHsv((panel * 36) % 360, 140, 190), panel);
+}
+
+// The program's main form is the first window it opens: one with no owner while no other main
+// window exists. A creator opened from the program's main window is a module window.
+bool isApplicationMainForm(const QWidget& form) {
+  if (form.parentWidget()) return false;
+  const QWidgetList tops = QApplication::topLevelWidgets();
+  return std::none_of(tops.begin(), tops.end(), [&form](const QWidget* w) {
+    return w != &form && qobject_cast<const QMainWindow*>(w);
+  });
 }
 
 QString settingFromIni(const QString& key) {
@@ -221,6 +234,12 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
                                        QWidget* parent)
     : QMainWindow(parent), fDesigner(std::make_unique<CreatorDesigner>()), fAccess(access) {
   setObjectName(QStringLiteral("frmStencilCreator"));
+  // As the program's main form the window asks for office style 1; as a module window it keeps
+  // the style the shared styler has (made with style 7 when no module used it yet).
+  if (isApplicationMainForm(*this))
+    TdmToolBar::SelectStyle(1);
+  else
+    TdmToolBar::Instance();
   InstallStencilOwnerDialog();
   if (prod) {
     fProduct = prod->Clone();  // with what its text form leaves out, the panel state among it
@@ -282,8 +301,11 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   auto* titleRow = new QHBoxLayout;
   imgHelp = named(this, QStringLiteral("imgHelp"), new QLabel(left));
   titleRow->addWidget(imgHelp);
-  labInfoTitle = new QLabel(left);
-  labInfoTitle->setStyleSheet(QStringLiteral("font-weight: bold"));
+  labInfoTitle = named(this, QStringLiteral("labInfoTitle"), new QLabel(left));
+  // Bold through the font: a style sheet would keep the label out of the styled form's colours.
+  QFont bold = labInfoTitle->font();
+  bold.setBold(true);
+  labInfoTitle->setFont(bold);
   titleRow->addWidget(labInfoTitle, 1);
   leftLayout->addLayout(titleRow);
   htmHelp = named(this, QStringLiteral("htmHelp"), new QTextBrowser(left));
@@ -304,6 +326,10 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setCentralWidget(central);
   buildPanels();
   buildMenusAndBars();
+  TdmToolBar::StyleForm(*this);
+  // The styled buttons carry their panel icons beside the captions: on a narrow screen the bars
+  // take more rows rather than hide commands.
+  TdmToolBar::WrapBars(*this);
   // The internal product search of the "Internal use only" bar.
   connect(findChild<QAction*>(QStringLiteral("btnBvNr")), &QAction::triggered, this,
           [this] { guarded([this] { btnBvNrClick(); }); });
@@ -1865,8 +1891,9 @@ void TfrmStencilCreator::syncControls() {
           c.stencilBotCaption.isEmpty() ? QStringLiteral("Load gerber->") : c.stencilBotCaption);
   for (const auto& [name, red] :
        {std::pair{"cbStencilTop", c.stencilTopRed}, std::pair{"cbStencilBot", c.stencilBotRed}})
-    set(name, [red = red](QAbstractButton* b) {
-      b->setStyleSheet(red ? warningStyleSheet(b->palette()) : QString());
+    set(name, [this, red = red](QAbstractButton* b) {
+      // The window's ground: the box's own palette is the application's once it has a sheet.
+      b->setStyleSheet(red ? warningStyleSheet(palette()) : QString());
     });
   const bool fileMode = !fProduct;
   for (const auto& [name, b] :

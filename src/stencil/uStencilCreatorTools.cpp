@@ -1099,11 +1099,13 @@ void TfrmStencilCreator::syncTools() {
     control(QString::fromLatin1(name))->setVisible(!r.thicknessChosen);
   auto* aspect = findChild<QLabel*>(QStringLiteral("labAspectRatio"));
   aspect->setText(r.aspectText);
-  aspect->setStyleSheet(colourStyle(r.aspectColour, aspect->palette()));
+  // Coloured for the window's ground: a label with a style sheet no longer follows the styled
+  // window's palette, so its own palette would tell the application's colours instead.
+  aspect->setStyleSheet(colourStyle(r.aspectColour, palette()));
   aspect->setToolTip(StencilRatioPanel::aspectHint());
   auto* area = findChild<QLabel*>(QStringLiteral("labAreaRatio"));
   area->setText(r.areaText);
-  area->setStyleSheet(colourStyle(r.areaColour, area->palette()));
+  area->setStyleSheet(colourStyle(r.areaColour, palette()));
   area->setToolTip(StencilRatioPanel::areaHint());
   findChild<QLabel*>(QStringLiteral("labRecMaxThiValue"))->setText(r.maxThicknessText);
   for (const auto& [name, on] : {std::pair{"btnErrorsTop", d.FGMode == gmShowReductionBugs},

@@ -27,6 +27,7 @@
 #include "viewer/fraQelImg.h"
 #include "viewer/fraQelSidebar.h"
 #include "viewer/fraQelVwr.h"
+#include "widgets/dmToolBar.h"
 
 #include <gtest/gtest.h>
 
@@ -42,16 +43,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QWheelEvent>
 
@@ -535,6 +539,52 @@ TEST_F(CreatorWindowTest, ToolButtonsExplainThemselves) {
     ASSERT_NE(action, nullptr) << h.action;
     EXPECT_EQ(action->toolTip(), QString::fromLatin1(h.hint)) << h.action;
   }
+}
+
+// The window wears the shared styler's colours (this test program keeps the platform's palette,
+// so an unstyled window shows other ones): the form, the info title and every bar's dock
+// gradient. As the program's main form it asks for office style 1; opened from another window,
+// or while the program's main window exists, it keeps the style the styler has. On a narrow
+// screen the wider styled bars take a second row rather than hide commands.
+TEST_F(CreatorWindowTest, TheWindowWearsTheStylersColours) {
+  const TdmToolBar& styler = TdmToolBar::Instance();
+  const auto restore = qScopeGuard([] { TdmToolBar::SelectStyle(7); });
+  enum class Opened { Alone, FromAWindow, BesideTheMainWindow };
+  for (const auto& [opened, style] :
+       {std::pair{Opened::Alone, 1}, std::pair{Opened::FromAWindow, 3},
+        std::pair{Opened::BesideTheMainWindow, 3}}) {
+    SCOPED_TRACE(int(opened));
+    TdmToolBar::SelectStyle(3);
+    QWidget owner;
+    std::unique_ptr<QMainWindow> program;
+    if (opened == Opened::BesideTheMainWindow) program = std::make_unique<QMainWindow>();
+    TfrmStencilCreator form(nullptr, nullptr, opened == Opened::FromAWindow ? &owner : nullptr);
+    EXPECT_EQ(styler.Style(), style);
+  }
+
+  ASSERT_NE(QApplication::palette().color(QPalette::Window), styler.DockColor());
+  TfrmStencilCreator form(nullptr, nullptr);
+  form.resize(1500, 900);
+  form.show();
+  form.FormShow();
+  QApplication::processEvents();
+  EXPECT_EQ(form.palette().color(QPalette::Window), styler.DockColor());
+  const auto* title = form.findChild<QLabel*>(QStringLiteral("labInfoTitle"));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->palette().color(QPalette::WindowText), styler.TextColor());
+  EXPECT_TRUE(title->font().bold());
+  for (const char* name : {"barActions", "barConfigure", "barSuper"}) {
+    const auto* bar = form.findChild<QToolBar*>(QString::fromLatin1(name));
+    ASSERT_NE(bar, nullptr) << name;
+    EXPECT_TRUE(bar->styleSheet().contains(styler.DockColor().name()) &&
+                bar->styleSheet().contains(styler.DockGradientEnd().name()))
+        << name << ": " << bar->styleSheet().toStdString();
+  }
+  auto* configure = form.findChild<QToolBar*>(QStringLiteral("barConfigure"));
+  EXPECT_FALSE(form.toolBarBreak(configure));
+  form.resize(700, 900);
+  QApplication::processEvents();
+  EXPECT_TRUE(form.toolBarBreak(configure));
 }
 
 TEST_F(CreatorWindowTest, CloseQueryKeepsUnsavedWork) {

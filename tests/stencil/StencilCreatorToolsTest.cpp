@@ -467,7 +467,10 @@ TEST(CreatorTools, RatiosOfTheProtelBoardAt120Micrometres) {
   EXPECT_EQ(win.w<QLabel>("labAspectRatio")->text(), QString::number(aspect, 'g', 2));
   EXPECT_EQ(win.w<QLabel>("labAreaRatio")->text(), QString::number(area, 'g', 2));
   const QLabel* areaLabel = win.w<QLabel>("labAreaRatio");
-  EXPECT_EQ(areaLabel->styleSheet().contains(warningTextColour(areaLabel->palette()).name()), area < 0.66);
+  // The warning colour reads on the window's ground.
+  EXPECT_EQ(
+      areaLabel->styleSheet().contains(warningTextColour(areaLabel->window()->palette()).name()),
+      area < 0.66);
   win.w<QPushButton>("btnAreaShowApts")->click();
   EXPECT_EQ(win.d().FGMode, gmShowMinAreaApertures);
   EXPECT_GT(StencilLayer(*win.d().StencilBoard, 4097)->FeatureCount(), 0);
