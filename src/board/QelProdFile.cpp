@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <utility>
+
 QByteArray ProdFileTextBytes(const QString& AText) {
   static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
   QStringList lines = AText.split(lineEnd);
@@ -51,6 +53,14 @@ std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
   AChanges.Add(std::make_unique<TQelChangeDef>(ChangeStyle, QString(), QString()));
   QByteArray boardStream;
   if (!ABoard.StepIsEmpty()) {
+    // A board written in another's stead (a pruned or prepared copy) streams its own history,
+    // which is not AChanges: the two are swapped for the write, or the file would carry neither
+    // the history nor the entry just added.
+    const bool standIn = &AChanges != &ABoard.FChanges;
+    if (standIn) std::swap(AChanges, ABoard.FChanges);
+    const auto restore = qScopeGuard([&] {
+      if (standIn) std::swap(AChanges, ABoard.FChanges);
+    });
     QBuffer stream(&boardStream);
     stream.open(QIODevice::WriteOnly);
     ABoard.WriteToStream(stream);

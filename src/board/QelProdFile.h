@@ -41,8 +41,10 @@ QByteArray ProdFileTextBytes(const QString& AText);
 std::unique_ptr<QBuffer> WriteProdFile(const QByteArray& ABoardStream, const ProdFileTexts& ATexts);
 
 // The board's product file, marked and positioned at 0. A new entry of ChangeStyle is added to
-// AChanges (the board's change history) first, so the stream written next carries it; a board
-// whose step is empty gets no "board.qel". Raises what the board stream raises.
+// AChanges (the board's change history) first, so the stream written next carries it; AChanges is
+// the history written even when it is not ABoard's own (a copy written for the live board carries
+// the live board's). A board whose step is empty gets no "board.qel". Raises what the board stream
+// raises.
 std::unique_ptr<QBuffer> WriteToZipArchive(TQelBoard& ABoard,
                                            TQelChangeDefList& AChanges,
                                            TQelChangeStyle ChangeStyle,

@@ -320,6 +320,28 @@ TEST(ProdFile, BoardGoesThroughAProductFile) {
   EXPECT_EQ(read->Step()->BoundBox(), TQelBox(600000, 1600000, 5500000, 5500000));
 }
 
+// A product written from a stand-in board (a pruned or prepared copy) with the live board's history:
+// the file carries that history and the new entry, and the stand-in keeps none of it.
+TEST(ProdFile, HistoryGivenForAStandInBoardIsTheOneStored) {
+  auto live = smallBoard();
+  live->Changes().Add(std::make_unique<TQelChangeDef>(csUser, QStringLiteral("Pads moved"), QString()));
+  TQelBoard holder(false);
+  holder.SetStep(live->Step()->Clone());
+  for (const TQelChangeStyle style : {csSave, csCache}) {
+    SCOPED_TRACE(int(style));
+    auto product = WriteToZipArchive(holder, live->Changes(), style, {}, {}, {}, {});
+    const auto read = CreateFromProdFile(*product);
+    ASSERT_NE(read, nullptr);
+    const TQelChangeDefList& stored = read->Changes();
+    ASSERT_EQ(stored.Count(), live->Changes().Count());
+    EXPECT_EQ(stored.GetItem(0)->Style(), csUser);
+    EXPECT_EQ(stored.GetItem(0)->Summary(), QStringLiteral("Pads moved"));
+    EXPECT_EQ(stored.GetItem(stored.Count() - 1)->Style(), style);
+    EXPECT_EQ(holder.Changes().Count(), 0);
+  }
+  EXPECT_EQ(live->Changes().Count(), 3);
+}
+
 TEST(ProdFile, NoBoardFromFilesWithoutOne) {
   TQelBoard layerless(true);
   TQelChangeDefList changes;

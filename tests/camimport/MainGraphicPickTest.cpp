@@ -193,6 +193,7 @@ TEST(QelStream, BuiltOnACopy) {
   g.LoadImage(2, 1280, brushLayer(1280));
   g.LoadImage(3, 512, drillLayer(512, 1.0, {mm(5, 5)}));
   g.LoadImage(4, 765, drillLayer(765, 2.0, {mm(9, 9)}, false));
+  g.Board()->Changes().Add(std::make_unique<TQelChangeDef>(csUser, QStringLiteral("Imported"), QString()));
   std::vector<std::pair<int32_t, QString>> before;
   const TQelListLayer& live = g.Board()->Step()->Layers();
   for (qsizetype i = 0; i < live.Count(); ++i) before.emplace_back(live.GetItem(i)->LayerID(), live.GetItem(i)->Name());
@@ -211,6 +212,10 @@ TEST(QelStream, BuiltOnACopy) {
   const std::unique_ptr<TQelBoard> back = CreateFromProdFile(copy);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Step()->Name(), QStringLiteral("pcb"));
+  // The board's history is written with the copy, the save last.
+  ASSERT_EQ(back->Changes().Count(), 2);
+  EXPECT_EQ(back->Changes().GetItem(0)->Summary(), QStringLiteral("Imported"));
+  EXPECT_EQ(back->Changes().GetItem(1)->Style(), csSave);
   TQelListLayer& layers = back->Step()->Layers();
   TQelLayerItem* outlineBack = layers.GetFirstItemWithLayerID(260);
   ASSERT_NE(outlineBack, nullptr);
