@@ -164,13 +164,6 @@ bool IsStandaloneExecutable(const QString& exeName) {
   return exeName.contains(QLatin1String("QelV3"), Qt::CaseInsensitive);
 }
 
-void SelectPanelEditorStyle(bool standalone) {
-  if (standalone)
-    TdmToolBar::SelectStyle(1);
-  else
-    TdmToolBar::Instance();  // made with style 7 when none exists yet
-}
-
 std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)>& TFormMain::LoginFactory() {
   static std::function<std::unique_ptr<TQelLogin>(TdmAccessZIV&)> factory;
   return factory;
@@ -183,7 +176,7 @@ TFormMain::TFormMain(TdmAccessZIV* access, QWidget* parent)
   ResizeWithinScreen(*this, 1507, 841);  // the restored size; it opens maximized
   fIgnoreOuterTool = false;
   fStandAlone = IsStandaloneExecutable(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-  SelectPanelEditorStyle(fStandAlone);
+  TdmToolBar::SelectFormStyle(fStandAlone);  // the standalone program is its own main form
 
   createActions();
   fraQelVwr = new TfraQelVwr;

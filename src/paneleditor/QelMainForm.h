@@ -63,10 +63,6 @@ bool PanelEditorIsOfficeUser();
 // The standalone program is recognised by its executable's name.
 bool IsStandaloneExecutable(const QString& exeName);
 
-// The tool-bar style the window asks for: the standalone program wears office style 1; inside the
-// program the shared styler keeps the style it has (7 when the window is the first to use it).
-void SelectPanelEditorStyle(bool standalone);
-
 class TFormMain final : public QMainWindow {
   Q_OBJECT
   // The pages of frame objects, masks and coupons, the pointer tools and the scripts menu.

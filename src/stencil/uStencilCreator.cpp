@@ -236,10 +236,7 @@ TfrmStencilCreator::TfrmStencilCreator(const TtrnProduct* prod,
   setObjectName(QStringLiteral("frmStencilCreator"));
   // As the program's main form the window asks for office style 1; as a module window it keeps
   // the style the shared styler has (made with style 7 when no module used it yet).
-  if (isApplicationMainForm(*this))
-    TdmToolBar::SelectStyle(1);
-  else
-    TdmToolBar::Instance();
+  TdmToolBar::SelectFormStyle(isApplicationMainForm(*this));
   InstallStencilOwnerDialog();
   if (prod) {
     fProduct = prod->Clone();  // with what its text form leaves out, the panel state among it

@@ -91,6 +91,13 @@ void TdmToolBar::SelectStyle(int style) {
   Instance().fStyle = style;
 }
 
+void TdmToolBar::SelectFormStyle(bool mainForm) {
+  if (mainForm)
+    SelectStyle(1);
+  else
+    Instance();
+}
+
 QColor TdmToolBar::DockColor() const {
   return smokeyQuartzKamriPalette().color(QPalette::Window);
 }

@@ -17,6 +17,9 @@ public:
 
   // Makes the styler when missing and selects its office style (the modules pass 7).
   static void SelectStyle(int style);
+  // A window's style: office style 1 for the program's main form; a module window keeps the
+  // styler's style (7 when no window made it yet).
+  static void SelectFormStyle(bool mainForm);
   // Colours a window and styles its tool bars, dock panels and title panels.
   static void StyleForm(QWidget& form);
   // A title panel: the gradient band with bold text over a module's panel.

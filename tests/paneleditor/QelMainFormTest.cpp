@@ -223,7 +223,7 @@ TEST_F(PanelEditor, TheWindowWearsTheStylersColours) {
   const auto restore = qScopeGuard([] { TdmToolBar::SelectStyle(7); });
   for (const auto& [standalone, style] : {std::pair{true, 1}, std::pair{false, 3}}) {
     TdmToolBar::SelectStyle(3);
-    SelectPanelEditorStyle(standalone);
+    TdmToolBar::SelectFormStyle(standalone);
     EXPECT_EQ(styler.Style(), style) << standalone;
   }
   ASSERT_NE(QApplication::palette().color(QPalette::Window), styler.DockColor());
