@@ -168,10 +168,10 @@ TEST(Fiducials, InferredSetAllAndMergedPanelBoxes) {
             QStringLiteral("Set all Panel fiducials as fiducials."));
 }
 
-// "Delete all possible fiducials" takes the highlighted candidates off the paste layer and forgets
-// them; the other openings stay.
-TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
-  Fixture f;
+namespace {
+// Two round 1 mm openings (the fiducial candidates, at 0 and 50 mm) and a square one between
+// them on the top paste layer, with a selection list; returns the two candidates.
+std::pair<const TQelFeature*, const TQelFeature*> twoCandidatesAndASquare(Fixture& f) {
   f.d.fSelectList = std::make_unique<TStencilSelectionList>();
   f.d.fisPT = true;
   auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
@@ -179,6 +179,15 @@ TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
   const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
   f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
   f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+  return {a, b};
+}
+}  // namespace
+
+// "Delete all possible fiducials" takes the highlighted candidates off the paste layer and forgets
+// them; the other openings stay.
+TEST(Fiducials, DeleteAllPossibleFiducialsRemovesTheHighlightedOpenings) {
+  Fixture f;
+  const auto [a, b] = twoCandidatesAndASquare(f);
   for (const TQelFeature* p : {a, b})
     f.d.fPosFidList.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
 
@@ -265,13 +274,7 @@ TEST(Fiducials, CutAllKeepsTheOpeningsPanelDeleteAllRemovesThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.log);
     Fixture f;
-    f.d.fSelectList = std::make_unique<TStencilSelectionList>();
-    f.d.fisPT = true;
-    auto round = [] { return std::make_unique<TQelShBasic>(kMm, ShRound, 0.0f); };
-    const TQelFeature* a = f.pad(StLayerPasteTop, 0, 0, kMm, kMm, round());
-    const TQelFeature* b = f.pad(StLayerPasteTop, 50 * kMm, 0, kMm, kMm, round());
-    f.pad(StLayerPasteTop, 30 * kMm, 0, kMm, kMm);
-    f.layer(StLayerPasteTop).CalculateBoundingBox(true);
+    const auto [a, b] = twoCandidatesAndASquare(f);
     TStFiducialList& list = c.panel ? f.d.fPanelFidList : f.d.fPosFidList;
     for (const TQelFeature* p : {a, b})
       list.Add(std::make_unique<TStFiducialItem>(p->Location(), p->ID(), true, 1, kMm));
